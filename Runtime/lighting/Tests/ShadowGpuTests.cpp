@@ -770,8 +770,18 @@ protected:
         Settings().GetTierSettings(GetGraphicsCaps().activeTier).renderingPath = m_RenderingPath;
         Settings().GetTierSettings(GetGraphicsCaps().activeTier).useCascadedShadowMaps = true;
         const bool native = GetGraphicsCaps().shadowSamplersSupported;
-        Shader* mask =
-            PassesShader("Test/Screen-space Shadows", {{nullptr, MaskFragmentGlsl(native), false}}, kMaskVertexGlsl);
+        Shader* mask = nullptr;
+        if (m_ShippedMask)
+        {
+            ShaderAssetDescription description;
+            EXPECT_TRUE(MakeContentShaderAsset("screen-space-shadows", description));
+            mask = ReadTestShader(description, m_Assets);
+        }
+        else
+        {
+            mask = PassesShader("Test/Screen-space Shadows", {{nullptr, MaskFragmentGlsl(native), false}},
+                                kMaskVertexGlsl);
+        }
         Settings().m_ScreenSpaceShadows.m_Mode = 1;
         Settings().m_ScreenSpaceShadows.m_Shader = PPtr<Shader>(mask);
 
@@ -797,7 +807,7 @@ protected:
         auto* light = NewTestObject<Light>();
         light->EditData().type = kLightDirectional;
         light->EditData().color = ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f);
-        light->EditData().shadows.m_Type = 1;
+        light->EditData().shadows.m_Type = m_ShadowType;
         light->EditData().shadows.m_Strength = 1.0f;
         sun->AddComponentInternal(light);
         light->OnLoaded(0);
@@ -811,6 +821,10 @@ protected:
     }
     // The tier's rendering path for the frame.
     int32_t m_RenderingPath = 1;
+    // The sun's shadow type, and whether the mask is the content's shipped
+    // "screen-space-shadows" shader instead of the test's one-pass mask.
+    int32_t m_ShadowType = 1;
+    bool m_ShippedMask = false;
     // The red of the light's colour as shaders get it.
     float m_LightColour = 0.0f;
     Light* m_Light = nullptr;
@@ -861,6 +875,62 @@ TEST_F(ForwardShadowSceneGpuTest, ADirectionalLightShadowsTheFloorUnderTheQuadWi
     const std::vector<uint8_t> frame = RenderShadowedFloor(2, camera);
     ASSERT_NE(camera, nullptr);
     ExpectShadow(frame, *camera, "shadow_two_cascades");
+}
+
+// The shipped mask shader under a sun with hard (1) and soft (2) shadows:
+// soft shadows filter 5 x 5 shadow-map texels, so the edge of the quad's
+// shadow spreads over more frame texels between the shadowed and the lit
+// colour. A coarse map (low resolution) makes its texels wider than the
+// frame's.
+TEST_F(ForwardShadowSceneGpuTest, SoftShadowsOfTheShippedMaskHaveAWiderPenumbraThanHardOnes)
+{
+    m_ShippedMask = true;
+    for (QualitySetting& level : m_Quality->m_QualitySettings)
+    {
+        level.shadows = 2;
+        level.shadowResolution = 1;
+    }
+    std::array<int, 3> penumbra{};
+    for (const int32_t type : {1, 2})
+    {
+        m_ShadowType = type;
+        Camera* camera = nullptr;
+        const std::vector<uint8_t> frame = RenderShadowedFloor(1, camera);
+        ASSERT_NE(camera, nullptr);
+        EXPECT_EQ(m_Gles.Device()->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        const int ambient = static_cast<int>(std::lround(255.0f * 0.2f));
+        const int litColour = std::min(255, static_cast<int>(std::lround(255.0f * (0.2f + m_LightColour))));
+        // Texels of the floor strictly between the two colours; the middle
+        // of the shadow stays dark with either filter.
+        int between = 0, middle = 0, middleDark = 0;
+        for (int32_t y = 0; y < kFrameSize; ++y)
+        {
+            for (int32_t x = 0; x < kFrameSize; ++x)
+            {
+                const std::array<int, 4> texel = Texel(frame, x, y);
+                if (texel[2] > texel[0] + 8)
+                    continue; // the blue background
+                between += texel[0] > ambient + 3 && texel[0] < litColour - 3 ? 1 : 0;
+            }
+        }
+        ForEachFloorTexel(frame, *camera,
+                          [&](float fx, float fz, const std::array<int, 4>& texel)
+                          {
+                              if (std::fabs(fx) < 0.3f && std::fabs(fz) < 0.3f)
+                              {
+                                  ++middle;
+                                  middleDark += std::abs(texel[0] - ambient) <= 1 ? 1 : 0;
+                              }
+                          });
+        EXPECT_GT(middle, 0) << type;
+        EXPECT_EQ(middleDark, middle) << type << ": the middle of the shadow is dark";
+        penumbra[size_t(type)] = between;
+        WriteCaptureIfAsked(frame, type == 1 ? "mask_hard" : "mask_soft");
+        for (GameObject* object : m_Scene)
+            DestroyTransformObject(object);
+        m_Scene.clear();
+    }
+    EXPECT_GT(penumbra[2], 2 * penumbra[1] + 8) << "hard " << penumbra[1] << ", soft " << penumbra[2];
 }
 
 // The same scene through deferred shading with the shipped light shader:

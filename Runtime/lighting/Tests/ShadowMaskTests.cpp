@@ -7,10 +7,12 @@
 #include "Runtime/camera/Tests/RenderLoopTestSupport.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/lighting/SharedLightData.h"
+#include "Runtime/lighting/Tests/LightingGpuShaders.h"
 #include "Runtime/lighting/shadows/ShadowMask.h"
 #include "Runtime/shaders/RuntimeShader.h"
 #include "Runtime/shaders/ShaderKeywords.h"
 #include "Runtime/shaders/ShaderTags.h"
+#include "Tools/shaderwriter/BuiltinShaderAssets.h"
 
 namespace
 {
@@ -60,6 +62,24 @@ TEST(ShadowKeywordsTest, ExactlyOneSamplingKeywordAndTheSplitsOnlyForStableDirec
 class ShadowMaskTest : public RenderLoopFixture
 {
 protected:
+    Shader* Load(const SerializedShader& form)
+    {
+        auto* shader = static_cast<Shader*>(
+            Object::Produce(Shader::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Assets.push_back(shader);
+        *shader->GetParsedForm() = form;
+        shader->SetBaked(true);
+        shader->ForgetDefaultRuntime();
+        shader->EnsureParsed();
+        return shader;
+    }
+    // The content's shipped mask shader.
+    Shader* ShippedMaskShader()
+    {
+        ShaderAssetDescription description;
+        EXPECT_TRUE(MakeContentShaderAsset("screen-space-shadows", description));
+        return ReadTestShader(description, m_Assets);
+    }
     // A mask shader whose passes after the first carry the filter tags.
     Shader* MaskShader(const std::vector<const char*>& filters)
     {
@@ -70,24 +90,19 @@ protected:
             pass.m_State.m_Tags.tags[ShaderTagRegistry::Intern("ShadowmapFilter")] = ShaderTagRegistry::Intern(filter);
             passes.push_back(pass);
         }
-        auto* shader = static_cast<Shader*>(
-            Object::Produce(Shader::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-        m_Assets.push_back(shader);
-        SerializedShader& form = *shader->GetParsedForm();
+        SerializedShader form;
         form.m_Name = "Test/Mask";
         form.m_SubShaders = {MakeSubShader(passes)};
-        shader->SetBaked(true);
-        shader->ForgetDefaultRuntime();
-        shader->EnsureParsed();
-        return shader;
+        return Load(form);
     }
 };
 
 TEST_F(ShadowMaskTest, PassFollowsTheFilterAndTheProjection)
 {
-    Shader* full =
-        MaskShader({"PCF_5x5", "PCF_5x5_FORCE_INV_PROJECTION_IN_PS", "HardShadow_FORCE_INV_PROJECTION_IN_PS"});
-    const ShaderLab::RuntimeShader& runtime = *full->GetRuntime();
+    // The shipped shader: hard filtering in pass 0, the tagged passes after.
+    const ShaderLab::RuntimeShader& runtime = *ShippedMaskShader()->GetRuntime();
+    ASSERT_EQ(runtime.m_SubShaders.size(), 1u);
+    ASSERT_EQ(runtime.m_SubShaders[0]->m_Passes.size(), 4u);
     EXPECT_EQ(0, SelectScreenSpaceShadowPass(runtime, false, false));
     EXPECT_EQ(1, SelectScreenSpaceShadowPass(runtime, true, false));
     EXPECT_EQ(2, SelectScreenSpaceShadowPass(runtime, true, true));
