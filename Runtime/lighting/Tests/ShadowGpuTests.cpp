@@ -817,6 +817,12 @@ protected:
             m_AttachLightBuffers(light->EditData().commandBuffers);
 
         view = &FloorCamera();
+        if (m_ExplicitProjection)
+        {
+            Matrix4x4f projection;
+            projection.MakePerspective(view->GetFov(), 1.0f, view->GetNear(), view->GetFar());
+            view->SetProjectionMatrix(projection);
+        }
         return RenderFrame();
     }
     // The tier's rendering path for the frame.
@@ -825,6 +831,9 @@ protected:
     // "screen-space-shadows" shader instead of the test's one-pass mask.
     int32_t m_ShadowType = 1;
     bool m_ShippedMask = false;
+    // The camera's projection set explicitly (the mask then reconstructs
+    // positions with the inverse projection).
+    bool m_ExplicitProjection = false;
     // The red of the light's colour as shaders get it.
     float m_LightColour = 0.0f;
     Light* m_Light = nullptr;
@@ -875,6 +884,28 @@ TEST_F(ForwardShadowSceneGpuTest, ADirectionalLightShadowsTheFloorUnderTheQuadWi
     const std::vector<uint8_t> frame = RenderShadowedFloor(2, camera);
     ASSERT_NE(camera, nullptr);
     ExpectShadow(frame, *camera, "shadow_two_cascades");
+}
+
+// The shipped mask with positions from the inverse projection (a camera
+// with a projection of its own), hard and soft: the same shadow.
+TEST_F(ForwardShadowSceneGpuTest, TheShippedMaskShadowsTheFloorThroughTheInverseProjection)
+{
+    m_ShippedMask = true;
+    m_ExplicitProjection = true;
+    for (QualitySetting& level : m_Quality->m_QualitySettings)
+        level.shadows = 2;
+    for (const int32_t type : {1, 2})
+    {
+        m_ShadowType = type;
+        Camera* camera = nullptr;
+        const std::vector<uint8_t> frame = RenderShadowedFloor(1, camera);
+        ASSERT_NE(camera, nullptr);
+        EXPECT_TRUE(ForcesInverseProjection(*camera));
+        ExpectShadow(frame, *camera, type == 1 ? "mask_hard_inverse" : "mask_soft_inverse");
+        for (GameObject* object : m_Scene)
+            DestroyTransformObject(object);
+        m_Scene.clear();
+    }
 }
 
 // The shipped mask shader under a sun with hard (1) and soft (2) shadows:
