@@ -571,7 +571,9 @@ const char* const kContentShadowCasterGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
 // max(0, n·l), a point or spot light fading out over its range through the
 // light matrix, per pixel. With SHADOWS_CUBE a point light's share is
 // darkened where its cube map holds a caster nearer along the direction
-// from the light; with SHADOWS_SCREEN a directional light's by the mask.
+// from the light; with SHADOWS_DEPTH a spot light's where its map holds a
+// caster nearer along its projection; with SHADOWS_SCREEN a directional
+// light's by the mask.
 const char* const kContentShadowedLitAddGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "VELTO_ATTRIBUTE lowp vec4 _glesColor;\n"
     "VELTO_ATTRIBUTE highp vec3 _glesNormal;\n"
@@ -594,6 +596,10 @@ const char* const kContentShadowedLitAddGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "uniform highp samplerCube _ShadowMapTexture;\n"
     "uniform highp vec4 _LightPositionRange;\n"
     "uniform highp vec4 _LightShadowData;\n"
+    "#elif defined(SHADOWS_DEPTH) && __VERSION__ >= 300\n"
+    "uniform highp sampler2DShadow _ShadowMapTexture;\n"
+    "uniform highp mat4 velto_WorldToShadow0;\n"
+    "uniform highp vec4 _LightShadowData;\n"
     "#elif defined(SHADOWS_SCREEN) && __VERSION__ >= 300\n"
     "uniform highp sampler2D _ShadowMapTexture;\n"
     "uniform highp vec4 _ScreenParams;\n"
@@ -611,6 +617,9 @@ const char* const kContentShadowedLitAddGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "    highp vec3 v = xlv_WORLD.xyz - _LightPositionRange.xyz;\n"
     "    highp float stored = texture(_ShadowMapTexture, v).r;\n"
     "    shadow = length(v) * _LightPositionRange.w <= stored ? 1.0 : _LightShadowData.x;\n"
+    "#elif defined(SHADOWS_DEPTH) && __VERSION__ >= 300\n"
+    "    highp vec4 c = velto_WorldToShadow0 * xlv_WORLD;\n"
+    "    shadow = c.w > 0.0 ? mix(_LightShadowData.x, 1.0, texture(_ShadowMapTexture, c.xyz / c.w)) : 1.0;\n"
     "#elif defined(SHADOWS_SCREEN) && __VERSION__ >= 300\n"
     "    shadow = texture(_ShadowMapTexture, gl_FragCoord.xy / _ScreenParams.xy).r;\n"
     "#endif\n"
@@ -621,11 +630,11 @@ const char* const kContentShadowedLitAddGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
 // A directional light's shadows collected into the screen: each pixel's
 // world position from the camera's depth texture and either its ray to the
 // far plane (camera space, +z forward) or, for a camera with a projection of
-// its own, the inverse projection; looked up in
-// the cascade its view depth falls in, with one comparison (hard) or the mean
-// of a 5 x 5 block of comparisons one shadow-map texel apart (soft); 1 lit,
-// 0 in shadow, eased by the light's strength. The pass variants below define
-// VELTO_MASK_PCF and VELTO_MASK_INV_PROJECTION.
+// its own, the inverse projection; looked up in the cascade its view depth
+// falls in, with one comparison (hard) or the mean of a 5 x 5 block of
+// comparisons one shadow-map texel apart (soft); 1 lit, 0 in shadow, eased by
+// the light's strength. The pass variants below define VELTO_MASK_PCF and
+// VELTO_MASK_INV_PROJECTION.
 #define CONTENT_SCREEN_SPACE_SHADOWS_GLSL                                                                              \
     BUILTIN_SHADER_VERTEX_PREAMBLE                                                                                     \
     "VELTO_ATTRIBUTE highp vec4 _glesMultiTexCoord0;\n"                                                                \
@@ -1648,7 +1657,7 @@ bool MakeContentShaderAsset(const std::string& kind, ShaderAssetDescription& out
         add.m_State.zWrite.val = 0.0f;
         add.m_State.rtBlend[0].srcBlend.val = 1.0f;
         add.m_State.rtBlend[0].destBlend.val = 1.0f;
-        out.passes.back().variants = {{}, {"SHADOWS_CUBE"}, {"SHADOWS_SCREEN"}};
+        out.passes.back().variants = {{}, {"SHADOWS_CUBE"}, {"SHADOWS_DEPTH"}, {"SHADOWS_SCREEN"}};
         SerializedPass& caster = BuiltinAddPass(out, kContentShadowCasterGlsl);
         caster.m_State.m_Tags.tags[ShaderTagRegistry::Intern("LIGHTMODE")] = ShaderTagRegistry::Intern("ShadowCaster");
         out.passes.back().variants = {{}, {"SHADOWS_CUBE"}};

@@ -1386,7 +1386,8 @@ protected:
     }
 
     // Renders the scene; the light's shadows of the type (0 none, 1 hard).
-    std::vector<uint8_t> RenderBallOverFloor(int32_t shadowType, Camera*& view)
+    // The light is a point light, or a spot light straight down.
+    std::vector<uint8_t> RenderBallOverFloor(int32_t shadowType, Camera*& view, int32_t lightType = kLightPoint)
     {
         for (QualitySetting& level : m_Quality->m_QualitySettings)
             level.pixelLightCount = 4;
@@ -1401,9 +1402,11 @@ protected:
 
         GameObject* bulb = NewTransformObject("bulb");
         m_Scene.push_back(bulb);
-        bulb->GetTransform()->SetPosition(Vector3f(0, 3, 0));
+        bulb->GetTransform()->SetPositionAndRotation(Vector3f(0, 3, 0),
+                                                     QuaternionFromToRotation(Vector3f(0, 0, 1), Vector3f(0, -1, 0)));
         auto* light = NewTestObject<Light>();
-        light->EditData().type = kLightPoint;
+        light->EditData().type = lightType;
+        light->EditData().spotAngle = 120.0f;
         light->EditData().range = 10.0f;
         light->EditData().color = ColorRGBAf(0.8f, 0.8f, 0.8f, 1.0f);
         light->EditData().shadows.m_Type = shadowType;
@@ -1426,11 +1429,11 @@ protected:
     // out to about 1.06 from the middle: well inside it only the ambient
     // share (0.2) is left with shadows; well outside it, and everywhere
     // without shadows, the light adds its share.
-    void ExpectFloor(int32_t shadowType, const char* name)
+    void ExpectFloor(int32_t shadowType, const char* name, int32_t lightType = kLightPoint)
     {
         const int ambient = static_cast<int>(std::lround(255.0f * 0.2f));
         Camera* camera = nullptr;
-        const std::vector<uint8_t> frame = RenderBallOverFloor(shadowType, camera);
+        const std::vector<uint8_t> frame = RenderBallOverFloor(shadowType, camera, lightType);
         ASSERT_NE(camera, nullptr);
         EXPECT_EQ(m_Gles.Device()->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
         int under = 0, underDark = 0, around = 0, aroundLit = 0;
@@ -1473,6 +1476,18 @@ TEST_F(PointShadowGpuTest, TheBallShadowsTheFloorUnderItAndTheFloorAroundStaysLi
 TEST_F(PointShadowGpuTest, WithoutShadowsTheLightReachesTheFloorUnderTheBall)
 {
     ExpectFloor(0, "point_no_shadow");
+}
+
+// A spot light pointing down through the additive pass: its map shadows the
+// floor under the ball.
+TEST_F(PointShadowGpuTest, ASpotLightsBallShadowsTheFloorUnderItAndTheFloorAroundStaysLit)
+{
+    ExpectFloor(1, "spot_shadow", kLightSpot);
+}
+
+TEST_F(PointShadowGpuTest, WithoutShadowsTheSpotLightReachesTheFloorUnderTheBall)
+{
+    ExpectFloor(0, "spot_no_shadow", kLightSpot);
 }
 
 // ---- A camera into a readable cubemap ----
