@@ -1,5 +1,6 @@
 // The shadow keywords of a pass context and the screen-space shadow mask's
-// choices: its pass, the inverse-projection form and the disabled shader.
+// choices: its pass (over the shipped mask shader), the inverse-projection
+// form and the disabled shader.
 #include <gtest/gtest.h>
 
 #include "Runtime/camera/Camera.h"
@@ -62,17 +63,6 @@ TEST(ShadowKeywordsTest, ExactlyOneSamplingKeywordAndTheSplitsOnlyForStableDirec
 class ShadowMaskTest : public RenderLoopFixture
 {
 protected:
-    Shader* Load(const SerializedShader& form)
-    {
-        auto* shader = static_cast<Shader*>(
-            Object::Produce(Shader::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-        m_Assets.push_back(shader);
-        *shader->GetParsedForm() = form;
-        shader->SetBaked(true);
-        shader->ForgetDefaultRuntime();
-        shader->EnsureParsed();
-        return shader;
-    }
     // The content's shipped mask shader.
     Shader* ShippedMaskShader()
     {
@@ -90,10 +80,16 @@ protected:
             pass.m_State.m_Tags.tags[ShaderTagRegistry::Intern("ShadowmapFilter")] = ShaderTagRegistry::Intern(filter);
             passes.push_back(pass);
         }
-        SerializedShader form;
+        auto* shader = static_cast<Shader*>(
+            Object::Produce(Shader::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Assets.push_back(shader);
+        SerializedShader& form = *shader->GetParsedForm();
         form.m_Name = "Test/Mask";
         form.m_SubShaders = {MakeSubShader(passes)};
-        return Load(form);
+        shader->SetBaked(true);
+        shader->ForgetDefaultRuntime();
+        shader->EnsureParsed();
+        return shader;
     }
 };
 
