@@ -157,6 +157,9 @@ private:
     SharedGfxBuffer* m_CurrentBuffer = nullptr;
     SharedGfxBuffer* m_PreviousBuffer = nullptr;
     bool m_SkinOnNextFill = false;
+    // An Animator skeleton cannot be skinned yet (no Avatars, no bone-matrix
+    // hook): said once per renderer, not once per frame.
+    bool m_LoggedAnimatorSkinning = false;
     int32_t m_TrackerIndex = -1;
 };
 

@@ -212,6 +212,14 @@ SkinningTask* SkinnedMeshRenderer::PrepareSkinningTask(JobBatcher* batcher)
             AnimatorBoneMatrixJob* job = NewAnimatorBoneMatrixJob(*this, task->boneMatrices, b, true, 0);
             if (job == nullptr)
             {
+                // Without the animation module's bone matrices there is no
+                // pose to draw; say so once instead of vanishing silently.
+                if (!m_LoggedAnimatorSkinning)
+                {
+                    m_LoggedAnimatorSkinning = true;
+                    EngineLog("Animator skeleton skinning needs an Avatar; the renderer is not drawn", 0, __FILE__,
+                              __LINE__, kLogModeWarning, GetInstanceID());
+                }
                 ReleaseSkinningTask(task);
                 return nullptr;
             }

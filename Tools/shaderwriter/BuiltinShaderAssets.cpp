@@ -1,6 +1,7 @@
 #include "Tools/shaderwriter/BuiltinShaderAssets.h"
 
 #include <string>
+#include <utility>
 
 #include "Runtime/shaders/UIShaderProperties.h"
 
@@ -570,7 +571,9 @@ const char* const kContentShadowCasterGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
 // max(0, n·l), a point or spot light fading out over its range through the
 // light matrix, per pixel. With SHADOWS_CUBE a point light's share is
 // darkened where its cube map holds a caster nearer along the direction
-// from the light; with SHADOWS_SCREEN a directional light's by the mask.
+// from the light; with SHADOWS_DEPTH a spot light's where its map holds a
+// caster nearer along its projection; with SHADOWS_SCREEN a directional
+// light's by the mask.
 const char* const kContentShadowedLitAddGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "VELTO_ATTRIBUTE lowp vec4 _glesColor;\n"
     "VELTO_ATTRIBUTE highp vec3 _glesNormal;\n"
@@ -593,6 +596,10 @@ const char* const kContentShadowedLitAddGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "uniform highp samplerCube _ShadowMapTexture;\n"
     "uniform highp vec4 _LightPositionRange;\n"
     "uniform highp vec4 _LightShadowData;\n"
+    "#elif defined(SHADOWS_DEPTH) && __VERSION__ >= 300\n"
+    "uniform highp sampler2DShadow _ShadowMapTexture;\n"
+    "uniform highp mat4 velto_WorldToShadow0;\n"
+    "uniform highp vec4 _LightShadowData;\n"
     "#elif defined(SHADOWS_SCREEN) && __VERSION__ >= 300\n"
     "uniform highp sampler2D _ShadowMapTexture;\n"
     "uniform highp vec4 _ScreenParams;\n"
@@ -610,6 +617,9 @@ const char* const kContentShadowedLitAddGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "    highp vec3 v = xlv_WORLD.xyz - _LightPositionRange.xyz;\n"
     "    highp float stored = texture(_ShadowMapTexture, v).r;\n"
     "    shadow = length(v) * _LightPositionRange.w <= stored ? 1.0 : _LightShadowData.x;\n"
+    "#elif defined(SHADOWS_DEPTH) && __VERSION__ >= 300\n"
+    "    highp vec4 c = velto_WorldToShadow0 * xlv_WORLD;\n"
+    "    shadow = c.w > 0.0 ? mix(_LightShadowData.x, 1.0, texture(_ShadowMapTexture, c.xyz / c.w)) : 1.0;\n"
     "#elif defined(SHADOWS_SCREEN) && __VERSION__ >= 300\n"
     "    shadow = texture(_ShadowMapTexture, gl_FragCoord.xy / _ScreenParams.xy).r;\n"
     "#endif\n"
@@ -618,48 +628,78 @@ const char* const kContentShadowedLitAddGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "#endif\n";
 
 // A directional light's shadows collected into the screen: each pixel's
-// world position from the camera's depth texture along its ray to the far
-// plane (camera space, +z forward), looked up in the cascade its view depth
-// falls in; 1 lit, 0 in shadow, eased by the light's strength.
-const char* const kContentScreenSpaceShadowsGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
-    "VELTO_ATTRIBUTE highp vec4 _glesMultiTexCoord0;\n"
-    "VELTO_ATTRIBUTE highp vec4 _glesMultiTexCoord1;\n"
-    "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
-    "VELTO_VARYING highp vec3 xlv_TEXCOORD1;\n"
-    "void main() { " BUILTIN_SHADER_POSITION
-    "xlv_TEXCOORD0 = _glesMultiTexCoord0.xy; xlv_TEXCOORD1 = _glesMultiTexCoord1.xyz; }\n"
-    "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
-    "VELTO_VARYING highp vec3 xlv_TEXCOORD1;\n"
-    "#if __VERSION__ >= 300\n"
-    "uniform highp sampler2D _CameraDepthTexture;\n"
-    "uniform highp sampler2DShadow _ShadowMapTexture;\n"
-    "uniform highp mat4 velto_CameraToWorld;\n"
-    "uniform highp mat4 velto_WorldToShadow0;\n"
-    "uniform highp mat4 velto_WorldToShadow1;\n"
-    "uniform highp mat4 velto_WorldToShadow2;\n"
-    "uniform highp mat4 velto_WorldToShadow3;\n"
-    "uniform highp vec4 _LightSplitsFar;\n"
-    "uniform highp vec4 _LightShadowData;\n"
-    "uniform highp vec4 _ProjectionParams;\n"
+// world position from the camera's depth texture and either its ray to the
+// far plane (camera space, +z forward) or, for a camera with a projection of
+// its own, the inverse projection; looked up in the cascade its view depth
+// falls in, with one comparison (hard) or the mean of a 5 x 5 block of
+// comparisons one shadow-map texel apart (soft); 1 lit, 0 in shadow, eased by
+// the light's strength. The pass variants below define VELTO_MASK_PCF and
+// VELTO_MASK_INV_PROJECTION.
+#define CONTENT_SCREEN_SPACE_SHADOWS_GLSL                                                                              \
+    BUILTIN_SHADER_VERTEX_PREAMBLE                                                                                     \
+    "VELTO_ATTRIBUTE highp vec4 _glesMultiTexCoord0;\n"                                                                \
+    "VELTO_ATTRIBUTE highp vec4 _glesMultiTexCoord1;\n"                                                                \
+    "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"                                                                        \
+    "VELTO_VARYING highp vec3 xlv_TEXCOORD1;\n"                                                                        \
+    "void main() { " BUILTIN_SHADER_POSITION                                                                           \
+    "xlv_TEXCOORD0 = _glesMultiTexCoord0.xy; xlv_TEXCOORD1 = _glesMultiTexCoord1.xyz; }\n"                             \
+    "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"                            \
+    "VELTO_VARYING highp vec3 xlv_TEXCOORD1;\n"                                                                        \
+    "#if __VERSION__ >= 300\n"                                                                                         \
+    "uniform highp sampler2D _CameraDepthTexture;\n"                                                                   \
+    "uniform highp sampler2DShadow _ShadowMapTexture;\n"                                                               \
+    "uniform highp mat4 velto_CameraToWorld;\n"                                                                        \
+    "uniform highp mat4 velto_CameraInvProjection;\n"                                                                  \
+    "uniform highp mat4 velto_WorldToShadow0;\n"                                                                       \
+    "uniform highp mat4 velto_WorldToShadow1;\n"                                                                       \
+    "uniform highp mat4 velto_WorldToShadow2;\n"                                                                       \
+    "uniform highp mat4 velto_WorldToShadow3;\n"                                                                       \
+    "uniform highp vec4 _LightSplitsFar;\n"                                                                            \
+    "uniform highp vec4 _LightShadowData;\n"                                                                           \
+    "uniform highp vec4 _ProjectionParams;\n"                                                                          \
+    "#endif\n"                                                                                                         \
+    "void main() {\n"                                                                                                  \
+    "    highp float s = 1.0;\n"                                                                                       \
+    "#if __VERSION__ >= 300\n"                                                                                         \
+    "    highp float d = texture(_CameraDepthTexture, xlv_TEXCOORD0).r * 2.0 - 1.0;\n"                                 \
+    "#ifdef VELTO_MASK_INV_PROJECTION\n"                                                                               \
+    "    highp vec4 v = velto_CameraInvProjection * vec4(xlv_TEXCOORD0 * 2.0 - 1.0, d, 1.0);\n"                        \
+    "    highp vec3 camera = vec3(v.xy, -v.z) / v.w;\n"                                                                \
+    "    highp float eye = camera.z;\n"                                                                                \
+    "#else\n"                                                                                                          \
+    "    highp float n = _ProjectionParams.y;\n"                                                                       \
+    "    highp float f = _ProjectionParams.z;\n"                                                                       \
+    "    highp float eye = 2.0 * f * n / ((f + n) - d * (f - n));\n"                                                   \
+    "    highp vec3 camera = xlv_TEXCOORD1 * (eye / f);\n"                                                             \
+    "#endif\n"                                                                                                         \
+    "    highp vec4 world = velto_CameraToWorld * vec4(camera, 1.0);\n"                                                \
+    "    highp vec4 c = velto_WorldToShadow3 * world;\n"                                                               \
+    "    if (eye < _LightSplitsFar.x) c = velto_WorldToShadow0 * world;\n"                                             \
+    "    else if (eye < _LightSplitsFar.y) c = velto_WorldToShadow1 * world;\n"                                        \
+    "    else if (eye < _LightSplitsFar.z) c = velto_WorldToShadow2 * world;\n"                                        \
+    "#ifdef VELTO_MASK_PCF\n"                                                                                          \
+    "    highp vec2 texel = 1.0 / vec2(textureSize(_ShadowMapTexture, 0));\n"                                          \
+    "    highp float sum = 0.0;\n"                                                                                     \
+    "    for (int y = -2; y <= 2; ++y)\n"                                                                              \
+    "        for (int x = -2; x <= 2; ++x)\n"                                                                          \
+    "            sum += texture(_ShadowMapTexture, vec3(c.xy + vec2(float(x), float(y)) * texel, c.z));\n"             \
+    "    highp float lit = sum / 25.0;\n"                                                                              \
+    "#else\n"                                                                                                          \
+    "    highp float lit = texture(_ShadowMapTexture, c.xyz);\n"                                                       \
+    "#endif\n"                                                                                                         \
+    "    s = eye < _LightSplitsFar.w ? lit : 1.0;\n"                                                                   \
+    "    s = mix(_LightShadowData.x, 1.0, s);\n"                                                                       \
+    "#endif\n"                                                                                                         \
+    "    VELTO_FRAGCOLOR = vec4(s, s, s, 1.0);\n"                                                                      \
+    "}\n"                                                                                                              \
     "#endif\n"
-    "void main() {\n"
-    "    highp float s = 1.0;\n"
-    "#if __VERSION__ >= 300\n"
-    "    highp float n = _ProjectionParams.y;\n"
-    "    highp float f = _ProjectionParams.z;\n"
-    "    highp float z = texture(_CameraDepthTexture, xlv_TEXCOORD0).r * 2.0 - 1.0;\n"
-    "    highp float eye = 2.0 * f * n / ((f + n) - z * (f - n));\n"
-    "    highp vec4 world = velto_CameraToWorld * vec4(xlv_TEXCOORD1 * (eye / f), 1.0);\n"
-    "    highp vec4 c = velto_WorldToShadow3 * world;\n"
-    "    if (eye < _LightSplitsFar.x) c = velto_WorldToShadow0 * world;\n"
-    "    else if (eye < _LightSplitsFar.y) c = velto_WorldToShadow1 * world;\n"
-    "    else if (eye < _LightSplitsFar.z) c = velto_WorldToShadow2 * world;\n"
-    "    s = eye < _LightSplitsFar.w ? texture(_ShadowMapTexture, c.xyz) : 1.0;\n"
-    "    s = mix(_LightShadowData.x, 1.0, s);\n"
-    "#endif\n"
-    "    VELTO_FRAGCOLOR = vec4(s, s, s, 1.0);\n"
-    "}\n"
-    "#endif\n";
+
+const char* const kContentScreenSpaceShadowsGlsl = CONTENT_SCREEN_SPACE_SHADOWS_GLSL;
+const char* const kContentScreenSpaceShadowsPcfGlsl = "#define VELTO_MASK_PCF 1\n" CONTENT_SCREEN_SPACE_SHADOWS_GLSL;
+const char* const kContentScreenSpaceShadowsPcfInverseGlsl =
+    "#define VELTO_MASK_PCF 1\n#define VELTO_MASK_INV_PROJECTION 1\n" CONTENT_SCREEN_SPACE_SHADOWS_GLSL;
+const char* const kContentScreenSpaceShadowsHardInverseGlsl =
+    "#define VELTO_MASK_INV_PROJECTION 1\n" CONTENT_SCREEN_SPACE_SHADOWS_GLSL;
 
 // _MainTex (with its tiling and offset) times _Color times the vertex colour.
 const char* const kContentTexturedGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
@@ -1584,11 +1624,25 @@ bool MakeContentShaderAsset(const std::string& kind, ShaderAssetDescription& out
     }
     if (kind == "screen-space-shadows")
     {
-        // Drawn over the whole mask: both faces, no depth.
-        SerializedPass& pass = BuiltinAddPass(out, kContentScreenSpaceShadowsGlsl);
-        pass.m_State.culling.val = kBuiltinCullOff;
-        pass.m_State.zTest.val = kBuiltinCompareAlways;
-        pass.m_State.zWrite.val = 0.0f;
+        // Pass 0 is the hard filter with the far-plane rays; the others are
+        // found by their "ShadowmapFilter" tag. Each is drawn over the whole
+        // mask: both faces, no depth.
+        const std::pair<const char*, const char*> passes[] = {
+            {kContentScreenSpaceShadowsGlsl, nullptr},
+            {kContentScreenSpaceShadowsPcfGlsl, "PCF_5x5"},
+            {kContentScreenSpaceShadowsPcfInverseGlsl, "PCF_5x5_FORCE_INV_PROJECTION_IN_PS"},
+            {kContentScreenSpaceShadowsHardInverseGlsl, "HardShadow_FORCE_INV_PROJECTION_IN_PS"},
+        };
+        for (const auto& [glsl, filter] : passes)
+        {
+            SerializedPass& pass = BuiltinAddPass(out, glsl);
+            pass.m_State.culling.val = kBuiltinCullOff;
+            pass.m_State.zTest.val = kBuiltinCompareAlways;
+            pass.m_State.zWrite.val = 0.0f;
+            if (filter != nullptr)
+                pass.m_State.m_Tags.tags[ShaderTagRegistry::Intern("ShadowmapFilter")] =
+                    ShaderTagRegistry::Intern(filter);
+        }
         return true;
     }
     if (kind == "shadowed-lit")
@@ -1603,7 +1657,7 @@ bool MakeContentShaderAsset(const std::string& kind, ShaderAssetDescription& out
         add.m_State.zWrite.val = 0.0f;
         add.m_State.rtBlend[0].srcBlend.val = 1.0f;
         add.m_State.rtBlend[0].destBlend.val = 1.0f;
-        out.passes.back().variants = {{}, {"SHADOWS_CUBE"}, {"SHADOWS_SCREEN"}};
+        out.passes.back().variants = {{}, {"SHADOWS_CUBE"}, {"SHADOWS_DEPTH"}, {"SHADOWS_SCREEN"}};
         SerializedPass& caster = BuiltinAddPass(out, kContentShadowCasterGlsl);
         caster.m_State.m_Tags.tags[ShaderTagRegistry::Intern("LIGHTMODE")] = ShaderTagRegistry::Intern("ShadowCaster");
         out.passes.back().variants = {{}, {"SHADOWS_CUBE"}};

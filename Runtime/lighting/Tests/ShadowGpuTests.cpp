@@ -770,8 +770,18 @@ protected:
         Settings().GetTierSettings(GetGraphicsCaps().activeTier).renderingPath = m_RenderingPath;
         Settings().GetTierSettings(GetGraphicsCaps().activeTier).useCascadedShadowMaps = true;
         const bool native = GetGraphicsCaps().shadowSamplersSupported;
-        Shader* mask =
-            PassesShader("Test/Screen-space Shadows", {{nullptr, MaskFragmentGlsl(native), false}}, kMaskVertexGlsl);
+        Shader* mask = nullptr;
+        if (m_ShippedMask)
+        {
+            ShaderAssetDescription description;
+            EXPECT_TRUE(MakeContentShaderAsset("screen-space-shadows", description));
+            mask = ReadTestShader(description, m_Assets);
+        }
+        else
+        {
+            mask = PassesShader("Test/Screen-space Shadows", {{nullptr, MaskFragmentGlsl(native), false}},
+                                kMaskVertexGlsl);
+        }
         Settings().m_ScreenSpaceShadows.m_Mode = 1;
         Settings().m_ScreenSpaceShadows.m_Shader = PPtr<Shader>(mask);
 
@@ -797,7 +807,7 @@ protected:
         auto* light = NewTestObject<Light>();
         light->EditData().type = kLightDirectional;
         light->EditData().color = ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f);
-        light->EditData().shadows.m_Type = 1;
+        light->EditData().shadows.m_Type = m_ShadowType;
         light->EditData().shadows.m_Strength = 1.0f;
         sun->AddComponentInternal(light);
         light->OnLoaded(0);
@@ -807,10 +817,23 @@ protected:
             m_AttachLightBuffers(light->EditData().commandBuffers);
 
         view = &FloorCamera();
+        if (m_ExplicitProjection)
+        {
+            Matrix4x4f projection;
+            projection.MakePerspective(view->GetFov(), 1.0f, view->GetNear(), view->GetFar());
+            view->SetProjectionMatrix(projection);
+        }
         return RenderFrame();
     }
     // The tier's rendering path for the frame.
     int32_t m_RenderingPath = 1;
+    // The sun's shadow type, and whether the mask is the content's shipped
+    // "screen-space-shadows" shader instead of the test's one-pass mask.
+    int32_t m_ShadowType = 1;
+    bool m_ShippedMask = false;
+    // The camera's projection set explicitly (the mask then reconstructs
+    // positions with the inverse projection).
+    bool m_ExplicitProjection = false;
     // The red of the light's colour as shaders get it.
     float m_LightColour = 0.0f;
     Light* m_Light = nullptr;
@@ -861,6 +884,84 @@ TEST_F(ForwardShadowSceneGpuTest, ADirectionalLightShadowsTheFloorUnderTheQuadWi
     const std::vector<uint8_t> frame = RenderShadowedFloor(2, camera);
     ASSERT_NE(camera, nullptr);
     ExpectShadow(frame, *camera, "shadow_two_cascades");
+}
+
+// The shipped mask with positions from the inverse projection (a camera
+// with a projection of its own), hard and soft: the same shadow.
+TEST_F(ForwardShadowSceneGpuTest, TheShippedMaskShadowsTheFloorThroughTheInverseProjection)
+{
+    m_ShippedMask = true;
+    m_ExplicitProjection = true;
+    for (QualitySetting& level : m_Quality->m_QualitySettings)
+        level.shadows = 2;
+    for (const int32_t type : {1, 2})
+    {
+        m_ShadowType = type;
+        Camera* camera = nullptr;
+        const std::vector<uint8_t> frame = RenderShadowedFloor(1, camera);
+        ASSERT_NE(camera, nullptr);
+        EXPECT_TRUE(ForcesInverseProjection(*camera));
+        ExpectShadow(frame, *camera, type == 1 ? "mask_hard_inverse" : "mask_soft_inverse");
+        for (GameObject* object : m_Scene)
+            DestroyTransformObject(object);
+        m_Scene.clear();
+    }
+}
+
+// The shipped mask shader under a sun with hard (1) and soft (2) shadows:
+// soft shadows filter 5 x 5 shadow-map texels, so the edge of the quad's
+// shadow spreads over more frame texels between the shadowed and the lit
+// colour. A coarse map (low resolution) makes its texels wider than the
+// frame's.
+TEST_F(ForwardShadowSceneGpuTest, SoftShadowsOfTheShippedMaskHaveAWiderPenumbraThanHardOnes)
+{
+    m_ShippedMask = true;
+    for (QualitySetting& level : m_Quality->m_QualitySettings)
+    {
+        level.shadows = 2;
+        level.shadowResolution = 1;
+    }
+    std::array<int, 3> penumbra{};
+    for (const int32_t type : {1, 2})
+    {
+        m_ShadowType = type;
+        Camera* camera = nullptr;
+        const std::vector<uint8_t> frame = RenderShadowedFloor(1, camera);
+        ASSERT_NE(camera, nullptr);
+        EXPECT_EQ(m_Gles.Device()->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        const int ambient = static_cast<int>(std::lround(255.0f * 0.2f));
+        const int litColour = std::min(255, static_cast<int>(std::lround(255.0f * (0.2f + m_LightColour))));
+        // Texels of the floor strictly between the two colours; the middle
+        // of the shadow stays dark with either filter.
+        int between = 0, middle = 0, middleDark = 0;
+        for (int32_t y = 0; y < kFrameSize; ++y)
+        {
+            for (int32_t x = 0; x < kFrameSize; ++x)
+            {
+                const std::array<int, 4> texel = Texel(frame, x, y);
+                if (texel[2] > texel[0] + 8)
+                    continue; // the blue background
+                between += texel[0] > ambient + 3 && texel[0] < litColour - 3 ? 1 : 0;
+            }
+        }
+        ForEachFloorTexel(frame, *camera,
+                          [&](float fx, float fz, const std::array<int, 4>& texel)
+                          {
+                              if (std::fabs(fx) < 0.3f && std::fabs(fz) < 0.3f)
+                              {
+                                  ++middle;
+                                  middleDark += std::abs(texel[0] - ambient) <= 1 ? 1 : 0;
+                              }
+                          });
+        EXPECT_GT(middle, 0) << type;
+        EXPECT_EQ(middleDark, middle) << type << ": the middle of the shadow is dark";
+        penumbra[size_t(type)] = between;
+        WriteCaptureIfAsked(frame, type == 1 ? "mask_hard" : "mask_soft");
+        for (GameObject* object : m_Scene)
+            DestroyTransformObject(object);
+        m_Scene.clear();
+    }
+    EXPECT_GT(penumbra[2], 2 * penumbra[1] + 8) << "hard " << penumbra[1] << ", soft " << penumbra[2];
 }
 
 // The same scene through deferred shading with the shipped light shader:
@@ -1285,7 +1386,8 @@ protected:
     }
 
     // Renders the scene; the light's shadows of the type (0 none, 1 hard).
-    std::vector<uint8_t> RenderBallOverFloor(int32_t shadowType, Camera*& view)
+    // The light is a point light, or a spot light straight down.
+    std::vector<uint8_t> RenderBallOverFloor(int32_t shadowType, Camera*& view, int32_t lightType = kLightPoint)
     {
         for (QualitySetting& level : m_Quality->m_QualitySettings)
             level.pixelLightCount = 4;
@@ -1300,9 +1402,11 @@ protected:
 
         GameObject* bulb = NewTransformObject("bulb");
         m_Scene.push_back(bulb);
-        bulb->GetTransform()->SetPosition(Vector3f(0, 3, 0));
+        bulb->GetTransform()->SetPositionAndRotation(Vector3f(0, 3, 0),
+                                                     QuaternionFromToRotation(Vector3f(0, 0, 1), Vector3f(0, -1, 0)));
         auto* light = NewTestObject<Light>();
-        light->EditData().type = kLightPoint;
+        light->EditData().type = lightType;
+        light->EditData().spotAngle = 120.0f;
         light->EditData().range = 10.0f;
         light->EditData().color = ColorRGBAf(0.8f, 0.8f, 0.8f, 1.0f);
         light->EditData().shadows.m_Type = shadowType;
@@ -1325,11 +1429,11 @@ protected:
     // out to about 1.06 from the middle: well inside it only the ambient
     // share (0.2) is left with shadows; well outside it, and everywhere
     // without shadows, the light adds its share.
-    void ExpectFloor(int32_t shadowType, const char* name)
+    void ExpectFloor(int32_t shadowType, const char* name, int32_t lightType = kLightPoint)
     {
         const int ambient = static_cast<int>(std::lround(255.0f * 0.2f));
         Camera* camera = nullptr;
-        const std::vector<uint8_t> frame = RenderBallOverFloor(shadowType, camera);
+        const std::vector<uint8_t> frame = RenderBallOverFloor(shadowType, camera, lightType);
         ASSERT_NE(camera, nullptr);
         EXPECT_EQ(m_Gles.Device()->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
         int under = 0, underDark = 0, around = 0, aroundLit = 0;
@@ -1372,6 +1476,18 @@ TEST_F(PointShadowGpuTest, TheBallShadowsTheFloorUnderItAndTheFloorAroundStaysLi
 TEST_F(PointShadowGpuTest, WithoutShadowsTheLightReachesTheFloorUnderTheBall)
 {
     ExpectFloor(0, "point_no_shadow");
+}
+
+// A spot light pointing down through the additive pass: its map shadows the
+// floor under the ball.
+TEST_F(PointShadowGpuTest, ASpotLightsBallShadowsTheFloorUnderItAndTheFloorAroundStaysLit)
+{
+    ExpectFloor(1, "spot_shadow", kLightSpot);
+}
+
+TEST_F(PointShadowGpuTest, WithoutShadowsTheSpotLightReachesTheFloorUnderTheBall)
+{
+    ExpectFloor(0, "spot_no_shadow", kLightSpot);
 }
 
 // ---- A camera into a readable cubemap ----

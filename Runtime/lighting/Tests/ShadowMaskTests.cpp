@@ -1,5 +1,6 @@
 // The shadow keywords of a pass context and the screen-space shadow mask's
-// choices: its pass, the inverse-projection form and the disabled shader.
+// choices: its pass (over the shipped mask shader), the inverse-projection
+// form and the disabled shader.
 #include <gtest/gtest.h>
 
 #include "Runtime/camera/Camera.h"
@@ -7,10 +8,12 @@
 #include "Runtime/camera/Tests/RenderLoopTestSupport.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/lighting/SharedLightData.h"
+#include "Runtime/lighting/Tests/LightingGpuShaders.h"
 #include "Runtime/lighting/shadows/ShadowMask.h"
 #include "Runtime/shaders/RuntimeShader.h"
 #include "Runtime/shaders/ShaderKeywords.h"
 #include "Runtime/shaders/ShaderTags.h"
+#include "Tools/shaderwriter/BuiltinShaderAssets.h"
 
 namespace
 {
@@ -60,6 +63,13 @@ TEST(ShadowKeywordsTest, ExactlyOneSamplingKeywordAndTheSplitsOnlyForStableDirec
 class ShadowMaskTest : public RenderLoopFixture
 {
 protected:
+    // The content's shipped mask shader.
+    Shader* ShippedMaskShader()
+    {
+        ShaderAssetDescription description;
+        EXPECT_TRUE(MakeContentShaderAsset("screen-space-shadows", description));
+        return ReadTestShader(description, m_Assets);
+    }
     // A mask shader whose passes after the first carry the filter tags.
     Shader* MaskShader(const std::vector<const char*>& filters)
     {
@@ -85,9 +95,10 @@ protected:
 
 TEST_F(ShadowMaskTest, PassFollowsTheFilterAndTheProjection)
 {
-    Shader* full =
-        MaskShader({"PCF_5x5", "PCF_5x5_FORCE_INV_PROJECTION_IN_PS", "HardShadow_FORCE_INV_PROJECTION_IN_PS"});
-    const ShaderLab::RuntimeShader& runtime = *full->GetRuntime();
+    // The shipped shader: hard filtering in pass 0, the tagged passes after.
+    const ShaderLab::RuntimeShader& runtime = *ShippedMaskShader()->GetRuntime();
+    ASSERT_EQ(runtime.m_SubShaders.size(), 1u);
+    ASSERT_EQ(runtime.m_SubShaders[0]->m_Passes.size(), 4u);
     EXPECT_EQ(0, SelectScreenSpaceShadowPass(runtime, false, false));
     EXPECT_EQ(1, SelectScreenSpaceShadowPass(runtime, true, false));
     EXPECT_EQ(2, SelectScreenSpaceShadowPass(runtime, true, true));

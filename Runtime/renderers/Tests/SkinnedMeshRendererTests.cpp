@@ -364,6 +364,37 @@ TEST_F(SkinnedMeshRendererTest, BoneHashesThatDoNotMatchTheBindPosesBindNothing)
     EXPECT_TRUE(m_Animation.calls.empty());
 }
 
+TEST_F(SkinnedMeshRendererTest, AnimatorSkeletonWithoutBoneMatricesSaysOncePerRendererThatItIsNotDrawn)
+{
+    // Bones mapped to the Animator's skeleton, but no module computes their
+    // matrices: nothing is drawn, and each renderer says so once.
+    Mesh* mesh = MakeSkinnedMesh(1);
+    const uint32_t hashes[1] = {5};
+    mesh->SetBoneNameHashes(hashes, 1, 0);
+    GameObject& top = NewObject("Hero");
+    top.AddComponentInternal(NewTestObject<SkinTestAnimator>());
+    GameObject& body = NewObject("Body", &top);
+    GameObject& cape = NewObject("Cape", &top);
+    SkinnedMeshRenderer& first = AddSkinned(body, mesh);
+    SkinnedMeshRenderer& second = AddSkinned(cape, mesh);
+    ScopedLogCapture log;
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        for (SkinnedMeshRenderer* renderer : {&first, &second})
+        {
+            RenderNodeQueue queue(kMemTempJobAlloc);
+            EXPECT_EQ(Fill(queue, *renderer), -1) << frame;
+            EXPECT_EQ(renderer->PrepareSkinningTask(nullptr), nullptr) << frame;
+        }
+    }
+    ASSERT_NE(first.GetBoundAnimator(), nullptr);
+    const char* line = "Animator skeleton skinning needs an Avatar; the renderer is not drawn";
+    EXPECT_EQ(log.Count(line), 2u);
+    ASSERT_EQ(log.Entries().size(), 2u);
+    EXPECT_EQ(log.Entries()[0].instanceID, first.GetInstanceID());
+    EXPECT_EQ(log.Entries()[1].instanceID, second.GetInstanceID());
+}
+
 TEST_F(SkinnedMeshRendererTest, StoredLodMeshIsReadAsTheMesh)
 {
     PPtr<Mesh> stored(4321);
