@@ -730,7 +730,8 @@ bool ContentBuilder::FillObject(size_t planIndex)
         return true;
 
     const size_t fileIndex = plan.file;
-    const ContentReferenceResolver resolve = [&](const std::string& name, ContentReference& out, std::string& error)
+    const ContentTypedReferenceResolver resolve =
+        [&](const std::string& name, const std::string& targetClass, ContentReference& out, std::string& error)
     {
         const size_t hash = name.find('#');
         const std::string fileName = hash == std::string::npos ? m_FileNames[fileIndex] : name.substr(0, hash);
@@ -750,7 +751,14 @@ bool ContentBuilder::FillObject(size_t planIndex)
             error = "dangling reference \"" + name + "\": no object has that key";
             return false;
         }
-        out.pathID = m_Plans[found->second]->pathID;
+        const Plan& target = *m_Plans[found->second];
+        if (!ReferenceFitsField(target, targetClass))
+        {
+            error = "the reference \"" + name + "\" is of class " + PlanClassName(target) + "; the field takes " +
+                    (targetClass[0] != '$' ? targetClass : targetClass.substr(1));
+            return false;
+        }
+        out.pathID = target.pathID;
         out.fileID = 0;
         if (fileName != m_FileNames[fileIndex])
         {
@@ -766,6 +774,30 @@ bool ContentBuilder::FillObject(size_t planIndex)
     if (!WriteFieldData(made.tree, defaults, &merged, resolve, fieldsPath, made.data, error))
         return Fail(error);
     return true;
+}
+
+// A field's reference names its class: an engine class ("Material"), which the
+// object must be or derive from, or, in a script's field, "$" and a class name
+// that is an engine class or a script class, which only a script component
+// can be (script classes derive from one another, so any script component
+// passes).
+bool ContentBuilder::ReferenceFitsField(const Plan& target, const std::string& targetClass)
+{
+    const bool scriptField = !targetClass.empty() && targetClass[0] == '$';
+    const std::string className = scriptField ? targetClass.substr(1) : targetClass;
+    if (className.empty() || target.classInfo == nullptr)
+        return true;
+    const RuntimeClassInfo* wanted = FindClassByName(className.c_str(), 0);
+    if (wanted == nullptr)
+        return !scriptField || target.classInfo == ::MonoBehaviour::GetClassInfoStatic();
+    return IsDerivedFrom(target.classInfo->GetTypeIndex(), wanted);
+}
+
+std::string ContentBuilder::PlanClassName(const Plan& target)
+{
+    if (!target.scriptClass.empty() && target.kind == PlanKind::Component)
+        return target.scriptClass;
+    return target.classInfo != nullptr ? target.classInfo->GetName() : "?";
 }
 
 bool ContentBuilder::PathPoints(size_t fileIndex, const std::string& name, std::vector<Vector3f>& points,

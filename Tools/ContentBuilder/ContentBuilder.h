@@ -123,6 +123,10 @@ private:
     // The world positions of the child transforms of the same-file game
     // object named name (its key), which must carry a tovanix.RNS.
     bool PathPoints(size_t fileIndex, const std::string& name, std::vector<Vector3f>& points, std::string& error) const;
+    // Whether the object suits a field referring to targetClass (the text
+    // inside the field type's "PPtr<...>").
+    static bool ReferenceFitsField(const Plan& target, const std::string& targetClass);
+    static std::string PlanClassName(const Plan& target);
     // A reference into the built-in resources file by path ID.
     bool ResolveBuiltinReference(size_t fileIndex, const std::string& pathID, ContentReference& out,
                                  std::string& error);

@@ -213,7 +213,7 @@ TEST(FieldDataTest, StoredArraysCopyAndFailAtTheFirstMissingValue)
             defaults.PushBack(byte);
         std::vector<uint8_t> out;
         std::string error;
-        const bool written = WriteFieldData(tree, defaults, nullptr, nullptr, "t.json", out, error);
+        const bool written = WriteFieldData(tree, defaults, nullptr, ContentReferenceResolver(), "t.json", out, error);
         EXPECT_EQ(error, test.error);
         EXPECT_EQ(written, error.empty());
         if (written)
@@ -412,6 +412,34 @@ TEST_F(ContentBuilderTest, AParticleSystemTakesItsSeedFromTheSource)
     EXPECT_EQ(seeds, (std::vector<int32_t>{0, 5}));
 }
 
+// A texture entry the source adds starts at scale (1, 1) unless it says
+// otherwise: zeros would shrink the texture to one texel.
+TEST_F(ContentBuilderTest, ANewTextureEntryStartsAtUnitScale)
+{
+    ContentTempFolder temp;
+    WriteText(temp.Join("content.json"), R"({"files": [{"name": "level0", "source": "level0.json"}]})");
+    WriteText(temp.Join("level0.json"), R"({"objects": [
+        {"class": "Material", "name": "plain", "fields": {"m_SavedProperties": {"m_TexEnvs": [
+            ["_MainTex", {"m_Texture": null}],
+            ["_Detail", {"m_Scale": {"x": 2, "y": 3}}]]}}}]})");
+    ContentBuilder builder(temp.Path());
+    ASSERT_TRUE(builder.Load()) << builder.Error();
+    std::vector<std::pair<float, float>> scales;
+    for (const auto& made : builder.Objects())
+    {
+        if (made->key != "plain")
+            continue;
+        rapidjson::Document dump;
+        ASSERT_TRUE(DumpFieldData(made->tree, made->data.data(), made->data.size(), dump));
+        for (const auto& entry : dump["m_SavedProperties"]["m_TexEnvs"].GetArray())
+        {
+            const auto& scale = entry["second"]["m_Scale"];
+            scales.emplace_back(scale["x"].GetFloat(), scale["y"].GetFloat());
+        }
+    }
+    EXPECT_EQ(scales, (std::vector<std::pair<float, float>>{{1.0f, 1.0f}, {2.0f, 3.0f}}));
+}
+
 TEST_F(ContentBuilderTest, WritingReplacesTheWholeFolderAndLeavesNoTemporaryOne)
 {
     ContentTempFolder temp;
@@ -460,6 +488,18 @@ const BadSourceCase kBadSourceCases[] = {
     {"ReferenceIntoUnknownFile",
      R"([{"gameObject": "A", "components": [{"script": "tovanix.Wave", "fields": {"monsterPrefab": "x.assets#M"}}]}])",
      "fields.monsterPrefab: reference to the unknown file \"x.assets\""},
+    // A reference must name an object of the class its field takes, in an
+    // engine field and in a script's alike.
+    {"ReferenceOfTheWrongClass",
+     R"([{"class": "Texture2D", "name": "t"},
+            {"gameObject": "A", "components": [{"class": "MeshRenderer", "fields": {"m_Materials": ["t"]}}]}])",
+     "level0.json: objects[1].components[0].fields.m_Materials[0]: the reference \"t\" is of class Texture2D; the "
+     "field takes Material"},
+    {"ScriptReferenceOfTheWrongClass",
+     R"([{"class": "Texture2D", "name": "t"},
+            {"gameObject": "A", "components": [{"script": "tovanix.Wave", "fields": {"monsterPrefab": "t"}}]}])",
+     "level0.json: objects[1].components[0].fields.monsterPrefab: the reference \"t\" is of class Texture2D; the "
+     "field takes GameObject"},
     {"DuplicateKey", R"([{"gameObject": "A"}, {"gameObject": "A"}])",
      "level0.json: objects[1]: the key \"A\" is used twice"},
     {"DuplicatePathID",
@@ -478,6 +518,20 @@ const BadSourceCase kBadSourceCases[] = {
      R"([{"class": "Texture2D", "name": "a"},
             {"class": "Font", "name": "f", "generate": {"font": "DejaVuSans"}, "fields": {"m_Texture": "a"}}])",
      "level0.json: objects[1].generate.font: a dynamic font needs m_DefaultMaterial"},
+    // Kinds the engine would clamp or misread at play.
+    {"LightTypeOutOfRange", R"([{"gameObject": "L", "components": [{"class": "Light", "fields": {"m_Type": 7}}]}])",
+     "level0.json: objects[0].components[0].fields.m_Type: 7 is no kind of Light.m_Type", true},
+    {"ClearFlagsOutOfRange",
+     R"([{"gameObject": "C", "components": [{"class": "Camera", "fields": {"m_ClearFlags": 0}}]}])",
+     "level0.json: objects[0].components[0].fields.m_ClearFlags: 0 is no kind of Camera.m_ClearFlags", true},
+    {"RenderingPathOutOfRange",
+     R"([{"gameObject": "C", "components": [{"class": "Camera", "fields": {"m_RenderingPath": 4}}]}])",
+     "level0.json: objects[0].components[0].fields.m_RenderingPath: 4 is no kind of Camera.m_RenderingPath", true},
+    // Index 3 of a three-vertex mesh: the player would read past its vertices.
+    {"MeshIndexPastItsVertices",
+     R"([{"class": "Mesh", "name": "m", "fields": {"m_IndexBuffer": [0, 0, 1, 0, 3, 0],
+                                                    "m_VertexData": {"m_VertexCount": 3}}}])",
+     "level0.json: objects[0].fields.m_IndexBuffer: index 2 is 3, but the mesh \"m\" has 3 vertices", true},
     {"StageOutsideTheCatalogue", R"([])",
      "content.json: stages: the stage \"Stage_99\" of \"level0\" is not in the level catalogue", true},
     {"SceneListNamesAnotherStage",
