@@ -42,6 +42,12 @@
 namespace
 {
 constexpr const char* kContentManifest = "content.json";
+// The file of the global managers, and the managers the player's start-up
+// loads before anything else and stops without.
+constexpr const char* kGlobalManagersFile = "globalgamemanagers";
+constexpr int32_t kStartUpManagerSlots[] = {kPlayerSettingsSlot,  kInputManagerSlot,
+                                            kBuildSettingsSlot,   kGraphicsSettingsSlot,
+                                            kQualitySettingsSlot, kRuntimeInitializeOnLoadManagerSlot};
 // Game objects nest at most this deep in a source.
 constexpr int kMaxContentHierarchyDepth = 64;
 
@@ -308,6 +314,8 @@ bool ContentBuilder::LoadSource(size_t fileIndex, const std::string& sourceName)
         if (m_Plans[i]->kind == PlanKind::Component && !m_Plans[i]->scriptClass.empty())
             m_Plans[i]->script = static_cast<int64_t>(scriptPlans[m_Plans[i]->scriptClass]);
 
+    if (m_FileNames[fileIndex] == kGlobalManagersFile && !PlaceGlobalManagers(firstPlan, sourceName))
+        return false;
     // Path IDs: the given ones, then the others in order from 1 upwards.
     std::set<int64_t> used;
     for (size_t i = firstPlan; i < m_Plans.size(); ++i)
@@ -329,6 +337,41 @@ bool ContentBuilder::LoadSource(size_t fileIndex, const std::string& sourceName)
     }
     // The scripts come on top of the counted objects; they are bounded by
     // them (one per script component at most).
+    return true;
+}
+
+// The player finds each global manager at the path ID of its table slot plus
+// one, and stops at start-up without the ones it reads first: the builder
+// places every manager at its slot's ID and refuses a source without those.
+bool ContentBuilder::PlaceGlobalManagers(size_t firstPlan, const std::string& sourceName)
+{
+    std::vector<const Plan*> slots(kManagerSlotCount, nullptr);
+    for (size_t i = firstPlan; i < m_Plans.size(); ++i)
+    {
+        Plan& plan = *m_Plans[i];
+        if (plan.kind != PlanKind::Asset)
+            continue;
+        for (int32_t slot = 0; slot < kFirstLevelManagerSlot; ++slot)
+        {
+            if (plan.classInfo != FindClassByName(GetManagerSlotClassName(slot), 0))
+                continue;
+            const int64_t wanted = slot + 1;
+            if (slots[static_cast<size_t>(slot)] != nullptr)
+                return Fail(plan.path + ".class: a second " + plan.classInfo->GetName() + " (the first is " +
+                            slots[static_cast<size_t>(slot)]->path + ")");
+            if (plan.explicitPathID && plan.pathID != wanted)
+                return Fail(plan.path + ".pathID: " + std::to_string(plan.pathID) + " is not " +
+                            std::to_string(wanted) + ", where the player looks for the " + plan.classInfo->GetName() +
+                            " (or leave the path ID out)");
+            plan.explicitPathID = true;
+            plan.pathID = wanted;
+            slots[static_cast<size_t>(slot)] = &plan;
+        }
+    }
+    for (int32_t slot : kStartUpManagerSlots)
+        if (slots[static_cast<size_t>(slot)] == nullptr)
+            return Fail(sourceName + ": objects: no " + GetManagerSlotClassName(slot) +
+                        ", which the player cannot start without");
     return true;
 }
 

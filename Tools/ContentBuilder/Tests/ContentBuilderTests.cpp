@@ -574,6 +574,53 @@ TEST_P(BadSourceTest, StopsWithTheFileAndThePath)
 INSTANTIATE_TEST_SUITE_P(ContentBuilder, BadSourceTest, testing::ValuesIn(kBadSourceCases),
                          [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
+// The global managers' file: each manager sits at the path ID the player
+// looks it up by, which the builder gives it, and one the player cannot start
+// without is refused by name instead of a table index at start-up.
+TEST_F(ContentBuilderTest, GlobalManagersTakeTheirTablePathIDs)
+{
+    const std::string startUp = R"({"class": "PlayerSettings"}, {"class": "InputManager"}, )"
+                                R"({"class": "GraphicsSettings"}, {"class": "QualitySettings"}, )"
+                                R"({"class": "RuntimeInitializeOnLoadManager"})";
+    struct Case
+    {
+        std::string objects;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"[" + startUp + R"(, {"class": "BuildSettings"}, {"class": "TagManager"}])", ""},
+        {"[" + startUp + "]", "managers.json: objects: no BuildSettings, which the player cannot start without"},
+        {"[" + startUp + R"(, {"class": "BuildSettings", "pathID": 4}])",
+         "managers.json: objects[5].pathID: 4 is not 11, where the player looks for the BuildSettings"},
+        {"[" + startUp + R"(, {"class": "BuildSettings"}, {"class": "BuildSettings"}])",
+         "managers.json: objects[6].class: a second BuildSettings (the first is managers.json: objects[5])"},
+    };
+    for (const Case& test : cases)
+    {
+        ContentTempFolder temp;
+        WriteText(temp.Join("content.json"),
+                  R"({"files": [{"name": "globalgamemanagers", "source": "managers.json"}]})");
+        WriteText(temp.Join("managers.json"), R"({"objects": )" + test.objects + "}");
+        ContentBuilder builder(temp.Path());
+        EXPECT_EQ(builder.Load(), test.expected.empty()) << test.objects << ": " << builder.Error();
+        if (!test.expected.empty())
+        {
+            EXPECT_NE(builder.Error().find(test.expected), std::string::npos) << builder.Error();
+            continue;
+        }
+        std::map<std::string, int64_t> pathIDs;
+        for (const auto& made : builder.Objects())
+            pathIDs[made->object->GetClassInfo()->GetName()] = made->pathID;
+        EXPECT_EQ(pathIDs, (std::map<std::string, int64_t>{{"PlayerSettings", 1},
+                                                           {"InputManager", 2},
+                                                           {"TagManager", 3},
+                                                           {"GraphicsSettings", 7},
+                                                           {"BuildSettings", 11},
+                                                           {"QualitySettings", 12},
+                                                           {"RuntimeInitializeOnLoadManager", 20}}));
+    }
+}
+
 // Outside text that is not JSON, or names files outside the source folder.
 struct BadManifestCase
 {
