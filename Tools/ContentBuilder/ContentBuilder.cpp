@@ -25,6 +25,7 @@
 #include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/player/HeadlessStartup.h"
 #include "Runtime/services/BuildSettings.h"
+#include "Runtime/services/BuiltinResourceTable.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/transform/Transform.h"
 #include "Scripts/Game/GameImage.h"
@@ -36,6 +37,7 @@
 #include "Tools/ContentBuilder/FieldData.h"
 #include "Tools/ContentBuilder/SourceText.h"
 #include "Tools/datafolder/DataFolderFiles.h"
+#include "Tools/shaderwriter/BuiltinShaderAssets.h"
 #include "Tools/writer/SerializedFileWriter.h"
 #include "artifacts/generated/common/runtime/InternalCallRegistrar.h"
 
@@ -781,7 +783,7 @@ bool ContentBuilder::FillObject(size_t planIndex)
         const std::string key = hash == std::string::npos ? name : name.substr(hash + 1);
         const auto file = std::find(m_FileNames.begin(), m_FileNames.end(), fileName);
         if (file == m_FileNames.end() && fileName == kBuiltinResourcesPath && hash != std::string::npos)
-            return ResolveBuiltinReference(fileIndex, key, out, error);
+            return ResolveBuiltinReference(fileIndex, key, targetClass, out, error);
         if (file == m_FileNames.end())
         {
             error = "reference to the unknown file \"" + fileName + "\"";
@@ -904,16 +906,67 @@ bool ContentBuilder::PathPoints(size_t fileIndex, const std::string& name, std::
     return true;
 }
 
-bool ContentBuilder::ResolveBuiltinReference(size_t fileIndex, const std::string& pathID, ContentReference& out,
-                                             std::string& error)
+namespace
 {
-    if (pathID.empty() || pathID.size() > 18 || pathID.find_first_not_of("0123456789") != std::string::npos)
+struct BuiltinResource
+{
+    std::string name;
+    int64_t pathID = 0;
+    int32_t classID = 0;
+};
+
+// The built-in resources file's objects by name: the catalogue's rows and the
+// shaders, as the built-in file is written.
+const std::vector<BuiltinResource>& BuiltinResources()
+{
+    static const std::vector<BuiltinResource> s_Resources = []
     {
-        error =
-            std::string("a reference into \"") + kBuiltinResourcesPath + "\" needs a path ID, not \"" + pathID + "\"";
+        std::vector<BuiltinResource> resources;
+        BuiltinResourceTable catalogue;
+        catalogue.Initialize();
+        for (const BuiltinResourceTable::Row& row : catalogue.GetRows())
+            resources.push_back({row.name, row.localIdentifier, row.classID});
+        for (const BuiltinShaderAsset& asset : MakeBuiltinShaderAssets())
+            resources.push_back({std::string(asset.description.name.c_str()), asset.localIdentifier,
+                                 Shader::GetClassInfoStatic()->GetClassID()});
+        return resources;
+    }();
+    return s_Resources;
+}
+} // namespace
+
+bool ContentBuilder::ResolveBuiltinReference(size_t fileIndex, const std::string& key, const std::string& targetClass,
+                                             ContentReference& out, std::string& error)
+{
+    const std::string file = std::string("\"") + kBuiltinResourcesPath + "\"";
+    const bool byPathID = !key.empty() && key.size() <= 18 && key.find_first_not_of("0123456789") == std::string::npos;
+    // A name may stand for objects of several classes (a shader and its
+    // material): the one the field takes is meant.
+    const BuiltinResource* found = nullptr;
+    bool named = false;
+    for (const BuiltinResource& resource : BuiltinResources())
+    {
+        if (byPathID ? resource.pathID != std::stoll(key) : resource.name != key)
+            continue;
+        named = true;
+        Plan probe;
+        probe.classInfo = FindClassByID(resource.classID);
+        if (probe.classInfo != nullptr && !ReferenceFitsField(probe, targetClass))
+            continue;
+        if (found != nullptr && found->pathID != resource.pathID)
+        {
+            error = "\"" + key + "\" names more than one object in " + file + "; give its path ID";
+            return false;
+        }
+        found = &resource;
+    }
+    if (!byPathID && found == nullptr)
+    {
+        error = named ? "\"" + key + "\" in " + file + " is of no class the field takes (" + targetClass + ")"
+                      : "no object is named \"" + key + "\" in " + file + " (name one or give its path ID)";
         return false;
     }
-    out.pathID = std::stoll(pathID);
+    out.pathID = byPathID ? std::stoll(key) : found->pathID;
     auto& externals = m_Externals[fileIndex];
     auto at = std::find(externals.begin(), externals.end(), std::string(kBuiltinResourcesPath));
     if (at == externals.end())

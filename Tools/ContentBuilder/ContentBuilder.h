@@ -21,7 +21,8 @@
 // the scripts the file uses follow, one MonoScript per class in name order.
 // The built-in resources ("velto default resources": textures, the font, the
 // shaders) are written beside the listed files; a reference to one of them is
-// "Library/velto default resources#" and its path ID.
+// "Library/velto default resources#" and its path ID or its name
+// ("Library/velto default resources#Hidden/Internal-Text").
 // "stages" names the scene files that are battle stages with their stage
 // keys, which must be ones the game's level catalogue knows; the build's scene
 // list must name scene file "levelN" after its stage, since a level opened
@@ -130,9 +131,10 @@ private:
     // inside the field type's "PPtr<...>").
     static bool ReferenceFitsField(const Plan& target, const std::string& targetClass);
     static std::string PlanClassName(const Plan& target);
-    // A reference into the built-in resources file by path ID.
-    bool ResolveBuiltinReference(size_t fileIndex, const std::string& pathID, ContentReference& out,
-                                 std::string& error);
+    // A reference into the built-in resources file by path ID or by name
+    // (of an object the field's class takes).
+    bool ResolveBuiltinReference(size_t fileIndex, const std::string& key, const std::string& targetClass,
+                                 ContentReference& out, std::string& error);
 
     std::string m_SourceFolder;
     std::string m_Error;

@@ -412,6 +412,30 @@ TEST_F(ContentBuilderTest, AParticleSystemTakesItsSeedFromTheSource)
     EXPECT_EQ(seeds, (std::vector<int32_t>{0, 5}));
 }
 
+// A built-in resource named by name is the object its path ID names.
+TEST_F(ContentBuilderTest, ABuiltinResourceIsNamedByNameAsByPathID)
+{
+    ContentTempFolder temp;
+    WriteText(temp.Join("content.json"), R"({"files": [{"name": "level0", "source": "level0.json"}]})");
+    WriteText(temp.Join("level0.json"), R"({"objects": [
+        {"class": "Material", "name": "byName",
+         "fields": {"m_Shader": "Library/velto default resources#Hidden/Internal-Text"}},
+        {"class": "Material", "name": "byPathID", "fields": {"m_Shader": "Library/velto default resources#47"}}]})");
+    ContentBuilder builder(temp.Path());
+    ASSERT_TRUE(builder.Load()) << builder.Error();
+    std::map<std::string, std::string> shaders;
+    for (const auto& made : builder.Objects())
+    {
+        rapidjson::Document dump;
+        ASSERT_TRUE(DumpFieldData(made->tree, made->data.data(), made->data.size(), dump));
+        const auto& shader = dump["m_Shader"];
+        shaders[made->key] =
+            std::to_string(shader["m_FileID"].GetInt64()) + "/" + std::to_string(shader["m_PathID"].GetInt64());
+    }
+    EXPECT_EQ(shaders["byName"], shaders["byPathID"]);
+    EXPECT_EQ(shaders["byName"], "1/47");
+}
+
 // A texture entry the source adds starts at scale (1, 1) unless it says
 // otherwise: zeros would shrink the texture to one texel.
 TEST_F(ContentBuilderTest, ANewTextureEntryStartsAtUnitScale)
@@ -500,6 +524,10 @@ const BadSourceCase kBadSourceCases[] = {
             {"gameObject": "A", "components": [{"script": "tovanix.Wave", "fields": {"monsterPrefab": "t"}}]}])",
      "level0.json: objects[1].components[0].fields.monsterPrefab: the reference \"t\" is of class Texture2D; the "
      "field takes GameObject"},
+    {"UnknownBuiltinName",
+     R"([{"class": "Material", "name": "m", "fields": {"m_Shader": "Library/velto default resources#Hidden/Nothing"}}])",
+     "level0.json: objects[0].fields.m_Shader: no object is named \"Hidden/Nothing\" in \"Library/velto default "
+     "resources\""},
     {"DuplicateKey", R"([{"gameObject": "A"}, {"gameObject": "A"}])",
      "level0.json: objects[1]: the key \"A\" is used twice"},
     {"DuplicatePathID",
