@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 
@@ -74,6 +75,11 @@ std::string MemberString(const rapidjson::Value& object, const char* name)
     if (member == object.MemberEnd() || !member->value.IsString())
         return std::string();
     return std::string(member->value.GetString(), member->value.GetStringLength());
+}
+
+bool IsReferenceTypeName(const char* type)
+{
+    return std::strncmp(type, "PPtr<", 5) == 0;
 }
 
 bool TreeHasField(const TypeTree& tree, const char* name)
@@ -1145,4 +1151,146 @@ std::string ContentBuilder::ContentHash(const FileBytes& files)
     std::snprintf(text, sizeof(text), "%016llx%016llx", static_cast<unsigned long long>(first),
                   static_cast<unsigned long long>(second));
     return text;
+}
+
+std::vector<std::string> ContentClassNames()
+{
+    dynamic_array<const RuntimeClassInfo*> classes(kMemTempAlloc);
+    FindAllDerivedClasses(Object::GetClassInfoStatic(), classes, 1);
+    std::vector<std::string> names;
+    for (const RuntimeClassInfo* classInfo : classes)
+    {
+        // What a source names: an asset's or a component's class (game
+        // objects, transforms and scripts are the builder's to make).
+        if (classInfo == GameObject::GetClassInfoStatic() || classInfo == MonoScript::GetClassInfoStatic() ||
+            classInfo == Transform::GetClassInfoStatic() || classInfo == ::MonoBehaviour::GetClassInfoStatic() ||
+            classInfo->m_Factory == nullptr)
+            continue;
+        names.emplace_back(classInfo->GetName());
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
+namespace
+{
+void DescribeFields(const std::string& title, const TypeTree& tree, const rapidjson::Document& defaults,
+                    std::string& out)
+{
+    out = title + "\n";
+    for (TypeTreeIterator field = tree.Root().FirstChild(); !field.IsNull(); field = field.NextSibling())
+    {
+        std::string value = "null";
+        const auto member = defaults.FindMember(field.FieldName());
+        if (member != defaults.MemberEnd())
+        {
+            rapidjson::StringBuffer buffer;
+            rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+            member->value.Accept(writer);
+            value.assign(buffer.GetString(), buffer.GetSize());
+        }
+        // References are named in a source, never by the stored numbers.
+        if (IsReferenceTypeName(field.TypeName()))
+            value = "null";
+        out += std::string("  ") + field.FieldName() + " (" + field.TypeName() + ") = " + value + "\n";
+    }
+}
+
+// A script class ("tovanix.Wave") is described as the builder makes it: a
+// component of a game object in a one-object source.
+bool DescribeScriptClass(const std::string& className, std::string& out, std::string& error)
+{
+    std::error_code failed;
+    const std::filesystem::path base = std::filesystem::temp_directory_path(failed);
+    std::string folder = (base / "velto-content-describe-XXXXXX").string();
+    if (failed || mkdtemp(folder.data()) == nullptr)
+    {
+        error = "no temporary folder for describing \"" + className + "\"";
+        return false;
+    }
+    rapidjson::StringBuffer name;
+    {
+        rapidjson::Writer<rapidjson::StringBuffer> writer(name);
+        writer.String(className.c_str(), static_cast<rapidjson::SizeType>(className.size()));
+    }
+    bool written = true;
+    const auto write = [&](const char* file, const std::string& text)
+    {
+        FILE* stream = std::fopen((std::filesystem::path(folder) / file).c_str(), "wb");
+        written = written && stream != nullptr && std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+        if (stream != nullptr)
+            written = std::fclose(stream) == 0 && written;
+    };
+    write("content.json", R"({"files": [{"name": "describe", "source": "describe.json"}]})");
+    write("describe.json",
+          std::string(R"({"objects": [{"gameObject": "A", "components": [{"script": )") + name.GetString() + "}]}]}");
+    bool described = false;
+    if (!written)
+        error = "no temporary folder for describing \"" + className + "\"";
+    else
+    {
+        ContentBuilder builder(folder);
+        const bool loaded = builder.Load();
+        if (!loaded)
+            error = builder.Error();
+        for (const auto& made : builder.Objects())
+        {
+            if (!loaded)
+                break;
+            if (made->key != "A/" + className)
+                continue;
+            rapidjson::Document defaults;
+            if (!DumpFieldData(made->tree, made->data.data(), made->data.size(), defaults) || !defaults.IsObject())
+                break;
+            DescribeFields(className, made->tree, defaults, out);
+            described = true;
+        }
+        if (!described && error.empty())
+            error = "\"" + className + "\" could not be described";
+    }
+    std::filesystem::remove_all(folder, failed);
+    return described;
+}
+} // namespace
+
+bool DescribeContentClass(const std::string& className, std::string& out, std::string& error)
+{
+    if (className.find('.') != std::string::npos)
+        return DescribeScriptClass(className, out, error);
+    const RuntimeClassInfo* classInfo = FindClassByName(className.c_str(), 0);
+    if (classInfo == nullptr || classInfo->IsAbstract() || classInfo->m_Factory == nullptr)
+    {
+        error = "unknown class \"" + className + "\" (--classes lists them)";
+        return false;
+    }
+    // A global manager files itself in the manager table when made: the
+    // running ones stay.
+    GameManager* running[kManagerSlotCount];
+    for (int32_t slot = 0; slot < kManagerSlotCount; ++slot)
+        running[slot] = GetManagerFromTable(slot);
+    Object* object = Object::Produce(classInfo, 0, kMemBaseObject, kCreateObjectDefault);
+    for (int32_t slot = 0; slot < kManagerSlotCount; ++slot)
+        if (GetManagerFromTable(slot) != running[slot])
+            SetManagerInTable(slot, running[slot]);
+    if (object == nullptr)
+    {
+        error = "the class \"" + className + "\" cannot be made";
+        return false;
+    }
+    object->Reset();
+    TypeTree tree;
+    BuildObjectTypeTree(*object, tree, kTransferNoOptions);
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    const bool written = WriteObjectToMemory(*object, data, kTransferNoOptions);
+    DestroyObject(object);
+    rapidjson::Document defaults;
+    if (!written || tree.Root().IsNull() || !DumpFieldData(tree, data.data(), data.size(), defaults) ||
+        !defaults.IsObject())
+    {
+        error = "the class \"" + className + "\" has no stored layout";
+        return false;
+    }
+    DescribeFields(className, tree, defaults, out);
+    return true;
 }

@@ -53,6 +53,13 @@ struct ContentReference;
 // and game images, once per process. False when the game image is missing.
 bool StartContentRuntime();
 
+// The classes a source may name (assets' and components'), sorted.
+std::vector<std::string> ContentClassNames();
+// A class's stored fields, one a line: "  <name> (<type>) = <default as
+// JSON>" under the class's name (a reference's default is null). False with
+// error set for a class no source can name. After StartContentRuntime.
+bool DescribeContentClass(const std::string& className, std::string& out, std::string& error);
+
 // Limits on outside data: a source's bytes and the objects of all sources.
 inline constexpr size_t kMaxContentSourceBytes = 16u << 20;
 inline constexpr size_t kMaxContentObjects = 65536;

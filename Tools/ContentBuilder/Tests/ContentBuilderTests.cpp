@@ -412,6 +412,35 @@ TEST_F(ContentBuilderTest, AParticleSystemTakesItsSeedFromTheSource)
     EXPECT_EQ(seeds, (std::vector<int32_t>{0, 5}));
 }
 
+// The field reference: the classes a source names, and a class's stored
+// fields with their types and the defaults a source leaves in place.
+TEST_F(ContentBuilderTest, TheFieldReferenceListsClassesAndDescribesTheirFields)
+{
+    const std::vector<std::string> names = ContentClassNames();
+    for (const char* named : {"Light", "Material", "BuildSettings", "MeshRenderer"})
+        EXPECT_NE(std::find(names.begin(), names.end(), named), names.end()) << named;
+    // Made by the builder, never named by a source.
+    for (const char* made : {"GameObject", "Transform", "MonoScript", "MonoBehaviour"})
+        EXPECT_EQ(std::find(names.begin(), names.end(), made), names.end()) << made;
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+
+    std::string text;
+    std::string error;
+    ASSERT_TRUE(DescribeContentClass("Camera", text, error)) << error;
+    EXPECT_EQ(text.rfind("Camera\n", 0), 0u) << text;
+    EXPECT_NE(text.find("\n  m_ClearFlags (unsigned int) = 1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n  m_RenderingPath (int) = -1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n  m_GameObject (PPtr<GameObject>) = null\n"), std::string::npos) << text;
+    EXPECT_FALSE(DescribeContentClass("Spaceship", text, error));
+    EXPECT_EQ(error, "unknown class \"Spaceship\" (--classes lists them)");
+    // A script class, as the builder makes its component.
+    ASSERT_TRUE(DescribeContentClass("tovanix.Wave", text, error)) << error;
+    EXPECT_EQ(text.rfind("tovanix.Wave\n", 0), 0u) << text;
+    EXPECT_NE(text.find("\n  monsterPrefab (PPtr<$GameObject>) = null\n"), std::string::npos) << text;
+    EXPECT_FALSE(DescribeContentClass("tovanix.NoSuchThing", text, error));
+    EXPECT_NE(error.find("unknown script class \"tovanix.NoSuchThing\""), std::string::npos) << error;
+}
+
 // A built-in resource named by name is the object its path ID names.
 TEST_F(ContentBuilderTest, ABuiltinResourceIsNamedByNameAsByPathID)
 {
