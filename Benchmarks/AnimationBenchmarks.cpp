@@ -225,7 +225,7 @@ using namespace sorvik;
 class PoseBenchAllocationCounter final : public IAllocationObserver
 {
 public:
-    bool OnAllocationRequest(MemoryLabel) override
+    bool OnAllocationRequest(MemoryLabel, size_t) override
     {
         requests.fetch_add(1, std::memory_order_relaxed);
         return true;
@@ -996,7 +996,7 @@ constexpr float kPlayableBenchDelta = 1.0f / 60.0f;
 class PlayableBenchDirectorCounter final : public IAllocationObserver
 {
 public:
-    bool OnAllocationRequest(MemoryLabel label) override
+    bool OnAllocationRequest(MemoryLabel label, size_t) override
     {
         if (label == kMemDirector)
             requests.fetch_add(1, std::memory_order_relaxed);
@@ -1209,7 +1209,7 @@ constexpr float kAnimatorBenchDelta = 1.0f / 60.0f;
 class AnimatorBenchAllocationCounter final : public IAllocationObserver
 {
 public:
-    bool OnAllocationRequest(MemoryLabel label) override
+    bool OnAllocationRequest(MemoryLabel label, size_t) override
     {
         if (label == kMemDirector)
             director.fetch_add(1, std::memory_order_relaxed);

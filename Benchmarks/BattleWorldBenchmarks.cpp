@@ -16,8 +16,10 @@
 #include <string>
 
 #include "Benchmarks/BenchmarkMain.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
+#include "Runtime/physics/PhysicsManager.h"
 #include "Runtime/renderers/MeshRenderer.h"
 #include "Scripts/Game/Combat/Monster.h"
 #include "Scripts/Game/Combat/MonsterManager.h"
@@ -39,6 +41,11 @@ constexpr float kBattleWorldPathLength = 400.0f;
 constexpr float kBattleWorldWalkSpeed = 100.0f;
 constexpr int64_t kBattleWorldFrames = 400;
 constexpr float kBattleWorldShellSpeed = 20.0f;
+
+// The build spots' and towers' trigger handlers take a Collider: without the
+// collider classes their messages are refused (a script error each) and the
+// frame would run without them.
+const TestClassRegistration s_BattleWorldPhysics(&::RegisterPhysicsClasses);
 
 // The tower fixture's world, built outside a test.
 class BattleWorld : public GameTests::TowerFixture
@@ -70,6 +77,10 @@ Ref<VeltoEngine::GameObject> BattleWorld::MakeRenderedBox(const char* name, floa
 
 void BattleWorld::Build(int32_t monsterCount)
 {
+    // The blasts fade through their materials' "_Color": without the name
+    // table the property has no id and every write would be dropped.
+    if (!IsPropertyNameTableCreated())
+        InitPropertyNameTable();
     SetUp();
     status->SetMoney(1.0e7f);
     // A real shell replaces the fixture's recording shot.

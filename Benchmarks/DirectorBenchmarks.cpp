@@ -23,7 +23,7 @@ constexpr int32_t kDirectorFrameSlot = 31;
 class DirectorBenchAllocationCounter final : public IAllocationObserver
 {
 public:
-    bool OnAllocationRequest(MemoryLabel label) override
+    bool OnAllocationRequest(MemoryLabel label, size_t) override
     {
         if (label == kMemDirector)
             m_Director.fetch_add(1, std::memory_order_relaxed);

@@ -7,9 +7,17 @@
 // Fixed step: PhysicsManager::FixedUpdateWithDelta with 500 moving bodies
 // (simulation, write-back to transforms, message pass) against one
 // stepSimulation of a bare world of 500 spheres.
+// Moving static colliders: 1,000 spheres resting on a static floor (1,000
+// touching pairs and more), 200 of them under a static box each; every
+// step moves the 200 boxes through their transforms, which wakes the spheres
+// they touch, and runs the fixed step. The baseline is a bare world of the same
+// objects whose step moves the same 200 boxes, wakes their spheres from a list
+// kept per box, and steps. Both check at the end that the touched spheres are
+// awake and the others asleep.
 #include <btBulletDynamicsCommon.h>
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "Benchmarks/BenchmarkMain.h"
@@ -248,6 +256,164 @@ void BM_StepSimulationOf500Bodies(benchmark::State& state)
         bullet.world.stepSimulation(0.02f, 0);
 }
 BENCHMARK(BM_StepSimulationOf500Bodies)->Unit(benchmark::kMicrosecond);
+
+constexpr int kBenchRestingSpheres = 1000;
+constexpr int kBenchMovedStatics = 200;
+constexpr int kBenchRestingRow = 40;
+// Steps before the timed loop: the spheres settle, and those no box touches
+// fall asleep (Bullet deactivates a body after two seconds at rest).
+constexpr int kBenchSettleSteps = 150;
+
+Vector3f BenchRestingSpherePosition(int i)
+{
+    return Vector3f(static_cast<float>(i % kBenchRestingRow) * 2.0f, 0.5f,
+                    static_cast<float>(i / kBenchRestingRow) * 2.0f);
+}
+
+// The box resting on sphere i, pressed down by a tenth of a millimetre on
+// every other step (the floor holds the sphere in place).
+Vector3f BenchMovedStaticPosition(int i, int step)
+{
+    return BenchRestingSpherePosition(i) + Vector3f(0.0f, 1.0f - ((step & 1) != 0 ? 0.0001f : 0.0f), 0.0f);
+}
+
+void BM_Move200StaticCollidersPerStep(benchmark::State& state)
+{
+    PhysicsManager* manager = BenchManager();
+    std::vector<GameObject*> objects;
+    GameObject* floor = BenchObject(Vector3f(40.0f, -0.5f, 25.0f));
+    auto* floorBox = BenchNew<BoxCollider>();
+    floor->AddComponentInternal(floorBox);
+    floorBox->SetSize(Vector3f(100.0f, 1.0f, 60.0f));
+    objects.push_back(floor);
+    std::vector<Rigidbody*> spheres;
+    for (int i = 0; i < kBenchRestingSpheres; ++i)
+    {
+        GameObject* gameObject = BenchObject(BenchRestingSpherePosition(i));
+        auto* body = BenchNew<Rigidbody>();
+        gameObject->AddComponentInternal(body);
+        gameObject->AddComponentInternal(BenchNew<SphereCollider>());
+        spheres.push_back(body);
+        objects.push_back(gameObject);
+    }
+    std::vector<Transform*> moved;
+    for (int i = 0; i < kBenchMovedStatics; ++i)
+    {
+        GameObject* gameObject = BenchObject(BenchMovedStaticPosition(i, 0));
+        gameObject->AddComponentInternal(BenchNew<BoxCollider>());
+        moved.push_back(gameObject->GetTransform());
+        objects.push_back(gameObject);
+    }
+    int step = 0;
+    auto oneStep = [&]
+    {
+        ++step;
+        for (int i = 0; i < kBenchMovedStatics; ++i)
+            moved[static_cast<size_t>(i)]->SetPosition(BenchMovedStaticPosition(i, step));
+        manager->FixedUpdateWithDelta(0.02f);
+    };
+    for (int i = 0; i < kBenchSettleSteps; ++i)
+        oneStep();
+    for (auto _ : state)
+        oneStep();
+    int awakeTouched = 0;
+    int awakeOthers = 0;
+    for (int i = 0; i < kBenchRestingSpheres; ++i)
+        if (!spheres[static_cast<size_t>(i)]->GetActor()->isSleeping())
+            ++(i < kBenchMovedStatics ? awakeTouched : awakeOthers);
+    if (awakeTouched != kBenchMovedStatics || awakeOthers != 0)
+        state.SkipWithError("the spheres under the boxes are not the ones awake");
+    for (GameObject* gameObject : objects)
+        gameObject->SetActive(false);
+}
+BENCHMARK(BM_Move200StaticCollidersPerStep)->Unit(benchmark::kMicrosecond);
+
+void BM_Move200StaticObjectsInBareBullet(benchmark::State& state)
+{
+    BenchManager();
+    BenchBulletWorld bullet;
+    bullet.world.setGravity(btVector3(0, -9.81f, 0));
+    bullet.shapes.push_back(std::make_unique<btBoxShape>(btVector3(50.0f, 0.5f, 30.0f)));
+    bullet.shapes.push_back(std::make_unique<btSphereShape>(0.5f));
+    bullet.shapes.push_back(std::make_unique<btBoxShape>(btVector3(0.5f, 0.5f, 0.5f)));
+    auto addStatic = [&](btCollisionShape* shape, const Vector3f& p)
+    {
+        auto object = std::make_unique<btCollisionObject>();
+        object->setCollisionShape(shape);
+        object->getWorldTransform().setOrigin(btVector3(p.x, p.y, p.z));
+        bullet.world.addCollisionObject(object.get());
+        bullet.objects.push_back(std::move(object));
+        return bullet.objects.back().get();
+    };
+    addStatic(bullet.shapes[0].get(), Vector3f(40.0f, -0.5f, 25.0f));
+    std::vector<btRigidBody*> spheres;
+    for (int i = 0; i < kBenchRestingSpheres; ++i)
+    {
+        btVector3 inertia;
+        bullet.shapes[1]->calculateLocalInertia(1.0f, inertia);
+        btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, bullet.shapes[1].get(), inertia);
+        const Vector3f p = BenchRestingSpherePosition(i);
+        info.m_startWorldTransform.setOrigin(btVector3(p.x, p.y, p.z));
+        auto body = std::make_unique<btRigidBody>(info);
+        bullet.world.addRigidBody(body.get());
+        spheres.push_back(body.get());
+        bullet.objects.push_back(std::move(body));
+    }
+    std::vector<btCollisionObject*> moved;
+    for (int i = 0; i < kBenchMovedStatics; ++i)
+        moved.push_back(addStatic(bullet.shapes[2].get(), BenchMovedStaticPosition(i, 0)));
+    // The bodies each box touches, listed again after every step from the
+    // contact manifolds.
+    std::unordered_map<const btCollisionObject*, std::vector<btCollisionObject*>> touching;
+    auto listTouching = [&]
+    {
+        for (auto& [object, bodies] : touching)
+            bodies.clear();
+        btDispatcher* dispatcher = bullet.world.getDispatcher();
+        for (int m = 0; m < dispatcher->getNumManifolds(); ++m)
+        {
+            btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(m);
+            if (manifold->getNumContacts() == 0)
+                continue;
+            auto* a = const_cast<btCollisionObject*>(manifold->getBody0());
+            auto* b = const_cast<btCollisionObject*>(manifold->getBody1());
+            touching[a].push_back(b);
+            touching[b].push_back(a);
+        }
+    };
+    int step = 0;
+    auto oneStep = [&]
+    {
+        ++step;
+        for (int i = 0; i < kBenchMovedStatics; ++i)
+        {
+            btCollisionObject* box = moved[static_cast<size_t>(i)];
+            const Vector3f p = BenchMovedStaticPosition(i, step);
+            box->getWorldTransform().setOrigin(btVector3(p.x, p.y, p.z));
+            bullet.world.updateSingleAabb(box);
+            const auto found = touching.find(box);
+            if (found == touching.end())
+                continue;
+            for (btCollisionObject* other : found->second)
+                if (!other->isStaticOrKinematicObject())
+                    other->activate(true);
+        }
+        bullet.world.stepSimulation(0.02f, 0);
+        listTouching();
+    };
+    for (int i = 0; i < kBenchSettleSteps; ++i)
+        oneStep();
+    for (auto _ : state)
+        oneStep();
+    int awakeTouched = 0;
+    int awakeOthers = 0;
+    for (int i = 0; i < kBenchRestingSpheres; ++i)
+        if (spheres[static_cast<size_t>(i)]->isActive())
+            ++(i < kBenchMovedStatics ? awakeTouched : awakeOthers);
+    if (awakeTouched != kBenchMovedStatics || awakeOthers != 0)
+        state.SkipWithError("the spheres under the boxes are not the ones awake");
+}
+BENCHMARK(BM_Move200StaticObjectsInBareBullet)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv)

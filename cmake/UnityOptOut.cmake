@@ -16,10 +16,6 @@ set(VELTO_UNITY_OPT_OUT
     # Internal kCorruptedStream, also defined by BasicValueTransferTests.cpp.
     Runtime/serialize/Tests/ArrayTransferTests.cpp
     Runtime/serialize/Tests/TolerantBinaryReadTests.cpp
-    # The object and transform tests wrap AllocationManager::Allocate and
-    # Reallocate at link time; a caller compiled in the same unit would call
-    # them directly and bypass the wrappers.
-    Runtime/memory/AllocationManager.cpp
     # Internal IsValidSystem, also defined by TransformChangeDispatch.cpp.
     Runtime/transform/TransformHierarchyChangeDispatch.cpp
 )

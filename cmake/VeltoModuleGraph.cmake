@@ -1,6 +1,7 @@
 # Writes the engine's module graph to <build>/velto-modules.json at configure
 # time: every library and program of our own (velto_*, tovanix, the tools) with
-# its source folder, its sources and the targets of ours it links. The layering
+# its source folder, its subsystem number and the upward links it names
+# (velto_subsystem), its sources and the targets of ours it links. The layering
 # check (scripts/check-layering.py) reads it; test, benchmark and fuzz targets
 # are left out, since they may reach into any module they test.
 
@@ -18,10 +19,17 @@ function(velto_is_module_target target output)
     set(result FALSE)
     get_target_property(type ${target} TYPE)
     get_target_property(source_dir ${target} SOURCE_DIR)
-    if(type MATCHES "^(STATIC_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$"
+    # A header-only library counts once it names its place in the order.
+    if(type STREQUAL "INTERFACE_LIBRARY")
+        get_target_property(subsystem ${target} VELTO_SUBSYSTEM)
+        if(NOT subsystem AND NOT subsystem STREQUAL "0")
+            set(type NONE)
+        endif()
+    endif()
+    if(type MATCHES "^(STATIC_LIBRARY|OBJECT_LIBRARY|EXECUTABLE|INTERFACE_LIBRARY)$"
        AND NOT target MATCHES "(Tests|Benchmarks)$"
        AND NOT target MATCHES "^velto_(fuzz_|test|memory_route_|kit_testhost)"
-       AND NOT target MATCHES "_unity_|precompiled|_pch_"
+       AND NOT target MATCHES "_unity_|precompiled|_pch_|_pch$"
        AND NOT source_dir MATCHES "/(Tests|Benchmarks|fuzz)(/|$)")
         set(result TRUE)
         # Compile-only probes and programs made of test sources are tests too.
@@ -85,11 +93,31 @@ function(velto_write_module_graph)
         list(REMOVE_DUPLICATES links)
         list(JOIN source_entries ", " source_text)
         list(JOIN links ", " link_text)
+        # Its place in the subsystem order (null when the target names none,
+        # which the check refuses) and the upward links it names with reasons.
+        get_target_property(subsystem ${target} VELTO_SUBSYSTEM)
+        if(NOT subsystem AND NOT subsystem STREQUAL "0")
+            set(subsystem null)
+        endif()
+        get_target_property(exceptions ${target} VELTO_UPWARD_LINKS)
+        set(upward_entries)
+        if(exceptions)
+            foreach(exception IN LISTS exceptions)
+                string(FIND "${exception}" "=" at)
+                string(SUBSTRING "${exception}" 0 ${at} linked)
+                math(EXPR after "${at} + 1")
+                string(SUBSTRING "${exception}" ${after} -1 why)
+                string(REPLACE "\\" "\\\\" why "${why}")
+                list(APPEND upward_entries "\"${linked}\": \"${why}\"")
+            endforeach()
+        endif()
+        list(JOIN upward_entries ", " upward_text)
         if(NOT first_module)
             string(APPEND json ",\n")
         endif()
         set(first_module FALSE)
-        string(APPEND json "  \"${target}\": {\"folder\": \"${folder}\", \"sources\": [${source_text}], \"links\": [${link_text}]}")
+        string(APPEND json "  \"${target}\": {\"folder\": \"${folder}\", \"subsystem\": ${subsystem}, "
+            "\"sources\": [${source_text}], \"links\": [${link_text}], \"upward\": {${upward_text}}}")
     endforeach()
     string(APPEND json "\n}\n")
     file(WRITE "${CMAKE_BINARY_DIR}/velto-modules.json.new" "${json}")

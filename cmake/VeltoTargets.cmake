@@ -261,18 +261,55 @@ function(velto_engine_precompiled_header target)
     velto_pch_preprocess(${target})
 endfunction()
 
-# velto_module(<name> SOURCES ... [DEPENDS ...])
+# velto_subsystem(<target> <number> [UPWARD <linked target> "<why>" ...])
+# The target's place in the subsystem order, which the layering check
+# (scripts/check-layering.py) holds every link to: a module links only modules
+# of its own number or lower. 1 to 36 are the engine's subsystems (DESIGN.md);
+# 0 the stand-ins for platform libraries (Platform/), which link nothing of the
+# engine; 37 the composition (the internal-call natives and the player, which
+# link every module); 38 programs and tools. UPWARD names a link to a higher
+# number that stands, each with the reason; the check refuses one without a
+# reason, or one that is not (or no longer) an upward link.
+function(velto_subsystem target number)
+    cmake_parse_arguments(ARG "" "" "UPWARD" ${ARGN})
+    if(ARG_UNPARSED_ARGUMENTS OR NOT number MATCHES "^[0-9]+$")
+        message(FATAL_ERROR "velto_subsystem(${target} ${number} ${ARGN}): expected a number and UPWARD pairs")
+    endif()
+    set_property(TARGET ${target} PROPERTY VELTO_SUBSYSTEM ${number})
+    list(LENGTH ARG_UPWARD count)
+    math(EXPR odd "${count} % 2")
+    if(odd)
+        message(FATAL_ERROR "velto_subsystem(${target}): UPWARD takes pairs of a target and its reason")
+    endif()
+    set(exceptions)
+    while(ARG_UPWARD)
+        list(POP_FRONT ARG_UPWARD linked why)
+        # The graph file is JSON: the reason keeps to one line without quotes.
+        string(REPLACE "\"" "'" why "${why}")
+        string(REGEX REPLACE "[ \t\r\n]+" " " why "${why}")
+        list(APPEND exceptions "${linked}=${why}")
+    endwhile()
+    set_property(TARGET ${target} PROPERTY VELTO_UPWARD_LINKS "${exceptions}")
+endfunction()
+
+# velto_module(<name> SUBSYSTEM <number> SOURCES ... [DEPENDS ...]
+#              [UPWARD <linked target> "<why>" ...])
 # Builds Runtime/<module> as the static library velto_<name>; the repository root
 # is the include root, so headers are included as "Runtime/core/EngineLog.h".
+# SUBSYSTEM and UPWARD as in velto_subsystem.
 function(velto_module name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+    cmake_parse_arguments(ARG "" "SUBSYSTEM" "SOURCES;DEPENDS;UPWARD" ${ARGN})
     if(NOT ARG_SOURCES)
         return() # a module folder whose first files are still being written
+    endif()
+    if(NOT DEFINED ARG_SUBSYSTEM)
+        message(FATAL_ERROR "velto_module(${name}): SUBSYSTEM <number> is missing")
     endif()
     velto_unity_sources(velto_${name} sources ${ARG_SOURCES})
     add_library(velto_${name} STATIC ${sources})
     target_include_directories(velto_${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(velto_${name} PUBLIC ${ARG_DEPENDS})
+    velto_subsystem(velto_${name} ${ARG_SUBSYSTEM} UPWARD ${ARG_UPWARD})
     velto_apply_warnings(velto_${name})
     velto_engine_precompiled_header(velto_${name} ${ARG_SOURCES})
 endfunction()

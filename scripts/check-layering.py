@@ -5,8 +5,14 @@
 
 MODULES_JSON is the module graph CMake writes at configure time
 (<build>/velto-modules.json): every library and program of ours with its folder,
-its sources and the modules it links. Two rules hold:
+its subsystem number, its sources, the modules it links and the upward links it
+names with their reasons. Three rules hold:
 
+  * every module has a subsystem number (velto_module SUBSYSTEM, or
+    velto_subsystem), and links only modules of its own number or lower,
+    unless its CMake file names that link as an exception with the reason
+    (UPWARD <module> "<why>"). An exception without a reason, or for a link
+    that is not (or no longer) upward, fails too, so the list stays true;
   * no link cycle: the modules form a stack, each linking only modules below it;
   * a module includes only its own headers and those of modules it links,
     directly or through another module. Including a header of a module above
@@ -16,8 +22,12 @@ A header belongs to the module whose sources lie in its folder, or in the
 nearest folder above it; where several modules share that folder, to the one
 listing a .cpp of the same name, else to the lowest of them. Test folders
 ("Tests") are not checked: tests may reach into any module they test.
---graph prints the module graph (each module and what it links) and stops.
-Exits 0 when both rules hold, 1 with one line per fault otherwise.
+--graph prints the module graph (each module and what it links) and stops;
+--table prints the module table of docs/ARCHITECTURE.md and stops. With
+--docs FILE the check also fails when the table in FILE (between the two
+marker lines) differs from the one --table prints, so the document follows
+the build.
+Exits 0 when the rules hold, 1 with one line per fault otherwise.
 """
 
 import argparse
@@ -40,6 +50,33 @@ def load_modules(path):
     for name, module in modules.items():
         module["links"] = [link for link in module.get("links", []) if link in modules and link != name]
     return modules
+
+
+def subsystem_faults(modules):
+    """Modules without a number, links to a higher number that the module does
+    not name, and named exceptions that are not upward links."""
+    faults = []
+    for name in sorted(modules):
+        module = modules[name]
+        number = module.get("subsystem")
+        if not isinstance(number, int):
+            faults.append(f"{name}: no subsystem number (velto_module SUBSYSTEM, or velto_subsystem)")
+            continue
+        exceptions = module.get("upward", {})
+        for link in sorted(module["links"]):
+            linked = modules[link].get("subsystem")
+            if not isinstance(linked, int) or linked <= number:
+                continue
+            if link not in exceptions:
+                faults.append(f"upward link: {name} ({number}) links {link} ({linked}); move the code, "
+                              f"or name the link with its reason (UPWARD) in {name}'s CMake file")
+        for link in sorted(exceptions):
+            linked = modules[link].get("subsystem") if link in modules else None
+            if link not in module["links"] or not isinstance(linked, int) or linked <= number:
+                faults.append(f"upward-link exception: {name} names {link}, which it does not link upwards")
+            elif not str(exceptions[link]).strip():
+                faults.append(f"upward-link exception: {name} names {link} without a reason")
+    return faults
 
 
 def link_closure(modules):
@@ -184,11 +221,53 @@ def include_faults(modules, root):
     return faults
 
 
+TABLE_BEGIN = "<!-- module table: written by scripts/check-layering.py --table; the layering check compares it -->"
+TABLE_END = "<!-- end of the module table -->"
+SUBSYSTEM_NAMES = {0: "stand-ins for platform libraries", 37: "composition", 38: "programs and tools"}
+
+
+def module_table(modules):
+    """The modules by subsystem number, then the upward links that stand."""
+    def number(name):
+        value = modules[name].get("subsystem")
+        return value if isinstance(value, int) else -1
+
+    lines = ["| Subsystem | Module | Folder | Links |", "|---|---|---|---|"]
+    for name in sorted(modules, key=lambda n: (number(n), n)):
+        value = number(name)
+        label = f"{value} ({SUBSYSTEM_NAMES[value]})" if value in SUBSYSTEM_NAMES else str(value)
+        links = ", ".join(f"`{link}`" for link in sorted(modules[name]["links"])) or "-"
+        lines.append(f"| {label} | `{name}` | {modules[name]['folder']} | {links} |")
+    lines += ["", "Upward links that stand, each with the reason its CMake file gives:", ""]
+    for name in sorted(modules):
+        for link, why in sorted(modules[name].get("upward", {}).items()):
+            lines.append(f"- `{name}` ({number(name)}) links `{link}` ({number(link) if link in modules else '?'}): "
+                         f"{why}")
+    return lines
+
+
+def docs_faults(modules, path):
+    try:
+        with open(path, encoding="utf-8") as handle:
+            text = handle.read().splitlines()
+    except OSError as error:
+        return [f"{path}: cannot read it: {error}"]
+    if TABLE_BEGIN not in text or TABLE_END not in text:
+        return [f"{path}: no module table (the lines \"{TABLE_BEGIN}\" and \"{TABLE_END}\")"]
+    begin, end = text.index(TABLE_BEGIN), text.index(TABLE_END)
+    if text[begin + 1:end] != module_table(modules):
+        return [f"{path}: the module table differs from the build's modules; "
+                f"scripts/check-layering.py --table <graph> prints the current one"]
+    return []
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("modules_json")
     parser.add_argument("--root", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
     parser.add_argument("--graph", action="store_true")
+    parser.add_argument("--table", action="store_true")
+    parser.add_argument("--docs")
     arguments = parser.parse_args()
     try:
         modules = load_modules(arguments.modules_json)
@@ -197,16 +276,24 @@ def main():
         return 2
     if arguments.graph:
         for name in sorted(modules):
-            print(f"{name} ({modules[name]['folder']}): {' '.join(sorted(modules[name]['links'])) or '-'}")
+            print(f"{name} ({modules[name]['folder']}, subsystem {modules[name].get('subsystem')}): "
+                  f"{' '.join(sorted(modules[name]['links'])) or '-'}")
         return 0
-    faults = [f"link cycle: {' <-> '.join(group)}" for group in link_cycles(modules)]
+    if arguments.table:
+        print("\n".join(module_table(modules)))
+        return 0
+    faults = subsystem_faults(modules)
+    faults += [f"link cycle: {' <-> '.join(group)}" for group in link_cycles(modules)]
     faults += include_faults(modules, os.path.abspath(arguments.root))
+    if arguments.docs:
+        faults += docs_faults(modules, arguments.docs)
     for fault in faults:
         print(fault)
     if faults:
         print(f"check-layering: {len(faults)} fault(s)", file=sys.stderr)
         return 1
-    print(f"check-layering: {len(modules)} modules, no link cycle, no include outside a module's links")
+    print(f"check-layering: {len(modules)} modules, each linking only its subsystem or lower (or naming why), "
+          "no link cycle, no include outside a module's links")
     return 0
 
 

@@ -379,6 +379,20 @@ def shared_objects():
         mesh("Gate Lamp Mesh", {"shape": "disc", "radius": 0.5, "segments": 20}),
         # The lamp's pulse while the gate charges.
         legacy_clip("Run", ("m_ScaleCurves", [(0, (1, 1, 1)), (0.25, (1.6, 1, 1.6)), (0.5, (1, 1, 1))]), wrap=2),
+        # The crystal beside the lamp, played by an Animator: it rests small
+        # until the lamp lights, then swells and shrinks again and again (the
+        # lamp's sequence plays the "Glow" state).
+        material("Lamp Crystal Material", "Unlit Colour", None, colour(0.85, 0.95, 1.0, 1.0)),
+        mesh("Lamp Crystal Mesh", {"shape": "box", "size": [0.3, 0.3, 0.3]}),
+        {"class": "AnimationClip", "name": "Lamp Crystal Rest", "generate": {"animatorClip": {
+            "path": "Crystal", "channel": "scale", "keys": [[0, 1, 1, 1], [1, 1, 1, 1]]}}},
+        {"class": "AnimationClip", "name": "Lamp Crystal Glow", "generate": {"animatorClip": {
+            "path": "Crystal", "channel": "scale", "loop": True,
+            "keys": [[0, 1, 1, 1], [0.6, 2.5, 2.5, 2.5], [1.2, 1, 1, 1]]}}},
+        {"class": "AnimatorController", "name": "Lamp Crystal Controller",
+         "fields": {"m_AnimationClips": ["Lamp Crystal Rest", "Lamp Crystal Glow"]},
+         "generate": {"animatorController": {"layer": "Base Layer", "states": [
+             {"name": "Rest", "clip": 0}, {"name": "Glow", "clip": 1}]}}},
     ]
     # Meshes shared by the prefabs.
     objs += [
@@ -460,6 +474,23 @@ def shared_objects():
                                                         "rndVelocity": vec(3, 3, 3), "m_Ellipsoid": vec(0.2, 0.2, 0.2)}},
         {"class": "ParticleAnimator"},
         {"class": "ParticleRenderer", "fields": {"m_Materials": ["Spark Material"]}}]})
+    # The burst a wave's marked monster leaves where it dies (each first-stage
+    # wave hands it to one of its monsters as the drop its death throws in):
+    # a particle system that a sequence fires once (EffectSequencer: one Emit
+    # step), its sparks thrown out of a small sphere, fading as they slow.
+    objs.append(material("Burst Material", "Transparent Textured", "Soft Disc", colour(1.0, 0.25, 0.85, 1.0)))
+    objs.append({"gameObject": "Death Burst", "components": [
+        {"class": "ParticleSystem", "fields": {
+            # A stored seed of its own: a new system's default is drawn from the
+            # engine's seed stream, which would make the build differ run by run.
+            "looping": False, "playOnAwake": False, "lengthInSec": 1.0, "randomSeed": 4242,
+            "InitialModule": {"startLifetime": {"scalar": 0.6}, "startSpeed": {"scalar": 6.0},
+                              "startSize": {"scalar": 0.7}},
+            "EmissionModule": {"rateOverTime": {"scalar": 0.0}},
+            "ShapeModule": {"type": 0}}},
+        {"class": "ParticleGeometryRenderer", "fields": {"m_Materials": ["Burst Material"]}},
+        {"script": "tovanix.EffectSequencer", "fields": {"playOnStart": True, "steps": [
+            {"kind": 0, "particles": "Death Burst/ParticleSystem", "emitCount": 40}]}}]})
     # The path preview's trail: a small burst each time, left in the world
     # where it was shed, so a moving emitter draws a line.
     objs.append({"gameObject": "Path Trail", "components": [
@@ -588,7 +619,9 @@ def gate_lamp(gate):
     while charging it pulses and sparks gather over it; finished, the dark
     lamp gives way to the lit one (with the finishing sound) and a burst
     of sparks rises, which stops after a second and a half
-    (EmitterLifeTime, counting from the stage's start)."""
+    (EmitterLifeTime, counting from the stage's start). Beside the lamp a
+    crystal rests until it lights, then swells and shrinks: its Animator's
+    controller plays "Glow" when the sequence's last step asks for it."""
     name = gate + " Lamp"
 
     def sparks(key, emission, energy, velocity):
@@ -613,7 +646,8 @@ def gate_lamp(gate):
                                "renderersHide": [name + " Dark/MeshRenderer"]}},
                            {"script": "tovanix.EffectSequencer", "fields": {"playOnStart": True, "steps": [
                                {"kind": 4, "target": name, "message": "Begin", "delay": 1.0},
-                               {"kind": 4, "target": name, "message": "Finish", "delay": 3.0}]}}],
+                               {"kind": 4, "target": name, "message": "Finish", "delay": 3.0},
+                               {"kind": 7, "target": name + " Crystal Rig", "animatorState": "Glow"}]}}],
             "children": [
                 {"gameObject": name + " Pulse", "components": [legacy_animation([ref("Run")])], "children": [
                     {"gameObject": name + " Dark", "transform": {"m_LocalPosition": vec(0, 0.06, 0)},
@@ -622,7 +656,12 @@ def gate_lamp(gate):
                      "components": [filt(ref("Gate Lamp Mesh")),
                                     {"class": "MeshRenderer", "fields": {
                                         "m_Materials": [ref("Gate Lamp Lit Material")], "m_Enabled": False}}]}]},
-                sparks(name + " Charge", 25, 0.4, 0.5), burst]}
+                sparks(name + " Charge", 25, 0.4, 0.5), burst,
+                # Beside the lamp rather than over it, so it never hides the lamp.
+                {"gameObject": name + " Crystal Rig", "transform": {"m_LocalPosition": vec(2.4, 0, 0)}, "components": [
+                    {"class": "Animator", "fields": {"m_Controller": ref("Lamp Crystal Controller")}}],
+                 "children": [{"gameObject": "Crystal", "key": name + " Crystal", "transform": {"m_LocalPosition": vec(0, 0.5, 0)},
+                               "components": [filt(ref("Lamp Crystal Mesh")), renderer([ref("Lamp Crystal Material")])]}]}]}
 
 
 def path_preview(pname):
@@ -633,9 +672,10 @@ def path_preview(pname):
         "pathObject": pname, "speed": 10.0, "effectId": FX_PATH_TRAIL, "loop": False}}]}
 
 
-def stage(stage_key, lives, money, places, paths, waves, ground, gems=(0, 0)):
+def stage(stage_key, lives, money, places, paths, waves, ground, gems=(0, 0), drop=None):
     """paths: {name: points}; waves: list of (path name, monster, count,
-    reward, start delay, spawn interval)."""
+    reward, start delay, spawn interval); drop: the prefab each wave hands
+    one of its monsters, thrown in where that monster dies."""
     objs = persistent_services() + [
         # The stage's render settings, stored as a scene's are: no fog, a flat
         # grey ambient and no sky (the backdrop camera clears to a colour).
@@ -740,7 +780,8 @@ def stage(stage_key, lives, money, places, paths, waves, ground, gems=(0, 0)):
         wave_children.append({"gameObject": "Wave %d" % (i + 1), "components": [{"script": "tovanix.Wave", "fields": {
             "startDelay": delay, "walkTime": 1.0, "spawnInterval": interval, "count": count, "totalReward": reward,
             "leaveDelay": 2.0, "arrivalPathObject": "Arrival Path" + suffix, "departurePathObject": "Departure Path" + suffix,
-            "spawnPathObject": pname, "monsterPrefab": ref(monster), "soundSetPrefab": ref("Wave Sounds")}}],
+            "spawnPathObject": pname, "monsterPrefab": ref(monster), "soundSetPrefab": ref("Wave Sounds"),
+            **({"dropPrefab": ref(drop)} if drop else {})}}],
             "children": [{"gameObject": "Creature %d" % (i + 1), "key": "Creature %d" % (i + 1), "components": [
                 {"class": "Animation", "fields": {"m_Animation": ref("Creature Clip 0"),
                                                   "m_Animations": [ref("Creature Clip %d" % c) for c in range(8)],
@@ -765,7 +806,8 @@ def stage_11():
     waves = [("Monster Path", "FlyerMedium", 6, 60, 2.0, 1.0),
              ("Monster Path", "WalkerSmall", 8, 80, 4.0, 0.8),
              ("Monster Path", "WalkerSmall", 10, 120, 4.0, 0.6)]
-    return stage("Stage_11", 10, 800, places, paths, waves, ([70, 140, 60, 255], [95, 165, 80, 255]))
+    return stage("Stage_11", 10, 800, places, paths, waves, ([70, 140, 60, 255], [95, 165, 80, 255]),
+                 drop="Death Burst")
 
 
 def stage_bench():

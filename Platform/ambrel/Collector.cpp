@@ -5,6 +5,7 @@
 // RuntimeDrainFinalizers on the main thread: a finaliser frees engine records,
 // and doing that on whichever thread happened to trigger a collection would
 // race with the main thread.
+#include <cstdlib>
 #include <cstring>
 
 #include "Platform/ambrel/GcIncludes.h"
@@ -12,6 +13,7 @@
 #include "Platform/ambrel/RuntimeInternal.h"
 #include "Runtime/core/Assert.h"
 #include "Runtime/core/EngineLog.h"
+#include "Runtime/core/Threads/SystemInfo.h"
 #include "Runtime/core/Threads/ThreadIdentity.h"
 
 namespace ambrel
@@ -64,6 +66,11 @@ void GC_CALLBACK RunFinalizer(void* object, void*)
 
 void StartCollector()
 {
+    // The collector counts the processors online; a process pinned to fewer
+    // (a taskset, a container's cpuset) would run markers it cannot schedule
+    // beside the game's threads. Its own variables still choose when set.
+    if (std::getenv("GC_MARKERS") == nullptr && std::getenv("GC_NPROCS") == nullptr)
+        GC_set_markers_count(static_cast<unsigned>(AvailableProcessorCount()));
     GC_set_all_interior_pointers(1);
     GC_set_finalize_on_demand(1);
     GC_set_warn_proc(&IgnoreCollectorWarning);

@@ -278,6 +278,42 @@ const ambrel::Class* XmlRecordStructClass(const ambrel::Type* type)
     return type->klass;
 }
 
+// What a node holds besides comments and instructions (blank text is not
+// kept by the parser).
+struct XmlRecordContent
+{
+    int elements = 0;
+    int texts = 0;
+};
+
+XmlRecordContent XmlRecordContentOf(pugi::xml_node node)
+{
+    XmlRecordContent content;
+    for (pugi::xml_node child : node.children())
+        if (child.type() == pugi::node_element)
+            ++content.elements;
+        else if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
+            ++content.texts;
+    return content;
+}
+
+// A record is read strictly: a value holds one text and no element, and an
+// element made of parts (the record, a struct, a list) holds no text. A
+// record damaged on the way never loads as one with some values quietly
+// left at their defaults.
+void XmlRecordExpectValue(pugi::xml_node element, const std::string& name)
+{
+    const XmlRecordContent content = XmlRecordContentOf(element);
+    if (content.elements != 0 || content.texts > 1)
+        XmlRecordFail("There is an error in the XML document: the value of " + name + " is not one text.");
+}
+
+void XmlRecordExpectParts(pugi::xml_node element, const std::string& name)
+{
+    if (XmlRecordContentOf(element).texts != 0)
+        XmlRecordFail("There is an error in the XML document: " + name + " holds text beside its parts.");
+}
+
 // The address of a field of a struct stored unboxed at `address` (field
 // offsets are those of the boxed form).
 void* XmlRecordStructField(void* address, const ambrel::Field* inner)
@@ -342,15 +378,24 @@ System::Object* XmlDeserializeRecord(std::string_view text, ambrel::Class* klass
     if (klass == nullptr)
         XmlRecordFail("There is an error in the XML document: no type.");
     pugi::xml_document document;
-    const pugi::xml_parse_result parsed = document.load_buffer(
-        text.data(), text.size(), pugi::parse_default | pugi::parse_declaration, pugi::encoding_utf8);
+    // Read as a fragment, so that text or a second element after the record
+    // stays in the document to be refused below (the parser would otherwise
+    // drop it unseen).
+    const pugi::xml_parse_result parsed =
+        document.load_buffer(text.data(), text.size(),
+                             pugi::parse_default | pugi::parse_declaration | pugi::parse_fragment, pugi::encoding_utf8);
     if (!parsed)
         XmlRecordFail(std::string("There is an error in the XML document: ") + parsed.description() + " at offset " +
                       std::to_string(parsed.offset) + ".");
+    const XmlRecordContent top = XmlRecordContentOf(document);
+    if (top.elements != 1 || top.texts != 0)
+        XmlRecordFail("There is an error in the XML document: it holds " + std::to_string(top.elements) +
+                      " elements and " + std::to_string(top.texts) + " texts, not one record.");
     pugi::xml_node root = document.document_element();
     if (klass->m_Name != root.name())
         XmlRecordFail(std::string("There is an error in the XML document: <") + root.name() +
                       "> was not expected; the record is " + klass->m_Name + ".");
+    XmlRecordExpectParts(root, klass->m_Name);
     System::Object* object = ambrel::AllocateObject(klass);
     Ref<System::Object> keep(object);
     char* base = reinterpret_cast<char*>(object);
@@ -363,6 +408,7 @@ System::Object* XmlDeserializeRecord(std::string_view text, ambrel::Class* klass
         void* address = base + field->m_Offset;
         if (XmlRecordIsScalar(code))
         {
+            XmlRecordExpectValue(element, field->m_Name);
             if (!XmlRecordReadScalar(code, element.child_value(), address))
                 XmlRecordFail("There is an error in the XML document: the value of " + field->m_Name +
                               " does not parse.");
@@ -371,9 +417,12 @@ System::Object* XmlDeserializeRecord(std::string_view text, ambrel::Class* klass
         if (const ambrel::Class* structClass = XmlRecordStructClass(field->m_Type))
         {
             // Parts without an element keep their initial values.
+            XmlRecordExpectParts(element, field->m_Name);
             for (const ambrel::Field* inner : PublicInstanceFields(structClass))
             {
                 pugi::xml_node part = element.child(inner->m_Name.c_str());
+                if (part)
+                    XmlRecordExpectValue(part, field->m_Name + "." + inner->m_Name);
                 if (part && !XmlRecordReadScalar(XmlRecordCodeOf(inner->m_Type), part.child_value(),
                                                  XmlRecordStructField(address, inner)))
                     XmlRecordFail("There is an error in the XML document: the value of " + field->m_Name + "." +
@@ -387,6 +436,7 @@ System::Object* XmlDeserializeRecord(std::string_view text, ambrel::Class* klass
                           " cannot be read.");
         // Items are counted first, so the array is exactly as long as the
         // text's own items (never a count taken from the input).
+        XmlRecordExpectParts(element, field->m_Name);
         std::vector<pugi::xml_node> items;
         for (pugi::xml_node item : element.children())
             if (item.type() == pugi::node_element)
@@ -398,6 +448,7 @@ System::Object* XmlDeserializeRecord(std::string_view text, ambrel::Class* klass
         for (size_t i = 0; i < items.size(); ++i)
         {
             void* item = array->Data() + i * size;
+            XmlRecordExpectValue(items[i], "an item of " + field->m_Name);
             if (elementCode == ambrel::kTypeString && !items[i].first_child())
                 continue; // an empty string element stays null
             if (!XmlRecordReadScalar(elementCode, items[i].child_value(), item))

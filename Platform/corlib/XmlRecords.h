@@ -20,8 +20,10 @@ namespace corlib
 // InvalidOperationException for a null object or a field it cannot write.
 std::string XmlSerializeRecord(System::Object* object);
 // A new object of the class read from the text. Raises
-// InvalidOperationException for malformed XML, a root element of another
-// class, or a value that does not parse as its field's type; elements the
+// InvalidOperationException for malformed or cut-off XML, a root element of
+// another class, text or a second element after it, text beside a record's,
+// struct's or list's parts, a value that is not one text, or a value that
+// does not parse as its field's type; elements the
 // class has no field for are ignored, and fields without an element keep the
 // values the object was created with.
 System::Object* XmlDeserializeRecord(std::string_view text, ambrel::Class* klass);

@@ -59,8 +59,8 @@ public:
 // The installed source (the one without position or compass unless a test
 // installed another).
 LocationSource& CurrentLocationSource();
-// Installs a source (null: the default); the caller keeps it alive and stops
-// the managers it serves first.
+// Test observer: installs a source (null: the default); the caller keeps it
+// alive and stops the managers it serves first. Only tests install one.
 void SetLocationSource(LocationSource* source);
 
 class LocationManager

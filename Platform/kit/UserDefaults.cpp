@@ -1,8 +1,10 @@
 #include "Platform/kit/UserDefaults.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -67,72 +69,86 @@ std::string FolderOf(const std::string& path)
 }
 
 // Reads the file's one shape, an object of [type code, value] pairs, as the
-// reader's events arrive. The reader runs iteratively and the handler refuses
-// anything nested deeper than a pair, so no file, however deep, reaches the
-// stack: a deep file is damaged like any other that does not fit.
+// reader's events arrive. The reader runs iteratively and the handler only
+// counts the containers of an entry it skips, so no file, however deep,
+// reaches the stack. Text that is not JSON, or JSON that is not an object,
+// is damaged as a whole; a member that is not a well-formed pair (a bare
+// number, a short list, an object, a value that does not fit its type code)
+// is dropped alone and its key noted, so one bad entry costs only itself.
 class PreferenceFileReader
 {
 public:
-    explicit PreferenceFileReader(std::map<std::string, PreferenceValue>& values)
+    PreferenceFileReader(std::map<std::string, PreferenceValue>& values, std::vector<std::string>& dropped)
         : m_Values(values)
+        , m_Dropped(dropped)
     {
     }
 
-    bool StartObject() { return Enter(Level::Top, Level::Members); }
-    bool EndObject(rapidjson::SizeType) { return Leave(Level::Members, Level::Done); }
+    bool StartObject() { return Open(); }
+    bool EndObject(rapidjson::SizeType) { return Close(); }
     bool Key(const char* text, rapidjson::SizeType length, bool)
     {
-        if (m_Level != Level::Members)
-            return false;
-        m_Key.assign(text, length);
-        return true;
+        if (m_Level == Level::Members)
+        {
+            m_Key.assign(text, length);
+            m_Level = Level::EntryValue;
+        }
+        return m_Level == Level::EntryValue || m_Level == Level::Skipping;
     }
     bool StartArray()
     {
-        if (!Enter(Level::Members, Level::Pair))
-            return false;
+        if (m_Level != Level::EntryValue)
+            return Open();
+        m_Level = Level::Pair;
         m_Slot = 0;
         m_Value = PreferenceValue();
         return true;
     }
-    bool EndArray(rapidjson::SizeType)
-    {
-        if (m_Level != Level::Pair || m_Slot != 2)
-            return false;
-        m_Values[m_Key] = std::move(m_Value);
-        m_Level = Level::Members;
-        return true;
-    }
+    bool EndArray(rapidjson::SizeType) { return Close(); }
     bool String(const char* text, rapidjson::SizeType length, bool)
     {
         if (m_Level != Level::Pair)
-            return false;
+            return Scalar();
         if (m_Slot == 0)
         {
-            if (length != 1)
-                return false;
-            m_Value.typeCode = text[0];
+            m_Value.typeCode = length == 1 ? text[0] : '\0';
             return Filled(m_Value.typeCode == 'q' || m_Value.typeCode == 'f' || m_Value.typeCode == 'd' ||
                           m_Value.typeCode == '@');
         }
         if (m_Slot != 1 || m_Value.typeCode != '@')
-            return false;
+            return Filled(false);
         m_Value.text.assign(text, length);
         return Filled(true);
     }
-    bool Int(int value) { return Integer(value); }
-    bool Int64(int64_t value) { return Integer(value); }
-    bool Uint(unsigned value) { return Integer(value); }
-    bool Uint64(uint64_t value)
+    bool Null() { return Scalar(); }
+    bool Bool(bool) { return Scalar(); }
+    // Every number arrives as its text (the reader's own conversion of a
+    // real is not correctly rounded) and is read here to the nearest value.
+    bool RawNumber(const char* text, rapidjson::SizeType length, bool)
     {
-        if (value > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
-            return Real(static_cast<double>(value));
-        return Integer(static_cast<int64_t>(value));
+        if (m_Level != Level::Pair)
+            return Scalar();
+        if (m_Slot != 1)
+            return Filled(false);
+        const char* end = text + length;
+        if (m_Value.typeCode == 'q')
+        {
+            const std::from_chars_result read = std::from_chars(text, end, m_Value.integer);
+            return Filled(read.ec == std::errc() && read.ptr == end);
+        }
+        if (m_Value.typeCode != 'f' && m_Value.typeCode != 'd')
+            return Filled(false);
+        // Out of range either way (past the largest finite, or so small it
+        // would read as zero) is a value the writer never writes.
+        const std::from_chars_result read = std::from_chars(text, end, m_Value.real);
+        return Filled(read.ec == std::errc() && read.ptr == end && std::isfinite(m_Value.real));
     }
-    bool Double(double value) { return Real(value); }
-    bool Null() { return false; }
-    bool Bool(bool) { return false; }
-    bool RawNumber(const char*, rapidjson::SizeType, bool) { return false; }
+    // Never called: every number comes as text (above).
+    bool Int(int) { return false; }
+    bool Uint(unsigned) { return false; }
+    bool Int64(int64_t) { return false; }
+    bool Uint64(uint64_t) { return false; }
+    bool Double(double) { return false; }
 
     bool Complete() const { return m_Level == Level::Done; }
 
@@ -140,59 +156,126 @@ private:
     enum class Level
     {
         Top,
-        Members,
-        Pair,
+        Members,    // between entries
+        EntryValue, // after a key
+        Pair,       // inside an entry's [type, value]
+        Skipping,   // inside a dropped entry, m_Depth containers deep
         Done
     };
 
-    bool Enter(Level from, Level to)
+    // The entry in hand does not fit: it is dropped, and the rest of it
+    // (depth containers are open) is skipped.
+    bool Drop(size_t depth)
     {
-        if (m_Level != from)
-            return false;
-        m_Level = to;
+        m_Dropped.push_back(m_Key);
+        m_Depth = depth;
+        m_Level = depth > 0 ? Level::Skipping : Level::Members;
         return true;
     }
-    bool Leave(Level from, Level to) { return Enter(from, to); }
+    bool Open()
+    {
+        switch (m_Level)
+        {
+        case Level::Top:
+            m_Level = Level::Members;
+            return true;
+        case Level::EntryValue:
+            return Drop(1);
+        case Level::Pair:
+            return Drop(2);
+        case Level::Skipping:
+            ++m_Depth;
+            return true;
+        default:
+            return false;
+        }
+    }
+    bool Close()
+    {
+        switch (m_Level)
+        {
+        case Level::Members:
+            m_Level = Level::Done;
+            return true;
+        case Level::Pair:
+            if (m_Slot != 2)
+                return Drop(0);
+            m_Values[m_Key] = std::move(m_Value);
+            m_Level = Level::Members;
+            return true;
+        case Level::Skipping:
+            if (--m_Depth == 0)
+                m_Level = Level::Members;
+            return true;
+        default:
+            return false;
+        }
+    }
+    // A null, a truth value, or a number or text where no pair slot takes
+    // it: a whole entry that is no pair, a pair's part, or a skipped value.
+    bool Scalar()
+    {
+        if (m_Level == Level::EntryValue)
+            return Drop(0);
+        if (m_Level == Level::Pair)
+            return Drop(1);
+        return m_Level == Level::Skipping;
+    }
     bool Filled(bool fits)
     {
         ++m_Slot;
-        return fits;
-    }
-    bool IsValueSlot() const { return m_Level == Level::Pair && m_Slot == 1; }
-    bool Integer(int64_t value)
-    {
-        if (!IsValueSlot())
-            return false;
-        if (m_Value.typeCode == 'q')
-            m_Value.integer = value;
-        else if (m_Value.typeCode == 'f' || m_Value.typeCode == 'd')
-            m_Value.real = static_cast<double>(value);
-        else
-            return false;
-        return Filled(true);
-    }
-    bool Real(double value)
-    {
-        if (!IsValueSlot() || (m_Value.typeCode != 'f' && m_Value.typeCode != 'd') || !std::isfinite(value))
-            return false;
-        m_Value.real = value;
-        return Filled(true);
+        return fits ? true : Drop(1);
     }
 
     std::map<std::string, PreferenceValue>& m_Values;
+    std::vector<std::string>& m_Dropped;
     Level m_Level = Level::Top;
     std::string m_Key;
     PreferenceValue m_Value;
     int m_Slot = 0;
+    size_t m_Depth = 0;
 };
 
-bool ReadPreferenceFile(const std::string& text, std::map<std::string, PreferenceValue>& values)
+bool ReadPreferenceFile(const std::string& text, std::map<std::string, PreferenceValue>& values,
+                        std::vector<std::string>& dropped)
 {
-    PreferenceFileReader handler(values);
+    PreferenceFileReader handler(values, dropped);
     rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, PreferenceJsonAllocator> reader;
     rapidjson::MemoryStream bytes(text.data(), text.size());
-    const rapidjson::ParseResult result = reader.Parse<rapidjson::kParseIterativeFlag>(bytes, handler);
+    // Numbers as text, read correctly rounded by the handler: the writer
+    // writes the shortest text that such a reader maps back to the same
+    // double, and a reader that misses by a unit in the last place would
+    // make a value drift a little on every save and load.
+    const rapidjson::ParseResult result =
+        reader.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag>(bytes, handler);
     return !result.IsError() && handler.Complete();
+}
+
+// Keeps the bytes of a file that did not read whole beside it, under the
+// first free name of path.damaged, path.damaged.2, ...: an earlier copy is
+// never overwritten. The name, or "" when none could be written.
+std::string KeepDamagedCopy(const std::string& path, const std::string& bytes)
+{
+    constexpr int kMaxCopies = 100;
+    for (int number = 1; number <= kMaxCopies; ++number)
+    {
+        const std::string name = path + ".damaged" + (number == 1 ? std::string() : "." + std::to_string(number));
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0)
+        {
+            if (errno == EEXIST)
+                continue;
+            return std::string();
+        }
+        const bool written = WriteAll(fd, bytes);
+        if (::close(fd) != 0 || !written)
+        {
+            ::unlink(name.c_str());
+            return std::string();
+        }
+        return name;
+    }
+    return std::string();
 }
 
 // Writes the values as the reader above reads them; false (nothing to keep)
@@ -240,6 +323,8 @@ UserDefaults::LoadResult UserDefaults::Open(const std::string& path)
     std::lock_guard<std::mutex> lock(m_Lock);
     m_Path = path;
     m_Values.clear();
+    m_Dropped.clear();
+    m_DamagedCopy.clear();
     m_SaveScheduled = false;
     m_SaveOwed = false;
     ++m_Generation;
@@ -251,15 +336,38 @@ UserDefaults::LoadResult UserDefaults::Open(const std::string& path)
         return LoadResult::Missing;
     std::stringstream bytes;
     bytes << file.rdbuf();
+    const std::string text = bytes.str();
     std::map<std::string, PreferenceValue> values;
-    if (!ReadPreferenceFile(bytes.str(), values))
+    std::vector<std::string> dropped;
+    if (!ReadPreferenceFile(text, values, dropped))
     {
-        // Kept aside for a look later; the store starts empty.
-        std::rename(path.c_str(), (path + ".damaged").c_str());
+        // Kept aside for a look later; the store starts empty. Where no copy
+        // could be kept the file stays (the next save replaces it).
+        m_DamagedCopy = KeepDamagedCopy(path, text);
+        if (!m_DamagedCopy.empty())
+            ::unlink(path.c_str());
         return LoadResult::Damaged;
     }
     m_Values = std::move(values);
-    return LoadResult::Loaded;
+    if (dropped.empty())
+        return LoadResult::Loaded;
+    // The whole file is kept aside too, since the next save leaves the
+    // dropped entries out.
+    m_Dropped = std::move(dropped);
+    m_DamagedCopy = KeepDamagedCopy(path, text);
+    return LoadResult::Repaired;
+}
+
+std::vector<std::string> UserDefaults::DroppedKeys() const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_Dropped;
+}
+
+std::string UserDefaults::DamagedCopy() const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_DamagedCopy;
 }
 
 void UserDefaults::SetScheduler(Scheduler scheduler)

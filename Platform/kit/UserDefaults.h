@@ -1,8 +1,12 @@
 #pragma once
 // kit::UserDefaults: the application's typed key-value store, kept in one JSON
 // file. Each value keeps its type code: "q" a 64-bit integer, "f" a float, "d"
-// a double, "@" a text. Loading a damaged file keeps it aside (the path with
-// ".damaged" added) and starts empty. Synchronize writes a temporary file,
+// a double, "@" a text. Loading a file that is not JSON, or not one object,
+// keeps it aside and starts empty; loading one with entries that are not
+// well-formed pairs drops those entries alone (DroppedKeys names them) and
+// keeps a copy of the whole file aside. The copy goes to the path with
+// ".damaged" added, or ".damaged.2", ".damaged.3" ... when that is taken: an
+// earlier copy is never overwritten. Synchronize writes a temporary file,
 // flushes it to the disk and renames it over the old one, so a writer that
 // dies on the way leaves the old file or the new, never a mix; the store also
 // saves on its own within a second of a change, through the scheduler (the
@@ -41,7 +45,8 @@ public:
     {
         Loaded,
         Missing,
-        Damaged
+        Damaged, // nothing read
+        Repaired // read without the entries DroppedKeys names
     };
 
     // The process's store; its file is set by the application before first use.
@@ -50,6 +55,10 @@ public:
     // Forgets every value and reads the file (Missing: starts empty). A
     // temporary file a dead writer left beside it is deleted.
     LoadResult Open(const std::string& path);
+    // The keys the last Open dropped, in file order.
+    std::vector<std::string> DroppedKeys() const;
+    // Where the last Open kept the file's bytes ("" when it kept none).
+    std::string DamagedCopy() const;
     const std::string& Path() const { return m_Path; }
     void SetScheduler(Scheduler scheduler);
 
@@ -81,6 +90,8 @@ private:
     mutable std::mutex m_Lock;
     std::string m_Path;
     std::map<std::string, PreferenceValue> m_Values;
+    std::vector<std::string> m_Dropped;
+    std::string m_DamagedCopy;
     Scheduler m_Scheduler;
     bool m_SaveScheduled = false;
     int m_Holds = 0;

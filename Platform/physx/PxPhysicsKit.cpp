@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -187,14 +188,23 @@ bool KitTriangleHit(const PxTriangleMeshGeometry& geometry, const PxTransform& p
     return true;
 }
 
+// What the closed form of a shape says of a ray.
+enum class KitExactRay
+{
+    kNoClosedForm, // not a sphere or a box, or the ray starts inside or on it
+    kMiss,
+    kHit,
+};
+
 // Where a ray from outside enters a sphere or a box at a world pose, from the
 // shape's closed form: Bullet's convex ray tests stop within a tolerance of the
-// surface (millimetres off, normals a few degrees off), while these two shapes
-// can be answered exactly. False for other shapes, for a ray that starts
-// inside or on the shape, and for a miss within maxDist; the caller then keeps
-// Bullet's answer.
-bool KitExactRayHit(const PxGeometry& geometry, const PxTransform& pose, const PxVec3& origin, const PxVec3& dir,
-                    PxReal maxDist, PxReal& distance, PxVec3& normal)
+// surface (short of a sphere, millimetres off; beyond a box hit next to an
+// edge, by the margin the edges are rounded with; normals a few degrees off),
+// while these two shapes can be answered exactly, a miss included (within
+// maxDist). For other shapes, and for a ray that starts inside or on the
+// shape, the caller keeps Bullet's answer.
+KitExactRay KitExactRayHit(const PxGeometry& geometry, const PxTransform& pose, const PxVec3& origin, const PxVec3& dir,
+                           PxReal maxDist, PxReal& distance, PxVec3& normal)
 {
     // Local frame, in double: the entry is a difference of nearly equal terms.
     const PxVec3 localOrigin = pose.q.rotateInv(origin - pose.p);
@@ -209,9 +219,11 @@ bool KitExactRayHit(const PxGeometry& geometry, const PxTransform& pose, const P
         const double dd = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
         const double b = o[0] * d[0] + o[1] * d[1] + o[2] * d[2];
         const double c = o[0] * o[0] + o[1] * o[1] + o[2] * o[2] - r * r;
+        if (c <= 0.0 || r <= 0.0 || dd <= 0.0)
+            return KitExactRay::kNoClosedForm;
         const double disc = b * b - dd * c;
-        if (c <= 0.0 || r <= 0.0 || dd <= 0.0 || b >= 0.0 || disc < 0.0)
-            return false;
+        if (b >= 0.0 || disc < 0.0)
+            return KitExactRay::kMiss;
         entry = (-b - std::sqrt(disc)) / dd;
         for (int i = 0; i < 3; ++i)
             n[i] = (o[i] + d[i] * entry) / r;
@@ -228,7 +240,7 @@ bool KitExactRayHit(const PxGeometry& geometry, const PxTransform& pose, const P
             if (d[i] == 0.0)
             {
                 if (o[i] < -h[i] || o[i] > h[i])
-                    return false;
+                    return KitExactRay::kMiss;
                 continue;
             }
             double lo = (-h[i] - o[i]) / d[i];
@@ -242,19 +254,23 @@ bool KitExactRayHit(const PxGeometry& geometry, const PxTransform& pose, const P
             }
             exit = std::min(exit, hi);
         }
-        if (axis < 0 || entry <= 0.0 || entry > exit)
-            return false;
+        if (axis < 0)
+            return KitExactRay::kNoClosedForm;
+        if (entry > exit || exit < 0.0)
+            return KitExactRay::kMiss;
+        if (entry <= 0.0)
+            return KitExactRay::kNoClosedForm;
         n[axis] = d[axis] > 0.0 ? -1.0 : 1.0;
     }
     else
     {
-        return false;
+        return KitExactRay::kNoClosedForm;
     }
     if (entry > maxDist)
-        return false;
+        return KitExactRay::kMiss;
     distance = static_cast<PxReal>(entry);
     normal = pose.q.rotate(PxVec3(static_cast<PxReal>(n[0]), static_cast<PxReal>(n[1]), static_cast<PxReal>(n[2])));
-    return true;
+    return KitExactRay::kHit;
 }
 
 struct KitPairKey
@@ -497,6 +513,11 @@ struct PxKitSceneData
     std::map<KitPairKey, KitPairFilter> filters;
     std::map<KitPairKey, KitTouch> touching;
     std::map<KitPairKey, KitTouch> stepTouching;
+    // The keys of the touching pairs of each actor, made again whenever a
+    // fetch replaces the pairs: a static actor that moves wakes the bodies it
+    // touches without a walk over every pair in the scene. A pair that left
+    // the list since (its shape released) is not found there and is skipped.
+    std::unordered_map<const PxRigidActor*, std::vector<KitPairKey>> touchingByActor;
     // Lost pairs of shapes released since the last fetch.
     std::vector<PxTriggerPair> removedTriggerPairs;
     std::vector<std::pair<KitTouch, PxU16>> removedContactPairs;
@@ -726,13 +747,37 @@ PxTransform PxRigidActor::getGlobalPose() const
 
 namespace
 {
+// Lists every touching pair under both its actors. The lists of actors are
+// kept (emptied) from one step to the next, so a scene at rest allocates
+// nothing here; an actor's list goes when the actor leaves the scene.
+void IndexTouchingPairs(PxKitSceneData& scene)
+{
+    for (auto& [actor, keys] : scene.touchingByActor)
+        keys.clear();
+    for (const auto& [key, touch] : scene.touching)
+    {
+        const PxRigidActor* first = touch.shape0->getActor();
+        const PxRigidActor* second = touch.shape1->getActor();
+        scene.touchingByActor[first].push_back(key);
+        if (second != first)
+            scene.touchingByActor[second].push_back(key);
+    }
+}
+
 // A sleeping body's pairs are not looked at in a step, so a static actor that
 // moves or changes its shapes wakes the bodies it touches: their pairs, the
 // exits from a static trigger among them, are then found in the next step.
 void KitWakeBodiesTouching(const PxKitSceneData& scene, const PxRigidActor* actor)
 {
-    for (const auto& [key, touch] : scene.touching)
+    const auto keys = scene.touchingByActor.find(actor);
+    if (keys == scene.touchingByActor.end())
+        return;
+    for (const KitPairKey& key : keys->second)
     {
+        const auto pair = scene.touching.find(key);
+        if (pair == scene.touching.end())
+            continue;
+        const KitTouch& touch = pair->second;
         PxRigidActor* first = touch.shape0->getActor();
         PxRigidActor* second = touch.shape1->getActor();
         PxRigidActor* other = first == actor ? second : (second == actor ? first : nullptr);
@@ -1209,6 +1254,7 @@ void PxScene::removeActor(PxRigidActor& actor, bool /*wakeOnLostTouch*/)
     else
         mData->world->removeCollisionObject(actor.kitData()->object);
     mData->actors.erase(std::find(mData->actors.begin(), mData->actors.end(), &actor));
+    mData->touchingByActor.erase(&actor);
     actor.mScene = nullptr;
 }
 
@@ -1365,6 +1411,7 @@ bool PxScene::fetchResults(bool)
     }
     mData->touching.swap(now);
     now.clear();
+    IndexTouchingPairs(*mData);
 
     if (mEventCallback == nullptr)
         return true;
@@ -1519,7 +1566,11 @@ struct KitRayCallback : btCollisionWorld::RayResultCallback
     // object's shapes: an object none of whose shapes the filter admits (a
     // layer outside the query's mask, say) costs no narrow phase. The answers
     // are kept for the hits of the same object, so the filter sees each shape
-    // once per query.
+    // once per query. Admitted spheres and boxes are answered here too, from
+    // their closed form: Bullet would test them against the nearest hit so far
+    // by its own approximate distance, and drop a box hit next to its edge
+    // that lies a little nearer than that hit. Bullet tests the object only
+    // for the shapes that are left.
     bool needsCollision(btBroadphaseProxy* proxy) const override
     {
         if (m_Done || !RayResultCallback::needsCollision(proxy))
@@ -1530,23 +1581,43 @@ struct KitRayCallback : btCollisionWorld::RayResultCallback
         m_PreAnswers.clear();
         if (actor == nullptr)
             return false;
-        bool any = false;
+        // Bullet asks through a const interface, but the hits found here are
+        // this query's own results, as those of addSingleResult are.
+        auto& self = const_cast<KitRayCallback&>(*this);
+        bool forBullet = false;
         PxShape* shapes[1];
         for (PxU32 i = 0; actor->getShapes(shapes, 1, i) == 1; ++i)
         {
             const PxQueryHitType::Enum pre = m_Filter.Pre(shapes[0]);
-            m_PreAnswers.emplace_back(shapes[0], pre);
-            any = any || pre != PxQueryHitType::eNONE;
+            bool answered = false;
+            if (pre != PxQueryHitType::eNONE && !m_Done)
+            {
+                PxReal distance = 0.0f;
+                PxVec3 normal;
+                const KitExactRay exact = KitExactRayHit(shapes[0]->getGeometry().any(), shapes[0]->worldPose(),
+                                                         m_Origin, m_Dir, m_Length, distance, normal);
+                answered = exact != KitExactRay::kNoClosedForm;
+                if (exact == KitExactRay::kHit)
+                    self.Report(object, shapes[0], pre, distance, normal, 0xFFFFFFFFu, 0.0f, 0.0f);
+            }
+            m_PreAnswers.push_back({shapes[0], pre, answered});
+            forBullet = forBullet || (pre != PxQueryHitType::eNONE && !answered);
         }
-        return any;
+        return forBullet && !m_Done;
     }
 
-    PxQueryHitType::Enum PreOf(const btCollisionObject* object, PxShape* shape) const
+    // The pre-filter's answer for a shape, and whether its closed form
+    // answered the ray already.
+    PxQueryHitType::Enum PreOf(const btCollisionObject* object, PxShape* shape, bool& answered) const
     {
+        answered = false;
         if (object == m_PreObject)
-            for (const auto& [known, answer] : m_PreAnswers)
-                if (known == shape)
-                    return answer;
+            for (const KitPreAnswer& known : m_PreAnswers)
+                if (known.shape == shape)
+                {
+                    answered = known.answered;
+                    return known.pre;
+                }
         return m_Filter.Pre(shape);
     }
 
@@ -1570,28 +1641,30 @@ struct KitRayCallback : btCollisionWorld::RayResultCallback
         }
         if (shape == nullptr || m_Done)
             return m_closestHitFraction;
-        const PxQueryHitType::Enum pre = PreOf(result.m_collisionObject, shape);
-        if (pre == PxQueryHitType::eNONE)
+        bool answered = false;
+        const PxQueryHitType::Enum pre = PreOf(result.m_collisionObject, shape, answered);
+        if (pre == PxQueryHitType::eNONE || answered)
             return m_closestHitFraction;
-        PxRaycastHit hit;
-        hit.actor = shape->getActor();
-        hit.shape = shape;
-        hit.distance = result.m_hitFraction * m_Length;
         btVector3 normal = normalInWorldSpace
                                ? result.m_hitNormalLocal
                                : result.m_collisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
         if (normal.length2() > 0)
             normal.normalize();
-        hit.normal = FromBt(normal);
-        const PxGeometryHolder geometry = shape->getGeometry();
-        PxReal exactDistance = 0.0f;
-        PxVec3 exactNormal;
-        if (KitExactRayHit(geometry.any(), shape->worldPose(), m_Origin, m_Dir, m_Length, exactDistance, exactNormal))
-        {
-            hit.distance = exactDistance;
-            hit.normal = exactNormal;
-            result.m_hitFraction = exactDistance / m_Length;
-        }
+        Report(result.m_collisionObject, shape, pre, result.m_hitFraction * m_Length, FromBt(normal), face, u, v);
+        return m_closestHitFraction;
+    }
+
+    // One hit of an admitted shape, through the post-filter to the sink. The
+    // nearest blocking distance so far is what Bullet tests later hits
+    // against; a farther hit never raises it.
+    void Report(const btCollisionObject* object, PxShape* shape, PxQueryHitType::Enum pre, PxReal distance,
+                const PxVec3& normal, PxU32 face, PxReal u, PxReal v)
+    {
+        PxRaycastHit hit;
+        hit.actor = shape->getActor();
+        hit.shape = shape;
+        hit.distance = distance;
+        hit.normal = normal;
         hit.position = m_Origin + m_Dir * hit.distance;
         hit.flags = m_Filter.hitFlags;
         hit.faceIndex = face;
@@ -1599,8 +1672,8 @@ struct KitRayCallback : btCollisionWorld::RayResultCallback
         hit.v = v;
         const PxQueryHitType::Enum type = m_Filter.Post(pre, hit);
         if (type == PxQueryHitType::eNONE)
-            return m_closestHitFraction;
-        m_collisionObject = result.m_collisionObject;
+            return;
+        m_collisionObject = object;
         if (!m_Sink.Add(type, hit))
         {
             m_Done = true;
@@ -1608,9 +1681,8 @@ struct KitRayCallback : btCollisionWorld::RayResultCallback
         }
         else if (type == PxQueryHitType::eBLOCK)
         {
-            m_closestHitFraction = result.m_hitFraction;
+            m_closestHitFraction = std::min(m_closestHitFraction, distance / m_Length);
         }
-        return m_closestHitFraction;
     }
 
     PxShape* FindMeshChild(const btCollisionObject* object, PxU32 face, PxReal distance, PxReal& u, PxReal& v) const
@@ -1647,8 +1719,14 @@ struct KitRayCallback : btCollisionWorld::RayResultCallback
     PxReal m_Length;
     bool m_Done = false;
     // The pre-filter's answers for the shapes of the object last admitted.
+    struct KitPreAnswer
+    {
+        PxShape* shape;
+        PxQueryHitType::Enum pre;
+        bool answered;
+    };
     mutable const btCollisionObject* m_PreObject = nullptr;
-    mutable std::vector<std::pair<PxShape*, PxQueryHitType::Enum>> m_PreAnswers;
+    mutable std::vector<KitPreAnswer> m_PreAnswers;
 };
 
 // A ray is cut where it leaves every object of the world, so that the
@@ -2252,14 +2330,31 @@ PxU32 PxGeometryQuery::raycast(const PxVec3& origin, const PxVec3& unitDir, cons
 {
     if (maxHits == 0 || hits == nullptr)
         return 0;
-    btCollisionShape* shape = MakeBulletShape(geometry);
-    if (shape == nullptr)
-        return 0;
     // The ray is cut just past the shape's far side, for precision.
     const PxBounds3 bounds = getWorldBounds(geometry, pose, 1.0f);
     const PxVec3 center = (bounds.minimum + bounds.maximum) * 0.5f;
     const PxReal reach = (origin - center).magnitude() + (bounds.maximum - bounds.minimum).magnitude() + 1.0f;
     const PxReal length = std::min(std::max(maxDist, 0.0f), reach);
+    {
+        PxReal distance = 0.0f;
+        PxVec3 normal;
+        const KitExactRay exact = KitExactRayHit(geometry, pose, origin, unitDir, length, distance, normal);
+        if (exact == KitExactRay::kMiss)
+            return 0;
+        if (exact == KitExactRay::kHit)
+        {
+            PxRaycastHit& hit = hits[0];
+            hit = PxRaycastHit();
+            hit.distance = distance;
+            hit.normal = normal;
+            hit.position = origin + unitDir * distance;
+            hit.flags = hitFlags;
+            return 1;
+        }
+    }
+    btCollisionShape* shape = MakeBulletShape(geometry);
+    if (shape == nullptr)
+        return 0;
     btCollisionObject object;
     object.setCollisionShape(shape);
     const btTransform world = ToBt(pose);
@@ -2296,7 +2391,6 @@ PxU32 PxGeometryQuery::raycast(const PxVec3& origin, const PxVec3& unitDir, cons
     if (normal.length2() > 0)
         normal.normalize();
     hit.normal = FromBt(normal);
-    KitExactRayHit(geometry, pose, origin, unitDir, length, hit.distance, hit.normal);
     hit.position = origin + unitDir * hit.distance;
     hit.flags = hitFlags;
     if (geometry.getType() == PxGeometryType::eTRIANGLEMESH && callback.triangle >= 0)

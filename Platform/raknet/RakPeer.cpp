@@ -111,6 +111,13 @@ enet_uint32 FlagsFor(PacketReliability reliability)
 // An application message names its identifier at byte 0, or at byte 9 behind
 // a timestamp. Anything below the application range would pose as one of the
 // kit's own notices.
+// The reasons a refusal may carry.
+bool IsRefusalReason(uint8_t reason)
+{
+    return reason == kIdInvalidPassword || reason == kIdNoFreeIncomingConnections || reason == kIdConnectionBanned ||
+           reason == kIdConnectionAttemptFailed;
+}
+
 bool IsApplicationMessage(const uint8_t* data, size_t size)
 {
     if (size == 0)
@@ -320,6 +327,17 @@ void RakPeer::CloseConnection(const SystemAddress& target, bool sendDisconnectio
     }
     enet_peer_reset(connection->peer);
     RemoveConnection(connection);
+}
+
+bool RakPeer::RefuseConnection(const SystemAddress& target, uint8_t reason)
+{
+    Connection* connection = FindConnection(target);
+    if (connection == nullptr || m_Host == nullptr || connection->outgoing || connection->state != State::kConnected ||
+        !IsRefusalReason(reason))
+        return false;
+    Refuse(*connection, reason);
+    enet_host_flush(m_Host);
+    return true;
 }
 
 void RakPeer::QueueNotice(uint8_t identifier, const Connection& connection)
@@ -573,6 +591,10 @@ void RakPeer::HandleFrame(Connection& connection, const uint8_t* data, size_t si
         return;
     case State::kConnected:
     {
+        // The side that accepted our attempt may still refuse it (a relay
+        // passing on the refusal of the system behind it).
+        if (frame == kFrameRefuse && payloadSize == 1 && connection.outgoing && IsRefusalReason(payload[0]))
+            break;
         if (frame != kFrameUser && frame != kFrameRemoteCall && frame != kFramePlugin)
             return;
         if (frame == kFrameUser && !IsApplicationMessage(payload, payloadSize))
@@ -599,9 +621,7 @@ void RakPeer::HandleFrame(Connection& connection, const uint8_t* data, size_t si
     }
     // A refusal of our attempt: report its reason, if it is one a refusal may carry.
     const uint8_t reason = payload[0];
-    const bool known = reason == kIdInvalidPassword || reason == kIdNoFreeIncomingConnections ||
-                       reason == kIdConnectionBanned || reason == kIdConnectionAttemptFailed;
-    QueueNotice(known ? reason : static_cast<uint8_t>(kIdConnectionAttemptFailed), connection);
+    QueueNotice(IsRefusalReason(reason) ? reason : static_cast<uint8_t>(kIdConnectionAttemptFailed), connection);
     // Done with at once, so that the caller may try again straight away.
     enet_peer_disconnect_now(connection.peer, 0);
     RemoveConnection(&connection);
@@ -654,11 +674,7 @@ void RakPeer::UnregisterAsRemoteProcedureCall(const char* name)
 // A remote call on the wire: the name's length (8 bits) and bytes, a
 // timestamp bit and the 64-bit time when set, the parameters' bit count
 // (32 bits) and the bits.
-namespace
-{
-// The call's bytes: name, timestamp bit and time, the parameters' bit count
-// and bits. False for a name the wire cannot carry.
-bool WriteCall(BitStream& call, const char* name, const BitStream* parameters, const uint64_t* timestamp)
+bool WriteRemoteCall(BitStream& call, const char* name, const BitStream* parameters, const uint64_t* timestamp)
 {
     if (name == nullptr)
         return false;
@@ -675,13 +691,12 @@ bool WriteCall(BitStream& call, const char* name, const BitStream* parameters, c
         call.WriteStream(*parameters);
     return true;
 }
-} // namespace
 
 bool RakPeer::RPC(const char* name, const BitStream* parameters, PacketPriority priority, PacketReliability reliability,
                   uint8_t orderingChannel, const SystemAddress& target, bool broadcast, const uint64_t* timestamp)
 {
     BitStream call;
-    if (m_Host == nullptr || !WriteCall(call, name, parameters, timestamp))
+    if (m_Host == nullptr || !WriteRemoteCall(call, name, parameters, timestamp))
         return false;
     m_LastPriority = priority;
     return SendToTargets(kFrameRemoteCall, call.GetData(), call.GetNumberOfBytesUsed(), reliability, orderingChannel,
@@ -697,7 +712,7 @@ bool RakPeer::RPCThroughProxy(const char* name, const BitStream* parameters, Pac
     WriteSystemAddress(wrapped, destination);
     wrapped.WriteUInt8(kIdRemoteCall);
     BitStream call;
-    if (m_Host == nullptr || !WriteCall(call, name, parameters, timestamp))
+    if (m_Host == nullptr || !WriteRemoteCall(call, name, parameters, timestamp))
         return false;
     wrapped.WriteStream(call);
     m_LastPriority = priority;
@@ -765,6 +780,24 @@ bool RakPeer::HandleRPCPacket(const uint8_t* data, uint32_t length, const System
     rpc.hasTimestamp = hasTimestamp;
     found->second(&rpc);
     return true;
+}
+
+bool MakePasswordVerifier(const std::string& password, PasswordVerifier& verifier)
+{
+    static_assert(PasswordVerifier::kSize == kNonceSize && PasswordVerifier::kSize == SHA256_DIGEST_SIZE);
+    PasswordVerifier made;
+    if (getrandom(made.salt, sizeof made.salt, 0) != static_cast<ssize_t>(sizeof made.salt))
+        return false;
+    ProofFor(password, made.salt, made.digest);
+    verifier = made;
+    return true;
+}
+
+bool CheckPasswordVerifier(const std::string& password, const PasswordVerifier& verifier)
+{
+    uint8_t digest[SHA256_DIGEST_SIZE];
+    ProofFor(password, verifier.salt, digest);
+    return SameBytes(digest, verifier.digest, sizeof digest);
 }
 
 RakPeerInterface* RakNetworkFactory::GetRakPeerInterface()

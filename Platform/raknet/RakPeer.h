@@ -15,6 +15,11 @@ struct _ENetPeer;
 
 namespace raknet
 {
+// Appends a remote call's bytes as a peer sends them after the call
+// identifier: the name, the timestamp bit and time, the parameters' bit count
+// and bits. False, with nothing written, for a name the wire cannot carry.
+bool WriteRemoteCall(BitStream& call, const char* name, const BitStream* parameters, const uint64_t* timestamp);
+
 class RakPeer final : public RakPeerInterface
 {
 public:
@@ -40,6 +45,7 @@ public:
     bool IsConnected(const SystemAddress& address) const override;
     void CloseConnection(const SystemAddress& target, bool sendDisconnectionNotification, uint8_t orderingChannel,
                          PacketPriority priority) override;
+    bool RefuseConnection(const SystemAddress& target, uint8_t reason) override;
     SystemAddress GetExternalID() const override { return m_ExternalID; }
     RakNetGUID GetMyGUID() const override { return m_GUID; }
 

@@ -18,7 +18,8 @@
 // Until a connection is accepted only handshake traffic is taken from it. A
 // remote peer can only send application messages (identifier 127 and up,
 // after an optional timestamp) and remote calls: packets that would pose as
-// the kit's own notices are dropped.
+// the kit's own notices are dropped; the peer that accepted a connection may
+// still end it with a refusal reason (RefuseConnection).
 //
 // Priorities are recorded and have no effect: every message goes out at the
 // next Receive or flush. Reliabilities: unreliable goes unsequenced,
@@ -99,6 +100,13 @@ public:
     virtual bool IsConnected(const SystemAddress& address) const = 0;
     virtual void CloseConnection(const SystemAddress& target, bool sendDisconnectionNotification,
                                  uint8_t orderingChannel = 0, PacketPriority priority = kLowPriority) = 0;
+    // Ends an accepted connection that the other side opened as a refusal of
+    // its attempt: it receives the reason (kIdInvalidPassword,
+    // kIdNoFreeIncomingConnections, kIdConnectionBanned or
+    // kIdConnectionAttemptFailed), as if it had been refused at the handshake.
+    // A relay passes on this way the refusal of the system behind it. False
+    // when there is no such connection or the reason is none of these.
+    virtual bool RefuseConnection(const SystemAddress& target, uint8_t reason) = 0;
     // This peer's address as the first peer that accepted it sees it;
     // unassigned before that.
     virtual SystemAddress GetExternalID() const = 0;
@@ -145,6 +153,20 @@ public:
     virtual bool HandleRPCPacket(const uint8_t* data, uint32_t length, const SystemAddress& sender,
                                  std::string& error) = 0;
 };
+
+// A password verifier: a fresh random salt and the HMAC-SHA-256 of it keyed by
+// the password, the handshake's own proof. A relay given a server's verifier
+// can check the password a client hands it without holding the server's.
+struct PasswordVerifier
+{
+    static constexpr size_t kSize = 32;
+    uint8_t salt[kSize] = {};
+    uint8_t digest[kSize] = {};
+};
+// False (verifier untouched) when no fresh randomness is to be had.
+bool MakePasswordVerifier(const std::string& password, PasswordVerifier& verifier);
+// Whether the password is the one the verifier was made from (constant time).
+bool CheckPasswordVerifier(const std::string& password, const PasswordVerifier& verifier);
 
 class RakNetworkFactory
 {

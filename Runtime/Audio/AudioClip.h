@@ -77,10 +77,10 @@ class AudioClip : public SampleClip
 // "wav" 20, "it" 10, "xm" 21, "s3m" 17, "mod" 12, anything else 0.
 int SoundTypeFromName(const char* name);
 
-// Preloaded clips open their sounds on the loading thread: after a clip is
-// read, the installed hook is handed the job and the clip and runs the job
-// there. Without a hook, the clip opens its sound on the caller's thread when
-// it is loaded (OnLoaded).
+// Test observer: after a clip is read, an installed hook is handed the job and
+// the clip and runs the job on the loading thread. Nothing but the audio tests
+// installs one: without a hook the clip opens its sound on the caller's thread
+// when it is loaded (OnLoaded), as in the player.
 using AudioClipLoadingThreadJob = void (*)(AudioClip* clip);
 using AudioClipLoadingThreadHook = void (*)(AudioClipLoadingThreadJob job, AudioClip* clip);
 void SetAudioClipLoadingThreadHook(AudioClipLoadingThreadHook hook);

@@ -17,8 +17,11 @@ struct GfxImageServices
                             int32_t destinationRowPixels, int32_t destinationRows, void* destination) = nullptr;
     // Prints the console warning for a format decompressed on the CPU.
     void (*warnSoftwareDecompression)(int32_t format) = nullptr;
-    // Bytes of one width x height image of the format, in whole blocks.
+    // Bytes of one width x height image of the format as the engine stores it
+    // (ETC and EAC count pixels, so a level may hold fewer bytes than blocks).
     int64_t (*imageSize)(int32_t width, int32_t height, int32_t format) = nullptr;
+    // Bytes of the same image in whole blocks, as a graphics API takes it.
+    int64_t (*deviceImageSize)(int32_t width, int32_t height, int32_t format) = nullptr;
 };
 void SetGfxImageServices(const GfxImageServices& services);
 const GfxImageServices& GetGfxImageServices();

@@ -16,7 +16,6 @@ IParticleSystem* s_ParticleSystem = nullptr;
 IPhysics* s_Physics = nullptr;
 IRaycast* s_Raycast = nullptr;
 TextRenderingModule* s_TextRendering = nullptr;
-FrameStartHook s_FrameStartHook = nullptr;
 INetworkTransport* s_NetworkTransport = nullptr;
 
 LazyStatic<ModuleLifecycleCallbacks> s_LifecycleCallbacks(kMemPermanent);
@@ -116,14 +115,6 @@ IVRDevice* VRDevice()
 IGlobalIllumination* GlobalIllumination()
 {
     return nullptr;
-}
-FrameStartHook GetFrameStartHook()
-{
-    return s_FrameStartHook;
-}
-void SetFrameStartHook(FrameStartHook hook)
-{
-    s_FrameStartHook = hook;
 }
 void* ReservedInterface(int /*index*/)
 {

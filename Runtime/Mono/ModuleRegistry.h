@@ -27,10 +27,6 @@ class IVRDevice;
 class IGlobalIllumination;
 class INetworkTransport;
 
-// Asked at the start of every frame; false declines the rest of the
-// frame-start phase.
-using FrameStartHook = bool (*)();
-
 namespace ModuleRegistry
 {
 IAnimation* Animation();
@@ -55,8 +51,6 @@ void SetTextRendering(TextRenderingModule* module);
 IPhysics2D* Physics2D();
 IVRDevice* VRDevice();
 IGlobalIllumination* GlobalIllumination();
-FrameStartHook GetFrameStartHook();
-void SetFrameStartHook(FrameStartHook hook);
 // Five slots kept for pause, GI, physics-manager, light and collider code; always
 // null here. index 0-4; other indices answer null.
 void* ReservedInterface(int index);

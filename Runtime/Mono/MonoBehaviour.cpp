@@ -24,6 +24,7 @@
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageRegistry.h"
+#include "Runtime/objects/PostLoadQueue.h"
 #include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/transform/ObjectInstantiation.h"
 
@@ -110,11 +111,27 @@ public:
     }
 };
 MonoBehaviourScriptReadService s_MonoBehaviourScriptReadService;
+
+// The order stored with the behaviour's script (its cache's, which takes the
+// class's default when the script stores 0), so an activation wakes script
+// components in the order their scripts ask for.
+class MonoBehaviourExecutionOrderService final : public IScriptExecutionOrderService
+{
+public:
+    int32_t GetScriptExecutionOrder(Object& behaviour) override
+    {
+        const MonoBehaviour* script = ObjectCast<MonoBehaviour>(&behaviour);
+        const MonoScriptCache* cache = script != nullptr ? script->GetScriptCache() : nullptr;
+        return cache != nullptr ? cache->executionOrder : 0;
+    }
+};
+MonoBehaviourExecutionOrderService s_MonoBehaviourExecutionOrder;
 } // namespace
 
 void MonoBehaviour::InitializeClass()
 {
     ScriptComponentReadServiceSlot().Register(&s_MonoBehaviourScriptReadService);
+    ScriptExecutionOrderServiceSlot().Register(&s_MonoBehaviourExecutionOrder);
     GetMessageRegistry().RegisterDefaultHandler(GetClassInfoStatic(), &MonoBehaviour::HandleScriptMessage,
                                                 &MonoBehaviour::CanHandleScriptMessage);
     InstallScriptCloneHook();
@@ -123,6 +140,7 @@ void MonoBehaviour::InitializeClass()
 void MonoBehaviour::CleanupClass()
 {
     ScriptComponentReadServiceSlot().Unregister(&s_MonoBehaviourScriptReadService);
+    ScriptExecutionOrderServiceSlot().Unregister(&s_MonoBehaviourExecutionOrder);
     SetCloneOfSameClassHook(nullptr);
 }
 
@@ -248,7 +266,7 @@ MonoScript* MonoBehaviour::ScriptForRead(InstanceID scriptID)
     {
         if (Object* read = manager->FindReadObject(scriptID))
             return AsMonoScript(read);
-        return AsMonoScript(manager->ReadObjectByInstanceID(scriptID));
+        return AsMonoScript(manager->ReadStoredScript(scriptID));
     }
     return AsMonoScript(ResolveInstanceID(scriptID));
 }

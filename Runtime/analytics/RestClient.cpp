@@ -1,5 +1,6 @@
 #include "Runtime/analytics/RestClient.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,9 @@ namespace
 {
 // Keeps downloaded service files out of device backups where that exists.
 constexpr uint32_t kDownloadFileAttributes = 10;
+
+std::atomic<uint64_t> s_PostAnswerLimit{WWWRestClient::kDefaultPostAnswerLimit};
+std::atomic<uint64_t> s_DownloadLimit{WWWRestClient::kDefaultDownloadLimit};
 
 core::string UpperCased(const core::string& text)
 {
@@ -186,12 +190,40 @@ void WWWRestClient::Reset()
         m_Downloader->ResetStatus();
 }
 
+void WWWRestClient::SetPostAnswerLimit(uint64_t bytes)
+{
+    s_PostAnswerLimit.store(bytes, std::memory_order_relaxed);
+}
+
+uint64_t WWWRestClient::GetPostAnswerLimit()
+{
+    return s_PostAnswerLimit.load(std::memory_order_relaxed);
+}
+
+void WWWRestClient::SetDownloadLimit(uint64_t bytes)
+{
+    s_DownloadLimit.store(bytes, std::memory_order_relaxed);
+}
+
+uint64_t WWWRestClient::GetDownloadLimit()
+{
+    return s_DownloadLimit.load(std::memory_order_relaxed);
+}
+
 bool WWWRestClient::StartRequest()
 {
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
     Reset();
     m_Request = CreateWWW(m_Url.c_str(), m_HasPostData ? m_PostData.data() : nullptr,
                           m_HasPostData ? m_PostData.size() : 0, m_RequestHeaders, false, Hash128(), 0);
+    if (m_Request != nullptr && m_Request->GetKind() == WWW::kPlatformRequest)
+    {
+        // Set before the first piece can have grown the buffer far: the
+        // transfer runs on a queue thread and applies them from its next piece.
+        auto* request = static_cast<iPhoneWWW*>(m_Request);
+        request->SetBodyLimit(m_HasPostData ? GetPostAnswerLimit() : GetDownloadLimit());
+        request->SetKeepBody(m_Downloader != nullptr && m_Downloader->KeepsBody());
+    }
     return m_Request != nullptr;
 }
 
@@ -277,6 +309,16 @@ void WWWRestClient::ParseOnce()
             char statusLine[48];
             std::snprintf(statusLine, sizeof(statusLine), "HTTP/1.1 %lld\n", static_cast<long long>(status));
             headerText = statusLine;
+        }
+        else if (error.empty())
+        {
+            // Done without any answer and without an error (a cancel, or a
+            // transfer that ended before its response): nothing says the
+            // service took the request, so it is no success.
+            m_ResponseCode = 0;
+            m_Status = kFailed;
+            m_ResponseHeaders.clear();
+            return;
         }
     }
     headerText.Append(m_Request->GetResponseHeaders());

@@ -10,8 +10,10 @@
 // any status line, the code from the status line (the platform request's own
 // status goes in front of its header lines), or from the leading number of
 // the request's error text when it has one, else 200. Codes 200 to 204 are
-// success, so a 304 leaves a downloaded file as it was. A request that ends without any response carries the
-// transport's error text, so it is a failure, never an empty success.
+// success, so a 304 leaves a downloaded file as it was. A request that ends
+// without any response carries the transport's error text, so it is a
+// failure, never an empty success; a platform request done with neither a
+// status nor an error (code 0) is a failure too.
 //
 // Threading: a client's requests are set up by its handler's worker jobs and
 // polled on the driving thread; the client's own lock serialises the two, and
@@ -51,6 +53,9 @@ public:
 
     // Answers the bytes accepted.
     virtual size_t OnDataReceived(const uint8_t* data, size_t length);
+    // Whether it uses the bytes it is handed; a client does not keep the
+    // answer of a downloader that would drop it. The base drops them.
+    virtual bool KeepsBody() const { return false; }
     virtual void SetContext(void* context);
     virtual void OnSuccess();
     virtual void OnFailure();
@@ -74,6 +79,7 @@ public:
     ~RestFileDownloader() override;
 
     size_t OnDataReceived(const uint8_t* data, size_t length) override;
+    bool KeepsBody() const override { return true; }
     void SetContext(void* context) override { m_Context = context; }
     void OnSuccess() override;
     void OnFailure() override;
@@ -190,6 +196,18 @@ public:
     WWWRestHeaderMap ResponseHeaders();
     int32_t GetStatus();
     bool HasRequest();
+
+    // The most answer bytes a request keeps: a longer answer fails the
+    // request ("The answer is larger than the limit of N bytes.") instead of
+    // being held whole in memory. One setting for posts (events and the
+    // like), one for requests without a body (configuration and other file
+    // downloads); 0 lifts the limit. Read when a request starts.
+    static constexpr uint64_t kDefaultPostAnswerLimit = 1024 * 1024;
+    static constexpr uint64_t kDefaultDownloadLimit = 16 * 1024 * 1024;
+    static void SetPostAnswerLimit(uint64_t bytes);
+    static uint64_t GetPostAnswerLimit();
+    static void SetDownloadLimit(uint64_t bytes);
+    static uint64_t GetDownloadLimit();
 
     // The parse on its own: a response header text and an error text.
     static void ParseResponse(const core::string& headerText, const core::string& errorText, int32_t& code,

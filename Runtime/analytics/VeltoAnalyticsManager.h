@@ -20,8 +20,8 @@
 
 #include "Runtime/analytics/CloudServiceEvent.h"
 #include "Runtime/analytics/ConnectConfig.h"
+#include "Runtime/analytics/UserCustomEvent.h"
 #include "Runtime/objects/GameManager.h"
-#include "artifacts/generated/common/runtime/AnalyticsNatives.h"
 
 class JsonReadTransfer;
 class LoadedObjectList;

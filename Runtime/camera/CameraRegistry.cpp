@@ -144,8 +144,6 @@ void CameraRegistry::SetCurrentCamera(Camera* camera, CameraStackState* stack)
 
 bool CameraRegistry::IsDisplayActive(int32_t display) const
 {
-    if (m_DisplayActive != nullptr)
-        return m_DisplayActive(display);
     // The main display renders even before the shell lists its displays.
     return display == 0 || (display < DisplayListCount() && IsEngineRenderedDisplay(display));
 }

@@ -69,11 +69,6 @@ public:
     const std::list<int32_t>& GetOffscreenCameras() const { return m_Offscreen; }
     int32_t GetCameraCount() const { return static_cast<int32_t>(m_Onscreen.size() + m_Offscreen.size()); }
 
-    // Test access: the displays that count as active (all when the query is
-    // null: the display list decides).
-    using DisplayActiveQuery = bool (*)(int32_t display);
-    void SetDisplayActiveQuery(DisplayActiveQuery query) { m_DisplayActive = query; }
-
 private:
     std::vector<void*> m_Projectors;
     void InsertSorted(std::list<int32_t>& list, Camera* camera);
@@ -87,7 +82,6 @@ private:
     std::vector<int32_t> m_PendingAdd;
     std::vector<int32_t> m_PendingRemove;
     bool m_Rendering = false;
-    DisplayActiveQuery m_DisplayActive = nullptr;
     struct RenderObjectEntry
     {
         int32_t receiver;

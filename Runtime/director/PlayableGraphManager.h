@@ -69,6 +69,8 @@ public:
     void RunPhase(int32_t slot, const PlayableFrameConditions& conditions);
 
     void AddStoppedGraph(PlayableGraph* graph);
+    // Test observers: the frame and fixed-step clocks, the time manager's
+    // unless a test gives its own.
     void SetFrameTimeSource(const PlayableTimeSource& source) { m_FrameTime = source; }
     void SetFixedTimeSource(const PlayableTimeSource& source) { m_FixedTime = source; }
     // Graphs of the stage's job (or main-thread) list, in evaluation order.

@@ -122,7 +122,7 @@ void PrepareRequestImages(AsyncUploadRequest& request)
                     if ((sw + block - 1) / block <= (w + block - 1) / block &&
                         (sh + block - 1) / block <= (h + block - 1) / block && target == format)
                         CopyCompressedImagePadded(target, source, ComputeTextureSize(sw, sh, format), sw, sh,
-                                                  destination, w, h, true);
+                                                  destination, ComputeTextureSize(w, h, target), w, h, true);
                     continue;
                 }
                 const ImageView view(w, h, w * GetBytesPerPixel(target), target, destination);

@@ -7,6 +7,7 @@
 namespace
 {
 std::atomic<uint32_t> gImageDecoderMaxSize{16384};
+std::atomic<uint64_t> gImageDecoderMaxPixels{kDefaultMaxDecodedImagePixels};
 
 struct ImageFallbackPicture
 {
@@ -47,6 +48,16 @@ void SetMaxDecodedImageSize(uint32_t size)
 uint32_t GetMaxDecodedImageSize()
 {
     return gImageDecoderMaxSize.load();
+}
+
+void SetMaxDecodedImagePixels(uint64_t pixels)
+{
+    gImageDecoderMaxPixels.store(pixels);
+}
+
+uint64_t GetMaxDecodedImagePixels()
+{
+    return gImageDecoderMaxPixels.load();
 }
 
 bool ImageDecoder::SetMemorySourceAndReadHeader(const uint8_t* bytes, size_t size)

@@ -28,6 +28,14 @@ size_t ReadFromMemory(void* source, void* destination, size_t count);
 void SetMaxDecodedImageSize(uint32_t size);
 uint32_t GetMaxDecodedImageSize();
 
+// The most pixels (width x height) an image decoded into a texture may have:
+// a small file of one flat colour can declare a picture whose store would
+// take gigabytes. Texture2D::LoadImage refuses larger images with an error.
+// Process-wide; set it before decoding starts.
+constexpr uint64_t kDefaultMaxDecodedImagePixels = uint64_t{64} << 20;
+void SetMaxDecodedImagePixels(uint64_t pixels);
+uint64_t GetMaxDecodedImagePixels();
+
 class ImageDecoder
 {
 public:

@@ -180,7 +180,8 @@ void CopyImageLevel(const SharedTextureData& source, SharedTextureData& destinat
             std::memset(target, 0, static_cast<size_t>(ComputeTextureSize(w, h, format)));
             return;
         }
-        CopyCompressedImagePadded(format, from, ComputeTextureSize(sw, sh, format), sw, sh, target, w, h, true);
+        CopyCompressedImagePadded(format, from, ComputeTextureSize(sw, sh, format), sw, sh, target,
+                                  ComputeTextureSize(w, h, format), w, h, true);
         return;
     }
     ImageView view;

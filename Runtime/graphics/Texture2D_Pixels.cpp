@@ -315,6 +315,18 @@ bool Texture2DDecodeInto(Texture2D& texture, ImageDecoder& decoder, const uint8_
 {
     if (!decoder.SetMemorySourceAndReadHeader(bytes, size))
         return false;
+    // The header alone sizes the store: past the budget, refuse before
+    // allocating it (the caller then shows the fallback image).
+    const uint64_t pixels = uint64_t{decoder.GetWidth()} * decoder.GetHeight();
+    if (pixels > GetMaxDecodedImagePixels())
+    {
+        TextureLogError(texture.GetInstanceID(),
+                        "Texture2D::LoadImage(): the image is %u x %u pixels, more than the %llu pixels an image may "
+                        "decode to",
+                        decoder.GetWidth(), decoder.GetHeight(),
+                        static_cast<unsigned long long>(GetMaxDecodedImagePixels()));
+        return false;
+    }
     const int32_t width = static_cast<int32_t>(decoder.GetWidth());
     const int32_t height = static_cast<int32_t>(decoder.GetHeight());
     const bool mips = (texture.GetInitFlags() & kTextureInitMipmaps) != 0 || texture.HasMipMap();

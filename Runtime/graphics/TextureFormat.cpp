@@ -199,39 +199,105 @@ int64_t ComputeMipLevelSize(int32_t width, int32_t height, TextureFormat format,
     return ComputeTextureSize(std::max(width >> level, 1), std::max(height >> level, 1), format);
 }
 
+namespace
+{
+// The block layout a padded copy walks: blocks of blockWidth x blockHeight
+// pixels of blockBytes each, row by row, over an image first raised to the
+// format's smallest size (PVRTC codes at least 2 x 2 blocks).
+struct TextureFormatBlockLayout
+{
+    int64_t blockWidth = 4;
+    int64_t blockHeight = 4;
+    int64_t blockBytes = 16;
+    int64_t minimumWidth = 1;
+    int64_t minimumHeight = 1;
+
+    int64_t RowBytes(int64_t width) const
+    {
+        return TextureFormatCeilDiv(std::max(width, minimumWidth), blockWidth) * blockBytes;
+    }
+    int64_t Rows(int64_t height) const { return TextureFormatCeilDiv(std::max(height, minimumHeight), blockHeight); }
+};
+
+TextureFormatBlockLayout TextureFormatBlocksOf(TextureFormat format)
+{
+    TextureFormatBlockLayout layout;
+    if (TextureFormatIsAstc(format))
+    {
+        layout.blockWidth = layout.blockHeight = TextureFormatAstcBlockEdge(format);
+    }
+    else if (TextureFormatIn(format, 30, 31))
+    {
+        // 2 bits per pixel: 8 x 4 pixels in 8 bytes, at least 16 x 8 pixels.
+        layout = {8, 4, 8, 16, 8};
+    }
+    else if (TextureFormatIn(format, 32, 33))
+    {
+        // 4 bits per pixel: 4 x 4 pixels in 8 bytes, at least 8 x 8 pixels.
+        layout = {4, 4, 8, 8, 8};
+    }
+    else if (TextureFormatIsOneOf(format, {10, 26, 34, 35, 41, 42, 45, 46}))
+    {
+        layout.blockBytes = 8;
+    }
+    return layout;
+}
+} // namespace
+
+int64_t ComputeDeviceImageSize(int32_t width, int32_t height, TextureFormat format)
+{
+    if (width <= 0 || height <= 0)
+        return 0;
+    // ETC and EAC stores count pixels; a device takes whole 4 x 4 blocks.
+    if (TextureFormatIsOneOf(format, {34, 41, 42, 43, 44, 45, 46, 47}))
+    {
+        const TextureFormatBlockLayout layout = TextureFormatBlocksOf(format);
+        return layout.RowBytes(width) * layout.Rows(height);
+    }
+    return ComputeTextureSize(width, height, format);
+}
+
 void CopyCompressedImagePadded(TextureFormat format, const uint8_t* source, int64_t sourceBytes, int32_t sourceWidth,
-                               int32_t sourceHeight, uint8_t* destination, int32_t destinationWidth,
-                               int32_t destinationHeight, bool zeroFill)
+                               int32_t sourceHeight, uint8_t* destination, int64_t destinationBytes,
+                               int32_t destinationWidth, int32_t destinationHeight, bool zeroFill)
 {
     if (source == nullptr || destination == nullptr || sourceWidth <= 0 || sourceHeight <= 0 || destinationWidth <= 0 ||
-        destinationHeight <= 0)
+        destinationHeight <= 0 || destinationBytes <= 0)
         return;
-    const int64_t edge = TextureFormatIsAstc(format) ? TextureFormatAstcBlockEdge(format) : 4;
-    const int64_t blockBytes = TextureFormatIsOneOf(format, {10, 26, 34, 35, 41, 42, 45, 46}) ? 8 : 16;
-    const int64_t sourceRowBytes = TextureFormatCeilDiv(sourceWidth, edge) * blockBytes;
-    const int64_t destinationRowBytes = TextureFormatCeilDiv(destinationWidth, edge) * blockBytes;
-    const int64_t sourceRows = TextureFormatCeilDiv(sourceHeight, edge);
-    const int64_t destinationRows = TextureFormatCeilDiv(destinationHeight, edge);
+    const TextureFormatBlockLayout layout = TextureFormatBlocksOf(format);
+    const int64_t sourceRowBytes = layout.RowBytes(sourceWidth);
+    const int64_t destinationRowBytes = layout.RowBytes(destinationWidth);
+    const int64_t sourceRows = layout.Rows(sourceHeight);
+    const int64_t destinationRows = layout.Rows(destinationHeight);
     // A smaller destination would be written past its end; copy only what fits.
     const int64_t copyBytes = std::min(sourceRowBytes, destinationRowBytes);
     const int64_t copyRows = std::min(sourceRows, destinationRows);
     // ETC and EAC sizes count pixels, not whole blocks, so a side that is not
-    // a multiple of 4 stores fewer bytes than its blocks span: read no further
-    // than the source holds and zero the blocks it lacks.
+    // a multiple of 4 stores fewer bytes than its blocks span, in the source
+    // and in a destination level alike: read no further than the source
+    // holds, zero the blocks it lacks, and write no further than the
+    // destination holds.
     const int64_t available = std::max<int64_t>(sourceBytes, 0);
+    auto zero = [&](int64_t from, int64_t count)
+    {
+        const int64_t end = std::min(from + count, destinationBytes);
+        if (end > from)
+            std::memset(destination + from, 0, static_cast<size_t>(end - from));
+    };
     for (int64_t row = 0; row < copyRows; ++row)
     {
-        uint8_t* target = destination + row * destinationRowBytes;
+        const int64_t targetStart = row * destinationRowBytes;
+        if (targetStart >= destinationBytes)
+            return;
+        const int64_t room = std::min(copyBytes, destinationBytes - targetStart);
         const int64_t rowStart = row * sourceRowBytes;
-        const int64_t present = std::clamp<int64_t>(available - rowStart, 0, copyBytes);
+        const int64_t present = std::clamp<int64_t>(available - rowStart, 0, room);
         if (present > 0)
-            std::memcpy(target, source + rowStart, static_cast<size_t>(present));
-        if (present < copyBytes)
-            std::memset(target + present, 0, static_cast<size_t>(copyBytes - present));
+            std::memcpy(destination + targetStart, source + rowStart, static_cast<size_t>(present));
+        zero(targetStart + present, room - present);
         if (zeroFill)
-            std::memset(target + copyBytes, 0, static_cast<size_t>(destinationRowBytes - copyBytes));
+            zero(targetStart + copyBytes, destinationRowBytes - copyBytes);
     }
     if (zeroFill && destinationRows > copyRows)
-        std::memset(destination + copyRows * destinationRowBytes, 0,
-                    static_cast<size_t>((destinationRows - copyRows) * destinationRowBytes));
+        zero(copyRows * destinationRowBytes, (destinationRows - copyRows) * destinationRowBytes);
 }

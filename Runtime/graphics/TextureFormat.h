@@ -100,11 +100,18 @@ int64_t ComputeMipChainSize(int32_t width, int32_t height, TextureFormat format,
 int64_t ComputeFullMipChainSize(int32_t width, int32_t height, TextureFormat format);
 int64_t ComputeMipLevelSize(int32_t width, int32_t height, TextureFormat format, int32_t level);
 
+// Bytes of one image as a graphics device takes it: whole blocks. Equal to
+// ComputeTextureSize but for ETC and EAC, whose stores count pixels, so that a
+// side above 4 that is not a multiple of 4 stores fewer bytes than its blocks.
+int64_t ComputeDeviceImageSize(int32_t width, int32_t height, TextureFormat format);
+
 // Copies a block-compressed image into a larger block-compressed image of the
-// same format, block row by block row. Expects the destination at least as
-// large as the source in blocks on both axes; zeroFill clears the destination
-// blocks the source does not cover. Reads at most sourceBytes from source;
-// blocks past them are written as zeros.
+// same format, block row by block row (PVRTC in its own 8 x 4 or 4 x 4 pixel
+// blocks of 8 bytes, at least 2 x 2 blocks). Expects the destination at least
+// as large as the source in blocks on both axes; zeroFill clears the
+// destination blocks the source does not cover. Reads at most sourceBytes
+// from source, writing zeros for blocks past them, and writes at most
+// destinationBytes.
 void CopyCompressedImagePadded(TextureFormat format, const uint8_t* source, int64_t sourceBytes, int32_t sourceWidth,
-                               int32_t sourceHeight, uint8_t* destination, int32_t destinationWidth,
-                               int32_t destinationHeight, bool zeroFill);
+                               int32_t sourceHeight, uint8_t* destination, int64_t destinationBytes,
+                               int32_t destinationWidth, int32_t destinationHeight, bool zeroFill);

@@ -101,6 +101,8 @@ void InstallTextureImageServices()
     { WarnSoftwareDecompression(static_cast<TextureFormat>(format)); };
     services.imageSize = [](int32_t width, int32_t height, int32_t format)
     { return ComputeTextureSize(width, height, static_cast<TextureFormat>(format)); };
+    services.deviceImageSize = [](int32_t width, int32_t height, int32_t format)
+    { return ComputeDeviceImageSize(width, height, static_cast<TextureFormat>(format)); };
     SetGfxImageServices(services);
 }
 

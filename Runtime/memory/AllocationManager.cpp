@@ -115,7 +115,7 @@ void* AllocationManager::Allocate(size_t size, size_t alignment, MemoryLabel lab
 {
     if (IAllocationObserver* observer = s_Observer.load(std::memory_order_acquire)) [[unlikely]]
     {
-        if (!observer->OnAllocationRequest(label))
+        if (!observer->OnAllocationRequest(label, size))
             return nullptr;
     }
     return AllocateUnobserved(size, alignment, label, options, file, line);
@@ -294,7 +294,7 @@ void* AllocationManager::Reallocate(void* pointer, size_t size, size_t alignment
 {
     if (IAllocationObserver* observer = s_Observer.load(std::memory_order_acquire)) [[unlikely]]
     {
-        if (!observer->OnAllocationRequest(label))
+        if (!observer->OnAllocationRequest(label, size))
             return nullptr;
     }
     return ReallocateUnobserved(pointer, size, alignment, label, options, file, line);

@@ -25,8 +25,9 @@ class IAllocationObserver
 {
 public:
     // False refuses the request: the call answers null without the
-    // out-of-memory report, as a request that may fail would.
-    virtual bool OnAllocationRequest(MemoryLabel label) = 0;
+    // out-of-memory report, as a request that may fail would. size is the
+    // byte count asked for (a reallocation's new size).
+    virtual bool OnAllocationRequest(MemoryLabel label, size_t size) = 0;
 
 protected:
     ~IAllocationObserver() = default;

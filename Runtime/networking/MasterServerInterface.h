@@ -125,6 +125,7 @@ public:
     // The wall clock in seconds (tests give their own).
     using Clock = double (*)();
     void SetClock(Clock clock) { m_Clock = clock != nullptr ? clock : &WallClockSeconds; }
+    // Test observer: the machine's network interfaces unless a test gives its own.
     void SetInterfaceSource(NetworkInterfaceSource source)
     {
         m_InterfaceSource = source != nullptr ? source : &SystemNetworkInterfaces;

@@ -44,8 +44,6 @@ namespace
 {
 constexpr const char* kRequestViewIDBatch = "__RPCRequestViewIDBatch";
 constexpr const char* kReceiveViewIDBatch = "__RPCReceiveViewIDBatch";
-// The largest allocated identifier the compact view-ID form can carry.
-constexpr uint64_t kViewIDSpace = 536870912ull;
 
 // Two managers may live in one process (a server and a client in a test);
 // remote calls find theirs by the peer that received them.
@@ -780,13 +778,17 @@ void NetworkManager::ReceivePlayerID(Packet& packet)
         return;
     }
     m_ViewIDAllocator.Reset(batchSize, static_cast<uint32_t>(m_MinimumAllocatedViewIDs), serverID, ownID);
+    uint32_t refused = 0;
     for (uint32_t i = 0; i < batchCount; ++i)
     {
         uint32_t batch = 0;
         if (!input.ReadUInt32(batch))
             break;
-        m_ViewIDAllocator.AddBatch(batch);
+        refused += m_ViewIDAllocator.AddBatch(batch) ? 0 : 1;
     }
+    if (refused != 0)
+        NetworkError("%u view ID batches of size %u from %s refused: they lie outside the view ID space.", refused,
+                     batchSize, sender.c_str());
     m_PlayerID = ownID;
 
     NetworkPlayerRecord server;
@@ -831,7 +833,7 @@ void NetworkManager::HandleBatchRequest(const SystemAddress& sender)
     }
     const uint64_t nextEnd =
         (static_cast<uint64_t>(m_ViewIDAllocator.GetBatchOwners().size()) + 1) * m_ViewIDAllocator.GetBatchSize();
-    if (nextEnd > kViewIDSpace)
+    if (nextEnd > NetworkViewIDAllocator::kViewIDSpace)
     {
         NetworkError("Refused a view ID batch to player %d: every allocated view ID is handed out.", playerID);
         return;
@@ -856,7 +858,9 @@ void NetworkManager::HandleBatchDelivery(const raknet::RPCParameters& parameters
         NetworkError("Failed receiving RPC batch index");
         return;
     }
-    m_ViewIDAllocator.AddBatch(batch);
+    if (!m_ViewIDAllocator.AddBatch(batch))
+        NetworkError("View ID batch %u of size %u refused: it lies outside the view ID space.", batch,
+                     m_ViewIDAllocator.GetBatchSize());
     if (m_UnansweredBatchRequests > 0)
         --m_UnansweredBatchRequests;
 }

@@ -348,6 +348,11 @@ private:
     raknet::SystemAddress m_ProxyAddress;
     std::string m_ProxyPassword;
     uint16_t m_RelayPort = 0;
+    // The password verifier this server registered with the proxy, and
+    // whether the proxy said it checks relayed clients' passwords against it.
+    raknet::PasswordVerifier m_ProxyVerifier;
+    bool m_ProxyHasVerifier = false;
+    bool m_ProxyChecksPassword = false;
     raknet::SystemAddress m_OldMasterServerAddress;
     std::unique_ptr<ConnectionTester> m_Tester;
     int32_t m_TesterStatus = kTesterUndetermined;
@@ -363,8 +368,12 @@ private:
 // 135: the client's address and the inner identifier (byte 7, or byte 16
 // behind a timestamp); false when the message is too short.
 bool ReadRelayedMessageHeader(const uint8_t* data, uint32_t length, raknet::SystemAddress& client, uint8_t& inner);
-// 136: the proxy's version and the relay port.
-bool ReadProxyServerInitReply(const uint8_t* data, uint32_t length, int32_t& version, uint16_t& port);
+// 136: the proxy's version and the relay port; checksPassword (when given)
+// gets the optional bit after them by which the proxy says it checks relayed
+// clients' passwords against the verifier the server registered (false when
+// the reply ends before it).
+bool ReadProxyServerInitReply(const uint8_t* data, uint32_t length, int32_t& version, uint16_t& port,
+                              bool* checksPassword = nullptr);
 
 // The manager of table slot 13, or null when the global settings have none.
 NetworkManager* NetworkManagerInstance();

@@ -46,12 +46,18 @@ bool ReadRelayedMessageHeader(const uint8_t* data, uint32_t length, SystemAddres
     return true;
 }
 
-bool ReadProxyServerInitReply(const uint8_t* data, uint32_t length, int32_t& version, uint16_t& port)
+bool ReadProxyServerInitReply(const uint8_t* data, uint32_t length, int32_t& version, uint16_t& port,
+                              bool* checksPassword)
 {
     if (data == nullptr)
         return false;
     BitStream input(data, length);
-    return input.IgnoreBits(8) && input.ReadInt32(version) && input.ReadUInt16(port);
+    if (!input.IgnoreBits(8) || !input.ReadInt32(version) || !input.ReadUInt16(port))
+        return false;
+    bool checks = false;
+    if (checksPassword != nullptr)
+        *checksPassword = input.ReadBit(checks) && checks;
+    return true;
 }
 
 const SystemAddress& NetworkManager::GetFacilitatorAddress()
@@ -184,6 +190,19 @@ void NetworkManager::ServerInitToProxy()
     BitStream message;
     message.WriteUInt8(kNetworkProxyServerInit);
     message.WriteInt32(1);
+    // With a password, a verifier of it follows (a set bit, the salt and the
+    // digest): a proxy that checks relayed clients against it says so in its
+    // reply, and only then are relayed players admitted. The password itself
+    // never goes to the proxy.
+    const std::string password = m_Peer->GetIncomingPassword();
+    m_ProxyHasVerifier = !password.empty() && raknet::MakePasswordVerifier(password, m_ProxyVerifier);
+    m_ProxyChecksPassword = false;
+    if (m_ProxyHasVerifier)
+    {
+        message.WriteBit(true);
+        message.WriteBytes(m_ProxyVerifier.salt, sizeof m_ProxyVerifier.salt);
+        message.WriteBytes(m_ProxyVerifier.digest, sizeof m_ProxyVerifier.digest);
+    }
     if (!m_Peer->Send(message, raknet::kHighPriority, raknet::kReliableOrdered, 0, m_ProxyAddress, false))
         NetworkError("Failed to send server init to proxy server.");
     else
@@ -195,11 +214,13 @@ void NetworkManager::HandleServerInitReply(Packet& packet)
 {
     int32_t version = 0;
     uint16_t port = 0;
-    if (!ReadProxyServerInitReply(packet.data, packet.length, version, port))
+    bool checksPassword = false;
+    if (!ReadProxyServerInitReply(packet.data, packet.length, version, port, &checksPassword))
     {
         NetworkError("Server init reply from the proxy server ignored: the message is too short.");
         return;
     }
+    m_ProxyChecksPassword = m_ProxyHasVerifier && checksPassword;
     NetworkLog(m_DebugLevel, kNetworkDetail, "Proxy version %d", version);
     if (port != 0)
     {
@@ -286,6 +307,26 @@ void NetworkManager::HandleRelayedMessage(Packet& packet)
             return;
         }
         NetworkLog(m_DebugLevel, kNetworkDetail, "Proxy version %d", proxyVersion);
+        // The proxy's handshake with the client does not check this server's
+        // password, and nothing it relays proves the client knows it: unless
+        // the proxy checks it against the verifier of the current password,
+        // a relayed player would join a protected server without it. Refused
+        // as a direct connection with a wrong password is, and told so
+        // through the proxy.
+        const std::string password = m_Peer->GetIncomingPassword();
+        if (!password.empty() && !(m_ProxyChecksPassword && raknet::CheckPasswordVerifier(password, m_ProxyVerifier)))
+        {
+            NetworkError("Relayed client init from %s refused: this server has a password, which a client coming "
+                         "through the proxy cannot prove it knows.",
+                         clientText.c_str());
+            BitStream refusal;
+            refusal.WriteUInt8(kNetworkRelayHeader);
+            raknet::WriteSystemAddress(refusal, client);
+            refusal.WriteUInt8(raknet::kIdInvalidPassword);
+            if (!m_Peer->Send(refusal, raknet::kHighPriority, raknet::kReliableOrdered, 0, m_ProxyAddress, false))
+                NetworkError("Failed to send the refusal of %s to the proxy server.", clientText.c_str());
+            return;
+        }
         // The client init reads on from the protocol version.
         relayed.bytes.erase(relayed.bytes.begin() + 1, relayed.bytes.begin() + 5);
         relayed.data = relayed.bytes.data();

@@ -21,10 +21,16 @@ uint32_t NetworkViewIDAllocator::AllocateBatch(int32_t playerID)
     return static_cast<uint32_t>(m_BatchOwners.size() - 1);
 }
 
-void NetworkViewIDAllocator::AddBatch(uint32_t batch)
+bool NetworkViewIDAllocator::AddBatch(uint32_t batch)
 {
+    // In 32 bits a large batch or size wraps the range onto identifiers the
+    // batch does not cover.
+    const uint64_t first = static_cast<uint64_t>(batch) * m_BatchSize;
+    if (first + m_BatchSize > kViewIDSpace)
+        return false;
     m_OwnBatches.push_back(batch);
-    m_FreeRanges.push_back({batch * m_BatchSize, m_BatchSize});
+    m_FreeRanges.push_back({static_cast<uint32_t>(first), m_BatchSize});
+    return true;
 }
 
 int32_t NetworkViewIDAllocator::FindOwner(const NetworkViewID& viewID) const

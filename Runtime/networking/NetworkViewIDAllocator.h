@@ -23,8 +23,13 @@ public:
 
     // Appends the player to the batch owners; the new batch's number.
     uint32_t AllocateBatch(int32_t playerID);
-    // A batch this peer now holds.
-    void AddBatch(uint32_t batch);
+    // Allocated identifiers the compact view-ID form can carry: 0 to this - 1.
+    static constexpr uint64_t kViewIDSpace = 536870912ull;
+
+    // A batch this peer now holds. False, adding nothing, when the batch's
+    // range (computed in 64 bits: batch and size come from the server) does
+    // not lie wholly inside the compact form's space.
+    bool AddBatch(uint32_t batch);
     // Scene IDs belong to the scene-view owner. An allocated ID: without own
     // batches (the server) the batch's recorded owner, -1 past the end; with
     // own batches the own player for one of them, else the scene-view owner.

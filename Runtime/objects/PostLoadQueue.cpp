@@ -38,7 +38,18 @@ enum : int
     kQueueBehaviours = 15,
 };
 
-ScriptExecutionOrderQuery s_ScriptExecutionOrderQuery = nullptr;
+class NullScriptExecutionOrderService final : public IScriptExecutionOrderService
+{
+public:
+    int32_t GetScriptExecutionOrder(Object&) override
+    {
+        LogServiceSkippedOnce("PostLoadQueue: no ScriptExecutionOrder, behaviours wake in creation order");
+        return 0;
+    }
+};
+NullScriptExecutionOrderService s_NullScriptExecutionOrder;
+OwnerServiceSlot<IScriptExecutionOrderService> s_ScriptExecutionOrderSlot("ScriptExecutionOrder",
+                                                                          s_NullScriptExecutionOrder);
 
 // A scene's objects do not fit the caches: asking for the one a few entries
 // ahead hides most of the wait for memory. Only a hint (a destroyed object's
@@ -78,7 +89,7 @@ bool IsClassWithID(const RuntimeClassInfo* classInfo, int32_t classID)
 
 int32_t ScriptOrderOf(Object* object)
 {
-    return s_ScriptExecutionOrderQuery != nullptr ? s_ScriptExecutionOrderQuery(object) : 0;
+    return s_ScriptExecutionOrderSlot.Get().GetScriptExecutionOrder(*object);
 }
 
 // The class record behind the object's cached type index; the object's own
@@ -93,9 +104,9 @@ const RuntimeClassInfo* ClassOfObject(const Object* object)
 }
 } // namespace
 
-void SetScriptExecutionOrderQuery(ScriptExecutionOrderQuery query)
+OwnerServiceSlot<IScriptExecutionOrderService>& ScriptExecutionOrderServiceSlot()
 {
-    s_ScriptExecutionOrderQuery = query;
+    return s_ScriptExecutionOrderSlot;
 }
 
 PostLoadQueue::PostLoadQueue(MemoryLabel label)

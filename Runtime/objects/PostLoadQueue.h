@@ -22,12 +22,25 @@
 #include <cstdint>
 
 #include "Runtime/core/Containers/DynamicArray.h"
+#include "Runtime/core/Utilities/OwnerService.h"
 #include "Runtime/objects/BaseObject.h"
 
-// The script execution order of a behaviour, installed by the scripting module
-// (0 for a behaviour without script). Without it every order is 0.
-using ScriptExecutionOrderQuery = int32_t (*)(Object* behaviour);
-void SetScriptExecutionOrderQuery(ScriptExecutionOrderQuery query);
+// The script execution order of the behaviours that ActivateWithScriptOrder
+// sorts. Owner: Runtime/Mono (the script component's class start-up, so every
+// program that makes script components has it). Main thread, during an
+// activation. The null object answers 0 for every behaviour (logged once):
+// behaviours then wake in creation order.
+class IScriptExecutionOrderService
+{
+public:
+    // behaviour: a live script component. The order stored with its script, 0
+    // for a behaviour without one.
+    virtual int32_t GetScriptExecutionOrder(Object& behaviour) = 0;
+
+protected:
+    ~IScriptExecutionOrderService() = default;
+};
+OwnerServiceSlot<IScriptExecutionOrderService>& ScriptExecutionOrderServiceSlot();
 
 class PostLoadQueue
 {

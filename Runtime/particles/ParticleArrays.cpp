@@ -1,6 +1,10 @@
 #include "Runtime/particles/ParticleArrays.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "Runtime/core/EngineLog.h"
 
 namespace
 {
@@ -10,6 +14,63 @@ size_t RoundUpTo(size_t value, size_t multiple)
 }
 
 constexpr uint64_t kMinTrailPoints = 4;
+
+// The allocator has reported the request it could not serve. What is left is
+// storage whose columns disagree on their length, which no kernel can run on
+// (each indexes every column by the count): the process ends here, on
+// whichever thread grew the storage, rather than writing past a column or
+// leaving the frame to wait on a job that cannot finish.
+[[noreturn]] void EndOnFailedGrowth(size_t particles)
+{
+    std::fprintf(stderr, "Particle storage could not grow to %zu particles; the process ends\n", particles);
+    std::fflush(nullptr);
+    EngineLogFormat(__FILE__, __LINE__, kLogModeError, "Particle storage could not grow to %zu particles", particles);
+    std::abort();
+}
+
+template <typename TArrays, typename TFunction>
+void ForEachColumn(TArrays& p, TFunction&& fn)
+{
+    for (auto* a :
+         {&p.positionX, &p.positionY, &p.positionZ, &p.velocityX, &p.velocityY, &p.velocityZ, &p.animatedVelocityX,
+          &p.animatedVelocityY, &p.animatedVelocityZ, &p.rotationZ, &p.sizeX, &p.agePercent, &p.inverseLifetime})
+        fn(*a);
+    fn(p.color);
+    fn(p.randomSeed);
+    if (p.usesEmitterVelocity)
+        for (auto* a : {&p.emitterVelocityX, &p.emitterVelocityY, &p.emitterVelocityZ})
+            fn(*a);
+    if (p.usesAxisOfRotation)
+        for (auto* a : {&p.axisOfRotationX, &p.axisOfRotationY, &p.axisOfRotationZ})
+            fn(*a);
+    if (p.rotation3D)
+    {
+        fn(p.rotationX);
+        fn(p.rotationY);
+    }
+    if (p.usesAngularVelocity)
+    {
+        fn(p.angularVelocityZ);
+        if (p.rotation3D)
+        {
+            fn(p.angularVelocityX);
+            fn(p.angularVelocityY);
+        }
+    }
+    if (p.size3D)
+    {
+        fn(p.sizeY);
+        fn(p.sizeZ);
+    }
+    for (int i = 0; i < std::min(int(p.emitAccumulatorCount), ParticleArrays::kMaxEmitAccumulators); ++i)
+        fn(p.emitAccumulator[i]);
+    if (p.usesCustomData1)
+        for (auto* a : {&p.customData1X, &p.customData1Y, &p.customData1Z, &p.customData1W})
+            fn(*a);
+    if (p.usesCustomData2)
+        for (auto* a : {&p.customData2X, &p.customData2Y, &p.customData2Z, &p.customData2W})
+            fn(*a);
+}
 } // namespace
 
 ParticleArrays::ParticleArrays()
@@ -21,53 +82,79 @@ ParticleArrays::ParticleArrays()
 template <typename TFunction>
 void ParticleArrays::ForEachPresentArray(TFunction&& fn)
 {
-    for (ParticleFloatArray* a :
-         {&positionX, &positionY, &positionZ, &velocityX, &velocityY, &velocityZ, &animatedVelocityX,
-          &animatedVelocityY, &animatedVelocityZ, &rotationZ, &sizeX, &agePercent, &inverseLifetime})
-        fn(*a);
-    fn(color);
-    fn(randomSeed);
-    if (usesEmitterVelocity)
-        for (ParticleFloatArray* a : {&emitterVelocityX, &emitterVelocityY, &emitterVelocityZ})
-            fn(*a);
-    if (usesAxisOfRotation)
-        for (ParticleFloatArray* a : {&axisOfRotationX, &axisOfRotationY, &axisOfRotationZ})
-            fn(*a);
-    if (rotation3D)
+    ForEachColumn(*this, fn);
+}
+
+template <typename TFunction>
+void ParticleArrays::ForEachPresentArray(TFunction&& fn) const
+{
+    ForEachColumn(*this, fn);
+}
+
+void ParticleArrays::CheckGrowth(size_t wantedCapacity, size_t wantedCount) const
+{
+    bool grown = true;
+    ForEachPresentArray([&](const auto& array)
+                        { grown = grown && array.capacity() >= wantedCapacity && array.size() == wantedCount; });
+    // The bits and the trail bookkeeping only ever fall short.
+    if (usesLightBits)
+        grown = grown && lightBits.size() >= wantedCount;
+    if (usesTriggerBits)
+        grown = grown && triggerInsideBits.size() >= wantedCount;
+    if (usesTrailHistory)
     {
-        fn(rotationX);
-        fn(rotationY);
+        const ParticleTrailHistory& trail = trailHistory;
+        grown = grown && trail.writeIndex.size() >= wantedCount && trail.startIndex.size() >= wantedCount &&
+                trail.pointCount.size() >= wantedCount &&
+                trail.points.size() == trail.particleSlots * trail.pointsPerParticle;
     }
-    if (usesAngularVelocity)
-    {
-        fn(angularVelocityZ);
-        if (rotation3D)
-        {
-            fn(angularVelocityX);
-            fn(angularVelocityY);
-        }
-    }
-    if (size3D)
-    {
-        fn(sizeY);
-        fn(sizeZ);
-    }
-    for (int i = 0; i < std::min(int(emitAccumulatorCount), kMaxEmitAccumulators); ++i)
-        fn(emitAccumulator[i]);
-    if (usesCustomData1)
-        for (ParticleFloatArray* a : {&customData1X, &customData1Y, &customData1Z, &customData1W})
-            fn(*a);
-    if (usesCustomData2)
-        for (ParticleFloatArray* a : {&customData2X, &customData2Y, &customData2Z, &customData2W})
-            fn(*a);
+    if (!grown)
+        EndOnFailedGrowth(wantedCapacity);
+}
+
+size_t ParticleArrays::BytesPerParticle() const
+{
+    size_t bytes = 0;
+    ForEachPresentArray([&](const auto& array) { bytes += sizeof(array[0]); });
+    if (usesLightBits || usesTriggerBits)
+        bytes += 1;
+    if (usesTrailHistory)
+        bytes += 3 * sizeof(uint64_t);
+    return bytes;
+}
+
+size_t ParticleArrays::StorageBytes() const
+{
+    size_t bytes = 0;
+    ForEachPresentArray([&](const auto& array) { bytes += array.capacity() * sizeof(array[0]); });
+    bytes += (lightBits.size() + 31) / 32 * 4 + (triggerInsideBits.size() + 31) / 32 * 4;
+    if (usesTrailHistory)
+        for (const dynamic_array<uint64_t>* a :
+             {&trailHistory.writeIndex, &trailHistory.startIndex, &trailHistory.pointCount})
+            bytes += a->capacity() * sizeof(uint64_t);
+    return bytes;
+}
+
+size_t ParticleArrays::ParticleLimit(size_t wanted) const
+{
+    // A block of new particles starts up to three slots past the last
+    // particle, and capacities are multiples of 32: the limit leaves room for
+    // both within the budget.
+    const size_t slots = kStorageByteBudget / BytesPerParticle() / 32 * 32;
+    const size_t byBudget = slots > 3 ? slots - 3 : 0;
+    return std::min({wanted, kMaxParticleCount, byBudget});
 }
 
 template <typename TArray, typename TValue>
 void ParticleArrays::CreateArray(TArray& array, TValue value)
 {
-    array.Reserve(capacity());
+    const size_t wantedCapacity = capacity();
+    const size_t wantedCount = count();
+    array.Reserve(wantedCapacity);
     array.Resize(0);
-    array.ResizeFill(count(), value);
+    array.ResizeFill(wantedCount, value);
+    if (array.capacity() < wantedCapacity || array.size() != wantedCount)
+        EndOnFailedGrowth(wantedCapacity);
 }
 
 void ParticleArrays::Reserve(size_t wanted)
@@ -75,13 +162,28 @@ void ParticleArrays::Reserve(size_t wanted)
     const size_t rounded = RoundUpTo(wanted, 32);
     if (capacity() >= rounded)
         return;
-    ForEachPresentArray([&](auto& array) { array.Reserve(rounded); });
+    // Ended at the first refusal, so the allocator's report is the last
+    // thing before the end.
+    ForEachPresentArray(
+        [&](auto& array)
+        {
+            if (!array.Reserve(rounded))
+                EndOnFailedGrowth(rounded);
+        });
     if (usesLightBits && lightBits.size() < rounded)
         lightBits.Resize(rounded, false);
     if (usesTriggerBits && triggerInsideBits.size() < rounded)
         triggerInsideBits.Resize(rounded, false);
     if (usesTrailHistory)
+    {
         ResizeTrailHistory(rounded, -1);
+        // Room for the bookkeeping of every slot, so that growing the count
+        // within the capacity never doubles it past the columns'.
+        for (dynamic_array<uint64_t>* a :
+             {&trailHistory.writeIndex, &trailHistory.startIndex, &trailHistory.pointCount})
+            a->Reserve(rounded);
+    }
+    CheckGrowth(rounded, count());
 }
 
 void ParticleArrays::Resize(size_t newCount)
@@ -105,6 +207,7 @@ void ParticleArrays::Resize(size_t newCount)
         trail.startIndex.ResizeFill(newCount, 0);
         trail.pointCount.ResizeFill(newCount, 0);
     }
+    CheckGrowth(newCount, newCount);
 }
 
 void ParticleArrays::CopyParticle(size_t destination, size_t source)
@@ -134,6 +237,7 @@ void ParticleArrays::CopyParticle(size_t destination, size_t source)
 
 size_t ParticleArrays::AddParticleBlock(size_t wanted, size_t maxParticles, size_t& added)
 {
+    maxParticles = ParticleLimit(maxParticles);
     const size_t oldCount = count();
     const size_t first = RoundUpTo(oldCount, 4);
     added = maxParticles > oldCount ? std::min(wanted, maxParticles - oldCount) : 0;
@@ -224,6 +328,7 @@ void ParticleArrays::EnableLightBits()
     lightBits.Resize(0, false);
     lightBits.Resize(std::max(capacity(), count()), false);
     usesLightBits = true;
+    CheckGrowth(capacity(), count());
 }
 
 void ParticleArrays::EnableCustomData(int stream)
@@ -255,6 +360,7 @@ void ParticleArrays::SetTriggerBits(bool on)
     else if (!on && usesTriggerBits)
         triggerInsideBits.Resize(0, false);
     usesTriggerBits = on;
+    CheckGrowth(capacity(), count());
 }
 
 void ParticleArrays::SetTrailHistory(bool on, int64_t pointsPerParticle)
@@ -275,9 +381,13 @@ void ParticleArrays::SetTrailHistory(bool on, int64_t pointsPerParticle)
         trailHistory.pointsPerParticle = std::max<uint64_t>(trailHistory.pointsPerParticle, kMinTrailPoints);
         trailHistory.points.Resize(0);
         ResizeTrailHistory(capacity(), pointsPerParticle);
+        for (dynamic_array<uint64_t>* a :
+             {&trailHistory.writeIndex, &trailHistory.startIndex, &trailHistory.pointCount})
+            a->Reserve(capacity());
         trailHistory.writeIndex.ResizeFill(count(), trailHistory.pointsPerParticle - 1);
         trailHistory.startIndex.ResizeFill(count(), 0);
         trailHistory.pointCount.ResizeFill(count(), 0);
+        CheckGrowth(capacity(), count());
     }
     else if (pointsPerParticle >= 0 && uint64_t(pointsPerParticle) != trailHistory.pointsPerParticle)
     {
@@ -293,6 +403,8 @@ void ParticleArrays::ResizeTrailHistory(uint64_t particleSlots, int64_t pointsPe
         std::max<uint64_t>(pointsPerParticle < 0 ? oldPoints : uint64_t(pointsPerParticle), kMinTrailPoints);
     dynamic_array<Vector4f> laidOut(trail.points.GetLabel());
     laidOut.Resize(particleSlots * newPoints, true);
+    if (laidOut.size() != particleSlots * newPoints)
+        EndOnFailedGrowth(particleSlots);
     const size_t particles = std::min<size_t>(trail.pointCount.size(), std::min(particleSlots, trail.particleSlots));
     for (size_t i = 0; i < particles; ++i)
     {

@@ -13,6 +13,15 @@
 // render jobs in flight for it (referenceCount, changed atomically). Everything
 // else is written by one thread at a time: the update job, or the render jobs,
 // never both at once.
+//
+// Bounds: a system keeps at most kMaxParticleCount particles, and its
+// per-particle columns (with the bits and the trail bookkeeping, but not the
+// trail points, which the trail module bounds itself) take at most
+// kStorageByteBudget bytes; ParticleLimit gives the count that fits both with
+// the columns present when it is asked (a group switched on later keeps the
+// capacity reserved before it). A growth the allocator cannot serve ends the
+// process once the allocator has reported it: the columns would disagree on
+// their length, and every kernel indexes all of them by the count.
 #include <atomic>
 #include <cstdint>
 
@@ -49,6 +58,8 @@ class ParticleArrays
 {
 public:
     static constexpr int kMaxEmitAccumulators = 2;
+    static constexpr size_t kMaxParticleCount = 1000000;
+    static constexpr size_t kStorageByteBudget = size_t(64) << 20;
 
     ParticleArrays();
     ParticleArrays(const ParticleArrays&) = delete;
@@ -68,7 +79,18 @@ public:
     // Room for up to `wanted` new particles starting at the first multiple of
     // four not below the count, within maxParticles; returns the first new
     // index and sets added to the number made (0 when there is no room).
+    // maxParticles is first cut to ParticleLimit.
     size_t AddParticleBlock(size_t wanted, size_t maxParticles, size_t& added);
+
+    // Bytes one particle takes in the columns present now.
+    size_t BytesPerParticle() const;
+    // Bytes the per-particle columns, the bits and the trail bookkeeping hold
+    // at their capacities (the trail points left out).
+    size_t StorageBytes() const;
+    // The most particles a limit of `wanted` may keep with the columns present
+    // now: within kMaxParticleCount, and few enough that the capacity a block
+    // of new particles may need stays within kStorageByteBudget.
+    size_t ParticleLimit(size_t wanted) const;
     // Moves the particles of [firstNew, count) down into the gap that starts at
     // oldCount (left by AddParticleBlock) and shortens the arrays to match.
     void CloseGap(size_t oldCount, size_t firstNew);
@@ -135,6 +157,11 @@ public:
 private:
     template <typename TFunction>
     void ForEachPresentArray(TFunction&& fn);
+    template <typename TFunction>
+    void ForEachPresentArray(TFunction&& fn) const;
+    // Ends the process unless every present column (and the bits and trail
+    // bookkeeping) has at least this capacity and exactly this count.
+    void CheckGrowth(size_t capacity, size_t count) const;
     // Brings a newly switched-on array to the others' count and capacity,
     // filled with value.
     template <typename TArray, typename TValue>

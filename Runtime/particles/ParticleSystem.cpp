@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -10,6 +11,7 @@
 #include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/Mono/PlayerLoop.h"
 #include "Runtime/core/EngineCallbacks.h"
+#include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Jobs/JobSystem.h"
 #include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/lighting/SharedLightData.h"
@@ -501,8 +503,8 @@ void ParticleSystem::Emit(int32_t count)
     if (m_Particles->count() == 0)
         EnsureParticleArrays(*this);
     // Cut the request to the limit before any storage is reserved for it.
-    const int32_t limit = std::max(m_Modules->initial.maxNumParticles, 0);
-    const uint32_t wanted = uint32_t(std::min(count, limit));
+    const size_t limit = GetParticleLimit();
+    const uint32_t wanted = uint32_t(std::min(size_t(count), limit));
     const Matrix4x4f savedSimulationToWorld = m_State->simulationToWorld;
     const Matrix4x4f savedEmitterToSimulation = m_State->emitterToSimulation;
     const Matrix4x4f savedWorldToSimulation = m_State->worldToSimulation;
@@ -615,9 +617,25 @@ size_t ParticleSystem::EstimateMaxParticleCount() const
     return total >= double(SIZE_MAX / 2) || !(total >= 0.0) ? SIZE_MAX / 2 : size_t(total);
 }
 
+size_t ParticleSystem::GetParticleLimit()
+{
+    const int32_t stored = std::max(m_Modules->initial.maxNumParticles, 0);
+    const size_t limit = m_Particles->ParticleLimit(size_t(stored));
+    if (limit < size_t(stored) && !m_ParticleLimitReported.exchange(true))
+    {
+        char message[256];
+        std::snprintf(message, sizeof(message),
+                      "Particle system: maxParticles %d is more than a system can hold; it keeps at most %zu "
+                      "particles (%zu particles and %zu MB of particle storage per system)",
+                      stored, limit, ParticleArrays::kMaxParticleCount, ParticleArrays::kStorageByteBudget >> 20);
+        EngineLog(message, 0, __FILE__, __LINE__, kLogModeError, GetInstanceID(), 0, nullptr);
+    }
+    return limit;
+}
+
 void ParticleSystem::ReserveForEstimatedCount()
 {
-    const size_t limit = size_t(std::max(m_Modules->initial.maxNumParticles, 0));
+    const size_t limit = GetParticleLimit();
     const size_t wanted = std::min(limit, std::min(EstimateMaxParticleCount(), size_t(50000)));
     m_Particles->Reserve((wanted + 31) & ~size_t(31));
 }

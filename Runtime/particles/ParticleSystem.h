@@ -11,6 +11,7 @@
 // (slot 78) completes the jobs, sends the particle messages and retires the
 // systems that have finished. Anything that reads or changes a system between
 // the two phases first completes its job with SyncJobs.
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -176,7 +177,7 @@ class ParticleSystem : public Velto::Component
     void Stop(int32_t stopBehaviour);
     void Clear();
     // Emits count particles now at the current transform; count < 1 does
-    // nothing and a count beyond maxNumParticles is cut to it.
+    // nothing and a count beyond the particle limit is cut to it.
     void Emit(int32_t count);
     // Advances by t at once (flags: ParticleSimulateFlags); ends paused.
     void Simulate(float t, uint32_t flags);
@@ -203,6 +204,10 @@ class ParticleSystem : public Velto::Component
     AABB GetWorldBounds() const;
     size_t EstimateMaxParticleCount() const;
     void ReserveForEstimatedCount();
+    // The most particles the system keeps alive: maxNumParticles, cut to what
+    // its storage may hold (ParticleArrays::ParticleLimit). The first time in
+    // the system's life the stored limit asks for more, one error says so.
+    size_t GetParticleLimit();
     void ResetModuleRandomStreams();
     void SetPlayOnAwakeRecursive(bool playOnAwake);
     ParticleSystem* FindRootSystem();
@@ -252,6 +257,9 @@ private:
     void PrewarmIfNeeded();
 
     ParticleArrays* m_Particles;
+    // Set by the first GetParticleLimit that cut maxNumParticles; the job of
+    // a parent system asks for its sub-emitters too.
+    std::atomic<bool> m_ParticleLimitReported{false};
     ParticleSystemMainSettings* m_MainSettings;
     ParticleSystemRuntimeState* m_State;
     ParticleSystemModules* m_Modules;

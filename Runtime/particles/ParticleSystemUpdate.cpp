@@ -184,7 +184,7 @@ void QueuePendingEmission(ParticleSystem& system, uint32_t rateCount, uint32_t t
     int64_t sum = 0;
     for (const ParticleEmissionBatch& entry : state.pendingEmissions)
         sum += entry.count;
-    const int64_t limit = std::min<int64_t>(system.GetModules().initial.maxNumParticles, sum + int64_t(total));
+    const int64_t limit = std::min<int64_t>(int64_t(system.GetParticleLimit()), sum + int64_t(total));
     if (limit <= sum)
         return;
     ParticleEmissionBatch entry;
@@ -384,7 +384,7 @@ void InitializeParticleVelocity(ParticleSystem& system, ParticleArrays& p, size_
 size_t AllocateNewParticles(ParticleSystem& system, ParticleArrays& p, uint32_t& total, size_t& n)
 {
     n = p.count();
-    const size_t limit = size_t(std::max(system.GetModules().initial.maxNumParticles, 0));
+    const size_t limit = system.GetParticleLimit();
     if (n >= limit)
     {
         total = 0;

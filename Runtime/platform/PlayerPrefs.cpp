@@ -154,10 +154,34 @@ std::string PlayerPrefs::DefaultPath()
 
 void PlayerPrefs::Open(const std::string& path)
 {
-    if (kit::UserDefaults::Standard().Open(path) == kit::UserDefaults::LoadResult::Damaged)
+    kit::UserDefaults& defaults = kit::UserDefaults::Standard();
+    const kit::UserDefaults::LoadResult result = defaults.Open(path);
+    if (result != kit::UserDefaults::LoadResult::Damaged && result != kit::UserDefaults::LoadResult::Repaired)
+        return;
+    const std::string copy = defaults.DamagedCopy();
+    const std::string kept = copy.empty() ? std::string("no copy of it could be kept") : "it is kept as " + copy;
+    if (result == kit::UserDefaults::LoadResult::Damaged)
     {
-        const std::string message =
-            "PlayerPrefs: the preferences file " + path + " is damaged; it is kept as " + path + ".damaged";
+        const std::string message = "PlayerPrefs: the preferences file " + path + " is damaged; " + kept;
+        EngineLog(message.c_str(), 0, __FILE__, __LINE__, kLogModeError);
+        return;
+    }
+    // One line per dropped entry, up to a bound: a file of nothing but bad
+    // entries must not flood the log.
+    constexpr size_t kMaxLoggedKeys = 32;
+    const std::vector<std::string> dropped = defaults.DroppedKeys();
+    for (size_t i = 0; i < dropped.size() && i < kMaxLoggedKeys; ++i)
+    {
+        // A key from the file is shown cut short, so a huge one cannot fill the log.
+        const std::string key = dropped[i].size() > 200 ? dropped[i].substr(0, 200) + "..." : dropped[i];
+        const std::string message = "PlayerPrefs: the entry \"" + key + "\" of the preferences file " + path +
+                                    " is damaged and is dropped; the file " + kept;
+        EngineLog(message.c_str(), 0, __FILE__, __LINE__, kLogModeError);
+    }
+    if (dropped.size() > kMaxLoggedKeys)
+    {
+        const std::string message = "PlayerPrefs: " + std::to_string(dropped.size() - kMaxLoggedKeys) +
+                                    " more damaged entries of " + path + " are dropped";
         EngineLog(message.c_str(), 0, __FILE__, __LINE__, kLogModeError);
     }
 }

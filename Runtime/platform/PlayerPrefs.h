@@ -4,8 +4,9 @@
 // Every "@" of a key is stored as "_". Integers, floats and texts keep their
 // kinds: a value read as another kind answers the caller's default. The store
 // is written through on Sync (every pause and resume, and at shutdown) and on
-// its own within a second of a change. A damaged file is logged and kept
-// aside, and the store starts empty.
+// its own within a second of a change. A file that is not JSON is logged and
+// kept aside, and the store starts empty; an entry that is not a well-formed
+// pair is logged by its key and dropped alone.
 //
 // Keys and texts are UTF-8: a setter given bytes that are not answers false
 // and leaves the key as it was; so does SetFloat given a NaN or an infinity,

@@ -1,6 +1,6 @@
 #include "Runtime/player/PlayerShaderHooks.h"
 
-#include "Runtime/services/BuiltinResourceTable.h"
+#include "Runtime/renderers/BuiltinResourceTable.h"
 #include "Runtime/shaders/Shader.h"
 
 namespace

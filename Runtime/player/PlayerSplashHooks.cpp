@@ -3,8 +3,8 @@
 #include "Runtime/graphics/Texture2D.h"
 #include "Runtime/platform/ShellOwnerServices.h"
 #include "Runtime/platform/TimeManager.h"
+#include "Runtime/renderers/BuiltinResourceTable.h"
 #include "Runtime/renderers/SplashImageRenderer.h"
-#include "Runtime/services/BuiltinResourceTable.h"
 #include "Runtime/services/PlayerSettings.h"
 
 namespace

@@ -73,6 +73,7 @@
 #include "Runtime/player/PlayerShaderHooks.h"
 #include "Runtime/player/PlayerShellServices.h"
 #include "Runtime/player/PlayerSplashHooks.h"
+#include "Runtime/renderers/BuiltinResourceTable.h"
 #include "Runtime/renderers/CameraCommandBuffers.h"
 #include "Runtime/renderers/QualitySettings.h"
 #include "Runtime/renderers/RendererUpdateManager.h"
@@ -81,7 +82,6 @@
 #include "Runtime/services/ActiveObjectMessages.h"
 #include "Runtime/services/BatchDeletion.h"
 #include "Runtime/services/BuildSettings.h"
-#include "Runtime/services/BuiltinResourceTable.h"
 #include "Runtime/services/ObjectDestruction.h"
 #include "Runtime/services/PlayerSettings.h"
 #include "Runtime/services/ScreenshotShellService.h"
@@ -460,18 +460,11 @@ bool InitializeEngineGraphics()
     return true;
 }
 
-PlayerServiceHooks& GetPlayerServiceHooks()
-{
-    static PlayerServiceHooks hooks;
-    return hooks;
-}
-
 bool CleanupEngineGraphics()
 {
     if (s_GraphicsInitialized)
     {
-        if (GetPlayerServiceHooks().releaseShadowResources != nullptr)
-            GetPlayerServiceHooks().releaseShadowResources();
+        ReleaseShadowResources();
         Shader::ReleaseDefaultRuntime();
         DestroyAllResources();
         DestroyGlobalPassApplyContext();
@@ -791,7 +784,6 @@ void InstallPlayerEntryTable()
     InstallSplashHooks();
     RegisterCameraServices();
     RegisterLightingServices();
-    GetPlayerServiceHooks().releaseShadowResources = &ReleaseShadowResources;
     RegisterCommandBufferExecution();
     RegisterCameraCommandBufferService();
     RegisterGIServices();

@@ -34,17 +34,9 @@ void PlayerCleanupRuntime();
 
 bool InitializeEngine();
 bool InitializeEngineGraphics();
-// Runs the optional shutdown hooks before the built-in resources go.
+// Gives back the shadow maps the cameras still hold, then the built-in
+// resources.
 bool CleanupEngineGraphics();
-
-// Optional hooks of later modules that the core calls at shutdown; a null
-// hook is skipped.
-struct PlayerServiceHooks
-{
-    // Gives back the shadow maps the cameras still hold.
-    void (*releaseShadowResources)() = nullptr;
-};
-PlayerServiceHooks& GetPlayerServiceHooks();
 void CleanupAllObjects();
 void FinishLevelLoad();
 // Every live game object that is neither persistent nor hidden (flag mask 0x108000).

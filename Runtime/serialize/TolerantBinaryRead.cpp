@@ -378,6 +378,23 @@ bool IsStableAnswer(const TypeTree& tree, uint32_t parentIndex, const char* pare
     }
     return sameName == 1 && NamesEqual(StoredFieldName(TypeTreeIterator(&tree, found)), name);
 }
+
+// Whether skipping a stored child of the parent reads a count from the data or
+// meets a damaged size: then the lookup of a field not stored under it, which
+// skips every child, can fail the read.
+bool SiblingSkipsCanFail(const TypeTree& tree, uint32_t parentIndex)
+{
+    if (parentIndex >= tree.EntryCount())
+        return true;
+    const TypeTreeIterator parent(&tree, parentIndex);
+    for (TypeTreeIterator child = StoredFirstChild(parent); !child.IsNull(); child = child.NextSibling())
+    {
+        const TypeTreeEntry& entry = StoredEntry(child);
+        if (entry.m_ByteSize < 0 || (entry.m_MetaFlag & kMetaFlagAnyChildAligns) != 0)
+            return true;
+    }
+    return false;
+}
 } // namespace
 
 void TolerantReadPlan::Compile()
@@ -499,6 +516,7 @@ void TolerantReadPlan::Compile()
         else
         {
             openDepth = depth - 1;
+            field.m_SkipSiblings = SiblingSkipsCanFail(*m_Tree, step.m_Parent) ? 1 : 0;
         }
         if (depth > m_CompiledDepth)
             m_CompiledDepth = static_cast<uint32_t>(depth);
@@ -1296,13 +1314,36 @@ int32_t TolerantBinaryRead::BeginCompiledFieldOther(const char* name, const char
     const uint32_t index = static_cast<uint32_t>(field - m_Compiled);
     m_CompiledNext = field + 1;
     if (field->m_Result <= 0)
+    {
+        if (field->m_SkipSiblings != 0)
+            SkipCompiledSiblings();
         return 0;
+    }
     TolerantReadFrame& next = m_Frames[depth];
     next.m_Position = m_RunStarts[field->m_Run] + field->m_Offset;
     next.m_ExpectedVersion = 1;
     next.m_CompiledEntry = index;
     m_FrameCount = depth + 1;
     return field->m_Result;
+}
+
+void TolerantBinaryRead::SkipCompiledSiblings()
+{
+    // The steps' lookup of a field not stored skips the children after the
+    // last one found and then all of them from the first: a child whose count
+    // or size is damaged fails the read there, which skipping all of them from
+    // the parent's data does too. (Without it the table would read the values
+    // after such a question from a read that the steps failed.)
+    if (m_FrameCount == 0 || m_Failed)
+        return;
+    const TolerantReadFrame& frame = m_Frames[m_FrameCount - 1];
+    const TypeTreeIterator parent =
+        frame.m_CompiledEntry == kCompiledRootEntry
+            ? m_StoredRoot
+            : TypeTreeIterator(m_StoredRoot.GetTree(), m_Compiled[frame.m_CompiledEntry].m_Child);
+    int64_t position = frame.m_Position;
+    for (TypeTreeIterator child = parent.FirstChild(); !child.IsNull() && !m_Failed; child = NextStoredSibling(child))
+        SkipStoredEntry(child, position);
 }
 
 void TolerantBinaryRead::LeaveCompiledTable()

@@ -211,8 +211,13 @@ private:
         const char* m_ElementTypeName;
         uint32_t m_ElementSize;
         uint32_t m_RunAlign;
+        // A field not stored whose lookup skips stored siblings that read a
+        // count or have a damaged size: the answer skips them too (see
+        // SkipCompiledSiblings), so that the object fails where the steps'
+        // lookup fails it.
+        uint8_t m_SkipSiblings;
         // To 128 bytes: the inline answers find the next entry with a shift.
-        uint8_t m_Padding[24];
+        uint8_t m_Padding[23];
     };
     static_assert(sizeof(CompiledField) == 128, "a power of two");
     static constexpr uint32_t kNoTracedChild = UINT32_MAX;
@@ -639,6 +644,9 @@ private:
         return field.m_Result;
     }
     int32_t BeginCompiledFieldOther(const char* name, const char* typeName, uint32_t flags);
+    // Skips every stored child of the innermost begun field, as the lookup of
+    // a field not stored under it does, while the object follows the table.
+    void SkipCompiledSiblings();
     // Init's binding of the plan outside the common case, and the compiling.
     void InitPlan(TolerantReadPlan* plan);
     // A serial no reader had before (never 0).

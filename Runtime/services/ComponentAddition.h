@@ -73,8 +73,9 @@ GameObject* CreateGameObjectWithComponents(const char* name, std::initializer_li
 GameObject* CreateGameObjectWithHideFlags(const char* name, bool activate, uint32_t hideFlags,
                                           std::initializer_list<const char*> classNames);
 
-// The addition AddComponentOfType uses: AddComponent unless a test puts
-// another in its place. Null restores AddComponent.
+// Test observer: the addition AddComponentOfType uses, AddComponent unless a
+// test puts another in its place (nothing else sets it). Null restores
+// AddComponent.
 using AddComponentFunction = Velto::Component* (*)(GameObject& gameObject, const RuntimeClassInfo* classInfo,
                                                    ScriptingClassPtr scriptClass, core::string* error);
 void SetAddComponentHook(AddComponentFunction function);

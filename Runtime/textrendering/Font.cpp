@@ -6,7 +6,7 @@
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/graphics/Texture2D.h"
-#include "Runtime/services/BuiltinResourceTable.h"
+#include "Runtime/renderers/BuiltinResourceTable.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/textrendering/FontFaces.h"
 #include "Runtime/textrendering/TextFrameClock.h"

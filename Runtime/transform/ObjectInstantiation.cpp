@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Runtime/core/Containers/DynamicArray.h"
+#include "Runtime/core/EngineLog.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/objects/PostLoadQueue.h"
@@ -179,6 +180,23 @@ void CloneTransformHierarchy(Transform& root, Transform* parent, RemapTable& tab
 
 namespace
 {
+// A hierarchy loaded from damaged data can hold a transform whose game object
+// did not load (its reference read as null): cloning it would give a
+// component no owner, so such a hierarchy is not cloned at all.
+bool EveryTransformHasAGameObject(Transform& root)
+{
+    root.EnsureTransformTree();
+    const TransformTree& tree = *root.GetTransformTree();
+    const int32_t first = root.GetTransformIndex();
+    uint32_t left = tree.m_SubtreeSizes[first];
+    for (int32_t s = first; s != -1 && left > 0; s = tree.m_Next[s], --left)
+    {
+        if (tree.m_Transforms[s] == nullptr || tree.m_Transforms[s]->GetGameObject() == nullptr)
+            return false;
+    }
+    return true;
+}
+
 Object* CloneObjectImpl(Object& source, Transform* parent, RemapTable& table)
 {
     {
@@ -189,6 +207,13 @@ Object* CloneObjectImpl(Object& source, Transform* parent, RemapTable& table)
             hierarchy = gameObject->GetTransform();
         else if (Velto::Component* component = ObjectCast<Velto::Component>(&source))
             hierarchy = component->GetGameObject() != nullptr ? component->GetGameObject()->GetTransform() : nullptr;
+        if (hierarchy != nullptr && !EveryTransformHasAGameObject(*hierarchy))
+        {
+            EngineLogFormat(__FILE__, __LINE__, kLogModeError,
+                            "CloneObject: '%s' is not cloned: a transform of its hierarchy has no game object",
+                            source.GetName());
+            return nullptr;
+        }
         if (hierarchy != nullptr)
         {
             CloneTransformHierarchy(*hierarchy, parent, table);
@@ -245,13 +270,17 @@ void Rename(Object* clone)
     clone->SetName(name.c_str());
 }
 
+// The clones' Awake and OnEnable may destroy any of them, the result
+// included: the result is looked up again by its ID afterwards (null when it
+// is gone).
 Object* AwakeClonedObjects(Object* result, const RemapTable& table)
 {
     PostLoadQueue queue;
     queue.Reserve(table.size());
-    GameObject* transformOwner = nullptr;
+    const InstanceID resultID = result != nullptr ? result->GetInstanceID() : 0;
+    InstanceID transformOwnerID = 0;
     if (Transform* transform = ObjectCast<Transform>(result))
-        transformOwner = transform->GetGameObject();
+        transformOwnerID = transform->GetGameObject() != nullptr ? transform->GetGameObject()->GetInstanceID() : 0;
     for (const RemapPair& pair : table)
     {
         if (Object* clone = ResolveInstanceID(pair.second))
@@ -261,9 +290,12 @@ Object* AwakeClonedObjects(Object* result, const RemapTable& table)
         }
     }
     queue.ActivateInIDOrder(kLoadModeInstantiated);
-    if (transformOwner != nullptr)
-        return transformOwner->GetTransform();
-    return result;
+    if (transformOwnerID != 0)
+    {
+        GameObject* owner = ObjectCast<GameObject>(FindInstanceIDInMemory(transformOwnerID));
+        return owner != nullptr ? owner->GetTransform() : nullptr;
+    }
+    return resultID != 0 ? FindInstanceIDInMemory(resultID) : nullptr;
 }
 
 void CopyWorldPose(Object& source, Object* clone)
@@ -307,8 +339,11 @@ void Place(Object* clone, const Vector3f& position, const Quaternionf& rotation)
     transform->SetRotation(rotation);
 }
 
-void NotifyParentChildrenChanged(Transform* parent)
+// The parent is named by its ID: the clones' callbacks, run since it was
+// given, may have destroyed it.
+void NotifyParentChildrenChanged(InstanceID parentID)
 {
+    Transform* parent = parentID != 0 ? ObjectCast<Transform>(FindInstanceIDInMemory(parentID)) : nullptr;
     if (parent == nullptr || parent->GetGameObject() == nullptr)
         return;
     MessageData data;
@@ -331,8 +366,9 @@ Object* CloneObjectWithParent(Object& source, Transform* parent, bool worldPosit
     Rename(clone);
     if (worldPositionStays)
         CopyWorldPose(source, clone);
+    const InstanceID parentID = parent != nullptr ? parent->GetInstanceID() : 0;
     clone = AwakeClonedObjects(clone, table);
-    NotifyParentChildrenChanged(parent);
+    NotifyParentChildrenChanged(parentID);
     return clone;
 }
 
@@ -352,7 +388,8 @@ Object* InstantiateObjectWithParent(Object& source, Transform* parent, const Vec
     Object* clone = CloneObjectImpl(source, parent, table);
     Rename(clone);
     Place(clone, position, rotation);
+    const InstanceID parentID = parent != nullptr ? parent->GetInstanceID() : 0;
     clone = AwakeClonedObjects(clone, table);
-    NotifyParentChildrenChanged(parent);
+    NotifyParentChildrenChanged(parentID);
     return clone;
 }

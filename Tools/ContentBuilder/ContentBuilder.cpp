@@ -25,8 +25,8 @@
 #include "Runtime/objects/serialize/ObjectTypeTree.h"
 #include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/player/HeadlessStartup.h"
+#include "Runtime/renderers/BuiltinResourceTable.h"
 #include "Runtime/services/BuildSettings.h"
-#include "Runtime/services/BuiltinResourceTable.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/transform/Transform.h"
 #include "Scripts/Game/GameImage.h"
@@ -114,6 +114,9 @@ struct ContentBuilder::Plan
     const RuntimeClassInfo* classInfo = nullptr;
     std::string scriptClass;
     std::string assembly;
+    // A script component's "executionOrder", or a MonoScript's stored order.
+    bool hasExecutionOrder = false;
+    int32_t executionOrder = 0;
     const rapidjson::Value* fields = nullptr;
     const rapidjson::Value* generate = nullptr;
     bool explicitPathID = false;
@@ -314,6 +317,20 @@ bool ContentBuilder::LoadSource(size_t fileIndex, const std::string& sourceName)
         plan->classInfo = MonoScript::GetClassInfoStatic();
         plan->scriptClass = script.first;
         plan->assembly = script.second;
+        // The order belongs to the script, so every component that states one
+        // for it must state the same.
+        for (size_t i = firstPlan; i < m_Plans.size(); ++i)
+        {
+            const Plan& user = *m_Plans[i];
+            if (user.scriptClass != script.first || !user.hasExecutionOrder)
+                continue;
+            if (plan->hasExecutionOrder && plan->executionOrder != user.executionOrder)
+                return Fail(user.path + ".executionOrder: " + std::to_string(user.executionOrder) + " differs from " +
+                            std::to_string(plan->executionOrder) + ", stated for \"" + script.first +
+                            "\" earlier in the file");
+            plan->hasExecutionOrder = true;
+            plan->executionOrder = user.executionOrder;
+        }
         scriptPlans[script.first] = m_Plans.size();
         m_Sources[fileIndex]->keys[plan->key] = m_Plans.size();
         m_Plans.push_back(std::move(plan));
@@ -525,7 +542,8 @@ bool ContentBuilder::PlanGameObject(size_t fileIndex, const void* jsonPointer, c
             for (auto member = entry.MemberBegin(); member != entry.MemberEnd(); ++member)
             {
                 const std::string name = member->name.GetString();
-                if (name != "class" && name != "script" && name != "assembly" && name != "key" && name != "fields")
+                if (name != "class" && name != "script" && name != "assembly" && name != "key" && name != "fields" &&
+                    name != "executionOrder")
                     return Fail(componentPath + "." + name + ": unknown member of a component");
             }
             auto component = std::make_unique<Plan>();
@@ -543,6 +561,18 @@ bool ContentBuilder::PlanGameObject(size_t fileIndex, const void* jsonPointer, c
                     entry.HasMember("assembly") ? MemberString(entry, "assembly") : tovanix::kGameImageName;
                 component->classInfo = ::MonoBehaviour::GetClassInfoStatic();
                 component->key = goKey + "/" + component->scriptClass;
+                const auto order = entry.FindMember("executionOrder");
+                if (order != entry.MemberEnd())
+                {
+                    if (!order->value.IsInt())
+                        return Fail(componentPath + ".executionOrder: expected a whole number (int)");
+                    component->hasExecutionOrder = true;
+                    component->executionOrder = order->value.GetInt();
+                }
+            }
+            else if (entry.HasMember("executionOrder"))
+            {
+                return Fail(componentPath + ".executionOrder: only a script component's script has an order");
             }
             else
             {
@@ -622,6 +652,7 @@ bool ContentBuilder::MakeObjects()
         const std::string nameSpace = plan.scriptClass.substr(0, dot);
         const std::string className = plan.scriptClass.substr(dot + 1);
         script->Init(core::string(), className.c_str(), nameSpace.c_str(), plan.assembly.c_str(), false);
+        script->SetExecutionOrder(plan.executionOrder);
         script->RebuildScriptCache();
         if (script->GetScriptClass() == nullptr)
         {

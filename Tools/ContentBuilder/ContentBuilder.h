@@ -12,7 +12,9 @@
 // A source holds "objects": assets ({"class": ..., "name": ..., "fields":
 // {...}}) and game objects ({"gameObject": "Name", "transform": {...},
 // "components": [{"class": "Camera", "fields": {...}}, {"script":
-// "tovanix.Level", "fields": {...}}], "children": [...]}). Every object has a
+// "tovanix.Level", "fields": {...}}], "children": [...]}); a script component
+// may give its script's "executionOrder" (the same for every component of one
+// script in a file; 0 when none gives it). Every object has a
 // key, by which references name it: its "key", else its name; a component's
 // key is its game object's key, "/" and its class (script class for a script
 // component) unless it gives its own; a reference into another file is that

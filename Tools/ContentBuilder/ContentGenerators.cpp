@@ -10,6 +10,7 @@
 #include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/textrendering/Font.h"
 #include "Scripts/Game/Combat/RNS.h"
+#include "Tools/ContentBuilder/ContentAnimatorGenerators.h"
 #include "Tools/datafolder/DataFolderFiles.h"
 #include "Tools/shaderwriter/BuiltinShaderAssets.h"
 #include "Tools/soundwriter/SoundFileWriter.h"
@@ -1325,6 +1326,10 @@ bool GenerateAssetFields(const rapidjson::Value& generate, const std::string& pa
         return GenerateFont(recipe, path + ".font", fields, error);
     if (kind == "builtinShaderNames")
         return GenerateBuiltinShaderNames(recipe, path + ".builtinShaderNames", fields, error);
+    if (kind == "animatorClip")
+        return GenerateAnimatorClip(recipe, path + ".animatorClip", context, error);
+    if (kind == "animatorController")
+        return GenerateAnimatorController(recipe, path + ".animatorController", fields, context, error);
     error = path + "." + kind + ": unknown generator";
     return false;
 }

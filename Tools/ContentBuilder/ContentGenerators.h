@@ -102,7 +102,9 @@
 //       texture as _MainTex), or the font could draw nothing;
 //   {"builtinShaderNames": true}
 //       the script mapper's table naming every built-in shader, each by
-//       reference into the built-in resources file the builder writes.
+//       reference into the built-in resources file the builder writes;
+//   {"animatorClip": {...}}, {"animatorController": {...}}
+//       an Animator's clip and controller (ContentAnimatorGenerators.h).
 //
 // Cameras have no generator; their fields mean:
 //   "m_ClearFlags"      1 skybox, 2 solid colour, 3 depth only (keeps what

@@ -106,6 +106,7 @@ def run_sample(args, work, captures):
         if done.returncode != 0:
             raise PictureError("%s failed (%d):\n%s%s" % (" ".join(step), done.returncode, done.stdout, done.stderr))
     command = [args.player, "-bundle", bundle, "-fakeclock", "-seed", "7", "-frames", str(args.frames)]
+    command += getattr(args, "player_options", [])
     if args.stage:
         command += ["-stage", args.stage]
     for tick, path in captures:

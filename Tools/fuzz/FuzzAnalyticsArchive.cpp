@@ -17,23 +17,14 @@ namespace
 {
 std::string s_ArchiveFolder;
 
-void FuzzRemoveArchiveFolder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(s_ArchiveFolder, ignored);
-}
-
 const std::string& FuzzArchiveFolder()
 {
     static const bool s_Made = []
     {
-        char pattern[] = "/tmp/velto_fuzz_archive_XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        if (made == nullptr)
+        s_ArchiveFolder = FuzzMakeProcessFolder("archive");
+        if (s_ArchiveFolder.empty())
             return false;
-        s_ArchiveFolder = made;
         std::filesystem::create_directory(s_ArchiveFolder + "/170000000000001.00000000");
-        std::atexit(&FuzzRemoveArchiveFolder);
         return true;
     }();
     (void)s_Made;

@@ -25,21 +25,13 @@ namespace
 {
 std::string s_CacheScanFolder;
 
-void FuzzRemoveCacheScanFolder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(s_CacheScanFolder, ignored);
-}
-
 const std::string& FuzzCacheScanFolder()
 {
     if (s_CacheScanFolder.empty())
     {
-        char pattern[] = "/tmp/velto-fuzz-cache-scan-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr)
+        s_CacheScanFolder = FuzzMakeProcessFolder("cache-scan");
+        if (s_CacheScanFolder.empty())
             std::abort();
-        s_CacheScanFolder = pattern;
-        std::atexit(&FuzzRemoveCacheScanFolder);
     }
     return s_CacheScanFolder;
 }

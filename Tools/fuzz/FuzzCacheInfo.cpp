@@ -14,23 +14,13 @@ namespace
 {
 std::string s_CacheEntryFolder;
 
-// The entry folder goes when the process ends, so runs leave no folders behind.
-void FuzzRemoveCacheEntryFolder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(s_CacheEntryFolder, ignored);
-}
-
 const std::string& FuzzCacheEntryFolder()
 {
     static const bool s_Made = []
     {
-        char pattern[] = "/tmp/velto_fuzz_cache_XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        if (made == nullptr)
+        s_CacheEntryFolder = FuzzMakeProcessFolder("cache-entry");
+        if (s_CacheEntryFolder.empty())
             return false;
-        s_CacheEntryFolder = made;
-        std::atexit(&FuzzRemoveCacheEntryFolder);
         return true;
     }();
     (void)s_Made;

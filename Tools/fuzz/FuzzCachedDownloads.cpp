@@ -35,12 +35,6 @@ namespace
 {
 std::string s_LibraryFolder;
 
-void FuzzRemoveLibraryFolder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(s_LibraryFolder, ignored);
-}
-
 LoopbackHttpServer& FuzzCacheServer()
 {
     static LoopbackHttpServer* s_Server = []
@@ -49,11 +43,9 @@ LoopbackHttpServer& FuzzCacheServer()
         if (StartHeadlessEngine() == nullptr)
             std::abort();
         StopBatchDeleteThread();
-        char pattern[] = "/tmp/velto-fuzz-cache-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr)
+        s_LibraryFolder = FuzzMakeProcessFolder("cache");
+        if (s_LibraryFolder.empty())
             std::abort();
-        s_LibraryFolder = pattern;
-        std::atexit(&FuzzRemoveLibraryFolder);
         RecreateDiskCache(core::string((s_LibraryFolder + "/Library").c_str()))->GetCurrentFolder()->WaitForIndex();
         InstallDiskCacheHooks();
         InstallPlatformWebRequests();

@@ -26,6 +26,7 @@
 #include "Scripts/Game/Progress/TextTools.h"
 #include "Scripts/Game/Progress/WebRequestRunner.h"
 #include "Scripts/Game/Tests/GameTestWorld.h"
+#include "Tools/fuzz/FuzzSupport.h"
 
 namespace
 {
@@ -35,21 +36,13 @@ using tovanix::Text;
 
 std::string s_PreferenceFolder;
 
-void FuzzRemovePreferenceFolder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(s_PreferenceFolder, ignored);
-}
-
 bool FuzzGameSetUp()
 {
     GameTests::EnsureGameTestWorld();
-    // One folder per process for the preference file, removed at exit.
-    char folder[] = "/tmp/tovanix-fuzz-XXXXXX";
-    if (::mkdtemp(folder) == nullptr)
+    // One folder per process for the preference file.
+    s_PreferenceFolder = FuzzMakeProcessFolder("game-progress");
+    if (s_PreferenceFolder.empty())
         std::abort();
-    s_PreferenceFolder = folder;
-    std::atexit(&FuzzRemovePreferenceFolder);
     kit::UserDefaults::Standard().SetScheduler([](double, std::function<void()>) {});
     PlayerPrefs::Open(s_PreferenceFolder + "/preferences.json");
     tovanix::ProgressSettings settings = tovanix::ProgressSettings::Defaults();

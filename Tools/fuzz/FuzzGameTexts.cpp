@@ -28,6 +28,7 @@
 #include "Scripts/Game/Progress/ProgressSettings.h"
 #include "Scripts/Game/Progress/SocialSimulator.h"
 #include "Scripts/Game/Tests/GameTestWorld.h"
+#include "Tools/fuzz/FuzzSupport.h"
 
 namespace
 {
@@ -38,12 +39,6 @@ std::string s_GameTextFolder;
 System::String* FuzzPersistentPath()
 {
     return System::String::New((s_GameTextFolder + "/persistent").c_str());
-}
-
-void FuzzRemoveGameTextFolder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(s_GameTextFolder, ignored);
 }
 
 tovanix::ProgressSettings FuzzSettings()
@@ -66,11 +61,9 @@ void FuzzGameTextsSetUp()
     const char* showLog = std::getenv("VELTO_FUZZ_LOG");
     if (showLog == nullptr || showLog[0] != '1')
         SetConsolePrintCallback(&FuzzSwallowConsole);
-    char folder[] = "/tmp/tovanix-fuzz-texts-XXXXXX";
-    if (mkdtemp(folder) == nullptr)
+    s_GameTextFolder = FuzzMakeProcessFolder("game-texts");
+    if (s_GameTextFolder.empty())
         std::abort();
-    s_GameTextFolder = folder;
-    std::atexit(&FuzzRemoveGameTextFolder);
     std::filesystem::create_directories(s_GameTextFolder + "/persistent/" + tovanix::SocialSimulator::kFolder);
     ambrel::AddInternalCall("VeltoEngine.Application::get_persistentDataPath()", &FuzzPersistentPath);
     kit::UserDefaults::Standard().SetScheduler([](double, std::function<void()>) {});

@@ -13,7 +13,7 @@
 //   8 the class library's number readers (both number cultures)
 //   9 the class library's Base64 reader: what it reads, written again, reads the same
 //  10 the class library's UTF-16 readers: what decodes encodes back to itself
-// Files go to one folder made per process and removed at exit.
+// Files go to one folder made per process (see FuzzMakeProcessFolder).
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,21 +41,13 @@ namespace
 {
 std::string s_TextFolder;
 
-void FuzzRemoveTextFolder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(s_TextFolder, ignored);
-}
-
 const std::string& FuzzTextFolder()
 {
     if (s_TextFolder.empty())
     {
-        char pattern[] = "/tmp/velto-fuzz-texts-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr)
+        s_TextFolder = FuzzMakeProcessFolder("texts");
+        if (s_TextFolder.empty())
             std::abort();
-        s_TextFolder = pattern;
-        std::atexit(&FuzzRemoveTextFolder);
     }
     return s_TextFolder;
 }

@@ -3,13 +3,14 @@
 // a whole ParticleSystem component: the input is one option byte, then (for
 // the tolerant reader) a stored type tree in the flat form with its length in
 // four bytes, then the data. Bit 0 of the option byte picks the other byte
-// order, bit 1 the tolerant reader. What was read is then used as the passes use it: a few
+// order, bit 1 the tolerant reader. What was read is then used as the passes
+// use it: a component's storage reserved for its estimated count, a few
 // particles emitted and placed on their shape, stepped through the velocity,
 // force, noise and speed-limit modules, their lights chosen, tested against a
-// floor plane and the trigger volumes, and counted, their drawn colour, size, spin,
-// custom streams, trail points and trail ribbons taken, their sheet positions
-// taken, and their quads written in the layout of a stream list made of the
-// input's last bytes.
+// floor plane and the trigger volumes, and counted, their drawn colour, size,
+// spin, custom streams, trail points and trail ribbons taken, their sheet
+// positions taken, and their quads written in the layout of a stream list made
+// of the input's last bytes.
 #include <cstdint>
 #include <vector>
 
@@ -182,6 +183,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Object::Produce(ParticleSystem::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
         system->Reset();
         stored.ReadInto(*system);
+        // Storage for the count the settings lead to, within the limit the
+        // storage sets on any stored maxNumParticles.
+        system->ReserveForEstimatedCount();
         UseSystem(system->GetMainSettings(), system->GetState(), system->GetModules(), data, size);
         DestroyObject(system);
         return 0;

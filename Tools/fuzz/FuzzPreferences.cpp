@@ -1,6 +1,7 @@
 // The preferences file as the player finds it at start-up: the input is the
 // file's bytes. A file that does not read is damaged: it must be kept aside
-// byte for byte and the store must start empty. One that reads must save and
+// byte for byte and the store must start empty; entries that are not
+// well-formed pairs are dropped alone. One that reads must save and
 // read back to the same values, so that nothing a file can hold makes the
 // store write a file the next start finds damaged.
 #include <sys/stat.h>
@@ -16,27 +17,19 @@
 #include <string>
 
 #include "Platform/kit/UserDefaults.h"
+#include "Tools/fuzz/FuzzSupport.h"
 
 namespace
 {
 std::string s_Folder;
 
-void FuzzRemovePreferenceFolder()
-{
-    for (const char* name : {"/preferences.json", "/preferences.json.damaged", "/preferences.json.tmp"})
-        std::remove((s_Folder + name).c_str());
-    ::rmdir(s_Folder.c_str());
-}
-
 const std::string& FuzzPreferenceFolder()
 {
     if (s_Folder.empty())
     {
-        char folder[] = "/tmp/velto-fuzz-prefs-XXXXXX";
-        if (::mkdtemp(folder) == nullptr)
+        s_Folder = FuzzMakeProcessFolder("prefs");
+        if (s_Folder.empty())
             std::abort();
-        s_Folder = folder;
-        std::atexit(&FuzzRemovePreferenceFolder);
     }
     return s_Folder;
 }
@@ -74,7 +67,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         return 0;
     }
-    if (result != kit::UserDefaults::LoadResult::Loaded || !defaults.Synchronize())
+    // Bad entries are dropped alone, and the file is kept aside as it was.
+    if (result == kit::UserDefaults::LoadResult::Repaired &&
+        (defaults.DroppedKeys().empty() || FuzzReadWhole(path + ".damaged") != bytes))
+        std::abort();
+    if ((result != kit::UserDefaults::LoadResult::Loaded && result != kit::UserDefaults::LoadResult::Repaired) ||
+        !defaults.Synchronize())
         std::abort();
 
     kit::UserDefaults reread;

@@ -1,5 +1,12 @@
 #include "Tools/fuzz/FuzzScriptWorld.h"
 
+#include <gc/gc.h>
+#include <gc/gc_mark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/RuntimeApi.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
@@ -11,8 +18,82 @@
 #include "Scripts/VeltoEngine/VeltoEngineImage.h"
 #include "artifacts/generated/common/runtime/InternalCallRegistrar.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define VELTO_FUZZ_LEAK_CHECKED 1
+#endif
+#endif
+#if !defined(VELTO_FUZZ_LEAK_CHECKED) && defined(__SANITIZE_ADDRESS__)
+#define VELTO_FUZZ_LEAK_CHECKED 1
+#endif
+#ifdef VELTO_FUZZ_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace
 {
+#ifdef VELTO_FUZZ_LEAK_CHECKED
+// The leak checker scans stacks, globals and the malloc heap, not the
+// collector's heap, so an engine record that a live script object owns (a
+// style's, held by a script component's field, or by a stale word the
+// collector scans conservatively) looked lost to it. The pages of the objects
+// the last collection found reachable are handed to it as roots; what only a
+// dead script object held was freed by its finaliser before.
+constexpr uintptr_t kRootPageSize = 4096;
+
+struct CollectorRoots
+{
+    std::vector<uintptr_t> pages; // page starts, filled under the collector's lock
+    std::vector<std::pair<uintptr_t, size_t>> registered;
+};
+
+CollectorRoots& GetCollectorRoots()
+{
+    static CollectorRoots* s_Roots = new CollectorRoots();
+    return *s_Roots;
+}
+
+void GC_CALLBACK NoteReachableObject(void* object, size_t bytes, void* data)
+{
+    std::vector<uintptr_t>& pages = *static_cast<std::vector<uintptr_t>*>(data);
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(object) & ~(kRootPageSize - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(object) + (bytes == 0 ? 1 : bytes);
+    for (uintptr_t page = begin; page < end; page += kRootPageSize)
+    {
+        if (pages.empty() || pages.back() != page)
+            pages.push_back(page);
+    }
+}
+
+void* EnumerateReachableObjects(void* data)
+{
+    GC_enumerate_reachable_objects_inner(&NoteReachableObject, data);
+    return nullptr;
+}
+
+void RegisterCollectorRoots()
+{
+    CollectorRoots& roots = GetCollectorRoots();
+    for (const auto& region : roots.registered)
+        __lsan_unregister_root_region(reinterpret_cast<const void*>(region.first), region.second);
+    roots.registered.clear();
+    roots.pages.clear();
+    GC_call_with_alloc_lock(&EnumerateReachableObjects, &roots.pages);
+    std::sort(roots.pages.begin(), roots.pages.end());
+    roots.pages.erase(std::unique(roots.pages.begin(), roots.pages.end()), roots.pages.end());
+    for (size_t i = 0; i < roots.pages.size();)
+    {
+        size_t j = i + 1;
+        while (j < roots.pages.size() && roots.pages[j] == roots.pages[j - 1] + kRootPageSize)
+            ++j;
+        const size_t size = (j - i) * kRootPageSize;
+        __lsan_register_root_region(reinterpret_cast<const void*>(roots.pages[i]), size);
+        roots.registered.emplace_back(roots.pages[i], size);
+        i = j;
+    }
+}
+#endif
+
 void DescribeFuzzImage(ambrel::ImageBuilder& image)
 {
     using FuzzScripts::FuzzNested;
@@ -96,4 +177,7 @@ void FuzzCollectScriptGarbage()
 {
     RuntimeApiGcCollect(-1);
     RuntimeDrainFinalizers();
+#ifdef VELTO_FUZZ_LEAK_CHECKED
+    RegisterCollectorRoots();
+#endif
 }

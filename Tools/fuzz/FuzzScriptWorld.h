@@ -48,5 +48,8 @@ ScriptingClassPtr FuzzScriptClass();
 void FuzzFillScriptFields(FuzzScripts::FuzzScript& fields);
 // Collects the script objects nothing holds any more and runs their
 // finalisers, which free the engine records some of them own (a style's):
-// after each input, so the leak check sees what an input itself lost.
+// after each input, so the leak check sees what an input itself lost. In
+// leak-checked builds the pages of the objects still reachable become the
+// leak checker's roots, since it does not scan the collector's heap: a record
+// a live script object owns is not reported as lost.
 void FuzzCollectScriptGarbage();

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@
 #include "Platform/kit/UserDefaults.h"
 #include "Platform/physx/PxPhysicsKit.h"
 #include "Platform/proctex/ProcTexKit.h"
+#include "Platform/raknet/BitStream.h"
+#include "Platform/raknet/RakPeer.h"
+#include "Platform/raknet/StringCompressor.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
@@ -27,6 +31,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/analytics/SessionContainer.h"
 #include "Runtime/animation/AnimationClip.h"
 #include "Runtime/animation/Animator.h"
 #include "Runtime/animation/AnimatorController.h"
@@ -50,11 +55,14 @@
 #include "Runtime/lighting/Light.h"
 #include "Runtime/lighting/LightProbes.h"
 #include "Runtime/lighting/RenderSettings.h"
+#include "Runtime/networking/NetworkViewID.h"
+#include "Runtime/networking/StatePacker.h"
 #include "Runtime/objects/TagManager.h"
 #include "Runtime/objects/serialize/ObjectTypeTree.h"
 #include "Runtime/particles/ParticleAnimator.h"
 #include "Runtime/particles/ParticleEmitter.h"
 #include "Runtime/particles/ParticleRenderer.h"
+#include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/particles/ParticleSystemBlock.h"
 #include "Runtime/platform/InputManager.h"
 #include "Runtime/renderers/LineParameters.h"
@@ -156,6 +164,7 @@ void FuzzSeedTextureClasses()
     GUITexture::RegisterClass();
     RegisterFlareClasses();
     RegisterLegacyParticleClasses();
+    ParticleSystem::RegisterClass();
     // The animator controller target's classes.
     Motion::RegisterClass();
     AnimationClip::RegisterClass();
@@ -1331,6 +1340,17 @@ void ParticleSystemSeeds()
     motion.modules.clampVelocity.separateAxis = true;
     motion.modules.clampVelocity.dampen = 0.25f;
     ValueReadSeed(motion, 0, "motion", "particle_systems");
+
+    // A whole component whose limit and rate ask for every particle there is.
+    FuzzRegisterObjectClasses(&FuzzSeedTextureClasses);
+    auto* flood = static_cast<ParticleSystem*>(
+        Object::Produce(ParticleSystem::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    flood->Reset();
+    flood->GetModules().initial.maxNumParticles = INT32_MAX;
+    flood->GetModules().initial.startLifetime.Init(kMinMaxCurveConstant, 100.0f);
+    flood->GetModules().emission.rateOverTime.Init(kMinMaxCurveConstant, 1e8f);
+    ObjectReadSeed(*flood, 4, "flood", "particle_systems");
+    DestroyObject(flood);
 }
 
 // Every kind of precomputed GI data file, as the GI data writer stores the
@@ -1850,6 +1870,157 @@ void SubstanceSeeds()
     }
 }
 
+// What a remote peer sends, written by the engine's own encoders: view IDs
+// of both kinds, a state packed in full and against a base (the base in the
+// input's first half, as the target takes it), texts of the string coder, and
+// remote calls as the kit frames them, with and without a timestamp.
+Bytes StreamBytes(const raknet::BitStream& stream)
+{
+    return Bytes(stream.GetData(), stream.GetData() + stream.GetNumberOfBytesUsed());
+}
+
+// The target's state routine, value for value.
+void SerializeSeedState(StatePacker& packer, bool flag, uint8_t byte, int32_t number, float weight,
+                        const Vector3f& position, const Quaternionf& rotation, const NetworkViewID& view)
+{
+    Vector3f p = position;
+    Quaternionf r = rotation;
+    NetworkViewID v = view;
+    packer.Serialize(flag);
+    packer.Serialize(byte);
+    packer.Serialize(number);
+    packer.Serialize(weight, 0.01f);
+    packer.Serialize(p, 0.00001f);
+    packer.Serialize(r, 0.0001f);
+    packer.Serialize(v);
+}
+
+void NetworkPacketSeeds()
+{
+    raknet::BitStream views;
+    for (const NetworkViewID& id : {NetworkViewID::Allocated(7), NetworkViewID::Scene(2, 40),
+                                    NetworkViewID::Allocated(70000), NetworkViewID::Scene(300, 90000)})
+        NetworkViewID::Encode(views, id);
+    WriteSeed("network_packets", "written-view-ids", Prefixed({0}, StreamBytes(views)));
+
+    const Quaternionf turned(0.0f, 0.7071068f, 0.0f, 0.7071068f);
+    raknet::BitStream full;
+    {
+        StatePacker packer(full, nullptr, false);
+        SerializeSeedState(packer, true, 200, -12345, 0.75f, Vector3f(1.5f, -2.0f, 30.0f), turned,
+                           NetworkViewID::Scene(1, 9));
+    }
+    WriteSeed("network_packets", "written-state-full", Prefixed({1}, StreamBytes(full)));
+
+    // The base is the state as the packer builds it (native values one after
+    // another); the delta changes two of them.
+    StatePacker::StateBuffer base;
+    {
+        raknet::BitStream first;
+        StatePacker packer(first, &base, false);
+        SerializeSeedState(packer, true, 200, -12345, 0.75f, Vector3f(1.5f, -2.0f, 30.0f), turned,
+                           NetworkViewID::Scene(1, 9));
+        base = packer.GetNewState();
+    }
+    raknet::BitStream delta;
+    {
+        StatePacker packer(delta, &base, false);
+        SerializeSeedState(packer, true, 201, -12345, 0.75f, Vector3f(1.5f, -1.0f, 30.0f), turned,
+                           NetworkViewID::Scene(1, 9));
+    }
+    // The target splits the packet in halves: the base pads the front half
+    // so the delta starts where the target looks for it.
+    Bytes deltaBytes = StreamBytes(delta);
+    Bytes pair(base.begin(), base.end());
+    if (deltaBytes.size() < pair.size())
+        deltaBytes.resize(pair.size(), 0);
+    pair.resize(deltaBytes.size(), 0);
+    pair.insert(pair.end(), deltaBytes.begin(), deltaBytes.end());
+    WriteSeed("network_packets", "written-state-delta", Prefixed({2}, pair));
+
+    raknet::BitStream texts;
+    for (const char* text : {"Player 1", "", "tower-defence lobby: 4/8 players"})
+        raknet::StringCompressor::Instance().EncodeString(text, 4096, texts);
+    WriteSeed("network_packets", "written-texts", Prefixed({3}, StreamBytes(texts)));
+
+    raknet::BitStream parameters;
+    parameters.WriteUInt32(0x11223345u);
+    parameters.Write1();
+    const uint64_t time = 123456;
+    for (const uint64_t* timestamp : {static_cast<const uint64_t*>(nullptr), &time})
+    {
+        raknet::BitStream call;
+        call.WriteUInt8(raknet::kIdRemoteCall);
+        if (!raknet::WriteRemoteCall(call, "Call", &parameters, timestamp))
+        {
+            std::fprintf(stderr, "velto_fuzz_seeds: the remote call was not written\n");
+            ++s_Failures;
+            continue;
+        }
+        WriteSeed("network_packets", timestamp != nullptr ? "written-remote-call-timed" : "written-remote-call",
+                  Prefixed({4}, StreamBytes(call)));
+    }
+}
+
+// Archived session folders written by the session container itself: a
+// header, a group text and events with and without flags; the target gives
+// one file's bytes to all three of "e", "s" and "g", so each file is a seed
+// of its own, with a few read-buffer sizes.
+void AnalyticsArchiveSeeds()
+{
+    char pattern[] = "/tmp/velto_seed_archive_XXXXXX";
+    const char* made = ::mkdtemp(pattern);
+    if (made == nullptr)
+    {
+        std::fprintf(stderr, "velto_fuzz_seeds: no folder for the session archive\n");
+        ++s_Failures;
+        return;
+    }
+    const std::string root = made;
+    using VeltoEngine::CloudWebService::SerializedEvent;
+    using VeltoEngine::CloudWebService::SessionContainer;
+    {
+        SessionContainer container;
+        container.archiveRoot = core::string(root.c_str());
+        container.sessionId = 170000000000001ull;
+        container.headerText =
+            core::string("{\"type\":\"analytics.session\",\"appid\":\"seed\",\"platform\":\"Linux\"}");
+        container.groupText = core::string("{\"group\":\"stage-3\"}");
+        container.headerDirty = true;
+        container.folderName = SessionContainer::MakeFolderName(container.sessionId, container.headerText);
+        const char* events[] = {"{\"name\":\"appStart\",\"t\":1}", "{\"name\":\"levelWon\",\"t\":2,\"level\":3}",
+                                "{\"name\":\"purchase\",\"t\":3,\"item\":\"tower\"}"};
+        const uint32_t flags[] = {0, 2, 1};
+        for (size_t i = 0; i < 3; ++i)
+        {
+            SerializedEvent* event = SerializedEvent::Create(events[i], std::strlen(events[i]), flags[i], 2, "");
+            container.AddEvent(event);
+            event->Release();
+        }
+        if (!container.SaveAll())
+        {
+            std::fprintf(stderr, "velto_fuzz_seeds: the session container did not save\n");
+            ++s_Failures;
+        }
+        for (const char* name : {"e", "s", "g"})
+        {
+            const Bytes bytes = ReadFile(root + "/" + container.folderName.c_str() + "/" + name);
+            if (bytes.empty())
+            {
+                std::fprintf(stderr, "velto_fuzz_seeds: the session container wrote no \"%s\"\n", name);
+                ++s_Failures;
+                continue;
+            }
+            for (uint8_t buffer : {uint8_t(255), uint8_t(15), uint8_t(0)})
+                WriteSeed("analytics_archive",
+                          std::string("written-") + name + "-buffer" + std::to_string(int(buffer) + 1),
+                          Prefixed({buffer}, bytes));
+        }
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -1868,7 +2039,8 @@ int main(int argc, char** argv)
           "font_faces",        "line_renderers",    "legacy_particles", "particle_systems", "content_sources",
           "renderer_settings", "audio_objects",     "substance_files",  "gi_files"})
         MakeFolder(s_Root + "/" + target);
-    for (const char* target : {"stored_settings", "preferences", "cached_downloads"})
+    for (const char* target :
+         {"stored_settings", "preferences", "cached_downloads", "network_packets", "analytics_archive"})
         MakeFolder(s_Root + "/" + target);
     ArchiveSeeds();
     SerializeSeeds();
@@ -1899,6 +2071,8 @@ int main(int argc, char** argv)
     StoredSettingsSeeds();
     PreferenceSeeds();
     SubstanceSeeds();
+    NetworkPacketSeeds();
+    AnalyticsArchiveSeeds();
     // The script objects the seeds made, once no frame of them is left.
     FuzzCollectScriptGarbage();
     return s_Failures == 0 ? 0 : 1;

@@ -8,7 +8,8 @@
 // the preload data and a bundle table naming them) in several file forms, the
 // settings files (every global manager at its slot's path ID, the preload
 // file with its assets), every one of those objects alone in the direct,
-// swapped and tolerant forms, and the script component's fields as JSON.
+// swapped and tolerant forms, the script component's fields as JSON, and a
+// level of script components each naming the next as its script.
 // The objects stay alive until the process ends: nothing here loads them.
 #include <cstdio>
 #include <cstring>
@@ -405,6 +406,27 @@ void OneObjectSeeds(const char* fileName, int64_t pathID, Object& object)
     WriteSeed(name + "-tolerant", tolerant);
 }
 
+// Damaged data of a shape that once overflowed the loading thread: script
+// components each naming the next as their stored script (in the file's
+// object table and in their own data), the last naming the first, a level
+// with no second file. The path IDs stay clear of the scene's.
+void ScriptChainSeed()
+{
+    constexpr int kLinks = 2000;
+    constexpr int64_t kFirstPathID = 1000;
+    StoredFile chain(kSceneFileName);
+    std::vector<::MonoBehaviour*> links;
+    for (int i = 0; i < kLinks; ++i)
+        links.push_back(chain.Make<::MonoBehaviour>(kFirstPathID + i));
+    for (int i = 0; i < kLinks; ++i)
+    {
+        const int next = (i + 1) % kLinks;
+        links[static_cast<size_t>(i)]->SetScriptBeforeRead(links[static_cast<size_t>(next)]->GetInstanceID(), nullptr);
+        chain.SetScriptOf(kFirstPathID + i, kFirstPathID + next);
+    }
+    WriteSeed("scene-script-chain", FilePair(kFuzzStoredScene, chain.Write(SerializedFileWriterSettings()), Bytes()));
+}
+
 void JsonFieldSeeds(::MonoBehaviour& behaviour)
 {
     ScriptingObjectPtr instance = behaviour.GetInstance();
@@ -485,6 +507,7 @@ int main(int argc, char** argv)
         for (const auto& entry : file->Objects())
             OneObjectSeeds(file->Name(), entry.first, *entry.second);
     JsonFieldSeeds(*behaviour);
+    ScriptChainSeed();
     // The script instance's style frees its record in its finaliser.
     DestroyObject(behaviour);
     FuzzCollectScriptGarbage();

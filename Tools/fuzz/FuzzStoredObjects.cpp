@@ -9,7 +9,8 @@
 //     script components through the script-field back ends of the class their
 //     stored script names), placeholders for what references name, external
 //     files, then activation (consistency checks and load steps, queue by
-//     queue);
+//     queue). A level's read runs on a thread with the loading thread's
+//     stack;
 //   1 the settings files, "globalgamemanagers" and "globalgamemanagers.assets",
 //     as start-up loads them: the early managers, and when they load every
 //     global manager, the preload data's assets and the whole preload file,
@@ -32,7 +33,10 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Mono/serialize/ManagedTransferTable.h"
+#include "Runtime/core/Threads/EngineThread.h"
 #include "Runtime/files/assetbundles/AssetBundle.h"
+#include "Runtime/files/loading/LoadingHooks.h"
+#include "Runtime/files/loading/PreloadQueue.h"
 #include "Runtime/files/persistent/PersistentManager.h"
 #include "Runtime/files/vfs/FileSystemRoot.h"
 #include "Runtime/files/vfs/FileUtilities.h"
@@ -203,6 +207,21 @@ void FuzzDestroyNewObjects(const dynamic_array<InstanceID>& before)
         (void)DeletePathIfExists(file.memoryPath, false);
 }
 
+struct FuzzSceneRead
+{
+    void* attach = nullptr;
+};
+
+void* FuzzReadSceneOnLoadingStack(void* data)
+{
+    ILoadingScriptService& script = LoadingScriptServiceSlot().Get();
+    script.AttachThread(static_cast<FuzzSceneRead*>(data)->attach);
+    LoadProgress progress;
+    (void)s_Manager->ReadFile(core::string(kSceneFileName), nullptr, nullptr, -1, kReadFileReserveRange, progress);
+    script.DetachThread();
+    return nullptr;
+}
+
 void FuzzLoadScene(FuzzInput& input, bool asAssets)
 {
     if (!FuzzWriteFilePair(input, kFiles[0].memoryPath, kFiles[1].memoryPath))
@@ -215,9 +234,15 @@ void FuzzLoadScene(FuzzInput& input, bool asAssets)
     {
         // As the scene loader reads a level: one range of instance IDs, the
         // objects not persistent (so they take part in the hierarchy's
-        // activation), then what they reference, then the activation.
-        LoadProgress progress;
-        (void)s_Manager->ReadFile(core::string(kSceneFileName), nullptr, nullptr, -1, kReadFileReserveRange, progress);
+        // activation), read on a thread with the loading thread's stack,
+        // attached to the script runtime as that thread is; then what they
+        // reference, then the activation on this thread.
+        FuzzSceneRead read;
+        read.attach = LoadingScriptServiceSlot().Get().PrepareThreadAttach();
+        EngineThread thread;
+        thread.SetName(PreloadQueue::kThreadName);
+        thread.Start(&FuzzReadSceneOnLoadingStack, &read, PreloadQueue::kThreadStackSize, -1);
+        thread.Join(false);
         s_Manager->FinishPendingObjects();
     }
     (void)s_Manager->LoadWholeFile(core::string(kSharedAssetsFileName));

@@ -1,6 +1,13 @@
 #include "Tools/fuzz/FuzzSupport.h"
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
@@ -38,6 +45,82 @@ void FuzzInitializeEngine()
     const char* showLog = std::getenv("VELTO_FUZZ_LOG");
     if (showLog == nullptr || showLog[0] != '1')
         SetConsolePrintCallback(&SwallowConsole);
+}
+
+namespace
+{
+constexpr const char kProcessFolderPrefix[] = "velto-fuzz-";
+
+std::string& ProcessFolders()
+{
+    static std::string* s_Folders = new std::string(); // one path a line, read at exit
+    return *s_Folders;
+}
+
+void RemoveProcessFolders()
+{
+    const std::string& folders = ProcessFolders();
+    size_t start = 0;
+    while (start < folders.size())
+    {
+        const size_t end = folders.find('\n', start);
+        std::error_code ignored;
+        std::filesystem::remove_all(folders.substr(start, end - start), ignored);
+        start = end + 1;
+    }
+}
+
+// The process id a folder's name ends in, when it is one of ours; 0 otherwise.
+pid_t FolderProcess(const std::string& name)
+{
+    if (name.compare(0, sizeof(kProcessFolderPrefix) - 1, kProcessFolderPrefix) != 0)
+        return 0;
+    const size_t dash = name.rfind('-');
+    if (dash == std::string::npos || dash + 1 >= name.size() || name.size() - dash - 1 > 9)
+        return 0;
+    pid_t id = 0;
+    for (size_t i = dash + 1; i < name.size(); ++i)
+    {
+        if (name[i] < '0' || name[i] > '9')
+            return 0;
+        id = id * 10 + (name[i] - '0');
+    }
+    return id;
+}
+
+void RemoveDeadProcessFolders(const std::filesystem::path& parent)
+{
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(parent, error), end; !error && it != end; it.increment(error))
+    {
+        const pid_t id = FolderProcess(it->path().filename().string());
+        // Another user's live process answers EPERM: only ESRCH means gone.
+        if (id <= 0 || id == ::getpid() || ::kill(id, 0) == 0 || errno != ESRCH)
+            continue;
+        std::error_code ignored;
+        if (it->is_directory(ignored))
+            std::filesystem::remove_all(it->path(), ignored);
+    }
+}
+} // namespace
+
+std::string FuzzMakeProcessFolder(const char* tag)
+{
+    const char* temporary = std::getenv("TMPDIR");
+    const std::filesystem::path parent = temporary != nullptr && temporary[0] != '\0' ? temporary : "/tmp";
+    RemoveDeadProcessFolders(parent);
+    const std::string path =
+        (parent / (std::string(kProcessFolderPrefix) + tag + "-" + std::to_string(::getpid()))).string();
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored); // a reused id's leftovers
+    if (!std::filesystem::create_directories(path, ignored))
+        return std::string();
+    std::string& folders = ProcessFolders();
+    if (folders.empty())
+        std::atexit(&RemoveProcessFolders);
+    folders += path;
+    folders += '\n';
+    return path;
 }
 
 void FillFuzzRecord(FuzzRecord& record, int variant)

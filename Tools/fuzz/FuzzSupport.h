@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "Runtime/core/Containers/DynamicArray.h"
 #include "Runtime/core/Containers/EngineString.h"
@@ -15,6 +16,14 @@
 
 // Builds the allocators, the log and the file system root once per process.
 void FuzzInitializeEngine();
+
+// A new empty folder for this process's files, velto-fuzz-<tag>-<process id>
+// in TMPDIR (or /tmp); empty when none could be made. It is removed at a normal
+// exit. A crash or an abort skips that (and libFuzzer's minimisation crashes
+// once per try), so every call first removes the velto-fuzz-*-<id> folders of
+// processes that no longer run: a crashed run's folder lasts until the next
+// start, not forever.
+std::string FuzzMakeProcessFolder(const char* tag);
 
 // The block size of the memory readers the targets read through: small, so
 // that damaged data meets the read cursor where it crosses from one block to

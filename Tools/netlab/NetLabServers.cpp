@@ -363,6 +363,15 @@ void LoopbackProxy::Handle(Packet& packet)
             return;
         Server server;
         server.address = packet.systemAddress;
+        // A protected server's password verifier: clients are checked against it.
+        bool hasVerifier = false;
+        if (input.ReadBit(hasVerifier) && hasVerifier)
+        {
+            if (!input.ReadBytes(server.verifier.salt, sizeof server.verifier.salt) ||
+                !input.ReadBytes(server.verifier.digest, sizeof server.verifier.digest))
+                return;
+            server.checksPassword = true;
+        }
         server.relayPort = m_NextRelayPort;
         if (m_NextRelayPort != 0)
             ++m_NextRelayPort;
@@ -371,6 +380,8 @@ void LoopbackProxy::Handle(Packet& packet)
         reply.WriteUInt8(136);
         reply.WriteInt32(kProxyVersion);
         reply.WriteUInt16(server.relayPort);
+        if (server.checksPassword)
+            reply.WriteBit(true);
         m_Peer->Send(reply, raknet::kHighPriority, raknet::kReliableOrdered, 0, packet.systemAddress, false);
         return;
     }
@@ -381,11 +392,14 @@ void LoopbackProxy::Handle(Packet& packet)
         bool hasPassword = false;
         if (!input.ReadInt32(version) || !raknet::ReadSystemAddress(input, named) || !input.ReadBit(hasPassword))
             return;
+        std::string password;
         if (hasPassword)
         {
             uint64_t length = 0;
-            if (!input.ReadUInt64(length) || length > input.GetNumberOfUnreadBits() / 8 ||
-                !input.IgnoreBits(static_cast<uint32_t>(length * 8)))
+            if (!input.ReadUInt64(length) || length > input.GetNumberOfUnreadBits() / 8)
+                return;
+            password.resize(static_cast<size_t>(length));
+            if (!input.ReadBytes(reinterpret_cast<uint8_t*>(password.data()), password.size()))
                 return;
         }
         bool useNat = false;
@@ -395,6 +409,14 @@ void LoopbackProxy::Handle(Packet& packet)
         const Server* server = FindServer(named);
         if (server == nullptr)
             return;
+        const bool admitted = !server->checksPassword || raknet::CheckPasswordVerifier(password, server->verifier);
+        std::fill(password.begin(), password.end(), '\0');
+        if (!admitted)
+        {
+            // Refused here, as the server itself refuses a wrong password.
+            m_Peer->RefuseConnection(packet.systemAddress, raknet::kIdInvalidPassword);
+            return;
+        }
         m_Clients[packet.systemAddress] = server->address;
         BitStream relayed;
         relayed.WriteUInt8(135);
@@ -415,7 +437,14 @@ void LoopbackProxy::Handle(Packet& packet)
         if (target == m_Clients.end() || target->second != packet.systemAddress || packet.length <= 7)
             return;
         bool sent = false;
-        if (packet.data[7] == raknet::kIdRemoteCall)
+        if (packet.data[7] == raknet::kIdInvalidPassword && packet.length == 8)
+        {
+            // The server refused the client: it hears the refusal as from a
+            // server it had connected to itself, and is no longer relayed.
+            m_Clients.erase(target);
+            sent = m_Peer->RefuseConnection(destination, raknet::kIdInvalidPassword);
+        }
+        else if (packet.data[7] == raknet::kIdRemoteCall)
             sent = packet.length > 8 && m_Peer->SendRemoteCallBytes(packet.data + 8, packet.length - 8,
                                                                     raknet::kReliableOrdered, 0, destination);
         else

@@ -116,6 +116,10 @@ private:
     {
         raknet::SystemAddress address;
         uint16_t relayPort = 0;
+        // Set when the server registered a password verifier: a client that
+        // does not hand the proxy that password is refused with 23.
+        bool checksPassword = false;
+        raknet::PasswordVerifier verifier;
     };
     const Server* FindServer(const raknet::SystemAddress& named) const;
 

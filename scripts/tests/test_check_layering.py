@@ -38,12 +38,17 @@ class LayeringCheckTest(unittest.TestCase):
         "Runtime/files/Tests/FileTests.cpp": '#include "Runtime/renderers/Renderer.h"\n',
         "Runtime/renderers/Renderer.h": '#pragma once\n#include "Runtime/files/File.h"\n',
         "Runtime/renderers/Renderer.cpp": '#include "Runtime/renderers/Renderer.h"\n#include "missing/Header.h"\n',
+        "Runtime/audio/Audio.cpp": '#include "Runtime/core/Log.h"\n',
     }
     BASE_MODULES = {
-        "velto_core": {"folder": "Runtime/core", "sources": ["Runtime/core/Log.cpp"], "links": []},
-        "velto_files": {"folder": "Runtime/files", "sources": ["Runtime/files/File.cpp"], "links": ["velto_core"]},
-        "velto_renderers": {"folder": "Runtime/renderers", "sources": ["Runtime/renderers/Renderer.cpp"],
-                            "links": ["velto_files", "external_library"]},
+        "velto_core": {"folder": "Runtime/core", "subsystem": 1, "sources": ["Runtime/core/Log.cpp"], "links": []},
+        "velto_files": {"folder": "Runtime/files", "subsystem": 4, "sources": ["Runtime/files/File.cpp"],
+                        "links": ["velto_core"]},
+        "velto_renderers": {"folder": "Runtime/renderers", "subsystem": 20,
+                            "sources": ["Runtime/renderers/Renderer.cpp"], "links": ["velto_files", "external_library"]},
+        # Beside the others: links the core only, and nothing links it.
+        "velto_audio": {"folder": "Runtime/audio", "subsystem": 27, "sources": ["Runtime/audio/Audio.cpp"],
+                        "links": ["velto_core"]},
     }
 
     def test_a_stack_that_only_includes_downwards_passes(self):
@@ -60,14 +65,11 @@ class LayeringCheckTest(unittest.TestCase):
              'Runtime/files/File.cpp:2: upward include: velto_files includes "../renderers/Renderer.h" '
              "of velto_renderers"),
             ("include of a module beside, not linked",
-             {"Runtime/audio/Audio.cpp": '#include "Runtime/files/File.h"\n'},
-             {"velto_audio": {"folder": "Runtime/audio", "sources": ["Runtime/audio/Audio.cpp"],
-                              "links": ["velto_core"]}},
+             {"Runtime/audio/Audio.cpp": '#include "Runtime/files/File.h"\n'}, None,
              'Runtime/audio/Audio.cpp:1: include of a module not linked: velto_audio includes '
              '"Runtime/files/File.h" of velto_files'),
             ("link cycle", {},
-             {"velto_core": {"folder": "Runtime/core", "sources": ["Runtime/core/Log.cpp"],
-                             "links": ["velto_renderers"]}},
+             {"velto_core": dict(self.BASE_MODULES["velto_core"], links=["velto_renderers"])},
              "link cycle: velto_core <-> velto_files <-> velto_renderers"),
         ]
         for name, files, modules, expected in cases:
@@ -78,6 +80,36 @@ class LayeringCheckTest(unittest.TestCase):
                 self.assertEqual(code, 1)
                 self.assertIn(expected, lines)
 
+    def test_a_link_to_a_higher_subsystem_fails_unless_the_module_names_it_with_a_reason(self):
+        # A new DEPENDS from the files module to the audio module closes no
+        # cycle and its includes are all below it: only the numbers catch it.
+        files_to_audio = dict(self.BASE_MODULES["velto_files"], links=["velto_core", "velto_audio"])
+        files_including_audio = dict(self.BASE_FILES, **{"Runtime/files/File.cpp": '#include "File.h"\n'})
+        reason = {"velto_audio": "plays the load-finished sound"}
+        cases = [
+            ("upward link", "velto_files", files_to_audio, "upward link: velto_files (4) links velto_audio (27); move the code, "
+             "or name the link with its reason (UPWARD) in velto_files's CMake file"),
+            ("exception without a reason", "velto_files", dict(files_to_audio, upward={"velto_audio": " "}),
+             "upward-link exception: velto_files names velto_audio without a reason"),
+            ("exception for a link that is not upward", "velto_renderers",
+             dict(self.BASE_MODULES["velto_renderers"], upward={"velto_files": "reads its files"}),
+             "upward-link exception: velto_renderers names velto_files, which it does not link upwards"),
+            ("exception for a module it does not link", "velto_files", dict(self.BASE_MODULES["velto_files"], upward=reason),
+             "upward-link exception: velto_files names velto_audio, which it does not link upwards"),
+            ("module without a number", "velto_files", {k: v for k, v in self.BASE_MODULES["velto_files"].items()
+                                          if k != "subsystem"},
+             "velto_files: no subsystem number (velto_module SUBSYSTEM, or velto_subsystem)"),
+        ]
+        for name, key, module, expected in cases:
+            with self.subTest(name):
+                modules = dict(self.BASE_MODULES, **{key: module})
+                code, lines = self.run_check(*self.make_tree(files_including_audio, modules))
+                self.assertEqual(code, 1)
+                self.assertEqual(lines, [expected])
+        modules = dict(self.BASE_MODULES, velto_files=dict(files_to_audio, upward=reason))
+        code, lines = self.run_check(*self.make_tree(files_including_audio, modules))
+        self.assertEqual(code, 0, lines)
+
     def test_a_header_shared_by_two_modules_in_one_folder_belongs_to_the_one_with_its_source(self):
         # base and core share Runtime/core; Types.h goes with Types.cpp (base),
         # Log.h with Log.cpp (core), so base including Log.h is upward.
@@ -86,11 +118,42 @@ class LayeringCheckTest(unittest.TestCase):
             "Runtime/core/Types.cpp": '#include "Types.h"\n#include "Log.h"\n',
         })
         modules = dict(self.BASE_MODULES)
-        modules["velto_base"] = {"folder": "Runtime/core", "sources": ["Runtime/core/Types.cpp"], "links": []}
+        modules["velto_base"] = {"folder": "Runtime/core", "subsystem": 1, "sources": ["Runtime/core/Types.cpp"],
+                                 "links": []}
         modules["velto_core"] = dict(modules["velto_core"], links=["velto_base"])
         code, lines = self.run_check(*self.make_tree(files, modules))
         self.assertEqual(code, 1)
         self.assertEqual(lines, ['Runtime/core/Types.cpp:2: upward include: velto_base includes "Log.h" of velto_core'])
+
+    def test_the_documented_module_table_must_be_the_one_the_build_gives(self):
+        root, graph = self.make_tree(self.BASE_FILES, self.BASE_MODULES)
+        table = subprocess.run([sys.executable, SCRIPT, "--table", graph], capture_output=True, text=True,
+                               check=True).stdout.splitlines()
+        self.assertIn("| 4 | `velto_files` | Runtime/files | `velto_core` |", table)
+        begin = "<!-- module table: written by scripts/check-layering.py --table; the layering check compares it -->"
+        end = "<!-- end of the module table -->"
+        stale = [line.replace("`velto_core` |", "`velto_core`, `velto_audio` |") if "velto_files" in line else line
+                 for line in table]
+        cases = [
+            ("current", table, 0, None),
+            ("a link the build no longer has", stale, 1,
+             "the module table differs from the build's modules; scripts/check-layering.py --table <graph> prints "
+             "the current one"),
+            ("a module missing", [line for line in table if "velto_audio" not in line], 1, "differs"),
+            ("no markers", None, 1, "no module table"),
+        ]
+        for name, lines, code_wanted, message in cases:
+            with self.subTest(name):
+                docs = os.path.join(root, "ARCHITECTURE.md")
+                with open(docs, "w", encoding="utf-8") as handle:
+                    body = [begin] + lines + [end] if lines is not None else table
+                    handle.write("# Architecture\n\n" + "\n".join(body) + "\n\nMore text.\n")
+                result = subprocess.run([sys.executable, SCRIPT, "--root", root, "--docs", docs, graph],
+                                        capture_output=True, text=True, check=False)
+                self.assertEqual(result.returncode, code_wanted, result.stdout)
+                if message:
+                    self.assertEqual(len(result.stdout.splitlines()), 1, result.stdout)
+                    self.assertIn(message, result.stdout)
 
     def test_an_unreadable_graph_is_an_error_of_its_own(self):
         result = subprocess.run([sys.executable, SCRIPT, "/nonexistent/velto-modules.json"],

@@ -2,10 +2,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
+#include <fstream>
 #include <functional>
+#include <sched.h>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "Platform/ambrel/RuntimeApi.h"
@@ -44,6 +50,85 @@ TEST(RuntimeStartTest, RefusesToStartWhileLocalsLiveOnTheSanitizersFakeStack)
     ASSERT_EQ(log.Errors().size(), 1u);
     EXPECT_NE(log.Errors()[0].find("detect_stack_use_after_return=0"), std::string::npos) << log.Errors()[0];
     EXPECT_EQ(RuntimeApiDomainGet(), nullptr);
+}
+
+// The collector's marker threads, counted by name as a user sees them.
+int CountMarkerThreads()
+{
+    int count = 0;
+    if (DIR* tasks = ::opendir("/proc/self/task"))
+    {
+        while (dirent* task = ::readdir(tasks))
+        {
+            if (task->d_name[0] == '.')
+                continue;
+            std::ifstream comm(std::string("/proc/self/task/") + task->d_name + "/comm");
+            std::string name;
+            std::getline(comm, name);
+            if (name.rfind("GC-marker", 0) == 0)
+                ++count;
+        }
+        ::closedir(tasks);
+    }
+    return count;
+}
+
+// Run in a child process of the test below: starts the runtime, collects
+// once, and exits with the number of markers (the marker threads and the
+// collecting thread).
+TEST(CollectorMarkerChild, ReportsItsMarkers)
+{
+    if (std::getenv("VELTO_COLLECTOR_MARKER_CHILD") == nullptr)
+        GTEST_SKIP() << "runs in a child process of CollectorMarkerTest";
+    ambrel_test::EnsureTestRuntime();
+    RuntimeApiGcCollect(0);
+    std::fflush(nullptr);
+    ::_exit(CountMarkerThreads() + 1);
+}
+
+// A process pinned to two processors (a taskset, a container's cpuset) marks
+// with at most two: markers beyond the processors it may use only compete
+// with the game's own threads.
+TEST(CollectorMarkerTest, AChildPinnedToTwoProcessorsMarksWithAtMostTwo)
+{
+    cpu_set_t mask;
+    CPU_ZERO(&mask);
+    ASSERT_EQ(sched_getaffinity(0, sizeof(mask), &mask), 0);
+    if (CPU_COUNT(&mask) < 3)
+        GTEST_SKIP() << "needs three processors to tell two from all";
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu)
+    {
+        if (CPU_ISSET(cpu, &mask))
+        {
+            CPU_SET(cpu, &two);
+            ++taken;
+        }
+    }
+    char path[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof(path) - 1);
+    ASSERT_GT(length, 0);
+    path[length] = '\0';
+    std::string filter = "--gtest_filter=CollectorMarkerChild.ReportsItsMarkers";
+    char* argv[] = {path, filter.data(), nullptr};
+    // Between fork and exec the child only makes system calls; the collector
+    // starts afresh in the new program, under the narrowed mask.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        if (sched_setaffinity(0, sizeof(two), &two) != 0 || ::setenv("VELTO_COLLECTOR_MARKER_CHILD", "1", 1) != 0 ||
+            ::unsetenv("GC_MARKERS") != 0 || ::unsetenv("GC_NPROCS") != 0)
+            ::_exit(100);
+        ::execv(path, argv);
+        ::_exit(101);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_GE(WEXITSTATUS(status), 1);
+    EXPECT_LE(WEXITSTATUS(status), 2);
 }
 
 TEST_F(CollectorTest, StrongHandlesKeepObjectsAndWeakHandlesLetThemGo)

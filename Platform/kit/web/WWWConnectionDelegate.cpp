@@ -494,9 +494,13 @@ struct WWWConnectionDelegate final : private kit::WebTransferClient
             return true; // a transport's own lines outside an HTTP answer
         if (!line.empty())
         {
-            if ((line[0] == ' ' || line[0] == '\t') && !block.fields.empty())
+            if (line[0] == ' ' || line[0] == '\t')
             {
-                block.fields.back().second += " " + line.substr(line.find_first_not_of(" \t"));
+                // A folded line goes on the field before it; one of blanks
+                // only (or with no field before it) adds nothing.
+                const size_t text = line.find_first_not_of(" \t");
+                if (text != std::string::npos && !block.fields.empty())
+                    block.fields.back().second += " " + line.substr(text);
                 return true;
             }
             const size_t colon = line.find(':');
@@ -694,6 +698,13 @@ struct WWWConnectionDelegate final : private kit::WebTransferClient
                 FlushPendingRedirect();
                 if (!responseReported && !isHttp)
                     HandlePlainResponse();
+                else if (!responseReported)
+                {
+                    // The transport may call a transfer complete when the
+                    // server closed before its header block ended; without a
+                    // whole answer that is a lost connection, never a success.
+                    ReportError(kURLErrorNetworkConnectionLost, "The network connection was lost.");
+                }
             }
         }
         if (udata != nullptr && reports.finished != nullptr)

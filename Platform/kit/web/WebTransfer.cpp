@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <mutex>
 #include <string>
 #include <type_traits>
@@ -23,27 +24,61 @@ struct WebTransferCallbacks
     WebTransfer* transfer;
     WebTransferClient* client;
     uint64_t uploadReported = 0;
+    // What a client callback threw, when one did: the transfer then fails
+    // with it instead of the exception unwinding through the transport's C
+    // frames (which would end the process).
+    std::string thrown;
 };
+
+// Runs one client callback; an exception it throws is kept and answered with
+// the value that makes the transport stop.
+template <typename Result, typename Call>
+Result WebTransferGuard(WebTransferCallbacks& callbacks, Result stop, Call&& call)
+{
+    if (!callbacks.thrown.empty())
+        return stop;
+    try
+    {
+        return call();
+    }
+    catch (const std::exception& exception)
+    {
+        callbacks.thrown = exception.what();
+    }
+    catch (...)
+    {
+        callbacks.thrown = "an unknown exception";
+    }
+    if (callbacks.thrown.empty())
+        callbacks.thrown = "an exception without a message";
+    return stop;
+}
 
 size_t WebTransferOnBody(char* data, size_t size, size_t count, void* user)
 {
     auto& callbacks = *static_cast<WebTransferCallbacks*>(user);
     const size_t bytes = size * count;
-    return callbacks.client->OnBody(data, bytes) ? bytes : 0;
+    return WebTransferGuard<size_t>(callbacks, 0,
+                                    [&] { return callbacks.client->OnBody(data, bytes) ? bytes : size_t{0}; });
 }
 
 size_t WebTransferOnHeaderLine(char* data, size_t size, size_t count, void* user)
 {
     auto& callbacks = *static_cast<WebTransferCallbacks*>(user);
     const size_t bytes = size * count;
-    return callbacks.client->OnHeaderLine(data, bytes) ? bytes : 0;
+    return WebTransferGuard<size_t>(callbacks, 0,
+                                    [&] { return callbacks.client->OnHeaderLine(data, bytes) ? bytes : size_t{0}; });
 }
 
 size_t WebTransferOnUploadRead(char* buffer, size_t size, size_t count, void* user)
 {
     auto& callbacks = *static_cast<WebTransferCallbacks*>(user);
-    const size_t read = callbacks.client->OnUploadRead(buffer, size * count);
-    return read == kWebUploadAbort ? CURL_READFUNC_ABORT : read;
+    return WebTransferGuard<size_t>(callbacks, CURL_READFUNC_ABORT,
+                                    [&]
+                                    {
+                                        const size_t read = callbacks.client->OnUploadRead(buffer, size * count);
+                                        return read == kWebUploadAbort ? size_t{CURL_READFUNC_ABORT} : read;
+                                    });
 }
 
 // The seek callback's offset is curl_off_t.
@@ -52,12 +87,17 @@ static_assert(std::is_same_v<curl_off_t, int64_t>);
 int WebTransferOnProgress(void* user, curl_off_t, curl_off_t, curl_off_t uploadTotal, curl_off_t uploadNow)
 {
     auto& callbacks = *static_cast<WebTransferCallbacks*>(user);
-    if (uploadNow > 0 && static_cast<uint64_t>(uploadNow) != callbacks.uploadReported)
-    {
-        callbacks.uploadReported = static_cast<uint64_t>(uploadNow);
-        callbacks.client->OnUploadProgress(static_cast<uint64_t>(uploadNow), static_cast<uint64_t>(uploadTotal));
-    }
-    return callbacks.transfer->IsCancelled() ? 1 : 0;
+    return WebTransferGuard<int>(callbacks, 1,
+                                 [&]
+                                 {
+                                     if (uploadNow > 0 && static_cast<uint64_t>(uploadNow) != callbacks.uploadReported)
+                                     {
+                                         callbacks.uploadReported = static_cast<uint64_t>(uploadNow);
+                                         callbacks.client->OnUploadProgress(static_cast<uint64_t>(uploadNow),
+                                                                            static_cast<uint64_t>(uploadTotal));
+                                     }
+                                     return callbacks.transfer->IsCancelled() ? 1 : 0;
+                                 });
 }
 
 int WebTransferOnUploadSeek(void* user, curl_off_t offset, int origin)
@@ -65,8 +105,12 @@ int WebTransferOnUploadSeek(void* user, curl_off_t offset, int origin)
     auto& callbacks = *static_cast<WebTransferCallbacks*>(user);
     if (offset != 0 || origin != SEEK_SET)
         return CURL_SEEKFUNC_CANTSEEK;
-    callbacks.client->OnUploadRewind();
-    return CURL_SEEKFUNC_OK;
+    return WebTransferGuard<int>(callbacks, CURL_SEEKFUNC_FAIL,
+                                 [&]
+                                 {
+                                     callbacks.client->OnUploadRewind();
+                                     return CURL_SEEKFUNC_OK;
+                                 });
 }
 } // namespace
 
@@ -120,7 +164,7 @@ void WebTransfer::Perform(const WebTransferRequest& request, WebTransferClient& 
         return;
     }
 
-    WebTransferCallbacks callbacks{this, &client, 0};
+    WebTransferCallbacks callbacks{this, &client, 0, {}};
     char errorText[CURL_ERROR_SIZE] = {};
     curl_slist* headerList = nullptr;
     for (const std::string& line : request.headerLines)
@@ -222,7 +266,13 @@ void WebTransfer::Perform(const WebTransferRequest& request, WebTransferClient& 
     curl.slist_free_all(headerList);
 
     WebTransferEnd end;
-    if (finished && result == CURLE_OK)
+    if (!callbacks.thrown.empty())
+    {
+        end.outcome = WebTransferEnd::kFailed;
+        end.error = "The web request failed while handling what it received: " + callbacks.thrown;
+        end.code = static_cast<int32_t>(CURLE_ABORTED_BY_CALLBACK);
+    }
+    else if (finished && result == CURLE_OK)
     {
         end.outcome = WebTransferEnd::kCompleted;
     }

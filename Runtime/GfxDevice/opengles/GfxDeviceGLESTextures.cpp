@@ -458,6 +458,20 @@ size_t GfxDeviceGLES::UploadTextureData(TextureGLES& texture, int32_t format, co
                 continue;
             const void* source = levelData;
             size_t bytes = static_cast<size_t>(levelBytes);
+            // ETC and EAC levels are stored by pixel count, but the API takes
+            // whole blocks (a 6 x 6 level: 18 bytes stored, 32 wanted): the
+            // blocks the store lacks go up as zeros.
+            const int64_t deviceBytes =
+                translation.IsCompressed(sourceRow) && !decompress && services.deviceImageSize != nullptr
+                    ? services.deviceImageSize(w, h, format) * d
+                    : levelBytes;
+            if (deviceBytes > levelBytes)
+            {
+                scratch.assign(static_cast<size_t>(deviceBytes), 0);
+                std::memcpy(scratch.data(), levelData, static_cast<size_t>(levelBytes));
+                source = scratch.data();
+                bytes = static_cast<size_t>(deviceBytes);
+            }
             if (decompress || convert)
             {
                 const size_t sliceOut =
@@ -486,6 +500,22 @@ size_t GfxDeviceGLES::UploadTextureData(TextureGLES& texture, int32_t format, co
                 source = scratch.data();
             }
             m_Api.UploadTextureLevel(texture.name, texture.target, layer, row, level, w, h, d, bytes, source);
+            // A refused level leaves the texture incomplete, which samples
+            // as black: say which one. The errors its calls queued (the
+            // storage's and the level's) are all this upload's.
+            if (const GLenum error = m_Api.glGetError != nullptr ? m_Api.glGetError() : GL_NO_ERROR;
+                error != GL_NO_ERROR)
+            {
+                for (int32_t drained = 0; drained < 8 && m_Api.glGetError() != GL_NO_ERROR; ++drained)
+                {
+                }
+                EngineLogFormat(
+                    kGfxDeviceGLESTexturesSource, __LINE__, kLogModeError,
+                    "GLES: level %d (%dx%d, layer %d) of a texture of format %d was refused: %s (%zu bytes)",
+                    static_cast<int>(level), static_cast<int>(w), static_cast<int>(h), static_cast<int>(layer),
+                    static_cast<int>(format), GLErrorText(error), bytes);
+                continue;
+            }
             uploaded += bytes;
         }
         packedOffset = offset;

@@ -10,6 +10,7 @@
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/objects/Tests/AllocationCallCounter.h"
+#include "Runtime/transform/ObjectInstantiation.h"
 #include "Runtime/transform/Transform.h"
 
 namespace
@@ -229,7 +230,12 @@ enum class SelfDestroyTrigger
     Add,     // the callback runs while the script is added
     Frame,   // the callback runs in the next frame
     Disable, // the callback runs when the script is switched off
+    Clone,   // the callback runs in a clone of the host, which destroys the
+             // clone's game object, or its parent when it has one
 };
+// Makes the clone of the host (whose script is already awake) for the Clone
+// trigger; parent: null, or the transform to clone under.
+using SelfDestroyClone = Object* (*)(GameObject& host, Transform* parent);
 struct SelfDestroyCase
 {
     const char* name;
@@ -237,7 +243,28 @@ struct SelfDestroyCase
     bool gameObject;
     SelfDestroyTrigger trigger;
     Log expected;
+    SelfDestroyClone clone = nullptr;
+    bool underParent = false;
 };
+Object* CloneHostObject(GameObject& host, Transform*)
+{
+    return InstantiateObject(host, Vector3f(1, 2, 3), Quaternionf::Identity());
+}
+Object* CloneHostTransform(GameObject& host, Transform*)
+{
+    return CloneObject(*host.GetTransform());
+}
+Object* CloneHostUnderParent(GameObject& host, Transform* parent)
+{
+    return CloneObjectWithParent(host, parent, true);
+}
+Object* InstantiateHostUnderParent(GameObject& host, Transform* parent)
+{
+    return InstantiateObjectWithParent(host, parent, Vector3f(1, 2, 3), Quaternionf::Identity());
+}
+const Log kCloneDestroyedInAwake = {"SelfDestroyer.Awake", "SelfDestroyer.OnDisable", "SelfDestroyer.OnDestroy"};
+const Log kCloneDestroyedInOnEnable = {"SelfDestroyer.Awake", "SelfDestroyer.OnEnable", "SelfDestroyer.OnDisable",
+                                       "SelfDestroyer.OnDestroy"};
 const SelfDestroyCase kSelfDestroyCases[] = {
     {"AwakeComponent",
      "Awake",
@@ -281,6 +308,16 @@ const SelfDestroyCase kSelfDestroyCases[] = {
      true,
      SelfDestroyTrigger::Disable,
      {"SelfDestroyer.Awake", "SelfDestroyer.OnEnable", "SelfDestroyer.OnDisable", "SelfDestroyer.OnDestroy"}},
+    {"AwakeCloneOfGameObject", "Awake", true, SelfDestroyTrigger::Clone, kCloneDestroyedInAwake, &CloneHostObject},
+    {"OnEnableCloneOfGameObject", "OnEnable", true, SelfDestroyTrigger::Clone, kCloneDestroyedInOnEnable,
+     &CloneHostObject},
+    {"AwakeCloneOfTransform", "Awake", true, SelfDestroyTrigger::Clone, kCloneDestroyedInAwake, &CloneHostTransform},
+    {"OnEnableCloneOfTransform", "OnEnable", true, SelfDestroyTrigger::Clone, kCloneDestroyedInOnEnable,
+     &CloneHostTransform},
+    {"AwakeCloneUnderParent", "Awake", true, SelfDestroyTrigger::Clone, kCloneDestroyedInAwake, &CloneHostUnderParent,
+     true},
+    {"OnEnableCloneUnderParent", "OnEnable", true, SelfDestroyTrigger::Clone, kCloneDestroyedInOnEnable,
+     &InstantiateHostUnderParent, true},
 };
 
 class SelfDestroyingCallbackTest : public MonoBehaviourTest, public testing::WithParamInterface<SelfDestroyCase>
@@ -289,13 +326,41 @@ protected:
     void TearDown() override
     {
         GameScripts::SelfDestroyer::s_DestroyIn = "";
+        GameScripts::SelfDestroyer::s_DestroyParent = false;
         MonoBehaviourTest::TearDown();
+    }
+
+    // The clone's callbacks destroy it (and its parent, when it has one)
+    // before the clone call returns: the call answers null, notifies no freed
+    // parent, and the host it was made from is untouched.
+    void CheckDestroyedClone(const SelfDestroyCase& c)
+    {
+        GameScripts::SelfDestroyer::s_DestroyIn = "";
+        ASSERT_NE(AddScript<GameScripts::SelfDestroyer>(*m_Host), nullptr);
+        GameObject* parent = c.underParent ? NewScriptTestObject("parent") : nullptr;
+        const InstanceID parentID = parent != nullptr ? parent->GetInstanceID() : 0;
+        ScriptLog().clear();
+        GameScripts::SelfDestroyer::s_DestroyIn = c.destroyIn;
+        GameScripts::SelfDestroyer::s_DestroyGameObject = true;
+        GameScripts::SelfDestroyer::s_DestroyParent = c.underParent;
+        EXPECT_EQ(c.clone(*m_Host, parent != nullptr ? parent->GetTransform() : nullptr), nullptr);
+        EXPECT_EQ(ScriptLog(), c.expected);
+        if (c.underParent)
+        {
+            EXPECT_EQ(FindInstanceIDInMemory(parentID), nullptr);
+        }
+        EXPECT_EQ(m_Host->GetComponentCount(), 2u);
     }
 };
 
 TEST_P(SelfDestroyingCallbackTest, StopsAtTheDestroyedObject)
 {
     const SelfDestroyCase& c = GetParam();
+    if (c.trigger == SelfDestroyTrigger::Clone)
+    {
+        CheckDestroyedClone(c);
+        return;
+    }
     GameScripts::SelfDestroyer::s_DestroyIn = c.destroyIn;
     GameScripts::SelfDestroyer::s_DestroyGameObject = c.gameObject;
     const InstanceID hostID = m_Host->GetInstanceID();

@@ -262,7 +262,6 @@ TEST(ModuleRegistryTest, InterfacesStartNullAndKeepWhatModulesStore)
 {
     EXPECT_EQ(ModuleRegistry::Physics(), nullptr);
     EXPECT_EQ(ModuleRegistry::VRDevice(), nullptr);
-    EXPECT_EQ(ModuleRegistry::GetFrameStartHook(), nullptr);
     int marker = 0;
     ModuleRegistry::SetAudio(reinterpret_cast<IAudio*>(&marker));
     EXPECT_EQ(ModuleRegistry::Audio(), reinterpret_cast<IAudio*>(&marker));

@@ -17,6 +17,7 @@
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
+#include "Runtime/transform/Transform.h"
 #include "Scripts/VeltoEngine/ScriptableObject.h"
 #include "Scripts/VeltoEngine/VeltoEngineImage.h"
 
@@ -365,7 +366,10 @@ void SelfDestroyer::Step(const char* callback)
         return;
     s_DestroyIn = "";
     auto* self = static_cast<Velto::Component*>(static_cast<::Object*>(m_CachedPtr));
-    if (s_DestroyGameObject)
+    Transform* parent = self->GetGameObject()->GetTransform()->GetParent();
+    if (s_DestroyParent && parent != nullptr)
+        DestroyScriptTestObject(parent->GetGameObject());
+    else if (s_DestroyGameObject)
         DestroyScriptTestObject(self->GetGameObject());
     else
         DestroyScriptTestComponent(self);

@@ -243,7 +243,8 @@ public:
 };
 
 // Logs "SelfDestroyer.<callback>" for each life-cycle callback and, in the one
-// named by s_DestroyIn (once), destroys its own game object when
+// named by s_DestroyIn (once), destroys its parent's game object (and with it
+// its own) when s_DestroyParent is set, else its own game object when
 // s_DestroyGameObject is set, else its own component.
 class SelfDestroyer : public VeltoEngine::MonoBehaviour
 {
@@ -257,6 +258,7 @@ public:
 
     static inline const char* s_DestroyIn = "";
     static inline bool s_DestroyGameObject = false;
+    static inline bool s_DestroyParent = false;
 };
 
 void RegisterGameImage();

@@ -7,11 +7,14 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "Platform/kit/web/Tests/LoopbackHttpServer.h"
 #include "Runtime/analytics/CloudClock.h"
 #include "Runtime/analytics/CloudJobScheduler.h"
 #include "Runtime/analytics/DataDispatcher.h"
+#include "Runtime/analytics/RestClient.h"
 #include "Runtime/analytics/Tests/AnalyticsTestSupport.h"
 #include "Runtime/core/Hashing/SpookyHash.h"
 #include "Runtime/core/Utilities/ElapsedRealtime.h"
@@ -102,6 +105,26 @@ private:
     int32_t m_Code = 0;
 };
 
+// An archived session of count events {"n":i} under root; its folder name.
+std::string DispatchTestArchive(const std::string& root, size_t count, uint64_t sessionId,
+                                const char* header = "{\"h\":1}")
+{
+    SessionContainer container;
+    container.archiveRoot = root.c_str();
+    container.headerText = header;
+    container.headerDirty = true;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const std::string text = "{\"n\":" + std::to_string(i + 1) + "}";
+        SerializedEvent* event = SerializedEvent::Create(text.data(), text.size(), 0, 0, nullptr);
+        container.AddEvent(event);
+        event->Release();
+    }
+    container.sessionId = sessionId;
+    EXPECT_TRUE(container.SaveAll());
+    return container.folderName.c_str();
+}
+
 class DataDispatcherTest : public VfsTest
 {
 protected:
@@ -125,23 +148,9 @@ protected:
         SetCloudWallClock(nullptr);
     }
 
-    // An archived session of count events {"n":i}, stamped at the given time.
     std::string Archive(size_t count, uint64_t sessionSeconds = kDispatchTestNow, const char* header = "{\"h\":1}")
     {
-        SessionContainer container;
-        container.archiveRoot = m_Temp.Path().c_str();
-        container.headerText = header;
-        container.headerDirty = true;
-        for (size_t i = 0; i < count; ++i)
-        {
-            const std::string text = "{\"n\":" + std::to_string(i + 1) + "}";
-            SerializedEvent* event = SerializedEvent::Create(text.data(), text.size(), 0, 0, nullptr);
-            container.AddEvent(event);
-            event->Release();
-        }
-        container.sessionId = sessionSeconds * 100000u + (m_NextCounter++);
-        EXPECT_TRUE(container.SaveAll());
-        return container.folderName.c_str();
+        return DispatchTestArchive(m_Temp.Path(), count, sessionSeconds * 100000u + (m_NextCounter++), header);
     }
     void Drain() { AnalyticsDrainWorker(m_Scheduler); }
     void StartAndDrain()
@@ -342,4 +351,56 @@ TEST_F(DataDispatcherTest, ANewSessionShortensAPendingWaitToTheFirstInterval)
     ASSERT_EQ(m_Client.SentCount(), 2u);
     AnswerAndDrain(500);
     EXPECT_EQ(m_Dispatcher.GetWaitSeconds(), 10u);
+}
+
+// The dispatcher over the real client and the platform request, against a
+// loopback service: an answer that never arrived whole keeps the batch.
+class DataDispatcherLoopbackTest : public VfsTest
+{
+};
+
+TEST_F(DataDispatcherLoopbackTest, EventsStayWhenTheAnswerIsCutInsideItsHeaders)
+{
+    SetCloudWallClock(DispatchTestWallClock);
+    s_DispatchTestElapsed = 1000;
+    SetElapsedRealtimeClock(DispatchTestElapsedClock);
+    AnalyticsLoopbackOnlyRequests loopbackOnly;
+    LoopbackHttpServer server;
+    ASSERT_TRUE(server.IsRunning());
+    LoopbackResponse cut;
+    cut.rawHead = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n";
+    cut.body = "{}";
+    cut.closeAfterHeadBytes = std::string("HTTP/1.1 200 OK\r\nContent-Le").size();
+    server.Serve("/v1/events", cut);
+
+    WWWRestClient client;
+    DispatchConfig config;
+    config.eventsEndPoint = server.Url("/v1/events").c_str();
+    config.newEventsEndPoint = server.Url("/v2/events").c_str();
+    CloudJobScheduler scheduler;
+    ASSERT_TRUE(scheduler.Initialize());
+    char readBuffer[2048] = {};
+    {
+        DataDispatcher dispatcher(client);
+        ASSERT_TRUE(
+            dispatcher.Initialize(core::string(m_Temp.Path().c_str()), readBuffer, sizeof(readBuffer), &scheduler));
+        const std::string folder = DispatchTestArchive(m_Temp.Path(), 2, kDispatchTestNow * 100000u + 1);
+        ASSERT_TRUE(dispatcher.Start(&config));
+        AnalyticsDrainWorker(scheduler);
+        server.WaitForRequests(1);
+        while (!dispatcher.GetDownloader().IsDone())
+        {
+            client.Poll();
+            std::this_thread::yield();
+        }
+        AnalyticsDrainWorker(scheduler);
+        EXPECT_TRUE(PathIsPresent(m_Temp.Join(folder)));
+        EXPECT_GT(dispatcher.GetWaitSeconds(), 0u);
+        EXPECT_EQ(dispatcher.GetDroppedEventCount(), 0u);
+        EXPECT_EQ(server.Requests().size(), 1u);
+        scheduler.Shutdown();
+        dispatcher.Shutdown();
+    }
+    SetElapsedRealtimeClock(nullptr);
+    SetCloudWallClock(nullptr);
 }

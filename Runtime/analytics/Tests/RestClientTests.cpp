@@ -123,12 +123,17 @@ TEST_F(RestClientLoopbackTest, ServerErrorAndDroppedConnectionAreFailures)
 {
     m_Server.Serve("/busy", LoopbackResponse{"500 Internal Server Error", {}, "later"});
     m_Server.Serve("/gone", LoopbackResponse{"200 OK", {}, "", true, std::string::npos, true});
+    // Closed inside the header block: the transport has seen no whole answer.
+    LoopbackResponse cut{"200 OK", {}, "{}"};
+    cut.rawHead = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n";
+    cut.closeAfterHeadBytes = std::string("HTTP/1.1 200 OK\r\nContent-Le").size();
+    m_Server.Serve("/cut", cut);
     struct Outcome
     {
         const char* path;
         int32_t code;
     };
-    for (const Outcome& outcome : {Outcome{"/busy", 500}, Outcome{"/gone", 0}})
+    for (const Outcome& outcome : {Outcome{"/busy", 500}, Outcome{"/gone", 0}, Outcome{"/cut", 0}})
     {
         WWWRestClient client;
         RestDownloader downloader;
@@ -141,6 +146,48 @@ TEST_F(RestClientLoopbackTest, ServerErrorAndDroppedConnectionAreFailures)
         EXPECT_EQ(client.GetResponseCode(), outcome.code) << outcome.path;
         EXPECT_EQ(client.GetStatus(), WWWRestClient::kFailed) << outcome.path;
     }
+}
+
+// An answer past the limit of its kind fails the request rather than being
+// held whole; a downloader that drops the body has it not kept at all.
+TEST_F(RestClientLoopbackTest, AnswersPastTheirLimitFail)
+{
+    LoopbackResponse huge;
+    huge.chunked = true;
+    huge.body = std::string(2 * 1024 * 1024, 'h');
+    m_Server.Serve("/huge", huge);
+    struct Case
+    {
+        const char* name;
+        bool post;
+        uint64_t postLimit;
+        uint64_t downloadLimit;
+        bool fails;
+    };
+    const Case cases[] = {
+        {"PostPastItsLimit", true, 64 * 1024, 0, true},
+        {"DownloadPastItsLimit", false, 0, 64 * 1024, true},
+        {"PostWithoutALimit", true, 0, 64 * 1024, false},
+        {"DownloadWithoutALimit", false, 64 * 1024, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        WWWRestClient::SetPostAnswerLimit(c.postLimit);
+        WWWRestClient::SetDownloadLimit(c.downloadLimit);
+        WWWRestClient client;
+        RestDownloader downloader;
+        client.SetDownloader(&downloader);
+        client.SetUrl(core::string(m_Server.Url("/huge").c_str()));
+        if (c.post)
+            client.SetPostData("{}", 2);
+        ASSERT_TRUE(c.post ? client.Post() : client.Get());
+        WaitUntilPolledDone(client, downloader);
+        EXPECT_EQ(downloader.HasFailed(), c.fails);
+        EXPECT_EQ(client.GetStatus(), c.fails ? WWWRestClient::kFailed : WWWRestClient::kSucceeded);
+    }
+    WWWRestClient::SetPostAnswerLimit(WWWRestClient::kDefaultPostAnswerLimit);
+    WWWRestClient::SetDownloadLimit(WWWRestClient::kDefaultDownloadLimit);
 }
 
 TEST_F(RestClientLoopbackTest, FileDownloaderWritesWhatItReceives)

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/analytics/UserCustomEvent.h"
 #include "Runtime/analytics/VeltoAnalyticsManager.h"
-#include "artifacts/generated/common/runtime/AnalyticsNatives.h"
 
 using namespace VeltoEngine::Analytics;
 

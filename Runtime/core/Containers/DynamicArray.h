@@ -170,9 +170,13 @@ public:
     }
 
     // Moves the elements from position up by count and stores count copies of
-    // value at position. The position must not exceed the size.
+    // value at position. A position past the size is reported and inserts
+    // nothing.
     void Insert(size_t position, size_t count, const T& value)
     {
+        if (!VELTO_ASSERT(position <= m_size, "dynamic_array::Insert(): position %zu past the end (%zu elements)",
+                          position, size()))
+            return;
         if (count == 0)
             return;
         const size_t oldSize = m_size;
@@ -207,10 +211,15 @@ public:
         m_size = newSize;
     }
 
-    // Removes count elements at position; wrapped storage is copied first.
+    // Removes count elements at position, or those up to the end when fewer
+    // remain; wrapped storage is copied first. Removing from a position at or
+    // past the end is reported and removes nothing.
     void Erase(size_t position, size_t count = 1)
     {
-        if (position >= m_size || count == 0)
+        if (count == 0)
+            return;
+        if (!VELTO_ASSERT(position < m_size, "dynamic_array::Erase(): position %zu past the end (%zu elements)",
+                          position, size()))
             return;
         if (count > m_size - position)
             count = m_size - position;

@@ -109,6 +109,50 @@ TEST(ContractCheckTest, ContainerContractBreaksReportAndLeaveTheContainerIntact)
              EXPECT_EQ(array.GetLabel(), kMemDefault);
          },
          "dynamic_array::SetLabel(): the array already owns storage (1 of 1 elements in use)"},
+        // Past the end the shifting loop would run over memory the array
+        // never owned: nothing moves, nothing is written.
+        {"insert past the end",
+         []
+         {
+             dynamic_array<int> array;
+             array.PushBack(1);
+             array.PushBack(2);
+             array.Insert(3, 4, 9);
+             EXPECT_EQ(std::vector<int>(array.begin(), array.end()), (std::vector<int>{1, 2}));
+             array.Insert(2, 1, 3); // at the end is still an append
+             EXPECT_EQ(std::vector<int>(array.begin(), array.end()), (std::vector<int>{1, 2, 3}));
+         },
+         "dynamic_array::Insert(): position 3 past the end (2 elements)"},
+        {"insert past the end of a string array",
+         []
+         {
+             dynamic_array<std::string> array;
+             array.PushBack("a");
+             array.Insert(1000000, 2, "b");
+             EXPECT_EQ(std::vector<std::string>(array.begin(), array.end()), std::vector<std::string>{"a"});
+         },
+         "dynamic_array::Insert(): position 1000000 past the end (1 elements)"},
+        {"erase at the end",
+         []
+         {
+             dynamic_array<int> array;
+             array.PushBack(1);
+             array.PushBack(2);
+             array.Erase(2);
+             array.Erase(5, 0); // an empty range anywhere is no request
+             EXPECT_EQ(std::vector<int>(array.begin(), array.end()), (std::vector<int>{1, 2}));
+             array.Erase(1, 10); // a range running past the end stops there
+             EXPECT_EQ(std::vector<int>(array.begin(), array.end()), (std::vector<int>{1}));
+         },
+         "dynamic_array::Erase(): position 2 past the end (2 elements)"},
+        {"erase from an empty array",
+         []
+         {
+             dynamic_array<int> array;
+             array.Erase(0);
+             EXPECT_TRUE(array.empty());
+         },
+         "dynamic_array::Erase(): position 0 past the end (0 elements)"},
         {"insert before, a node already listed",
          []
          {

@@ -99,7 +99,7 @@ public:
     // when a streamed block's memory is sized. Set before OpenEntry.
     void SetStreamGrows(bool grows) { m_StreamGrows = grows; }
 
-    // Test instruments: a hook called right before a block is decoded as a whole
+    // Test observers: a hook called right before a block is decoded as a whole
     // (on the decoding thread), the number of such decodes, the readers using
     // the cached entries of a block and the number of cache entries.
     using BlockDecodeHook = void (*)(uint32_t block, void* userData);

@@ -594,6 +594,7 @@ void PersistentManager::ReleaseSlot(int32_t index, bool dropDetached)
         slot.file = nullptr;
     }
     slot.keepOpen = false;
+    slot.reportedScriptNotAScript = false;
     m_GlobalToLocal[static_cast<size_t>(index)].clear();
     m_LocalToGlobal[static_cast<size_t>(index)].clear();
 }

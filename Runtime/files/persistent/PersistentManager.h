@@ -38,6 +38,9 @@ struct SerializedFileSlot
     int32_t lastOpenResult = 0;
     // Mounted files stay open through CloseUnusedFiles.
     bool keepOpen = false;
+    // A stored script reference of this file named an object that is not a
+    // script; reported once while the file is open.
+    bool reportedScriptNotAScript = false;
 };
 
 class PostLoadQueue;
@@ -155,6 +158,13 @@ public:
     Object* FindObjectDuringLoad(InstanceID instanceID);
     // Produces and reads one object without activating it.
     Object* ReadObjectByInstanceID(InstanceID instanceID);
+    // The script a script component names, needed before or during the
+    // component's read: read now when the file stores a MonoScript at its
+    // place. Anything else stored there is not read (reported once per file),
+    // and neither is a script named while another script is being read this
+    // way, so outside data cannot chain one read into the next. Null when not
+    // read; the caller has looked for a loaded or pending script already.
+    Object* ReadStoredScript(InstanceID scriptID);
     // Produces and reads the listed objects and every placeholder they leave;
     // nothing is activated. IDs already loaded or pending are skipped.
     void ReadObjectsByInstanceID(const InstanceID* instanceIDs, size_t count, LoadProgress& progress);
@@ -238,6 +248,8 @@ private:
     InstanceIDRemapper m_Remapper;
     std::vector<std::pair<core::string, core::string>> m_PathRemap;
     int32_t m_FileBeingRead = -1;
+    // ReadStoredScript is reading a script (guarded by the manager lock).
+    bool m_ReadingStoredScript = false;
     int32_t m_FileBeingWritten = -1;
     SerializedFileExternals* m_WrittenFile = nullptr;
     std::set<core::string> m_MountedFiles;

@@ -262,9 +262,57 @@ void PersistentManager::BindStoredScript(Object& object, int32_t index, const Lo
         // either way, and knowing it before the read spares the tolerant
         // reader when the stored layout is the class's.
         if (script == nullptr)
-            script = ReadObjectByInstanceID(scriptID);
+            script = ReadStoredScript(scriptID);
     }
     ScriptComponentReadServiceSlot().Get().BindScriptBeforeRead(object, scriptID, script);
+}
+
+namespace
+{
+// A class of this system's stored scripts; no class derives from it.
+constexpr int32_t kPersistentManagerMonoScriptClassID = 115;
+} // namespace
+
+Object* PersistentManager::ReadStoredScript(InstanceID scriptID)
+{
+    RecursiveLockScope lock(m_ManagerLock);
+    // Reading a script never needs another one, so a nested request can only
+    // come from damaged data: refused, or a chain of them would recurse as
+    // deep as the data likes.
+    if (m_ReadingStoredScript)
+        return nullptr;
+    SerializedObjectIdentifier identifier;
+    if (!m_Remapper.Lookup(scriptID, identifier))
+        return nullptr;
+    const int32_t index = identifier.serializedFileIndex;
+    const int64_t pathID = identifier.localIdentifierInFile;
+    SerializedFileReader* file = FileHoldingObject(index, pathID);
+    if (file == nullptr)
+        return nullptr;
+    // Asked of the file first: reading another kind of object (a script
+    // component naming the next one, and so on) would nest one read in the
+    // next.
+    const RuntimeClassInfo* stored = file->GetClassOfObject(pathID);
+    if (stored == nullptr || stored->m_ClassID != kPersistentManagerMonoScriptClassID)
+    {
+        SerializedFileSlot& slot = m_Files[static_cast<size_t>(index)];
+        if (!slot.reportedScriptNotAScript)
+        {
+            slot.reportedScriptNotAScript = true;
+            VELTO_LOG_ERROR("The script of a script component in '%s' is not a script (path ID %lld, class %s); "
+                            "components naming such an object load without a script.",
+                            PathForIndex(index).c_str(), static_cast<long long>(pathID),
+                            stored != nullptr ? stored->m_ClassName : "unknown");
+        }
+        return nullptr;
+    }
+    struct ReadingScope
+    {
+        bool& flag;
+        ~ReadingScope() { flag = false; }
+    } reading{m_ReadingStoredScript};
+    m_ReadingStoredScript = true;
+    return ReadObjectByInstanceID(scriptID);
 }
 
 void PersistentManager::ReadPendingObject(SerializedFileReader& file, int32_t index, int64_t pathID, Object& object,

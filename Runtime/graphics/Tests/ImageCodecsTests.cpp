@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/objects/Tests/AllocationCallCounter.h"
+
 #include <png.h>
 
 #include <cstdlib>
@@ -219,8 +221,7 @@ TEST(ImageCodecsTest, FallbackImageIsARedQuestionMarkOnWhite)
 }
 
 // Small inputs whose headers declare far more pixels than their bytes can code:
-// a decoder that sized a store from the header would allocate a gigabyte. The
-// program runs under a 64 MiB allocation limit in the sanitizer build.
+// a decoder that sized a store from the header would allocate a gigabyte.
 uint32_t CodecsTestCrc(const uint8_t* bytes, size_t size)
 {
     uint32_t crc = 0xFFFFFFFFu;
@@ -348,7 +349,10 @@ TEST_P(ImageDeclaredSizeTest, HeadersBeyondWhatTheBytesCanCodeAreRefused)
     JpegDecoder jpeg;
     ImageDecoder& decoder = c.png ? static_cast<ImageDecoder&>(png) : static_cast<ImageDecoder&>(jpeg);
     const bool refused = c.width == 0;
+    ScopedLargestAllocation largest;
     const std::vector<uint8_t> decoded = CodecsTestDecode(decoder, bytes, true);
+    // The largest request is the store of an image that decodes.
+    EXPECT_LE(largest.Bytes(), refused ? size_t{1} << 20 : decoded.size());
     EXPECT_EQ(decoded.empty(), refused);
     EXPECT_EQ(decoder.HasError(), refused);
     if (!refused)

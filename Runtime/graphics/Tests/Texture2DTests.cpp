@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <png.h>
+
 #include <cstring>
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/core/Utilities/LogOnce.h"
 #include "Runtime/graphics/ImageDecoder.h"
 #include "Runtime/graphics/ImageEncoders.h"
+#include "Runtime/graphics/PngDecoder.h"
 #include "Runtime/graphics/Tests/TextureTestSupport.h"
+#include "Runtime/objects/Tests/AllocationCallCounter.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
 
 // The stored form an older build wrote: m_MipMap in place of m_MipCount.
@@ -186,39 +190,54 @@ TEST_F(Texture2DTest, CompressedNonBlockSizesUploadAConvertedAndAPaddedCopy)
 }
 
 // ETC and EAC stores count pixels, so a side that is not a multiple of 4
-// holds fewer bytes than its blocks span (6 x 6 ETC1: 18 bytes, 4 blocks).
-// The padded device copy must read only the stored bytes; the sanitizer
-// build reports a read past the store otherwise.
+// holds fewer bytes than its blocks span (6 x 6 ETC1: 18 bytes, 4 blocks), in
+// the stored levels and in the device-sized copy's levels alike. PVRTC codes
+// 8 x 4 or 4 x 4 pixel blocks of 8 bytes, and without full non-power-of-two
+// support its padded copy is a power of two. The padded device copy must read
+// only the stored bytes and write only its own; the sanitizer build reports
+// an access past either store otherwise.
 struct PixelCountedUploadCase
 {
     const char* name;
     int32_t format;
     int32_t width;
     int32_t height;
+    bool mips;
+    int32_t npotSupport; // of the capabilities
 };
 const PixelCountedUploadCase kPixelCountedUploads[] = {
-    {"Etc1SixBySix", 34, 6, 6},
-    {"Etc2Rgba8SixByFive", 47, 6, 5},
-    {"Etc1TwelveByTen", 34, 12, 10},
-    {"EacR11FiveByFive", 41, 5, 5},
+    {"Etc1SixBySix", 34, 6, 6, false, 2},
+    {"Etc2Rgba8SixByFive", 47, 6, 5, false, 2},
+    {"Etc1TwelveByTen", 34, 12, 10, false, 2},
+    {"EacR11FiveByFive", 41, 5, 5, false, 2},
+    {"Etc1EighteenWithMips", 34, 18, 18, true, 2},
+    {"EacR11EighteenWithMips", 41, 18, 18, true, 2},
+    {"Pvrtc4TwelveWithoutNpot", 32, 12, 12, false, 0},
+    {"Pvrtc2TwentyByEightWithoutNpot", 30, 20, 8, false, 0},
+    {"Pvrtc2SeventeenByFiveWithMipsWithoutNpot", 30, 17, 5, true, 0},
 };
+void PrintTo(const PixelCountedUploadCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 class Texture2DPixelCountedUploadTest : public Texture2DTest, public testing::WithParamInterface<PixelCountedUploadCase>
 {
 };
-TEST_P(Texture2DPixelCountedUploadTest, PaddedCopyReadsOnlyTheStoredBytes)
+TEST_P(Texture2DPixelCountedUploadTest, PaddedCopyStaysWithinBothStores)
 {
     const PixelCountedUploadCase& c = GetParam();
-    Texture2D* texture = NewTexture2D(c.width, c.height, static_cast<TextureFormat>(c.format));
+    GetGraphicsCaps().npotTextureSupport = c.npotSupport;
+    Texture2D* texture =
+        NewTexture2D(c.width, c.height, static_cast<TextureFormat>(c.format), c.mips ? kTextureInitMipmaps : 0u);
     const SharedTextureData* store = texture->GetStore();
     ASSERT_NE(store, nullptr);
-    ASSERT_LT(ComputeTextureSize(c.width, c.height, static_cast<TextureFormat>(c.format)),
-              ComputeTextureSize((c.width + 3) / 4 * 4, (c.height + 3) / 4 * 4, static_cast<TextureFormat>(c.format)));
     texture->UploadTexture();
     EXPECT_TRUE(texture->IsUploaded());
     const auto padded = UploadsOf(texture->GetPaddedTextureID());
     ASSERT_EQ(padded.size(), 1u);
     EXPECT_EQ(padded[0][4], std::to_string(texture->GetGPUWidth()));
     EXPECT_EQ(padded[0][5], std::to_string(texture->GetGPUHeight()));
+    EXPECT_EQ(padded[0][6], std::to_string(c.format));
 }
 INSTANTIATE_TEST_SUITE_P(Graphics, Texture2DPixelCountedUploadTest, testing::ValuesIn(kPixelCountedUploads),
                          [](const auto& param) { return std::string(param.param.name); });
@@ -452,6 +471,80 @@ TEST_F(Texture2DTest, PNGBytesLoadBackIntoTheSamePixels)
         }
 }
 
+void Texture2DTestAppendPng(png_structp png, png_bytep bytes, size_t count)
+{
+    auto* output = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    output->insert(output->end(), bytes, bytes + count);
+}
+
+// A black 1-bit grey PNG, written row by row.
+std::vector<uint8_t> Texture2DTestOneBitPng(uint32_t width, uint32_t height)
+{
+    std::vector<uint8_t> output;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(png, &output, Texture2DTestAppendPng, nullptr);
+    png_set_IHDR(png, info, width, height, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_level(png, 9);
+    png_write_info(png, info);
+    std::vector<png_byte> row((width + 7) / 8, 0);
+    for (uint32_t y = 0; y < height; ++y)
+        png_write_row(png, row.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return output;
+}
+
+// A file of a few kilobytes can declare an image whose store takes a
+// gigabyte: 16384 x 16384 black pixels compress about as far as deflate
+// allows, into 32 KB that pass every check of what the bytes can code.
+TEST_F(Texture2DTest, ImagesPastThePixelBudgetAreRefusedBeforeTheirStoreIsSized)
+{
+    const std::vector<uint8_t> png = Texture2DTestOneBitPng(16384, 16384);
+    ASSERT_LT(png.size(), 40000u);
+    PngDecoder header;
+    ASSERT_TRUE(header.SetMemorySourceAndReadHeader(png.data(), png.size()));
+    ASSERT_EQ(header.GetWidth(), 16384u);
+
+    Texture2D* texture = NewTexture<Texture2D>();
+    ScopedLogCapture log;
+    ScopedLargestAllocation largest;
+    EXPECT_TRUE(texture->LoadImage(png.data(), png.size(), 0, false));
+    EXPECT_LT(largest.Bytes(), size_t{1} << 20);
+    ASSERT_EQ(log.Errors().size(), 1u);
+    EXPECT_NE(log.Errors()[0].find("Texture2D::LoadImage(): the image is 16384 x 16384 pixels, more than the "
+                                   "67108864 pixels an image may decode to"),
+              std::string::npos)
+        << log.Errors()[0];
+    // What undecodable bytes give.
+    ASSERT_EQ(texture->GetDataWidth(), 8);
+    EXPECT_EQ(std::memcmp(texture->GetStore()->GetData(), GetFallbackImage(), 192), 0);
+    EXPECT_TRUE(texture->IsUploaded());
+}
+
+TEST_F(Texture2DTest, ThePixelBudgetIsASettingAndAnImageOfExactlyThatManyDecodes)
+{
+    const std::vector<uint8_t> png = Texture2DTestOneBitPng(6, 4);
+    struct BudgetCase
+    {
+        uint64_t budget;
+        int32_t width; // 8: refused, the fallback image
+    };
+    for (const BudgetCase& c : {BudgetCase{24, 6}, BudgetCase{23, 8}})
+    {
+        SetMaxDecodedImagePixels(c.budget);
+        Texture2D* texture = NewTexture<Texture2D>();
+        ScopedLogCapture log;
+        const bool loaded = texture->LoadImage(png.data(), png.size(), 0, false);
+        SetMaxDecodedImagePixels(kDefaultMaxDecodedImagePixels);
+        EXPECT_TRUE(loaded);
+        EXPECT_EQ(texture->GetDataWidth(), c.width) << c.budget;
+        EXPECT_EQ(log.Errors().size(), c.width == 8 ? 1u : 0u) << c.budget;
+    }
+}
+
 // ---- Stored form -------------------------------------------------------------------
 
 class Texture2DSerializeTest : public Texture2DTest
@@ -602,7 +695,9 @@ TEST_F(Texture2DSerializeTest, AHeaderWithoutInlinePixelsAllocatesNothing)
     for (size_t i = 60 + 4 + 16; i < bytes.size(); ++i)
         cut.PushBack(bytes[i]);
     Texture2D* copy = NewTexture<Texture2D>();
+    ScopedLargestAllocation largest;
     ASSERT_TRUE(ReadWith<DirectBinaryRead>(cut, [&](DirectBinaryRead& transfer) { copy->Transfer(transfer); }));
+    EXPECT_LT(largest.Bytes(), size_t{1} << 20);
     ASSERT_NE(copy->GetStore(), nullptr);
     EXPECT_FALSE(copy->GetStore()->HasBytes());
     EXPECT_EQ(copy->GetDataWidth(), edge);

@@ -105,7 +105,7 @@ TEST(TextureFormatTest, CopyCompressedImagePaddedCopiesBlockRowsAndZeroesTheRest
     for (size_t i = 0; i < source.size(); ++i)
         source[i] = static_cast<uint8_t>(i + 1);
     std::vector<uint8_t> destination(48, 0xEE);
-    CopyCompressedImagePadded(TextureFormat::DXT1, source.data(), 16, 4, 8, destination.data(), 8, 12, true);
+    CopyCompressedImagePadded(TextureFormat::DXT1, source.data(), 16, 4, 8, destination.data(), 48, 8, 12, true);
     std::vector<uint8_t> expected(48, 0);
     std::copy(source.begin(), source.begin() + 8, expected.begin());
     std::copy(source.begin() + 8, source.end(), expected.begin() + 16);
@@ -114,7 +114,7 @@ TEST(TextureFormatTest, CopyCompressedImagePaddedCopiesBlockRowsAndZeroesTheRest
     // Without zeroFill only the copied blocks change; ASTC uses its own block edge.
     std::vector<uint8_t> astc(32, 7);
     std::vector<uint8_t> padded(64, 0xEE);
-    CopyCompressedImagePadded(TextureFormat::ASTC_6x6_RGB, astc.data(), 32, 12, 6, padded.data(), 12, 12, false);
+    CopyCompressedImagePadded(TextureFormat::ASTC_6x6_RGB, astc.data(), 32, 12, 6, padded.data(), 64, 12, 12, false);
     EXPECT_EQ(std::vector<uint8_t>(padded.begin(), padded.begin() + 32), astc);
     EXPECT_EQ(std::vector<uint8_t>(padded.begin() + 32, padded.end()), std::vector<uint8_t>(32, 0xEE));
 }
@@ -127,14 +127,93 @@ TEST(TextureFormatTest, CopyCompressedImagePaddedReadsNoFurtherThanTheSourceByte
     for (size_t i = 0; i < 18; ++i)
         source[i] = static_cast<uint8_t>(i + 1);
     std::vector<uint8_t> destination(32, 0xEE);
-    CopyCompressedImagePadded(TextureFormat::ETC1_RGB, source.data(), 18, 6, 6, destination.data(), 8, 8, true);
+    CopyCompressedImagePadded(TextureFormat::ETC1_RGB, source.data(), 18, 6, 6, destination.data(), 32, 8, 8, true);
     std::vector<uint8_t> expected(32, 0);
     std::copy(source.begin(), source.begin() + 18, expected.begin());
     EXPECT_EQ(destination, expected);
 
     // A count of zero copies nothing and still zeroes every block.
     std::vector<uint8_t> cleared(32, 0xEE);
-    CopyCompressedImagePadded(TextureFormat::ETC1_RGB, source.data(), 0, 6, 6, cleared.data(), 8, 8, false);
+    CopyCompressedImagePadded(TextureFormat::ETC1_RGB, source.data(), 0, 6, 6, cleared.data(), 32, 8, 8, false);
     EXPECT_EQ(cleared, std::vector<uint8_t>(32, 0));
+}
+
+// A destination level holds ComputeTextureSize bytes of its own size: PVRTC in
+// its 8 x 4 or 4 x 4 pixel blocks of 8 bytes from a 2 x 2 block minimum, an
+// ETC or EAC level counted by pixels and so shorter than its blocks. Nothing
+// may be written past it.
+struct PaddedCopyCase
+{
+    const char* name;
+    TextureFormat format;
+    int32_t sourceWidth;
+    int32_t sourceHeight;
+    int32_t destinationWidth;
+    int32_t destinationHeight;
+    // The leading source bytes that land at the start (the first block row, or
+    // all of a source whose rows are as wide as the destination's), and the
+    // bytes of the destination's first row.
+    size_t sourceRowBytes;
+    size_t destinationRowBytes;
+};
+const PaddedCopyCase kPaddedCopyCases[] = {
+    {"Pvrtc4TwelveIntoSixteen", TextureFormat::PVRTC_RGB_4bpp, 12, 12, 16, 16, 24, 32},
+    {"Pvrtc2TwentyByEightIntoThirtyTwo", TextureFormat::PVRTC_RGB_2bpp, 20, 8, 32, 8, 24, 32},
+    {"Pvrtc2BelowTheMinimum", TextureFormat::PVRTC_RGBA_2bpp, 2, 1, 4, 2, 32, 32},
+    {"Pvrtc4BelowTheMinimum", TextureFormat::PVRTC_RGBA_4bpp, 1, 1, 2, 2, 32, 32},
+    {"Etc1FourIntoFive", TextureFormat::ETC1_RGB, 4, 4, 5, 5, 8, 16},
+    {"EacR11NineIntoTen", TextureFormat::EAC_R11, 9, 9, 10, 10, 24, 24},
+    {"Etc2Rgba8SixIntoSeven", TextureFormat::ETC2_RGBA8, 6, 6, 7, 7, 32, 32},
+};
+void PrintTo(const PaddedCopyCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+class PaddedCopyTest : public testing::TestWithParam<PaddedCopyCase>
+{
+};
+TEST_P(PaddedCopyTest, WritesNoFurtherThanTheDestinationLevel)
+{
+    const PaddedCopyCase& c = GetParam();
+    const int64_t sourceBytes = ComputeTextureSize(c.sourceWidth, c.sourceHeight, c.format);
+    const int64_t destinationBytes = ComputeTextureSize(c.destinationWidth, c.destinationHeight, c.format);
+    std::vector<uint8_t> source(static_cast<size_t>(sourceBytes));
+    for (size_t i = 0; i < source.size(); ++i)
+        source[i] = static_cast<uint8_t>(i + 1);
+    // 64 guard bytes after the level.
+    std::vector<uint8_t> destination(static_cast<size_t>(destinationBytes) + 64, 0xEE);
+    CopyCompressedImagePadded(c.format, source.data(), sourceBytes, c.sourceWidth, c.sourceHeight, destination.data(),
+                              destinationBytes, c.destinationWidth, c.destinationHeight, true);
+    EXPECT_EQ(std::vector<uint8_t>(destination.begin() + destinationBytes, destination.end()),
+              std::vector<uint8_t>(64, 0xEE));
+    const size_t first = std::min(c.sourceRowBytes, static_cast<size_t>(destinationBytes));
+    EXPECT_EQ(std::vector<uint8_t>(destination.begin(), destination.begin() + static_cast<ptrdiff_t>(first)),
+              std::vector<uint8_t>(source.begin(), source.begin() + static_cast<ptrdiff_t>(first)));
+    // The rest of the first block row is cleared.
+    for (size_t i = first; i < std::min(c.destinationRowBytes, static_cast<size_t>(destinationBytes)); ++i)
+        ASSERT_EQ(destination[i], 0) << i;
+}
+INSTANTIATE_TEST_SUITE_P(Graphics, PaddedCopyTest, testing::ValuesIn(kPaddedCopyCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST(TextureFormatTest, DeviceImageSizesAreWholeBlocks)
+{
+    struct DeviceSizeCase
+    {
+        TextureFormat format;
+        int32_t width;
+        int32_t height;
+        int64_t bytes;
+    };
+    const DeviceSizeCase cases[] = {
+        {TextureFormat::ETC1_RGB, 6, 6, 32},       {TextureFormat::ETC1_RGB, 12, 12, 72},
+        {TextureFormat::ETC1_RGB, 2, 1, 8},        {TextureFormat::EAC_R11, 5, 5, 32},
+        {TextureFormat::EAC_RG11, 6, 6, 64},       {TextureFormat::ETC2_RGBA8, 10, 3, 48},
+        {TextureFormat::DXT1, 6, 6, 32},           {TextureFormat::PVRTC_RGB_4bpp, 12, 12, 72},
+        {TextureFormat::PVRTC_RGB_2bpp, 1, 1, 32}, {TextureFormat::RGBA32, 3, 3, 36},
+    };
+    for (const DeviceSizeCase& c : cases)
+        EXPECT_EQ(ComputeDeviceImageSize(c.width, c.height, c.format), c.bytes)
+            << static_cast<int>(c.format) << " " << c.width << "x" << c.height;
 }
 } // namespace

@@ -13,6 +13,7 @@
 #include "Runtime/graphics/Tests/TextureTestSupport.h"
 #include "Runtime/graphics/Texture2DArray.h"
 #include "Runtime/graphics/Texture3D.h"
+#include "Runtime/objects/Tests/AllocationCallCounter.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
 
 namespace
@@ -406,7 +407,9 @@ TEST_F(TextureVariantsTest, AStoredDataSizeBelowItsChainIsRefusedOnLoad)
         std::memcpy(grown.data() + 4 + 5 * 4, &huge, 4);
         Texture2DArray* big = NewTexture<Texture2DArray>();
         ScopedLogCapture bigLog;
+        ScopedLargestAllocation largest;
         ReadWith<DirectBinaryRead>(grown, [&](DirectBinaryRead& t) { big->Transfer(t); });
+        EXPECT_LT(largest.Bytes(), size_t{1} << 20);
         EXPECT_TRUE(ContainsError(bigLog, "stored image data shorter than its header"));
         EXPECT_EQ(big->GetData(), nullptr);
         EXPECT_EQ(big->GetDepth(), 0);

@@ -572,7 +572,7 @@ TEST_F(AllocationManagerTest, RefusedDefaultRequestsReportTheCallersRequest)
 class RequestRecorder final : public IAllocationObserver
 {
 public:
-    bool OnAllocationRequest(MemoryLabel label) override
+    bool OnAllocationRequest(MemoryLabel label, size_t) override
     {
         if (std::this_thread::get_id() != m_Thread)
             return true;

@@ -275,6 +275,84 @@ TEST_F(NetworkManagerTest, HostileClientInitsAndPlayerIDMessagesAreRefused)
               1u);
 }
 
+// A server's player ID message whose batches lie past the compact form's
+// space (batch × size wrapped in 32 bits before) gives the client no range.
+TEST_F(NetworkManagerTest, APlayerIDMessageWithBatchesPastTheViewIDSpaceAddsNoRange)
+{
+    NetTestPeer fakeServer(RakNetworkFactory::GetRakPeerInterface());
+    raknet::SocketDescriptor socket;
+    socket.hostAddress = "127.0.0.1";
+    ASSERT_TRUE(fakeServer->Startup(2, 30, &socket, 1, -99999));
+    fakeServer->SetMaximumIncomingConnections(2);
+    NetworkManager* client = MakeManager();
+    ASSERT_EQ(client->ConnectAsClient("127.0.0.1", fakeServer->GetLocalPort(), ""), 0);
+    std::vector<std::vector<std::vector<uint8_t>>> received;
+    auto initArrived = [&]
+    {
+        return !received.empty() &&
+               std::any_of(received[0].begin(), received[0].end(),
+                           [](const std::vector<uint8_t>& p) { return p[0] == kNetworkClientInit; });
+    };
+    Pump({client}, initArrived, {fakeServer.get()}, &received);
+    ASSERT_TRUE(initArrived());
+
+    ScopedLogCapture log;
+    BitStream playerID;
+    playerID.WriteUInt8(kNetworkPlayerIDMessage);
+    playerID.WriteInt32(1);
+    playerID.WriteInt32(0);
+    playerID.WriteInt32(5);
+    playerID.WriteUInt32(1u << 31); // batch size
+    playerID.WriteUInt32(2);        // batches 1 (wrapped to 0 in 32 bits) and 0 (past the space's end)
+    playerID.WriteUInt32(1);
+    playerID.WriteUInt32(0);
+    ASSERT_TRUE(fakeServer->Send(playerID, raknet::kHighPriority, raknet::kReliableOrdered, 0,
+                                 NetTestLoopback(client->GetPeer()->GetLocalPort()), false));
+    Pump({client}, [&] { return client->GetPeerType() == kNetworkClient; }, {fakeServer.get()});
+    ASSERT_EQ(client->GetPeerType(), kNetworkClient);
+    EXPECT_TRUE(client->GetViewIDAllocator().GetFreeRanges().empty());
+    EXPECT_TRUE(client->GetViewIDAllocator().GetOwnBatches().empty());
+    EXPECT_EQ(log.Count("2 view ID batches of size 2147483648 from " +
+                        NetTestLoopback(fakeServer->GetLocalPort()).ToString() +
+                        " refused: they lie outside the view ID space."),
+              1u);
+    client->Disconnect(0, true);
+}
+
+TEST(NetworkViewIDAllocatorTest, ABatchIsTakenOnlyWhenItsWholeRangeFitsTheCompactForm)
+{
+    struct Case
+    {
+        uint32_t batchSize;
+        uint32_t batch;
+        bool taken;
+        uint32_t first;
+    };
+    const Case cases[] = {
+        {50, 10737417, true, 536870850}, // its last identifier 536870899 fits
+        {50, 10737418, false, 0},        // would end at 536870949, past 536870911
+        {1u << 31, 1, false, 0},         // wraps to 0 in 32 bits
+        {1u << 31, 0, false, 0},         // starts at 0 but ends past the space
+        {1u << 29, 0, true, 0},          // exactly the whole space
+        {1u << 29, 1, false, 0},         // one batch past it
+        {65536, 65536, false, 0},        // 2^32: wraps to 0
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.batch) + " x " + std::to_string(c.batchSize));
+        NetworkViewIDAllocator allocator;
+        allocator.Reset(c.batchSize, 100, 0, 7);
+        const bool taken = allocator.AddBatch(c.batch);
+        EXPECT_EQ(taken, c.taken);
+        EXPECT_EQ(allocator.GetFreeRanges().size(), taken ? 1u : 0u);
+        EXPECT_EQ(allocator.GetOwnBatches().size(), taken ? 1u : 0u);
+        if (taken)
+        {
+            EXPECT_EQ(allocator.GetFreeRanges()[0].first, c.first);
+        }
+    }
+}
+
 TEST_F(NetworkManagerTest, DebugLevelsGateInformationalAndDetailedLines)
 {
     struct Case

@@ -283,6 +283,104 @@ TEST_F(NetworkServicesTest, AServerThroughTheProxyLearnsItsRelayPortAndARelayedC
     EXPECT_EQ(client->GetViewIDAllocator().GetOwnBatches().size(), batches + 1);
 }
 
+// A protected server behind the proxy: the proxy checks each relayed client's
+// password against the verifier the server registered with it, and a missing
+// or wrong one is refused with 23, as a direct connection is.
+TEST_F(NetworkServicesTest, ThroughTheProxyOnlyTheServersPasswordJoins)
+{
+    struct Case
+    {
+        const char* name;
+        const char* password;
+        bool joins;
+    };
+    const Case cases[] = {
+        {"NoPassword", nullptr, false},
+        {"WrongPassword", "not-the-word", false},
+        {"RightPassword", "s3cret-word", true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        NetworkTestReceiver::Log().clear();
+        netlab::LoopbackProxy proxy;
+        ASSERT_TRUE(proxy.Start(0));
+        NetworkManager* server = MakeManager();
+        server->SetUseProxy(true);
+        server->SetProxyAddress(proxy.Address());
+        server->SetIncomingPassword("s3cret-word");
+        ASSERT_TRUE(server->InitializeServer(4, 0, "127.0.0.1"));
+        Pump([&] { return server->GetRelayPort() != 0; }, {server}, {&proxy});
+        ASSERT_NE(server->GetRelayPort(), 0);
+
+        NetworkManager* client = MakeManager();
+        client->SetUseProxy(true);
+        client->SetProxyAddress(proxy.Address());
+        ASSERT_EQ(client->ConnectAsClient("127.0.0.1", PortOf(server), c.password), 0);
+        Pump([&] { return client->GetPeerType() == kNetworkClient || Logged("OnFailedToConnect:23"); },
+             {server, client}, {&proxy});
+        EXPECT_EQ(client->GetPeerType() == kNetworkClient, c.joins);
+        EXPECT_EQ(server->GetPlayers().size(), c.joins ? 1u : 0u);
+        EXPECT_EQ(Logged("OnFailedToConnect:23"), !c.joins);
+        client->Disconnect(0, true);
+        server->Disconnect(0, true);
+    }
+}
+
+// A proxy that does not say it checks passwords cannot bring anyone into a
+// protected server: the relayed client init is refused, logged, and the
+// refusal goes back through the proxy to the client.
+TEST_F(NetworkServicesTest, ARelayedClientInitIsRefusedByAProtectedServerWhoseProxyDoesNotCheck)
+{
+    ServicePeer proxy = ListeningPeer();
+    NetworkManager* server = MakeManager();
+    server->SetUseProxy(true);
+    server->SetProxyAddress(Loopback(proxy->GetLocalPort()));
+    server->SetIncomingPassword("s3cret-word");
+    ASSERT_TRUE(server->InitializeServer(4, 0, "127.0.0.1"));
+    const SystemAddress serverAddress = Loopback(PortOf(server));
+    std::vector<std::vector<uint8_t>> received;
+    Pump([&] { return proxy->IsConnected(serverAddress); }, {server}, {}, {}, {proxy.get()}, &received);
+    // The server's init to the proxy carries a verifier, never the password.
+    Pump([&] { return !received.empty() && received.back()[0] == kNetworkProxyServerInit; }, {server}, {}, {},
+         {proxy.get()}, &received);
+    ASSERT_FALSE(received.empty());
+    const std::vector<uint8_t> init = received.back();
+    EXPECT_EQ(init.size(), 1u + 4u + 1u + 2u * raknet::PasswordVerifier::kSize);
+    EXPECT_EQ(std::search(init.begin(), init.end(), std::begin("s3cret-word"), std::end("s3cret-word") - 1),
+              init.end());
+
+    // The reply names a relay port, without the bit that says it checks.
+    BitStream reply;
+    reply.WriteUInt8(kNetworkProxyServerInit);
+    reply.WriteInt32(1);
+    reply.WriteUInt16(7000);
+    ASSERT_TRUE(proxy->Send(reply, raknet::kHighPriority, raknet::kReliableOrdered, 0, serverAddress, false));
+    Pump([&] { return server->GetRelayPort() != 0; }, {server}, {}, {}, {proxy.get()});
+
+    ScopedLogCapture log;
+    BitStream relayedInit;
+    relayedInit.WriteUInt8(kNetworkRelayedMessage);
+    raknet::WriteSystemAddress(relayedInit, Loopback(4444));
+    relayedInit.WriteUInt8(kNetworkClientInit);
+    relayedInit.WriteInt32(1);
+    relayedInit.WriteInt32(1);
+    ASSERT_TRUE(proxy->Send(relayedInit, raknet::kHighPriority, raknet::kReliableOrdered, 0, serverAddress, false));
+    received.clear();
+    Pump([&] { return !received.empty(); }, {server}, {}, {}, {proxy.get()}, &received);
+    EXPECT_TRUE(server->GetPlayers().empty());
+    ASSERT_EQ(received.size(), 1u);
+    BitStream refusal;
+    refusal.WriteUInt8(kNetworkRelayHeader);
+    raknet::WriteSystemAddress(refusal, Loopback(4444));
+    refusal.WriteUInt8(raknet::kIdInvalidPassword);
+    EXPECT_EQ(received[0], std::vector<uint8_t>(refusal.GetData(), refusal.GetData() + refusal.GetNumberOfBytesUsed()));
+    EXPECT_EQ(log.Count("Relayed client init from " + Loopback(4444).ToString() +
+                        " refused: this server has a password, which a client coming through the proxy cannot "
+                        "prove it knows."),
+              1u);
+}
+
 TEST_F(NetworkServicesTest, ProxyMessagesAreTakenOnlyFromTheProxyInUse)
 {
     ServicePeer proxy = ListeningPeer();

@@ -11,6 +11,8 @@ thread_local uint64_t s_AllocationCalls = 0;
 constexpr MemoryLabel kNoLabel = static_cast<MemoryLabel>(-1);
 thread_local MemoryLabel s_FailingLabel = kNoLabel;
 thread_local uint32_t s_Failures = 0;
+thread_local bool s_RecordingLargest = false;
+thread_local size_t s_Largest = 0;
 
 // The temporary stack's inline paths skip the manager, so they would skip
 // this counter too: this program sends every request through it.
@@ -33,9 +35,11 @@ bool RefuseRequest(MemoryLabel label)
 class CountingObserver final : public IAllocationObserver
 {
 public:
-    bool OnAllocationRequest(MemoryLabel label) override
+    bool OnAllocationRequest(MemoryLabel label, size_t size) override
     {
         ++s_AllocationCalls;
+        if (s_RecordingLargest && size > s_Largest)
+            s_Largest = size;
         return !RefuseRequest(label);
     }
 };
@@ -67,4 +71,20 @@ ScopedAllocationFailure::~ScopedAllocationFailure()
 uint32_t ScopedAllocationFailure::Failures() const
 {
     return s_Failures;
+}
+
+ScopedLargestAllocation::ScopedLargestAllocation()
+{
+    s_RecordingLargest = true;
+    s_Largest = 0;
+}
+
+ScopedLargestAllocation::~ScopedLargestAllocation()
+{
+    s_RecordingLargest = false;
+}
+
+size_t ScopedLargestAllocation::Bytes() const
+{
+    return s_Largest;
 }

@@ -4,7 +4,9 @@
 // manager's Allocate or Reallocate, and a program linking this counter has it
 // installed as the manager's allocation observer, so each call passes it
 // first. The same observer lets a test make the calling thread's allocations
-// of one label fail.
+// of one label fail, and records the largest request it makes. (Blocks C
+// libraries take from malloc themselves do not pass the manager.)
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/memory/MemoryLabels.h"
@@ -24,4 +26,17 @@ public:
 
     // Requests refused so far.
     uint32_t Failures() const;
+};
+
+// While alive, records the largest single allocation or reallocation request
+// of the calling thread, in bytes (0 when it made none).
+class ScopedLargestAllocation
+{
+public:
+    ScopedLargestAllocation();
+    ~ScopedLargestAllocation();
+    ScopedLargestAllocation(const ScopedLargestAllocation&) = delete;
+    ScopedLargestAllocation& operator=(const ScopedLargestAllocation&) = delete;
+
+    size_t Bytes() const;
 };

@@ -118,7 +118,6 @@ protected:
     }
     void TearDown() override
     {
-        SetScriptExecutionOrderQuery(nullptr);
         // By ID: an object may have been destroyed by the test itself.
         for (InstanceID instanceID : m_ObjectIDs)
             DestroyObject(ResolveInstanceID(instanceID));
@@ -195,8 +194,15 @@ TEST_F(PostLoadQueueTest, BatchIsActivatedQueueByQueue)
 
 TEST_F(PostLoadQueueTest, ScriptOrderSortsBehavioursAndEqualOrdersKeepCreationOrder)
 {
-    SetScriptExecutionOrderQuery([](Object* behaviour)
-                                 { return static_cast<TestLoadedComponent*>(behaviour)->m_ScriptOrder; });
+    // A test observer in the script module's place: the order each stand-in carries.
+    struct StandInOrders final : IScriptExecutionOrderService
+    {
+        int32_t GetScriptExecutionOrder(Object& behaviour) override
+        {
+            return static_cast<TestLoadedComponent&>(behaviour).m_ScriptOrder;
+        }
+    } orders;
+    ScopedOwnerService<IScriptExecutionOrderService> installed(ScriptExecutionOrderServiceSlot(), &orders);
     TestMonoBehaviourStandIn* late = Keep(NewLabelled<TestMonoBehaviourStandIn>("late"));
     TestMonoBehaviourStandIn* first = Keep(NewLabelled<TestMonoBehaviourStandIn>("first"));
     TestMonoBehaviourStandIn* older = Keep(NewLabelled<TestMonoBehaviourStandIn>("older"));

@@ -168,6 +168,42 @@ TEST(ParticleArraysTest, NewParticleBlocksStartOnAMultipleOfFourAndTheGapCloses)
     EXPECT_EQ(particles.count(), 13u);
 }
 
+// However many particles a caller asks room for, the storage keeps at most
+// the count limit, and with every optional column on, the byte budget cuts it
+// further; either way its arrays stay within the budget.
+TEST(ParticleArraysTest, BlocksStopAtTheCountLimitOrTheByteBudget)
+{
+    for (const bool everyColumn : {false, true})
+    {
+        ParticleArrays particles;
+        if (everyColumn)
+        {
+            particles.SetSize3D(true);
+            particles.SetRotation3D(true);
+            particles.EnableAngularVelocity();
+            particles.EnableAxisOfRotation();
+            particles.EnableEmitterVelocity();
+            particles.EnableLightBits();
+            particles.EnableCustomData(0);
+            particles.EnableCustomData(1);
+            particles.SetEmitAccumulatorCount(2);
+        }
+        const size_t limit = particles.ParticleLimit(SIZE_MAX);
+        if (everyColumn)
+            EXPECT_LT(limit, ParticleArrays::kMaxParticleCount) << "the budget binds";
+        else
+            EXPECT_EQ(limit, ParticleArrays::kMaxParticleCount);
+        size_t added = 0;
+        particles.Resize(5);
+        const size_t first = particles.AddParticleBlock(SIZE_MAX, SIZE_MAX, added);
+        particles.CloseGap(5, first);
+        EXPECT_EQ(particles.count(), limit) << everyColumn;
+        EXPECT_LE(particles.StorageBytes(), ParticleArrays::kStorageByteBudget) << everyColumn;
+        particles.AddParticleBlock(1, SIZE_MAX, added);
+        EXPECT_EQ(added, 0u) << everyColumn;
+    }
+}
+
 TEST(ParticleArraysTest, CollisionMessagesOffEmptiesTheEvents)
 {
     ParticleArrays particles;

@@ -18,6 +18,7 @@
 #include "Runtime/core/Jobs/JobSystem.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/math/Quaternion.h"
+#include "Runtime/memory/AllocationManager.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/MessageRegistry.h"
@@ -560,6 +561,77 @@ TEST_F(ParticleSystemTest, EmissionStopsAtTheLimitBeforeReservingStorage)
     system.Emit(-4);
     EXPECT_EQ(system.GetParticleCount(), 100u);
     system.Stop(kParticleStopEmittingAndClear);
+}
+
+// Stored data may ask for any limit and rate: the system keeps no more than
+// its storage may hold, says so once, and goes on stepping.
+TEST_F(ParticleSystemTest, AStoredLimitBeyondTheStorageBoundIsCutWithOneError)
+{
+    auto* stored = NewTestObject<ParticleSystem>();
+    stored->Reset();
+    stored->GetModules().initial.maxNumParticles = INT32_MAX;
+    stored->GetModules().initial.startLifetime.scalar = 100.0f;
+    stored->GetModules().emission.rateOverTime.scalar = 1e8f;
+    const ByteArray bytes = WriteWith([&](DirectBinaryWrite& transfer) { stored->Transfer(transfer); });
+    DestroyObject(stored);
+
+    ScopedLogCapture capture;
+    ParticleSystem& system =
+        MakeSystem("flood", [&](ParticleSystem& s)
+                   { ASSERT_TRUE(ReadWith<DirectBinaryRead>(bytes, [&](DirectBinaryRead& t) { s.Transfer(t); })); });
+    ASSERT_EQ(system.GetModules().initial.maxNumParticles, INT32_MAX);
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        Frame(1.0f / 30.0f);
+        const ParticleArrays& p = system.GetParticles();
+        EXPECT_EQ(p.count(), ParticleArrays::kMaxParticleCount) << frame;
+        EXPECT_LE(p.StorageBytes(), ParticleArrays::kStorageByteBudget) << frame;
+    }
+    system.Emit(1000);
+    EXPECT_EQ(system.GetParticleCount(), ParticleArrays::kMaxParticleCount);
+    EXPECT_EQ(capture.Errors(),
+              std::vector<std::string>{"Particle system: maxParticles 2147483647 is more than a system can hold; it "
+                                       "keeps at most 1000000 particles (1000000 particles and 64 MB of particle "
+                                       "storage per system)"});
+    system.Stop(kParticleStopEmittingAndClear);
+}
+
+// Refuses the requests of one label from the moment it is armed; the
+// allocator then answers null without its report, as for a request that may
+// fail.
+class RefusingAllocationObserver final : public IAllocationObserver
+{
+public:
+    bool OnAllocationRequest(MemoryLabel label) override { return label != refused.load(); }
+    std::atomic<MemoryLabel> refused{-1};
+};
+
+using ParticleSystemDeathTest = ParticleSystemTest;
+
+// Storage that cannot grow inside the update job ends the process with its
+// own line, rather than leaving columns of different lengths to the kernels.
+TEST_F(ParticleSystemDeathTest, AGrowthTheAllocatorRefusesInTheJobEndsTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            // 40,000 particles a frame; the capacity reserved at play holds
+            // the first frame's only.
+            ParticleSystem& system = MakeSystem("refused",
+                                                [](ParticleSystem& s)
+                                                {
+                                                    s.GetModules().initial.maxNumParticles = 200000;
+                                                    s.GetModules().initial.startLifetime.scalar = 100.0f;
+                                                    s.GetModules().emission.rateOverTime.scalar = 1200000.0f;
+                                                });
+            Frame(1.0f / 30.0f);
+            std::fprintf(stderr, "first frame: %zu particles\n", system.GetParticleCount());
+            static RefusingAllocationObserver observer;
+            observer.refused = kMemDynamicArray;
+            SetAllocationObserver(&observer);
+            Frame(1.0f / 30.0f);
+        },
+        "first frame: 40000 particles\n(.|\n)*Particle storage could not grow to [0-9]+ particles; the process ends");
 }
 
 TEST_F(ParticleSystemTest, EmitPlacesTheNewBlockRightAfterTheLiveParticles)

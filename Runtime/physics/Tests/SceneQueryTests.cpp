@@ -362,3 +362,82 @@ TEST(SceneQueryTest, SphereAndBoxHitsMatchTheirGeometry)
         }
     }
 }
+
+// Of two hits a hair apart the nearer is the one the geometry puts first,
+// whatever the iterative cast says of either: it stops short of a sphere, and
+// beyond a box hit next to an edge by the margin it rounds the edges with. A
+// shape the geometry puts beyond the ray's end is not hit, by the scene query
+// or by the collider's own.
+TEST(SceneQueryTest, TheNearestHitIsOrderedByTheExactDistance)
+{
+    struct Shape
+    {
+        const char* name;
+        bool sphere;
+        Vector3f position;
+        float size; // radius, or edge of a cube
+        float entry;
+    };
+    const Shape nearSphere{"near", true, Vector3f(10, 0, 0), 0.5f, 9.5f};
+    const Shape farSphere{"far", true, Vector3f(10.0005f, 0, 0), 0.5f, 9.5005f};
+    const Shape nearBoxEdge{"near", false, Vector3f(10, 0.4875f, 0), 1.0f, 9.5f};
+    // Entered at x = 10 - sqrt(1 - 0.975^2).
+    const Shape grazedSphere{"grazed", true, Vector3f(10, 0.975f, 0), 1.0f, 9.7778f};
+    struct OrderCase
+    {
+        const char* name;
+        std::vector<Shape> shapes; // in the order they are made
+        float maxDistance;
+        const char* hit;
+        float distance;
+    };
+    const OrderCase cases[] = {
+        {"two spheres 0.5 mm apart, the nearer made first", {nearSphere, farSphere}, kQueryInfinity, "near", 9.5f},
+        {"two spheres 0.5 mm apart, the farther made first", {farSphere, nearSphere}, kQueryInfinity, "near", 9.5f},
+        {"a box hit next to its edge, a sphere 0.5 mm behind", {nearBoxEdge, farSphere}, kQueryInfinity, "near", 9.5f},
+        {"a sphere 0.5 mm behind a box hit next to its edge", {farSphere, nearBoxEdge}, kQueryInfinity, "near", 9.5f},
+        {"a sphere entered just past the ray's end", {grazedSphere}, 9.776f, "-", 0.0f},
+        {"the same sphere within reach", {grazedSphere}, 9.78f, "grazed", 9.7778f},
+    };
+    for (const OrderCase& c : cases)
+    {
+        PhysicsTestScene scene;
+        std::vector<Collider*> colliders;
+        for (const Shape& shape : c.shapes)
+        {
+            GameObject& object = scene.Object(shape.name, shape.position);
+            if (shape.sphere)
+            {
+                SphereCollider& sphere = scene.Add<SphereCollider>(object);
+                sphere.SetRadius(shape.size);
+                colliders.push_back(&sphere);
+            }
+            else
+            {
+                BoxCollider& box = scene.Add<BoxCollider>(object);
+                box.SetSize(Vector3f(shape.size, shape.size, shape.size));
+                colliders.push_back(&box);
+            }
+        }
+        RaycastHit hit;
+        const bool found = GetPhysXRaycast()->Raycast(kAlongX, -1, 0, hit, c.maxDistance);
+        EXPECT_EQ(QueryHitName(hit), c.hit) << c.name;
+        EXPECT_EQ(found, std::string(c.hit) != "-") << c.name;
+        EXPECT_EQ(GetPhysXRaycast()->RaycastTest(kAlongX, -1, 0, c.maxDistance), found) << c.name;
+        if (found)
+        {
+            EXPECT_NEAR(hit.distance, c.distance, 1e-4f) << c.name;
+        }
+        for (size_t i = 0; i < c.shapes.size(); ++i)
+        {
+            RaycastHit own;
+            const bool reached = c.shapes[i].entry <= c.maxDistance;
+            EXPECT_EQ(colliders[i]->Raycast(kAlongX, c.maxDistance, own), reached)
+                << c.name << ": " << c.shapes[i].name;
+            if (reached)
+            {
+                EXPECT_NEAR(own.distance, c.shapes[i].entry, 1e-4f) << c.name << ": " << c.shapes[i].name;
+            }
+        }
+    }
+}

@@ -8,10 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <sstream>
 #include <vector>
@@ -45,9 +47,21 @@ protected:
     {
         kit::UserDefaults::Standard().Close();
         kit::UserDefaults::Standard().SetScheduler(nullptr);
-        for (const char* suffix : {"", ".damaged", ".tmp"})
+        for (const char* suffix : {"", ".damaged", ".damaged.2", ".damaged.3", ".tmp"})
             std::remove((m_Path + suffix).c_str());
         rmdir(m_Folder.c_str());
+    }
+    static void WriteFile(const std::string& path, const std::string& text)
+    {
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        file << text;
+    }
+    static std::string ReadFile(const std::string& path)
+    {
+        std::ifstream file(path, std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
     }
     std::string FileText() const
     {
@@ -98,33 +112,158 @@ TEST_F(PlayerPrefsTest, TextThatIsNotUtf8IsRefusedAndTheKeyKept)
     EXPECT_TRUE(PlayerPrefs::SetString("name", "\xF0\x9F\x98\x80")); // four-byte form
 }
 
-TEST_F(PlayerPrefsTest, ADamagedFileIsLoggedAndKeptAsideAndTheStoreStartsEmpty)
+// A kept copy is never overwritten: each damaged start keeps its own, under
+// the next free name.
+TEST_F(PlayerPrefsTest, ADamagedFileIsKeptBesideAnEarlierCopyNeverOverIt)
 {
-    {
-        std::ofstream file(m_Path);
-        file << "{\"k\": [\"q\", 1], \"broken\": ";
-    }
+    WriteFile(m_Path + ".damaged", "earlier");
+    WriteFile(m_Path, "{\"k\": [\"q\", 1], \"broken\": ");
     ScopedLogCapture log;
     PlayerPrefs::Open(m_Path);
     ASSERT_EQ(log.Errors().size(), 1u);
-    EXPECT_NE(log.Errors()[0].find("damaged"), std::string::npos);
+    EXPECT_NE(log.Errors()[0].find(m_Path + ".damaged.2"), std::string::npos) << log.Errors()[0];
     EXPECT_FALSE(PlayerPrefs::HasKey("k"));
-    std::ifstream aside(m_Path + ".damaged");
-    EXPECT_TRUE(aside.good());
+    EXPECT_EQ(ReadFile(m_Path + ".damaged"), "earlier");
+    EXPECT_EQ(ReadFile(m_Path + ".damaged.2"), "{\"k\": [\"q\", 1], \"broken\": ");
 
-    // A well-formed file whose value does not fit its type code is damaged too.
-    {
-        std::ofstream file(m_Path);
-        file << "{\"k\": [\"q\", \"text\"]}";
-    }
+    // A file with one bad entry keeps its copy under the third name.
+    WriteFile(m_Path, "{\"k\": [\"q\", 1], \"bad\": 5}");
     PlayerPrefs::Open(m_Path);
-    EXPECT_FALSE(PlayerPrefs::HasKey("k"));
+    EXPECT_EQ(PlayerPrefs::GetInt("k", 0), 1);
+    EXPECT_EQ(ReadFile(m_Path + ".damaged"), "earlier");
+    EXPECT_EQ(ReadFile(m_Path + ".damaged.3"), "{\"k\": [\"q\", 1], \"bad\": 5}");
 }
 
-// Every file that does not hold the store's one shape is damaged: kept aside
-// byte for byte, logged, and the store starts empty. The deep one is read
-// without recursion, so it cannot overflow the stack.
-TEST_F(PlayerPrefsTest, FilesOfEveryKindOfDamageAreKeptAsideAndTheStoreStartsEmpty)
+// One entry that is not a well-formed [type, value] pair costs only itself:
+// it is dropped with one error naming its key, the entries around it are
+// kept, the file is kept aside as it was, and the next save reads back whole.
+struct BadEntryCase
+{
+    const char* name;
+    std::string entry;
+};
+
+class PlayerPrefsBadEntryTest : public PlayerPrefsTest, public ::testing::WithParamInterface<BadEntryCase>
+{
+};
+
+TEST_P(PlayerPrefsBadEntryTest, OnlyTheBadEntryIsDroppedAndItsKeyLogged)
+{
+    const std::string text = "{\"first\": [\"q\", 7], \"bad.key\": " + GetParam().entry +
+                             ", \"last\": [\"@\", \"kept\"], \"real\": [\"f\", 0.25]}";
+    WriteFile(m_Path, text);
+    ScopedLogCapture log;
+    PlayerPrefs::Open(m_Path);
+    ASSERT_EQ(log.Errors().size(), 1u);
+    EXPECT_NE(log.Errors()[0].find("\"bad.key\""), std::string::npos) << log.Errors()[0];
+    EXPECT_EQ(kit::UserDefaults::Standard().DroppedKeys(), std::vector<std::string>{"bad.key"});
+    EXPECT_FALSE(PlayerPrefs::HasKey("bad.key"));
+    EXPECT_EQ(PlayerPrefs::GetInt("first", 0), 7);
+    EXPECT_EQ(PlayerPrefs::GetString("last", ""), "kept");
+    EXPECT_EQ(PlayerPrefs::GetFloat("real", 0), 0.25f);
+    EXPECT_TRUE(ReadFile(m_Path + ".damaged") == text);
+
+    PlayerPrefs::Sync();
+    ScopedLogCapture second;
+    EXPECT_EQ(kit::UserDefaults::Standard().Open(m_Path), kit::UserDefaults::LoadResult::Loaded);
+    EXPECT_EQ(kit::UserDefaults::Standard().Keys(), (std::vector<std::string>{"first", "last", "real"}));
+}
+
+const std::string kDeep = std::string(100000, '[') + std::string(100000, ']');
+const BadEntryCase kBadEntryCases[] = {
+    {"BareNumber", "5"},
+    {"BareText", "\"5\""},
+    {"Null", "null"},
+    {"Truth", "true"},
+    {"EmptyList", "[]"},
+    {"ShortList", "[\"q\"]"},
+    {"PairOfThree", "[\"q\", 1, 2]"},
+    {"Object", "{\"q\": 1}"},
+    {"ObjectInAPair", "[\"q\", {\"a\": [1, {\"b\": 2}]}]"},
+    {"DeepListInAPair", "[\"q\", " + kDeep + "]"},
+    {"DeepListAsTheEntry", kDeep},
+    {"TypeCodeNotText", "[1, 1]"},
+    {"UnknownTypeCode", "[\"x\", 1]"},
+    {"LongTypeCode", "[\"qq\", 1]"},
+    {"IntegerWithAFraction", "[\"q\", 1.5]"},
+    {"IntegerWithAnExponent", "[\"q\", 1e3]"},
+    {"IntegerPastTheRange", "[\"q\", 9223372036854775808]"},
+    {"TextForANumber", "[\"q\", \"7\"]"},
+    {"NumberForAText", "[\"@\", 7]"},
+    {"DoubleTooLarge", "[\"d\", 1.8e308]"},
+    {"DoubleTooSmall", "[\"d\", 1e-999]"},
+};
+INSTANTIATE_TEST_SUITE_P(Preferences, PlayerPrefsBadEntryTest, ::testing::ValuesIn(kBadEntryCases),
+                         [](const testing::TestParamInfo<BadEntryCase>& param)
+                         { return std::string(param.param.name); });
+
+// Each bad entry is named; a file of nothing else does not flood the log.
+TEST_F(PlayerPrefsTest, ManyBadEntriesAreEachDroppedAndTheLogBounded)
+{
+    std::string text = "{\"keep\": [\"q\", 1]";
+    for (int i = 0; i < 1000; ++i)
+        text += ", \"bad" + std::to_string(i) + "\": " + std::to_string(i);
+    WriteFile(m_Path, text + "}");
+    ScopedLogCapture log;
+    PlayerPrefs::Open(m_Path);
+    EXPECT_EQ(kit::UserDefaults::Standard().DroppedKeys().size(), 1000u);
+    EXPECT_EQ(kit::UserDefaults::Standard().Keys(), std::vector<std::string>{"keep"});
+    ASSERT_EQ(log.Errors().size(), 33u);
+    EXPECT_NE(log.Errors()[0].find("\"bad0\""), std::string::npos);
+    EXPECT_NE(log.Errors().back().find("968 more"), std::string::npos) << log.Errors().back();
+}
+
+// Doubles are read correctly rounded, so the shortest text the writer gives
+// reads back as the same value: saved and read twice, nothing moves.
+TEST_F(PlayerPrefsTest, DoublesSurviveRepeatedSavesAndReadsUnchanged)
+{
+    struct Case
+    {
+        const char* text;
+        double value;
+    };
+    const Case cases[] = {
+        {"3133331333313333.05", 3133331333313333.0},
+        {"5e-324", std::numeric_limits<double>::denorm_min()},
+        {"2.2250738585072009e-308", 2.2250738585072009e-308}, // largest subnormal
+        {"1.7976931348623157e308", std::numeric_limits<double>::max()},
+        {"-1.7976931348623157e308", -std::numeric_limits<double>::max()},
+        {"0.30000000000000004", 0.1 + 0.2},
+        {"9007199254740993", 9007199254740992.0}, // halfway, to even
+        {"1.2345678901234567e-100", 1.2345678901234567e-100},
+        {"123456789012345680000", 123456789012345680000.0},
+        {"0.1", 0.1},
+    };
+    std::string text = "{";
+    for (size_t i = 0; i < std::size(cases); ++i)
+        text += std::string(i == 0 ? "" : ", ") + "\"d" + std::to_string(i) + "\": [\"d\", " + cases[i].text + "]";
+    WriteFile(m_Path, text + "}");
+    std::string firstSave;
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(kit::UserDefaults::Standard().Open(m_Path), kit::UserDefaults::LoadResult::Loaded);
+        for (size_t i = 0; i < std::size(cases); ++i)
+        {
+            const std::optional<kit::PreferenceValue> value =
+                kit::UserDefaults::Standard().Find("d" + std::to_string(i));
+            ASSERT_TRUE(value.has_value()) << cases[i].text;
+            EXPECT_EQ(value->real, cases[i].value) << cases[i].text;
+            EXPECT_EQ(std::signbit(value->real), std::signbit(cases[i].value)) << cases[i].text;
+        }
+        ASSERT_TRUE(kit::UserDefaults::Standard().Synchronize());
+        if (round == 0)
+            firstSave = FileText();
+        else
+            EXPECT_EQ(FileText(), firstSave);
+    }
+}
+
+// Every file that is not JSON (the reader also refuses an exponent past any
+// double's), or not one object, is damaged as a whole: kept aside byte for
+// byte, logged, and the store starts empty. The deep one is read without
+// recursion, so it cannot overflow the stack.
+TEST_F(PlayerPrefsTest, FilesThatAreNotOneJsonObjectAreKeptAsideAndTheStoreStartsEmpty)
 {
     const std::string deep = std::string(1000000, '[') + std::string(1000000, ']');
     struct Case
@@ -134,16 +273,10 @@ TEST_F(PlayerPrefsTest, FilesOfEveryKindOfDamageAreKeptAsideAndTheStoreStartsEmp
     };
     const Case cases[] = {
         {"truncated", "{\"k\": [\"q\", 1], \"t\": [\"@\", \"ab"},
-        {"unknown type code", "{\"k\": [\"q\", 1], \"t\": [\"x\", 1]}"},
-        {"long type code", "{\"k\": [\"q\", 1], \"t\": [\"qq\", 1]}"},
-        {"integer with a fraction", "{\"k\": [\"q\", 1.5]}"},
-        {"pair of three", "{\"k\": [\"q\", 1, 2]}"},
         {"deep nesting", deep},
-        {"deep nesting in a pair", "{\"k\": [\"q\", " + deep + "]}"},
-        {"nested object", "{\"k\": {\"k\": [\"q\", 1]}}"},
         {"NaN literal", "{\"k\": [\"q\", 1], \"v\": [\"f\", NaN]}"},
         {"infinity literal", "{\"v\": [\"d\", Infinity]}"},
-        {"number too large", "{\"v\": [\"d\", 1e999]}"},
+        {"exponent the reader refuses", "{\"k\": [\"q\", 1], \"v\": [\"d\", 1e999]}"},
         {"not an object", "[[\"q\", 1]]"},
         {"trailing bytes", "{\"k\": [\"q\", 1]} {}"},
         {"empty", ""},

@@ -82,6 +82,14 @@ void WWWCached::FinishWithError(const core::string& error)
     m_Finished = true;
 }
 
+core::string WWWCached::CacheEntryPath() const
+{
+    const BundleCacheHooks& hooks = GetBundleCacheHooks();
+    if (hooks.folderNameForURL == nullptr || hooks.getEntryPath == nullptr)
+        return core::string();
+    return hooks.getEntryPath(hooks.folderNameForURL(m_URL, m_VersionHash), false);
+}
+
 void WWWCached::StartDownload(bool storeInCache)
 {
     ReleaseInner();
@@ -154,6 +162,13 @@ bool WWWCached::IsRequestDone()
         IStreamedBundleDownload* download = m_Inner->GetBundleDownload();
         if (download != nullptr && download->HasStoringFailed())
         {
+            // The entry was written but could not be committed (its info
+            // file or its folder could not be made: no inodes or space left,
+            // a read-only cache). Said as when its files cannot be made at
+            // all, for the same reasons; the bundle is fetched again and
+            // loaded from memory.
+            VELTO_LOG_WARNING("Couldn't write the cache entry '%s'; the AssetBundle '%s' is loaded without caching it.",
+                              CacheEntryPath().c_str(), m_URL.c_str());
             StartDownload(false);
             return false;
         }

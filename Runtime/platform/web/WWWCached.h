@@ -51,6 +51,8 @@ private:
     void ReleaseCacheLoad();
     void ReleaseInner();
     void FinishWithError(const core::string& error);
+    // The cache entry this request's bundle is stored in; empty without a cache.
+    core::string CacheEntryPath() const;
 
     core::string m_URL;
     Hash128 m_VersionHash;

@@ -1,6 +1,7 @@
 #include "Runtime/platform/web/iPhoneWWW.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -16,6 +17,8 @@ std::atomic<int32_t> s_iPhoneWWWLive{0};
 std::once_flag s_WWWReportsInstalled;
 
 constexpr int32_t kWWWTimedOutCode = -1001;
+// The system's URL error for an answer past the length a request accepts.
+constexpr int32_t kBodyTooLarge = -1103;
 
 bool WWWHeaderTextIsSafe(const core::string& text)
 {
@@ -287,7 +290,7 @@ void WWWTransport::ReportResponse(int32_t status, int64_t estimatedLength, const
 
 void WWWTransport::ReportData(const void* bytes, int32_t length, int64_t estimatedLength)
 {
-    if (IsAborted() || TimedOut() || length <= 0)
+    if (IsAborted() || TimedOut() || length <= 0 || m_Failed)
         return;
     {
         std::unique_lock<std::mutex> lock;
@@ -296,6 +299,23 @@ void WWWTransport::ReportData(const void* bytes, int32_t length, int64_t estimat
         if (m_Response == nullptr || m_Response->status.IsRedirect())
             return; // a redirect answer's body is not the content
         if (m_Download == nullptr)
+            return;
+        m_BodyReceived += static_cast<uint64_t>(length);
+        const uint64_t limit = m_BodyLimit.load(std::memory_order_acquire);
+        if (limit != 0 && m_BodyReceived > limit)
+        {
+            // Past the limit nothing more is kept: the transfer fails with
+            // what it has, before the buffer grows further.
+            lock = {};
+            char text[96];
+            std::snprintf(text, sizeof(text), "The answer is larger than the limit of %llu bytes.",
+                          static_cast<unsigned long long>(limit));
+            ReportError(kBodyTooLarge, text);
+            AbortWWWConnection(m_Delegate);
+            m_Failed = true;
+            return;
+        }
+        if (!m_KeepBody.load(std::memory_order_acquire))
             return;
         m_Download->ReserveForContentLength(estimatedLength > 0 ? static_cast<uint64_t>(estimatedLength) : 0);
         if (m_Download->ReceiveData(bytes, static_cast<uint32_t>(length)) != static_cast<uint32_t>(length))

@@ -94,6 +94,14 @@ public:
                   const core::string& customMethod, const WWWRequestHeaders* headers, UploadHandler* upload,
                   DownloadHandler* download, WWWResponsePart* response, bool blocking,
                   WWWTransportListener* listener = nullptr);
+    // The most body bytes the transfer takes (0, the default: no limit), kept
+    // or not. An answer that grows past it fails with -1103 and its text, and
+    // the transfer ends; what came stays. Any thread; holds from the next
+    // chunk.
+    void SetBodyLimit(uint64_t bytes) { m_BodyLimit.store(bytes, std::memory_order_release); }
+    // Off: the body is received and counted but not kept (for a caller that
+    // would drop it anyway). Any thread; holds from the next chunk.
+    void SetKeepBody(bool keep) { m_KeepBody.store(keep, std::memory_order_release); }
     // Cancels: data arriving later is dropped; error kind 17, no error text.
     void Abort();
     // Returns once the shell signalled the transfer done (every report made).
@@ -132,6 +140,9 @@ private:
     // is not complete.
     bool m_Failed = false;
     std::atomic<int32_t> m_ErrorKind{0};
+    std::atomic<uint64_t> m_BodyLimit{0};
+    std::atomic<bool> m_KeepBody{true};
+    uint64_t m_BodyReceived = 0; // the transfer's, on its queue thread
     double m_StartTime = 0.0;
     double m_Timeout = 0.0;
 };
@@ -179,6 +190,9 @@ public:
 
     int64_t GetResponseCode();
     WWWTransport& GetTransport() { return m_Transport; }
+    // See WWWTransport::SetBodyLimit and SetKeepBody.
+    void SetBodyLimit(uint64_t bytes) { m_Transport.SetBodyLimit(bytes); }
+    void SetKeepBody(bool keep) { m_Transport.SetKeepBody(keep); }
 
     // See IsWWWRedirectFollowed (Platform/kit/web/WWWConnectionDelegate.h).
     static bool IsRedirectFollowed(const char* fromUrl, const char* location, core::string* refusal = nullptr);

@@ -2393,3 +2393,130 @@ TEST(TolerantReadPlanTest, APlanHandedAnotherTreeReadsItsPlaces)
     }
     transfer.GetCursor().Finish();
 }
+
+namespace
+{
+// Two numbers and a list; the reader below does not know the list.
+struct SiblingsStored
+{
+    int32_t a = 0;
+    int32_t b = 0;
+    dynamic_array<int32_t> extra;
+};
+// Asks a field that is not stored before the stored ones.
+struct SiblingsRead
+{
+    int32_t missing = -1;
+    int32_t a = -1;
+    int32_t b = -1;
+};
+} // namespace
+
+VELTO_STRUCT_SERIALIZE_TRAITS(SiblingsStored, "Siblings")
+VELTO_STRUCT_SERIALIZE_TRAITS(SiblingsRead, "Siblings")
+
+template <typename T>
+void TransferValue(T& transfer, SiblingsStored& v)
+{
+    TransferField(transfer, "a", v.a);
+    TransferField(transfer, "b", v.b);
+    TransferField(transfer, "extra", v.extra);
+}
+template <typename T>
+void TransferValue(T& transfer, SiblingsRead& v)
+{
+    TransferField(transfer, "missing", v.missing);
+    TransferField(transfer, "a", v.a);
+    TransferField(transfer, "b", v.b);
+}
+
+namespace
+{
+struct DamagedSiblingCase
+{
+    const char* name;
+    // The stored list's entry gets an impossible size (-2, as a damaged file
+    // had it); otherwise every object's stored count exceeds its bytes.
+    bool damageLayout;
+};
+const DamagedSiblingCase kDamagedSiblingCases[] = {
+    {"ImpossibleSize", true},
+    {"CountPastTheEnd", false},
+};
+class TolerantReadPlanSiblingTest : public testing::TestWithParam<DamagedSiblingCase>
+{
+};
+} // namespace
+
+// The lookup of a field that is not stored skips every stored sibling, and a
+// damaged one fails the read there. Once the plan has compiled its table, the
+// same objects read from it fail just as they do through the steps, with the
+// same values, and the table is still used.
+TEST_P(TolerantReadPlanSiblingTest, AFieldNotStoredFailsTheTableReadWhereTheStepsFailIt)
+{
+    AllocationManagerInstance().EnsureMainThreadAllocators();
+    constexpr int kObjects = 4;
+    ByteArray stream;
+    TypeTree tree;
+    std::vector<uint64_t> starts{0};
+    for (int k = 0; k < kObjects; ++k)
+    {
+        SiblingsStored stored;
+        stored.a = 10 + k;
+        stored.b = 20 + k;
+        stored.extra.PushBack(k);
+        AppendStored(stored, stream, k == 0 ? &tree : nullptr);
+        if (!GetParam().damageLayout)
+        {
+            const int32_t count = 0x7fffffff; // after "a" and "b"
+            std::memcpy(stream.data() + starts.back() + 8, &count, sizeof(count));
+        }
+        starts.push_back(stream.size());
+    }
+    if (GetParam().damageLayout)
+    {
+        for (uint32_t i = 0; i < tree.EntryCount(); ++i)
+        {
+            if (std::strcmp(TypeTreeIterator(&tree, i).FieldName(), "extra") == 0)
+                tree.GetEntry(i).m_ByteSize = -2;
+        }
+    }
+    MemoryCacheReader reader(stream);
+    TolerantBinaryRead kept;
+    TolerantBinaryRead stepsOnly;
+    stepsOnly.UseCompiledReads(false);
+    TolerantReadPlan plan;
+    TolerantReadPlan stepsPlan;
+    for (int round = 0; round < 2; ++round)
+    {
+        for (int k = 0; k < kObjects; ++k)
+        {
+            BeginKept(kept, plan, tree, reader, starts, k);
+            const bool fromTable = kept.ReadsCompiled();
+            SiblingsRead replayed;
+            TransferField(kept, "Base", replayed);
+            kept.GetCursor().FinishRange();
+
+            BeginKept(stepsOnly, stepsPlan, tree, reader, starts, k);
+            SiblingsRead stepped;
+            TransferField(stepsOnly, "Base", stepped);
+            stepsOnly.GetCursor().FinishRange();
+
+            EXPECT_TRUE(stepsOnly.HasFailed()) << "object " << k;
+            EXPECT_EQ(kept.HasFailed(), stepsOnly.HasFailed()) << "object " << k << ", round " << round;
+            EXPECT_EQ(replayed.missing, -1);
+            EXPECT_EQ(replayed.a, stepped.a) << "object " << k << ", round " << round;
+            EXPECT_EQ(replayed.b, stepped.b) << "object " << k << ", round " << round;
+            if (round == 1)
+            {
+                EXPECT_TRUE(fromTable) << "object " << k;
+            }
+        }
+    }
+    EXPECT_NE(plan.GetCompiledFieldCount(), 0u);
+    kept.GetCursor().Finish();
+    stepsOnly.GetCursor().Finish();
+}
+INSTANTIATE_TEST_SUITE_P(Serialize, TolerantReadPlanSiblingTest, testing::ValuesIn(kDamagedSiblingCases),
+                         [](const testing::TestParamInfo<DamagedSiblingCase>& param)
+                         { return std::string(param.param.name); });

@@ -1,6 +1,6 @@
 // The built-in resource catalogue over a stand-in of the built-in resource
 // file, with stand-ins of the resources' classes under their class IDs.
-#include "Runtime/services/BuiltinResourceTable.h"
+#include "Runtime/renderers/BuiltinResourceTable.h"
 
 #include <gtest/gtest.h>
 

@@ -550,6 +550,10 @@ TEST_F(WWWCachedTest, AFailedCacheWriteDownloadsAgainWithoutStoring)
     EXPECT_EQ(std::string(www->GetError().c_str()), "");
     EXPECT_FALSE(www->IsLoadedFromCache());
     EXPECT_EQ(m_Server.Requests().size(), 2u);
+    // Dropped as an entry whose files cannot be made is: with the same warning.
+    EXPECT_EQ(log.Warnings(),
+              std::vector<std::string>{"Couldn't write the cache entry '" + Entry() + "'; the AssetBundle '" + m_URL +
+                                       "' is loaded without caching it."});
     EXPECT_EQ(std::string(bundle->GetDataFolder().c_str()).substr(0, 5), "mem:/");
     EXPECT_FALSE(bundle->IsDataFolderCached());
     // The failed download stays in the list of running downloads; its

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
@@ -132,5 +133,29 @@ TEST(ObjectInstantiationTest, UnderAParentKeepingTheWorldPose)
 
     DestroyTransformObject(parent);
     DestroyTransformObject(source);
+}
+
+// A hierarchy from damaged data whose child transform has no game object (its
+// reference read as null) is not cloned: the clone is null with an error
+// naming the source, and no object is made.
+TEST(ObjectInstantiationTest, AHierarchyWithATransformWithoutGameObjectIsNotCloned)
+{
+    EnsureTransformTestEnvironment();
+    GameObject* root = NewTransformObject("Damaged");
+    Transform* orphan = NewTestObject<Transform>();
+    orphan->SetParent(root->GetTransform(), 0);
+    ASSERT_EQ(nullptr, orphan->GetGameObject());
+    const size_t before = CountObjects();
+
+    ScopedLogCapture log;
+    EXPECT_EQ(nullptr, CloneObject(*root));
+    EXPECT_EQ(nullptr, InstantiateObject(*root->GetTransform(), Vector3f(1, 2, 3), Quaternionf(0, 0, 0, 1)));
+    EXPECT_EQ(before, CountObjects());
+    ASSERT_EQ(log.Errors().size(), 2u);
+    EXPECT_NE(log.Errors()[0].find("'Damaged' is not cloned"), std::string::npos);
+
+    orphan->SetParent(nullptr, 0);
+    DestroyObject(orphan);
+    DestroyTransformObject(root);
 }
 } // namespace

@@ -75,8 +75,7 @@ void CoinPlaceOnGround(Ref<VeltoEngine::Transform> transform, Vector3 position)
 template <typename T>
 Ref<T> CoinLoadRecord(Ref<System::String> key)
 {
-    return Try([&] { return As<T>(PrefsXml::LoadObject(key, TypeOf<T>())); },
-               Catch<System::InvalidOperationException>([] { return Ref<T>(); }));
+    return As<T>(SaveManager::ReadRecordOrReset(key, TypeOf<T>()));
 }
 } // namespace
 

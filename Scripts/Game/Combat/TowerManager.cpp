@@ -433,21 +433,14 @@ void TowerManager::SaveAll()
 void TowerManager::LoadAll()
 {
     Ref<System::String> countKey = Text(kCountKey);
-    const int32_t count = SaveManager::GetInt(countKey, 0);
+    const int32_t count = SaveManager::ReadIntOrReset(countKey, 0);
     SaveManager::DeleteKey(countKey);
     for (int32_t i = 0; i < count; ++i)
     {
         if (!Object::Exists(Level::get_Instance()))
             return;
-        Ref<TowerRecord> saved;
-        try
-        {
-            saved = Cast<TowerRecord>(PrefsXml::LoadObject(TowerManagerKey(i), TypeOf<TowerRecord>()));
-        }
-        catch (const ambrel::ManagedExceptionThrow&)
-        {
-            saved = nullptr;
-        }
+        Ref<TowerRecord> saved =
+            As<TowerRecord>(SaveManager::ReadRecordOrReset(TowerManagerKey(i), TypeOf<TowerRecord>()));
         if (saved.GetObject() == nullptr)
             return;
         // Only the level's own tower set is searched: a saved name cannot

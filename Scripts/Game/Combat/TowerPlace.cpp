@@ -87,7 +87,7 @@ void TowerPlace::SaveState(Ref<System::String> prefix)
 void TowerPlace::LoadState(Ref<System::String> prefix)
 {
     Ref<System::String> key = Text(Utf8(prefix) + kFreeSuffix);
-    const int32_t value = SaveManager::GetInt(key, 0);
+    const int32_t value = SaveManager::ReadIntOrReset(key, 0);
     SetFree(value != 0);
     SaveManager::DeleteKey(key);
 }
@@ -157,7 +157,7 @@ void TowerPlaceManager::Awake()
     // A child without a spot adds a null entry, as the scene data has it.
     for (int32_t i = 0; i < own->get_childCount(); ++i)
         list->Add(own->GetChild(i)->GetComponent<TowerPlace>());
-    revealDone = SaveManager::GetInt(Text(keys::kResumeFlag), 0);
+    revealDone = SaveManager::ReadIntOrReset(Text(keys::kResumeFlag), 0);
     cameraReadyHandler = GameStatusHandler::Create<&TowerPlaceManager::OnCameraReady>(Ref<TowerPlaceManager>(this));
     GameStatus::add_BattleStarted(cameraReadyHandler);
 }

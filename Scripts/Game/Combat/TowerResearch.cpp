@@ -229,9 +229,8 @@ void TowerResearch::Load()
 {
     // A stored record that does not parse, or one of another type, leaves the
     // fresh state: the level plays on with every research still to do.
-    Ref<TowerResearchState> loaded;
-    Try([&] { loaded = As<TowerResearchState>(PrefsXml::LoadObject(Text(kStateKey), TypeOf<TowerResearchState>())); },
-        Catch<System::Exception>([&] { loaded = nullptr; }));
+    Ref<TowerResearchState> loaded =
+        As<TowerResearchState>(SaveManager::ReadRecordOrReset(Text(kStateKey), TypeOf<TowerResearchState>()));
     const int32_t count = ItemCount();
     if (loaded.GetObject() != nullptr)
     {

@@ -13,23 +13,6 @@ namespace tovanix
 {
 namespace
 {
-// Until the scripting interface offers ParticleSystem and Animator.Play, a
-// step of those kinds says so instead of pretending to have played.
-class UnavailableSequenceCalls final : public SequenceEngineCalls
-{
-public:
-    void Emit(Ref<VeltoEngine::Component>, int32_t) override { RaiseNotBuiltYet("ParticleSystem.Emit"); }
-    void PlayParticles(Ref<VeltoEngine::Component>) override { RaiseNotBuiltYet("ParticleSystem.Play"); }
-    void StopParticles(Ref<VeltoEngine::Component>) override { RaiseNotBuiltYet("ParticleSystem.Stop"); }
-    void PlayAnimatorState(Ref<VeltoEngine::Animator>, Ref<System::String>) override
-    {
-        RaiseNotBuiltYet("Animator.Play");
-    }
-};
-
-UnavailableSequenceCalls s_UnavailableSequenceCalls;
-SequenceEngineCalls* s_SequenceCalls = &s_UnavailableSequenceCalls;
-
 template <typename T>
 Ref<T> SequenceRequire(Ref<T> object, const char* what)
 {
@@ -54,18 +37,6 @@ bool SequenceSwitch(int32_t mode, bool current)
     return !current;
 }
 } // namespace
-
-SequenceEngineCalls& GetSequenceEngineCalls()
-{
-    return *s_SequenceCalls;
-}
-
-SequenceEngineCalls* SetSequenceEngineCalls(SequenceEngineCalls* calls)
-{
-    SequenceEngineCalls* previous = s_SequenceCalls;
-    s_SequenceCalls = calls != nullptr ? calls : &s_UnavailableSequenceCalls;
-    return previous == &s_UnavailableSequenceCalls ? nullptr : previous;
-}
 
 // ---- SequenceStep ----
 
@@ -226,10 +197,10 @@ void EffectSequencer::Perform(Ref<SequenceStep> step)
     switch (step->kind)
     {
     case kStepEmit:
-        GetSequenceEngineCalls().Emit(SequenceRequire(step->particles, "particle system"), step->emitCount);
+        SequenceRequire(step->particles, "particle system")->Emit(step->emitCount);
         break;
     case kStepPlayParticles:
-        GetSequenceEngineCalls().PlayParticles(SequenceRequire(step->particles, "particle system"));
+        SequenceRequire(step->particles, "particle system")->Play(true);
         break;
     case kStepPlaySound:
     {
@@ -270,12 +241,13 @@ void EffectSequencer::Perform(Ref<SequenceStep> step)
         break;
     case kStepPlayAnimatorState:
         if (VeltoEngine::Object::Exists(step->target))
-            GetSequenceEngineCalls().PlayAnimatorState(
-                SequenceRequire(step->target->GetComponent<VeltoEngine::Animator>(), "animator on its target"),
-                step->animatorState);
+            SequenceRequire(step->target->GetComponent<VeltoEngine::Animator>(), "animator on its target")
+                ->PlayByName(step->animatorState);
         break;
     case kStepStopParticles:
-        GetSequenceEngineCalls().StopParticles(SequenceRequire(step->particles, "particle system"));
+        // Live particles run out; only emission stops.
+        SequenceRequire(step->particles, "particle system")
+            ->Stop(true, VeltoEngine::ParticleSystemStopBehavior::StopEmitting);
         break;
     case kStepSetLocalRotation:
         SequenceRequire(step->target, "target")

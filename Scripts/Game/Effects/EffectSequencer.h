@@ -10,10 +10,11 @@
 // that would rerun at once for ever (a negative repeat with no delay) runs
 // once per delayed-call pass instead. Main thread only.
 //
-// The particle-system and animator calls go through SequenceEngineCalls:
-// the scripting interface has no ParticleSystem or Animator.Play yet, so
-// without an installed implementation those steps raise NotSupportedException
-// naming the call (never a silent success).
+// Play and Stop reach the step's particle system and the systems below it;
+// Stop only ends emission, so live particles run out. Emit fires this system
+// alone. A step whose particle system, audio source or behaviour is missing,
+// or whose target has no legacy animation or animator for a clip or state
+// step, raises NullReferenceException and schedules nothing further.
 #include <cstdint>
 
 #include "Platform/ambrel/Script.h"
@@ -21,6 +22,7 @@
 #include "Scripts/VeltoEngine/Behaviour.h"
 #include "Scripts/VeltoEngine/GameObject.h"
 #include "Scripts/VeltoEngine/MonoBehaviour.h"
+#include "Scripts/VeltoEngine/Particles.h"
 #include "Scripts/VeltoEngine/StateMachineBehaviour.h"
 #include "Scripts/VeltoEngine/Vector3.h"
 
@@ -41,31 +43,12 @@ enum SequenceStepKind : int32_t
     kStepSetBehaviourEnabled = 10,
 };
 
-// The calls a step makes on engine classes the scripting interface does not
-// offer yet. Plain C++ (it holds no script object); the arguments are never
-// null when these are called.
-class SequenceEngineCalls
-{
-public:
-    virtual ~SequenceEngineCalls() = default;
-    virtual void Emit(Ref<VeltoEngine::Component> particles, int32_t count) = 0;
-    // Play and Stop include the system's child systems.
-    virtual void PlayParticles(Ref<VeltoEngine::Component> particles) = 0;
-    virtual void StopParticles(Ref<VeltoEngine::Component> particles) = 0;
-    virtual void PlayAnimatorState(Ref<VeltoEngine::Animator> animator, Ref<System::String> state) = 0;
-};
-// The installed calls (the raising default when none is).
-SequenceEngineCalls& GetSequenceEngineCalls();
-// Installs calls (null restores the default); answers the previous ones.
-SequenceEngineCalls* SetSequenceEngineCalls(SequenceEngineCalls* calls);
-
 class SequenceStep : public System::Object
 {
 public:
     int32_t kind = kStepEmit;
     Ref<VeltoEngine::AudioSource> audioSource;
-    // A ParticleSystem component.
-    Ref<VeltoEngine::Component> particles;
+    Ref<VeltoEngine::ParticleSystem> particles;
     Ref<VeltoEngine::GameObject> target;
     Ref<VeltoEngine::GameObject> newParent;
     Ref<System::String> message;

@@ -40,17 +40,17 @@ void RunScaleEndAction(VeltoEngine::MonoBehaviour* self, int32_t action)
     }
 }
 
-// Reads every value first: a stored text that does not parse raises before
-// any key is removed.
+// A stored text that does not parse is logged by its key and read as 0, so a
+// damaged value costs only itself; every key is deleted once read.
 void LoadSavedScale(Ref<VeltoEngine::Transform> transform, Ref<System::String> prefix, float* remaining, float* value)
 {
-    const float x = SaveManager::GetFloat(ScaleSavedKey(prefix, 0), 0.0f);
-    const float y = SaveManager::GetFloat(ScaleSavedKey(prefix, 1), 0.0f);
-    const float z = SaveManager::GetFloat(ScaleSavedKey(prefix, 2), 0.0f);
+    const float x = SaveManager::ReadFloatOrReset(ScaleSavedKey(prefix, 0), 0.0f);
+    const float y = SaveManager::ReadFloatOrReset(ScaleSavedKey(prefix, 1), 0.0f);
+    const float z = SaveManager::ReadFloatOrReset(ScaleSavedKey(prefix, 2), 0.0f);
     transform->set_localScale(Vector3(x, y, z));
-    *remaining = SaveManager::GetFloat(ScaleSavedKey(prefix, 3), 0.0f);
+    *remaining = SaveManager::ReadFloatOrReset(ScaleSavedKey(prefix, 3), 0.0f);
     if (value != nullptr)
-        *value = SaveManager::GetFloat(ScaleSavedKey(prefix, 4), 0.0f);
+        *value = SaveManager::ReadFloatOrReset(ScaleSavedKey(prefix, 4), 0.0f);
     const int32_t count = value != nullptr ? 5 : 4;
     for (int32_t i = 0; i < count; ++i)
         SaveManager::DeleteKey(ScaleSavedKey(prefix, i));

@@ -130,7 +130,7 @@ void AchievementTracker::OnApplicationQuit()
 void AchievementTracker::LoadCounters()
 {
     for (const TrackerCounterKey& entry : kTrackerCounterKeys)
-        this->*entry.counter = SaveManager::GetInt(entry.key, 0);
+        this->*entry.counter = SaveManager::ReadIntOrReset(entry.key, 0);
 }
 
 void AchievementTracker::SaveCounters()

@@ -159,7 +159,7 @@ void CoinsManager::SaveCoins()
 void CoinsManager::RestoreCoins()
 {
     Ref<System::String> countKey = Text(keys::kCoinCount);
-    const int32_t count = SaveManager::GetInt(countKey, 0);
+    const int32_t count = SaveManager::ReadIntOrReset(countKey, 0);
     SaveManager::DeleteKey(countKey);
     Ref<System::String> message = Text(texts::kCoinLoadStateMessage);
     // The count comes from the preference file: the records written in a

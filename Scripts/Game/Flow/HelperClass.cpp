@@ -109,9 +109,9 @@ void HelperClass::LoadVector3(VeltoEngine::Vector3& value, Ref<System::String> k
     Ref<System::String> x = HelperKeyWith(key, texts::kVectorXSuffix);
     Ref<System::String> y = HelperKeyWith(key, texts::kVectorYSuffix);
     Ref<System::String> z = HelperKeyWith(key, texts::kVectorZSuffix);
-    value.x = SaveManager::GetFloat(x, 0.0f);
-    value.y = SaveManager::GetFloat(y, 0.0f);
-    value.z = SaveManager::GetFloat(z, 0.0f);
+    value.x = SaveManager::ReadFloatOrReset(x, 0.0f);
+    value.y = SaveManager::ReadFloatOrReset(y, 0.0f);
+    value.z = SaveManager::ReadFloatOrReset(z, 0.0f);
     if (!deleteKeys)
         return;
     SaveManager::DeleteKey(x);
@@ -162,13 +162,13 @@ void HelperClass::SaveBool(bool value, Ref<System::String> key)
 
 void HelperClass::TakeBool(bool& value, Ref<System::String> key)
 {
-    value = SaveManager::GetInt(key, 0) != 0;
+    value = SaveManager::ReadIntOrReset(key, 0) != 0;
     SaveManager::DeleteKey(key);
 }
 
 bool HelperClass::ReadBool(bool& value, Ref<System::String> key)
 {
-    value = SaveManager::GetInt(key, 0) != 0;
+    value = SaveManager::ReadIntOrReset(key, 0) != 0;
     return value;
 }
 

@@ -176,6 +176,7 @@ void Level::StartIfWaiting()
 
 void Level::BeginPlay()
 {
+    restoredBeforePlay = false;
     TouchController::SetInputEnabled(true);
     if (SaveManager::ReadIntOrReset(keys::kResumeFlag, 0) != 0)
     {
@@ -188,6 +189,7 @@ void Level::BeginPlay()
 
 void Level::Restart()
 {
+    restoredBeforePlay = false;
     VeltoEngine::Time::set_timeScale(1.0f);
     SoundPlayer::get_Instance()->StopAll();
     MusicManager::get_Instance()->RestoreMusic();
@@ -325,11 +327,23 @@ void Level::RestoreSavedState()
     // the battle-start effects run here (screen corners, the camera's area,
     // the speed button), and the saved wave is not announced again.
     GameStatus::RaiseBattleStarted();
+    // A handler may have begun play or left the level meanwhile.
+    restoredBeforePlay = state == kLevelNotStarted || state == kLevelWaiting;
 }
 
 void Level::OnApplicationPause(bool paused)
 {
-    if (!paused || (state != kLevelRunning && state != kLevelPaused))
+    if (!paused)
+        return;
+    // Restored but not yet playing (the cover is still up): the records were
+    // deleted by the restore, so they are written again from the restored
+    // battle, or a stop now would lose it. Nothing is paused: play has not begun.
+    if (restoredBeforePlay && (state == kLevelNotStarted || state == kLevelWaiting))
+    {
+        SaveForResume();
+        return;
+    }
+    if (state != kLevelRunning && state != kLevelPaused)
         return;
     // The engine sends the message to every object in an order of its own:
     // running the pause button's step here puts it first. Once the level is

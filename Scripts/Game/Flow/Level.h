@@ -54,6 +54,9 @@ public:
     VeltoEngine::Vector3 screenTopLeft{};
     VeltoEngine::Vector3 screenBottomRight{};
     bool isTutorial = false;
+    // A saved battle was restored and play has not begun: its records are
+    // already deleted, so a background in this time saves the restored battle.
+    bool restoredBeforePlay = false;
     Ref<LevelRestartHandler> resumeHandler;
     Ref<LevelRestartHandler> restartHandler;
     Ref<LevelRestartHandler> endDialogHandler;

@@ -171,9 +171,9 @@ void ConstellationBoard::Awake()
 {
     if (flights.GetObject() == nullptr)
         Ctor();
-    const int32_t total = std::clamp(SaveManager::GetInt(Text(keys::kTotalBestLives), 0), 0, kMaxGems);
+    const int32_t total = std::clamp(SaveManager::ReadIntOrReset(Text(keys::kTotalBestLives), 0), 0, kMaxGems);
     SaveManager::SetInt(Text(keys::kTotalBestLives), total);
-    newCount = std::clamp(SaveManager::GetInt(Text(keys::kLastLivesGain), 0), 0, total);
+    newCount = std::clamp(SaveManager::ReadIntOrReset(Text(keys::kLastLivesGain), 0), 0, total);
     oldCount = total - newCount;
     SaveManager::SetInt(Text(keys::kLastLivesGain), 0);
     if (debugCounts)

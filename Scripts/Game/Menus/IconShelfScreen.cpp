@@ -107,7 +107,7 @@ void IconShelfScreen::RefreshEntries()
         if (!Object::Exists(entry->icon))
             continue;
         const std::string key = std::string(kSeenPrefix) + Utf8(entry->icon->get_name());
-        if (SaveManager::GetInt(Text(key), 0) == 1)
+        if (SaveManager::ReadIntOrReset(Text(key), 0) == 1)
         {
             ShelfSetMark(entry->icon, false);
             entry->unlocked = true;

@@ -62,7 +62,7 @@ void MenuLog(const std::string& text)
 
 int32_t MenuGetInt(const char* key, int32_t fallback = 0)
 {
-    return SaveManager::GetInt(Text(key), fallback);
+    return SaveManager::ReadIntOrReset(Text(key), fallback);
 }
 
 void MenuSetInt(const char* key, int32_t value)

@@ -436,10 +436,10 @@ void ClickEffect::Activate()
 void ClickEffect::CountDiscovery()
 {
     const std::string flagKey = kDiscoveredKeyPrefix + std::to_string(discoveryIndex);
-    if (SaveManager::GetInt(flagKey.c_str(), 0) != 0)
+    if (SaveManager::ReadIntOrReset(flagKey.c_str(), 0) != 0)
         return;
     SaveManager::SetInt(flagKey.c_str(), 1);
-    const int32_t found = SaveManager::GetInt(kDiscoveryCountKey, 0);
+    const int32_t found = SaveManager::ReadIntOrReset(kDiscoveryCountKey, 0);
     SaveManager::SetInt(kDiscoveryCountKey, found + 1);
     if (found == kDiscoveriesForAchievement - 1)
         AchievementTracker::ReportSecretsFound();

@@ -90,7 +90,7 @@ void PauseMenu::ShowMarks(bool musicOff, bool soundOff)
 void PauseMenu::Init()
 {
     SuperGUI::Init();
-    switch (SaveManager::GetInt(keys::kSoundMode, 1))
+    switch (SaveManager::ReadIntOrReset(keys::kSoundMode, 1))
     {
     case 1:
         ShowMarks(false, false);
@@ -190,7 +190,7 @@ void PauseMenu::CycleSoundMode()
 {
     PlayClick(soundModeSound);
     PauseRaise(Statics<PauseMenu>().SoundModePressed);
-    const int32_t mode = SaveManager::GetInt(keys::kSoundMode, 1);
+    const int32_t mode = SaveManager::ReadIntOrReset(keys::kSoundMode, 1);
     // A scene without music (a bare menu) still cycles the modes.
     Ref<MusicManager> music = MusicManager::get_Instance();
     const bool hasMusic = VeltoEngine::Object::Exists(music);

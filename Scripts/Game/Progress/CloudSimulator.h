@@ -14,7 +14,8 @@
 
 namespace tovanix
 {
-// The simulators' random draws: Random.value unless a test fixes the sequence.
+// The simulators' random draws: Random.value unless a test fixes the sequence
+// (SetSimulationRandomSource is a test observer).
 float SimulationRandomValue();
 void SetSimulationRandomSource(float (*source)());
 

@@ -105,7 +105,7 @@ bool CatalogueIsGateId(int32_t id)
 
 int32_t CatalogueStateOf(const std::string& name)
 {
-    return SaveManager::GetInt((name + keys::kStageStatusSuffix).c_str(), 0);
+    return SaveManager::ReadIntOrReset((name + keys::kStageStatusSuffix).c_str(), 0);
 }
 
 void CatalogueSetState(const std::string& name, int32_t state)
@@ -247,7 +247,7 @@ bool LevelCatalogue::ResolveLock(Ref<System::String> name)
         else
         {
             CatalogueSetState(prerequisite, keys::kStatusPerfect);
-            SaveManager::SetInt(keys::kPerfectLevels, SaveManager::GetInt(keys::kPerfectLevels, 0) + 1);
+            SaveManager::SetInt(keys::kPerfectLevels, SaveManager::ReadIntOrReset(keys::kPerfectLevels, 0) + 1);
         }
         return false;
     }

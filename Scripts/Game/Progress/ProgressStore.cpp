@@ -172,7 +172,7 @@ void ProgressStore::PullOnce()
     Ref<RemoteTable> remote = CloudSave::TakeRemote();
     if (remote.GetObject() == nullptr)
         return;
-    const int32_t local = SaveManager::GetInt(keys::kProgressCycle, 0);
+    const int32_t local = SaveManager::ReadIntOrReset(keys::kProgressCycle, 0);
     Ref<System::Object> cycleValue;
     const bool hasCycleEntry = remote->TryGetValue(Text(keys::kProgressCycle), cycleValue);
     int32_t remoteCycle = 0;
@@ -264,7 +264,7 @@ void ProgressStore::PushPlainInt(Ref<System::String> key)
 void ProgressStore::PushSavedInt(Ref<System::String> key)
 {
     if (SaveManager::HasKey(key))
-        CloudSave::SetInt(key, SaveManager::GetInt(key, 0));
+        CloudSave::SetInt(key, SaveManager::ReadIntOrReset(key, 0));
 }
 
 void ProgressStore::PushPlainFloat(Ref<System::String> key)
@@ -276,14 +276,15 @@ void ProgressStore::PushPlainFloat(Ref<System::String> key)
 void ProgressStore::PushSavedFloat(Ref<System::String> key)
 {
     if (SaveManager::HasKey(key))
-        CloudSave::SetFloat(key, SaveManager::GetFloat(key, 0.0f));
+        CloudSave::SetFloat(key, SaveManager::ReadFloatOrReset(key, 0.0f));
 }
 
 void ProgressStore::PushStoredInt(Ref<System::String> storedKey, int32_t defaultValue)
 {
     Ref<System::String> key = SaveManager::KeyFromStored(storedKey);
     if (key.GetObject() != nullptr && SaveManager::HasPlainKey(storedKey))
-        CloudSave::SetString(storedKey, SaveManager::ScrambleFresh(IntText(SaveManager::GetInt(key, defaultValue))));
+        CloudSave::SetString(storedKey,
+                             SaveManager::ScrambleFresh(IntText(SaveManager::ReadIntOrReset(key, defaultValue))));
 }
 
 void ProgressStore::ForgetCloudValue(Ref<System::String> key)
@@ -378,7 +379,7 @@ void ProgressStore::MergeValue(Ref<System::String> key, Ref<System::String> text
         MergeSavedFloat(key, text);
         break;
     case SyncKind::LevelState:
-        MergeLevelState(key, number, SaveManager::GetInt(key, 0), remote);
+        MergeLevelState(key, number, SaveManager::ReadIntOrReset(key, 0), remote);
         break;
     case SyncKind::BestScore:
         MergeBestScore(key, text);
@@ -400,7 +401,7 @@ bool ProgressStore::MergePlainInt(Ref<System::String> key, Ref<System::String> t
 bool ProgressStore::MergeSavedInt(Ref<System::String> key, Ref<System::String> text)
 {
     const int32_t remote = SaveManager::ParseIntOr(text, 0);
-    if (SaveManager::GetInt(key, 0) >= remote)
+    if (SaveManager::ReadIntOrReset(key, 0) >= remote)
         return false;
     SaveManager::SetInt(key, remote);
     return true;
@@ -418,7 +419,7 @@ bool ProgressStore::MergePlainFloat(Ref<System::String> key, Ref<System::String>
 bool ProgressStore::MergeSavedFloat(Ref<System::String> key, Ref<System::String> text)
 {
     const float remote = SaveManager::ParseFloatOr(text, 0.0f);
-    if (!(remote > SaveManager::GetFloat(key, 0.0f)))
+    if (!(remote > SaveManager::ReadFloatOrReset(key, 0.0f)))
         return false;
     SaveManager::SetFloat(key, remote);
     return true;
@@ -504,24 +505,24 @@ void ProgressStore::StorePerfectCount()
 {
     int32_t count = 0;
     for (int32_t index = 0; index < levelNames->Count(); ++index)
-        if (SaveManager::GetInt(StoreStateKey(Utf8((*levelNames)[index])).c_str(), 0) == keys::kStatusPerfect)
+        if (SaveManager::ReadIntOrReset(StoreStateKey(Utf8((*levelNames)[index])).c_str(), 0) == keys::kStatusPerfect)
             ++count;
     SaveManager::SetInt(keys::kPerfectLevels, count);
 }
 
 void ProgressStore::SetTriggerFlags()
 {
-    if (SaveManager::GetInt(keys::kOpeningTrigger, 0) > 0)
+    if (SaveManager::ReadIntOrReset(keys::kOpeningTrigger, 0) > 0)
     {
         SaveManager::SetInt(keys::kMapFlag, 1);
         SaveManager::SetInt(keys::kStage10Flag, 1);
     }
-    if (SaveManager::GetInt(keys::kSecondTrigger, 0) > 0)
+    if (SaveManager::ReadIntOrReset(keys::kSecondTrigger, 0) > 0)
     {
         SaveManager::SetInt(keys::kStage11FlagA, 1);
         SaveManager::SetInt(keys::kStage11FlagB, 1);
     }
-    if (SaveManager::GetInt(keys::kFinaleTrigger, 0) > 0)
+    if (SaveManager::ReadIntOrReset(keys::kFinaleTrigger, 0) > 0)
         SaveManager::SetInt(keys::kStage63Flag, 1);
 }
 
@@ -551,13 +552,13 @@ void ProgressStore::RecountStars()
         Ref<System::String> name = LevelCatalogue::NameOf(LevelCatalogue::IdAt(index));
         const std::string level = Utf8(name);
         const std::string starsKey = level + keys::kBestLivesSuffix;
-        const int32_t state = SaveManager::GetInt(StoreStateKey(level).c_str(), 0);
+        const int32_t state = SaveManager::ReadIntOrReset(StoreStateKey(level).c_str(), 0);
         const bool open = state == 0 || state == 2 || state == 3 || state == 5;
         if (open || unstarredLevels->Contains(name))
             SaveManager::SetInt(starsKey.c_str(), 0);
         else if (state == keys::kStatusPerfect)
             SaveManager::SetInt(starsKey.c_str(), 10);
-        total += SaveManager::GetInt(starsKey.c_str(), 0);
+        total += SaveManager::ReadIntOrReset(starsKey.c_str(), 0);
     }
     SaveManager::SetInt(keys::kTotalBestLives, total);
 }

@@ -209,7 +209,7 @@ void SocialCenter::OnSignInSucceeded(Ref<SocialRequest>)
 {
     signInRequest = nullptr;
     SetSignInDeclined(0);
-    if (SaveManager::GetInt(kSocialFirstSignIn, 0) == 0)
+    if (SaveManager::ReadIntOrReset(kSocialFirstSignIn, 0) == 0)
     {
         OnFirstSignIn();
         MarkFirstSignIn();
@@ -553,7 +553,7 @@ bool SocialCenter::CheckSignedIn(bool showAlert)
 
 void SocialCenter::LoadPendingScores()
 {
-    const int32_t stored = SaveManager::GetInt(kSocialPendingCount, 0);
+    const int32_t stored = SaveManager::ReadIntOrReset(kSocialPendingCount, 0);
     const int32_t count = stored < 0 ? 0 : (stored > kSocialMaxSavedScores ? kSocialMaxSavedScores : stored);
     for (int32_t index = 0; index < count; ++index)
     {

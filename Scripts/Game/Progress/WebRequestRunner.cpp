@@ -223,7 +223,7 @@ void WebRequestRunner::Begin(float delay)
 void WebRequestRunner::Queue()
 {
     int32_t last = 0;
-    Try([&] { last = SaveManager::GetInt(Text(kCounterKey), 0); },
+    Try([&] { last = SaveManager::ReadIntOrReset(Text(kCounterKey), 0); },
         Catch<System::Exception>([&] { last = 0; })); // a damaged counter restarts the ring
     const int32_t slot = ((last % kSlotCount) + kSlotCount + 1) % kSlotCount;
     Ref<System::String> key = EntryKey(slot);
@@ -259,7 +259,7 @@ Ref<WebRequestRunner> WebRequestRunner::ResendQueued()
     if (!IsReachable())
         return nullptr;
     int32_t last = 0;
-    Try([&] { last = SaveManager::GetInt(Text(kCounterKey), 0); }, Catch<System::Exception>([&] { last = 0; }));
+    Try([&] { last = SaveManager::ReadIntOrReset(Text(kCounterKey), 0); }, Catch<System::Exception>([&] { last = 0; }));
     // Every slot once, oldest first: the one after the slot written last.
     // Each entry stays in its slot until its resend is answered, so nothing
     // is lost to a failed resend or a crash in between.
@@ -310,9 +310,11 @@ Ref<System::Collections::IEnumerator> WebRequestRunner::Run(Ref<WebRequestRunner
     if (delay > 0.0f)
         co_yield New<VeltoEngine::WaitForSeconds>(delay);
     const double timeout = ProgressSettings::Current().requestTimeout;
-    // An earlier resend that hangs holds this request back no longer than a time-out.
-    const double waitUntil = Now() + timeout;
-    while (self->waitFor.GetObject() != nullptr && self->waitFor && !self->waitFor->finished && Now() < waitUntil)
+    // Each waits until the one before it has ended: answered, given up after
+    // its own time-out, or stopped. A deadline of its own would run out at
+    // the same moment for every request behind a hanging resend, and they
+    // would all leave at once, a newer one perhaps before the older ones.
+    while (self->waitFor.GetObject() != nullptr && self->waitFor && !self->waitFor->finished)
         co_yield nullptr;
     self->waitFor = nullptr;
 

@@ -9,8 +9,8 @@
 // request overwrites the oldest entry, and says so in the log. The next
 // runner that begins while the network is reachable sends every stored entry
 // again first, oldest slot first, one after the other, and its own request
-// waits until they have answered (at most the request time-out), so an older
-// upload never lands after a newer one. A stored entry stays stored until its
+// waits until each has answered or been given up after its own time-out, so
+// an older upload never lands after a newer one. A stored entry stays stored until its
 // resend gets an answer from the service below 500: a 5xx, a connection error,
 // a time-out or a stop leaves it in its slot for a later runner, and a crash
 // at any moment leaves each entry stored or served. An entry being resent is

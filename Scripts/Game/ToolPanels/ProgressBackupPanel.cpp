@@ -72,8 +72,8 @@ void ProgressBackupPanel::Start()
 void ProgressBackupPanel::RefreshFields()
 {
     Ref<ProgressBackupPanel> self(this);
-    self->cycleField->SetText(IntText(SaveManager::GetInt(keys::kProgressCycle, 0)));
-    self->noticeToggle->SetOnNotify(SaveManager::GetInt(keys::kNoticeFlag, 0) == 1);
+    self->cycleField->SetText(IntText(SaveManager::ReadIntOrReset(keys::kProgressCycle, 0)));
+    self->noticeToggle->SetOnNotify(SaveManager::ReadIntOrReset(keys::kNoticeFlag, 0) == 1);
     self->idField->SetText(Text(""));
     self->userId = self->idField->GetText();
 }
@@ -120,11 +120,11 @@ void ProgressBackupPanel::Upload()
         case SyncKind::LevelState:
         case SyncKind::LevelPlayed:
             if (SaveManager::HasKey(key))
-                self->collectedValues->set_Item(key, IntText(SaveManager::GetInt(key, 0)));
+                self->collectedValues->set_Item(key, IntText(SaveManager::ReadIntOrReset(key, 0)));
             break;
         case SyncKind::SavedFloat:
             if (SaveManager::HasKey(key))
-                self->collectedValues->set_Item(key, FloatText(SaveManager::GetFloat(key, 0.0f)));
+                self->collectedValues->set_Item(key, FloatText(SaveManager::ReadFloatOrReset(key, 0.0f)));
             break;
         default:
             break;
@@ -230,7 +230,7 @@ void ProgressBackupPanel::ImportValue(Ref<System::String> key, Ref<System::Strin
     // A played flag goes up but is never restored; a best score is not restored.
     int32_t number = 0;
     if (syncKind == SyncKind::LevelState && TryParseIntText(text, number))
-        MergeLevelState(key, number, SaveManager::GetInt(key, 0), remote);
+        MergeLevelState(key, number, SaveManager::ReadIntOrReset(key, 0), remote);
 }
 
 bool ProgressBackupPanel::MergeLevelState(Ref<System::String> key, int32_t remoteState, int32_t, Ref<RemoteTable>)
@@ -401,7 +401,7 @@ void LevelStateToggles::Refresh()
 {
     Ref<LevelStateToggles> self(this);
     Ref<System::String> key = Text(Utf8(self->levelName) + keys::kStageStatusSuffix);
-    self->selectedState = SaveManager::GetInt(key, 0);
+    self->selectedState = SaveManager::ReadIntOrReset(key, 0);
     Ref<VeltoEngine::UI::Toggle> toggle = self->ToggleOf(self->selectedState);
     if (toggle.GetObject() != nullptr)
         toggle->SetOnNotify(true);

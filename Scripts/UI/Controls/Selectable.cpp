@@ -14,12 +14,6 @@ namespace VeltoEngine::UI
 {
 namespace
 {
-// The animator's own script calls unless a test puts others in.
-SelectableAnimatorHook s_SelectableAnimatorHook{
-    [](Ref<Animator> animator) { return animator->get_hasBoundPlayables(); },
-    [](Ref<Animator> animator, Ref<System::String> name) { animator->ResetTriggerByName(name); },
-    [](Ref<Animator> animator, Ref<System::String> name) { animator->SetTriggerByName(name); }};
-
 bool SelectableIsNull(Ref<VeltoEngine::Object> object)
 {
     return VeltoEngine::Object::AreEqual(object, nullptr);
@@ -58,11 +52,6 @@ Vector3 SelectableEdgePoint(Ref<RectTransform> rect, Vector2 direction)
     return Vector3(cx + r.m_Width * d.x * 0.5f, cy + r.m_Height * d.y * 0.5f, 0.0f);
 }
 } // namespace
-
-void SetSelectableAnimatorHook(const SelectableAnimatorHook& hook)
-{
-    s_SelectableAnimatorHook = hook;
-}
 
 bool Navigation::Equals(const Navigation& other) const
 {
@@ -305,21 +294,19 @@ void Selectable::FireTrigger(Ref<System::String> name)
     if (transitionKind != TransitionKind::Animation)
         return;
     Ref<Animator> animator = get_animator();
-    const SelectableAnimatorHook& hook = s_SelectableAnimatorHook;
-    if (SelectableIsNull(animator) || !animator->get_isActiveAndEnabled() || hook.setTrigger == nullptr ||
-        SelectableNameEmpty(name))
+    if (SelectableIsNull(animator) || !animator->get_isActiveAndEnabled() || SelectableNameEmpty(name))
         return;
-    if (hook.hasPlayables != nullptr && !hook.hasPlayables(animator))
+    if (!animator->get_hasBoundPlayables())
         return;
     Ref<TransitionTriggers> triggers = stateTriggers;
-    if (hook.resetTrigger != nullptr && triggers.GetObject() != nullptr)
+    if (triggers.GetObject() != nullptr)
     {
-        hook.resetTrigger(animator, triggers->normalTrigger);
-        hook.resetTrigger(animator, triggers->pressedTrigger);
-        hook.resetTrigger(animator, triggers->highlightedTrigger);
-        hook.resetTrigger(animator, triggers->disabledTrigger);
+        animator->ResetTriggerByName(triggers->normalTrigger);
+        animator->ResetTriggerByName(triggers->pressedTrigger);
+        animator->ResetTriggerByName(triggers->highlightedTrigger);
+        animator->ResetTriggerByName(triggers->disabledTrigger);
     }
-    hook.setTrigger(animator, name);
+    animator->SetTriggerByName(name);
 }
 
 void Selectable::ResetVisualsNow()

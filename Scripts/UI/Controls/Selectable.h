@@ -63,17 +63,6 @@ struct Navigation
     static void DescribeClass(ambrel::ClassBuilder<Navigation>& c);
 };
 
-// Fires animator triggers for the Animation transition: the script
-// Animator's calls by default; a member left null fires nothing.
-struct SelectableAnimatorHook
-{
-    // The animator has bound playables.
-    bool (*hasPlayables)(Ref<Animator> animator) = nullptr;
-    void (*resetTrigger)(Ref<Animator> animator, Ref<System::String> name) = nullptr;
-    void (*setTrigger)(Ref<Animator> animator, Ref<System::String> name) = nullptr;
-};
-void SetSelectableAnimatorHook(const SelectableAnimatorHook& hook);
-
 class Selectable : public UIComponentBase,
                    public IPointerDownReceiver,
                    public IPointerUpReceiver,

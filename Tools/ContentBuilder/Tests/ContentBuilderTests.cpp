@@ -557,6 +557,13 @@ const BadSourceCase kBadSourceCases[] = {
      R"([{"class": "Material", "name": "m", "fields": {"m_Shader": "Library/velto default resources#Hidden/Nothing"}}])",
      "level0.json: objects[0].fields.m_Shader: no object is named \"Hidden/Nothing\" in \"Library/velto default "
      "resources\""},
+    // The order is stored once, with the script: two orders for it cannot both hold.
+    {"TwoOrdersForOneScript",
+     R"([{"gameObject": "A", "components": [{"script": "tovanix.Wave", "executionOrder": 5}]},
+            {"gameObject": "B", "components": [{"script": "tovanix.Wave", "executionOrder": -5}]}])",
+     "level0.json: objects[1].components[0].executionOrder: -5 differs from 5, stated for \"tovanix.Wave\""},
+    {"OrderOfAnEngineComponent", R"([{"gameObject": "A", "components": [{"class": "Camera", "executionOrder": 1}]}])",
+     "level0.json: objects[0].components[0].executionOrder: only a script component's script has an order"},
     {"DuplicateKey", R"([{"gameObject": "A"}, {"gameObject": "A"}])",
      "level0.json: objects[1]: the key \"A\" is used twice"},
     {"DuplicatePathID",

@@ -2,7 +2,7 @@
 // (winding against its normals, UVs, colours, bounds) as the stored mesh
 // reads back, the road ribbon on the curve tovanix.RNS evaluates, textures
 // from PNG files and the generated kinds, atlases with their frame tables
-// and the content shaders; bad parameters and paths leaving the data folder
+// and the content shaders, the Animator's clips and controller; bad parameters and paths leaving the data folder
 // are refused with the file and the JSON path.
 #include <gtest/gtest.h>
 
@@ -15,6 +15,11 @@
 
 #include <png.h>
 
+#include "Runtime/animation/AnimationClip.h"
+#include "Runtime/animation/AnimatorController.h"
+#include "Runtime/animation/sorvik/ClipMuscleConstant.h"
+#include "Runtime/animation/sorvik/ControllerConstant.h"
+#include "Runtime/core/Hashing/Crc32.h"
 #include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/objects/serialize/ObjectMemoryTransfer.h"
 #include "Runtime/shaders/Shader.h"
@@ -427,6 +432,79 @@ TEST_F(ContentGeneratorsTest, GeneratedShaderLoadsUnderItsNameForItsMaterial)
     EXPECT_EQ(material["m_Shader"]["m_PathID"].GetInt64(), shaderObject->pathID);
 }
 
+// Loads a made object's stored data into a fresh object of its class, as the
+// player reads it.
+template <typename T>
+T* ReadStored(const ContentBuilder::MadeObject& made)
+{
+    auto* object = static_cast<T*>(Object::Produce(T::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    bytes.ResizeFill(made.data.size(), 0);
+    std::copy(made.data.begin(), made.data.end(), bytes.begin());
+    EXPECT_TRUE(ReadObjectFromMemory(*object, bytes, kTransferNoOptions));
+    return object;
+}
+
+uint32_t NameHash(const char* text)
+{
+    return Crc32End(Crc32Update(Crc32Begin(), text, std::strlen(text)));
+}
+
+// The controller reads back with its states on its own clips and the names
+// it plays them by; a clip reads back as the Animator's kind, sampled along
+// its keys and bound to the transform at its path.
+TEST_F(ContentGeneratorsTest, AnimatorControllerAndClipsReadBackAsTheAnimatorPlaysThem)
+{
+    ASSERT_TRUE(Build(R"([
+        {"class": "AnimationClip", "name": "Still", "generate": {"animatorClip": {
+            "path": "Rig/Gem", "keys": [[0, 1, 1, 1], [1, 1, 1, 1]]}}},
+        {"class": "AnimationClip", "name": "Pulse", "generate": {"animatorClip": {
+            "path": "Rig/Gem", "channel": "scale", "rate": 10, "loop": true, "keys": [[0, 1, 1, 1], [0.5, 3, 2, 1], [1, 1, 1, 1]]}}},
+        {"class": "AnimatorController", "name": "Gem Controller", "fields": {"m_AnimationClips": ["Still", "Pulse"]},
+         "generate": {"animatorController": {"layer": "Base Layer", "states": [
+             {"name": "Rest", "clip": 0}, {"name": "Glow", "clip": 1, "speed": 2}]}}}])"))
+        << m_Builder->Error();
+
+    auto* clip = ReadStored<AnimationClip>(*Made("Pulse"));
+    EXPECT_FALSE(clip->IsLegacy());
+    ASSERT_NE(clip->GetMuscleClip(), nullptr);
+    const sorvik::ClipMuscleConstant& muscle = *clip->GetMuscleClip();
+    EXPECT_FLOAT_EQ(muscle.m_StopTime, 1.0f);
+    EXPECT_TRUE(muscle.m_LoopTime);
+    const sorvik::DenseClip& dense = muscle.m_Clip->m_DenseClip;
+    ASSERT_EQ(dense.m_FrameCount, 11);
+    ASSERT_EQ(dense.m_CurveCount, 3u);
+    // Frame 0, the peak at frame 5 and a frame half way up to it.
+    EXPECT_FLOAT_EQ(dense.m_SampleArray[0], 1.0f);
+    EXPECT_FLOAT_EQ(dense.m_SampleArray[5 * 3 + 0], 3.0f);
+    EXPECT_FLOAT_EQ(dense.m_SampleArray[5 * 3 + 1], 2.0f);
+    EXPECT_NEAR(dense.m_SampleArray[2 * 3 + 0], 1.8f, 1e-5f);
+    EXPECT_FLOAT_EQ(dense.m_SampleArray[10 * 3 + 0], 1.0f);
+    ASSERT_EQ(clip->m_ClipBindingConstant.genericBindings.size(), 1u);
+    const GenericBinding& binding = clip->m_ClipBindingConstant.genericBindings[0];
+    EXPECT_EQ(binding.path, NameHash("Rig/Gem"));
+    EXPECT_EQ(binding.attribute, 3u) << "the scale channel";
+    EXPECT_EQ(binding.typeID, 4);
+    DestroyObject(clip);
+
+    auto* controller = ReadStored<AnimatorController>(*Made("Gem Controller"));
+    const sorvik::ControllerConstant* constant = controller->GetControllerConstant();
+    ASSERT_NE(constant, nullptr);
+    EXPECT_TRUE(sorvik::ValidateControllerConstant(*constant).empty());
+    ASSERT_EQ(constant->m_StateMachineArray.size(), 1u);
+    const sorvik::StateMachineConstant& machine = *constant->m_StateMachineArray[0];
+    ASSERT_EQ(machine.m_StateConstantArray.size(), 2u);
+    const sorvik::StateConstant& glow = *machine.m_StateConstantArray[1];
+    EXPECT_EQ(glow.m_NameID, NameHash("Glow"));
+    EXPECT_EQ(glow.m_FullPathID, NameHash("Base Layer.Glow"));
+    EXPECT_FLOAT_EQ(glow.m_Speed, 2.0f);
+    EXPECT_EQ(glow.m_BlendTreeConstantArray[0]->m_NodeArray[0]->m_ClipID, 1u);
+    EXPECT_EQ(controller->StringFromID(NameHash("Rest")), "Rest");
+    EXPECT_EQ(controller->StringFromID(NameHash("Base Layer.Glow")), "Base Layer.Glow");
+    ASSERT_EQ(controller->GetAnimationClips().size(), 2u);
+    DestroyObject(controller);
+}
+
 struct BadRecipe
 {
     const char* name;
@@ -495,6 +573,24 @@ const BadRecipe kBadRecipes[] = {
      R"([{"class": "ScriptMapper", "name": "m", "generate": {"builtinShaderNames": true},
         "fields": {"m_Shaders": [1, 2]}}])",
      "objects[0].generate.builtinShaderNames: m_Shaders must be {\"m_ObjectToName\": [...]}"},
+    {"ClipKeysOutOfOrder", R"([{"class": "AnimationClip", "name": "c", "generate": {"animatorClip": {
+        "path": "G", "keys": [[0, 1, 1, 1], [0.5, 2, 2, 2], [0.5, 1, 1, 1]]}}}])",
+     "objects[0].generate.animatorClip.keys[2][0]: the first key is at 0 and each later one after the one before"},
+    {"ClipUnknownChannel", R"([{"class": "AnimationClip", "name": "c", "generate": {"animatorClip": {
+        "path": "G", "channel": "rotation", "keys": [[0, 1, 1, 1], [1, 1, 1, 1]]}}}])",
+     "objects[0].generate.animatorClip.channel: expected \"position\" or \"scale\""},
+    {"ClipMisspeltMember", R"([{"class": "AnimationClip", "name": "c", "generate": {"animatorClip": {
+        "path": "G", "looping": true, "keys": [[0, 1, 1, 1], [1, 1, 1, 1]]}}}])",
+     "objects[0].generate.animatorClip.looping: unknown member"},
+    {"ClipOnAMesh", R"([{"class": "Mesh", "name": "m", "generate": {"animatorClip": {"path": "G"}}}])",
+     "objects[0].generate.animatorClip: the animator clip generator makes an AnimationClip"},
+    {"StateOnAMissingClip", R"([{"class": "AnimatorController", "name": "a", "generate": {"animatorController": {
+        "layer": "Base", "states": [{"name": "Idle", "clip": 0}]}}}])",
+     "objects[0].generate.animatorController.states[0].clip: expected the index of one of the 0 clips"},
+    {"StateNamedTwice", R"([{"class": "AnimationClip", "name": "c"}, {"class": "AnimatorController", "name": "a",
+        "fields": {"m_AnimationClips": ["c"]}, "generate": {"animatorController": {"layer": "Base",
+        "states": [{"name": "Idle", "clip": 0}, {"name": "Idle", "clip": 0}]}}}])",
+     "objects[1].generate.animatorController.states[1].name: \"Idle\" is already a name of this controller"},
 };
 
 class BadRecipeTest : public ContentGeneratorsTest, public testing::WithParamInterface<BadRecipe>

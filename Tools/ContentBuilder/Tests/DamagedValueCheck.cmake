@@ -2,9 +2,11 @@
 # (cmake -P): builds the sample and seeds a bot run; with RESUME set the first
 # run is sent to the background at tick 450 and stopped, so the second run
 # starts from a saved battle. KEY is then given TEXT, which does not parse,
-# and the game plays the stage. It must end as a won or lost run (status 0 or
-# 3: never a crash of the script runtime), log exactly one error naming the
-# key, and leave no entry of the damaged text behind.
+# and the game is started as every launch starts: at the title, with the
+# events file's tap on Play (a saved battle goes straight to the battle), and
+# plays the stage. It must end as a won or lost run (status 0 or 3: never a
+# crash of the script runtime), log exactly one error naming the key, and
+# leave no entry of the damaged text behind.
 #   BUILDER    the velto-content program
 #   PLAYER     the game's program (tovanix)
 #   DAMAGE     Tools/ContentBuilder/Tests/damage_preference.py
@@ -12,6 +14,7 @@
 #   WORK       a scratch folder (replaced)
 #   KEY, TEXT  the preference and the damaged text it gets
 #   RESUME     1: damage a saved battle (seeded with the bot at speed 1)
+#   EVENTS     the events file of a launch (Data/run_events.txt)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/home)
 set(ENV{HOME} ${WORK}/home)
@@ -46,13 +49,22 @@ if(RESUME)
         message(FATAL_ERROR "the first run did not stop inside the battle (status ${status}):\n${out}${err}")
     endif()
 endif()
+if(RESUME)
+    # The first run's level took the seeded request for the bot; asked
+    # again, the bot joins the restored battle (and restarts it).
+    execute_process(COMMAND ${BUILDER} seed ${preferences} --watch RESULT_VARIABLE status
+        OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 120)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "velto-content seed failed (${status}): ${out}${err}")
+    endif()
+endif()
 execute_process(COMMAND ${PYTHON} ${DAMAGE} ${preferences}/preferences.json ${KEY} "${TEXT}"
     RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "the value could not be damaged (${status}): ${out}${err}")
 endif()
-execute_process(COMMAND ${PLAYER} -batchmode -bundle ${WORK}/bundle -stage Stage_11 -fakeclock -seed 7 -frames 3000 -report
-    WORKING_DIRECTORY ${WORK}/bundle RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 600)
+execute_process(COMMAND ${PLAYER} -batchmode -bundle ${WORK}/bundle -fakeclock -seed 7 -frames 20000 -report
+    -events ${EVENTS} WORKING_DIRECTORY ${WORK}/bundle RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 600)
 set(text "${out}${err}")
 if(NOT status STREQUAL "0" AND NOT status STREQUAL "3")
     message(FATAL_ERROR "the run on a damaged ${KEY} ended with status ${status}:\n${text}")

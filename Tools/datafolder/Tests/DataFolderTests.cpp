@@ -18,7 +18,7 @@
 #include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/player/PlayerStartup.h"
-#include "Runtime/services/BuiltinResourceTable.h"
+#include "Runtime/renderers/BuiltinResourceTable.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/shaders/Shader.h"

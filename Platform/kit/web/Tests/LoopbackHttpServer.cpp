@@ -379,6 +379,13 @@ void LoopbackHttpServer::Handle(const LoopbackConnection& client)
     else if (response.announceLength)
         head += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
     head += "\r\n";
+    if (!response.rawHead.empty())
+        head = response.rawHead;
+    if (response.closeAfterHeadBytes != std::string::npos)
+    {
+        LoopbackSendAll(client, head.data(), std::min(response.closeAfterHeadBytes, head.size()));
+        return;
+    }
     if (response.dropAfter != std::string::npos)
     {
         if (LoopbackSendAll(client, head.data(), head.size()))

@@ -38,6 +38,13 @@ struct LoopbackResponse
     size_t dropAfter = std::string::npos;
     // Add "Connection: close".
     bool closeHeader = true;
+    // Send only this many bytes of the head, then close the connection: an
+    // answer cut inside its header block.
+    size_t closeAfterHeadBytes = std::string::npos;
+    // When not empty, the head sent as it is (status line, header lines and
+    // the blank line that ends them), in place of the one made from the
+    // fields above; the body follows it unchanged.
+    std::string rawHead{};
 };
 
 struct LoopbackConnection;

@@ -6,11 +6,14 @@
 
 #include <chrono>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Platform/kit/web/Tests/LoopbackHttpServer.h"
+#include "Platform/kit/web/WebTransfer.h"
 
 namespace
 {
@@ -147,6 +150,149 @@ TEST_F(WWWConnectionTest, InterimAnswersAreNotReportedAndChunkedBodiesArriveWhol
     Run(transfer, server.Url("/chunked"));
     EXPECT_EQ(transfer.Events(), (std::vector<std::string>{"response 200 0", "data", "finished"}));
     EXPECT_EQ(transfer.body, response.body);
+}
+
+// A folded header line of blanks only adds nothing to the field before it
+// (it once threw on the worker thread and ended the process); one with text
+// goes on the field.
+TEST_F(WWWConnectionTest, FoldedHeaderLinesOfBlanksAddNothing)
+{
+    struct Case
+    {
+        const char* name;
+        const char* folded; // the lines after "A: b"
+        const char* headerText;
+    };
+    const Case cases[] = {
+        {"Space", " \r\n", "Status: HTTP/1.1 200 OK\nA: b\nContent-Length: 2\n"},
+        {"Tab", "\t\r\n", "Status: HTTP/1.1 200 OK\nA: b\nContent-Length: 2\n"},
+        {"SpaceThenTab", " \r\n\t\r\n", "Status: HTTP/1.1 200 OK\nA: b\nContent-Length: 2\n"},
+        {"Text", " \t c\r\n", "Status: HTTP/1.1 200 OK\nA: b c\nContent-Length: 2\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LoopbackResponse response;
+        response.rawHead = std::string("HTTP/1.1 200 OK\r\nA: b\r\n") + c.folded + "Content-Length: 2\r\n\r\n";
+        response.body = "ok";
+        server.Serve("/folded", response);
+        RecordedTransfer transfer;
+        Run(transfer, server.Url("/folded"));
+        EXPECT_EQ(transfer.Events(), (std::vector<std::string>{"response 200 2", "data", "finished"}));
+        EXPECT_EQ(transfer.headerText, c.headerText);
+        EXPECT_EQ(transfer.body, "ok");
+    }
+}
+
+// A server that closes before its header block ended sent no answer, whatever
+// the transport makes of it: the connection is lost, and no response is
+// reported.
+TEST_F(WWWConnectionTest, AnAnswerCutInsideItsHeaderBlockIsALostConnection)
+{
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n";
+    for (const size_t sent : {std::string("HTTP/1.1 200 OK\r\nContent-Le").size(), size_t{0}})
+    {
+        SCOPED_TRACE(sent);
+        LoopbackResponse response;
+        response.rawHead = head;
+        response.body = "ok";
+        response.closeAfterHeadBytes = sent;
+        server.Serve("/cut", response);
+        RecordedTransfer transfer;
+        Run(transfer, server.Url("/cut"));
+        const std::vector<std::string> events = transfer.Events();
+        ASSERT_EQ(events.size(), 2u);
+        EXPECT_EQ(events[0].rfind("error -1005 ", 0), 0u) << events[0];
+        if (sent != 0)
+        {
+            EXPECT_EQ(events[0], "error -1005 The network connection was lost.");
+        }
+        EXPECT_EQ(events[1], "finished");
+        EXPECT_TRUE(transfer.body.empty());
+    }
+}
+
+// A client callback that throws fails its transfer, with what it threw, and
+// the exception goes no further than the transport's callback.
+class ThrowingTransferClient final : public kit::WebTransferClient
+{
+public:
+    enum Where
+    {
+        kHeader,
+        kBody,
+        kUpload,
+    };
+    explicit ThrowingTransferClient(Where where)
+        : m_Where(where)
+    {
+    }
+
+    bool OnHeaderLine(const char*, size_t) override
+    {
+        if (m_Where == kHeader)
+            throw std::out_of_range("header line");
+        return true;
+    }
+    bool OnBody(const char*, size_t) override
+    {
+        ++bodyCalls;
+        if (m_Where == kBody)
+            throw std::runtime_error("body piece");
+        return true;
+    }
+    size_t OnUploadRead(char*, size_t) override
+    {
+        if (m_Where == kUpload)
+            throw std::bad_alloc();
+        return 0;
+    }
+    void OnUploadRewind() override {}
+    void OnUploadProgress(uint64_t, uint64_t) override {}
+    void OnTransferEnd(const kit::WebTransferEnd& transferEnd) override
+    {
+        ++ends;
+        end = transferEnd;
+    }
+
+    int ends = 0;
+    int bodyCalls = 0;
+    kit::WebTransferEnd end;
+
+private:
+    Where m_Where;
+};
+
+TEST_F(WWWConnectionTest, AnExceptionInATransferCallbackFailsTheTransferOnly)
+{
+    server.Serve("/thrown", LoopbackResponse{"200 OK", {}, std::string(200000, 'x')});
+    struct Case
+    {
+        ThrowingTransferClient::Where where;
+        const char* what;
+    };
+    for (const Case& c :
+         {Case{ThrowingTransferClient::kHeader, "header line"}, Case{ThrowingTransferClient::kBody, "body piece"},
+          Case{ThrowingTransferClient::kUpload, "bad_alloc"}})
+    {
+        SCOPED_TRACE(c.what);
+        ThrowingTransferClient client(c.where);
+        kit::WebTransfer transfer;
+        kit::WebTransferRequest request;
+        request.url = server.Url("/thrown");
+        if (c.where == ThrowingTransferClient::kUpload)
+        {
+            request.method = "POST";
+            request.hasBody = true;
+            request.uploadLength = 10;
+        }
+        transfer.Perform(request, client);
+        EXPECT_EQ(client.ends, 1);
+        EXPECT_EQ(client.end.outcome, kit::WebTransferEnd::kFailed);
+        EXPECT_NE(client.end.error.find(c.what), std::string::npos) << client.end.error;
+        // Once a callback threw, no other is asked for more.
+        EXPECT_LE(client.bodyCalls, 1);
+    }
 }
 
 // In blocking mode a redirect ends the transfer: its response carries the

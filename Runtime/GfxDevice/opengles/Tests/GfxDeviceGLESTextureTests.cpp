@@ -46,7 +46,14 @@ protected:
     // target's 64 x 64 scale.
     void UseSamplingProgram()
     {
-        static const std::string kText = R"(
+        UseCoveringProgram("uniform sampler2D _MainTex;\n"
+                           "void main() { fragColor = texture(_MainTex, gl_FragCoord.xy / 64.0); }\n");
+    }
+    // A program whose fragment stage (the declarations and main after the
+    // precision and the fragColor output) covers the whole target.
+    void UseCoveringProgram(const std::string& fragment)
+    {
+        const std::string kText = R"(
 #ifdef VERTEX
 #version 300 es
 void main()
@@ -58,11 +65,11 @@ void main()
 #ifdef FRAGMENT
 #version 300 es
 precision mediump float;
-uniform sampler2D _MainTex;
 out vec4 fragColor;
-void main() { fragColor = texture(_MainTex, gl_FragCoord.xy / 64.0); }
+)" + fragment + R"(
 #endif
 )";
+        program.reset();
         output = GpuProgramCreateOutput{};
         parameters = GpuProgramParameters{};
         output.parameters = &parameters;
@@ -268,6 +275,70 @@ TEST_F(GfxDeviceGLESTextureTest, ShortDataUploadsWhatItHoldsAndLogs)
     ASSERT_EQ(capture.Errors().size(), 1u);
     EXPECT_NE(capture.Errors()[0].find("too short for a 4x4 texture of format 4 with 3 mips"), std::string::npos);
     EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// An ETC1 chain stores its levels by pixel count: 12 x 12 takes 72 bytes,
+// 6 x 6 only 18 (GL wants its four blocks, 32), 3 x 3 and 1 x 1 a block each.
+// Each level is one colour: a differential block with no colour change and
+// every pixel on modifier +2.
+TEST_F(GfxDeviceGLESTextureTest, PixelCountedETCLevelsReachTheDriverAsWholeBlocks)
+{
+    ASSERT_EQ(device->UploadFormatOf(34), 34);
+    const auto blocks = [](uint8_t red, uint8_t green, uint8_t blue, size_t bytes)
+    {
+        std::vector<uint8_t> out;
+        while (out.size() < bytes)
+            out.insert(out.end(), {red, green, blue, 0x02, 0, 0, 0, 0});
+        out.resize(bytes);
+        return out;
+    };
+    std::vector<uint8_t> data = blocks(0xF8, 0, 0, 72);
+    for (const std::vector<uint8_t>& level :
+         {blocks(0, 0xF8, 0, 18), blocks(0, 0, 0xF8, 8), blocks(0xF8, 0xF8, 0xF8, 8)})
+        data.insert(data.end(), level.begin(), level.end());
+    ScopedLogCapture capture;
+    Upload(13, 34, data, 12, 4);
+    EXPECT_TRUE(capture.Errors().empty()) << capture.Errors()[0];
+    EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    // Left half level 0, right half level 1, both at a texel of the first block.
+    UseCoveringProgram("uniform sampler2D _MainTex;\n"
+                       "void main() { fragColor = textureLod(_MainTex, vec2(0.25), gl_FragCoord.x < 32.0 ? 0.0 : "
+                       "1.0); }\n");
+    DrawTexture(13);
+    const auto near = [](const TexturePixelGLES& a, const TexturePixelGLES& b)
+    {
+        for (size_t i = 0; i < 4; ++i)
+            if (std::abs(int(a[i]) - int(b[i])) > 2)
+                return false;
+        return true;
+    };
+    const TexturePixelGLES levelZero = Pixel(16, 16);
+    const TexturePixelGLES levelOne = Pixel(48, 16);
+    EXPECT_TRUE(near(levelZero, TexturePixelGLES{255, 2, 2, 255}))
+        << int(levelZero[0]) << " " << int(levelZero[1]) << " " << int(levelZero[2]);
+    EXPECT_TRUE(near(levelOne, TexturePixelGLES{2, 255, 2, 255}))
+        << int(levelOne[0]) << " " << int(levelOne[1]) << " " << int(levelOne[2]);
+    device->DeleteTexture(13);
+}
+
+// A level the driver refuses (here one wider than its largest texture, which
+// nothing before the driver checks) is logged with its format and level, and
+// leaves no error behind for the next call to find.
+TEST_F(GfxDeviceGLESTextureTest, ALevelTheDriverRefusesIsLoggedWithItsFormatAndLevel)
+{
+    GLint largest = 0;
+    device->Api().glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    ASSERT_GT(largest, 0);
+    const int32_t width = largest * 2;
+    const std::vector<uint8_t> data(static_cast<size_t>(width) * 4, 0xFF);
+    ScopedLogCapture capture;
+    device->UploadTexture2D(14, 2, data.data(), data.size(), width, 1, 4, 1, 0);
+    ASSERT_EQ(capture.Errors().size(), 1u);
+    const std::string expected =
+        "GLES: level 0 (" + std::to_string(width) + "x1, layer 0) of a texture of format 4 was refused";
+    EXPECT_NE(capture.Errors()[0].find(expected), std::string::npos) << capture.Errors()[0];
+    EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    device->DeleteTexture(14);
 }
 
 TEST_F(GfxDeviceGLESTextureTest, DeletedTextureLeavesNoUnitHoldingItsName)
@@ -863,22 +934,23 @@ TEST_F(GfxDeviceGLESTextureTest, GrabsThatCannotCopyLogAndChangeNothing)
 
 namespace
 {
-// A texture of layers (cube faces, array slices, volume slices), each layer
-// one colour on every level, level 1 at half the brightness of level 0.
+// A texture of layers (cube faces, array slices, volume slices) whose every
+// texel has its own colour: red and alpha tell the layer, green the level,
+// blue the texel, so a fault in the order of texels, levels or layers shows.
 struct GfxDeviceGLESShapeCase
 {
     const char* name;
     int32_t dimension; // 3 volume, 4 cube, 5 2D array, 6 cube array
     int32_t layers;    // faces or slices; the volume's depth
     int32_t mips;
-    int32_t api; // the shell's rendering API: cube arrays need 3.1 with the extension pack
+    int32_t api;  // the shell's rendering API: cube arrays need 3.1 with the extension pack
+    bool sampled; // a cube also drawn through a samplerCube along the six axes
 };
 
 const GfxDeviceGLESShapeCase kGfxDeviceGLESShapeCases[] = {
-    {"Cube", 4, 6, 2, 3},
-    {"Volume", 3, 2, 1, 3},
-    {"Array", 5, 3, 2, 3},
-    {"CubeArray", 6, 12, 2, 5},
+    {"Cube", 4, 6, 2, 3, false},       {"CubeSampledAlongTheAxes", 4, 6, 1, 3, true},
+    {"Volume", 3, 2, 1, 3, false},     {"Array", 5, 3, 2, 3, false},
+    {"CubeArray", 6, 12, 2, 5, false},
 };
 
 void PrintTo(const GfxDeviceGLESShapeCase& test, std::ostream* out)
@@ -886,11 +958,10 @@ void PrintTo(const GfxDeviceGLESShapeCase& test, std::ostream* out)
     *out << test.name;
 }
 
-TexturePixelGLES ShapeLayerColour(int32_t layer, int32_t level)
+TexturePixelGLES ShapeTexelColour(int32_t layer, int32_t level, int32_t texel)
 {
-    const auto channel = [&](int32_t bit)
-    { return static_cast<uint8_t>(((layer + 1) >> bit & 1) != 0 ? 240 >> level : 0); };
-    return {channel(0), channel(1), channel(2), static_cast<uint8_t>(255 - layer * 10)};
+    return {static_cast<uint8_t>(10 + layer * 20), static_cast<uint8_t>(20 + level * 110),
+            static_cast<uint8_t>(10 + texel * 15), static_cast<uint8_t>(255 - layer * 10)};
 }
 
 class GfxDeviceGLESShapeTest : public GfxDeviceGLESTextureTest,
@@ -949,11 +1020,11 @@ TEST_P(GfxDeviceGLESShapeTest, EveryLayerAndLevelReadsBackAsUploaded)
             const int32_t edge = std::max(kEdge >> level, 1);
             const int32_t slices = volume ? std::max(test.layers >> level, 1) : 1;
             for (int32_t slice = 0; slice < slices; ++slice)
-            {
-                const TexturePixelGLES colour = ShapeLayerColour(volume ? slice : chain, level);
                 for (int32_t t = 0; t < edge * edge; ++t)
+                {
+                    const TexturePixelGLES colour = ShapeTexelColour(volume ? slice : chain, level, t);
                     data.insert(data.end(), colour.begin(), colour.end());
-            }
+                }
             if (chain == 0)
                 layerBytes = data.size();
         }
@@ -991,14 +1062,30 @@ TEST_P(GfxDeviceGLESShapeTest, EveryLayerAndLevelReadsBackAsUploaded)
         for (int32_t layer = 0; layer < layers; ++layer)
         {
             const std::vector<uint8_t> pixels = ReadLayer(record->name, target, layer, level, edge);
-            const TexturePixelGLES wanted = ShapeLayerColour(layer, level);
             for (int32_t t = 0; t < edge * edge; ++t)
                 ASSERT_EQ((TexturePixelGLES{pixels[t * 4], pixels[t * 4 + 1], pixels[t * 4 + 2], pixels[t * 4 + 3]}),
-                          wanted)
+                          ShapeTexelColour(layer, level, t))
                     << "layer " << layer << " level " << level << " texel " << t;
         }
     }
     EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    if (test.sampled)
+    {
+        // Six columns, each sampling along one axis: +X, -X, +Y, -Y, +Z, -Z
+        // are faces 0 to 5. An axis meets its face at the centre, which
+        // nearest filtering reads from texel (2, 2) of a 4 x 4 face.
+        device->SetTextureParams(9, 4, 0, 1, 1, false, 0, 0.0f);
+        UseCoveringProgram("uniform samplerCube _MainTex;\n"
+                           "const vec3 kAxes[6] = vec3[6](vec3(1.0, 0.0, 0.0), vec3(-1.0, 0.0, 0.0), vec3(0.0, 1.0, "
+                           "0.0), vec3(0.0, -1.0, 0.0), vec3(0.0, 0.0, 1.0), vec3(0.0, 0.0, -1.0));\n"
+                           "void main() { fragColor = textureLod(_MainTex, kAxes[min(int(gl_FragCoord.x * 6.0 / "
+                           "64.0), 5)], 0.0); }\n");
+        DrawTexture(9);
+        for (int32_t face = 0; face < 6; ++face)
+            EXPECT_EQ(Pixel(face * 64 / 6 + 5, 32), ShapeTexelColour(face, 0, 2 * kEdge + 2)) << "face " << face;
+        EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
 
     // Data one byte short of the last layer's chain uploads the layers it
     // holds and logs.

@@ -324,4 +324,44 @@ TEST_F(ManagedSceneFileTest, AScriptAssetClassOnAGameObjectIsRefusedAfterTheRead
     EXPECT_EQ(loaded->GetInstance(), nullptr);
     EXPECT_EQ(loaded->GetScript(), 0);
 }
+
+// Damaged data: each component's stored script field names the next
+// component. The read takes only a stored script on demand, so reading the
+// first reads neither of the others early, and none gets a script.
+TEST_F(ManagedSceneFileTest, AScriptFieldNamingAnotherComponentReadsNothingOnDemand)
+{
+    m_File = "Chain.assets";
+    std::vector<::MonoBehaviour*> links;
+    for (int64_t pathID : {1, 3, 5})
+    {
+        GameObject* holder = SourceGameObject("Link", pathID);
+        links.push_back(Source<::MonoBehaviour>(10 + pathID));
+        holder->AttachComponentNoNotify(links.back());
+    }
+    std::vector<InstanceID> ids;
+    for (::MonoBehaviour* link : links)
+        ids.push_back(link->GetInstanceID());
+    links[0]->SetScriptBeforeRead(ids[1], nullptr);
+    links[1]->SetScriptBeforeRead(ids[2], nullptr);
+    links[2]->SetScriptBeforeRead(ids[0], nullptr);
+    WriteSources(0);
+
+    ScopedLogCapture log;
+    auto* first = ObjectCast<::MonoBehaviour>(m_Manager->ReadObjectByInstanceID(ids[0]));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(m_Manager->FindReadObject(ids[1]), nullptr);
+    EXPECT_EQ(m_Manager->FindReadObject(ids[2]), nullptr);
+    EXPECT_EQ(first->GetScript(), 0);
+    EXPECT_EQ(first->GetInstance(), nullptr);
+    // The next one read on its own reads the last no earlier either, and
+    // the file's report is not repeated.
+    auto* second = ObjectCast<::MonoBehaviour>(m_Manager->ReadObjectByInstanceID(ids[1]));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->GetScript(), 0);
+    EXPECT_EQ(m_Manager->FindReadObject(ids[2]), nullptr);
+    m_Manager->FinishPendingObjects();
+    ASSERT_EQ(log.Errors().size(), 1u);
+    EXPECT_NE(log.Errors()[0].find("is not a script (path ID 13, class MonoBehaviour)"), std::string::npos)
+        << log.Errors()[0];
+}
 } // namespace

@@ -115,7 +115,7 @@ TEST(ArchiveMountPathTest, MountDirectoryFollowsTheFirstNodeName)
     EXPECT_EQ(ArchiveMountDirectory("CAB-1234abcd"), core::string("CAB-1234abcd/"));
     EXPECT_EQ(ArchiveMountDirectory("CustomAssetBundle-9"), core::string("CustomAssetBundle-9/"));
     EXPECT_EQ(ArchiveMountDirectory("BuildPlayer-Level1.sharedAssets"), core::string("BuildPlayer-Level1/"));
-    EXPECT_EQ(ArchiveMountDirectory("data.unity"), core::string());
+    EXPECT_EQ(ArchiveMountDirectory("data.velto"), core::string());
     EXPECT_EQ(ArchiveMountPath("CAB-1234abcd"), core::string("archive:/CAB-1234abcd/"));
 }
 

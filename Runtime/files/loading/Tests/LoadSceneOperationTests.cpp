@@ -8,11 +8,44 @@
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/files/loading/PreloadData.h"
 #include "Runtime/files/loading/Tests/LoadingTestSupport.h"
+#include "Runtime/files/persistent/ScriptComponentReadService.h"
 #include "Runtime/files/vfs/FileUtilities.h"
 #include "Runtime/objects/ManagerTable.h"
 
+// A scene node of variable layout: the stand-in for a script component, whose
+// stored script is named to it before its read.
+class LsoScriptedNode : public LstSceneNode
+{
+    VELTO_DECLARE_OBJECT_CLASS(LsoScriptedNode, LstSceneNode)
+
+    LsoScriptedNode(MemoryLabel label, ObjectCreationMode mode)
+        : LstSceneNode(label, mode)
+    {
+    }
+    bool HasVariableLayout() const override { return true; }
+};
+
+VELTO_IMPLEMENT_OBJECT_CLASS(LsoScriptedNode, "LsoScriptedNode", "", 9652, kClassFlagsNone)
+
 namespace
 {
+const TestClassRegistration s_RegisterLsoScriptedNode(&LsoScriptedNode::RegisterClass);
+
+// Counts the scripts named to components before their reads (on the loading
+// thread) and those that were found.
+class LsoScriptBinds final : public IScriptComponentReadService
+{
+public:
+    void BindScriptBeforeRead(Object&, InstanceID, Object* script) override
+    {
+        m_Calls.fetch_add(1);
+        if (script != nullptr)
+            m_Bound.fetch_add(1);
+    }
+    std::atomic<int> m_Calls{0};
+    std::atomic<int> m_Bound{0};
+};
+
 std::atomic<int32_t> s_LsoUploadTicket{5};
 int s_LsoUploadRecord = 0;
 
@@ -159,6 +192,44 @@ TEST_F(LoadSceneOperationTest, TheActivationPumpFindsTheIDMapGrownForTheWholeSce
     dynamic_array<Object*> nodes;
     FindObjectsOfType(LstSceneNode::GetClassInfoStatic(), nodes, false);
     EXPECT_EQ(nodes.size(), static_cast<size_t>(kNodes));
+    operation->Release();
+}
+
+// Outside data whose script components each name the next as their script:
+// were each script read as it is named, the reads would nest as deep as the
+// chain is long, past the loading thread's stack. The level loads on the
+// loading thread with every component bound to no script and one error.
+TEST_F(LoadSceneOperationTest, AChainOfScriptReferencesLoadsUnboundOnTheLoadingThread)
+{
+    constexpr int kComponents = 2000;
+    std::map<int64_t, int64_t> scripts;
+    for (int i = 1; i <= kComponents; ++i)
+    {
+        Source<LsoScriptedNode>("level0", i)->SetName("link");
+        scripts[i] = i + 1; // the last names a path ID the file lacks
+    }
+    const std::string levelPath = WriteSources("level0", scripts);
+    LsoScriptBinds binds;
+    ScopedOwnerService<IScriptComponentReadService> bindScope(ScriptComponentReadServiceSlot(), &binds);
+    ScopedLogCapture log;
+    LoadSceneOperation* operation =
+        new LoadSceneOperation(nullptr, levelPath.c_str(), "", LoadSceneOperation::kLoadAdditive, false);
+    PreloadQueue::Instance().Add(*operation);
+    PumpLoadQueue();
+    LstWaitUntilPerformed(*operation);
+    for (int pump = 0; pump < 10 && !operation->IsDone(); ++pump)
+        PumpLoadQueue();
+    ASSERT_TRUE(operation->IsDone());
+    EXPECT_EQ(binds.m_Calls.load(), kComponents);
+    EXPECT_EQ(binds.m_Bound.load(), 0);
+    EXPECT_EQ(log.Errors(),
+              std::vector<std::string>{"The script of a script component in '" + levelPath +
+                                       "' is not a script (path ID 2, class LsoScriptedNode); components naming "
+                                       "such an object load without a script."});
+    dynamic_array<Object*> links;
+    FindObjectsOfType(LsoScriptedNode::GetClassInfoStatic(), links, false);
+    EXPECT_EQ(links.size(), static_cast<size_t>(kComponents));
+    EXPECT_EQ(m_Manager->GetPendingCount(), 0u);
     operation->Release();
 }
 

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <sched.h>
 #include <string>
@@ -236,15 +237,21 @@ protected:
     }
 
     // Writes the sources to the file and destroys them: their IDs now load
-    // from the file.
-    std::string WriteSources(const std::string& name)
+    // from the file. scripts: the stored script's path ID (in the same file)
+    // by the path ID of the object that names it.
+    std::string WriteSources(const std::string& name, const std::map<int64_t, int64_t>& scripts = {})
     {
         const std::string path = m_Temp.Join(name);
         PersistentManagerReferenceMapper mapper(*m_Manager, m_Manager->IndexForPath(path.c_str(), true));
         SerializedFileWriter writer{SerializedFileWriterSettings()};
         writer.SetReferenceMapper(&mapper);
         for (const auto& source : m_Sources)
-            writer.AddObject(source.second, *source.first);
+        {
+            const auto script = scripts.find(source.second);
+            writer.AddObject(source.second, *source.first,
+                             script != scripts.end() ? SerializedScriptType{0, script->second}
+                                                     : SerializedScriptType{-1, 0});
+        }
         dynamic_array<uint8_t> bytes;
         EXPECT_TRUE(writer.Write(bytes));
         WriteTextFile(path, std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));

@@ -53,10 +53,25 @@ class PmlScripted : public PmlNode
 
 VELTO_IMPLEMENT_OBJECT_CLASS(PmlScripted, "PmlScripted", "", 9622, kClassFlagsNone)
 
+// A stored script: the only class a script component's script is read on
+// demand as.
+class PmlScript : public PmlNode
+{
+    VELTO_DECLARE_OBJECT_CLASS(PmlScript, PmlNode)
+
+    PmlScript(MemoryLabel label, ObjectCreationMode mode)
+        : PmlNode(label, mode)
+    {
+    }
+};
+
+VELTO_IMPLEMENT_OBJECT_CLASS(PmlScript, "MonoScript", "", 115, kClassFlagsNone)
+
 namespace
 {
 const TestClassRegistration s_RegisterPmlNode(&PmlNode::RegisterClass);
 const TestClassRegistration s_RegisterPmlScripted(&PmlScripted::RegisterClass);
+const TestClassRegistration s_RegisterPmlScript(&PmlScript::RegisterClass);
 
 // How many reads each object had when a reader took it: the read of a stored
 // script it bound, and the objects a read needed at once.
@@ -102,6 +117,11 @@ void PmlReadNode(Object& object, const FakeStoredObject& stored, int32_t mode)
     {
         const InstanceID id = node->m_Refs[0];
         s_PmlTaken.emplace_back(id, PmlReadsOf(PersistentManagerInstance()->ReadObjectByInstanceID(id)));
+    }
+    if (stored.needsFirstAsScript && !node->m_Refs.empty())
+    {
+        const InstanceID id = node->m_Refs[0];
+        s_PmlTaken.emplace_back(id, PmlReadsOf(PersistentManagerInstance()->ReadStoredScript(id)));
     }
 }
 
@@ -397,14 +417,14 @@ TEST_F(PersistentManagerNestedReadTest, AnObjectNeededAtOnceIsReadOnceWhetherPla
     FakeStoredFile file;
     file.objects[1] = PmlScripted::GetClassInfoStatic();
     file.objects[1].script = {0, 2};
-    file.objects[2] = PmlNode::GetClassInfoStatic();
+    file.objects[2] = PmlScript::GetClassInfoStatic();
     file.objects[2].refs = {{0, 1}};
     file.objects[2].needsFirstAtOnce = true;
     file.objects[3] = PmlNode::GetClassInfoStatic();
     file.objects[3].refs = {{0, 5}};
     file.objects[4] = PmlScripted::GetClassInfoStatic();
     file.objects[4].script = {0, 5};
-    file.objects[5] = PmlNode::GetClassInfoStatic();
+    file.objects[5] = PmlScript::GetClassInfoStatic();
     for (const int32_t flags : {0, int32_t(kReadFileReserveRange)})
     {
         SCOPED_TRACE(flags);
@@ -427,5 +447,53 @@ TEST_F(PersistentManagerNestedReadTest, AnObjectNeededAtOnceIsReadOnceWhetherPla
         }
         m_Manager->ActivateAllPendingObjects();
     }
+}
+
+// A script component's stored script is read on demand only when the file
+// stores a script there: one naming another component (which names the next,
+// and so on) binds nothing and reads nothing early, so a long chain cannot
+// nest one read in the next; the file reports it once. A second script
+// named while one is read this way is not read either.
+TEST_F(PersistentManagerNestedReadTest, OnlyAStoredScriptIsReadOnDemandAndNeverOneInsideAnother)
+{
+    FakeStoredFile file;
+    // 1 -> 2 -> 3: components naming the next; 4 names the script 5.
+    for (int64_t pathID : {1, 2, 3, 4})
+        file.objects[pathID] = PmlScripted::GetClassInfoStatic();
+    file.objects[1].script = {0, 2};
+    file.objects[2].script = {0, 3};
+    file.objects[4].script = {0, 5};
+    file.objects[5] = PmlScript::GetClassInfoStatic();
+    // The script's data names another script (6), as damaged data may.
+    file.objects[5].refs = {{0, 6}};
+    file.objects[5].needsFirstAsScript = true;
+    file.objects[6] = PmlScript::GetClassInfoStatic();
+    const std::string path = AddFile("chain.assets", file);
+    const InstanceID first = m_Manager->InstanceIDForPath(path.c_str(), 1);
+    const InstanceID second = m_Manager->InstanceIDForPath(path.c_str(), 2);
+    const InstanceID third = m_Manager->InstanceIDForPath(path.c_str(), 3);
+    const InstanceID script = m_Manager->InstanceIDForPath(path.c_str(), 5);
+
+    ScopedLogCapture log;
+    ASSERT_NE(m_Manager->ReadObjectByInstanceID(first), nullptr);
+    EXPECT_EQ(s_PmlTaken, (std::vector<std::pair<InstanceID, int>>{{second, -1}}));
+    EXPECT_EQ(m_Manager->FindPendingObject(second), nullptr) << "not produced, not read";
+    Object* secondRead = m_Manager->ReadObjectByInstanceID(second);
+    EXPECT_NE(secondRead, nullptr);
+    EXPECT_EQ(m_Manager->FindPendingObject(third), nullptr);
+    EXPECT_EQ(log.Errors(), std::vector<std::string>{"The script of a script component in '" + path +
+                                                     "' is not a script (path ID 2, class PmlScripted); components "
+                                                     "naming such an object load without a script."});
+
+    // Inside the script's on-demand read the script its data names is not
+    // read; outside one it is.
+    s_PmlTaken.clear();
+    const InstanceID fourth = m_Manager->InstanceIDForPath(path.c_str(), 4);
+    const InstanceID other = m_Manager->InstanceIDForPath(path.c_str(), 6);
+    ASSERT_NE(m_Manager->ReadObjectByInstanceID(fourth), nullptr);
+    EXPECT_EQ(s_PmlTaken, (std::vector<std::pair<InstanceID, int>>{{other, -1}, {script, 1}}));
+    EXPECT_EQ(PmlReadsOf(m_Manager->ReadStoredScript(other)), 1);
+    m_Manager->FinishPendingObjects();
+    EXPECT_EQ(log.Errors().size(), 1u);
 }
 } // namespace

@@ -32,6 +32,9 @@ struct FakeStoredObject
     // The read needs the object of its first reference read at once, as a
     // script field naming a script component does.
     bool needsFirstAtOnce = false;
+    // The read asks for its first reference as the script it stores, as a
+    // script component's transfer does.
+    bool needsFirstAsScript = false;
 };
 
 struct FakeStoredFile

@@ -222,6 +222,83 @@ TEST_F(WWWTransportTest, AFailureAfterPartOfTheBodyKeepsThatPart)
     www->Release();
 }
 
+// Connections that end before a whole answer: each is the lost connection
+// (-1005) with its kind, and no download is usable. The one cut inside its
+// header block once came through as a done request with code 0.
+TEST_F(WWWTransportTest, AnswersCutShortAreALostConnection)
+{
+    struct Case
+    {
+        const char* path;
+        size_t headBytes; // of "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\n"
+        size_t bodyBytes;
+    };
+    const Case cases[] = {
+        {"/inside-the-head", 27, 0},
+        {"/after-the-status-line", 17, 0},
+        {"/nothing", 0, 0},
+        {"/inside-the-body", std::string::npos, 2},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        LoopbackResponse response;
+        response.body = "body";
+        response.rawHead = "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\n";
+        response.closeAfterHeadBytes = c.headBytes;
+        if (c.headBytes == std::string::npos)
+            response.dropAfter = c.bodyBytes;
+        server.Serve(c.path, response);
+        WWW* www = Get(server.Url(c.path));
+        www->WaitUntilDone();
+        EXPECT_TRUE(www->IsDone());
+        EXPECT_FALSE(TransportText(www->GetError()).empty());
+        EXPECT_FALSE(www->IsDownloadUsable());
+        auto* request = static_cast<iPhoneWWW*>(www);
+        EXPECT_EQ(request->GetResponseCode(), -1005);
+        EXPECT_EQ(request->GetTransport().GetErrorKind(), WWWTransport::ErrorKindFor(-1005));
+        if (c.headBytes != 0 && c.headBytes != std::string::npos)
+        {
+            EXPECT_EQ(TransportText(www->GetError()), "The network connection was lost.");
+        }
+        www->Release();
+    }
+}
+
+// A chunked answer (no length announced) past the body limit fails with
+// -1103 once the next piece would pass it: the buffer never held more than
+// the limit. Without keeping the body (and without a limit) the same answer
+// is a success that holds nothing.
+TEST_F(WWWTransportTest, ABodyLimitEndsALongerAnswerAndADroppedBodyIsNotKept)
+{
+    constexpr uint64_t kLimit = 256 * 1024;
+    LoopbackResponse response;
+    response.chunked = true;
+    response.body = std::string(4 * 1024 * 1024, 'b');
+    response.pieces = std::vector<size_t>(64, 64 * 1024);
+    server.Serve("/long", response);
+
+    // The pieces go once the request is set up.
+    WWW* limited = Get(server.Url("/long"));
+    static_cast<iPhoneWWW*>(limited)->SetBodyLimit(kLimit);
+    server.ReleasePieces(1000);
+    limited->WaitUntilDone();
+    EXPECT_EQ(TransportText(limited->GetError()), "The answer is larger than the limit of 262144 bytes.");
+    EXPECT_EQ(static_cast<iPhoneWWW*>(limited)->GetResponseCode(), -1103);
+    EXPECT_FALSE(limited->IsDownloadUsable());
+    EXPECT_LE(TransportSize(*limited), kLimit);
+    limited->Release();
+
+    WWW* dropped = Get(server.Url("/long"));
+    static_cast<iPhoneWWW*>(dropped)->SetKeepBody(false);
+    server.ReleasePieces(1000);
+    dropped->WaitUntilDone();
+    EXPECT_EQ(TransportText(dropped->GetError()), "");
+    EXPECT_EQ(static_cast<iPhoneWWW*>(dropped)->GetResponseCode(), 200);
+    EXPECT_EQ(TransportSize(*dropped), 0u);
+    dropped->Release();
+}
+
 TEST_F(WWWTransportTest, AnUploadHandlerWithoutDataStartsNothing)
 {
     UploadHandlerRaw empty(nullptr, 0);

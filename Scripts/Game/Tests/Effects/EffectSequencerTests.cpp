@@ -2,11 +2,19 @@
 
 #include <initializer_list>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "Platform/ambrel/ManagedException.h"
+#include "Runtime/Mono/ScriptWrapper.h"
+#include "Runtime/animation/Animator.h"
+#include "Runtime/animation/AnimatorControllerPlayable.h"
+#include "Runtime/animation/Tests/AnimatorTestSupport.h"
+#include "Runtime/core/Jobs/JobSystem.h"
+#include "Runtime/director/PlayableGraphManager.h"
 #include "Runtime/objects/GameTimeSource.h"
+#include "Runtime/particles/ParticleSystem.h"
 #include "Scripts/Game/Effects/EffectSequencer.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Tests/Effects/EffectComponentsFixture.h"
@@ -21,27 +29,7 @@ using tovanix::Text;
 using tovanix::Utf8;
 using Lines = std::vector<std::string>;
 
-// Records the particle and animator calls the steps make.
-class SequencerCallsRecorder final : public tovanix::SequenceEngineCalls
-{
-public:
-    void Emit(Ref<VeltoEngine::Component> particles, int32_t count) override
-    {
-        Calls().push_back("Emit " + Utf8(particles->get_name()) + " " + std::to_string(count));
-    }
-    void PlayParticles(Ref<VeltoEngine::Component> particles) override
-    {
-        Calls().push_back("Play " + Utf8(particles->get_name()));
-    }
-    void StopParticles(Ref<VeltoEngine::Component> particles) override
-    {
-        Calls().push_back("Stop " + Utf8(particles->get_name()));
-    }
-    void PlayAnimatorState(Ref<VeltoEngine::Animator>, Ref<System::String> state) override
-    {
-        Calls().push_back("State " + Utf8(state));
-    }
-};
+const TestClassRegistration s_SequencerParticleSystemClass(&RegisterParticleSystemClass);
 
 class EffectSequencerTest : public EffectComponentsFixture
 {
@@ -49,16 +37,9 @@ protected:
     void SetUp() override
     {
         EffectComponentsFixture::SetUp();
-        tovanix::SetSequenceEngineCalls(&m_Recorder);
         m_Probe = MakeObject("Probe");
         Add<EffectProbe>(m_Probe);
     }
-    void TearDown() override
-    {
-        tovanix::SetSequenceEngineCalls(nullptr);
-        EffectComponentsFixture::TearDown();
-    }
-
     static Ref<SequenceStep> MessageStep(const char* message, float delay, std::vector<int32_t> args = {})
     {
         Ref<SequenceStep> step = New<SequenceStep>();
@@ -123,7 +104,6 @@ protected:
         return frames;
     }
 
-    SequencerCallsRecorder m_Recorder;
     GameObject* m_Probe = nullptr;
     GameObject* m_Sequencer = nullptr;
 };
@@ -269,39 +249,210 @@ TEST_F(EffectSequencerTest, RestartFromAStepLoopsAndFromOutsideLeavesItStoppedBu
     EXPECT_TRUE(waiting->restartRequested);
 }
 
-TEST_F(EffectSequencerTest, ParticleStepsGoThroughTheEngineCallsAndAMissingSystemStopsTheSequence)
+// ---- particle and animator steps on the engine's components ----
+
+// What a particle or animator step is given to act on.
+enum class StepTarget
 {
-    Ref<VeltoEngine::Component> system = ScriptObjectOf(m_Probe)->get_transform();
-    auto particleStep = [&](int32_t kind, int32_t count)
+    System,          // the root system (a child system below it)
+    NoSystem,        // no particle system at all
+    DestroyedSystem, // a system destroyed before the step
+    Animator,        // the walker's animator (Idle and Move)
+    NoAnimator,      // a target without an animator
+    NoTarget,        // no target game object
+};
+
+struct EngineStepCase
+{
+    const char* name;
+    int32_t kind;
+    StepTarget target;
+    int32_t emitCount;
+    // Both systems play and hold three particles before the step.
+    bool primed;
+    // The systems (count and state) and the animator's state afterwards.
+    const char* expected;
+    bool raises;
+};
+
+void PrintTo(const EngineStepCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+constexpr const char* kUntouched = "root 0 stopped, child 0 stopped, Idle";
+
+const EngineStepCase kEngineStepCases[] = {
+    {"EmitFiresTheSystemAloneWithoutEmission", tovanix::kStepEmit, StepTarget::System, 12, false,
+     "root 12 draining, child 0 stopped, Idle", false},
+    {"PlayReachesTheChildSystem", tovanix::kStepPlayParticles, StepTarget::System, 0, false,
+     "root 0 emitting, child 0 emitting, Idle", false},
+    {"StopEndsEmissionAndKeepsLiveParticles", tovanix::kStepStopParticles, StepTarget::System, 0, true,
+     "root 3 draining, child 3 draining, Idle", false},
+    {"AnimatorStatePlaysTheNamedState", tovanix::kStepPlayAnimatorState, StepTarget::Animator, 0, false,
+     "root 0 stopped, child 0 stopped, Move", false},
+    {"AnimatorStateWithoutATargetIsSkipped", tovanix::kStepPlayAnimatorState, StepTarget::NoTarget, 0, false,
+     kUntouched, false},
+    {"EmitWithoutASystemRaises", tovanix::kStepEmit, StepTarget::NoSystem, 5, false, kUntouched, true},
+    {"PlayOfADestroyedSystemRaises", tovanix::kStepPlayParticles, StepTarget::DestroyedSystem, 0, false, kUntouched,
+     true},
+    {"StopWithoutASystemRaises", tovanix::kStepStopParticles, StepTarget::NoSystem, 0, false, kUntouched, true},
+    {"AnimatorStateOnATargetWithoutAnimatorRaises", tovanix::kStepPlayAnimatorState, StepTarget::NoAnimator, 0, false,
+     kUntouched, true},
+};
+
+class EffectSequencerEngineStepTest : public EffectSequencerTest, public testing::WithParamInterface<EngineStepCase>
+{
+protected:
+    void SetUp() override
+    {
+        EffectSequencerTest::SetUp();
+        m_OwnQueue = !JobSystemExists() && CreateJobSystemQueue(1);
+        CreatePlayableGraphManager();
+        GameObject* root = MakeObject("Burst");
+        GameObject* child = MakeObject("Burst Sparks");
+        child->GetTransform()->SetParent(root->GetTransform(), 0);
+        m_Root = AddSystem(*root);
+        m_Child = AddSystem(*child);
+        m_Idle = NewArmClip(0.0f, 0.0f);
+        m_Move = NewArmClip(0.0f, 1.0f);
+        m_Controller = NewAnimatorTestController(m_Idle, m_Move);
+        m_Walker = MakeObject("Walker");
+        MakeObject("Arm")->GetTransform()->SetParent(m_Walker->GetTransform(), 0);
+        m_Animator = NewTestObject<Animator>();
+        m_Walker->AddComponentInternal(m_Animator);
+        m_Animator->SetController(m_Controller);
+        m_Animator->Rebind();
+    }
+    void TearDown() override
+    {
+        for (::ParticleSystem* system : {m_Root, m_Child})
+            if (system != nullptr)
+            {
+                system->Stop(kParticleStopEmittingAndClear);
+                system->RemoveFromActiveList();
+            }
+        EffectSequencerTest::TearDown();
+        DestroyObject(m_Controller);
+        DestroyObject(m_Idle);
+        DestroyObject(m_Move);
+        DestroyPlayableGraphManager();
+        if (m_OwnQueue)
+            DestroyJobSystemQueue();
+    }
+
+    static ::ParticleSystem* AddSystem(GameObject& gameObject)
+    {
+        auto* system = NewTestObject<::ParticleSystem>();
+        system->GetMainSettings().playOnAwake = false;
+        gameObject.AddComponentInternal(system);
+        return system;
+    }
+    static std::string Describe(const char* name, const ::ParticleSystem& system)
+    {
+        const char* state = !system.IsPlaying() ? "stopped" : system.GetState().stopEmitting ? "draining" : "emitting";
+        return std::string(name) + " " + std::to_string(system.GetParticleCount()) + " " + state;
+    }
+    // The animator's current state once its controller has taken the
+    // requests of this frame.
+    std::string AnimatorState()
+    {
+        AnimatorControllerPlayable* playable = m_Animator->GetControllerPlayable();
+        if (playable == nullptr)
+            return "unbound";
+        PlayableFrameData frame;
+        frame.deltaTime = 0.0;
+        PlayableTraversalNode node;
+        node.frameData = &frame;
+        node.playable = playable;
+        playable->PrepareFrame(node);
+        AnimatorStateInfo state;
+        if (!playable->GetAnimatorStateInfo(0, 0, state))
+            return "none";
+        const uint32_t name = static_cast<uint32_t>(state.m_Name);
+        return name == AnimatorTestHash("Idle") ? "Idle" : name == AnimatorTestHash("Move") ? "Move" : "other";
+    }
+    std::string Observe()
+    {
+        return Describe("root", *m_Root) + ", " + Describe("child", *m_Child) + ", " + AnimatorState();
+    }
+
+    Ref<SequenceStep> EngineStep(const EngineStepCase& c)
     {
         Ref<SequenceStep> step = New<SequenceStep>();
-        step->kind = kind;
-        step->particles = system;
-        step->emitCount = count;
+        step->kind = c.kind;
+        step->emitCount = c.emitCount;
+        step->animatorState = Text("Move");
+        switch (c.target)
+        {
+        case StepTarget::System:
+            step->particles = SystemScript(m_Root);
+            break;
+        case StepTarget::DestroyedSystem:
+        {
+            GameObject* doomed = MakeObject("Doomed");
+            step->particles = SystemScript(AddSystem(*doomed));
+            DestroyScriptTestObject(doomed);
+            break;
+        }
+        case StepTarget::Animator:
+            step->target = ScriptObjectOf(m_Walker);
+            break;
+        case StepTarget::NoAnimator:
+            step->target = ScriptObjectOf(m_Probe);
+            break;
+        case StepTarget::NoSystem:
+        case StepTarget::NoTarget:
+            break;
+        }
         return step;
-    };
-    Ref<EffectSequencer> sequencer =
-        MakeSequencer({particleStep(tovanix::kStepPlayParticles, 0), particleStep(tovanix::kStepEmit, 12),
-                       particleStep(tovanix::kStepStopParticles, 0)});
+    }
+    static Ref<VeltoEngine::ParticleSystem> SystemScript(::ParticleSystem* system)
+    {
+        return Ref<VeltoEngine::ParticleSystem>(static_cast<VeltoEngine::ParticleSystem*>(ScriptWrapperOf(system)));
+    }
+
+    bool m_OwnQueue = false;
+    ::ParticleSystem* m_Root = nullptr;
+    ::ParticleSystem* m_Child = nullptr;
+    AnimationClip* m_Idle = nullptr;
+    AnimationClip* m_Move = nullptr;
+    AnimatorController* m_Controller = nullptr;
+    GameObject* m_Walker = nullptr;
+    Animator* m_Animator = nullptr;
+};
+
+TEST_P(EffectSequencerEngineStepTest, ActsOnTheRealComponentOrRaisesAndStops)
+{
+    const EngineStepCase& c = GetParam();
+    if (c.primed)
+        for (::ParticleSystem* system : {m_Root, m_Child})
+        {
+            system->Play();
+            system->Emit(3);
+        }
+    // The step, then a probe step that shows whether the sequence moved on.
+    Ref<EffectSequencer> sequencer = MakeSequencer({EngineStep(c), ProbeStep("OnPlain", 0.0f)});
     sequencer->playOnStart = false;
-    sequencer->RunStep();
-    EXPECT_EQ(Calls(), Lines({"Play Probe", "Emit Probe 12", "Stop Probe"}));
-
-    Calls().clear();
-    Ref<SequenceStep> broken = particleStep(tovanix::kStepEmit, 1);
-    broken->particles = nullptr;
-    Ref<EffectSequencer> stopped = MakeSequencer({broken, ProbeStep("OnPlain", 0.0f)});
-    stopped->playOnStart = false;
-    EXPECT_EQ(RaisedClassName([&] { stopped->RunStep(); }), "NullReferenceException");
-    EXPECT_EQ(stopped->stepIndex, 0);
-    EXPECT_FALSE(stopped->IsInvokingAll());
-    EXPECT_TRUE(Calls().empty());
-
-    // Without installed calls the step says the engine call is missing.
-    tovanix::SetSequenceEngineCalls(nullptr);
-    (*stopped->steps)[0]->particles = system;
-    EXPECT_EQ(RaisedClassName([&] { stopped->RunStep(); }), "NotSupportedException");
+    if (c.raises)
+    {
+        EXPECT_EQ(RaisedClassName([&] { sequencer->RunStep(); }), "NullReferenceException");
+        EXPECT_EQ(sequencer->stepIndex, 0);
+        EXPECT_FALSE(sequencer->IsInvokingAll());
+        EXPECT_TRUE(Calls().empty());
+    }
+    else
+    {
+        sequencer->RunStep();
+        EXPECT_EQ(sequencer->stepIndex, 2);
+        EXPECT_EQ(Calls(), Lines({"Plain@0"}));
+    }
+    EXPECT_EQ(Observe(), c.expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Effects, EffectSequencerEngineStepTest, testing::ValuesIn(kEngineStepCases),
+                         [](const testing::TestParamInfo<EngineStepCase>& each)
+                         { return std::string(each.param.name); });
 
 TEST_F(EffectSequencerTest, FreshStepDefaultsAndCopiesOwnTheirArguments)
 {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Scripts/Game/Effects/ScaleEffects.h"
 #include "Scripts/Game/Flow/GameClock.h"
@@ -259,15 +260,20 @@ TEST_F(ScaleEffectsTest, GrowSavesAndRestoresThroughTheSaveManager)
     ExpectUniform(before, 1.0f);
 }
 
-TEST_F(ScaleEffectsTest, GrowLoadOfABadFloatRaisesAndDeletesNoKey)
+TEST_F(ScaleEffectsTest, GrowLoadOfABadFloatLogsItsKeyReadsZeroAndKeepsTheRest)
 {
     Ref<ScaleObjGrow> grow = MakeGrow("Grow");
     grow->Start();
+    grow->get_transform()->set_localScale(Vector3(0.5f, 0.5f, 0.5f));
     grow->SaveState(tovanix::Text("Bad"));
     tovanix::SaveManager::SetString(tovanix::Text("Bad.ScaleY"), tovanix::Text("not a number"));
-    EXPECT_EQ(RaisedClassName([&] { grow->LoadState(tovanix::Text("Bad")); }), "FormatException");
+    ScopedLogCapture log;
+    EXPECT_EQ(RaisedClassName([&] { grow->LoadState(tovanix::Text("Bad")); }), "");
+    ASSERT_EQ(log.Errors().size(), 1u);
+    EXPECT_NE(log.Errors()[0].find("saved value of Bad.ScaleY is damaged"), std::string::npos) << log.Errors()[0];
+    ExpectScale(grow, 0.5f, 0.0f, 0.5f);
     for (const char* key : {"Bad.ScaleX", "Bad.ScaleY", "Bad.ScaleZ", "Bad.Remaining", "Bad.Value"})
-        EXPECT_TRUE(tovanix::SaveManager::HasKey(tovanix::Text(key))) << key;
+        EXPECT_FALSE(tovanix::SaveManager::HasKey(tovanix::Text(key))) << key;
 }
 
 TEST_F(ScaleEffectsTest, ToZeroShrinksOnGameTimeAndWithoutDurationStaysDisabled)

@@ -382,5 +382,61 @@ TEST_F(SceneFlowTest, BattleSentToTheBackgroundInWaveTwoResumesAfterARestart)
     MakeLoader()->Start();
     EXPECT_EQ(Calls(), Lines{"LoadScene MainMenu single"});
 }
+
+// The restore deletes the saved records at once, while the cover is still up
+// and play has not begun. Sent to the background then and stopped, the
+// program must still find the battle on its next start, not the stage afresh.
+TEST_F(SceneFlowTest, ARestoredBattleSentToTheBackgroundBeforePlayComesBackWhole)
+{
+    BuildHud();
+    StartBattle();
+    waves->OnWaveSpawningFinished(waveAt(0));
+    waves->OnWaveSpawningFinished(waveAt(1));
+    ASSERT_EQ(waves->GetCurrentIndex(), 2);
+    Ref<tovanix::CoinsManager> coinManager = MakeRealCoins();
+    const std::vector<float> coinValues{10.0f, 100.0f, 500.0f};
+    for (size_t i = 0; i < coinValues.size(); ++i)
+        coinManager->SpawnCoin(VeltoEngine::Vector3(static_cast<float>(i), 0.0f, 1.0f))
+            ->GetComponent<tovanix::Coin>()
+            ->SetValue(coinValues[i]);
+    status->stats->lives = 7;
+    status->SetMoney(345.0f);
+    level->OnApplicationPause(true);
+
+    // Two starts of the program: each restores the battle, and the first is
+    // sent to the background before its level begins play.
+    for (int32_t start = 0; start < 2; ++start)
+    {
+        SCOPED_TRACE(start);
+        DestroyBattle();
+        ReopenPreferences();
+        ASSERT_EQ(PrefInt(tovanix::keys::kResumeFlag), 1);
+        BuildHud();
+        coinManager = MakeRealCoins();
+        ASSERT_TRUE(level->IsSavedStateReady());
+        level->RestoreSavedState();
+        EXPECT_EQ(level->GetState(), tovanix::kLevelNotStarted);
+        EXPECT_EQ(status->GetLives(), 7);
+        EXPECT_EQ(status->GetMoney(), 345.0f);
+        EXPECT_EQ(waves->GetCurrentIndex(), 2);
+        EXPECT_EQ(CoinValues(coinManager), coinValues);
+        if (start == 0)
+        {
+            Calls().clear();
+            level->OnApplicationPause(true);
+            // Saved as it was restored; the level that has not begun is not paused.
+            EXPECT_EQ(level->GetState(), tovanix::kLevelNotStarted);
+            EXPECT_NE(std::find(Calls().begin(), Calls().end(), "Gui.SaveTowerBar"), Calls().end());
+            EXPECT_EQ(PrefText(tovanix::keys::kResumeScene), kStageKey);
+        }
+    }
+
+    // Once play begins, a background is the running battle's own save.
+    level->BeginPlay();
+    Calls().clear();
+    level->OnApplicationPause(true);
+    EXPECT_EQ(level->GetState(), tovanix::kLevelPaused);
+    EXPECT_EQ(PrefInt(tovanix::keys::kResumeFlag), 1);
+}
 } // namespace
 } // namespace GameTests

@@ -35,6 +35,8 @@ public:
     std::string Url(const std::string& path) const { return m_Server.Url(path); }
     void Answer(const std::string& path, LoopbackResponse response);
     std::vector<ServedRequest> Requests() const;
+    // Lets count more held body pieces go out (see LoopbackHttpServer).
+    void ReleasePieces(int count) { m_Server.ReleasePieces(count); }
 
 private:
     LoopbackResponse Handle(const std::string& path, const std::string& body);

@@ -17,6 +17,7 @@
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/core/Utilities/JsonLibrary.h"
 #include "Runtime/platform/PlayerPrefs.h"
+#include "Scripts/Game/Combat/Wave.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/Game/Tests/GameTestWorld.h"
@@ -422,6 +423,54 @@ TEST_F(SaveManagerTest, RecordErrorsRaiseAndLeaveTheEntry)
                   RaisedClassName([] { PrefsXml::LoadObject(Text("bad"), TypeOf<SaveRecord>()); }))
             << malformed;
     }
+}
+
+// A saved record cut off anywhere (a write that stopped, a damaged file) is
+// refused as a whole: the game's reader logs its key once and gives null,
+// never a record that silently keeps some fields at their defaults.
+TEST_F(SaveManagerTest, ACutOffRecordIsRefusedAndItsKeyLogged)
+{
+    Ref<SaveRecord> record = New<SaveRecord>();
+    record->count = 12;
+    record->ratio = 0.75f;
+    record->done = true;
+    record->title = Text("ab<c>");
+    record->marks = Array<int32_t>::New(2);
+    (*record->marks)[0] = 3;
+    (*record->marks)[1] = 4;
+    PrefsXml::StoreObject(Text("record"), record);
+    const std::string whole = Utf8(SaveManager::GetString(Text("record"), Text("")));
+    const size_t end = whole.find_last_not_of(" \n") + 1;
+    ASSERT_GT(end, 40u);
+    auto refused = [](const char* key, Ref<System::Type> type, const std::string& text)
+    {
+        SaveManager::SetString(Text(key), Text(text));
+        ScopedLogCapture log;
+        const bool isNull = SaveManager::ReadRecordOrReset(Text(key), type).GetObject() == nullptr;
+        const bool named = log.Errors().size() == 1u && log.Errors()[0].find(std::string("saved value of ") + key +
+                                                                             " is damaged") != std::string::npos;
+        return isNull && named && !SaveManager::HasKey(Text(key));
+    };
+    // A wave's run state cut inside a field, and every cut of a stored record.
+    EXPECT_TRUE(refused("wave", TypeOf<tovanix::WaveRun>(), "<WaveRun><remaining>q"));
+    for (size_t cut = 1; cut < end; ++cut)
+        EXPECT_TRUE(refused("record", TypeOf<SaveRecord>(), whole.substr(0, cut))) << whole.substr(0, cut);
+    // Other damage a strict reader refuses: text or a second element past
+    // the record's end, text beside the fields.
+    for (const std::string& damaged : {whole.substr(0, end) + "<SaveRecord/>", whole.substr(0, end) + "junk",
+                                       std::string("<SaveRecord><count>1</count>q</SaveRecord>")})
+        EXPECT_TRUE(refused("record", TypeOf<SaveRecord>(), damaged)) << damaged;
+
+    // The whole record, and one cut only in its final blank, still load.
+    SaveManager::SetString(Text("record"), Text(whole.substr(0, end)));
+    ScopedLogCapture log;
+    Ref<SaveRecord> back = As<SaveRecord>(SaveManager::ReadRecordOrReset(Text("record"), TypeOf<SaveRecord>()));
+    ASSERT_NE(back.GetObject(), nullptr);
+    EXPECT_EQ(back->count, 12);
+    EXPECT_EQ(Utf8(back->title), "ab<c>");
+    ASSERT_NE(back->marks.GetObject(), nullptr);
+    EXPECT_EQ(back->marks->get_Length(), 2);
+    EXPECT_TRUE(log.Errors().empty());
 }
 
 TEST_F(SaveManagerTest, TheSettingsFileIsTakenWholeOrNotAtAll)

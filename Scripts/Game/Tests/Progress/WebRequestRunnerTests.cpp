@@ -318,6 +318,59 @@ TEST_F(WebRequestRunnerTest, ARequestTheServiceNeverAnswersTimesOutAndNoLongerHo
     EXPECT_NE(StoredEntry(1).find("\"body\":\"held\""), std::string::npos) << StoredEntry(1);
 }
 
+// Behind a resend that times out, the stored requests and a new one keep
+// their order: the new one leaves only once the older ones have ended, not
+// when a deadline of its own, which ran out with the time-out, allows it.
+TEST_F(WebRequestRunnerTest, ARequestMadeAfterATimeOutLeavesAfterTheOlderStoredOnes)
+{
+    LoopbackResponse stalled;
+    stalled.body = "OK";
+    stalled.stallAfter = 0;
+    m_Service->Answer("/stall", stalled);
+    // Its answer goes out only when the test lets it.
+    LoopbackResponse held;
+    held.body = "OK";
+    held.pieces = {2};
+    m_Service->Answer("/held", held);
+    LoopbackResponse ok;
+    ok.body = "OK";
+    m_Service->Answer("/new", ok);
+    SetTimeout(2.0f);
+
+    SetOnline(false);
+    WebRequestRunner::SendNow(Text("stall"), Text("older"), nullptr, nullptr);
+    WebRequestRunner::SendNow(Text("held"), Text("old"), nullptr, nullptr);
+    ASSERT_TRUE(RunUntilIdle());
+    SetOnline(true);
+    Ref<WebRequestRunner> newest = WebRequestRunner::SendNow(Text("new"), Text("newest"), Answering(0), nullptr);
+    auto received = [this](const char* path)
+    {
+        for (const ServedRequest& request : m_Service->Requests())
+            if (request.path == path)
+                return true;
+        return false;
+    };
+    // The clock moves only while the hanging resend runs out its time-out;
+    // it stands still while the service receives.
+    ASSERT_TRUE(RunUntil([&] { return received("/stall"); }));
+    ASSERT_TRUE(RunAdvancing(0.05, [] { return RunnerCount() == 2; }));
+    EXPECT_GE(s_RunnerNow, 2.0);
+    ASSERT_TRUE(RunUntil([&] { return received("/held"); }));
+    // Past the time-out, the newest request still waits for the held one.
+    EXPECT_FALSE(newest->finished);
+    EXPECT_TRUE(newest->waitFor.GetObject() != nullptr);
+    EXPECT_FALSE(received("/new"));
+
+    m_Service->ReleasePieces(1);
+    ASSERT_TRUE(RunUntilIdle());
+    std::vector<std::string> order;
+    for (const ServedRequest& request : m_Service->Requests())
+        order.push_back(request.path);
+    EXPECT_EQ(order, (std::vector<std::string>{"/stall", "/held", "/new"}));
+    ASSERT_TRUE(s_RunnerAnswers[0].called);
+    EXPECT_TRUE(s_RunnerAnswers[0].success);
+}
+
 TEST_F(WebRequestRunnerTest, AStoredRequestIsDeletedOnlyOnceItsResendIsAnswered)
 {
     struct Case

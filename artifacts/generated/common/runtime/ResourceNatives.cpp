@@ -6,7 +6,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/files/loading/LoadingHooks.h"
 #include "Runtime/objects/GameObject.h"
-#include "Runtime/services/BuiltinResourceTable.h"
+#include "Runtime/renderers/BuiltinResourceTable.h"
 #include "Runtime/services/DiskCache.h"
 #include "Runtime/services/ResourceManager.h"
 #include "Runtime/services/ScriptFacingServices.h"

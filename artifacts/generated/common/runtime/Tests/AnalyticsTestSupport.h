@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/analytics/UserCustomEvent.h"
 #include "Runtime/memory/MemoryManager.h"
-#include "artifacts/generated/common/runtime/AnalyticsNatives.h"
 
 class RecordingAnalytics : public VeltoAnalytics
 {

@@ -1,4 +1,4 @@
-#include "Runtime/services/BuiltinResourceTable.h"
+#include "Runtime/renderers/BuiltinResourceTable.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,7 +9,6 @@
 #include "Runtime/files/persistent/PersistentManager.h"
 #include "Runtime/memory/MemoryManager.h"
 #include "Runtime/objects/ClassRegistry.h"
-#include "Runtime/services/ScriptFacingServices.h"
 
 namespace
 {

@@ -1,12 +1,10 @@
 #pragma once
-// The native side of the script analytics classes: the custom event record a
-// VeltoEngine.Analytics.CustomEventData owns, and the engine analytics object a
-// VeltoEngine.Analytics.VeltoAnalyticsHandler holds one reference to.
-//
-// The analytics service (its manager, the queue and the custom-event limits)
-// lives in Runtime/analytics and plugs in through SetVeltoAnalyticsSource;
-// while nothing is installed there is no analytics manager, handlers stay
-// empty and their sends answer 1.
+// The custom analytics event a VeltoEngine.Analytics.CustomEventData owns, and
+// the engine analytics object a VeltoEngine.Analytics.VeltoAnalyticsHandler
+// holds one reference to. The natives reach the object through the source the
+// analytics manager installs (SetVeltoAnalyticsSource); while nothing is
+// installed there is no analytics manager, handlers stay empty and their sends
+// answer 1.
 //
 // Main thread, except the reference count of VeltoAnalytics, which the
 // service's worker thread changes too (atomically, ThreadSharedObject).

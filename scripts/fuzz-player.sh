@@ -1,0 +1,232 @@
+#!/usr/bin/env bash
+# Plays damaged copies of the sample's data in the real game under the
+# sanitizers:
+#   scripts/fuzz-player.sh [options] [N] [SEED]
+# builds the sample's data folder and the seeded preferences once, then for
+# each of the N mutants (seeds SEED .. SEED+N-1; defaults 100 and 1) damages
+# one file of a copy of the data (Tools/fuzz/player_mutate.py: inside
+# serialized files an object's bytes, an array count, a reference to another
+# object or file, a stored type tree's field, or a cut; other files flipped
+# bytes or a cut) and runs the sanitizer build's tovanix on it headless on the
+# fake clock with seed 7 from the title for 700 ticks, which the sample's
+# events file plays through the menus into the first stage (won at tick 573
+# on sound data). Each run ends as one of:
+#   passed            status 0, 3 or 4 (won, lost, unfinished), no sanitizer report
+#   refused           status 1: the player refused its start-up data with an
+#                     error (a damaged settings file), no sanitizer report
+#   script-exception  a script exception ended the process through the
+#                     unhandled-exception handler (script exceptions are fatal
+#                     in this player), no sanitizer report: a script that does
+#                     not survive the damaged data
+#   crashed           a sanitizer report, any other signal or status
+#   hung, over-memory outside the bounds below
+# Runs that did not pass are kept in WORK/failures/SEED/ (the damaged file, the
+# log and the command that replays the run); passed runs leave nothing. The
+# last line gives the counts; the exit status is 1 when a run crashed, hung or
+# went over memory (and for a refused or script-exception run with --strict).
+#
+# Options:
+#   --player PATH    the game's program (default build/test/Scripts/Game/tovanix,
+#                    built, with velto-content, when it is missing)
+#   --content PATH   the content builder (default beside the default player)
+#   --work DIR       where runs, results and failures go (default build/test/fuzz-player)
+#   --jobs J         runs at once (default 3)
+#   --strict         refused and script-exception runs fail the run as well
+#   --kept DIR       also replays every kept failure in DIR (Tools/fuzz/corpus/player):
+#                    each sub-folder holds damaged data files under their own names,
+#                    or a "patch" of lines "<file> <offset> <hex bytes>" and
+#                    "<file> cut <length>" applied to the freshly built data
+# Bounds of one run: 120 s of processor time (ulimit -t) and 300 s on the wall
+# clock (hung); memory through ulimit -v (8 GiB: the allocators reserve address
+# space up front) for a program without AddressSanitizer, which reserves
+# terabytes of address space and so is bounded by its own options instead
+# (hard_rss_limit_mb=3072, max_allocation_size_mb=2048).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+player=
+content=
+work=
+jobs=3
+kept=
+one=
+strict=0
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --player) player=$2; shift 2 ;;
+        --content) content=$2; shift 2 ;;
+        --work) work=$2; shift 2 ;;
+        --jobs) jobs=$2; shift 2 ;;
+        --kept) kept=$2; shift 2 ;;
+        --strict) strict=1; shift ;;
+        --one) one=$2; shift 2 ;; # internal: one run (seed, or kept:<folder>)
+        -*) echo "usage: scripts/fuzz-player.sh [--player P] [--content C] [--work W] [--jobs J] [--kept D] [N] [SEED]" >&2
+            exit 2 ;;
+        *) break ;;
+    esac
+done
+count=${1:-100}
+first=${2:-1}
+if ! [[ "$count" =~ ^[0-9]+$ && "$first" =~ ^[0-9]+$ && "$jobs" =~ ^[1-9][0-9]*$ ]]; then
+    echo "scripts/fuzz-player.sh: N, SEED and J are whole numbers" >&2
+    exit 2
+fi
+
+if [ -z "$player" ]; then
+    player=$root/build/test/Scripts/Game/tovanix
+    content=${content:-$root/build/test/Tools/ContentBuilder/velto-content}
+    if [ -z "$one" ] && { [ ! -x "$player" ] || [ ! -x "$content" ]; }; then
+        # The sanitizer configuration as scripts/test.sh makes it.
+        if [ ! -f build/test/CMakeCache.txt ]; then
+            scripts/install-deps.sh
+            cmake -S . -B build/test -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+                -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 ${VELTO_DEBUG_INFO:--g1}" \
+                -DVELTO_SANITIZE=ON -DVELTO_MALLOC_ALL_LABELS=ON -DVELTO_BUILD_TESTS=ON \
+                "-DVELTO_TEST_CODE_FLAGS=-O0 -fno-sanitize=null,alignment" -DVELTO_BUILD_BENCHMARKS=OFF \
+                -DVELTO_WERROR=ON
+        fi
+        cmake --build build/test --target tovanix velto-content
+    fi
+fi
+content=${content:-$(dirname "$player")/../../Tools/ContentBuilder/velto-content}
+work=${work:-$root/build/test/fuzz-player}
+player=$(realpath "$player")
+content=$(realpath "$content")
+mkdir -p "$work"
+work=$(realpath "$work")
+mutate=$root/Tools/fuzz/player_mutate.py
+events=$root/Data/run_events.txt
+base=$work/base
+
+# One run: damages a copy of the data, plays it, and writes the outcome to
+# results/<name>: passed, crashed, hung, over-memory, with what was damaged.
+run_one() {
+    local name=$1 run description status=0 outcome
+    if [[ "$name" == kept:* ]]; then
+        local folder=${name#kept:}
+        name=kept-$(basename "$folder")
+    fi
+    run=$work/runs/$name
+    rm -rf "$run"
+    mkdir -p "$run/home/library"
+    cp -al "$base/bundle" "$run/bundle"
+    cp -r "$base/Preferences" "$run/home/library/Preferences"
+    if [[ -n "${folder:-}" ]]; then
+        local file
+        for file in "$folder"/*; do
+            if [ "$(basename "$file")" = patch ]; then
+                python3 "$mutate" --patch "$file" "$run/bundle/Data" >/dev/null
+            else
+                rm -f "$run/bundle/Data/$(basename "$file")"
+                cp "$file" "$run/bundle/Data/"
+            fi
+        done
+        description="kept $(basename "$folder"): $(cd "$folder" && ls | tr '\n' ' ')"
+    else
+        description=$(python3 "$mutate" "$name" "$run/bundle/Data")
+    fi
+    local command=(env HOME="$run/home" XDG_DATA_HOME="$run/home/data" XDG_CACHE_HOME="$run/home/cache"
+        XDG_CONFIG_HOME="$run/home/config" VELTO_LIBRARY_PATH="$run/home/library"
+        VELTO_CACHES_PATH="$run/home/caches"
+        "ASAN_OPTIONS=detect_stack_use_after_return=0:detect_leaks=0:hard_rss_limit_mb=3072:max_allocation_size_mb=2048:allocator_may_return_null=0"
+        "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+        "$player" -batchmode -bundle "$run/bundle" -fakeclock -seed 7 -frames 700 -report -events "$events")
+    (
+        cd "$run/bundle"
+        ulimit -t 120
+        if [ "${VELTO_FUZZ_PLAYER_ASAN:-0}" = 0 ]; then
+            ulimit -v 8388608
+        fi
+        exec timeout -k 10 300 "${command[@]}"
+    ) >"$run/log" 2>&1 || status=$?
+    if grep -qE "hard rss limit|allocation-size-too-big|requested allocation size|out of memory|std::bad_alloc" "$run/log"; then
+        outcome=over-memory
+    elif [ "$status" -eq 124 ] || [ "$status" -eq 137 ] || [ "$status" -eq 152 ]; then
+        outcome=hung
+    elif grep -qE "ERROR: AddressSanitizer|runtime error:|ERROR: LeakSanitizer|UndefinedBehaviorSanitizer" "$run/log"; then
+        outcome=crashed
+    elif [ "$status" -eq 0 ] || [ "$status" -eq 3 ] || [ "$status" -eq 4 ]; then
+        outcome=passed
+    elif [ "$status" -eq 1 ]; then
+        outcome=refused
+    elif [ "$status" -eq 133 ] && grep -qE "^(System|VeltoEngine)\.[A-Za-z.]*Exception" "$run/log"; then
+        outcome=script-exception
+    else
+        outcome=crashed
+    fi
+    printf '%s status %s: %s\n' "$outcome" "$status" "$description" >"$work/results/$name"
+    if [ "$outcome" = passed ]; then
+        rm -rf "$run" "$work/failures/$name"
+        return 0
+    fi
+    local keep=$work/failures/$name damaged
+    rm -rf "$keep"
+    mkdir -p "$keep"
+    damaged=${description%%:*}
+    [[ -n "${folder:-}" ]] && damaged=
+    [[ -n "$damaged" && -f "$run/bundle/Data/$damaged" ]] && cp "$run/bundle/Data/$damaged" "$keep/"
+    cp "$run/log" "$keep/log"
+    {
+        echo "# $outcome (status $status): $description"
+        if [[ -n "${folder:-}" ]]; then
+            echo "scripts/fuzz-player.sh --player $player --kept $(dirname "$folder") 0"
+        else
+            echo "scripts/fuzz-player.sh --player $player 1 $name"
+        fi
+        echo "# or by hand, in a copy of $base/bundle with the damaged file:"
+        printf '%q ' "${command[@]}"
+        echo
+    } >"$keep/replay"
+    rm -rf "$run"
+}
+
+if [ -n "$one" ]; then
+    run_one "$one"
+    exit 0
+fi
+
+rm -rf "$base" "$work/runs" "$work/results"
+mkdir -p "$base/home" "$work/runs" "$work/results" "$work/failures"
+# (The builder, like the player, keeps its script world to the end: no leak check.)
+export ASAN_OPTIONS=detect_stack_use_after_return=0:detect_leaks=0
+HOME=$base/home "$content" build "$base/bundle/Data" --data "$root/Data" >"$base/build.log" 2>&1 ||
+    { cat "$base/build.log" >&2; exit 1; }
+HOME=$base/home "$content" seed "$base/Preferences" --data "$root/Data" >>"$base/build.log" 2>&1 ||
+    { cat "$base/build.log" >&2; exit 1; }
+
+# Whether the player has AddressSanitizer (its address space is bounded by
+# its options, not by ulimit -v).
+asan=$(nm -D "$player" 2>/dev/null | grep -c __asan_init || true)
+export VELTO_FUZZ_PLAYER_ASAN=$([ "${asan:-0}" -gt 0 ] && echo 1 || echo 0)
+
+names=()
+for ((k = 0; k < count; ++k)); do
+    names+=("$((first + k))")
+done
+if [ -n "$kept" ]; then
+    for folder in "$kept"/*/; do
+        [ -d "$folder" ] && names+=("kept:$(realpath "$folder")")
+    done
+fi
+if [ ${#names[@]} -gt 0 ]; then
+    # (The runs' own shell reports of a signal go to runner.log.)
+    printf '%s\n' "${names[@]}" | xargs -P "$jobs" -I{} "$0" --player "$player" --content "$content" --work "$work" \
+        --one {} 2>>"$work/runner.log"
+fi
+
+total=0
+declare -A counts=([passed]=0 [refused]=0 [script-exception]=0 [crashed]=0 [hung]=0 [over-memory]=0)
+for result in "$work"/results/*; do
+    [ -f "$result" ] || continue
+    outcome=$(cut -d' ' -f1 "$result")
+    counts[$outcome]=$((counts[$outcome] + 1))
+    total=$((total + 1))
+    [ "$outcome" = passed ] || echo "fuzz-player: $(basename "$result"): $(cat "$result")"
+done
+echo "fuzz-player: $total runs: ${counts[passed]} passed, ${counts[refused]} refused at start-up," \
+    "${counts[script-exception]} ended by a script exception, ${counts[crashed]} crashed, ${counts[hung]} hung," \
+    "${counts[over-memory]} over memory (failures kept in $work/failures)"
+allowed=${counts[passed]}
+[ "$strict" = 1 ] || allowed=$((allowed + ${counts[refused]} + ${counts[script-exception]}))
+[ "$total" -eq "$allowed" ] && [ "$total" -eq "${#names[@]}" ]
