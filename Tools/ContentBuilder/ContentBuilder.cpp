@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 
@@ -24,6 +25,7 @@
 #include "Runtime/objects/serialize/ObjectTypeTree.h"
 #include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/player/HeadlessStartup.h"
+#include "Runtime/renderers/BuiltinResourceTable.h"
 #include "Runtime/services/BuildSettings.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/transform/Transform.h"
@@ -36,12 +38,19 @@
 #include "Tools/ContentBuilder/FieldData.h"
 #include "Tools/ContentBuilder/SourceText.h"
 #include "Tools/datafolder/DataFolderFiles.h"
+#include "Tools/shaderwriter/BuiltinShaderAssets.h"
 #include "Tools/writer/SerializedFileWriter.h"
 #include "artifacts/generated/common/runtime/InternalCallRegistrar.h"
 
 namespace
 {
 constexpr const char* kContentManifest = "content.json";
+// The file of the global managers, and the managers the player's start-up
+// loads before anything else and stops without.
+constexpr const char* kGlobalManagersFile = "globalgamemanagers";
+constexpr int32_t kStartUpManagerSlots[] = {kPlayerSettingsSlot,  kInputManagerSlot,
+                                            kBuildSettingsSlot,   kGraphicsSettingsSlot,
+                                            kQualitySettingsSlot, kRuntimeInitializeOnLoadManagerSlot};
 // Game objects nest at most this deep in a source.
 constexpr int kMaxContentHierarchyDepth = 64;
 
@@ -66,6 +75,11 @@ std::string MemberString(const rapidjson::Value& object, const char* name)
     if (member == object.MemberEnd() || !member->value.IsString())
         return std::string();
     return std::string(member->value.GetString(), member->value.GetStringLength());
+}
+
+bool IsReferenceTypeName(const char* type)
+{
+    return std::strncmp(type, "PPtr<", 5) == 0;
 }
 
 bool TreeHasField(const TypeTree& tree, const char* name)
@@ -325,6 +339,8 @@ bool ContentBuilder::LoadSource(size_t fileIndex, const std::string& sourceName)
         if (m_Plans[i]->kind == PlanKind::Component && !m_Plans[i]->scriptClass.empty())
             m_Plans[i]->script = static_cast<int64_t>(scriptPlans[m_Plans[i]->scriptClass]);
 
+    if (m_FileNames[fileIndex] == kGlobalManagersFile && !PlaceGlobalManagers(firstPlan, sourceName))
+        return false;
     // Path IDs: the given ones, then the others in order from 1 upwards.
     std::set<int64_t> used;
     for (size_t i = firstPlan; i < m_Plans.size(); ++i)
@@ -346,6 +362,41 @@ bool ContentBuilder::LoadSource(size_t fileIndex, const std::string& sourceName)
     }
     // The scripts come on top of the counted objects; they are bounded by
     // them (one per script component at most).
+    return true;
+}
+
+// The player finds each global manager at the path ID of its table slot plus
+// one, and stops at start-up without the ones it reads first: the builder
+// places every manager at its slot's ID and refuses a source without those.
+bool ContentBuilder::PlaceGlobalManagers(size_t firstPlan, const std::string& sourceName)
+{
+    std::vector<const Plan*> slots(kManagerSlotCount, nullptr);
+    for (size_t i = firstPlan; i < m_Plans.size(); ++i)
+    {
+        Plan& plan = *m_Plans[i];
+        if (plan.kind != PlanKind::Asset)
+            continue;
+        for (int32_t slot = 0; slot < kFirstLevelManagerSlot; ++slot)
+        {
+            if (plan.classInfo != FindClassByName(GetManagerSlotClassName(slot), 0))
+                continue;
+            const int64_t wanted = slot + 1;
+            if (slots[static_cast<size_t>(slot)] != nullptr)
+                return Fail(plan.path + ".class: a second " + plan.classInfo->GetName() + " (the first is " +
+                            slots[static_cast<size_t>(slot)]->path + ")");
+            if (plan.explicitPathID && plan.pathID != wanted)
+                return Fail(plan.path + ".pathID: " + std::to_string(plan.pathID) + " is not " +
+                            std::to_string(wanted) + ", where the player looks for the " + plan.classInfo->GetName() +
+                            " (or leave the path ID out)");
+            plan.explicitPathID = true;
+            plan.pathID = wanted;
+            slots[static_cast<size_t>(slot)] = &plan;
+        }
+    }
+    for (int32_t slot : kStartUpManagerSlots)
+        if (slots[static_cast<size_t>(slot)] == nullptr)
+            return Fail(sourceName + ": objects: no " + GetManagerSlotClassName(slot) +
+                        ", which the player cannot start without");
     return true;
 }
 
@@ -761,14 +812,15 @@ bool ContentBuilder::FillObject(size_t planIndex)
         return true;
 
     const size_t fileIndex = plan.file;
-    const ContentReferenceResolver resolve = [&](const std::string& name, ContentReference& out, std::string& error)
+    const ContentTypedReferenceResolver resolve =
+        [&](const std::string& name, const std::string& targetClass, ContentReference& out, std::string& error)
     {
         const size_t hash = name.find('#');
         const std::string fileName = hash == std::string::npos ? m_FileNames[fileIndex] : name.substr(0, hash);
         const std::string key = hash == std::string::npos ? name : name.substr(hash + 1);
         const auto file = std::find(m_FileNames.begin(), m_FileNames.end(), fileName);
         if (file == m_FileNames.end() && fileName == kBuiltinResourcesPath && hash != std::string::npos)
-            return ResolveBuiltinReference(fileIndex, key, out, error);
+            return ResolveBuiltinReference(fileIndex, key, targetClass, out, error);
         if (file == m_FileNames.end())
         {
             error = "reference to the unknown file \"" + fileName + "\"";
@@ -781,7 +833,14 @@ bool ContentBuilder::FillObject(size_t planIndex)
             error = "dangling reference \"" + name + "\": no object has that key";
             return false;
         }
-        out.pathID = m_Plans[found->second]->pathID;
+        const Plan& target = *m_Plans[found->second];
+        if (!ReferenceFitsField(target, targetClass))
+        {
+            error = "the reference \"" + name + "\" is of class " + PlanClassName(target) + "; the field takes " +
+                    (targetClass[0] != '$' ? targetClass : targetClass.substr(1));
+            return false;
+        }
+        out.pathID = target.pathID;
         out.fileID = 0;
         if (fileName != m_FileNames[fileIndex])
         {
@@ -797,6 +856,30 @@ bool ContentBuilder::FillObject(size_t planIndex)
     if (!WriteFieldData(made.tree, defaults, &merged, resolve, fieldsPath, made.data, error))
         return Fail(error);
     return true;
+}
+
+// A field's reference names its class: an engine class ("Material"), which the
+// object must be or derive from, or, in a script's field, "$" and a class name
+// that is an engine class or a script class, which only a script component
+// can be (script classes derive from one another, so any script component
+// passes).
+bool ContentBuilder::ReferenceFitsField(const Plan& target, const std::string& targetClass)
+{
+    const bool scriptField = !targetClass.empty() && targetClass[0] == '$';
+    const std::string className = scriptField ? targetClass.substr(1) : targetClass;
+    if (className.empty() || target.classInfo == nullptr)
+        return true;
+    const RuntimeClassInfo* wanted = FindClassByName(className.c_str(), 0);
+    if (wanted == nullptr)
+        return !scriptField || target.classInfo == ::MonoBehaviour::GetClassInfoStatic();
+    return IsDerivedFrom(target.classInfo->GetTypeIndex(), wanted);
+}
+
+std::string ContentBuilder::PlanClassName(const Plan& target)
+{
+    if (!target.scriptClass.empty() && target.kind == PlanKind::Component)
+        return target.scriptClass;
+    return target.classInfo != nullptr ? target.classInfo->GetName() : "?";
 }
 
 bool ContentBuilder::PathPoints(size_t fileIndex, const std::string& name, std::vector<Vector3f>& points,
@@ -860,16 +943,67 @@ bool ContentBuilder::PathPoints(size_t fileIndex, const std::string& name, std::
     return true;
 }
 
-bool ContentBuilder::ResolveBuiltinReference(size_t fileIndex, const std::string& pathID, ContentReference& out,
-                                             std::string& error)
+namespace
 {
-    if (pathID.empty() || pathID.size() > 18 || pathID.find_first_not_of("0123456789") != std::string::npos)
+struct BuiltinResource
+{
+    std::string name;
+    int64_t pathID = 0;
+    int32_t classID = 0;
+};
+
+// The built-in resources file's objects by name: the catalogue's rows and the
+// shaders, as the built-in file is written.
+const std::vector<BuiltinResource>& BuiltinResources()
+{
+    static const std::vector<BuiltinResource> s_Resources = []
     {
-        error =
-            std::string("a reference into \"") + kBuiltinResourcesPath + "\" needs a path ID, not \"" + pathID + "\"";
+        std::vector<BuiltinResource> resources;
+        BuiltinResourceTable catalogue;
+        catalogue.Initialize();
+        for (const BuiltinResourceTable::Row& row : catalogue.GetRows())
+            resources.push_back({row.name, row.localIdentifier, row.classID});
+        for (const BuiltinShaderAsset& asset : MakeBuiltinShaderAssets())
+            resources.push_back({std::string(asset.description.name.c_str()), asset.localIdentifier,
+                                 Shader::GetClassInfoStatic()->GetClassID()});
+        return resources;
+    }();
+    return s_Resources;
+}
+} // namespace
+
+bool ContentBuilder::ResolveBuiltinReference(size_t fileIndex, const std::string& key, const std::string& targetClass,
+                                             ContentReference& out, std::string& error)
+{
+    const std::string file = std::string("\"") + kBuiltinResourcesPath + "\"";
+    const bool byPathID = !key.empty() && key.size() <= 18 && key.find_first_not_of("0123456789") == std::string::npos;
+    // A name may stand for objects of several classes (a shader and its
+    // material): the one the field takes is meant.
+    const BuiltinResource* found = nullptr;
+    bool named = false;
+    for (const BuiltinResource& resource : BuiltinResources())
+    {
+        if (byPathID ? resource.pathID != std::stoll(key) : resource.name != key)
+            continue;
+        named = true;
+        Plan probe;
+        probe.classInfo = FindClassByID(resource.classID);
+        if (probe.classInfo != nullptr && !ReferenceFitsField(probe, targetClass))
+            continue;
+        if (found != nullptr && found->pathID != resource.pathID)
+        {
+            error = "\"" + key + "\" names more than one object in " + file + "; give its path ID";
+            return false;
+        }
+        found = &resource;
+    }
+    if (!byPathID && found == nullptr)
+    {
+        error = named ? "\"" + key + "\" in " + file + " is of no class the field takes (" + targetClass + ")"
+                      : "no object is named \"" + key + "\" in " + file + " (name one or give its path ID)";
         return false;
     }
-    out.pathID = std::stoll(pathID);
+    out.pathID = byPathID ? std::stoll(key) : found->pathID;
     auto& externals = m_Externals[fileIndex];
     auto at = std::find(externals.begin(), externals.end(), std::string(kBuiltinResourcesPath));
     if (at == externals.end())
@@ -1048,4 +1182,146 @@ std::string ContentBuilder::ContentHash(const FileBytes& files)
     std::snprintf(text, sizeof(text), "%016llx%016llx", static_cast<unsigned long long>(first),
                   static_cast<unsigned long long>(second));
     return text;
+}
+
+std::vector<std::string> ContentClassNames()
+{
+    dynamic_array<const RuntimeClassInfo*> classes(kMemTempAlloc);
+    FindAllDerivedClasses(Object::GetClassInfoStatic(), classes, 1);
+    std::vector<std::string> names;
+    for (const RuntimeClassInfo* classInfo : classes)
+    {
+        // What a source names: an asset's or a component's class (game
+        // objects, transforms and scripts are the builder's to make).
+        if (classInfo == GameObject::GetClassInfoStatic() || classInfo == MonoScript::GetClassInfoStatic() ||
+            classInfo == Transform::GetClassInfoStatic() || classInfo == ::MonoBehaviour::GetClassInfoStatic() ||
+            classInfo->m_Factory == nullptr)
+            continue;
+        names.emplace_back(classInfo->GetName());
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
+namespace
+{
+void DescribeFields(const std::string& title, const TypeTree& tree, const rapidjson::Document& defaults,
+                    std::string& out)
+{
+    out = title + "\n";
+    for (TypeTreeIterator field = tree.Root().FirstChild(); !field.IsNull(); field = field.NextSibling())
+    {
+        std::string value = "null";
+        const auto member = defaults.FindMember(field.FieldName());
+        if (member != defaults.MemberEnd())
+        {
+            rapidjson::StringBuffer buffer;
+            rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+            member->value.Accept(writer);
+            value.assign(buffer.GetString(), buffer.GetSize());
+        }
+        // References are named in a source, never by the stored numbers.
+        if (IsReferenceTypeName(field.TypeName()))
+            value = "null";
+        out += std::string("  ") + field.FieldName() + " (" + field.TypeName() + ") = " + value + "\n";
+    }
+}
+
+// A script class ("tovanix.Wave") is described as the builder makes it: a
+// component of a game object in a one-object source.
+bool DescribeScriptClass(const std::string& className, std::string& out, std::string& error)
+{
+    std::error_code failed;
+    const std::filesystem::path base = std::filesystem::temp_directory_path(failed);
+    std::string folder = (base / "velto-content-describe-XXXXXX").string();
+    if (failed || mkdtemp(folder.data()) == nullptr)
+    {
+        error = "no temporary folder for describing \"" + className + "\"";
+        return false;
+    }
+    rapidjson::StringBuffer name;
+    {
+        rapidjson::Writer<rapidjson::StringBuffer> writer(name);
+        writer.String(className.c_str(), static_cast<rapidjson::SizeType>(className.size()));
+    }
+    bool written = true;
+    const auto write = [&](const char* file, const std::string& text)
+    {
+        FILE* stream = std::fopen((std::filesystem::path(folder) / file).c_str(), "wb");
+        written = written && stream != nullptr && std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+        if (stream != nullptr)
+            written = std::fclose(stream) == 0 && written;
+    };
+    write("content.json", R"({"files": [{"name": "describe", "source": "describe.json"}]})");
+    write("describe.json",
+          std::string(R"({"objects": [{"gameObject": "A", "components": [{"script": )") + name.GetString() + "}]}]}");
+    bool described = false;
+    if (!written)
+        error = "no temporary folder for describing \"" + className + "\"";
+    else
+    {
+        ContentBuilder builder(folder);
+        const bool loaded = builder.Load();
+        if (!loaded)
+            error = builder.Error();
+        for (const auto& made : builder.Objects())
+        {
+            if (!loaded)
+                break;
+            if (made->key != "A/" + className)
+                continue;
+            rapidjson::Document defaults;
+            if (!DumpFieldData(made->tree, made->data.data(), made->data.size(), defaults) || !defaults.IsObject())
+                break;
+            DescribeFields(className, made->tree, defaults, out);
+            described = true;
+        }
+        if (!described && error.empty())
+            error = "\"" + className + "\" could not be described";
+    }
+    std::filesystem::remove_all(folder, failed);
+    return described;
+}
+} // namespace
+
+bool DescribeContentClass(const std::string& className, std::string& out, std::string& error)
+{
+    if (className.find('.') != std::string::npos)
+        return DescribeScriptClass(className, out, error);
+    const RuntimeClassInfo* classInfo = FindClassByName(className.c_str(), 0);
+    if (classInfo == nullptr || classInfo->IsAbstract() || classInfo->m_Factory == nullptr)
+    {
+        error = "unknown class \"" + className + "\" (--classes lists them)";
+        return false;
+    }
+    // A global manager files itself in the manager table when made: the
+    // running ones stay.
+    GameManager* running[kManagerSlotCount];
+    for (int32_t slot = 0; slot < kManagerSlotCount; ++slot)
+        running[slot] = GetManagerFromTable(slot);
+    Object* object = Object::Produce(classInfo, 0, kMemBaseObject, kCreateObjectDefault);
+    for (int32_t slot = 0; slot < kManagerSlotCount; ++slot)
+        if (GetManagerFromTable(slot) != running[slot])
+            SetManagerInTable(slot, running[slot]);
+    if (object == nullptr)
+    {
+        error = "the class \"" + className + "\" cannot be made";
+        return false;
+    }
+    object->Reset();
+    TypeTree tree;
+    BuildObjectTypeTree(*object, tree, kTransferNoOptions);
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    const bool written = WriteObjectToMemory(*object, data, kTransferNoOptions);
+    DestroyObject(object);
+    rapidjson::Document defaults;
+    if (!written || tree.Root().IsNull() || !DumpFieldData(tree, data.data(), data.size(), defaults) ||
+        !defaults.IsObject())
+    {
+        error = "the class \"" + className + "\" has no stored layout";
+        return false;
+    }
+    DescribeFields(className, tree, defaults, out);
+    return true;
 }

@@ -23,7 +23,8 @@
 // the scripts the file uses follow, one MonoScript per class in name order.
 // The built-in resources ("velto default resources": textures, the font, the
 // shaders) are written beside the listed files; a reference to one of them is
-// "Library/velto default resources#" and its path ID.
+// "Library/velto default resources#" and its path ID or its name
+// ("Library/velto default resources#Hidden/Internal-Text").
 // "stages" names the scene files that are battle stages with their stage
 // keys, which must be ones the game's level catalogue knows; the build's scene
 // list must name scene file "levelN" after its stage, since a level opened
@@ -53,6 +54,13 @@ struct ContentReference;
 // Starts the engine without graphics and the script runtime with the engine
 // and game images, once per process. False when the game image is missing.
 bool StartContentRuntime();
+
+// The classes a source may name (assets' and components'), sorted.
+std::vector<std::string> ContentClassNames();
+// A class's stored fields, one a line: "  <name> (<type>) = <default as
+// JSON>" under the class's name (a reference's default is null). False with
+// error set for a class no source can name. After StartContentRuntime.
+bool DescribeContentClass(const std::string& className, std::string& out, std::string& error);
 
 // Limits on outside data: a source's bytes and the objects of all sources.
 inline constexpr size_t kMaxContentSourceBytes = 16u << 20;
@@ -117,6 +125,9 @@ private:
     bool ReadManifest(std::vector<std::string>& sources);
     bool CheckStageNames();
     bool LoadSource(size_t fileIndex, const std::string& sourceName);
+    // The global managers of the plans from firstPlan on at their table
+    // slots' path IDs; false when one the player starts with is missing.
+    bool PlaceGlobalManagers(size_t firstPlan, const std::string& sourceName);
     bool PlanObject(size_t fileIndex, const void* json, const std::string& path);
     bool PlanGameObject(size_t fileIndex, const void* json, const std::string& path, int64_t parent,
                         std::vector<int64_t>& siblings);
@@ -125,9 +136,14 @@ private:
     // The world positions of the child transforms of the same-file game
     // object named name (its key), which must carry a tovanix.RNS.
     bool PathPoints(size_t fileIndex, const std::string& name, std::vector<Vector3f>& points, std::string& error) const;
-    // A reference into the built-in resources file by path ID.
-    bool ResolveBuiltinReference(size_t fileIndex, const std::string& pathID, ContentReference& out,
-                                 std::string& error);
+    // Whether the object suits a field referring to targetClass (the text
+    // inside the field type's "PPtr<...>").
+    static bool ReferenceFitsField(const Plan& target, const std::string& targetClass);
+    static std::string PlanClassName(const Plan& target);
+    // A reference into the built-in resources file by path ID or by name
+    // (of an object the field's class takes).
+    bool ResolveBuiltinReference(size_t fileIndex, const std::string& key, const std::string& targetClass,
+                                 ContentReference& out, std::string& error);
 
     std::string m_SourceFolder;
     std::string m_Error;

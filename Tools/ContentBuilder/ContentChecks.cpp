@@ -11,6 +11,7 @@
 #include "Runtime/camera/Camera.h"
 #include "Runtime/core/Utilities/JsonLibrary.h"
 #include "Runtime/graphics/mesh/Mesh.h"
+#include "Runtime/lighting/Light.h"
 #include "Runtime/math/Quaternion.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/renderers/MeshRenderer.h"
@@ -800,6 +801,78 @@ bool CheckGuiElements(ContentView& view, std::string& error)
     }
     return error.empty();
 }
+// Settings the engine reads as one of a few kinds: a value outside them is
+// clamped or taken as another kind at play, with no word of it.
+struct EnumField
+{
+    const RuntimeClassInfo* (*classInfo)();
+    const char* field;
+    int64_t lowest;
+    int64_t highest;
+    const char* kinds;
+};
+
+const EnumField kEnumFields[] = {
+    {&Light::GetClassInfoStatic, "m_Type", kLightSpot, kLightArea, "0 spot, 1 directional, 2 point, 3 area"},
+    {&Camera::GetClassInfoStatic, "m_ClearFlags", Camera::kClearSkybox, Camera::kClearNothing,
+     "1 skybox, 2 solid colour, 3 depth only, 4 nothing"},
+    {&Camera::GetClassInfoStatic, "m_RenderingPath", -1, 3,
+     "-1 the player's, 0 vertex lit, 1 forward, 2 deferred lighting, 3 deferred shading"},
+};
+
+bool CheckEnumFields(ContentView& view, std::string& error)
+{
+    for (const auto& made : view.Objects())
+        for (const EnumField& rule : kEnumFields)
+        {
+            if (made->object == nullptr || !IsDerivedFrom(made->object->GetTypeIndex(), rule.classInfo()))
+                continue;
+            const rapidjson::Value* value = Member(view.Fields(*made, error), rule.field);
+            if (!error.empty())
+                return false;
+            if (value == nullptr || !value->IsInt64() ||
+                (value->GetInt64() >= rule.lowest && value->GetInt64() <= rule.highest))
+                continue;
+            error = made->path + ".fields." + rule.field + ": " + std::to_string(value->GetInt64()) +
+                    " is no kind of " + rule.classInfo()->GetName() + "." + rule.field + " (" + rule.kinds + ")";
+            return false;
+        }
+    return true;
+}
+
+// A stored mesh's 16-bit indices all name one of its vertices: the player
+// draws them as they are, reading past the vertex buffer.
+bool CheckMeshIndices(ContentView& view, std::string& error)
+{
+    for (const auto& mesh : view.Objects())
+    {
+        if (ObjectCast<Mesh>(mesh->object) == nullptr)
+            continue;
+        const rapidjson::Value* fields = view.Fields(*mesh, error);
+        if (!error.empty())
+            return false;
+        const rapidjson::Value* indices = Member(fields, "m_IndexBuffer");
+        const rapidjson::Value* count = Member(Member(fields, "m_VertexData"), "m_VertexCount");
+        if (indices == nullptr || !indices->IsArray() || count == nullptr || !count->IsInt64())
+            continue;
+        const int64_t vertices = count->GetInt64();
+        for (rapidjson::SizeType at = 0; at + 1 < indices->Size(); at += 2)
+        {
+            const auto& low = (*indices)[at];
+            const auto& high = (*indices)[at + 1];
+            if (!low.IsInt64() || !high.IsInt64())
+                break;
+            const int64_t index = (low.GetInt64() & 0xff) | ((high.GetInt64() & 0xff) << 8);
+            if (index < vertices)
+                continue;
+            error = mesh->path + ".fields.m_IndexBuffer: index " + std::to_string(at / 2) + " is " +
+                    std::to_string(index) + ", but the mesh \"" + mesh->key + "\" has " + std::to_string(vertices) +
+                    " vertices";
+            return false;
+        }
+    }
+    return true;
+}
 } // namespace
 
 bool CheckContentRules(const std::vector<std::unique_ptr<ContentBuilder::MadeObject>>& objects,
@@ -810,5 +883,6 @@ bool CheckContentRules(const std::vector<std::unique_ptr<ContentBuilder::MadeObj
     ContentView view(objects, fileNames, externals);
     return CheckTowerButtons(view, error) && CheckLocalizerTexts(view, error) && CheckWavePrefabs(view, error) &&
            CheckMaterialShaders(view, error) && CheckMeshRenderers(view, error) && CheckGuiElements(view, error) &&
-           CheckSceneButtons(view, error) && CheckStageMarkers(view, error);
+           CheckSceneButtons(view, error) && CheckStageMarkers(view, error) && CheckEnumFields(view, error) &&
+           CheckMeshIndices(view, error);
 }

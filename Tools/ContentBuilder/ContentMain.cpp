@@ -10,6 +10,10 @@
 //       bot's next stage forgotten); --watch as --play with the bot playing.
 //       It reads the manifest only (the stages it names); the build checks
 //       the objects.
+//   velto-content --classes
+//       lists the classes a source can name;
+//   velto-content --describe <Class>
+//       prints the class's stored fields with their types and defaults.
 // Exit status 0 on success, 1 for bad sources or a failed write, 2 for bad
 // usage. Errors name the source file and the JSON path.
 #include <cstdio>
@@ -27,7 +31,9 @@ int Usage()
         stderr,
         "usage: velto-content build <output folder> [--data <source folder>]\n"
         "       velto-content --check [--data <source folder>]\n"
-        "       velto-content seed <preferences folder> [--data <source folder>] [--without-bot | --play | --watch]\n");
+        "       velto-content seed <preferences folder> [--data <source folder>] [--without-bot | --play | --watch]\n"
+        "       velto-content --classes\n"
+        "       velto-content --describe <class>\n");
     return 2;
 }
 
@@ -43,6 +49,25 @@ int main(int argc, char** argv)
     if (argc < 2)
         return Usage();
     const std::string command = argv[1];
+    if (command == "--classes" || command == "--describe")
+    {
+        if (argc != (command == "--classes" ? 2 : 3))
+            return Usage();
+        if (!StartContentRuntime())
+            return Report("the engine could not be started");
+        if (command == "--classes")
+        {
+            for (const std::string& name : ContentClassNames())
+                std::printf("%s\n", name.c_str());
+            return 0;
+        }
+        std::string text;
+        std::string error;
+        if (!DescribeContentClass(argv[2], text, error))
+            return Report(error);
+        std::fputs(text.c_str(), stdout);
+        return 0;
+    }
     std::string target;
     std::string data = VELTO_CONTENT_SOURCE_DIR;
     SeedMode mode = SeedMode::Bot;

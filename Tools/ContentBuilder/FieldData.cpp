@@ -168,10 +168,11 @@ struct FieldPath
 class FieldDataWalk
 {
 public:
-    FieldDataWalk(const ContentReferenceResolver& resolve, std::string& error)
+    FieldDataWalk(const ContentTypedReferenceResolver& resolve, std::string& error)
         : m_Resolve(resolve)
         , m_Error(error)
     {
+        m_UnitScale.Parse(R"({"x": 1, "y": 1})");
     }
 
     bool Walk(const TypeTreeIterator& node, FieldDataSource* in, FieldDataSink* out, const rapidjson::Value* json,
@@ -190,6 +191,18 @@ public:
     }
 
 private:
+    // What a member of an entry the JSON adds to an array (no stored default)
+    // starts at when the JSON leaves it out, where zeros would be wrong: a
+    // texture entry's scale is (1, 1), or the texture shrinks to one texel.
+    const rapidjson::Value* NewEntryDefault(const char* type, const char* field, const FieldDataSource* in) const
+    {
+        if (in != nullptr)
+            return nullptr;
+        if (std::strcmp(type, "VeltoTexEnv") == 0 && std::strcmp(field, "m_Scale") == 0)
+            return &m_UnitScale;
+        return nullptr;
+    }
+
     bool Fail(const FieldPath& path, const std::string& what)
     {
         m_Error = path.Text() + ": " + what;
@@ -225,7 +238,7 @@ private:
         if (json == nullptr)
         {
             for (TypeTreeIterator child = first; !child.IsNull(); child = child.NextSibling())
-                if (!Walk(child, in, out, nullptr, path.Member(child.FieldName())))
+                if (!Walk(child, in, out, NewEntryDefault(type, child.FieldName(), in), path.Member(child.FieldName())))
                     return false;
             return true;
         }
@@ -256,7 +269,8 @@ private:
         for (TypeTreeIterator child = first; !child.IsNull(); child = child.NextSibling())
         {
             const auto member = json->FindMember(child.FieldName());
-            const rapidjson::Value* value = member != json->MemberEnd() ? &member->value : nullptr;
+            const rapidjson::Value* value =
+                member != json->MemberEnd() ? &member->value : NewEntryDefault(type, child.FieldName(), in);
             if (!Walk(child, in, out, value, path.Member(child.FieldName())))
                 return false;
         }
@@ -495,7 +509,11 @@ private:
         if (json.IsString())
         {
             std::string problem;
-            if (!m_Resolve || !m_Resolve(json.GetString(), reference, problem))
+            // "PPtr<" ... ">": the class the field refers to.
+            std::string target = node.TypeName() + 5;
+            if (!target.empty() && target.back() == '>')
+                target.pop_back();
+            if (!m_Resolve || !m_Resolve(json.GetString(), target, reference, problem))
                 return Fail(path, problem.empty() ? "unresolved reference \"" + std::string(json.GetString()) + "\""
                                                   : problem);
         }
@@ -513,9 +531,10 @@ private:
         return true;
     }
 
-    const ContentReferenceResolver& m_Resolve;
+    const ContentTypedReferenceResolver& m_Resolve;
     std::string& m_Error;
     const rapidjson::Value m_Null;
+    rapidjson::Document m_UnitScale;
 };
 
 using ContentJsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
@@ -662,6 +681,17 @@ bool DumpNode(const TypeTreeIterator& node, FieldDataSource& in, TOut& out)
 bool WriteFieldData(const TypeTree& tree, const dynamic_array<uint8_t>& defaults, const rapidjson::Value* fields,
                     const ContentReferenceResolver& resolve, const std::string& jsonPath, std::vector<uint8_t>& out,
                     std::string& error)
+{
+    ContentTypedReferenceResolver typed;
+    if (resolve)
+        typed = [&resolve](const std::string& name, const std::string&, ContentReference& reference,
+                           std::string& problem) { return resolve(name, reference, problem); };
+    return WriteFieldData(tree, defaults, fields, typed, jsonPath, out, error);
+}
+
+bool WriteFieldData(const TypeTree& tree, const dynamic_array<uint8_t>& defaults, const rapidjson::Value* fields,
+                    const ContentTypedReferenceResolver& resolve, const std::string& jsonPath,
+                    std::vector<uint8_t>& out, std::string& error)
 {
     if (tree.Root().IsNull())
     {

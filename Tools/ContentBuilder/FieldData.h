@@ -34,6 +34,11 @@ struct ContentReference
 // Answers false with a message when the name names nothing.
 using ContentReferenceResolver =
     std::function<bool(const std::string& name, ContentReference& out, std::string& error)>;
+// The same, told the class the field refers to: the text between "PPtr<" and
+// ">" of the field's type ("Material"; a script field's is "$" and its class
+// name), so that it can refuse an object of another class.
+using ContentTypedReferenceResolver = std::function<bool(const std::string& name, const std::string& targetClass,
+                                                         ContentReference& out, std::string& error)>;
 
 // Replaces out with the object's data: the default data (laid out by tree)
 // with every member of fields written over it. fields may be null. False with
@@ -42,6 +47,9 @@ using ContentReferenceResolver =
 bool WriteFieldData(const TypeTree& tree, const dynamic_array<uint8_t>& defaults, const rapidjson::Value* fields,
                     const ContentReferenceResolver& resolve, const std::string& jsonPath, std::vector<uint8_t>& out,
                     std::string& error);
+bool WriteFieldData(const TypeTree& tree, const dynamic_array<uint8_t>& defaults, const rapidjson::Value* fields,
+                    const ContentTypedReferenceResolver& resolve, const std::string& jsonPath,
+                    std::vector<uint8_t>& out, std::string& error);
 
 // The data as compact JSON in the forms above (references as
 // {"m_FileID":..,"m_PathID":..}); false when the data does not fit the tree.

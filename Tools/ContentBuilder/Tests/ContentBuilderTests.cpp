@@ -213,7 +213,7 @@ TEST(FieldDataTest, StoredArraysCopyAndFailAtTheFirstMissingValue)
             defaults.PushBack(byte);
         std::vector<uint8_t> out;
         std::string error;
-        const bool written = WriteFieldData(tree, defaults, nullptr, nullptr, "t.json", out, error);
+        const bool written = WriteFieldData(tree, defaults, nullptr, ContentReferenceResolver(), "t.json", out, error);
         EXPECT_EQ(error, test.error);
         EXPECT_EQ(written, error.empty());
         if (written)
@@ -412,6 +412,87 @@ TEST_F(ContentBuilderTest, AParticleSystemTakesItsSeedFromTheSource)
     EXPECT_EQ(seeds, (std::vector<int32_t>{0, 5}));
 }
 
+// The field reference: the classes a source names, and a class's stored
+// fields with their types and the defaults a source leaves in place.
+TEST_F(ContentBuilderTest, TheFieldReferenceListsClassesAndDescribesTheirFields)
+{
+    const std::vector<std::string> names = ContentClassNames();
+    for (const char* named : {"Light", "Material", "BuildSettings", "MeshRenderer"})
+        EXPECT_NE(std::find(names.begin(), names.end(), named), names.end()) << named;
+    // Made by the builder, never named by a source.
+    for (const char* made : {"GameObject", "Transform", "MonoScript", "MonoBehaviour"})
+        EXPECT_EQ(std::find(names.begin(), names.end(), made), names.end()) << made;
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+
+    std::string text;
+    std::string error;
+    ASSERT_TRUE(DescribeContentClass("Camera", text, error)) << error;
+    EXPECT_EQ(text.rfind("Camera\n", 0), 0u) << text;
+    EXPECT_NE(text.find("\n  m_ClearFlags (unsigned int) = 1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n  m_RenderingPath (int) = -1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n  m_GameObject (PPtr<GameObject>) = null\n"), std::string::npos) << text;
+    EXPECT_FALSE(DescribeContentClass("Spaceship", text, error));
+    EXPECT_EQ(error, "unknown class \"Spaceship\" (--classes lists them)");
+    // A script class, as the builder makes its component.
+    ASSERT_TRUE(DescribeContentClass("tovanix.Wave", text, error)) << error;
+    EXPECT_EQ(text.rfind("tovanix.Wave\n", 0), 0u) << text;
+    EXPECT_NE(text.find("\n  monsterPrefab (PPtr<$GameObject>) = null\n"), std::string::npos) << text;
+    EXPECT_FALSE(DescribeContentClass("tovanix.NoSuchThing", text, error));
+    EXPECT_NE(error.find("unknown script class \"tovanix.NoSuchThing\""), std::string::npos) << error;
+}
+
+// A built-in resource named by name is the object its path ID names.
+TEST_F(ContentBuilderTest, ABuiltinResourceIsNamedByNameAsByPathID)
+{
+    ContentTempFolder temp;
+    WriteText(temp.Join("content.json"), R"({"files": [{"name": "level0", "source": "level0.json"}]})");
+    WriteText(temp.Join("level0.json"), R"({"objects": [
+        {"class": "Material", "name": "byName",
+         "fields": {"m_Shader": "Library/velto default resources#Hidden/Internal-Text"}},
+        {"class": "Material", "name": "byPathID", "fields": {"m_Shader": "Library/velto default resources#47"}}]})");
+    ContentBuilder builder(temp.Path());
+    ASSERT_TRUE(builder.Load()) << builder.Error();
+    std::map<std::string, std::string> shaders;
+    for (const auto& made : builder.Objects())
+    {
+        rapidjson::Document dump;
+        ASSERT_TRUE(DumpFieldData(made->tree, made->data.data(), made->data.size(), dump));
+        const auto& shader = dump["m_Shader"];
+        shaders[made->key] =
+            std::to_string(shader["m_FileID"].GetInt64()) + "/" + std::to_string(shader["m_PathID"].GetInt64());
+    }
+    EXPECT_EQ(shaders["byName"], shaders["byPathID"]);
+    EXPECT_EQ(shaders["byName"], "1/47");
+}
+
+// A texture entry the source adds starts at scale (1, 1) unless it says
+// otherwise: zeros would shrink the texture to one texel.
+TEST_F(ContentBuilderTest, ANewTextureEntryStartsAtUnitScale)
+{
+    ContentTempFolder temp;
+    WriteText(temp.Join("content.json"), R"({"files": [{"name": "level0", "source": "level0.json"}]})");
+    WriteText(temp.Join("level0.json"), R"({"objects": [
+        {"class": "Material", "name": "plain", "fields": {"m_SavedProperties": {"m_TexEnvs": [
+            ["_MainTex", {"m_Texture": null}],
+            ["_Detail", {"m_Scale": {"x": 2, "y": 3}}]]}}}]})");
+    ContentBuilder builder(temp.Path());
+    ASSERT_TRUE(builder.Load()) << builder.Error();
+    std::vector<std::pair<float, float>> scales;
+    for (const auto& made : builder.Objects())
+    {
+        if (made->key != "plain")
+            continue;
+        rapidjson::Document dump;
+        ASSERT_TRUE(DumpFieldData(made->tree, made->data.data(), made->data.size(), dump));
+        for (const auto& entry : dump["m_SavedProperties"]["m_TexEnvs"].GetArray())
+        {
+            const auto& scale = entry["second"]["m_Scale"];
+            scales.emplace_back(scale["x"].GetFloat(), scale["y"].GetFloat());
+        }
+    }
+    EXPECT_EQ(scales, (std::vector<std::pair<float, float>>{{1.0f, 1.0f}, {2.0f, 3.0f}}));
+}
+
 TEST_F(ContentBuilderTest, WritingReplacesTheWholeFolderAndLeavesNoTemporaryOne)
 {
     ContentTempFolder temp;
@@ -460,6 +541,22 @@ const BadSourceCase kBadSourceCases[] = {
     {"ReferenceIntoUnknownFile",
      R"([{"gameObject": "A", "components": [{"script": "tovanix.Wave", "fields": {"monsterPrefab": "x.assets#M"}}]}])",
      "fields.monsterPrefab: reference to the unknown file \"x.assets\""},
+    // A reference must name an object of the class its field takes, in an
+    // engine field and in a script's alike.
+    {"ReferenceOfTheWrongClass",
+     R"([{"class": "Texture2D", "name": "t"},
+            {"gameObject": "A", "components": [{"class": "MeshRenderer", "fields": {"m_Materials": ["t"]}}]}])",
+     "level0.json: objects[1].components[0].fields.m_Materials[0]: the reference \"t\" is of class Texture2D; the "
+     "field takes Material"},
+    {"ScriptReferenceOfTheWrongClass",
+     R"([{"class": "Texture2D", "name": "t"},
+            {"gameObject": "A", "components": [{"script": "tovanix.Wave", "fields": {"monsterPrefab": "t"}}]}])",
+     "level0.json: objects[1].components[0].fields.monsterPrefab: the reference \"t\" is of class Texture2D; the "
+     "field takes GameObject"},
+    {"UnknownBuiltinName",
+     R"([{"class": "Material", "name": "m", "fields": {"m_Shader": "Library/velto default resources#Hidden/Nothing"}}])",
+     "level0.json: objects[0].fields.m_Shader: no object is named \"Hidden/Nothing\" in \"Library/velto default "
+     "resources\""},
     // The order is stored once, with the script: two orders for it cannot both hold.
     {"TwoOrdersForOneScript",
      R"([{"gameObject": "A", "components": [{"script": "tovanix.Wave", "executionOrder": 5}]},
@@ -485,6 +582,20 @@ const BadSourceCase kBadSourceCases[] = {
      R"([{"class": "Texture2D", "name": "a"},
             {"class": "Font", "name": "f", "generate": {"font": "DejaVuSans"}, "fields": {"m_Texture": "a"}}])",
      "level0.json: objects[1].generate.font: a dynamic font needs m_DefaultMaterial"},
+    // Kinds the engine would clamp or misread at play.
+    {"LightTypeOutOfRange", R"([{"gameObject": "L", "components": [{"class": "Light", "fields": {"m_Type": 7}}]}])",
+     "level0.json: objects[0].components[0].fields.m_Type: 7 is no kind of Light.m_Type", true},
+    {"ClearFlagsOutOfRange",
+     R"([{"gameObject": "C", "components": [{"class": "Camera", "fields": {"m_ClearFlags": 0}}]}])",
+     "level0.json: objects[0].components[0].fields.m_ClearFlags: 0 is no kind of Camera.m_ClearFlags", true},
+    {"RenderingPathOutOfRange",
+     R"([{"gameObject": "C", "components": [{"class": "Camera", "fields": {"m_RenderingPath": 4}}]}])",
+     "level0.json: objects[0].components[0].fields.m_RenderingPath: 4 is no kind of Camera.m_RenderingPath", true},
+    // Index 3 of a three-vertex mesh: the player would read past its vertices.
+    {"MeshIndexPastItsVertices",
+     R"([{"class": "Mesh", "name": "m", "fields": {"m_IndexBuffer": [0, 0, 1, 0, 3, 0],
+                                                    "m_VertexData": {"m_VertexCount": 3}}}])",
+     "level0.json: objects[0].fields.m_IndexBuffer: index 2 is 3, but the mesh \"m\" has 3 vertices", true},
     {"StageOutsideTheCatalogue", R"([])",
      "content.json: stages: the stage \"Stage_99\" of \"level0\" is not in the level catalogue", true},
     {"SceneListNamesAnotherStage",
@@ -526,6 +637,53 @@ TEST_P(BadSourceTest, StopsWithTheFileAndThePath)
 
 INSTANTIATE_TEST_SUITE_P(ContentBuilder, BadSourceTest, testing::ValuesIn(kBadSourceCases),
                          [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+
+// The global managers' file: each manager sits at the path ID the player
+// looks it up by, which the builder gives it, and one the player cannot start
+// without is refused by name instead of a table index at start-up.
+TEST_F(ContentBuilderTest, GlobalManagersTakeTheirTablePathIDs)
+{
+    const std::string startUp = R"({"class": "PlayerSettings"}, {"class": "InputManager"}, )"
+                                R"({"class": "GraphicsSettings"}, {"class": "QualitySettings"}, )"
+                                R"({"class": "RuntimeInitializeOnLoadManager"})";
+    struct Case
+    {
+        std::string objects;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"[" + startUp + R"(, {"class": "BuildSettings"}, {"class": "TagManager"}])", ""},
+        {"[" + startUp + "]", "managers.json: objects: no BuildSettings, which the player cannot start without"},
+        {"[" + startUp + R"(, {"class": "BuildSettings", "pathID": 4}])",
+         "managers.json: objects[5].pathID: 4 is not 11, where the player looks for the BuildSettings"},
+        {"[" + startUp + R"(, {"class": "BuildSettings"}, {"class": "BuildSettings"}])",
+         "managers.json: objects[6].class: a second BuildSettings (the first is managers.json: objects[5])"},
+    };
+    for (const Case& test : cases)
+    {
+        ContentTempFolder temp;
+        WriteText(temp.Join("content.json"),
+                  R"({"files": [{"name": "globalgamemanagers", "source": "managers.json"}]})");
+        WriteText(temp.Join("managers.json"), R"({"objects": )" + test.objects + "}");
+        ContentBuilder builder(temp.Path());
+        EXPECT_EQ(builder.Load(), test.expected.empty()) << test.objects << ": " << builder.Error();
+        if (!test.expected.empty())
+        {
+            EXPECT_NE(builder.Error().find(test.expected), std::string::npos) << builder.Error();
+            continue;
+        }
+        std::map<std::string, int64_t> pathIDs;
+        for (const auto& made : builder.Objects())
+            pathIDs[made->object->GetClassInfo()->GetName()] = made->pathID;
+        EXPECT_EQ(pathIDs, (std::map<std::string, int64_t>{{"PlayerSettings", 1},
+                                                           {"InputManager", 2},
+                                                           {"TagManager", 3},
+                                                           {"GraphicsSettings", 7},
+                                                           {"BuildSettings", 11},
+                                                           {"QualitySettings", 12},
+                                                           {"RuntimeInitializeOnLoadManager", 20}}));
+    }
+}
 
 // Outside text that is not JSON, or names files outside the source folder.
 struct BadManifestCase

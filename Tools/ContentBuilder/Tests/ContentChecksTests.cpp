@@ -148,7 +148,9 @@ TEST_P(RefusalTest, CheckRefusesNamingTheObject)
                               Or(refusal.stage, "Stage_11") + R"("}]})");
     Write("managers.json", R"({"objects": [{"class": "BuildSettings", "key": "BuildSettings", "pathID": 11, )"
                            R"("fields": {"scenes": ["Assets/Scenes/Stage_11.velto", "Assets/Scenes/BattleGUI.velto", )"
-                           R"("Assets/Scenes/StageSelect.velto"]}}]})");
+                           R"("Assets/Scenes/StageSelect.velto"]}}, )"
+                           R"({"class": "PlayerSettings"}, {"class": "InputManager"}, {"class": "GraphicsSettings"}, )"
+                           R"({"class": "QualitySettings"}, {"class": "RuntimeInitializeOnLoadManager"}]})");
     Write("shared.json", R"({"objects": [{"gameObject": "TowerA"}, {"gameObject": "TowerB"}, )"
                          R"({"gameObject": "TowerC"}, {"gameObject": "TowerA", "key": "TowerA2"}]})");
     Write("level0.json", R"({"objects": [{"gameObject": "Battle", "components": [{"script": "tovanix.Level", )"
