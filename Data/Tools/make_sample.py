@@ -1164,9 +1164,8 @@ def loader_scene():
     # Leaving a stage (the end dialog's continue) goes through this scene: the
     # loading cover, kept across loads, stays up while the loader brings the
     # GUI scene back, which loads the stage stored as the pending one.
-    # Its camera shows that cover (the GUI layer) while the loader waits: a
-    # scene without one would leave the window unpainted, white on the
-    # desktop, for the whole load.
+    # Its camera shows that cover (the GUI layer) while the loader waits: the
+    # cameras that drew it went with the scene that was left.
     camera = {"gameObject": "Loader Camera", "fields": {"m_Layer": GUI_LAYER},
               "transform": {"m_LocalPosition": vec(0, 0, -100)},
               "components": [{"class": "Camera", "fields": {"orthographic": True, "orthographic size": VIEW_H / 2,
