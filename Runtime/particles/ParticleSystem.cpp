@@ -521,7 +521,7 @@ void ParticleSystem::Emit(int32_t count)
     context.mainSettings = m_MainSettings;
     context.state = m_State;
     if (m_Modules->shape.enabled)
-        m_Modules->shape.AcquireMeshData();
+        m_Modules->shape.AcquireMeshData(GetEmitterWorldToLocal());
     EmitParticles(context, 0, wanted, m_State->time, 0.0f, 0.0f);
     m_Modules->shape.ReleaseMeshData();
     m_State->simulationToWorld = savedSimulationToWorld;
@@ -538,14 +538,21 @@ void ParticleSystem::SetStartDelayConstant(float value)
     m_MainSettings->startDelay.RefreshOptimized();
 }
 
-void ParticleSystem::ComputeSimulationTransform(Transform& transform, ParticleSystemRuntimeState& out) const
+void ParticleSystem::ComputeSimulationTransform(Transform& own, ParticleSystemRuntimeState& out) const
 {
-    // Mesh-renderer shapes join with the shape module's placement code; until
-    // then the system's own transform is the emitter.
+    // A mesh-renderer shape emits from where the renderer stands: its
+    // transform, at unit scale, is the emitter while the shape follows it.
+    Transform* source = m_Modules->shape.GetEmitterSourceTransform();
+    Transform& transform = source != nullptr ? *source : own;
     const Vector3f position = transform.GetPosition();
     const Quaternionf rotation = transform.GetRotation();
-    switch (m_MainSettings->scalingMode)
+    switch (source != nullptr ? -1 : m_MainSettings->scalingMode)
     {
+    case -1:
+        out.shapeScale = Vector3f(1.0f, 1.0f, 1.0f);
+        out.particleScale = Vector3f(1.0f, 1.0f, 1.0f);
+        out.simulationToWorld.FromRotationTranslation(rotation, position);
+        break;
     case 0:
         out.shapeScale = Vector3f(1.0f, 1.0f, 1.0f);
         out.simulationToWorld = transform.GetLocalToWorldMatrix();
@@ -576,6 +583,18 @@ void ParticleSystem::ComputeSimulationTransform(Transform& transform, ParticleSy
         out.simulationToWorld = custom;
     }
     QuaternionToMatrix3x3(transform.GetLocalRotation(), out.emitterRotation);
+}
+
+Matrix4x4f ParticleSystem::GetEmitterWorldToLocal() const
+{
+    Matrix4x4f worldToLocal;
+    worldToLocal.MakeIdentity();
+    if (Transform* source = m_Modules->shape.GetEmitterSourceTransform())
+        return source->GetWorldToLocalRigidMatrix();
+    const GameObject* gameObject = GetGameObject();
+    if (Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr)
+        worldToLocal = transform->GetWorldToLocalMatrix();
+    return worldToLocal;
 }
 
 AABB ParticleSystem::GetWorldBounds() const

@@ -201,6 +201,10 @@ class ParticleSystem : public Velto::Component
     void OnTransformChanged(int32_t mask);
 
     void ComputeSimulationTransform(Transform& transform, ParticleSystemRuntimeState& out) const;
+    // The emitter's world-to-local matrix the mesh shape sources take their
+    // pose relative to: the source renderer's transform without scale while
+    // the shape module follows one, the system's own transform otherwise.
+    Matrix4x4f GetEmitterWorldToLocal() const;
     AABB GetWorldBounds() const;
     size_t EstimateMaxParticleCount() const;
     void ReserveForEstimatedCount();

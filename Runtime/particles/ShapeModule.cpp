@@ -11,7 +11,9 @@
 
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/graphics/mesh/Mesh.h"
+#include "Runtime/graphics/mesh/SkinningSnapshot.h"
 #include "Runtime/graphics/mesh/StripConversion.h"
+#include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/serialize/PPtrTransfers.h"
 #include "Runtime/particles/ParticleArrays.h"
 #include "Runtime/particles/ParticleSystemMainSettings.h"
@@ -486,6 +488,34 @@ struct ShapeMeshChannels
 {
     StridedPointer positions, normals, colors;
     bool floatColors = false;
+    // A skinned-mesh source's pose: the corners are read, then deformed.
+    const SkinningSnapshot* skin = nullptr;
+
+    // The three corners' positions and normals as the emission reads them.
+    void FetchCorners(const uint32_t (&corners)[3], Vector3f (&position)[3], Vector3f (&normal)[3]) const
+    {
+        for (int k = 0; k < 3; ++k)
+        {
+            position[k] = Position(corners[k]);
+            normal[k] = Normal(corners[k]);
+        }
+        if (skin == nullptr)
+            return;
+        const uint32_t lanes[4] = {corners[0], corners[1], corners[2], corners[0]};
+        float p[3][4], n[3][4];
+        for (int lane = 0; lane < 4; ++lane)
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                p[axis][lane] = position[lane % 3][axis];
+                n[axis][lane] = normal[lane % 3][axis];
+            }
+        skin->DeformVertices(lanes, p, n);
+        for (int k = 0; k < 3; ++k)
+        {
+            position[k] = Vector3f(p[0][k], p[1][k], p[2][k]);
+            normal[k] = Vector3f(n[0][k], n[1][k], n[2][k]);
+        }
+    }
 
     Vector3f Position(uint32_t index) const
     {
@@ -602,14 +632,16 @@ void ShapeRunMeshKernel(const ShapeCall& call, ShapeModule& shape, ParticleArray
             const TriangleAreaEntry& entry = table[entries[lane]];
             const uint32_t corners[3] = {entry.index0, entry.index1, entry.index2};
             Vector3f position(0.0f, 0.0f, 0.0f), normal(0.0f, 0.0f, 0.0f);
+            Vector3f cornerPositions[3], cornerNormals[3];
+            mesh.FetchCorners(corners, cornerPositions, cornerNormals);
             uint32_t channels[4] = {0, 0, 0, 0};
             for (int k = 0; k < 3; ++k)
             {
                 const float w = weights[lane][k];
                 if (shape.placementMode == 0 && w == 0.0f)
                     continue;
-                position += mesh.Position(corners[k]) * w;
-                normal += mesh.Normal(corners[k]) * w;
+                position += cornerPositions[k] * w;
+                normal += cornerNormals[k] * w;
                 if (vertexColors)
                 {
                     const ColorRGBA32 c = mesh.Color(corners[k]);
@@ -896,6 +928,7 @@ void ShapeModule::PlaceParticles(const ParticleSystemMainSettings& settings, con
                 channels.floatColors = channels.colors.pointer != nullptr;
             }
         }
+        channels.skin = m_SkinningSnapshot;
         if (channels.positions.pointer != nullptr)
             ShapeRunMeshKernel(call, *this, particles, channels);
         return;
@@ -1137,7 +1170,11 @@ void ShapeBuildSubMeshColors(ShapeModule& shape)
         return;
     static const FastPropertyName kColor("_Color");
     static const FastPropertyName kTintColor("_TintColor");
-    MeshRenderer* renderer = shape.type == kShapeMeshRenderer ? shape.m_MeshRenderer.ResolveChecked() : nullptr;
+    Renderer* renderer = nullptr;
+    if (shape.type == kShapeMeshRenderer)
+        renderer = shape.m_MeshRenderer.ResolveChecked();
+    else if (shape.type == kShapeSkinnedMeshRenderer)
+        renderer = shape.m_SkinnedMeshRenderer.ResolveChecked();
     const uint32_t subMeshCount = shape.m_CachedMesh->GetSubMeshCount();
     size_t ordinal = 0;
     for (uint32_t j = 0; j < subMeshCount && ordinal < shape.m_SubMeshColors.size(); ++j)
@@ -1186,10 +1223,18 @@ void ShapeModule::ResolveMeshSource()
             renderer->GetLocalAABB(m_CachedMeshBounds);
         }
     }
-    else if (type != kShapeSkinnedMeshRenderer)
+    else if (type == kShapeSkinnedMeshRenderer)
     {
-        // Posed skinned meshes need the renderer's bone state, which this
-        // module does not take: that source stays without a mesh.
+        // The bind-pose mesh builds the table; each pass poses the sampled
+        // vertices with the renderer's snapshot.
+        if (SkinnedMeshRenderer* renderer = m_SkinnedMeshRenderer.ResolveChecked())
+        {
+            m_CachedMesh = renderer->GetMesh();
+            renderer->GetLocalAABB(m_CachedMeshBounds);
+        }
+    }
+    else
+    {
         m_CachedMesh = m_Mesh.ResolveChecked();
         if (m_CachedMesh != nullptr && m_CachedMesh->GetSubMeshCount() != 0)
         {
@@ -1296,15 +1341,22 @@ void ShapeModule::BuildTriangleTable()
               [](const TriangleAreaEntry& a, const TriangleAreaEntry& b) { return a.area > b.area; });
 }
 
-void ShapeModule::AcquireMeshData()
+void ShapeModule::AcquireMeshData(const Matrix4x4f& worldToLocal)
 {
-    if ((type != kShapeMesh && type != kShapeMeshRenderer) || m_MeshData != nullptr)
+    if ((type != kShapeMesh && type != kShapeMeshRenderer && type != kShapeSkinnedMeshRenderer) ||
+        m_MeshData != nullptr)
         return;
     bool current = false;
+    SkinnedMeshRenderer* skinned = nullptr;
     if (type == kShapeMeshRenderer)
     {
         const MeshRenderer* renderer = m_MeshRenderer.ResolveChecked();
         current = renderer != nullptr && ShapeRendererMesh(*renderer) == m_CachedMesh;
+    }
+    else if (type == kShapeSkinnedMeshRenderer)
+    {
+        skinned = m_SkinnedMeshRenderer.ResolveChecked();
+        current = skinned != nullptr && skinned->GetMesh() == m_CachedMesh;
     }
     else
     {
@@ -1318,6 +1370,8 @@ void ShapeModule::AcquireMeshData()
         m_MeshData = m_CachedMesh->AcquireSharedData();
         ShapeBuildSubMeshColors(*this);
     }
+    if (skinned != nullptr && m_SkinningSnapshot == nullptr)
+        m_SkinningSnapshot = skinned->TakeSkinningSnapshot(worldToLocal);
 }
 
 void ShapeModule::ReleaseMeshData()
@@ -1327,4 +1381,27 @@ void ShapeModule::ReleaseMeshData()
         m_MeshData->UnrefAndDelete();
         m_MeshData = nullptr;
     }
+    if (m_SkinningSnapshot != nullptr)
+    {
+        m_SkinningSnapshot->Release();
+        m_SkinningSnapshot = nullptr;
+    }
+}
+
+Transform* ShapeModule::GetEmitterSourceTransform() const
+{
+    if (!enabled)
+        return nullptr;
+    if (type == kShapeMeshRenderer)
+    {
+        const MeshRenderer* renderer = m_MeshRenderer.ResolveChecked();
+        GameObject* gameObject = renderer != nullptr ? renderer->GetGameObject() : nullptr;
+        return gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+    }
+    if (type == kShapeSkinnedMeshRenderer)
+    {
+        const SkinnedMeshRenderer* renderer = m_SkinnedMeshRenderer.ResolveChecked();
+        return renderer != nullptr ? renderer->GetRootTransform() : nullptr;
+    }
+    return nullptr;
 }

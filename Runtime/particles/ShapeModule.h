@@ -27,9 +27,12 @@
 #include "Runtime/particles/ParticleModuleUtilities.h"
 #include "Runtime/particles/ParticleSystemModule.h"
 
+class Matrix4x4f;
 class Mesh;
 class MeshRenderer;
 class SkinnedMeshRenderer;
+class SkinningSnapshot;
+class Transform;
 class SharedMeshData;
 class ParticleArrays;
 class ParticleSystemMainSettings;
@@ -128,12 +131,19 @@ public:
     // the index or vertex buffer, makes the mesh unusable. Main thread.
     void BuildTriangleTable();
     // Before an emission pass of a mesh type: resolves again when the source
-    // changed and holds the mesh data for the pass. Main thread.
-    void AcquireMeshData();
+    // changed and holds the mesh data for the pass; a skinned-mesh source also
+    // holds the renderer's pose, its bones taken relative to worldToLocal (the
+    // emitter's). Main thread.
+    void AcquireMeshData(const Matrix4x4f& worldToLocal);
     // After the pass. Any thread that runs the pass.
     void ReleaseMeshData();
     // The mesh is being destroyed: forget it; the next pass resolves again.
     void OnMeshDeleted() { m_CachedMesh = nullptr; }
+    // The transform the emitter follows instead of the particle system's own
+    // while the module is enabled: a mesh renderer source's, a skinned mesh
+    // renderer source's root bone (its own transform without one); null for
+    // every other source. Main thread.
+    Transform* GetEmitterSourceTransform() const;
     // Leaves the cached mesh's user list.
     void DetachFromMesh() { m_MeshUserNode.Unlink(); }
 
@@ -171,6 +181,8 @@ public:
     Mesh* m_CachedMesh = nullptr;
     AABB m_CachedMeshBounds = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
     SharedMeshData* m_MeshData = nullptr;
+    // The skinned-mesh source's pose, held with m_MeshData for one pass.
+    SkinningSnapshot* m_SkinningSnapshot = nullptr;
     dynamic_array<TriangleAreaEntry> m_TriangleTable{kMemParticles};
     dynamic_array<ColorRGBA32> m_SubMeshColors{kMemParticles};
     IntrusiveUserListNode m_MeshUserNode;

@@ -24,6 +24,7 @@
 class Animator;
 class JobBatcher;
 class SharedGfxBuffer;
+class SkinningSnapshot;
 struct SkinningTask;
 
 class SkinnedMeshRenderer : public Renderer
@@ -107,6 +108,10 @@ public:
     // ---- Skinning ----
     SkinningTask* PrepareSkinningTask(JobBatcher* batcher);
     SkinningTask* PrepareSkinningTaskWithRootMatrix(const Matrix4x4f& rootMatrix);
+    // The current pose, bone matrices taken relative to matrix, for deforming
+    // chosen vertices later on the CPU; null without a mesh. The caller owns
+    // the first reference (SkinningSnapshot::Release). Main thread.
+    SkinningSnapshot* TakeSkinningSnapshot(const Matrix4x4f& matrix);
     bool CalculateBoneMatrices(const Matrix4x4f& rootMatrix, const Matrix4x4f* bindPoses, Matrix4x4f* out,
                                uint32_t count);
     bool GetBoneWorldMatrices(Matrix4x4f* out, uint32_t count);

@@ -13,6 +13,7 @@
 #include "Runtime/core/Jobs/JobBatcher.h"
 #include "Runtime/core/Jobs/JobSystem.h"
 #include "Runtime/graphics/mesh/SharedMeshRenderingData.h"
+#include "Runtime/graphics/mesh/SkinningSnapshot.h"
 #include "Runtime/graphics/mesh/SkinningTask.h"
 #include "Runtime/memory/MemoryManager.h"
 #include "Runtime/renderers/SkinnedMeshRenderer.h"
@@ -285,6 +286,29 @@ SkinningTask* SkinnedMeshRenderer::PrepareSkinningTaskWithRootMatrix(const Matri
         task->blendShapes = &mesh->GetBlendShapes();
     }
     return task;
+}
+
+SkinningSnapshot* SkinnedMeshRenderer::TakeSkinningSnapshot(const Matrix4x4f& matrix)
+{
+    Mesh* mesh = GetMesh();
+    if (mesh == nullptr)
+        return nullptr;
+    if (mesh != m_CachedMesh)
+        UpdateCachedMesh();
+    // Bones that cannot be posed (none resolves, influences naming bones the
+    // mesh has no bind pose for) leave a snapshot without bones: the caller
+    // then reads the vertices as the mesh stores them, blend shapes applied.
+    SkinningTask* task = PrepareSkinningTaskWithRootMatrix(matrix);
+    if (task == nullptr)
+    {
+        task = NewSkinningTask(0, GetBlendChannelCount());
+        task->vertexCount = static_cast<int32_t>(mesh->GetVertexCount());
+        if (task->blendChannelCount > 0)
+            std::memcpy(task->blendWeights, m_BlendShapeWeights.data(),
+                        sizeof(float) * size_t(task->blendChannelCount));
+    }
+    task->keptMeshData = mesh->AcquireSharedData();
+    return VELTO_NEW(SkinningSnapshot, kMemVertexData, task, mesh->GetBlendShapes());
 }
 
 bool SkinnedMeshRenderer::WriteSkinnedVertices(SkinningTask* task)

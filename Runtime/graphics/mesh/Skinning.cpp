@@ -327,6 +327,41 @@ void SkinVerticesScalar(const SkinningTask& task)
         SkinScalarBones<true, true>(task);
 }
 
+void SkinChosenVertices(const SkinningTask& task, const uint32_t vertexIndices[4], float positions[3][4],
+                        float normals[3][4])
+{
+    if (task.boneMatrices == nullptr || task.boneInfluences == nullptr)
+        return;
+    for (int32_t k = 0; k < 4; ++k)
+    {
+        const int32_t vertex = int32_t(vertexIndices[k]);
+        if (vertexIndices[k] >= uint32_t(std::max(task.vertexCount, 0)))
+            continue;
+        Matrix4x4f m;
+        switch (task.bonesPerVertex)
+        {
+        case 1:
+            BlendMatrix<1>(task.boneMatrices, task.boneInfluences, vertex, m);
+            break;
+        case 2:
+            BlendMatrix<2>(task.boneMatrices, task.boneInfluences, vertex, m);
+            break;
+        case 4:
+            BlendMatrix<4>(task.boneMatrices, task.boneInfluences, vertex, m);
+            break;
+        default:
+            return;
+        }
+        const Vector3f p = m.MultiplyPoint3(Vector3f(positions[0][k], positions[1][k], positions[2][k]));
+        const Vector3f n = m.MultiplyVector3(Vector3f(normals[0][k], normals[1][k], normals[2][k]));
+        for (int32_t axis = 0; axis < 3; ++axis)
+        {
+            positions[axis][k] = p[axis];
+            normals[axis][k] = n[axis];
+        }
+    }
+}
+
 bool TrySkinVerticesNeon(const SkinningTask& task)
 {
     if (task.hasTangents != 0 && task.hasNormals == 0)

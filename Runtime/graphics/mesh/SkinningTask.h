@@ -63,6 +63,11 @@ void SkinningTaskJob(void* task);
 // through a stack copy so no 16-byte store passes the end of the destination.
 // Bones per vertex other than 1, 2 or 4 skin nothing.
 void SkinVerticesScalar(const SkinningTask& task);
+// Skins four chosen vertices in place (positions as points, normals by the
+// 3x3 part, not renormalised); positions and normals come as four x, four y
+// and four z values. An index past the task's vertex count is left as it is.
+void SkinChosenVertices(const SkinningTask& task, const uint32_t vertexIndices[4], float positions[3][4],
+                        float normals[3][4]);
 // The vector kernels for the packed float layouts (position at 0, normal at
 // 12, tangent at 24; strides 12, 24 or 40). False when the task has tangents
 // without normals or another layout: the caller then uses the scalar kernels.

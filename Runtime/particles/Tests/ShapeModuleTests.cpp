@@ -6,8 +6,10 @@
 #include <cmath>
 #include <vector>
 
+#include "Runtime/graphics/mesh/SharedMeshData.h"
 #include "Runtime/particles/ShapeModule.h"
 #include "Runtime/particles/Tests/ParticleTestHarness.h"
+#include "Runtime/renderers/SkinnedMeshRenderer.h"
 
 // The shape module as versions 2 and 3 stored it: radius and arc as plain
 // floats, the random direction as an on/off switch.
@@ -514,6 +516,7 @@ const TestClassRegistration s_ShapeMeshSourceClasses(
         Shader::RegisterClass();
         Material::RegisterClass();
         MeshRenderer::RegisterClass();
+        SkinnedMeshRenderer::RegisterClass();
     });
 
 // The mesh sources: meshes made in code, placed through a module that holds
@@ -568,7 +571,7 @@ protected:
     {
         shape.m_Mesh = PPtr<Mesh>(mesh.GetInstanceID());
         shape.ReleaseMeshData();
-        shape.AcquireMeshData();
+        shape.AcquireMeshData(Matrix4x4f().MakeIdentity());
         const size_t first = EmitOnShape(count);
         shape.ReleaseMeshData();
         return first;
@@ -760,7 +763,7 @@ TEST_F(ShapeMeshTest, ASystemFollowsItsMeshThroughChangesAndDeletion)
     DestroyObject(&mesh);
     EXPECT_EQ(source.m_CachedMesh, nullptr);
     EXPECT_FALSE(source.m_MeshUserNode.IsLinked());
-    source.AcquireMeshData();
+    source.AcquireMeshData(Matrix4x4f().MakeIdentity());
     EXPECT_EQ(source.m_MeshData, nullptr);
     EXPECT_TRUE(source.m_TriangleTable.empty());
     system->Emit(4);
@@ -789,7 +792,7 @@ TEST_F(ShapeMeshTest, MaterialColoursTintTheSubmeshesOfAMeshRenderer)
     renderer->SetMaterialAt(int32_t(coloured->GetInstanceID()), 2);
     shape.type = kShapeMeshRenderer;
     shape.m_MeshRenderer = PPtr<MeshRenderer>(renderer->GetInstanceID());
-    shape.AcquireMeshData();
+    shape.AcquireMeshData(Matrix4x4f().MakeIdentity());
     ASSERT_EQ(shape.m_CachedMesh, &mesh);
     ASSERT_EQ(shape.m_SubMeshColors.size(), 3u);
     const ColorRGBA32 expected[] = {ColorRGBA32(255, 255, 255, 255), ColorRGBA32(0, 0, 255, 255),
@@ -805,5 +808,93 @@ TEST_F(ShapeMeshTest, MaterialColoursTintTheSubmeshesOfAMeshRenderer)
     for (Object* object : {static_cast<Object*>(plain), static_cast<Object*>(tinted), static_cast<Object*>(coloured)})
         DestroyObject(object);
     DestroyTransformObject(holder);
+}
+
+// A unit quad skinned to one bone that stands 3 units along x: particles
+// emitted from the renderer land on the posed quad, not on its bind pose and
+// not around the particle system's own transform; the next pass takes the
+// bone's new pose.
+TEST_F(ShapeMeshTest, ASkinnedMeshSourceEmitsOnThePosedMesh)
+{
+    Mesh& mesh =
+        MakeMesh({Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(1, 1, 0)}, {{0, 1, 2, 2, 1, 3}});
+    Matrix4x4f pose;
+    pose.MakeIdentity();
+    mesh.SetBindPoses(&pose, 1);
+    std::vector<BoneInfluence> weights(4);
+    for (BoneInfluence& weight : weights)
+        weight.weight[0] = 1.0f;
+    mesh.SetBoneWeights(weights.data(), 4);
+    GameObject* body = NewTransformObject("skinned body");
+    GameObject* bone = NewTransformObject("bone");
+    bone->GetTransform()->SetPosition(Vector3f(3, 0, 0));
+    auto* renderer = NewTestObject<SkinnedMeshRenderer>();
+    body->AddComponentInternal(renderer);
+    renderer->SetMesh(int32_t(mesh.GetInstanceID()));
+    const int32_t bones[1] = {int32_t(bone->GetTransform()->GetInstanceID())};
+    renderer->SetBones(bones, 1);
+
+    GameObject* holder = NewTransformObject("skinned effect");
+    holder->GetTransform()->SetPosition(Vector3f(10, 0, 0));
+    auto* system = static_cast<ParticleSystem*>(
+        Object::Produce(ParticleSystem::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    system->Reset();
+    system->GetMainSettings().playOnAwake = false;
+    system->GetMainSettings().moveWithTransform = kParticleSimulationWorld;
+    ShapeModule& source = system->GetModules().shape;
+    source.type = kShapeSkinnedMeshRenderer;
+    source.placementMode = 2;
+    source.m_SkinnedMeshRenderer = PPtr<SkinnedMeshRenderer>(renderer->GetInstanceID());
+    holder->AddComponentInternal(system);
+    ASSERT_EQ(source.m_CachedMesh, &mesh);
+
+    auto expectOnQuadAt = [&](size_t first, size_t count, const Vector3f& corner)
+    {
+        const ParticleArrays& emitted = system->GetParticles();
+        ASSERT_EQ(emitted.count(), first + count);
+        for (size_t i = first; i < first + count; ++i)
+        {
+            EXPECT_GE(emitted.positionX[i], corner.x - 1e-4f) << i;
+            EXPECT_LE(emitted.positionX[i], corner.x + 1.0f + 1e-4f) << i;
+            EXPECT_GE(emitted.positionY[i], corner.y - 1e-4f) << i;
+            EXPECT_LE(emitted.positionY[i], corner.y + 1.0f + 1e-4f) << i;
+            EXPECT_NEAR(emitted.positionZ[i], corner.z, 1e-4f) << i;
+        }
+    };
+    system->Emit(32);
+    expectOnQuadAt(0, 32, Vector3f(3, 0, 0));
+    EXPECT_EQ(source.m_SkinningSnapshot, nullptr) << "the pose is held for one pass only";
+
+    bone->GetTransform()->SetPosition(Vector3f(3, 0, 5));
+    system->Emit(32);
+    expectOnQuadAt(32, 32, Vector3f(3, 0, 5));
+
+    // Blend shapes apply before the bone: one lifting every vertex by 1 along
+    // z, at full weight.
+    BlendShapeData& shapes = mesh.GetBlendShapes();
+    MeshBlendShape frame;
+    frame.vertexCount = 4;
+    for (uint32_t v = 0; v < 4; ++v)
+    {
+        BlendShapeVertex delta;
+        delta.vertex = Vector3f(0, 0, 1);
+        delta.index = v;
+        shapes.vertices.PushBack(delta);
+    }
+    MeshBlendShapeChannel channel;
+    channel.name = SharedConstString("lift");
+    channel.frameCount = 1;
+    shapes.shapes.PushBack(frame);
+    shapes.fullWeights.PushBack(100.0f);
+    shapes.channels.push_back(channel);
+    renderer->UpdateCachedMesh();
+    renderer->SetBlendShapeWeight(0, 100.0f);
+    system->Emit(32);
+    expectOnQuadAt(64, 32, Vector3f(3, 0, 6));
+
+    system->Stop(kParticleStopEmittingAndClear);
+    DestroyTransformObject(holder);
+    DestroyTransformObject(bone);
+    DestroyTransformObject(body);
 }
 } // namespace
