@@ -64,7 +64,10 @@
 //                      the accelerometer's reading when it changed; and a
 //                      line for each scene whose objects have loaded, with
 //                      its name and how it was loaded:
-//                      "  scene loaded: <name> (first|single|additive)"
+//                      "  scene loaded: <name> (first|single|additive)";
+//                      before the first pass, what graphics start-up warmed
+//                      up of the graphics settings' preloaded shaders:
+//                      "  shader warm-up: <n> passes drawn from <m> collections"
 // Exit status: 0 after termination or quit, 1 when start-up fails, 2 for bad
 // options or an unreadable events file, 5 when a capture was not written (the
 // run ended before its tick was drawn, or the engine could not read or store
@@ -100,6 +103,7 @@
 #include "Runtime/Mono/PlayerLoop.h"
 #include "Runtime/Mono/RuntimeSceneManager.h"
 #include "Runtime/analytics/VeltoConnectService.h"
+#include "Runtime/camera/GraphicsSettings.h"
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/files/loading/LoadSceneOperation.h"
 #include "Runtime/files/loading/PreloadQueue.h"
@@ -596,6 +600,15 @@ void TraceSceneLoaded(int32_t handle, LoadedObjectList*, int32_t loadMode)
     std::fflush(stdout);
 }
 
+// After graphics start-up has warmed up the preloaded shader variants and the
+// global managers' assets have loaded.
+void TraceShaderWarmUp()
+{
+    const PreloadedShaderWarmUp warmUp = GetLastPreloadedShaderWarmUp();
+    std::printf("  shader warm-up: %d passes drawn from %d collections\n", warmUp.passesDrawn, warmUp.collections);
+    std::fflush(stdout);
+}
+
 void TracedPlayerLoop()
 {
     ++g_Passes;
@@ -731,6 +744,7 @@ int RunPlayer(int argc, char** argv)
         SetPlayerEntryTable(table);
         SetPlayerLoopSlot(117, &TraceFrameInput);
         GetEngineCallbacks().SceneObjectsLoaded.Register(&TraceSceneLoaded);
+        GetEngineCallbacks().GlobalManagersLoaded.Register(&TraceShaderWarmUp);
     }
     // Ticks are counted on every run: the fake clock's game time, the trace
     // lines and the host's tick observer (a run report that stops the player)

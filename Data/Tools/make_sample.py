@@ -541,6 +541,12 @@ def shared_objects():
                     "m_DefaultMaterial": "DejaVu Sans Material"}},
     ]
     objs += menu_shared_objects()
+    # Graphics start-up draws each of the game's shaders once (a triangle
+    # that covers no pixel), so the device builds their programs before the
+    # title's first frame rather than in the middle of a battle.
+    objs.append({"class": "ShaderVariantCollection", "name": "Game Shaders", "fields": {"m_Shaders": [
+        {"first": o["name"], "second": {"variants": [{"keywords": "", "passType": 0}]}}
+        for o in objs if o.get("class") == "Shader"]}})
     return objs
 
 
@@ -1964,7 +1970,8 @@ def global_managers():
         {"class": "GraphicsSettings", "key": "GraphicsSettings", "pathID": 7, "fields": {
             "m_MotionVectors": {"m_Mode": 1, "m_Shader": "Library/velto default resources#82"},
             "m_LightHalo": {"m_Mode": 1, "m_Shader": "Library/velto default resources#80"},
-            "m_LensFlare": {"m_Mode": 1, "m_Shader": "Library/velto default resources#81"}}},
+            "m_LensFlare": {"m_Mode": 1, "m_Shader": "Library/velto default resources#81"},
+            "m_PreloadedShaders": [ref("Game Shaders")]}},
         {"class": "TimeManager", "key": "TimeManager", "pathID": 8},
         {"class": "DelayedCallManager", "key": "DelayedCallManager", "pathID": 9},
         {"class": "PhysicsManager", "key": "PhysicsManager", "pathID": 10},

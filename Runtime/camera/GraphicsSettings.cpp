@@ -77,8 +77,14 @@ void RegisterGraphicsSettingsStartup()
     GetEngineCallbacks().EngineGraphicsInitialized.Register(&WarmUpPreloadedShaders);
 }
 
+namespace
+{
+PreloadedShaderWarmUp s_LastWarmUp;
+} // namespace
+
 void WarmUpPreloadedShaders()
 {
+    s_LastWarmUp = PreloadedShaderWarmUp();
     GraphicsSettings* settings = GraphicsSettingsInstance();
     if (settings == nullptr)
         return;
@@ -86,13 +92,22 @@ void WarmUpPreloadedShaders()
     // leave this loop on a list that moved.
     for (size_t i = 0; i < settings->m_PreloadedShaders.size(); ++i)
     {
+        // Resolved as a reference is: a collection not loaded yet is loaded.
         const InstanceID id = settings->m_PreloadedShaders[i].m_InstanceID;
-        if (auto* collection = ObjectCast<ShaderVariantCollection>(FindInstanceIDInMemory(id)))
-            collection->WarmUp();
+        if (auto* collection = ObjectCast<ShaderVariantCollection>(ResolveInstanceID(id)))
+        {
+            ++s_LastWarmUp.collections;
+            s_LastWarmUp.passesDrawn += collection->WarmUp();
+        }
         settings = GraphicsSettingsInstance();
         if (settings == nullptr)
             return;
     }
+}
+
+PreloadedShaderWarmUp GetLastPreloadedShaderWarmUp()
+{
+    return s_LastWarmUp;
 }
 
 void GraphicsSettings::Reset()

@@ -128,6 +128,14 @@ void RegisterGraphicsSettingsStartup();
 // Warms up each preloaded collection in list order; entries that resolve to
 // no collection are skipped. Nothing without the settings manager.
 void WarmUpPreloadedShaders();
+// What the last WarmUpPreloadedShaders did: the collections it resolved and
+// the passes their warm-ups drew.
+struct PreloadedShaderWarmUp
+{
+    int32_t collections = 0;
+    int32_t passesDrawn = 0;
+};
+PreloadedShaderWarmUp GetLastPreloadedShaderWarmUp();
 
 // The pass count of the shader's active subshader, 0 without a runtime form.
 int32_t GetActiveSubShaderPassCount(const Shader* shader);

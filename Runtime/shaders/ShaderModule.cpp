@@ -6,6 +6,7 @@
 #include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/ShaderTags.h"
+#include "Runtime/shaders/ShaderVariantCollection.h"
 #include "Runtime/shaders/WindZoneList.h"
 
 void ShaderPropertyNamesStartup(void*)
@@ -51,4 +52,5 @@ void RegisterShaderModule()
     Shader::RegisterClass();
     ScriptMapper::RegisterClass();
     Material::RegisterClass();
+    ShaderVariantCollection::RegisterClass();
 }

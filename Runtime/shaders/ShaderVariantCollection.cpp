@@ -7,12 +7,59 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
+#include "Runtime/serialize/ArrayTransfers.h"
+#include "Runtime/serialize/BasicValueTransfers.h"
 #include "Runtime/shaders/PassApplyContext.h"
 #include "Runtime/shaders/RuntimeShader.h"
 #include "Runtime/shaders/Shader.h"
 
-// Made by code only: the class has no registered name and no stored form.
-VELTO_IMPLEMENT_OBJECT_CLASS(ShaderVariantCollection, "[UNREGISTERED]", "", 1480428609, kClassFlagsNone)
+namespace
+{
+// The stored form of one variant and of one shader's list.
+struct ShaderVariantStored
+{
+    core::string keywords;
+    int32_t passType = 0;
+};
+struct ShaderVariantListStored
+{
+    std::vector<ShaderVariantStored> variants;
+};
+struct ShaderVariantEntryStored
+{
+    PPtr<Shader> first;
+    ShaderVariantListStored second;
+};
+} // namespace
+
+VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(ShaderVariantStored, "ShaderVariant", 8)
+VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(ShaderVariantListStored, "ShaderVariantList", 4)
+VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(ShaderVariantEntryStored, "pair", 16)
+
+template <typename TTransfer>
+void TransferValue(TTransfer& transfer, ShaderVariantStored& variant)
+{
+    TransferField(transfer, "keywords", variant.keywords);
+    TransferAlign(transfer);
+    TransferField(transfer, "passType", variant.passType);
+}
+
+template <typename TTransfer>
+void TransferValue(TTransfer& transfer, ShaderVariantListStored& list)
+{
+    TransferField(transfer, "variants", list.variants);
+}
+
+template <typename TTransfer>
+void TransferValue(TTransfer& transfer, ShaderVariantEntryStored& entry)
+{
+    TransferField(transfer, "first", entry.first);
+    TransferField(transfer, "second", entry.second);
+}
+
+VELTO_IMPLEMENT_OBJECT_CLASS(ShaderVariantCollection, "ShaderVariantCollection", "", ShaderVariantCollection::kClassID,
+                             kClassFlagsNone)
 
 namespace
 {
@@ -73,18 +120,59 @@ ShaderVariantCollection::ShaderVariantCollection(MemoryLabel label, ObjectCreati
 
 ShaderVariantCollection::~ShaderVariantCollection() = default;
 
-void ShaderVariantCollection::WarmUp()
+template <typename TransferFunction>
+void ShaderVariantCollection::TransferFields(TransferFunction& transfer)
+{
+    Super::TransferFields(transfer);
+    std::vector<ShaderVariantEntryStored> stored;
+    for (const auto& [id, variants] : m_Shaders)
+    {
+        ShaderVariantEntryStored& entry = stored.emplace_back();
+        entry.first = PPtr<Shader>(id);
+        for (const Variant& variant : variants)
+        {
+            ShaderVariantStored& out = entry.second.variants.emplace_back();
+            std::vector<core::string> names;
+            KeywordBitSetToNames(variant.keywords, names);
+            JoinKeywordNames(names, out.keywords);
+            out.passType = variant.passType;
+        }
+    }
+    TransferField(transfer, "m_Shaders", stored);
+    if constexpr (std::is_same_v<TransferFunction, DirectBinaryRead> ||
+                  std::is_same_v<TransferFunction, SwappedBinaryRead> ||
+                  std::is_same_v<TransferFunction, TolerantBinaryRead> ||
+                  std::is_same_v<TransferFunction, IDRemapTransfer>)
+    {
+        // Entries naming one shader twice join its lists, in stored order.
+        m_Shaders.clear();
+        for (const ShaderVariantEntryStored& entry : stored)
+        {
+            std::vector<Variant>& variants = m_Shaders[entry.first.GetInstanceID()];
+            for (const ShaderVariantStored& in : entry.second.variants)
+            {
+                Variant& variant = variants.emplace_back();
+                ParseKeywordString(in.keywords.c_str(), variant.keywords);
+                variant.passType = in.passType;
+            }
+        }
+    }
+}
+
+VELTO_IMPLEMENT_TRANSFERS(ShaderVariantCollection)
+
+int32_t ShaderVariantCollection::WarmUp()
 {
     // Set before any work: a collection is warmed at most once, whatever
     // happens below.
     if (m_WarmedUp)
-        return;
+        return 0;
     m_WarmedUp = true;
     if (m_Shaders.empty())
-        return;
+        return 0;
     GfxDevice* device = CurrentGfxDevice();
     if (device == nullptr)
-        return;
+        return 0;
     const bool beganFrame = !device->IsInsideFrame();
     if (beganFrame)
         device->BeginFrame();
@@ -92,8 +180,9 @@ void ShaderVariantCollection::WarmUp()
     {
         if (beganFrame)
             device->EndFrame();
-        return;
+        return 0;
     }
+    int32_t drawnPasses = 0;
     DynamicVBOChunkHandle chunk;
     bool geometry = false;
     if (device->GetRenderer() != kGfxRendererNull)
@@ -136,7 +225,8 @@ void ShaderVariantCollection::WarmUp()
         DynamicVBO& vbo = GfxDevice::DynamicVBOInstance(*device);
         for (auto& [shaderID, variants] : m_Shaders)
         {
-            Shader* shader = ObjectCast<Shader>(FindInstanceIDInMemory(shaderID));
+            // Resolved as a reference is: a shader not loaded yet is loaded.
+            Shader* shader = ObjectCast<Shader>(ResolveInstanceID(shaderID));
             if (shader == nullptr || shader->GetRuntime() == nullptr)
                 continue;
             ShaderLab::RuntimeShader& runtime = *shader->GetRuntime();
@@ -155,6 +245,7 @@ void ShaderVariantCollection::WarmUp()
                 const uint32_t drawn = channels & kWarmUpChannels;
                 vbo.DrawChunk(chunk, drawn, kWarmUpChannels, device->GetVertexDeclaration(WarmUpVertexLayout(drawn)),
                               nullptr, 0);
+                ++drawnPasses;
             }
         }
         device->StoreProjection(projection);
@@ -164,4 +255,5 @@ void ShaderVariantCollection::WarmUp()
     }
     if (beganFrame)
         device->EndFrame();
+    return drawnPasses;
 }

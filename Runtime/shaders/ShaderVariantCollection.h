@@ -4,8 +4,9 @@
 // makes their programs before the first frame needs them. Warm-up draws one
 // triangle that covers no pixel with every listed variant's pass. A
 // collection is warmed up at most once per run, even when nothing could be
-// drawn. The collection has no stored form of its own yet: its owner fills
-// the shader map. Main thread, during graphics initialisation.
+// drawn. Stored as "m_Shaders": one entry per shader ("first", the shader;
+// "second"."variants": each with "keywords", its keyword names separated by
+// spaces, and "passType"). Main thread, during graphics initialisation.
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -16,6 +17,12 @@
 class ShaderVariantCollection : public NamedObject
 {
     VELTO_DECLARE_OBJECT_CLASS(ShaderVariantCollection, NamedObject)
+    VELTO_DECLARE_TRANSFERS()
+
+public:
+    // The stored data gives this class no ID of its own; this one is ours,
+    // chosen among the unused IDs below 1000.
+    static constexpr int32_t kClassID = 233;
 
     struct Variant
     {
@@ -27,7 +34,9 @@ class ShaderVariantCollection : public NamedObject
     ShaderVariantCollection(MemoryLabel label, ObjectCreationMode mode);
     ~ShaderVariantCollection() override;
 
-    void WarmUp();
+    // Draws every listed variant's pass once; the number of passes drawn (0
+    // after the first call).
+    int32_t WarmUp();
     bool IsWarmedUp() const { return m_WarmedUp; }
     size_t GetShaderCount() const { return m_Shaders.size(); }
     // By shader instance ID, in ID order.

@@ -3,7 +3,8 @@
 #include "Runtime/graphics/mesh/BlendShapes.h"
 #include "Runtime/graphics/mesh/SkinningTask.h"
 
-SkinningSnapshot::SkinningSnapshot(SkinningTask* task, const BlendShapeData& shapes) : m_Task(task)
+SkinningSnapshot::SkinningSnapshot(SkinningTask* task, const BlendShapeData& shapes)
+    : m_Task(task)
 {
     // The sampled vertices always carry a normal (zero when the mesh has
     // none), so the shapes' normal deltas apply to it.
@@ -47,8 +48,7 @@ int32_t SkinningSnapshot::GetBonesPerVertex() const
     return m_Task->boneInfluences != nullptr ? m_Task->bonesPerVertex : 0;
 }
 
-void SkinningSnapshot::DeformVertices(const uint32_t vertexIndices[4], float positions[3][4],
-                                      float normals[3][4]) const
+void SkinningSnapshot::DeformVertices(const uint32_t vertexIndices[4], float positions[3][4], float normals[3][4]) const
 {
     if (m_Task->blendShapes != nullptr)
         ApplyBlendShapesToVertices(*m_Task, vertexIndices, positions, normals);

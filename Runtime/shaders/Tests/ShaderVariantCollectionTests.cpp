@@ -4,6 +4,7 @@
 
 #include <climits>
 
+#include "Runtime/serialize/Tests/TransferTestSupport.h"
 #include "Runtime/shaders/Tests/ShaderFixtures.h"
 
 namespace
@@ -41,11 +42,40 @@ TEST_F(ShaderWarmUpTest, ACollectionWarmedTwiceDrawsOnlyTheFirstTime)
 {
     Shader* shader = NewShader(Form("Warm", {MakeSubShader({MakePass("")})}));
     ShaderVariantCollection* collection = NewCollection(shader, ShaderLab::kLightModeAlways);
-    collection->WarmUp();
+    EXPECT_EQ(collection->WarmUp(), 1);
     EXPECT_TRUE(collection->IsWarmedUp());
     EXPECT_EQ(Draws(), 1u);
-    collection->WarmUp();
+    EXPECT_EQ(collection->WarmUp(), 0);
     EXPECT_EQ(Draws(), 1u);
+}
+
+// The stored form keeps every shader's variants in order with their keyword
+// sets and pass types; a shader stored twice joins its lists.
+TEST_F(ShaderWarmUpTest, TheStoredFormKeepsShadersVariantsKeywordsAndPassTypes)
+{
+    Shader* lit = NewShader(Form("Lit", {MakeSubShader({MakePass("SHADOWCASTER"), MakePass("FORWARDBASE")})}));
+    Shader* plain = NewShader(Form("Plain", {MakeSubShader({MakePass("")})}));
+    ShaderVariantCollection* collection = NewCollection(lit, ShaderLab::kLightModeShadowCaster);
+    ShaderVariantCollection::Variant fogged;
+    ParseKeywordString("FOG_LINEAR DIRECTIONAL", fogged.keywords);
+    fogged.passType = ShaderLab::kLightModeForwardBase;
+    collection->GetShaders()[lit->GetInstanceID()].push_back(fogged);
+    collection->GetShaders()[plain->GetInstanceID()].push_back(ShaderVariantCollection::Variant());
+    const ByteArray bytes = WriteWith([&](DirectBinaryWrite& transfer) { collection->Transfer(transfer); });
+
+    auto* copy = static_cast<ShaderVariantCollection*>(
+        Object::Produce(ShaderVariantCollection::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(copy);
+    ASSERT_TRUE(ReadWith<DirectBinaryRead>(bytes, [&](DirectBinaryRead& transfer) { copy->Transfer(transfer); }));
+    ASSERT_EQ(copy->GetShaderCount(), 2u);
+    const std::vector<ShaderVariantCollection::Variant>& variants = copy->GetShaders()[lit->GetInstanceID()];
+    ASSERT_EQ(variants.size(), 2u);
+    EXPECT_EQ(variants[0].passType, ShaderLab::kLightModeShadowCaster);
+    EXPECT_TRUE(variants[0].keywords.Empty());
+    EXPECT_EQ(variants[1].passType, ShaderLab::kLightModeForwardBase);
+    EXPECT_TRUE(variants[1].keywords == fogged.keywords);
+    EXPECT_EQ(copy->GetShaders()[plain->GetInstanceID()].size(), 1u);
+    EXPECT_EQ(copy->WarmUp(), 3) << "the copy draws what the original lists";
 }
 
 TEST_F(ShaderWarmUpTest, SubShadersAboveTheMaximumLODAreNotDrawn)
