@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <EGL/egl.h>
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -65,6 +66,8 @@ void GLApi::LoadEntryPoints(int32_t level)
 {
     if (m_Level == kGLApiLevelNone)
         m_Level = level;
+    // A new table may talk to another driver: its extensions are read anew.
+    m_CachedExtensionsLevel = kGLApiLevelNone;
 #define VELTO_GL_LOAD_ENTRY(Name, Type) GLApiStore(Name, GetGLProcAddress(#Name));
     VELTO_GL_CORE_ENTRY_POINTS(VELTO_GL_LOAD_ENTRY)
 #undef VELTO_GL_LOAD_ENTRY
@@ -241,30 +244,43 @@ bool GLApi::HasExtension(const char* name) const
 {
     if (name == nullptr || HasCommandLineOption("no-extensions"))
         return false;
+    // A context's extensions never change: the driver is asked once (the
+    // state code asks per blend state and per sampler). An empty answer is
+    // asked again, since it may come from before a context was current.
+    if (m_CachedExtensionsLevel != m_Level)
+    {
+        m_CachedExtensionString.clear();
+        m_CachedExtensions.clear();
+        if (m_Level == kGLApiLevelES20)
+        {
+            if (glGetString != nullptr)
+                if (const char* all = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)))
+                    m_CachedExtensionString = all;
+        }
+        else if (glGetIntegerv != nullptr && glGetStringi != nullptr)
+        {
+            GLint count = 0;
+            glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+            for (GLint i = 0; i < count; ++i)
+            {
+                const char* each = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
+                if (each != nullptr)
+                    m_CachedExtensions.emplace_back(each);
+            }
+        }
+        if (!m_CachedExtensionString.empty() || !m_CachedExtensions.empty())
+            m_CachedExtensionsLevel = m_Level;
+    }
     if (m_Level == kGLApiLevelES20)
     {
-        if (glGetString == nullptr)
+        // The first occurrence decides: it must end at a space or the end.
+        const size_t found = m_CachedExtensionString.find(name);
+        if (found == std::string::npos)
             return false;
-        const char* all = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-        if (all == nullptr)
-            return false;
-        const char* found = std::strstr(all, name);
-        if (found == nullptr)
-            return false;
-        const char after = found[std::strlen(name)];
+        const char after = m_CachedExtensionString.c_str()[found + std::strlen(name)];
         return after == '\0' || after == ' ';
     }
-    if (glGetIntegerv == nullptr || glGetStringi == nullptr)
-        return false;
-    GLint count = 0;
-    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
-    for (GLint i = 0; i < count; ++i)
-    {
-        const char* each = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
-        if (each != nullptr && std::strcmp(each, name) == 0)
-            return true;
-    }
-    return false;
+    return std::find(m_CachedExtensions.begin(), m_CachedExtensions.end(), name) != m_CachedExtensions.end();
 }
 
 std::string GLApi::GetExtensionsString() const

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/opengles/GLEntryPoints.h"
@@ -99,7 +100,8 @@ public:
 
     // False for every name under "-no-extensions". At level 1 the first
     // occurrence in the single string must end at a space or the end; at other
-    // levels the indexed list is compared exactly.
+    // levels the indexed list is compared exactly. The driver's list is read
+    // once per level (again after LoadEntryPoints) and kept.
     bool HasExtension(const char* name) const;
     // Level 1: the driver's string as it is; otherwise " name" per extension.
     std::string GetExtensionsString() const;
@@ -383,6 +385,11 @@ private:
     GLTranslation m_Translation;
 
     int32_t m_Level = kGLApiLevelNone;
+    // The driver's extensions as HasExtension last read them, for the level
+    // they were read at (kGLApiLevelNone: not read yet).
+    mutable int32_t m_CachedExtensionsLevel = kGLApiLevelNone;
+    mutable std::string m_CachedExtensionString;
+    mutable std::vector<std::string> m_CachedExtensions;
     bool m_CacheEnabled = false;
     uint32_t m_CurrentProgram = 0;
     bool m_ProgramUsesTessellation = false;

@@ -26,6 +26,7 @@ struct GLApiTestDriver
     bool endlessError = false;
     std::string extensionString;
     std::vector<std::string> extensions;
+    int indexedReads = 0;
     std::map<GLenum, GLint> integers;
     std::string vendor = "Mesa";
     std::string renderer = "llvmpipe (LLVM 15.0.6, 256 bits)";
@@ -69,6 +70,7 @@ const GLubyte* GL_APIENTRY GLApiTestGetString(GLenum name)
 
 const GLubyte* GL_APIENTRY GLApiTestGetStringi(GLenum, GLuint index)
 {
+    ++g_GLApiTestDriver->indexedReads;
     return reinterpret_cast<const GLubyte*>(g_GLApiTestDriver->extensions.at(index).c_str());
 }
 
@@ -118,18 +120,23 @@ private:
 
 TEST_F(GLApiTest, HasExtensionMatchesWholeNamesOnly)
 {
+    // Each API reads its driver's list once, at the first question.
     api.SetLevel(kGLApiLevelES20);
     // The first occurrence is a longer name: the later exact one is not searched.
     driver.extensionString = "GL_OES_texture_3D_foo GL_OES_texture_3D";
     EXPECT_FALSE(api.HasExtension("GL_OES_texture_3D"));
+    GLApi other;
+    other.glGetString = &GLApiTestGetString;
+    other.SetLevel(kGLApiLevelES20);
     driver.extensionString = "GL_EXT_a GL_OES_texture_3D";
-    EXPECT_TRUE(api.HasExtension("GL_OES_texture_3D"));
-    EXPECT_EQ(api.GetExtensionsString(), "GL_EXT_a GL_OES_texture_3D");
+    EXPECT_TRUE(other.HasExtension("GL_OES_texture_3D"));
+    EXPECT_EQ(other.GetExtensionsString(), "GL_EXT_a GL_OES_texture_3D");
 
     api.SetLevel(kGLApiLevelES30);
     driver.extensions = {"GL_EXT_color_buffer_float", "GL_KHR_debug"};
     EXPECT_TRUE(api.HasExtension("GL_KHR_debug"));
     EXPECT_FALSE(api.HasExtension("GL_KHR"));
+    EXPECT_EQ(driver.indexedReads, 2) << "the second question reads nothing from the driver";
     EXPECT_EQ(api.GetExtensionsString(), " GL_EXT_color_buffer_float GL_KHR_debug");
 
     SetArguments({"-no-extensions"});
