@@ -169,9 +169,9 @@ Ref<VeltoEngine::Font> UIGpuMonoFont(Material* material)
 std::vector<uint8_t> UIGpuFrame(GlesTestContext& gles)
 {
     s_UIGpuNow += 1.0 / 60.0;
+    // The loop draws the cameras and the overlay canvases itself, once, as
+    // in the player.
     PlayerLoop();
-    GetCameraRegistry()->RenderCameras(0, nullptr);
-    RenderCanvasOverlayHook(0);
     return gles.ReadPixels();
 }
 
