@@ -59,6 +59,12 @@ struct GLESBenchState
     RenderSurfaceBase* target = nullptr;
     std::unique_ptr<GlslGpuProgramGLES> program;
     GpuProgramParameters parameters;
+    // The bare cases' own copy of the program: their glUniform calls must not
+    // change what the device's value cache believes the shared program holds,
+    // or a device case run after them skips an upload and draws the wrong
+    // colour.
+    std::unique_ptr<GlslGpuProgramGLES> bareProgram;
+    GpuProgramParameters bareParameters;
     int32_t colorIndex = -1;
     int32_t channelMask = 0;
     VertexDeclaration* declaration = nullptr;
@@ -89,6 +95,9 @@ void GLESBenchPrepare()
     const std::string text = kGLESBenchProgram;
     s.program = std::make_unique<GlslGpuProgramGLES>(s.device->Api(), text.data(), text.size(), output);
     s.channelMask = output.channelMask;
+    GpuProgramCreateOutput bareOutput;
+    bareOutput.parameters = &s.bareParameters;
+    s.bareProgram = std::make_unique<GlslGpuProgramGLES>(s.device->Api(), text.data(), text.size(), bareOutput);
     const std::vector<ValueParameter>& values = s.parameters.ValueParameterArray().values;
     for (size_t i = 0; i < values.size(); ++i)
         if (std::strcmp(FastPropertyName::GetName(values[i].name), "_Color") == 0)
@@ -116,7 +125,7 @@ std::vector<uint8_t> GLESBenchValues(float value)
 bool GLESBenchReady(benchmark::State& state)
 {
     if (g_GLESBench == nullptr || g_GLESBench->device == nullptr || !g_GLESBench->program->IsSupported() ||
-        g_GLESBench->framebuffer == 0)
+        !g_GLESBench->bareProgram->IsSupported() || g_GLESBench->framebuffer == 0)
     {
         state.SkipWithError("no OpenGL ES device");
         return false;
@@ -241,8 +250,8 @@ void BareGLDraw(benchmark::State& state)
     gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(kGLESBenchIndices), kGLESBenchIndices, GL_STATIC_DRAW);
     gl.glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, sizeof(GLESBenchVertex), nullptr);
     gl.glEnableVertexAttribArray(0);
-    gl.glUseProgram(s.program->Program());
-    const GLint location = gl.glGetUniformLocation(s.program->Program(), "_Color");
+    gl.glUseProgram(s.bareProgram->Program());
+    const GLint location = gl.glGetUniformLocation(s.bareProgram->Program(), "_Color");
     const float colors[2][4] = {{0.25f, 0, 0, 1}, {0.75f, 0, 0, 1}};
     uint32_t draw = 0;
     for (auto _ : state)
@@ -311,9 +320,9 @@ void BareGLSubDataDraw(benchmark::State& state)
     gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(kGLESBenchIndices), nullptr, GL_DYNAMIC_DRAW);
     gl.glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, sizeof(GLESBenchVertex), nullptr);
     gl.glEnableVertexAttribArray(0);
-    gl.glUseProgram(s.program->Program());
+    gl.glUseProgram(s.bareProgram->Program());
     const float red[4] = {0.5f, 0, 0, 1};
-    gl.glUniform4fv(gl.glGetUniformLocation(s.program->Program(), "_Color"), 1, red);
+    gl.glUniform4fv(gl.glGetUniformLocation(s.bareProgram->Program(), "_Color"), 1, red);
     uint32_t draw = 0;
     for (auto _ : state)
     {
@@ -344,6 +353,7 @@ int main(int argc, char** argv)
         if (g_GLESBench->device != nullptr)
         {
             g_GLESBench->program.reset();
+            g_GLESBench->bareProgram.reset();
             g_GLESBench->device->DestroyRenderSurface(g_GLESBench->target);
         }
         delete g_GLESBench;
