@@ -14,9 +14,9 @@
 //   Loading/InstanceIDMapWalk  - a plain walk of the same 100,000 map entries
 //
 // The clean-up between iterations is not timed. The cases do not depend on
-// their order (--benchmark_enable_random_interleaving): the level's objects
-// and the unused-asset chain are of different classes, and each case destroys
-// only its own.
+// their order (--benchmark_enable_random_interleaving): each makes what it
+// loads or walks and destroys it at its end, so no case runs over objects an
+// earlier one left.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -237,32 +237,43 @@ void LbLoadWholeFile(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kLbSceneObjects);
 }
 
-// 100,000 loaded objects in one chain from a root that must not be unloaded.
-std::vector<Object*>& LbLoadedObjects()
+// 100,000 loaded objects in one chain from a root that must not be unloaded,
+// made for one case and destroyed at its end: objects a case leaves behind
+// would slow every later case's instance-ID map (the pumped load took 7.6 ms
+// instead of 4.3 ms after the chain cases).
+class LbChain
 {
-    static std::vector<Object*> s_Objects = []
+public:
+    LbChain()
     {
         LbSetUp();
-        std::vector<Object*> objects;
-        objects.reserve(kLbLoadedObjects);
+        m_Objects.reserve(kLbLoadedObjects);
         for (int i = 0; i < kLbLoadedObjects; ++i)
         {
             LbChainNode* node = static_cast<LbChainNode*>(
                 Object::Produce(LbChainNode::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
             node->SetIsPersistent(true);
-            if (!objects.empty())
-                static_cast<LbChainNode*>(objects.back())->m_Next = PPtr<Object>(node->GetInstanceID());
-            objects.push_back(node);
+            if (!m_Objects.empty())
+                static_cast<LbChainNode*>(m_Objects.back())->m_Next = PPtr<Object>(node->GetInstanceID());
+            m_Objects.push_back(node);
         }
-        objects.front()->SetHideFlags(32);
-        return objects;
-    }();
-    return s_Objects;
-}
+        m_Objects.front()->SetHideFlags(32);
+    }
+    ~LbChain()
+    {
+        for (Object* object : m_Objects)
+            DestroyObject(object);
+    }
+    LbChain(const LbChain&) = delete;
+    LbChain& operator=(const LbChain&) = delete;
+
+private:
+    std::vector<Object*> m_Objects;
+};
 
 void LbUnloadUnusedAssets(benchmark::State& state)
 {
-    LbLoadedObjects();
+    const LbChain chain;
     for (auto _ : state)
         UnloadUnusedAssets(false);
     if (LbLiveCount(LbChainNode::GetClassInfoStatic()) != size_t(kLbLoadedObjects))
@@ -272,14 +283,21 @@ void LbUnloadUnusedAssets(benchmark::State& state)
 
 void LbInstanceIDMapWalk(benchmark::State& state)
 {
-    LbLoadedObjects();
+    const LbChain chain;
+    uint64_t sum = 0;
+    size_t walked = 0;
     for (auto _ : state)
     {
-        uint64_t sum = 0;
+        walked = 0;
         for (const auto& entry : *GetInstanceIDMap())
+        {
             sum += entry.second->GetTypeIndex();
+            ++walked;
+        }
         benchmark::DoNotOptimize(sum);
     }
+    if (walked < size_t(kLbLoadedObjects))
+        state.SkipWithError("the map holds fewer entries than the chain");
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kLbLoadedObjects);
 }
 } // namespace
