@@ -17,6 +17,7 @@
 #include "Runtime/core/Utilities/LogOnce.h"
 #include "Runtime/core/Utilities/RuntimeInitialize.h"
 #include "Runtime/graphics/RenderTexture.h"
+#include "Runtime/graphics/TempRenderTexturePool.h"
 #include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/renderers/RenderingCommandBuffer.h"
 #include "Runtime/renderers/RenderingCommandBufferExecution.h"
@@ -117,6 +118,7 @@ protected:
         depth.height = 480;
         m_Device.StoreBackBufferSurfaces(&color, &depth);
         RegisterCameraServices();
+        CreateTempRenderTexturePool();
         m_Context.globalSheet = &m_Globals;
         m_Context.stencilFlag = 0;
         s_CallbackCount = 0;
@@ -127,6 +129,7 @@ protected:
     {
         RenderTexture::SetActive(nullptr);
         ReleaseBuffersAndObjects();
+        DestroyTempRenderTexturePool();
         m_Globals.Clear();
         UnregisterCameraServices();
         RuntimeShaderTest::TearDown();
@@ -487,6 +490,28 @@ TEST_F(CommandBufferReplayTest, EveryCommandFamilyReachesTheDeviceAndAnUnresolva
              EXPECT_EQ(log.Count("CommandBuffer: temporary render texture _NeverAllocated not found while executing "
                                  "table (SetRenderTarget depth buffer)"),
                        1u);
+         }},
+        {"AllocateTemporaryTarget makes a temporary by name: global, filtered, and a target by its name",
+         [&](RenderingCommandBuffer& b)
+         {
+             const int32_t descriptor[10] = {16, 16, 0, kRTFormatARGB32, 0, 1, 0, 0, 0, 0};
+             b.AllocateTemporaryTarget(FastPropertyName("_Scratch").index, descriptor, 0, false);
+             Payload()
+                 .Target(0, 0, FastPropertyName("_Scratch").index)
+                 .Int(0)
+                 .Int(-1)
+                 .Int(0)
+                 .AppendTo(b, kSetRenderTarget);
+         },
+         [&](const ScopedLogCapture&)
+         {
+             RenderTexture* scratch = RenderTexture::GetActive();
+             ASSERT_NE(scratch, nullptr);
+             EXPECT_EQ(scratch->GetSpec().width, 16);
+             EXPECT_EQ(scratch->GetSettings().m_FilterMode, 0);
+             const int32_t offset = m_Globals.FindTextureValueOffset(FastPropertyName("_Scratch"));
+             ASSERT_GE(offset, 0);
+             EXPECT_EQ(m_Globals.GetTextureValue(offset).textureID, static_cast<int32_t>(scratch->GetTextureID()));
          }},
         {"CopyTexture copies the whole texture",
          [&](RenderingCommandBuffer& b)
