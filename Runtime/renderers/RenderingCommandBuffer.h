@@ -133,6 +133,14 @@ public:
     const std::vector<uint8_t>& GetStream() const { return m_Stream; }
     int32_t GetNodeCount() const { return m_NodeCount; }
     size_t GetPropertyBlockCount() const { return m_PropertyBlocks.size(); }
+    // The block a command names by index; null for -1 or an index the buffer
+    // does not hold.
+    ShaderPropertySheet* GetPropertyBlock(int32_t index) const
+    {
+        return index >= 0 && static_cast<size_t>(index) < m_PropertyBlocks.size()
+                   ? m_PropertyBlocks[static_cast<size_t>(index)]
+                   : nullptr;
+    }
     size_t GetOwnTemporaryCount() const { return m_OwnTemporaries.size(); }
     const core::string& GetName() const { return m_Name; }
     void AcquireMaterial(SharedMaterialData* material);

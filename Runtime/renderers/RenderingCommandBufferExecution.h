@@ -16,8 +16,11 @@ enum CommandBufferExecuteFlags : uint32_t
 
 // Runs the buffer's commands in stream order. A command id that names no
 // command, or a command whose payload the stream does not hold whole, ends
-// the replay with an error; the device's matrices, depth bias and (when a
-// command changed them) render targets are restored unless keepState.
+// the replay with an error. Unless keepState, the replay then gives back the
+// shadow maps' sampling and filter modes, (when a command changed them) the
+// colour surfaces with their textures, the depth surface and the cube face,
+// the context's stencil flag (1 while the commands run), the depth bias and
+// the world, view and projection matrices.
 void ExecuteCommandBuffer(RenderingCommandBuffer& buffer, PassApplyContext& context, RenderNodeQueue* nodes,
                           uint32_t flags);
 
