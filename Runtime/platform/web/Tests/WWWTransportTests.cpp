@@ -12,6 +12,7 @@
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/core/Utilities/ElapsedRealtime.h"
 #include "Runtime/memory/AllocationManager.h"
+#include "Runtime/platform/web/Tests/WebRequestBlockRecorder.h"
 #include "Runtime/platform/web/iPhoneWWW.h"
 
 namespace
@@ -403,24 +404,6 @@ TEST_F(WWWTransportTest, ARequestThatDoesNotFollowRedirectsEndsAtTheFirst)
     www->Release();
 }
 
-// The largest block asked for under the web-request label: the download
-// buffer is one block, so this is the most of an answer a request held.
-class WebRequestBlockRecorder final : public IAllocationObserver
-{
-public:
-    bool OnAllocationRequest(MemoryLabel label, size_t size) override
-    {
-        if (label != kMemWebRequest)
-            return true;
-        size_t seen = largest.load(std::memory_order_relaxed);
-        while (size > seen && !largest.compare_exchange_weak(seen, size, std::memory_order_relaxed))
-        {
-        }
-        return true;
-    }
-    std::atomic<size_t> largest{0};
-};
-
 // An answer announced longer than the body limit fails at its response:
 // nothing is reserved for the announced length, which would otherwise take
 // up to the reservation cap at once.
@@ -432,17 +415,20 @@ TEST_F(WWWTransportTest, AnAnswerAnnouncedPastTheBodyLimitFailsBeforeAnythingIsR
     server.Serve("/announced", response);
     WWWRequestOptions options;
     options.bodyLimit = kLimit;
-    WebRequestBlockRecorder recorder;
-    IAllocationObserver* previous = SetAllocationObserver(&recorder);
-    WWW* www =
-        CreateWWW(server.Url("/announced").c_str(), nullptr, 0, WWWRequestHeaders(), false, Hash128{}, 0, options);
-    www->WaitUntilDone();
-    SetAllocationObserver(previous);
+    WWW* www = nullptr;
+    size_t largest = 0;
+    {
+        WebRequestBlockRecorder recorder;
+        www =
+            CreateWWW(server.Url("/announced").c_str(), nullptr, 0, WWWRequestHeaders(), false, Hash128{}, 0, options);
+        www->WaitUntilDone();
+        largest = recorder.Largest();
+    }
     EXPECT_EQ(TransportText(www->GetError()), "The answer is larger than the limit of 262144 bytes.");
     EXPECT_EQ(static_cast<iPhoneWWW*>(www)->GetResponseCode(), -1103);
     EXPECT_FALSE(www->IsDownloadUsable());
     EXPECT_EQ(TransportSize(*www), 0u);
-    EXPECT_LT(recorder.largest.load(), kLimit);
+    EXPECT_LT(largest, kLimit);
     www->Release();
 }
 

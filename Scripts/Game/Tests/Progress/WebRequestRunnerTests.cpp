@@ -2,13 +2,12 @@
 // and the resending of stored requests.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
-#include "Runtime/memory/AllocationManager.h"
+#include "Runtime/platform/web/Tests/WebRequestBlockRecorder.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Progress/CloudSave.h"
 #include "Scripts/Game/Progress/OnlineServices.h"
@@ -106,29 +105,6 @@ protected:
         settings.answerLimit = bytes;
         tovanix::ProgressSettings::Install(settings);
     }
-};
-
-// The largest block asked for under the web-request label while installed:
-// a request's answer is held in one such block.
-class WebRequestBlockRecorder final : public IAllocationObserver
-{
-public:
-    WebRequestBlockRecorder() { m_Previous = SetAllocationObserver(this); }
-    ~WebRequestBlockRecorder() { SetAllocationObserver(m_Previous); }
-    bool OnAllocationRequest(MemoryLabel label, size_t size) override
-    {
-        if (label != kMemWebRequest)
-            return true;
-        size_t seen = largest.load(std::memory_order_relaxed);
-        while (size > seen && !largest.compare_exchange_weak(seen, size, std::memory_order_relaxed))
-        {
-        }
-        return true;
-    }
-    std::atomic<size_t> largest{0};
-
-private:
-    IAllocationObserver* m_Previous = nullptr;
 };
 
 TEST_F(WebRequestRunnerTest, APostGoesToTheBaseAddressAndPathWithTheBodyAndItsSignature)
@@ -589,7 +565,7 @@ TEST_F(WebRequestRunnerTest, AnAnswerPastTheLimitFailsWithoutBeingHeldWhole)
         WebRequestBlockRecorder recorder;
         WebRequestRunner::SendNow(Text("huge"), Text("{}"), Answering(0), nullptr);
         ASSERT_TRUE(RunUntilIdle());
-        EXPECT_LT(recorder.largest.load(), 2 * kLimit);
+        EXPECT_LT(recorder.Largest(), 2 * kLimit);
     }
     ASSERT_TRUE(s_RunnerAnswers[0].called);
     EXPECT_FALSE(s_RunnerAnswers[0].success);
