@@ -545,6 +545,22 @@ TEST_F(WebRequestRunnerTest, ARedirectToAnAddressTheRunnerRefusesIsNotFollowed)
     EXPECT_EQ(s_RunnerAnswers[3].text, "landed");
 }
 
+// A redirect loop on the service ends after the runner's limit of hops.
+TEST_F(WebRequestRunnerTest, ARedirectLoopEndsAfterTheRedirectLimit)
+{
+    LoopbackResponse loop;
+    loop.status = "307 Temporary Redirect";
+    loop.headers = {{"Location", m_Service->Url("/loop")}};
+    m_Service->Answer("/loop", loop);
+    WebRequestRunner::SendNow(Text("loop"), Text("{}"), Answering(0), nullptr);
+    ASSERT_TRUE(RunUntilIdle());
+    ASSERT_TRUE(s_RunnerAnswers[0].called);
+    EXPECT_FALSE(s_RunnerAnswers[0].success);
+    EXPECT_EQ(s_RunnerAnswers[0].text,
+              std::string(WebRequestRunner::kErrorPrefix) + WebRequestRunner::kTooManyRedirectsText);
+    EXPECT_EQ(m_Service->Requests().size(), static_cast<size_t>(WebRequestRunner::kRedirectLimit) + 1);
+}
+
 // An answer longer than the settings' limit (chunked, so no length warns of
 // it) fails with the limit's text; the request never held more than about
 // the limit, measured as the largest block asked for under the web-request
