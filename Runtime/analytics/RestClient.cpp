@@ -214,15 +214,16 @@ bool WWWRestClient::StartRequest()
 {
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
     Reset();
+    // The limit holds from the transfer's first report.
+    WWWRequestOptions options;
+    options.bodyLimit = m_HasPostData ? GetPostAnswerLimit() : GetDownloadLimit();
     m_Request = CreateWWW(m_Url.c_str(), m_HasPostData ? m_PostData.data() : nullptr,
-                          m_HasPostData ? m_PostData.size() : 0, m_RequestHeaders, false, Hash128(), 0);
+                          m_HasPostData ? m_PostData.size() : 0, m_RequestHeaders, false, Hash128(), 0, options);
     if (m_Request != nullptr && m_Request->GetKind() == WWW::kPlatformRequest)
     {
         // Set before the first piece can have grown the buffer far: the
-        // transfer runs on a queue thread and applies them from its next piece.
-        auto* request = static_cast<iPhoneWWW*>(m_Request);
-        request->SetBodyLimit(m_HasPostData ? GetPostAnswerLimit() : GetDownloadLimit());
-        request->SetKeepBody(m_Downloader != nullptr && m_Downloader->KeepsBody());
+        // transfer runs on a queue thread and applies it from its next piece.
+        static_cast<iPhoneWWW*>(m_Request)->SetKeepBody(m_Downloader != nullptr && m_Downloader->KeepsBody());
     }
     return m_Request != nullptr;
 }

@@ -31,6 +31,12 @@ void WWW::Ctor(Ref<System::String> url, Ref<Array<uint8_t>> postData, Ref<Header
     InitWWW(url, postData, FlattenHeaders(headers));
 }
 
+void WWW::Ctor(Ref<System::String> url, Ref<Array<uint8_t>> postData, Ref<Array<System::String>> headers,
+               bool followRedirects, int64_t bodyLimit)
+{
+    InitWWWWithOptions(url, postData, headers, followRedirects, bodyLimit);
+}
+
 Ref<Array<System::String>> WWW::FlattenHeaders(Ref<HeaderDictionary> headers)
 {
     if (headers.GetObject() == nullptr)
@@ -227,6 +233,14 @@ void WWW::InitWWW(Ref<System::String> url, Ref<Array<uint8_t>> postData, Ref<Arr
     static InternalCall<void(WWW*, System::String*, Array<uint8_t>*, Array<System::String>*)> s_Call(
         "VeltoEngine.WWW::InitWWW(System.String,System.Byte[],System.String[])");
     s_Call(this, url.Get(), postData.Get(), headers.Get());
+}
+
+void WWW::InitWWWWithOptions(Ref<System::String> url, Ref<Array<uint8_t>> postData, Ref<Array<System::String>> headers,
+                             bool followRedirects, int64_t bodyLimit)
+{
+    static InternalCall<void(WWW*, System::String*, Array<uint8_t>*, Array<System::String>*, int32_t, int64_t)> s_Call(
+        "VeltoEngine.WWW::InitWWWWithOptions(System.String,System.Byte[],System.String[],System.Boolean,System.Int64)");
+    s_Call(this, url.Get(), postData.Get(), headers.Get(), followRedirects ? 1 : 0, bodyLimit);
 }
 
 void WWW::INTERNAL_CALL_WWW(Ref<WWW> self, Ref<System::String> url, Hash128* hash, uint32_t crc)

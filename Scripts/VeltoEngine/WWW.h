@@ -40,6 +40,14 @@ public:
     void Ctor(Ref<System::String> url, Ref<WWWPostForm> form);
     // A POST of the bytes with the headers of the dictionary (null: none).
     void Ctor(Ref<System::String> url, Ref<Array<uint8_t>> postData, Ref<HeaderDictionary> headers);
+    // As the constructor with a header array, with two choices of its own.
+    // followRedirects false: the request ends at the first redirect with
+    // that answer (its status under "STATUS", its absolute target under
+    // "LOCATION") and goes nowhere else, so the caller decides whether to
+    // follow. bodyLimit: the most answer bytes (0 or less: no limit); a longer
+    // answer fails with a clear error instead of being held whole.
+    void Ctor(Ref<System::String> url, Ref<Array<uint8_t>> postData, Ref<Array<System::String>> headers,
+              bool followRedirects, int64_t bodyLimit);
     // A request through the download cache under the version number (the
     // hash whose words are 0, 0, 0, version) and the CRC.
     static Ref<WWW> OpenCached(Ref<System::String> url, int32_t version);
@@ -87,6 +95,8 @@ public:
 
 private:
     void InitWWW(Ref<System::String> url, Ref<Array<uint8_t>> postData, Ref<Array<System::String>> headers);
+    void InitWWWWithOptions(Ref<System::String> url, Ref<Array<uint8_t>> postData, Ref<Array<System::String>> headers,
+                            bool followRedirects, int64_t bodyLimit);
     static void INTERNAL_CALL_WWW(Ref<WWW> self, Ref<System::String> url, Hash128* hash, uint32_t crc);
     void DestroyWWW(bool cancel);
 };

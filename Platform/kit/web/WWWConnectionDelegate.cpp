@@ -792,7 +792,7 @@ void StartWWWConnection(WWWConnectionDelegate* delegate, const void* body, uint6
         delegate->hasBody = true;
     }
     delegate->timeoutSeconds = timeoutSeconds;
-    delegate->manuallyHandleRedirect = blocking;
+    delegate->manuallyHandleRedirect = delegate->manuallyHandleRedirect || blocking;
     WWWConnectionMakeQueues();
     const bool isFile = delegate->urlParsed && WWWConnectionScheme(delegate->url) == "file";
     kit::OperationQueue* queue = isFile ? s_FileQueue : s_WebQueue;
@@ -812,6 +812,15 @@ void StartWWWConnection(WWWConnectionDelegate* delegate, const void* body, uint6
         });
     if (blocking)
         WaitForWWWConnection(delegate);
+}
+
+void SetWWWConnectionManuallyHandleRedirect(WWWConnectionDelegate* delegate, bool manual)
+{
+    if (delegate == nullptr)
+        return;
+    std::lock_guard<std::mutex> guard(delegate->lock);
+    if (delegate->state == WWWConnectionDelegate::kCreated)
+        delegate->manuallyHandleRedirect = manual; // the running transfer reads it without a lock
 }
 
 void WaitForWWWConnection(WWWConnectionDelegate* delegate)

@@ -126,6 +126,11 @@ WWWConnectionDelegate* CreateWWWConnection(void* udata, const char* method, cons
 // "Location"), and the call returns once the transfer is done.
 void StartWWWConnection(WWWConnectionDelegate* delegate, const void* body, uint64_t length, bool blocking,
                         uint64_t timeoutSeconds);
+// Set before StartWWWConnection: a redirect then ends the transfer, as with
+// blocking, without being followed (reported as a response whose "Location"
+// is the absolute target), so that the caller decides where the request goes
+// next. Off by default: redirects are followed as IsWWWRedirectFollowed says.
+void SetWWWConnectionManuallyHandleRedirect(WWWConnectionDelegate* delegate, bool manual);
 // Returns once the transfer is done; at once when it already is.
 void WaitForWWWConnection(WWWConnectionDelegate* delegate);
 bool IsWWWConnectionDone(WWWConnectionDelegate* delegate);

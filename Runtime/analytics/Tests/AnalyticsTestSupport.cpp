@@ -12,7 +12,7 @@ namespace
 {
 WWW* AnalyticsLoopbackCreateWWW(const char* url, const void* postData, size_t postLength,
                                 const WWWRequestHeaders& headers, bool useCache, const Hash128& versionHash,
-                                uint32_t expectedCRC)
+                                uint32_t expectedCRC, const WWWRequestOptions& options)
 {
     const std::string host = AnalyticsLoopbackOnlyRequests::HostOf(url != nullptr ? url : "");
     if (host != "127.0.0.1" && host != "::1" && host != "localhost")
@@ -20,7 +20,7 @@ WWW* AnalyticsLoopbackCreateWWW(const char* url, const void* postData, size_t po
         ADD_FAILURE() << "a request left the machine: " << (url != nullptr ? url : "(null)");
         return nullptr;
     }
-    return iPhoneWWW::Create(url, postData, postLength, headers, useCache, versionHash, expectedCRC);
+    return iPhoneWWW::Create(url, postData, postLength, headers, useCache, versionHash, expectedCRC, options);
 }
 } // namespace
 

@@ -10,6 +10,7 @@
 #include "Runtime/analytics/RestClient.h"
 #include "Runtime/analytics/Tests/AnalyticsTestSupport.h"
 #include "Runtime/files/vfs/Tests/VfsTestSupport.h"
+#include "Runtime/platform/web/Tests/WebRequestBlockRecorder.h"
 
 using namespace VeltoEngine::CloudWebService;
 
@@ -149,7 +150,9 @@ TEST_F(RestClientLoopbackTest, ServerErrorAndDroppedConnectionAreFailures)
 }
 
 // An answer past the limit of its kind fails the request rather than being
-// held whole; a downloader that drops the body has it not kept at all.
+// held whole (the largest web-request block stays below twice the limit,
+// where the whole answer takes 2 MiB); a downloader that drops the body has
+// it not kept at all.
 TEST_F(RestClientLoopbackTest, AnswersPastTheirLimitFail)
 {
     LoopbackResponse huge;
@@ -170,19 +173,37 @@ TEST_F(RestClientLoopbackTest, AnswersPastTheirLimitFail)
         {"PostWithoutALimit", true, 0, 64 * 1024, false},
         {"DownloadWithoutALimit", false, 64 * 1024, 0, false},
     };
+    // One that uses the answer, so the client keeps it.
+    struct KeepingDownloader : RestDownloader
+    {
+        bool KeepsBody() const override { return true; }
+    };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         WWWRestClient::SetPostAnswerLimit(c.postLimit);
         WWWRestClient::SetDownloadLimit(c.downloadLimit);
         WWWRestClient client;
-        RestDownloader downloader;
+        KeepingDownloader downloader;
         client.SetDownloader(&downloader);
         client.SetUrl(core::string(m_Server.Url("/huge").c_str()));
         if (c.post)
             client.SetPostData("{}", 2);
-        ASSERT_TRUE(c.post ? client.Post() : client.Get());
-        WaitUntilPolledDone(client, downloader);
+        size_t largest = 0;
+        {
+            WebRequestBlockRecorder recorder;
+            ASSERT_TRUE(c.post ? client.Post() : client.Get());
+            WaitUntilPolledDone(client, downloader);
+            largest = recorder.Largest();
+        }
+        if (c.fails)
+        {
+            EXPECT_LT(largest, 2 * 64 * 1024);
+        }
+        else
+        {
+            EXPECT_GE(largest, huge.body.size());
+        }
         EXPECT_EQ(downloader.HasFailed(), c.fails);
         EXPECT_EQ(client.GetStatus(), c.fails ? WWWRestClient::kFailed : WWWRestClient::kSucceeded);
     }

@@ -227,7 +227,7 @@ bool WWW::CallWhenDone(WWW* www, Continuation continuation, Object* owner, void*
 }
 
 WWW* CreateWWW(const char* url, const void* postData, size_t postLength, const WWWRequestHeaders& headers,
-               bool useCache, const Hash128& versionHash, uint32_t expectedCRC)
+               bool useCache, const Hash128& versionHash, uint32_t expectedCRC, const WWWRequestOptions& options)
 {
     CreateWWWFunction create = s_CreateWWWFunction.load();
     if (url == nullptr || create == nullptr)
@@ -239,7 +239,7 @@ WWW* CreateWWW(const char* url, const void* postData, size_t postLength, const W
     WWWRequestHeaders requestHeaders(headers);
     if (WWWUrlIsHttp(url))
         requestHeaders[core::string(kWWWVersionHeaderName)] = core::string(kWWWVersionHeaderValue);
-    return create(url, postData, postLength, requestHeaders, useCache, versionHash, expectedCRC);
+    return create(url, postData, postLength, requestHeaders, useCache, versionHash, expectedCRC, options);
 }
 
 JobSyncPoint DestroyWWW(WWW* www, bool cancel)

@@ -114,12 +114,24 @@ private:
     std::atomic<int32_t> m_RefCount{1};
 };
 
+// What a caller may ask of one request beyond its URL, body and headers.
+struct WWWRequestOptions
+{
+    // Off: the request ends at the first redirect with that answer (its
+    // status, and its "Location" the absolute target) instead of following
+    // it, so that the caller decides whether to go there.
+    bool followRedirects = true;
+    // The most body bytes the answer may have (0: no limit); past it the
+    // request fails with a clear error instead of growing its buffer.
+    uint64_t bodyLimit = 0;
+};
+
 // The platform request's constructor: (URL, post data, post length, request
-// headers, use-cache flag, version hash, expected CRC) -> a request with one
-// reference, or null.
+// headers, use-cache flag, version hash, expected CRC, options) -> a request
+// with one reference, or null.
 using CreateWWWFunction = WWW* (*)(const char* url, const void* postData, size_t postLength,
                                    const WWWRequestHeaders& headers, bool useCache, const Hash128& versionHash,
-                                   uint32_t expectedCRC);
+                                   uint32_t expectedCRC, const WWWRequestOptions& options);
 // Installed by the platform layer at start-up; null removes it.
 void SetCreateWWWFunction(CreateWWWFunction function);
 
@@ -127,7 +139,8 @@ void SetCreateWWWFunction(CreateWWWFunction function);
 // URLs carry "X-Velto-Version: 5.6.3f1". Null (logged) without a platform
 // function, for a null URL, or when the platform refuses.
 WWW* CreateWWW(const char* url, const void* postData, size_t postLength, const WWWRequestHeaders& headers,
-               bool useCache, const Hash128& versionHash, uint32_t expectedCRC);
+               bool useCache, const Hash128& versionHash, uint32_t expectedCRC,
+               const WWWRequestOptions& options = WWWRequestOptions());
 
 // Disposes the script's request: with cancel, a job-system job cancels and then
 // releases it (its sync point is answered); otherwise it is released at once.

@@ -178,6 +178,8 @@ int32_t WWWTransport::Start(const core::string& url, uint64_t timeoutMillisecond
     m_CompletionArmed = download != nullptr && timeoutMilliseconds == kNoTimeout;
     m_ErrorKind.store(kErrorNone, std::memory_order_release);
     m_Delegate = CreateWWWConnection(this, method.c_str(), headers != nullptr ? &dictionary : nullptr, url.c_str());
+    if (!m_FollowRedirects)
+        SetWWWConnectionManuallyHandleRedirect(m_Delegate, true);
 
     // The whole body is read before anything is sent.
     uint8_t* body = nullptr;
@@ -268,24 +270,42 @@ bool WWWTransport::TimedOut()
 
 void WWWTransport::ReportResponse(int32_t status, int64_t estimatedLength, const char* headerText)
 {
+    // An answer announced past the body limit would only fail once that much
+    // had come: it fails now, before anything is reserved for it.
+    const uint64_t limit = m_BodyLimit.load(std::memory_order_acquire);
+    const bool pastLimit = limit != 0 && estimatedLength > 0 && static_cast<uint64_t>(estimatedLength) > limit;
     if (m_Response == nullptr)
     {
-        if (m_Download != nullptr && estimatedLength != 0)
+        if (m_Download != nullptr && estimatedLength != 0 && !pastLimit)
             m_Download->ReserveForContentLength(static_cast<uint64_t>(estimatedLength));
-        return;
     }
-    std::lock_guard<std::mutex> lock(m_Response->lock);
-    m_Response->status.SetStatus(status);
-    if (headerText != nullptr)
+    else
     {
-        // One response's fields: a new response starts afresh.
-        m_Response->headers.Clear();
-        m_Response->headers.ParseHeaders(core::string(headerText));
+        std::lock_guard<std::mutex> lock(m_Response->lock);
+        m_Response->status.SetStatus(status);
+        if (headerText != nullptr)
+        {
+            // One response's fields: a new response starts afresh.
+            m_Response->headers.Clear();
+            m_Response->headers.ParseHeaders(core::string(headerText));
+        }
+        // 64-bit: a length past 2^31 is not read as negative, and the
+        // reservation stays bounded however large the announcement.
+        if (m_Download != nullptr && estimatedLength > 0 && !pastLimit)
+            m_Download->ReserveForContentLength(static_cast<uint64_t>(estimatedLength));
     }
-    // 64-bit: a length past 2^31 is not read as negative, and the reservation
-    // stays bounded however large the announcement.
-    if (m_Download != nullptr && estimatedLength > 0)
-        m_Download->ReserveForContentLength(static_cast<uint64_t>(estimatedLength));
+    if (pastLimit && m_Download != nullptr)
+        FailPastBodyLimit(limit);
+}
+
+void WWWTransport::FailPastBodyLimit(uint64_t limit)
+{
+    char text[96];
+    std::snprintf(text, sizeof(text), "The answer is larger than the limit of %llu bytes.",
+                  static_cast<unsigned long long>(limit));
+    ReportError(kBodyTooLarge, text);
+    AbortWWWConnection(m_Delegate);
+    m_Failed = true;
 }
 
 void WWWTransport::ReportData(const void* bytes, int32_t length, int64_t estimatedLength)
@@ -307,12 +327,7 @@ void WWWTransport::ReportData(const void* bytes, int32_t length, int64_t estimat
             // Past the limit nothing more is kept: the transfer fails with
             // what it has, before the buffer grows further.
             lock = {};
-            char text[96];
-            std::snprintf(text, sizeof(text), "The answer is larger than the limit of %llu bytes.",
-                          static_cast<unsigned long long>(limit));
-            ReportError(kBodyTooLarge, text);
-            AbortWWWConnection(m_Delegate);
-            m_Failed = true;
+            FailPastBodyLimit(limit);
             return;
         }
         if (!m_KeepBody.load(std::memory_order_acquire))
@@ -382,7 +397,7 @@ void WWWTransport::ReportUploadProgress(uint64_t written, uint64_t /*expected*/)
 // --- iPhoneWWW ---
 
 iPhoneWWW::iPhoneWWW(const char* url, const void* postData, size_t postLength, const WWWRequestHeaders& headers,
-                     bool useCache, const Hash128& versionHash, uint32_t expectedCRC)
+                     bool useCache, const Hash128& versionHash, uint32_t expectedCRC, const WWWRequestOptions& options)
     : WWW(useCache, versionHash, expectedCRC)
     , m_Url(url, kMemWebRequest)
     , m_StartTime(ElapsedRealtime())
@@ -394,6 +409,9 @@ iPhoneWWW::iPhoneWWW(const char* url, const void* postData, size_t postLength, c
     if (hasBody)
         m_Upload = VELTO_NEW(iPhoneWWWUploadHandler, kMemWebRequest, *this, postData, postLength);
     m_Download = VELTO_NEW(iPhoneWWWDownloadBuffer, kMemWebRequest, *this);
+    // Both hold from the transfer's first report.
+    m_Transport.SetBodyLimit(options.bodyLimit);
+    m_Transport.SetRedirectsFollowed(options.followRedirects);
     m_Transport.Start(m_Url, WWWTransport::kNoTimeout, hasBody ? WWWTransport::kMethodPost : WWWTransport::kMethodGet,
                       core::string(), &headers, m_Upload, m_Download, &m_Response, false, this);
 }
@@ -408,9 +426,11 @@ iPhoneWWW::~iPhoneWWW()
 }
 
 WWW* iPhoneWWW::Create(const char* url, const void* postData, size_t postLength, const WWWRequestHeaders& headers,
-                       bool useCache, const Hash128& versionHash, uint32_t expectedCRC)
+                       bool useCache, const Hash128& versionHash, uint32_t expectedCRC,
+                       const WWWRequestOptions& options)
 {
-    return VELTO_NEW(iPhoneWWW, kMemWebRequest, url, postData, postLength, headers, useCache, versionHash, expectedCRC);
+    return VELTO_NEW(iPhoneWWW, kMemWebRequest, url, postData, postLength, headers, useCache, versionHash, expectedCRC,
+                     options);
 }
 
 int32_t iPhoneWWW::GetLiveCount()

@@ -97,11 +97,16 @@ public:
     // The most body bytes the transfer takes (0, the default: no limit), kept
     // or not. An answer that grows past it fails with -1103 and its text, and
     // the transfer ends; what came stays. Any thread; holds from the next
-    // chunk.
+    // chunk. An answer whose announced length is past it fails at its
+    // response, before anything is reserved.
     void SetBodyLimit(uint64_t bytes) { m_BodyLimit.store(bytes, std::memory_order_release); }
     // Off: the body is received and counted but not kept (for a caller that
     // would drop it anyway). Any thread; holds from the next chunk.
     void SetKeepBody(bool keep) { m_KeepBody.store(keep, std::memory_order_release); }
+    // Off (before Start): a redirect ends the transfer with its response, its
+    // "Location" the absolute target, as with blocking; the caller decides
+    // whether the request goes on there. On by default.
+    void SetRedirectsFollowed(bool follow) { m_FollowRedirects = follow; }
     // Cancels: data arriving later is dropped; error kind 17, no error text.
     void Abort();
     // Returns once the shell signalled the transfer done (every report made).
@@ -126,6 +131,8 @@ public:
 
 private:
     bool TimedOut();
+    // Ends the transfer with -1103 and its text; what came stays.
+    void FailPastBodyLimit(uint64_t limit);
 
     UploadHandler* m_Upload = nullptr;
     DownloadHandler* m_Download = nullptr;
@@ -142,6 +149,7 @@ private:
     std::atomic<int32_t> m_ErrorKind{0};
     std::atomic<uint64_t> m_BodyLimit{0};
     std::atomic<bool> m_KeepBody{true};
+    bool m_FollowRedirects = true;
     uint64_t m_BodyReceived = 0; // the transfer's, on its queue thread
     double m_StartTime = 0.0;
     double m_Timeout = 0.0;
@@ -152,13 +160,15 @@ class iPhoneWWW : public WWW, private WWWTransportListener
 public:
     // A POST of postLength bytes when postData is not null and postLength is
     // neither 0 nor static_cast<size_t>(-1) (no body); otherwise a GET.
+    // The options' body limit and redirect choice hold from the first report.
     iPhoneWWW(const char* url, const void* postData, size_t postLength, const WWWRequestHeaders& headers, bool useCache,
-              const Hash128& versionHash, uint32_t expectedCRC);
+              const Hash128& versionHash, uint32_t expectedCRC, const WWWRequestOptions& options = WWWRequestOptions());
     ~iPhoneWWW() override;
 
     // The CreateWWW function of this platform.
     static WWW* Create(const char* url, const void* postData, size_t postLength, const WWWRequestHeaders& headers,
-                       bool useCache, const Hash128& versionHash, uint32_t expectedCRC);
+                       bool useCache, const Hash128& versionHash, uint32_t expectedCRC,
+                       const WWWRequestOptions& options);
     // Requests alive in the process (for tests and leak checks).
     static int32_t GetLiveCount();
     // The connect and stall limits of requests made from now on, in seconds

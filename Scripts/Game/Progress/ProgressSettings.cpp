@@ -120,6 +120,12 @@ bool ProgressSettings::Load(const std::string& path, std::string* error)
             return ProgressSettingsFail(error, "requestTimeout must be a number of seconds above 0, at most a day");
         settings.requestTimeout = static_cast<float>(timeout.GetDouble());
     }
+    if (document.HasMember("answerLimit"))
+    {
+        if (!document["answerLimit"].IsUint64() || document["answerLimit"].GetUint64() == 0)
+            return ProgressSettingsFail(error, "answerLimit must be a positive number of bytes");
+        settings.answerLimit = document["answerLimit"].GetUint64();
+    }
     Install(settings);
     return true;
 }

@@ -30,12 +30,16 @@ struct ProgressSettings
     // Seconds a web request may take before its runner gives it up, and the
     // longest a new request waits for the resent ones before it.
     float requestTimeout = 30.0f;
+    // The most bytes the answer to one web request may have; a longer one
+    // fails without being held whole (the unpacked text's cap by default).
+    uint64_t answerLimit = 16u << 20;
 
     static ProgressSettings Defaults();
     // Reads the settings file (a JSON object: "scrambleTable" (95 numbers, the
     // values of the codes 32..126), "initialOffset", "requestSecret",
     // "digestSecret", "baseUrl", "unpackLimit", "cloudBackend", "requestTimeout"
-    // (seconds, above 0); each optional). Answers false
+    // (seconds, above 0), "answerLimit" (bytes, above 0); each optional).
+    // Answers false
     // and changes nothing for an unreadable file, bad JSON, a table that is
     // not a permutation of 32..126, or an offset outside 0..95. The error text
     // never holds the file's contents.

@@ -1,5 +1,6 @@
 #include "Scripts/Game/Progress/WebRequestRunner.h"
 
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
@@ -326,39 +327,89 @@ Ref<System::Collections::IEnumerator> WebRequestRunner::Run(Ref<WebRequestRunner
     Ref<Array<System::String>> headers = Array<System::String>::New(2);
     (*headers)[0] = Text("Content-Type");
     (*headers)[1] = Text("application/x-www-form-urlencoded");
-    Ref<VeltoEngine::WWW> request =
-        New<VeltoEngine::WWW>(Text(Utf8(self->baseUrl) + Utf8(self->path)), postData, headers);
+    const uint64_t answerLimit = ProgressSettings::Current().answerLimit;
+    const int64_t bodyLimit = answerLimit > static_cast<uint64_t>(INT64_MAX) ? 0 : static_cast<int64_t>(answerLimit);
     const double giveUpAt = Now() + timeout;
-    while (!request->get_isDone())
+    std::string url = Utf8(self->baseUrl) + Utf8(self->path);
+    for (int32_t redirects = 0;; ++redirects)
     {
-        if (Now() >= giveUpAt)
+        // The request stops at a redirect instead of following it: the signed
+        // form goes on only to a target that passes this runner's own address
+        // rule, checked here for every hop.
+        Ref<VeltoEngine::WWW> request = New<VeltoEngine::WWW>(Text(url), postData, headers, false, bodyLimit);
+        while (!request->get_isDone())
+        {
+            if (Now() >= giveUpAt)
+            {
+                request->Dispose();
+                self->SettleQueued(false);
+                self->Report(false, Text(std::string(kErrorPrefix) + kTimedOutText));
+                co_return;
+            }
+            co_yield nullptr;
+        }
+
+        Ref<System::String> error = request->get_error();
+        if (!RunnerEmpty(error))
         {
             request->Dispose();
-            self->SettleQueued(false);
-            self->Report(false, Text(std::string(kErrorPrefix) + kTimedOutText));
+            const std::string errorText = Utf8(error);
+            self->SettleQueued(IsFinalAnswer(errorText));
+            self->Report(false, Text(kErrorPrefix + errorText));
             co_return;
         }
-        co_yield nullptr;
+        const std::string target = RedirectTarget(request);
+        if (target.empty())
+        {
+            Ref<Array<uint8_t>> bytes = request->get_bytes();
+            std::string text;
+            if (bytes.GetObject() != nullptr)
+                text.assign(reinterpret_cast<const char*>(bytes->begin()), static_cast<size_t>(bytes->Count()));
+            request->Dispose();
+            self->SettleQueued(true);
+            self->Report(true, Text(text));
+            co_return;
+        }
+        request->Dispose();
+        const std::string refused = RefusedAddress(target);
+        if (!refused.empty())
+        {
+            // The service answered; sent again, it would answer the same.
+            self->SettleQueued(true);
+            self->Report(false, Text(std::string(kErrorPrefix) + kRedirectRefusedText + refused));
+            co_return;
+        }
+        if (redirects >= kRedirectLimit)
+        {
+            self->SettleQueued(false);
+            self->Report(false, Text(std::string(kErrorPrefix) + kTooManyRedirectsText));
+            co_return;
+        }
+        url = target;
     }
+}
 
-    Ref<System::String> error = request->get_error();
-    if (RunnerEmpty(error))
+std::string WebRequestRunner::RedirectTarget(Ref<VeltoEngine::WWW> request)
+{
+    Ref<VeltoEngine::WWW::HeaderDictionary> fields = request->GetResponseHeaders();
+    Ref<System::String> status;
+    Ref<System::String> location;
+    if (!fields->TryGetValue(Text("STATUS"), status) || !fields->TryGetValue(Text("LOCATION"), location) ||
+        status.GetObject() == nullptr || location.GetObject() == nullptr)
+        return "";
+    // "HTTP/1.1 302 Found": the code after the first blank.
+    const std::string line = Utf8(status);
+    const size_t blank = line.find(' ');
+    int code = 0;
+    for (size_t i = blank == std::string::npos ? line.size() : blank + 1; i < line.size() && code < 1000; ++i)
     {
-        Ref<Array<uint8_t>> bytes = request->get_bytes();
-        std::string text;
-        if (bytes.GetObject() != nullptr)
-            text.assign(reinterpret_cast<const char*>(bytes->begin()), static_cast<size_t>(bytes->Count()));
-        request->Dispose();
-        self->SettleQueued(true);
-        self->Report(true, Text(text));
+        if (line[i] < '0' || line[i] > '9')
+            break;
+        code = code * 10 + (line[i] - '0');
     }
-    else
-    {
-        request->Dispose();
-        const std::string errorText = Utf8(error);
-        self->SettleQueued(IsFinalAnswer(errorText));
-        self->Report(false, Text(kErrorPrefix + errorText));
-    }
+    // The codes the request treats as redirects.
+    const bool redirect = code >= 300 && code <= 308 && code != 304 && code != 306;
+    return redirect ? Utf8(location) : std::string();
 }
 
 void WebRequestRunner::SettleQueued(bool answered)

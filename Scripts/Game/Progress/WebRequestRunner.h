@@ -28,7 +28,12 @@
 //
 // Addresses: a base address that is not https must be a loopback one
 // (127.0.0.1, localhost, [::1]) over http; anything else is refused before a
-// byte is sent, as is a request with no address at all. Certificates are
+// byte is sent, as is a request with no address at all. The runner follows
+// redirects itself (at most kRedirectLimit), posting the signed form again to
+// each target only when the same rule allows it; a redirect elsewhere ends
+// the request with (false, kErrorPrefix + kRedirectRefusedText + why), and a
+// resent entry that met it is not kept (the service answered). An answer
+// longer than the settings' answer limit fails without being held whole. Certificates are
 // checked by the platform request. The signature is a prefix-secret SHA-1
 // over the body: it tells the service the text came from a game build, it
 // does not authenticate a player. Main thread only.
@@ -40,6 +45,11 @@
 #include "Platform/corlib/Coroutine.h"
 #include "Platform/corlib/Delegate.h"
 #include "Scripts/VeltoEngine/MonoBehaviour.h"
+
+namespace VeltoEngine
+{
+class WWW;
+}
 
 namespace tovanix
 {
@@ -54,6 +64,10 @@ public:
     static constexpr const char* kErrorPrefix = "Request error: ";
     static constexpr const char* kStoppedText = "the request was stopped before it was answered";
     static constexpr const char* kTimedOutText = "timed out";
+    static constexpr const char* kRedirectRefusedText = "the redirect was not followed: ";
+    static constexpr const char* kTooManyRedirectsText = "too many redirects";
+    // Redirects followed for one request at most, as the platform request would.
+    static constexpr int32_t kRedirectLimit = 30;
     static constexpr const char* kEntryKeyPrefix = "WebRequestQueue.";
     static constexpr const char* kCounterKey = "WebRequestQueue.Last";
     // Form and stored-entry fields; the form's body field is the entry's.
@@ -107,6 +121,8 @@ public:
     static Ref<System::String> EntryKey(int32_t slot);
     // Why the address may not be used, or "" when it may.
     static std::string RefusedAddress(const std::string& url);
+    // The absolute target of a done request that ended at a redirect, or "".
+    static std::string RedirectTarget(Ref<VeltoEngine::WWW> request);
     // application/x-www-form-urlencoded text of the two form fields.
     static std::string FormText(const std::string& body, const std::string& signature);
 

@@ -242,7 +242,7 @@ WWW* g_WWWTestLastCreated = nullptr;
 WWWRequestHeaders g_WWWTestLastHeaders;
 
 WWW* RecordingCreateWWW(const char*, const void*, size_t, const WWWRequestHeaders& headers, bool, const Hash128&,
-                        uint32_t)
+                        uint32_t, const WWWRequestOptions&)
 {
     g_WWWTestLastHeaders = headers;
     g_WWWTestLastCreated = VELTO_NEW(FakeWWW, kMemWebRequest);

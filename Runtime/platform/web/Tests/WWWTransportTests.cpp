@@ -12,6 +12,7 @@
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/core/Utilities/ElapsedRealtime.h"
 #include "Runtime/memory/AllocationManager.h"
+#include "Runtime/platform/web/Tests/WebRequestBlockRecorder.h"
 #include "Runtime/platform/web/iPhoneWWW.h"
 
 namespace
@@ -378,6 +379,57 @@ TEST_F(WWWTransportTest, BlockingModeStopsAtARedirect)
     EXPECT_EQ(TransportText(*location), server.Url("/elsewhere"));
     EXPECT_EQ(server.Requests().size(), 1u);
     EXPECT_EQ(download.GetLength(), 0u);
+}
+
+// Asked not to follow redirects, a request that runs on its own ends at the
+// first one as a blocking one does: its status, "Location" the absolute
+// target, no body, and the target is never asked for.
+TEST_F(WWWTransportTest, ARequestThatDoesNotFollowRedirectsEndsAtTheFirst)
+{
+    server.Serve("/found", LoopbackResponse{"302 Found", {{"Location", "/elsewhere"}}, "moved"});
+    server.Serve("/elsewhere", LoopbackResponse{"200 OK", {}, "not fetched"});
+    WWWRequestOptions options;
+    options.followRedirects = false;
+    const std::string form = "signed=1";
+    WWW* www = CreateWWW(server.Url("/found").c_str(), form.data(), form.size(), WWWRequestHeaders(), false, Hash128{},
+                         0, options);
+    www->WaitUntilDone();
+    EXPECT_EQ(TransportText(www->GetError()), "");
+    EXPECT_EQ(static_cast<iPhoneWWW*>(www)->GetResponseCode(), 302);
+    EXPECT_NE(TransportText(www->GetResponseHeaders()).find("Location: " + server.Url("/elsewhere") + "\r\n"),
+              std::string::npos)
+        << TransportText(www->GetResponseHeaders());
+    EXPECT_EQ(TransportSize(*www), 0u);
+    EXPECT_EQ(server.Requests().size(), 1u);
+    www->Release();
+}
+
+// An answer announced longer than the body limit fails at its response:
+// nothing is reserved for the announced length, which would otherwise take
+// up to the reservation cap at once.
+TEST_F(WWWTransportTest, AnAnswerAnnouncedPastTheBodyLimitFailsBeforeAnythingIsReserved)
+{
+    constexpr uint64_t kLimit = 256 * 1024;
+    LoopbackResponse response;
+    response.body = std::string(4 * 1024 * 1024, 'a');
+    server.Serve("/announced", response);
+    WWWRequestOptions options;
+    options.bodyLimit = kLimit;
+    WWW* www = nullptr;
+    size_t largest = 0;
+    {
+        WebRequestBlockRecorder recorder;
+        www =
+            CreateWWW(server.Url("/announced").c_str(), nullptr, 0, WWWRequestHeaders(), false, Hash128{}, 0, options);
+        www->WaitUntilDone();
+        largest = recorder.Largest();
+    }
+    EXPECT_EQ(TransportText(www->GetError()), "The answer is larger than the limit of 262144 bytes.");
+    EXPECT_EQ(static_cast<iPhoneWWW*>(www)->GetResponseCode(), -1103);
+    EXPECT_FALSE(www->IsDownloadUsable());
+    EXPECT_EQ(TransportSize(*www), 0u);
+    EXPECT_LT(largest, kLimit);
+    www->Release();
 }
 
 // The URL's user information answers the server's challenge; the password is

@@ -488,7 +488,7 @@ TEST_F(SaveManagerTest, TheSettingsFileIsTakenWholeOrNotAtAll)
     const std::vector<Case> cases = {
         {"complete",
          "{\"scrambleTable\":[" + table + "],\"initialOffset\":12,\"requestSecret\":\"" + secret +
-             "\",\"baseUrl\":\"https://service.test/\",\"requestTimeout\":2.5}",
+             "\",\"baseUrl\":\"https://service.test/\",\"requestTimeout\":2.5,\"answerLimit\":4096}",
          true},
         {"not JSON", "{\"requestSecret\":\"" + secret + "\"", false},
         {"a repeated code",
@@ -499,6 +499,8 @@ TEST_F(SaveManagerTest, TheSettingsFileIsTakenWholeOrNotAtAll)
         {"a secret that is no text", "{\"requestSecret\":5}", false},
         {"a time-out of 0", "{\"requestSecret\":\"" + secret + "\",\"requestTimeout\":0}", false},
         {"a time-out that is no number", "{\"requestTimeout\":\"30\"}", false},
+        {"an answer limit of 0", "{\"answerLimit\":0}", false},
+        {"a negative answer limit", "{\"answerLimit\":-1}", false},
     };
     const std::string path = m_Folder + "/game-settings.json";
     for (const Case& c : cases)
@@ -519,6 +521,7 @@ TEST_F(SaveManagerTest, TheSettingsFileIsTakenWholeOrNotAtAll)
             EXPECT_EQ(secret, current.requestSecret);
             EXPECT_EQ("https://service.test/", current.baseUrl);
             EXPECT_EQ(2.5f, current.requestTimeout);
+            EXPECT_EQ(4096u, current.answerLimit);
         }
         else
         {

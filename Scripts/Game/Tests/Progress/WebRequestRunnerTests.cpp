@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/platform/web/Tests/WebRequestBlockRecorder.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Progress/CloudSave.h"
 #include "Scripts/Game/Progress/OnlineServices.h"
@@ -96,6 +97,12 @@ protected:
     {
         tovanix::ProgressSettings settings = tovanix::ProgressSettings::Current();
         settings.requestTimeout = seconds;
+        tovanix::ProgressSettings::Install(settings);
+    }
+    static void SetAnswerLimit(uint64_t bytes)
+    {
+        tovanix::ProgressSettings settings = tovanix::ProgressSettings::Current();
+        settings.answerLimit = bytes;
         tovanix::ProgressSettings::Install(settings);
     }
 };
@@ -472,6 +479,119 @@ TEST_F(WebRequestRunnerTest, ARedirectedPostIsPostedAgainWithItsSignedForm)
         EXPECT_TRUE(s_RunnerAnswers[static_cast<size_t>(i)].success);
         EXPECT_EQ(s_RunnerAnswers[static_cast<size_t>(i)].text, "landed");
     }
+}
+// The runner follows redirects itself: a target its own address rule refuses
+// gets nothing, although the platform request would have gone to some of
+// them (user information, or another loopback address, in the clear). A
+// stored request that meets such a redirect is not kept: the service answered.
+TEST_F(WebRequestRunnerTest, ARedirectToAnAddressTheRunnerRefusesIsNotFollowed)
+{
+    LoopbackResponse landing;
+    landing.body = "landed";
+    m_Service->Answer("/landing", landing);
+    const std::string allowed = m_Service->Url("/landing");
+    auto hostAs = [&](const std::string& host)
+    {
+        std::string url = allowed;
+        url.replace(url.find("127.0.0.1"), 9, host);
+        return url;
+    };
+    // "elsewhere.localhost" is another host by name that curl keeps on
+    // loopback, so a wrong follow would show as a request here.
+    const std::vector<std::pair<std::string, std::string>> targets = {
+        {"user information", hostAs("someone@127.0.0.1")},
+        {"another loopback address", hostAs("127.0.0.2")},
+        {"another host", hostAs("elsewhere.localhost")},
+    };
+    const std::string refused = std::string(WebRequestRunner::kErrorPrefix) + WebRequestRunner::kRedirectRefusedText +
+                                WebRequestRunner::RefusedAddress("http://elsewhere.localhost/");
+    auto landed = [this](const std::string& body)
+    {
+        int count = 0;
+        for (const ServedRequest& request : m_Service->Requests())
+            count += request.path == "/landing" && request.form.count("body") != 0 && request.form.at("body") == body;
+        return count;
+    };
+    for (size_t i = 0; i < targets.size(); ++i)
+    {
+        SCOPED_TRACE(targets[i].first);
+        LoopbackResponse moved;
+        moved.status = "302 Found";
+        moved.headers = {{"Location", targets[i].second}};
+        m_Service->Answer("/moved" + std::to_string(i), moved);
+        WebRequestRunner::SendNow(Text("moved" + std::to_string(i)), Text("direct"), Answering(static_cast<int32_t>(i)),
+                                  nullptr);
+        ASSERT_TRUE(RunUntilIdle());
+        const RunnerAnswer& answer = s_RunnerAnswers[i];
+        ASSERT_TRUE(answer.called);
+        EXPECT_FALSE(answer.success);
+        EXPECT_EQ(answer.text, refused);
+    }
+    EXPECT_EQ(landed("direct"), 0);
+
+    // Stored while offline, resent behind a new request: dropped, not kept
+    // for a later runner to send to the same refusal.
+    SetOnline(false);
+    WebRequestRunner::SendNow(Text("moved0"), Text("stored"), nullptr, nullptr);
+    ASSERT_TRUE(RunUntilIdle());
+    ASSERT_TRUE(SaveManager::HasKey(WebRequestRunner::EntryKey(1)));
+    SetOnline(true);
+    WebRequestRunner::SendNow(Text("landing"), Text("newest"), Answering(3), nullptr);
+    ASSERT_TRUE(RunUntilIdle());
+    EXPECT_FALSE(SaveManager::HasKey(WebRequestRunner::EntryKey(1)));
+    EXPECT_EQ(landed("stored"), 0);
+    EXPECT_EQ(landed("newest"), 1);
+    EXPECT_TRUE(s_RunnerAnswers[3].success);
+    EXPECT_EQ(s_RunnerAnswers[3].text, "landed");
+}
+
+// A redirect loop on the service ends after the runner's limit of hops.
+TEST_F(WebRequestRunnerTest, ARedirectLoopEndsAfterTheRedirectLimit)
+{
+    LoopbackResponse loop;
+    loop.status = "307 Temporary Redirect";
+    loop.headers = {{"Location", m_Service->Url("/loop")}};
+    m_Service->Answer("/loop", loop);
+    WebRequestRunner::SendNow(Text("loop"), Text("{}"), Answering(0), nullptr);
+    ASSERT_TRUE(RunUntilIdle());
+    ASSERT_TRUE(s_RunnerAnswers[0].called);
+    EXPECT_FALSE(s_RunnerAnswers[0].success);
+    EXPECT_EQ(s_RunnerAnswers[0].text,
+              std::string(WebRequestRunner::kErrorPrefix) + WebRequestRunner::kTooManyRedirectsText);
+    EXPECT_EQ(m_Service->Requests().size(), static_cast<size_t>(WebRequestRunner::kRedirectLimit) + 1);
+}
+
+// An answer longer than the settings' limit (chunked, so no length warns of
+// it) fails with the limit's text; the request never held more than about
+// the limit, measured as the largest block asked for under the web-request
+// label, where the whole answer would have taken one of 8 MiB.
+TEST_F(WebRequestRunnerTest, AnAnswerPastTheLimitFailsWithoutBeingHeldWhole)
+{
+    constexpr uint64_t kLimit = 256 * 1024;
+    SetAnswerLimit(kLimit);
+    LoopbackResponse huge;
+    huge.chunked = true;
+    huge.body = std::string(8 * 1024 * 1024, 'h');
+    m_Service->Answer("/huge", huge);
+    LoopbackResponse small;
+    small.chunked = true;
+    small.body = std::string(kLimit, 's');
+    m_Service->Answer("/small", small);
+    {
+        WebRequestBlockRecorder recorder;
+        WebRequestRunner::SendNow(Text("huge"), Text("{}"), Answering(0), nullptr);
+        ASSERT_TRUE(RunUntilIdle());
+        EXPECT_LT(recorder.Largest(), 2 * kLimit);
+    }
+    ASSERT_TRUE(s_RunnerAnswers[0].called);
+    EXPECT_FALSE(s_RunnerAnswers[0].success);
+    EXPECT_EQ(s_RunnerAnswers[0].text,
+              std::string(WebRequestRunner::kErrorPrefix) + "The answer is larger than the limit of 262144 bytes.");
+    // An answer of exactly the limit still arrives whole.
+    WebRequestRunner::SendNow(Text("small"), Text("{}"), Answering(1), nullptr);
+    ASSERT_TRUE(RunUntilIdle());
+    EXPECT_TRUE(s_RunnerAnswers[1].success);
+    EXPECT_EQ(s_RunnerAnswers[1].text.size(), kLimit);
 }
 } // namespace
 } // namespace GameTests

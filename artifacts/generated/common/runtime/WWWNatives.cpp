@@ -58,6 +58,23 @@ void WWWInitWWW(WWWWrapper* self, System::String* url, Array<uint8_t>* postData,
                             Hash128{}, 0);
 }
 
+// InitWWW with the request's options: whether redirects are followed, and
+// the most answer bytes (0 none; a negative count reads as none too).
+void WWWInitWWWWithOptions(WWWWrapper* self, System::String* url, Array<uint8_t>* postData,
+                           Array<System::String>* headers, int32_t followRedirects, int64_t bodyLimit)
+{
+    if (self == nullptr)
+        RaiseNullReferenceException("WWW class has already been disposed.");
+    const core::string address = url != nullptr ? ScriptStringToEngineString(url) : core::string();
+    const void* body = postData != nullptr ? postData->begin() : nullptr;
+    const size_t length = postData != nullptr ? static_cast<size_t>(postData->Count()) : 0;
+    WWWRequestOptions options;
+    options.followRedirects = ScriptBoolean(followRedirects);
+    options.bodyLimit = bodyLimit > 0 ? static_cast<uint64_t>(bodyLimit) : 0;
+    self->m_Ptr = CreateWWW(url != nullptr ? address.c_str() : nullptr, body, length, WWWNativesHeaders(headers), false,
+                            Hash128{}, 0, options);
+}
+
 void WWWInternalCallWWW(WWWWrapper* self, System::String* url, uint64_t* hash, uint32_t crc)
 {
     if (self == nullptr)
@@ -168,6 +185,9 @@ VeltoEngine::Object* WWWGetAssetBundle(WWWWrapper* self)
 void RegisterWWWNatives()
 {
     RegisterEngineNative("VeltoEngine.WWW::InitWWW", "System.String,System.Byte[],System.String[]", &WWWInitWWW);
+    RegisterEngineNative("VeltoEngine.WWW::InitWWWWithOptions",
+                         "System.String,System.Byte[],System.String[],System.Boolean,System.Int64",
+                         &WWWInitWWWWithOptions);
     RegisterEngineNative("VeltoEngine.WWW::INTERNAL_CALL_WWW",
                          "VeltoEngine.WWW,System.String,VeltoEngine.Hash128&,System.UInt32", &WWWInternalCallWWW);
     RegisterEngineNative("VeltoEngine.WWW::DestroyWWW", "System.Boolean", &WWWDestroyWWW);

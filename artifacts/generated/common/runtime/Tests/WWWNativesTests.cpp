@@ -69,11 +69,15 @@ WWWNativesRequest* s_WWWNativesLast = nullptr;
 Hash128 s_WWWNativesHash;
 uint32_t s_WWWNativesCRC = 0;
 
+// The options the platform was last asked to make a request with.
+WWWRequestOptions s_WWWNativesOptions;
+
 WWW* WWWNativesCreate(const char* url, const void* postData, size_t postSize, const WWWRequestHeaders& headers, bool,
-                      const Hash128& versionHash, uint32_t expectedCRC)
+                      const Hash128& versionHash, uint32_t expectedCRC, const WWWRequestOptions& options)
 {
     s_WWWNativesHash = versionHash;
     s_WWWNativesCRC = expectedCRC;
+    s_WWWNativesOptions = options;
     s_WWWNativesLast = VELTO_NEW(WWWNativesRequest, kMemWebRequest, url, headers);
     if (postData != nullptr)
         s_WWWNativesLast->m_Posted.assign(static_cast<const char*>(postData), postSize);
@@ -191,6 +195,41 @@ Ref<VeltoEngine::WWW> WWWNativesPost(std::initializer_list<const char*> headers)
         (*array)[i++] = Ref<System::String>(System::String::New(text));
     Ref<Array<uint8_t>> body = Array<uint8_t>::New(1);
     return New<VeltoEngine::WWW>(Ref<System::String>(System::String::New("http://127.0.0.1/post")), body, array);
+}
+
+// The constructor with options hands them to the platform request with the
+// same URL, body and headers as the plain one; a limit of 0 or less is none.
+TEST_F(WWWNativesTest, TheRedirectChoiceAndTheBodyLimitReachThePlatformRequest)
+{
+    struct Case
+    {
+        bool follow;
+        int64_t limit;
+        uint64_t expectedLimit;
+    };
+    for (const Case& c : {Case{false, 4096, 4096}, Case{true, 0, 0}, Case{false, -5, 0}})
+    {
+        Ref<Array<System::String>> headers = Array<System::String>::New(2);
+        (*headers)[0] = Ref<System::String>(System::String::New("Content-Type"));
+        (*headers)[1] = Ref<System::String>(System::String::New("text/plain"));
+        Ref<Array<uint8_t>> body = Array<uint8_t>::New(2);
+        (*body)[0] = 'o';
+        (*body)[1] = 'k';
+        Ref<VeltoEngine::WWW> wrapper = New<VeltoEngine::WWW>(
+            Ref<System::String>(System::String::New("http://127.0.0.1/opt")), body, headers, c.follow, c.limit);
+        ASSERT_NE(s_WWWNativesLast, nullptr);
+        EXPECT_EQ(s_WWWNativesOptions.followRedirects, c.follow);
+        EXPECT_EQ(s_WWWNativesOptions.bodyLimit, c.expectedLimit);
+        EXPECT_EQ(s_WWWNativesLast->m_Url, "http://127.0.0.1/opt");
+        EXPECT_EQ(s_WWWNativesLast->m_Posted, "ok");
+        EXPECT_EQ(s_WWWNativesLast->m_Headers[core::string("Content-Type")], core::string("text/plain"));
+        wrapper->Finalize();
+    }
+    // The plain constructor asks for the defaults.
+    Ref<VeltoEngine::WWW> plain = New<VeltoEngine::WWW>(Ref<System::String>(System::String::New("http://127.0.0.1/")));
+    EXPECT_TRUE(s_WWWNativesOptions.followRedirects);
+    EXPECT_EQ(s_WWWNativesOptions.bodyLimit, 0u);
+    plain->Finalize();
 }
 
 TEST_F(WWWNativesTest, HeaderPairsDropATrailingNameAndKeepTheLaterValueOfARepeatedName)
