@@ -352,6 +352,13 @@ def shared_objects():
         {"class": "Texture2D", "name": "Star Marked", "generate": {"texture": {"png": "Textures/star_marked.png"}}},
         {"class": "Texture2D", "name": "Coin Sheet", "generate": {"texture": {"png": "Textures/coin_sheet.png"}}},
         {"class": "Texture2D", "name": "Cover", "generate": {"texture": {"png": "Textures/cover.png"}}},
+        # The loading cover's panel and bar carry their colours in their
+        # textures: its fades write white with the fade's alpha into every
+        # material they tint.
+        {"class": "Texture2D", "name": "Loading Panel", "generate": {"texture": {"width": 4, "height": 4, "cell": 4,
+                                                                                "colors": [[13, 18, 31, 191]]}}},
+        {"class": "Texture2D", "name": "Loading Bar", "generate": {"texture": {"width": 4, "height": 4, "cell": 4,
+                                                                              "colors": [[64, 89, 153, 242]]}}},
     ]
     # Materials.
     objs += [
@@ -914,6 +921,10 @@ def screen_body():
 # run, whichever scene that is.
 TEXTS = [
     ("LoadingTapToContinue", "Tap to continue", "Tippen zum Fortfahren"),
+    # The tips the loading cover shows, one at random at every scene change.
+    ("LoadingTipUpgrade", "Tap a tower to upgrade or sell it", "Tippe auf einen Turm, um ihn auszubauen oder zu verkaufen"),
+    ("LoadingTipEarly", "Call a wave early for a bonus", "Rufe eine Welle früher für einen Bonus"),
+    ("LoadingTipAir", "Only air towers reach flying monsters", "Nur Lufttürme erreichen fliegende Monster"),
     ("tower.upgrade.max", "Top level", "Höchste Stufe"),
     ("TowerBasic", "Basic tower", "Grundturm"),
     ("TowerHeavy", "Heavy tower", "Schwerer Turm"),
@@ -969,6 +980,12 @@ def gui_materials():
             "m_TexEnvs": [["_MainTex", {"m_Texture": ref("Cover"), "m_Scale": {"x": 1, "y": 1}, "m_Offset": {"x": 0, "y": 0}}]]}}},
         {"class": "Material", "name": "Star Material", "fields": {"m_Shader": ref("Transparent Textured"), "m_SavedProperties": {
             "m_TexEnvs": [["_MainTex", {"m_Texture": ref("Star"), "m_Scale": {"x": 1, "y": 1}, "m_Offset": {"x": 0, "y": 0}}]]}}},
+        {"class": "Material", "name": "Loading Panel Material", "fields": {"m_Shader": ref("Transparent Textured"),
+            "m_SavedProperties": {"m_TexEnvs": [["_MainTex", {"m_Texture": ref("Loading Panel"), "m_Scale": {"x": 1, "y": 1},
+                                                              "m_Offset": {"x": 0, "y": 0}}]]}}},
+        {"class": "Material", "name": "Loading Bar Material", "fields": {"m_Shader": ref("Transparent Textured"),
+            "m_SavedProperties": {"m_TexEnvs": [["_MainTex", {"m_Texture": ref("Loading Bar"), "m_Scale": {"x": 1, "y": 1},
+                                                              "m_Offset": {"x": 0, "y": 0}}]]}}},
     ]
 
 
@@ -977,12 +994,17 @@ def loading_cover():
     # stays, and the copy every later scene brings goes at once.
     return {"gameObject": "Loading", "fields": {"m_Layer": GUI_LAYER}, "components": [{"script": "tovanix.GUILoadingScreen", "fields": {
         "coverTime": 0.5, "detailTime": 0.5, "details": "Loading Details", "progressFrame": "Loading Frame",
-        "background": "Loading Background", "text": "Loading Text/TextMesh"}}],
+        "background": "Loading Background", "text": "Loading Text/TextMesh",
+        "tipKeys": ["LoadingTipUpgrade", "LoadingTipEarly", "LoadingTipAir"]}}],
         "children": [gui_quad("Loading Background", 0, 0, VIEW_W, VIEW_H, "Cover Material", z=-20),
-                     gui_quad("Loading Details", 0, 40, 300, 40, "Panel Material", z=-21),
-                     gui_quad("Loading Frame", 0, -60, 300, 16, "Panel Material", z=-21,
-                              children=[gui_quad("Loading Bar", -148, 0, 296, 12, "Button Material", anchor=0, z=-0.5)]),
-                     gui_text("Loading Text", 0, -100, "Loading", size=16, key="Loading Text", z=-22)]}
+                     gui_quad("Loading Details", 0, 40, 420, 40, "Loading Panel Material", z=-21),
+                     gui_quad("Loading Frame", 0, -60, 300, 16, "Loading Panel Material", z=-21,
+                              # Anchored at its top-left corner, so that it
+                              # grows to the right: 6 up to sit centred.
+                              children=[gui_quad("Loading Bar", -148, 6, 296, 12, "Loading Bar Material", anchor=0,
+                                                 z=-0.5)]),
+                     # The tip, on the details panel.
+                     gui_text("Loading Text", 0, 40, "Loading", size=14, key="Loading Text", z=-22)]}
 
 
 def gui_scene():
