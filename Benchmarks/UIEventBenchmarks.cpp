@@ -4,6 +4,16 @@
 // sorted and the pointer's enter/exit chain follows the topmost hit. The
 // baseline tests the same 500 rectangles in a plain loop and keeps the
 // topmost. Both check the sum of the instance IDs of the objects found.
+//
+// Measured on the shared build machine (busy), both cases interleaved in one
+// process: --benchmark_enable_random_interleaving=true
+// --benchmark_repetitions=9 --benchmark_min_time=0.1, ratio of the medians,
+// two runs each. The rectangle test walking the hierarchy once per corner,
+// with a distance to each edge per miss: 156.5x and 172.4x. One walk up the
+// transform tree for a local-to-world map (scale and offset alone while no
+// level rotates), a bounds reject, then an exact side test: 35.2x and 35.7x.
+// What remains is mostly the walk and the rectangle test per graphic and the
+// script-side filters (renderer, cull, depth, raycast target) around them.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>

@@ -115,7 +115,9 @@ void GpuProgramNotePatch(GpuProgramPatchRecorder* recorder, GpuProgramValueSourc
 void GpuProgramWriteBlock(const ValueParameterBlock& block, GpuProgramValueSource& source, bool leaveOutUnknown,
                           std::vector<uint8_t>& out, GpuProgramPatchRecorder* recorder)
 {
-    std::vector<uint8_t> values;
+    // One parameter's values at a time, in a buffer the thread keeps: writing
+    // a frame's streams allocates nothing once it has grown.
+    thread_local std::vector<uint8_t> values;
     for (int32_t i = 0; i < static_cast<int32_t>(block.values.size()); ++i)
     {
         const ValueParameter& p = block.values[i];

@@ -228,32 +228,37 @@ void CanvasBatchIntermediateRenderer::ReleaseResources()
         m_IndexBuffer->UnrefAndDelete();
     m_VertexBuffer = nullptr;
     m_IndexBuffer = nullptr;
-    for (Range& range : m_Ranges)
-        if (range.properties != nullptr)
+    for (size_t i = 0; i < m_RangeCount; ++i)
+        if (Range& range = RangeAt(i); range.properties != nullptr)
             range.properties->UnrefAndDelete();
-    m_Ranges.clear();
+    m_ExtraRanges.clear();
+    m_RangeCount = 0;
 }
 
 void CanvasBatchIntermediateRenderer::AddDrawRange(const DrawRange& range, ThreadSharedObject* properties)
 {
     if (properties != nullptr)
         properties->AddRef();
-    m_Ranges.push_back({range, properties});
+    if (m_RangeCount < kInlineRanges)
+        m_InlineRanges[m_RangeCount] = {range, properties};
+    else
+        m_ExtraRanges.push_back({range, properties});
+    ++m_RangeCount;
 }
 
 int32_t CanvasBatchIntermediateRenderer::FillRenderNode(RenderNodeQueue& queue, const RenderNodeFillItem& item)
 {
-    if (m_Ranges.empty())
+    if (m_RangeCount == 0)
         return -1;
     const int32_t index = FillRenderNodeDefault(queue, item);
     if (index < 0)
         return index;
     RenderNode& node = queue.GetNode(static_cast<uint32_t>(index));
     auto* data = static_cast<CanvasBatchNodeData*>(item.buffer->Allocate(sizeof(CanvasBatchNodeData)));
-    auto* ranges = static_cast<Range*>(item.buffer->Allocate(sizeof(Range) * m_Ranges.size()));
-    for (size_t i = 0; i < m_Ranges.size(); ++i)
+    auto* ranges = static_cast<Range*>(item.buffer->Allocate(sizeof(Range) * m_RangeCount));
+    for (size_t i = 0; i < m_RangeCount; ++i)
     {
-        ranges[i] = m_Ranges[i];
+        ranges[i] = RangeAt(i);
         if (ranges[i].properties != nullptr)
             ranges[i].properties->AddRef();
     }
@@ -261,7 +266,7 @@ int32_t CanvasBatchIntermediateRenderer::FillRenderNode(RenderNodeQueue& queue, 
         m_VertexBuffer->AddRef();
     if (m_IndexBuffer != nullptr)
         m_IndexBuffer->AddRef();
-    *data = {m_VertexBuffer, m_IndexBuffer, m_Stride, m_Declaration, static_cast<uint32_t>(m_Ranges.size()), ranges};
+    *data = {m_VertexBuffer, m_IndexBuffer, m_Stride, m_Declaration, static_cast<uint32_t>(m_RangeCount), ranges};
     node.customData = data;
     node.settings.sortingValue = m_Data.settings.sortingValue;
     node.canvasOrder = m_CanvasOrder;

@@ -75,7 +75,7 @@ public:
     int32_t FillRenderNode(RenderNodeQueue& queue, const RenderNodeFillItem& item) override;
     // Releases the buffers and the ranges' property sets (the canvas asset went away).
     void ReleaseResources();
-    size_t GetRangeCount() const { return m_Ranges.size(); }
+    size_t GetRangeCount() const { return m_RangeCount; }
     uint64_t GetSortingValue64() const { return m_SortingValue; }
     int16_t GetCanvasOrder() const { return m_CanvasOrder; }
     bool IsLinkedToCanvas() const { return m_CanvasLink.IsLinked(); }
@@ -108,7 +108,16 @@ private:
     int16_t m_CanvasOrder = 0;
     int32_t m_CameraID = 0;
     CanvasLink m_CanvasLink;
-    std::vector<Range> m_Ranges;
+    // The renderer is made anew each frame (from the pool): the first ranges
+    // sit in it, so a canvas batch of few sheets allocates nothing.
+    static constexpr size_t kInlineRanges = 4;
+    Range& RangeAt(size_t index)
+    {
+        return index < kInlineRanges ? m_InlineRanges[index] : m_ExtraRanges[index - kInlineRanges];
+    }
+    Range m_InlineRanges[kInlineRanges] = {};
+    std::vector<Range> m_ExtraRanges;
+    size_t m_RangeCount = 0;
 };
 
 // Blocks handed out by the renderers' pool and not yet returned (test access).

@@ -12,6 +12,7 @@
 #include "Runtime/camera/CameraRegistry.h"
 #include "Runtime/camera/IntermediateRenderer.h"
 #include "Runtime/canvas/Canvas.h"
+#include "Runtime/canvas/CanvasScratchList.h"
 #include "Runtime/graphics/mesh/SharedMeshRenderingData.h"
 #include "Runtime/math/Quaternion.h"
 #include "Runtime/objects/GameObject.h"
@@ -82,7 +83,7 @@ void WalkGroups(UI::Canvas& canvas, Visit visit, Walk walk)
 {
     // Drawing and emission run no scripts, but copy the children: a walk must
     // never see a list that changes under it.
-    const std::vector<UI::Canvas*> children = canvas.GetChildren();
+    const CanvasScratchList<UI::Canvas*> children(canvas.GetChildren().begin(), canvas.GetChildren().end());
     const CanvasBatchSet& set = canvas.GetBatchSet();
     if (set.groups.empty())
     {
@@ -319,7 +320,7 @@ void DriveRectTransform(UI::Canvas& canvas, bool placeInFrontOfCamera)
     // elements would be drawn, and clipped, where the root used to be.
     canvas.RefreshRootWorldToLocal();
     // MarkChanged's messages may re-nest canvases: walk a copy.
-    const std::vector<UI::Canvas*> children = canvas.GetChildren();
+    const CanvasScratchList<UI::Canvas*> children(canvas.GetChildren().begin(), canvas.GetChildren().end());
     for (UI::Canvas* child : children)
         DriveRectTransform(*child, true);
 }
@@ -364,7 +365,7 @@ void DrawOverlayCanvases(int32_t display)
     GfxDevice* device = CurrentGfxDevice();
     if (device == nullptr)
         return;
-    std::vector<UI::Canvas*> roots;
+    CanvasScratchList<UI::Canvas*> roots;
     for (UI::Canvas* root : GetCanvasDirectory().roots)
         if (root->GetTargetDisplay() == display && root->GetEffectiveRenderMode() == UI::kRenderModeOverlay)
             roots.push_back(root);
@@ -422,7 +423,8 @@ void EmitCanvasesForCamera(Camera& camera)
 {
     SetGUIZTestMode(kZTestLessEqual);
     int16_t counter = 0;
-    const std::vector<UI::Canvas*> roots = GetCanvasDirectory().roots;
+    const std::vector<UI::Canvas*>& directory = GetCanvasDirectory().roots;
+    const CanvasScratchList<UI::Canvas*> roots(directory.begin(), directory.end());
     for (UI::Canvas* root : roots)
         if (DrawnByCamera(*root, camera))
             EmitCanvasForCamera(*root, camera, counter, true);
@@ -435,7 +437,8 @@ void EmitCanvasesForCameraList(int32_t listFlags)
     if (registry == nullptr)
         return;
     int16_t counter = 0;
-    const std::vector<UI::Canvas*> roots = GetCanvasDirectory().roots;
+    const std::vector<UI::Canvas*>& directory = GetCanvasDirectory().roots;
+    const CanvasScratchList<UI::Canvas*> roots(directory.begin(), directory.end());
     for (UI::Canvas* root : roots)
     {
         const int32_t mode = root->GetEffectiveRenderMode();
@@ -447,7 +450,7 @@ void EmitCanvasesForCameraList(int32_t listFlags)
                 continue;
             const std::list<int32_t>& ids =
                 flag == 2 ? registry->GetOffscreenCameras() : registry->GetOnscreenCameras();
-            const std::vector<int32_t> copy(ids.begin(), ids.end());
+            const CanvasScratchList<int32_t> copy(ids.begin(), ids.end());
             for (int32_t id : copy)
                 if (auto* camera = ObjectCast<Camera>(ResolveInstanceID(id)); camera != nullptr)
                     if (DrawnByCamera(*root, *camera))

@@ -12,6 +12,7 @@
 #include "Runtime/camera/CameraCanvasHooks.h"
 #include "Runtime/canvas/Canvas.h"
 #include "Runtime/canvas/CanvasDrawing.h"
+#include "Runtime/canvas/CanvasScratchList.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/transform/RectTransform.h"
 #include "Runtime/transform/Transform.h"
@@ -179,7 +180,8 @@ void PrepareCanvasesForRendering()
     GfxDevice* device = CurrentGfxDevice();
     if (device == nullptr)
         return;
-    const std::vector<UI::Canvas*> roots = GetCanvasDirectory().roots;
+    const std::vector<UI::Canvas*>& directory = GetCanvasDirectory().roots;
+    const CanvasScratchList<UI::Canvas*> roots(directory.begin(), directory.end());
     for (UI::Canvas* root : roots)
         root->UpdateBatches(*device);
 }

@@ -1,7 +1,6 @@
 #include "Runtime/canvas/RectangleUtilities.h"
 
 #include <cmath>
-#include <limits>
 
 #include "Runtime/camera/Camera.h"
 #include "Runtime/canvas/Canvas.h"
@@ -12,17 +11,94 @@
 #include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/transform/RectTransform.h"
+#include "Runtime/transform/TransformMath.h"
+#include "Runtime/transform/TransformTree.h"
 
 namespace
 {
-float SegmentDistance(float px, float py, float ax, float ay, float bx, float by)
+// A rectangle's local-to-world map: a 3x3 linear part (column-major) and an
+// offset, composed in one walk up its parents rather than one per corner.
+struct RectToWorld
 {
-    const float dx = bx - ax, dy = by - ay;
-    const float lengthSquared = dx * dx + dy * dy;
-    float t = lengthSquared > 0.0f ? ((px - ax) * dx + (py - ay) * dy) / lengthSquared : 0.0f;
-    t = std::fmax(0.0f, std::fmin(1.0f, t));
-    const float cx = ax + t * dx - px, cy = ay + t * dy - py;
-    return std::sqrt(cx * cx + cy * cy);
+    float linear[9] = {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+    float offset[3] = {0.0f, 0.0f, 0.0f};
+
+    Vector3f Point(float x, float y) const
+    {
+        return Vector3f(linear[0] * x + linear[3] * y + offset[0], linear[1] * x + linear[4] * y + offset[1],
+                        linear[2] * x + linear[5] * y + offset[2]);
+    }
+};
+
+// UI levels seldom rotate: a level whose rotation is the identity (no x, y
+// or z part, whatever its w) composes as a scale of the rows and an offset,
+// which is what the full product gives for it.
+RectToWorld RectToWorldOf(const Transform& rect)
+{
+    RectToWorld m;
+    const TransformTree* tree = rect.GetTransformTree();
+    if (tree == nullptr)
+        return m;
+    // While no level has rotated, the linear part is the diagonal scale.
+    float scale[3] = {1.0f, 1.0f, 1.0f};
+    bool diagonal = true;
+    // The slots of a hierarchy share one tree: walk its parent array.
+    for (int32_t slot = rect.GetTransformIndex(); slot >= 0; slot = tree->m_Parents[slot])
+    {
+        const TransformTRS& trs = tree->m_TRS[slot];
+        const Quaternionf q = trs.m_Rotation;
+        const Vector3f s = trs.m_Scale;
+        const Vector3f p = trs.m_Position;
+        if (q.x == 0.0f && q.y == 0.0f && q.z == 0.0f)
+        {
+            for (int row = 0; row < 3; ++row)
+            {
+                if (diagonal)
+                    scale[row] *= s[row];
+                else
+                    for (int column = 0; column < 3; ++column)
+                        m.linear[row + column * 3] *= s[row];
+                m.offset[row] = m.offset[row] * s[row] + p[row];
+            }
+            continue;
+        }
+        if (diagonal)
+        {
+            for (int i = 0; i < 3; ++i)
+                m.linear[i * 4] = scale[i];
+            diagonal = false;
+        }
+        const Matrix3x3f levelLinear = TransformMath::ScaleColumns(TransformMath::RotationMatrix(q), s);
+        RectToWorld composed;
+        for (int row = 0; row < 3; ++row)
+        {
+            for (int column = 0; column < 3; ++column)
+                composed.linear[row + column * 3] = levelLinear.Get(row, 0) * m.linear[column * 3] +
+                                                    levelLinear.Get(row, 1) * m.linear[1 + column * 3] +
+                                                    levelLinear.Get(row, 2) * m.linear[2 + column * 3];
+            composed.offset[row] = levelLinear.Get(row, 0) * m.offset[0] + levelLinear.Get(row, 1) * m.offset[1] +
+                                   levelLinear.Get(row, 2) * m.offset[2] + p[row];
+        }
+        m = composed;
+    }
+    if (diagonal)
+        for (int i = 0; i < 3; ++i)
+            m.linear[i * 4] = scale[i];
+    return m;
+}
+
+float Min4(const float v[4])
+{
+    const float a = v[0] < v[1] ? v[0] : v[1];
+    const float b = v[2] < v[3] ? v[2] : v[3];
+    return a < b ? a : b;
+}
+
+float Max4(const float v[4])
+{
+    const float a = v[0] > v[1] ? v[0] : v[1];
+    const float b = v[2] > v[3] ? v[2] : v[3];
+    return a > b ? a : b;
 }
 
 Vector3f Project(const Matrix4x4f& m, const Vector3f& p)
@@ -96,31 +172,44 @@ bool RectangleContainsScreenPoint(const Vector2f& screenPoint, UI::RectTransform
     if (rectTransform == nullptr)
         return false;
     const Rectf r = rectTransform->GetRect();
-    const Vector3f local[4] = {Vector3f(r.x, r.y, 0.0f), Vector3f(r.x, r.y + r.height, 0.0f),
-                               Vector3f(r.x + r.width, r.y + r.height, 0.0f), Vector3f(r.x + r.width, r.y, 0.0f)};
-    Vector3f corner[4];
-    for (int i = 0; i < 4; ++i)
-        corner[i] = rectTransform->TransformPoint(local[i]);
+    const RectToWorld toWorld = RectToWorldOf(*rectTransform);
+    const float x0 = r.x, y0 = r.y, x1 = r.x + r.width, y1 = r.y + r.height;
     if (camera != nullptr)
     {
+        const Vector3f corner[4] = {toWorld.Point(x0, y0), toWorld.Point(x0, y1), toWorld.Point(x1, y1),
+                                    toWorld.Point(x1, y0)};
         const CameraRay ray = camera->ScreenPointToRay(screenPoint.x, screenPoint.y);
         return IntersectRayTriangle(ray.origin, ray.direction, corner[0], corner[1], corner[2]) ||
                IntersectRayTriangle(ray.origin, ray.direction, corner[0], corner[2], corner[3]);
     }
+    // On the screen only x and y count.
+    const float* l = toWorld.linear;
+    const float cx[4] = {l[0] * x0 + l[3] * y0 + toWorld.offset[0], l[0] * x0 + l[3] * y1 + toWorld.offset[0],
+                         l[0] * x1 + l[3] * y1 + toWorld.offset[0], l[0] * x1 + l[3] * y0 + toWorld.offset[0]};
+    const float cy[4] = {l[1] * x0 + l[4] * y0 + toWorld.offset[1], l[1] * x0 + l[4] * y1 + toWorld.offset[1],
+                         l[1] * x1 + l[4] * y1 + toWorld.offset[1], l[1] * x1 + l[4] * y0 + toWorld.offset[1]};
     const float px = screenPoint.x, py = screenPoint.y;
-    bool inside = false;
+    // Most rectangles miss: their bounds reject the point first (negated, so
+    // that a NaN corner or point misses too).
+    const float minX = Min4(cx), maxX = Max4(cx), minY = Min4(cy), maxY = Max4(cy);
+    if (!(px >= minX && px <= maxX && py >= minY && py <= maxY))
+        return false;
+    // An affine map keeps the rectangle a parallelogram (convex): the point is
+    // inside or on its outline when it lies on no edge's outer side. Each
+    // side test is the sign of a cross product of float differences, taken
+    // in double, where those products are exact: a point exactly on an edge
+    // gives exactly zero and counts as inside. A NaN side (a corner at
+    // infinity) counts as both sides, and so as outside.
+    bool anyLeft = false, anyRight = false;
     for (int i = 0, j = 3; i < 4; j = i++)
     {
-        const float xi = corner[i].x, yi = corner[i].y, xj = corner[j].x, yj = corner[j].y;
-        if ((yi > py) != (yj > py) && px < (xj - xi) * (py - yi) / (yj - yi) + xi)
-            inside = !inside;
+        const double ex = static_cast<double>(cx[i]) - cx[j];
+        const double ey = static_cast<double>(cy[i]) - cy[j];
+        const double cross = ex * (static_cast<double>(py) - cy[j]) - ey * (static_cast<double>(px) - cx[j]);
+        anyLeft = anyLeft || !(cross <= 0.0);
+        anyRight = anyRight || !(cross >= 0.0);
     }
-    if (inside)
-        return true;
-    float nearest = std::numeric_limits<float>::infinity();
-    for (int i = 0, j = 3; i < 4; j = i++)
-        nearest = std::fmin(nearest, SegmentDistance(px, py, corner[j].x, corner[j].y, corner[i].x, corner[i].y));
-    return nearest == 0.0f;
+    return !(anyLeft && anyRight);
 }
 
 Vector2f PixelAdjustPoint(const Vector2f& point, Transform* elementTransform, UI::Canvas* canvas)

@@ -603,7 +603,9 @@ uint32_t RuntimeRenderState::SelectPrograms(const PassApplyContext& context, con
         const ShaderPropertySheet* global = context.globalSheet;
         if (device->IsThreadable())
         {
-            std::vector<uint8_t> streams[kShaderStageCount];
+            // The device takes the streams in before it returns; the thread
+            // keeps their buffers, so a pass applied again allocates nothing.
+            thread_local std::vector<uint8_t> streams[kShaderStageCount];
             GpuProgramParameterRecord records[kShaderStageCount];
             const void* buffers[kShaderStageCount] = {};
             SheetValueSource source(material, global);
@@ -612,6 +614,7 @@ uint32_t RuntimeRenderState::SelectPrograms(const PassApplyContext& context, con
                 if (programs[stage] == nullptr)
                     continue;
                 const GpuProgramParameters& parameters = chosen[stage]->GetParameters();
+                streams[stage].clear();
                 WriteParameterValueStream(parameters, source, false, streams[stage]);
                 records[stage] = GpuProgramParameterRecord{&parameters, streams[stage].data(), streams[stage].size()};
                 buffers[stage] = &records[stage];

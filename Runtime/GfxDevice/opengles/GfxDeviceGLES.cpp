@@ -1551,7 +1551,10 @@ void GfxDeviceGLES::SetShaderPropertiesCopied(const ShaderPropertySheet& sheet)
     if (m_CurrentProgram == nullptr || m_CurrentParameters == nullptr || sheet.PropertyCount() == 0)
         return;
     ShaderPropertySheetSource source(sheet);
-    std::vector<uint8_t> stream;
+    // Every draw of a batch comes here: the stream's buffer is the device's,
+    // kept from draw to draw.
+    std::vector<uint8_t>& stream = m_PropertyStream;
+    stream.clear();
     WriteParameterValueStream(*m_CurrentParameters, source, true, stream);
     m_CurrentProgram->ApplyParameters(*m_CurrentParameters, stream.data(), stream.size(), this,
                                       m_ConstantBuffers.get());

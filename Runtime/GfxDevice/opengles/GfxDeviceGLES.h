@@ -12,6 +12,7 @@
 #include <memory>
 #include <tuple>
 #include <type_traits>
+#include <vector>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceEmptyAnswer.h"
@@ -511,6 +512,8 @@ private:
     GlslGpuProgramGLES* m_CurrentProgram = nullptr;
     const GpuProgramParameters* m_CurrentParameters = nullptr;
     std::unique_ptr<GLConstantBuffers> m_ConstantBuffers;
+    // The value stream SetShaderPropertiesCopied writes, reused.
+    std::vector<uint8_t> m_PropertyStream;
     struct ComputeBufferGLES
     {
         DataBufferGLES* data = nullptr;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -25,6 +26,19 @@ constexpr int32_t kGlslBaseBool = 2;
 constexpr int32_t kGlslBaseUint = 5;
 // Values compared against the cache before a GL call, at most.
 constexpr int32_t kGlslCachedComponents = 64;
+
+// The calling thread's buffer of at least count elements, kept from call to
+// call so that uploading a frame's values allocates nothing once it has
+// grown. Slot 0 holds the values ApplyParameters copies out of the stream,
+// slot 1 what one upload packs or converts them to (uploads never nest).
+template <typename T, int Slot>
+T* GlslScratch(size_t count)
+{
+    thread_local std::vector<T> buffer;
+    if (buffer.size() < count)
+        buffer.resize(count);
+    return buffer.data();
+}
 
 // Texture dimension of a GL sampler type: 2 2D, 3 3D, 4 cube, 5 2D array,
 // 6 cube array, 7 buffer; -1 for other types.
@@ -379,9 +393,9 @@ void GlslGpuProgramGLES::ApplyParameters(const GpuProgramParameters& parameters,
             if (bytes > size - at)
                 return false;
             // The stream's floats may sit at any 4-byte offset; copy them out.
-            std::vector<float> elements(bytes / 4);
+            float* elements = GlslScratch<float, 0>(bytes / 4);
             if (bytes > 0)
-                std::memcpy(elements.data(), values + at, bytes);
+                std::memcpy(elements, values + at, bytes);
             at += bytes;
             if (count == 0)
                 continue;
@@ -390,17 +404,17 @@ void GlslGpuProgramGLES::ApplyParameters(const GpuProgramParameters& parameters,
             {
                 if (constants != nullptr && constantBuffer >= 0)
                     WriteBlockMember(*constants, constantBuffer, parameter, elementBytes,
-                                     std::min(count, std::max(parameter.arraySize, 1)), elements.data());
+                                     std::min(count, std::max(parameter.arraySize, 1)), elements);
                 continue;
             }
             const int32_t capacity = std::max(parameter.arraySize, 1);
             const int32_t n = std::min(count, capacity);
             if (elementBytes == 64)
-                WriteMatrices(parameter, n, elements.data());
+                WriteMatrices(parameter, n, elements);
             else if (elementBytes == 4)
-                WriteScalars(parameter, cacheBase + index, parameter.value, n, elements.data());
+                WriteScalars(parameter, cacheBase + index, parameter.value, n, elements);
             else
-                WriteVectors(parameter, cacheBase + index, parameter.value, n, elements.data());
+                WriteVectors(parameter, cacheBase + index, parameter.value, n, elements);
         }
     };
     if (!walkBlock(parameters.ValueParameterArray(), true, -1))
@@ -418,9 +432,9 @@ void GlslGpuProgramGLES::ApplyParameters(const GpuProgramParameters& parameters,
         return;
     if (textureCount > 0 && device != nullptr)
     {
-        std::vector<TextureBinding> bindings(static_cast<size_t>(textureCount));
-        std::memcpy(bindings.data(), values + at, bindings.size() * sizeof(TextureBinding));
-        device->SetTextures(2, textureCount, bindings.data());
+        TextureBinding* bindings = GlslScratch<TextureBinding, 0>(static_cast<size_t>(textureCount));
+        std::memcpy(bindings, values + at, static_cast<size_t>(textureCount) * sizeof(TextureBinding));
+        device->SetTextures(2, textureCount, bindings);
     }
     at += static_cast<size_t>(textureCount) * sizeof(TextureBinding);
 }
@@ -445,13 +459,14 @@ void GlslGpuProgramGLES::WriteBlockMember(GLConstantBuffers& constants, int32_t 
     {
         if (parameter.rows == 3 && parameter.columns == 3)
         {
-            std::vector<float> packed(static_cast<size_t>(count) * 9);
+            const size_t floats = static_cast<size_t>(count) * 9;
+            float* packed = GlslScratch<float, 1>(floats);
             for (int32_t m = 0; m < count; ++m)
                 for (int32_t column = 0; column < 3; ++column)
                     for (int32_t row = 0; row < 3; ++row)
                         packed[static_cast<size_t>(m) * 9 + column * 3 + row] =
                             source[static_cast<size_t>(m) * 16 + column * 4 + row];
-            constants.Write(buffer, offset, packed.data(), packed.size() * 4);
+            constants.Write(buffer, offset, packed, floats * 4);
         }
         else if (parameter.rows == 4 && parameter.columns == 4)
             constants.Write(buffer, offset, source, static_cast<size_t>(count) * 64);
@@ -467,12 +482,14 @@ void GlslGpuProgramGLES::WriteBlockMember(GLConstantBuffers& constants, int32_t 
         return;
     }
     // Arrays keep the 16-byte element stride of the block layout.
-    std::vector<uint32_t> packed(static_cast<size_t>(count) * 4, 0);
+    const size_t words = static_cast<size_t>(count) * 4;
+    uint32_t* packed = GlslScratch<uint32_t, 1>(words);
+    std::fill(packed, packed + words, 0u);
     const int32_t sourceStride = elementBytes / 4;
     for (int32_t e = 0; e < count; ++e)
         for (int32_t c = 0; c < components; ++c)
             packed[static_cast<size_t>(e) * 4 + c] = converted(source[static_cast<size_t>(e) * sourceStride + c]);
-    constants.Write(buffer, offset, packed.data(), packed.size() * 4);
+    constants.Write(buffer, offset, packed, words * 4);
 }
 
 void GlslGpuProgramGLES::WriteScalars(const ValueParameter& parameter, int32_t cacheIndex, int32_t baseType,
@@ -492,16 +509,16 @@ void GlslGpuProgramGLES::WriteScalars(const ValueParameter& parameter, int32_t c
     }
     if (baseType == kGlslBaseUint)
     {
-        std::vector<GLuint> converted(static_cast<size_t>(count));
+        GLuint* converted = GlslScratch<GLuint, 1>(static_cast<size_t>(count));
         for (int32_t i = 0; i < count; ++i)
             converted[i] = static_cast<GLuint>(static_cast<int64_t>(source[i]));
-        m_Api.glUniform1uiv(parameter.location, count, converted.data());
+        m_Api.glUniform1uiv(parameter.location, count, converted);
         return;
     }
-    std::vector<GLint> converted(static_cast<size_t>(count));
+    GLint* converted = GlslScratch<GLint, 1>(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i)
         converted[i] = static_cast<GLint>(source[i]);
-    m_Api.glUniform1iv(parameter.location, count, converted.data());
+    m_Api.glUniform1iv(parameter.location, count, converted);
 }
 
 void GlslGpuProgramGLES::WriteVectors(const ValueParameter& parameter, int32_t cacheIndex, int32_t baseType,
@@ -511,73 +528,72 @@ void GlslGpuProgramGLES::WriteVectors(const ValueParameter& parameter, int32_t c
         return;
     const int32_t columns = std::clamp<int32_t>(parameter.columns, 1, 4);
     const size_t components = static_cast<size_t>(columns) * static_cast<size_t>(count);
-    std::vector<float> packed(components);
+    float* packed = GlslScratch<float, 1>(components);
     for (int32_t e = 0; e < count; ++e)
         std::memcpy(&packed[static_cast<size_t>(e) * columns], source + static_cast<size_t>(e) * 4,
                     static_cast<size_t>(columns) * 4);
     float* cached = m_UniformCache.values.data() + m_UniformCache.offsets[cacheIndex];
-    if (components <= static_cast<size_t>(kGlslCachedComponents) &&
-        std::memcmp(cached, packed.data(), components * 4) == 0)
+    if (components <= static_cast<size_t>(kGlslCachedComponents) && std::memcmp(cached, packed, components * 4) == 0)
         return;
-    std::memcpy(cached, packed.data(), components * 4);
+    std::memcpy(cached, packed, components * 4);
     const GLint location = parameter.location;
     if (baseType == kGlslBaseFloat)
     {
         switch (columns)
         {
         case 2:
-            m_Api.glUniform2fv(location, count, packed.data());
+            m_Api.glUniform2fv(location, count, packed);
             break;
         case 3:
-            m_Api.glUniform3fv(location, count, packed.data());
+            m_Api.glUniform3fv(location, count, packed);
             break;
         case 4:
-            m_Api.glUniform4fv(location, count, packed.data());
+            m_Api.glUniform4fv(location, count, packed);
             break;
         default:
-            m_Api.glUniform1fv(location, count, packed.data());
+            m_Api.glUniform1fv(location, count, packed);
             break;
         }
         return;
     }
     if (baseType == kGlslBaseUint)
     {
-        std::vector<GLuint> converted(components);
+        GLuint* converted = GlslScratch<GLuint, 1>(components);
         for (size_t i = 0; i < components; ++i)
             converted[i] = static_cast<GLuint>(static_cast<int64_t>(packed[i]));
         switch (columns)
         {
         case 2:
-            m_Api.glUniform2uiv(location, count, converted.data());
+            m_Api.glUniform2uiv(location, count, converted);
             break;
         case 3:
-            m_Api.glUniform3uiv(location, count, converted.data());
+            m_Api.glUniform3uiv(location, count, converted);
             break;
         case 4:
-            m_Api.glUniform4uiv(location, count, converted.data());
+            m_Api.glUniform4uiv(location, count, converted);
             break;
         default:
-            m_Api.glUniform1uiv(location, count, converted.data());
+            m_Api.glUniform1uiv(location, count, converted);
             break;
         }
         return;
     }
-    std::vector<GLint> converted(components);
+    GLint* converted = GlslScratch<GLint, 1>(components);
     for (size_t i = 0; i < components; ++i)
         converted[i] = static_cast<GLint>(packed[i]);
     switch (columns)
     {
     case 2:
-        m_Api.glUniform2iv(location, count, converted.data());
+        m_Api.glUniform2iv(location, count, converted);
         break;
     case 3:
-        m_Api.glUniform3iv(location, count, converted.data());
+        m_Api.glUniform3iv(location, count, converted);
         break;
     case 4:
-        m_Api.glUniform4iv(location, count, converted.data());
+        m_Api.glUniform4iv(location, count, converted);
         break;
     default:
-        m_Api.glUniform1iv(location, count, converted.data());
+        m_Api.glUniform1iv(location, count, converted);
         break;
     }
 }
@@ -587,16 +603,16 @@ void GlslGpuProgramGLES::WriteMatrices(const ValueParameter& parameter, int32_t 
     const bool rowVectors = (parameter.flags & kValueParameterInstanced) != 0;
     if (parameter.rows == 3 && parameter.columns == 3)
     {
-        std::vector<float> converted(static_cast<size_t>(count) * 9);
+        float* converted = GlslScratch<float, 1>(static_cast<size_t>(count) * 9);
         for (int32_t m = 0; m < count; ++m)
             for (int32_t column = 0; column < 3; ++column)
                 for (int32_t row = 0; row < 3; ++row)
                     converted[static_cast<size_t>(m) * 9 + column * 3 + row] =
                         source[static_cast<size_t>(m) * 16 + column * 4 + row];
         if (rowVectors)
-            m_Api.glUniform3fv(parameter.location, 3 * count, converted.data());
+            m_Api.glUniform3fv(parameter.location, 3 * count, converted);
         else
-            m_Api.glUniformMatrix3fv(parameter.location, count, GL_FALSE, converted.data());
+            m_Api.glUniformMatrix3fv(parameter.location, count, GL_FALSE, converted);
     }
     else if (parameter.rows == 4 && parameter.columns == 4)
     {

@@ -298,6 +298,27 @@ TEST_F(CanvasComponentTest, OverlayHitTestCountsTheEdgeAsInside)
         EXPECT_EQ(RectangleContainsScreenPoint(Vector2f(c.x, c.y), rect, nullptr), c.inside);
     }
     EXPECT_FALSE(RectangleContainsScreenPoint(Vector2f(50, 25), nullptr, nullptr));
+
+    // Below a parent that moves it by (10, 20) and mirrors it in y at twice
+    // the width: x 10 … 210, y −30 … 20, its outline wound the other way.
+    auto* parent = RectNode("parent", 1.0f, 1.0f)->GetTransform();
+    auto* child = static_cast<UI::RectTransform*>(RectNode("child", 100.0f, 50.0f)->GetTransform());
+    child->SetParent(parent, kTransformWorldPositionStays);
+    parent->SetLocalPosition(Vector3f(10.0f, 20.0f, 0.0f));
+    parent->SetLocalScale(Vector3f(2.0f, -1.0f, 1.0f));
+    // With no width the rectangle is its left edge, which still counts.
+    auto* line = static_cast<UI::RectTransform*>(RectNode("line", 0.0f, 50.0f)->GetTransform());
+    const Case mirrored[] = {{110, 0, true},      {210, 0, true},       {110, -30, true},     {10, 20, true},
+                             {210.01f, 0, false}, {110, 20.01f, false}, {110, -30.01f, false}};
+    for (const Case& c : mirrored)
+    {
+        SCOPED_TRACE(testing::Message() << "mirrored " << c.x << ", " << c.y);
+        EXPECT_EQ(RectangleContainsScreenPoint(Vector2f(c.x, c.y), child, nullptr), c.inside);
+    }
+    EXPECT_TRUE(RectangleContainsScreenPoint(Vector2f(0, 25), line, nullptr));
+    EXPECT_TRUE(RectangleContainsScreenPoint(Vector2f(0, 50), line, nullptr));
+    EXPECT_FALSE(RectangleContainsScreenPoint(Vector2f(0.01f, 25), line, nullptr));
+    EXPECT_FALSE(RectangleContainsScreenPoint(Vector2f(0, 50.01f), line, nullptr));
 }
 
 TEST_F(CanvasComponentTest, PixelSnappingFollowsTheRootScaleFactor)

@@ -1,16 +1,21 @@
 // A script graphic under an overlay canvas in the started player (fake clock),
 // rebuilt by the player loop's will-render step and drawn by the canvas
 // overlay pass on the GLES device (Mesa's surfaceless EGL), then read back;
-// a fade of the renderer's alpha then empties the picture.
+// a fade of the renderer's alpha then empties the picture. Idle graphics on
+// an overlay canvas cost the drawn frame no allocations.
 #include <gtest/gtest.h>
 
+#include <gc/gc.h>
+
 #include <array>
+#include <cstdint>
 #include <vector>
 
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/canvas/Canvas.h"
 #include "Runtime/canvas/CanvasRenderer.h"
+#include "Runtime/objects/Tests/AllocationCallCounter.h"
 #include "Runtime/platform/TimeManager.h"
 #include "Runtime/shaders/Material.h"
 #include "Scripts/UI/Controls/Graphic.h"
@@ -36,16 +41,38 @@ void DescribeUIGpuClasses(ambrel::ImageBuilder& image)
                                 { c.Parent<VeltoEngine::UI::Graphic>(); });
 }
 
-TEST(UIGraphicGpuTest, AHalfRedQuadOverBlackShowsThenFadesAway)
+// The player starts once a process; each case switches off what it made.
+class UIGraphicGpuTest : public ::testing::Test
 {
-    GlesTestContext gles;
-    ASSERT_TRUE(StartUIGpuPlayer(gles, kUIGpuFrameSize, &DescribeUIGpuClasses));
+protected:
+    static void SetUpTestSuite()
+    {
+        s_Gles = new GlesTestContext();
+        s_Started = StartUIGpuPlayer(*s_Gles, kUIGpuFrameSize, &DescribeUIGpuClasses);
+    }
+    void SetUp() override { ASSERT_TRUE(s_Started); }
+    void TearDown() override
+    {
+        for (GameObject* made : m_Made)
+            made->SetActive(false);
+        TimeManagerInstance()->SetTimeScale(1.0f);
+    }
 
+    // Kept for the process, as the started player is.
+    static inline GlesTestContext* s_Gles = nullptr;
+    static inline bool s_Started = false;
+    std::vector<GameObject*> m_Made;
+};
+
+TEST_F(UIGraphicGpuTest, AHalfRedQuadOverBlackShowsThenFadesAway)
+{
+    GlesTestContext& gles = *s_Gles;
     GameObject* canvasObject = UIGpuRectObject("canvas", nullptr, 0.0f, 0.0f, kUIGpuFrameSize, kUIGpuFrameSize);
     auto* canvas = UIGpuNew<UI::Canvas>();
     canvas->SetStoredRenderMode(UI::kRenderModeOverlay);
     canvasObject->AddComponentInternal(canvas);
     canvas->OnLoaded(0);
+    m_Made.push_back(canvasObject);
     GameObject* element = UIGpuRectObject("quad", canvasObject->GetTransform(), 16.0f, 16.0f, 32.0f, 32.0f);
     auto* renderer = UIGpuNew<UI::CanvasRenderer>();
     element->AddComponentInternal(renderer);
@@ -75,6 +102,58 @@ TEST(UIGraphicGpuTest, AHalfRedQuadOverBlackShowsThenFadesAway)
         frame = UIGpuFrame(gles);
     for (const auto& [x, y] : {std::pair{32, 32}, std::pair{20, 20}, std::pair{8, 8}})
         EXPECT_EQ(UIGpuTexel(frame, kUIGpuFrameSize, x, y), (std::array<int, 4>{0, 0, 0, 255})) << x << "," << y;
+}
+
+// Nothing changes in an idle UI, so drawing it allocates nothing: 100 drawn
+// frames with 50 graphics on an overlay canvas make as many allocation calls
+// as the same frames without it (the player loop and the read-back allocate
+// on their own), and nothing on the script heap.
+TEST_F(UIGraphicGpuTest, FiftyIdleGraphicsAllocateNothingPerFrame)
+{
+    GlesTestContext& gles = *s_Gles;
+    std::vector<uint8_t> frame;
+    auto frames = [&]
+    {
+        const uint64_t before = AllocationCallsOnThisThread();
+        for (int32_t i = 0; i < 100; ++i)
+            frame = UIGpuFrame(gles);
+        return AllocationCallsOnThisThread() - before;
+    };
+    for (int32_t i = 0; i < 3; ++i)
+        frame = UIGpuFrame(gles);
+    const uint64_t worldAllocations = frames();
+
+    GameObject* overlayObject = UIGpuRectObject("overlay", nullptr, 0.0f, 0.0f, kUIGpuFrameSize, kUIGpuFrameSize);
+    auto* overlay = UIGpuNew<UI::Canvas>();
+    overlay->SetStoredRenderMode(UI::kRenderModeOverlay);
+    overlayObject->AddComponentInternal(overlay);
+    overlay->OnLoaded(0);
+    m_Made.push_back(overlayObject);
+    Material* material = Material::CreateWithShader(UIGpuDefaultShader(), 0);
+    for (int32_t i = 0; i < 50; ++i)
+    {
+        GameObject* element =
+            UIGpuRectObject("quad", overlayObject->GetTransform(), 4.0f + static_cast<float>(i % 10) * 6.0f,
+                            8.0f + static_cast<float>(i / 10) * 6.0f, 3.0f, 3.0f);
+        auto* renderer = UIGpuNew<UI::CanvasRenderer>();
+        element->AddComponentInternal(renderer);
+        renderer->OnLoaded(0);
+        ::MonoBehaviour* behaviour = UIGpuAddScript(*element, ambrel::ClassOf<UIGpuQuadGraphic>());
+        ASSERT_NE(behaviour, nullptr);
+        Ref<UIGpuQuadGraphic> graphic = Ref<UIGpuQuadGraphic>::FromObject(behaviour->GetInstance());
+        graphic->set_Material(Ref<VeltoEngine::Material>::FromObject(ScriptWrapperOf(material)));
+    }
+    for (int32_t i = 0; i < 3; ++i)
+        frame = UIGpuFrame(gles);
+    // The canvas draws: white quads, black between them.
+    EXPECT_EQ(UIGpuTexel(frame, kUIGpuFrameSize, 5, 9), (std::array<int, 4>{255, 255, 255, 255}));
+    EXPECT_EQ(UIGpuTexel(frame, kUIGpuFrameSize, 59, 33), (std::array<int, 4>{255, 255, 255, 255}));
+    EXPECT_EQ(UIGpuTexel(frame, kUIGpuFrameSize, 8, 9), (std::array<int, 4>{0, 0, 0, 255}));
+
+    const size_t scriptBytes = GC_get_total_bytes();
+    EXPECT_EQ(frames(), worldAllocations);
+    EXPECT_EQ(GC_get_total_bytes(), scriptBytes);
+    EXPECT_EQ(UIGpuTexel(frame, kUIGpuFrameSize, 59, 33), (std::array<int, 4>{255, 255, 255, 255}));
 }
 } // namespace
 } // namespace UIGpuTests

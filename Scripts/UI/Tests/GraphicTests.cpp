@@ -1,9 +1,8 @@
 // Graphic: its dirty marks and their rebuild in the queue's render phase, the
 // default quad, the mesh and material hooks of the components beside it, the
-// raycast filter walk, colour fades on the renderer, and an idle UI's frames.
+// raycast filter walk, and colour fades on the renderer (an idle UI's frames
+// are measured on the device, in the GPU tests).
 #include <gtest/gtest.h>
-
-#include <gc/gc.h>
 
 #include <cstdint>
 #include <string>
@@ -16,7 +15,6 @@
 #include "Runtime/canvas/CanvasGroup.h"
 #include "Runtime/canvas/CanvasRenderer.h"
 #include "Runtime/graphics/mesh/SharedMeshData.h"
-#include "Runtime/objects/Tests/AllocationCallCounter.h"
 #include "Runtime/shaders/Material.h"
 #include "Scripts/UI/Controls/Graphic.h"
 #include "Scripts/UI/Tests/UITestWorld.h"
@@ -322,35 +320,5 @@ TEST_F(UIGraphicTest, DataUnderTheOlderMaterialKeyLoadsIntoTheOverride)
     ASSERT_TRUE(UIStoreAndRead(stored.GetObject(), graphic.GetObject(), "UIOldGraphicData", "UIGraphicProbe"));
     EXPECT_EQ(graphic->materialOverride.Get(), stored->m_Mat.Get());
     EXPECT_EQ(graphic->get_Material().Get(), stored->m_Mat.Get());
-}
-
-// Nothing changes in an idle UI: its frames allocate nothing on the script
-// heap, and no more through the allocation manager than the same frames of
-// the test world without graphics (the world's own frame step allocates).
-TEST_F(UIGraphicTest, FiftyIdleGraphicsAllocateNothingPerFrame)
-{
-    auto frames = []
-    {
-        const uint64_t before = AllocationCallsOnThisThread();
-        for (int32_t i = 0; i < 100; ++i)
-        {
-            RunUIFrame();
-            RunRebuilds();
-        }
-        return AllocationCallsOnThisThread() - before;
-    };
-    GameObject* root = NewCanvasRoot();
-    frames();
-    const uint64_t worldAllocations = frames();
-    for (int32_t i = 0; i < 50; ++i)
-        NewGraphic(root, 4.0f, 4.0f);
-    for (int32_t i = 0; i < 3; ++i)
-    {
-        RunUIFrame();
-        RunRebuilds();
-    }
-    const size_t scriptBytes = GC_get_total_bytes();
-    EXPECT_EQ(frames(), worldAllocations);
-    EXPECT_EQ(GC_get_total_bytes(), scriptBytes);
 }
 } // namespace UITests
