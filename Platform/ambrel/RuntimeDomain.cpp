@@ -293,6 +293,20 @@ bool RuntimeRegisterImage(const char* assemblyName, ImageDescribeFunction descri
     return true;
 }
 
+const char* RuntimeApiRegisteredAssemblyName(size_t index)
+{
+    RegistrationLock lock;
+    for (const Assembly* assembly : s_Assemblies)
+    {
+        if (assembly->describe == nullptr || assembly->assemblyName == kCorlibAssembly)
+            continue;
+        if (index == 0)
+            return assembly->assemblyName.c_str();
+        --index;
+    }
+    return nullptr;
+}
+
 Assembly* RuntimeApiDomainAssemblyOpen(Domain* /*domain*/, const char* name)
 {
     if (name == nullptr)

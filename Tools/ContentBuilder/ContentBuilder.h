@@ -51,8 +51,11 @@
 class Object;
 struct ContentReference;
 
-// Starts the engine without graphics and the script runtime with the engine
-// and game images, once per process. False when the game image is missing.
+// Starts the engine without graphics and the script runtime with the script
+// images the program registered before (the engine's at least), once per
+// process. False when the engine's image is not registered. A game's own tool
+// registers its images and calls RunContentTool (ContentTool.h), which starts
+// it.
 bool StartContentRuntime();
 
 // The classes a source may name (assets' and components'), sorted.
@@ -131,6 +134,9 @@ private:
     bool PlanObject(size_t fileIndex, const void* json, const std::string& path);
     bool PlanGameObject(size_t fileIndex, const void* json, const std::string& path, int64_t parent,
                         std::vector<int64_t>& siblings);
+    // The script images the data names (its script manager's assembly
+    // names) and each script class's image.
+    bool ChooseScriptImages();
     bool MakeObjects();
     bool FillObject(size_t planIndex);
     // The world positions of the child transforms of the same-file game

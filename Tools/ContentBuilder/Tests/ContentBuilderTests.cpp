@@ -18,6 +18,7 @@
 
 #include "Platform/kit/UserDefaults.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/files/cache/AsyncReadManager.h"
 #include "Runtime/files/persistent/PersistentManager.h"
@@ -32,6 +33,7 @@
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/textrendering/Font.h"
+#include "Runtime/transform/RectTransform.h"
 #include "Runtime/transform/Transform.h"
 #include "Scripts/Game/Combat/Wave.h"
 #include "Scripts/Game/Flow/GameKeys.h"
@@ -56,7 +58,7 @@ const std::string kSampleStageScene = "level6";
 class ContentBuilderTest : public testing::Test
 {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(StartContentRuntime()); }
+    static void SetUpTestSuite() { ASSERT_TRUE(StartTestContentRuntime()); }
 };
 
 // Where two dumps differ, "" when nowhere. Numbers compare as the stored
@@ -410,6 +412,102 @@ TEST_F(ContentBuilderTest, AParticleSystemTakesItsSeedFromTheSource)
             seeds.push_back(particles->GetMainSettings().randomSeed);
         }
     EXPECT_EQ(seeds, (std::vector<int32_t>{0, 5}));
+}
+
+// A game's own image beside the engine's: the data's script manager names the
+// images, and a script component finds its class in the first that has it;
+// a name no image of the tool answers, or a class in none of the data's
+// images, is refused with the file and field.
+TEST_F(ContentBuilderTest, AGameOfItsOwnBringsItsScriptImage)
+{
+    const std::string manager = R"({"class": "MonoManager", "key": "MonoManager", "fields": {"m_AssemblyNames": )";
+    const std::string cube = R"({"gameObject": "Cube", "components": [{"class": "MeshRenderer"}, )";
+    struct Case
+    {
+        const char* images;
+        const char* script;
+        const char* error;
+    };
+    const Case cases[] = {
+        {R"(["VeltoEngine.dll", "Extra.dll"])", "extra.Spinner", ""},
+        {R"(["VeltoEngine.dll", "Nowhere.dll"])", "extra.Spinner",
+         "level0.json: objects[0].fields.m_AssemblyNames[1]: no script image \"Nowhere.dll\" is registered with "
+         "this tool"},
+        // Registered with the tool, but not among the data's images.
+        {R"(["VeltoEngine.dll", "Extra.dll"])", "tovanix.Wave",
+         "level0.json: objects[1].components[1].script: unknown script class \"tovanix.Wave\" (in none of the "
+         "script images VeltoEngine.dll, Extra.dll)"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.images + std::string(" ") + c.script);
+        ContentTempFolder temp;
+        WriteText(temp.Join("content.json"), R"({"files": [{"name": "level0", "source": "level0.json"}]})");
+        WriteText(temp.Join("level0.json"),
+                  R"({"objects": [)" + manager + c.images + "}}, " + cube + R"({"script": ")" + c.script +
+                      R"(", "fields": {"degreesPerSecond": 45, "target": "Cube/MeshRenderer"}}]}]})");
+        ContentBuilder builder(temp.Path());
+        if (*c.error != '\0')
+        {
+            EXPECT_FALSE(builder.Load());
+            EXPECT_EQ(builder.Error(), c.error);
+            continue;
+        }
+        ASSERT_TRUE(builder.Load()) << builder.Error();
+        const ContentBuilder::MadeObject* spinner = nullptr;
+        const MonoScript* script = nullptr;
+        for (const auto& made : builder.Objects())
+        {
+            if (made->key == "Cube/extra.Spinner")
+                spinner = made.get();
+            if (auto* found = ObjectCast<MonoScript>(made->object))
+                script = found;
+        }
+        ASSERT_NE(spinner, nullptr);
+        ASSERT_NE(script, nullptr);
+        EXPECT_EQ(std::string(script->GetAssemblyName().c_str()), kExtraImageName);
+        std::string dump;
+        ASSERT_TRUE(DumpFieldData(spinner->tree, spinner->data.data(), spinner->data.size(), dump));
+        EXPECT_NE(dump.find("\"degreesPerSecond\":45"), std::string::npos) << dump;
+        EXPECT_EQ(dump.find("\"target\":null"), std::string::npos) << dump;
+    }
+}
+
+// A UI element's game object has a rectangle transform: its anchors, size and
+// pivot come from the source.
+TEST_F(ContentBuilderTest, AGameObjectMayHaveARectangleTransform)
+{
+    ContentTempFolder temp;
+    WriteText(temp.Join("content.json"), R"({"files": [{"name": "level0", "source": "level0.json"}]})");
+    WriteText(temp.Join("level0.json"), R"({"objects": [{"gameObject": "Canvas", "rectTransform": {},
+        "children": [{"gameObject": "Button", "rectTransform": {"m_AnchorMin": {"x": 0.5, "y": 0},
+        "m_AnchorMax": {"x": 0.5, "y": 0}, "m_SizeDelta": {"x": 160, "y": 40}, "m_Pivot": {"x": 0.5, "y": 0}}}]}]})");
+    ContentBuilder builder(temp.Path());
+    ASSERT_TRUE(builder.Load()) << builder.Error();
+    const UI::RectTransform* button = nullptr;
+    for (const auto& made : builder.Objects())
+        if (made->key == "Button/RectTransform")
+        {
+            button = ObjectCast<UI::RectTransform>(made->object);
+            dynamic_array<uint8_t> stored(kMemTempAlloc);
+            stored.Resize(made->data.size());
+            std::copy(made->data.begin(), made->data.end(), stored.begin());
+            ASSERT_NE(button, nullptr);
+            ASSERT_TRUE(ReadObjectFromMemory(*const_cast<UI::RectTransform*>(button), stored, kTransferNoOptions));
+        }
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->GetAnchorMin().x, 0.5f);
+    EXPECT_EQ(button->GetSizeDelta().x, 160.0f);
+    EXPECT_EQ(button->GetSizeDelta().y, 40.0f);
+    EXPECT_EQ(button->GetPivot().y, 0.0f);
+
+    WriteText(temp.Join("level0.json"),
+              R"({"objects": [{"gameObject": "Canvas", "rectTransform": {}, "transform": {}}]})");
+    ContentBuilder both(temp.Path());
+    EXPECT_FALSE(both.Load());
+    EXPECT_EQ(
+        both.Error(),
+        "level0.json: objects[0].rectTransform: a game object has a \"transform\" or a \"rectTransform\", not both");
 }
 
 // The field reference: the classes a source names, and a class's stored
