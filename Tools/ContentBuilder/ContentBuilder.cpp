@@ -11,6 +11,8 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/camera/Camera.h"
+#include "Runtime/camera/GraphicsSettings.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Hashing/SpookyHash.h"
 #include "Runtime/core/Utilities/EngineVersion.h"
@@ -26,8 +28,10 @@
 #include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/player/HeadlessStartup.h"
 #include "Runtime/renderers/BuiltinResourceTable.h"
+#include "Runtime/renderers/Renderer.h"
 #include "Runtime/services/BuildSettings.h"
 #include "Runtime/shaders/Shader.h"
+#include "Runtime/shaders/ShaderTags.h"
 #include "Runtime/transform/RectTransform.h"
 #include "Runtime/transform/Transform.h"
 #include "Scripts/Game/GameSupport.h"
@@ -1157,8 +1161,130 @@ bool ContentBuilder::Check()
                             "\", not the stage \"" + stage.stage + "\" of \"" + stage.scene + "\"");
         }
     }
+    CollectRenderingPathWarnings();
     std::string error;
     return CheckContentRules(m_Objects, m_FileNames, m_Externals, error) || Fail(error);
+}
+
+namespace
+{
+// The rendering paths a shader kind of the builder draws under: vertex lit
+// (0) takes a pass of light mode Always or Vertex, forward (1) one of Always
+// or ForwardBase (as the forward render loop's pass filter); a pass without
+// a light mode is Always.
+bool ShaderKindDrawsUnder(const std::string& kind, int32_t path)
+{
+    ShaderAssetDescription description;
+    if (!MakeContentShaderAsset(kind, description))
+        return true;
+    const int32_t lightModeTag = ShaderTagRegistry::Intern("LIGHTMODE");
+    const int32_t always = ShaderTagRegistry::Intern("Always");
+    const int32_t wanted = ShaderTagRegistry::Intern(path == 0 ? "Vertex" : "ForwardBase");
+    for (const SerializedSubShader& sub : description.shader.m_SubShaders)
+        for (const SerializedPass& pass : sub.m_Passes)
+        {
+            auto found = pass.m_State.m_Tags.tags.find(lightModeTag);
+            if (found == pass.m_State.m_Tags.tags.end())
+            {
+                found = pass.m_Tags.tags.find(lightModeTag);
+                if (found == pass.m_Tags.tags.end())
+                    return true;
+            }
+            if (found->second == always || found->second == wanted)
+                return true;
+        }
+    return false;
+}
+
+const char* RenderingPathName(int32_t path)
+{
+    return path == 0 ? "vertex-lit" : "forward";
+}
+} // namespace
+
+void ContentBuilder::CollectRenderingPathWarnings()
+{
+    m_Warnings.clear();
+    // A camera's -1 takes the graphics settings' tier, as the player's does.
+    int32_t tierPath = 1;
+    for (const auto& made : m_Objects)
+        if (const auto* settings = ObjectCast<GraphicsSettings>(made->object))
+            tierPath = settings->GetActiveTierSettings().renderingPath;
+    auto findPlan = [&](size_t fileIndex, const rapidjson::Value& reference) -> const Plan*
+    {
+        if (!reference.IsString())
+            return nullptr;
+        std::string key = reference.GetString();
+        const size_t hash = key.find('#');
+        if (hash != std::string::npos)
+        {
+            const auto file = std::find(m_FileNames.begin(), m_FileNames.end(), key.substr(0, hash));
+            if (file == m_FileNames.end())
+                return nullptr;
+            fileIndex = static_cast<size_t>(file - m_FileNames.begin());
+            key = key.substr(hash + 1);
+        }
+        const auto found = m_Sources[fileIndex]->keys.find(key);
+        return found != m_Sources[fileIndex]->keys.end() ? m_Plans[found->second].get() : nullptr;
+    };
+    auto member = [](const Plan& plan, const char* name) -> const rapidjson::Value*
+    {
+        if (plan.fields == nullptr || !plan.fields->IsObject())
+            return nullptr;
+        const auto found = plan.fields->FindMember(name);
+        return found != plan.fields->MemberEnd() ? &found->value : nullptr;
+    };
+    for (size_t fileIndex = 0; fileIndex < m_FileNames.size(); ++fileIndex)
+    {
+        // The scene's cameras by the path each draws with (deferred paths
+        // fall back to forward where they cannot run, and are left alone).
+        std::vector<std::pair<const Plan*, int32_t>> cameras;
+        for (const auto& plan : m_Plans)
+        {
+            if (plan->file != fileIndex || plan->classInfo != Camera::GetClassInfoStatic())
+                continue;
+            const rapidjson::Value* path = member(*plan, "m_RenderingPath");
+            int32_t value = path != nullptr && path->IsInt() ? path->GetInt() : -1;
+            if (value == -1)
+                value = tierPath;
+            if (value == 0 || value == 1)
+                cameras.emplace_back(plan.get(), value);
+        }
+        if (cameras.empty())
+            continue;
+        for (const auto& plan : m_Plans)
+        {
+            if (plan->file != fileIndex || plan->classInfo == nullptr ||
+                !IsDerivedFrom(plan->classInfo->m_TypeIndex, Renderer::GetClassInfoStatic()))
+                continue;
+            const rapidjson::Value* materials = member(*plan, "m_Materials");
+            if (materials == nullptr || !materials->IsArray())
+                continue;
+            for (const rapidjson::Value& reference : materials->GetArray())
+            {
+                const Plan* material = findPlan(fileIndex, reference);
+                const rapidjson::Value* shaderReference = material != nullptr ? member(*material, "m_Shader") : nullptr;
+                const Plan* shader = shaderReference != nullptr ? findPlan(material->file, *shaderReference) : nullptr;
+                if (shader == nullptr || shader->generate == nullptr || !shader->generate->IsObject() ||
+                    !shader->generate->HasMember("shader") || !(*shader->generate)["shader"].IsString())
+                    continue;
+                const std::string kind = (*shader->generate)["shader"].GetString();
+                for (const auto& [camera, path] : cameras)
+                {
+                    if (ShaderKindDrawsUnder(kind, path))
+                        continue;
+                    const std::string cameraName = m_Plans[static_cast<size_t>(camera->owner)]->name;
+                    m_Warnings.push_back(plan->path + ": the material \"" + material->key + "\" has the \"" + kind +
+                                         "\" shader, which has no pass for the " + RenderingPathName(path) +
+                                         " rendering path of the camera \"" + cameraName +
+                                         "\": the camera draws nothing of it (" +
+                                         (path == 0 ? "\"m_RenderingPath\": 1 draws it forward"
+                                                    : "\"m_RenderingPath\": 0 draws it vertex lit") +
+                                         ")");
+                }
+            }
+        }
+    }
 }
 
 bool ContentBuilder::Serialize(FileBytes& out)

@@ -114,6 +114,11 @@ public:
     static std::string ContentHash(const FileBytes& files);
 
     const std::string& Error() const { return m_Error; }
+    // What Check found that builds but is likely not what the sources mean:
+    // a renderer whose material's shader (one the builder generates) has no
+    // pass for the rendering path of a camera of its scene, so that camera
+    // draws nothing of it. Each names the file and the JSON path.
+    const std::vector<std::string>& Warnings() const { return m_Warnings; }
     const std::vector<std::unique_ptr<MadeObject>>& Objects() const { return m_Objects; }
     const std::vector<std::string>& FileNames() const { return m_FileNames; }
     const std::vector<Stage>& Stages() const { return m_Stages; }
@@ -127,6 +132,7 @@ private:
     // sources) and stages.
     bool ReadManifest(std::vector<std::string>& sources);
     bool CheckStageNames();
+    void CollectRenderingPathWarnings();
     bool LoadSource(size_t fileIndex, const std::string& sourceName);
     // The global managers of the plans from firstPlan on at their table
     // slots' path IDs; false when one the player starts with is missing.
@@ -153,6 +159,7 @@ private:
 
     std::string m_SourceFolder;
     std::string m_Error;
+    std::vector<std::string> m_Warnings;
     std::vector<std::string> m_FileNames;
     std::vector<Stage> m_Stages;
     std::vector<std::unique_ptr<SourceFile>> m_Sources;

@@ -97,6 +97,8 @@ int RunContentTool(int argc, char** argv, const char* defaultSourceFolder)
     }
     if (!builder.Load() || !builder.Check())
         return Report(builder.Error());
+    for (const std::string& warning : builder.Warnings())
+        std::fprintf(stderr, "velto-content: warning: %s\n", warning.c_str());
     if (command == "--check")
     {
         std::printf("velto-content: the sources check out (%zu objects in %zu files)\n", builder.Objects().size(),

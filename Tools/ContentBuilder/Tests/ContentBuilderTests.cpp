@@ -473,6 +473,53 @@ TEST_F(ContentBuilderTest, AGameOfItsOwnBringsItsScriptImage)
     }
 }
 
+// A renderer whose material's generated shader has no pass for the rendering
+// path its scene's camera draws with builds, with a warning naming it: the
+// "lit" shader has forward passes only, and a camera left at -1 takes the
+// graphics settings' tier, vertex lit by default.
+TEST_F(ContentBuilderTest, AShaderWithoutAPassForTheCamerasPathIsWarnedOf)
+{
+    struct Case
+    {
+        const char* path;
+        const char* shader;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"-1", "lit", true},           {"0", "lit", true}, {"1", "lit", false}, {"0", "unlit-colour", false},
+        {"-1", "unlit-colour", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.path) + " " + c.shader);
+        ContentTempFolder temp;
+        WriteText(temp.Join("content.json"), R"({"files": [{"name": "level0", "source": "level0.json"}]})");
+        WriteText(temp.Join("level0.json"),
+                  std::string(R"({"objects": [{"class": "GraphicsSettings", "key": "GraphicsSettings"},
+            {"class": "Shader", "name": "Look", "generate": {"shader": ")") +
+                      c.shader + R"("}},
+            {"class": "Mesh", "name": "Box Mesh", "generate": {"mesh": {"shape": "box", "size": [1, 1, 1]}}},
+            {"class": "Material", "name": "Paint", "fields": {"m_Shader": "Look"}},
+            {"gameObject": "Eye", "components": [{"class": "Camera", "fields": {"m_RenderingPath": )" +
+                      c.path + R"(}}]},
+            {"gameObject": "Box", "components": [{"class": "MeshFilter", "fields": {"m_Mesh": "Box Mesh"}},
+                {"class": "MeshRenderer", "fields": {"m_Materials": ["Paint"]}}]}]})");
+        ContentBuilder builder(temp.Path());
+        ASSERT_TRUE(builder.Load()) << builder.Error();
+        ASSERT_TRUE(builder.Check()) << builder.Error();
+        if (!c.warned)
+        {
+            EXPECT_TRUE(builder.Warnings().empty()) << builder.Warnings().front();
+            continue;
+        }
+        ASSERT_EQ(builder.Warnings().size(), 1u);
+        EXPECT_EQ(builder.Warnings()[0],
+                  "level0.json: objects[5].components[1]: the material \"Paint\" has the \"lit\" shader, which has no "
+                  "pass for the vertex-lit rendering path of the camera \"Eye\": the camera draws nothing of it "
+                  "(\"m_RenderingPath\": 1 draws it forward)");
+    }
+}
+
 // A UI element's game object has a rectangle transform: its anchors, size and
 // pivot come from the source.
 TEST_F(ContentBuilderTest, AGameObjectMayHaveARectangleTransform)
