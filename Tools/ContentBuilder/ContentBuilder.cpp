@@ -1531,6 +1531,9 @@ bool DescribeContentClass(const std::string& className, std::string& out, std::s
         return false;
     }
     object->Reset();
+    // The default a build stores, not the clock-seeded one a new system draws.
+    if (auto* particles = ObjectCast<ParticleSystem>(object))
+        particles->GetMainSettings().randomSeed = 0;
     TypeTree tree;
     BuildObjectTypeTree(*object, tree, kTransferNoOptions);
     dynamic_array<uint8_t> data(kMemTempAlloc);

@@ -576,6 +576,9 @@ TEST_F(ContentBuilderTest, TheFieldReferenceListsClassesAndDescribesTheirFields)
     EXPECT_NE(text.find("\n  m_ClearFlags (unsigned int) = 1\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\n  m_RenderingPath (int) = -1\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\n  m_GameObject (PPtr<GameObject>) = null\n"), std::string::npos) << text;
+    // A particle system's seed is described as a build stores it, not drawn from the clock.
+    ASSERT_TRUE(DescribeContentClass("ParticleSystem", text, error)) << error;
+    EXPECT_NE(text.find("\n  randomSeed (int) = 0\n"), std::string::npos) << text;
     EXPECT_FALSE(DescribeContentClass("Spaceship", text, error));
     EXPECT_EQ(error, "unknown class \"Spaceship\" (--classes lists them)");
     // A script class, as the builder makes its component.
