@@ -367,6 +367,11 @@ void RuntimeApiDomainAddUnhandledExceptionHandler(Domain* domain, UnhandledExcep
     if (domain == nullptr || handler == nullptr)
         return;
     std::lock_guard<std::mutex> lock(domain->handlerMutex);
+    // The script manager installs its catcher each time it opens its images
+    // (a tool that switches images opens them again): one report each.
+    for (const auto& installed : domain->unhandledHandlers)
+        if (installed.first == handler && installed.second == userData)
+            return;
     domain->unhandledHandlers.emplace_back(handler, userData);
 }
 
