@@ -71,7 +71,11 @@
 // Exit status: 0 after termination or quit, 1 when start-up fails, 2 for bad
 // options or an unreadable events file, 5 when a capture was not written (the
 // run ended before its tick was drawn, or the engine could not read or store
-// the picture; each is reported on standard error).
+// the picture; each is reported on standard error), 6 when a script exception
+// went uncaught (script exceptions are fatal in the player: the error line
+// before, "Uncaught script exception <type> (<message>) in <class>.<method>
+// on game object "<name>" (instance ID <game object>, component <component>);
+// the player stops", names it).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>

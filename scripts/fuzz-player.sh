@@ -15,9 +15,9 @@
 #   refused           status 1: the player refused its start-up data with an
 #                     error (a damaged settings file), no sanitizer report
 #   script-exception  a script exception ended the process through the
-#                     unhandled-exception handler (script exceptions are fatal
-#                     in this player), no sanitizer report: a script that does
-#                     not survive the damaged data
+#                     unhandled-exception handler (status 6: script exceptions
+#                     are fatal in this player), no sanitizer report: a script
+#                     that does not survive the damaged data
 #   crashed           a sanitizer report, any other signal or status
 #   hung, over-memory outside the bounds below
 # Runs that did not pass are kept in WORK/failures/SEED/ (the damaged file, the
@@ -150,7 +150,7 @@ run_one() {
         outcome=passed
     elif [ "$status" -eq 1 ]; then
         outcome=refused
-    elif [ "$status" -eq 133 ] && grep -qE "^(System|VeltoEngine)\.[A-Za-z.]*Exception" "$run/log"; then
+    elif [ "$status" -eq 6 ] && grep -q "Uncaught script exception" "$run/log"; then
         outcome=script-exception
     else
         outcome=crashed

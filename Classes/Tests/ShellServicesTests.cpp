@@ -146,18 +146,18 @@ TEST(ShellUncaughtExceptionTest, IsLoggedOnceThenReachesTheEarlierHandler)
     kit::SetUncaughtExceptionHandler(saved);
 }
 
-// The trap ends the process; each case runs in a child process.
-TEST(ShellTrapDeathTest, TheTrapEndsTheProcessWithSIGTRAPAndNeverReturns)
+// The trap ends the process with the documented status, not a signal, even
+// where a breakpoint trap is ignored; each case runs in a child process.
+TEST(ShellTrapDeathTest, TheTrapEndsTheProcessWithItsExitStatusAndNeverReturns)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(ShellTrap(), testing::KilledBySignal(SIGTRAP), "");
-    // A process that ignores the signal still ends.
+    EXPECT_EXIT(ShellTrap(), testing::ExitedWithCode(kUncaughtScriptExceptionExitStatus), "");
     EXPECT_EXIT(
         {
             std::signal(SIGTRAP, SIG_IGN);
             ShellTrap();
         },
-        testing::KilledBySignal(SIGABRT), "");
+        testing::ExitedWithCode(kUncaughtScriptExceptionExitStatus), "");
 }
 } // namespace
 

@@ -1,6 +1,5 @@
 #include "Classes/VeltoAppController/ShellServices.h"
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -144,8 +143,7 @@ void InstallUncaughtExceptionHandler()
 void ShellTrap()
 {
     std::fflush(nullptr);
-    std::raise(SIGTRAP);
-    std::abort();
+    std::_Exit(kUncaughtScriptExceptionExitStatus);
 }
 
 void RegisterShellServices()

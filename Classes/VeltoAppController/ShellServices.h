@@ -50,9 +50,15 @@ private:
 // letter followed by letters, digits, '+', '-' or '.'); empty when none.
 std::string URLScheme(const std::string& url);
 
-// Flushes the standard streams and raises SIGTRAP: a debugger stops there;
-// without one the process ends with the signal. Should the signal return (it
-// is ignored or handled, or a debugger continues), the process aborts.
+// The player's exit status after an uncaught script exception.
+inline constexpr int kUncaughtScriptExceptionExitStatus = 6;
+
+// Where an uncaught script exception ends the process: flushes the standard
+// streams and exits at once with kUncaughtScriptExceptionExitStatus, without
+// running exit handlers (the engine's threads are still running). A breakpoint
+// trap here would end a desktop run with a signal that a script or a test
+// cannot tell from a crash; the report logged before names the exception and
+// where it came from.
 [[noreturn]] void ShellTrap();
 
 // Puts the shell's handler into the kit's uncaught-exception slot, keeping the

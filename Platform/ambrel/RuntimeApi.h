@@ -52,6 +52,10 @@ const char* RuntimeApiDomainGetName(ambrel::Domain* domain);
 // "mscorlib.dll" is registered and loaded by RuntimeApiInit.
 using ImageDescribeFunction = void (*)(ambrel::ImageBuilder& image);
 bool RuntimeRegisterImage(const char* assemblyName, ImageDescribeFunction describe);
+// The assembly names of the images registered so far, in registration order,
+// the class library's excepted (for a tool that takes whichever images its
+// program registered). Null past the last.
+const char* RuntimeApiRegisteredAssemblyName(size_t index);
 // Called for each image that loads after the hook is set, once all its classes
 // are described, on the thread that opened it (the main thread at start-up),
 // with the registration lock held. Null removes it.

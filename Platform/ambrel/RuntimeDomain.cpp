@@ -293,6 +293,20 @@ bool RuntimeRegisterImage(const char* assemblyName, ImageDescribeFunction descri
     return true;
 }
 
+const char* RuntimeApiRegisteredAssemblyName(size_t index)
+{
+    RegistrationLock lock;
+    for (const Assembly* assembly : s_Assemblies)
+    {
+        if (assembly->describe == nullptr || assembly->assemblyName == kCorlibAssembly)
+            continue;
+        if (index == 0)
+            return assembly->assemblyName.c_str();
+        --index;
+    }
+    return nullptr;
+}
+
 Assembly* RuntimeApiDomainAssemblyOpen(Domain* /*domain*/, const char* name)
 {
     if (name == nullptr)
@@ -353,6 +367,11 @@ void RuntimeApiDomainAddUnhandledExceptionHandler(Domain* domain, UnhandledExcep
     if (domain == nullptr || handler == nullptr)
         return;
     std::lock_guard<std::mutex> lock(domain->handlerMutex);
+    // The script manager installs its catcher each time it opens its images
+    // (a tool that switches images opens them again): one report each.
+    for (const auto& installed : domain->unhandledHandlers)
+        if (installed.first == handler && installed.second == userData)
+            return;
     domain->unhandledHandlers.emplace_back(handler, userData);
 }
 

@@ -28,15 +28,40 @@ void SetScriptExceptionsAreFatalForTests(bool fatal)
 
 namespace
 {
-void ScriptCallApplyFatalPolicy(ScriptingExceptionPtr exception)
+UncaughtScriptCall s_UncaughtCall; // main thread: the handlers run where the call threw
+
+void ScriptCallApplyFatalPolicy(ScriptingExceptionPtr exception, ScriptingMethodPtr method, int32_t instanceID)
 {
     if (ScriptExceptionsAreFatal())
     {
+        // What the unhandled-exception report names: the script's method and
+        // the object it ran on.
+        s_UncaughtCall = UncaughtScriptCall();
+        s_UncaughtCall.recorded = true;
+        s_UncaughtCall.instanceID = instanceID;
+        if (method != nullptr)
+        {
+            ambrel::Class* klass = RuntimeApiMethodGetClass(method);
+            const char* nameSpace = klass != nullptr ? RuntimeApiClassGetNamespace(klass) : "";
+            const char* name = klass != nullptr ? RuntimeApiClassGetName(klass) : "";
+            s_UncaughtCall.className = nameSpace != nullptr && *nameSpace != '\0'
+                                           ? std::string(nameSpace) + "." + (name != nullptr ? name : "")
+                                           : std::string(name != nullptr ? name : "");
+            const char* methodName = RuntimeApiMethodGetName(method);
+            s_UncaughtCall.methodName = methodName != nullptr ? methodName : "";
+        }
         RuntimeApiUnhandledException(exception);
         std::abort();
     }
 }
 } // namespace
+
+UncaughtScriptCall TakeUncaughtScriptCall()
+{
+    UncaughtScriptCall taken = s_UncaughtCall;
+    s_UncaughtCall = UncaughtScriptCall();
+    return taken;
+}
 
 void ScriptCall::Init(ScriptingObjectPtr target, ScriptingObjectPtr alternativeTarget, ScriptingMethodPtr method)
 {
@@ -275,24 +300,25 @@ ScriptingObjectPtr ScriptCall::Run(ScriptingExceptionPtr* exception, bool conver
         return result;
     if (m_LogException)
         LogScriptException(*out, m_InstanceID, nullptr);
-    ScriptCallApplyFatalPolicy(*out);
+    ScriptCallApplyFatalPolicy(*out, m_Method, m_InstanceID);
     return nullptr;
 }
 
-void ReportScriptCallException(System::Object* thrown, int32_t instanceID, bool log)
+void ReportScriptCallException(System::Object* thrown, int32_t instanceID, bool log, ScriptingMethodPtr method)
 {
     ScriptingExceptionPtr exception = static_cast<ScriptingExceptionPtr>(thrown);
     if (log)
         LogScriptException(exception, instanceID, nullptr);
-    ScriptCallApplyFatalPolicy(exception);
+    ScriptCallApplyFatalPolicy(exception, method, instanceID);
 }
 
 ScriptingObjectPtr FinishThrowingBoundScriptCall(System::Object* thrown, int32_t instanceID,
-                                                 ScriptingExceptionPtr* exception, bool logException)
+                                                 ScriptingExceptionPtr* exception, bool logException,
+                                                 const ambrel::Method* method)
 {
     if (exception != nullptr)
         *exception = static_cast<ScriptingExceptionPtr>(thrown);
-    ReportScriptCallException(thrown, instanceID, logException);
+    ReportScriptCallException(thrown, instanceID, logException, const_cast<ScriptingMethodPtr>(method));
     return nullptr;
 }
 

@@ -16,6 +16,7 @@
 //
 // Threads: the main thread or a thread attached to the script runtime.
 #include <cstdint>
+#include <string>
 
 #include "Runtime/Mono/ScriptingBackend.h"
 
@@ -146,9 +147,25 @@ private:
 
 // The exception policy of ScriptCall::Run for a call that threw: logs the
 // exception with the instance ID (unless log is false), then, while exceptions
-// are fatal, reports it to the unhandled-exception handlers and aborts. The
-// object is the exception as the runtime hands it back.
-void ReportScriptCallException(System::Object* exception, int32_t instanceID, bool log = true);
+// are fatal, records the call (TakeUncaughtScriptCall), reports it to the
+// unhandled-exception handlers and aborts. The object is the exception as the
+// runtime hands it back; the method, when known, the one the call ran.
+void ReportScriptCallException(System::Object* exception, int32_t instanceID, bool log = true,
+                               ScriptingMethodPtr method = nullptr);
+
+// The script call whose exception the fatal policy is reporting: the script
+// class's full name, the method and the receiver's instance ID (0 when the
+// call named none). Taking it clears it; recorded is false when no call was
+// recorded since (an exception from a finaliser or a callback nobody waits
+// for). Main thread.
+struct UncaughtScriptCall
+{
+    bool recorded = false;
+    std::string className;
+    std::string methodName;
+    int32_t instanceID = 0;
+};
+UncaughtScriptCall TakeUncaughtScriptCall();
 
 // Repeated calls (per-frame and registered messages, engine callbacks,
 // coroutine steps): a method bound once (see RuntimeApiMethodBind for which
@@ -164,7 +181,8 @@ inline ScriptingBoundCall BindScriptMethod(ScriptingMethodPtr method)
 // The exception end of InvokeBoundScriptCall: the policy, and the exception out
 // filled; answers null.
 ScriptingObjectPtr FinishThrowingBoundScriptCall(System::Object* thrown, int32_t instanceID,
-                                                 ScriptingExceptionPtr* exception, bool logException);
+                                                 ScriptingExceptionPtr* exception, bool logException,
+                                                 const ambrel::Method* method);
 // The result (null after an exception); the exception out, when given,
 // receives the exception or null. The log flag is ScriptCall's.
 inline ScriptingObjectPtr InvokeBoundScriptCall(ScriptingBoundCall call, ScriptingObjectPtr receiver,
@@ -174,7 +192,7 @@ inline ScriptingObjectPtr InvokeBoundScriptCall(ScriptingBoundCall call, Scripti
     System::Object* thrown = nullptr;
     System::Object* result = RuntimeApiInvokeBound(call, receiver, &thrown);
     if (thrown != nullptr) [[unlikely]]
-        return FinishThrowingBoundScriptCall(thrown, instanceID, exception, logException);
+        return FinishThrowingBoundScriptCall(thrown, instanceID, exception, logException, call.method);
     if (exception != nullptr)
         *exception = nullptr;
     return result;

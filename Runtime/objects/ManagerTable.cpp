@@ -122,14 +122,18 @@ void SetManagerFileSource(ManagerFileSource* source)
     s_ManagerFileSource = source;
 }
 
-core::string LoadGlobalManagers(const char* path)
+core::string LoadGlobalManagers(const char* path, int32_t* failedSlot)
 {
+    if (failedSlot != nullptr)
+        *failedSlot = -1;
     for (int32_t slot : kEarlyManagerSlots)
     {
         GameManager* manager = AsSlotManager(ResolveManagerObject(path, slot), slot);
         s_ManagerTable.managers[slot] = manager;
         if (manager == nullptr)
         {
+            if (failedSlot != nullptr)
+                *failedSlot = slot;
             return PrintfToString("Failed to load %s (internal index #%i).\r\nMost likely data file is corrupted, "
                                   "or built with mismatching\r\neditor and platform support versions.",
                                   kManagerSlotClassNames[slot], slot);

@@ -86,7 +86,9 @@ void SetManagerFileSource(ManagerFileSource* source);
 // graphics settings, quality settings, run-time initialise-on-load manager, in
 // that order) from the settings file. Empty on success, else the error text of
 // the first manager that is missing or of the wrong class (its slot left empty).
-core::string LoadGlobalManagers(const char* path);
+// failedSlot, when given, receives the slot of the manager that did not load
+// (-1 when all did).
+core::string LoadGlobalManagers(const char* path, int32_t* failedSlot = nullptr);
 // Loads every registered global manager whose mask bit is set (a missing one
 // leaves its slot empty without error), then the preload data's assets and the
 // whole preload file. Empty on success, else the error text.

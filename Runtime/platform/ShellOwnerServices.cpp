@@ -65,19 +65,14 @@ public:
     }
 };
 
+// No VR device is this platform's normal state, which start-up's list of the
+// services not present already names: every run asks, so a line here would
+// only be noise in each run's output.
 class NullVRDevice final : public IVRDeviceService
 {
 public:
-    bool IsDeviceRegistered() override
-    {
-        LogServiceSkippedOnce("LoadFirstLevel: no VR device service, no VR device assumed");
-        return false;
-    }
-    uintptr_t DeviceQuery() override
-    {
-        LogServiceSkippedOnce("VR device query: no VR device service, 0 answered");
-        return 0;
-    }
+    bool IsDeviceRegistered() override { return false; }
+    uintptr_t DeviceQuery() override { return 0; }
 };
 
 class NullEngineSplash final : public IEngineSplashService

@@ -153,7 +153,8 @@ class IShellTrapService
 {
 public:
     virtual ~IShellTrapService() = default;
-    // Stops the process with a breakpoint trap; does not return.
+    // Ends the process after an uncaught script exception (the shell's exits
+    // with a status of its own); does not return.
     [[noreturn]] virtual void Trap() = 0;
 };
 OwnerServiceSlot<IShellTrapService>& ShellTrapServiceSlot();

@@ -369,10 +369,16 @@ bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* applicationF
         ConsolePrintf("No GlobalGameManagers file was found at %s, quitting player!\n", data.c_str());
         return false;
     }
-    const core::string error = LoadGlobalManagers(globalManagers.c_str());
+    int32_t failedSlot = -1;
+    const core::string error = LoadGlobalManagers(globalManagers.c_str(), &failedSlot);
     if (!error.empty())
     {
         ConsolePrintf("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
+        // Where to look: the file, and the object the manager is read from
+        // (each global manager is stored at its slot plus one).
+        if (failedSlot >= 0)
+            ConsolePrintf("The %s was read from %s, object (path ID) %d.\n", GetManagerSlotClassName(failedSlot),
+                          globalManagers.c_str(), failedSlot + 1);
         return false;
     }
     GetEngineCallbacks().EngineInitializedNoGraphics.Invoke();

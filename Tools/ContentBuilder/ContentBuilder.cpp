@@ -11,6 +11,8 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/camera/Camera.h"
+#include "Runtime/camera/GraphicsSettings.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Hashing/SpookyHash.h"
 #include "Runtime/core/Utilities/EngineVersion.h"
@@ -26,13 +28,14 @@
 #include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/player/HeadlessStartup.h"
 #include "Runtime/renderers/BuiltinResourceTable.h"
+#include "Runtime/renderers/Renderer.h"
 #include "Runtime/services/BuildSettings.h"
 #include "Runtime/shaders/Shader.h"
+#include "Runtime/shaders/ShaderTags.h"
+#include "Runtime/transform/RectTransform.h"
 #include "Runtime/transform/Transform.h"
-#include "Scripts/Game/GameImage.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Progress/LevelCatalogue.h"
-#include "Scripts/VeltoEngine/VeltoEngineImage.h"
 #include "Tools/ContentBuilder/ContentChecks.h"
 #include "Tools/ContentBuilder/ContentGenerators.h"
 #include "Tools/ContentBuilder/FieldData.h"
@@ -130,12 +133,44 @@ struct ContentBuilder::Plan
     int64_t script = -1;
 };
 
+namespace
+{
+// Every image the program registered, the engine's first as registered.
+dynamic_array<core::string> RegisteredImageNames()
+{
+    dynamic_array<core::string> names(kMemTempAlloc);
+    for (size_t i = 0; const char* name = RuntimeApiRegisteredAssemblyName(i); ++i)
+        names.PushBack(core::string(name));
+    return names;
+}
+
+// The builder's own script manager (the data's copy is only stored): the
+// script classes a source names are looked up in its images.
+MonoManager*& ContentScriptManager()
+{
+    static MonoManager* s_Manager = nullptr;
+    return s_Manager;
+}
+
+void UseScriptImages(const dynamic_array<core::string>& names)
+{
+    MonoManager* manager = ContentScriptManager();
+    if (manager->GetAssemblyNames().size() == names.size() &&
+        std::equal(names.begin(), names.end(), manager->GetAssemblyNames().begin()))
+        return;
+    manager->SetAssemblyNames(names);
+    manager->InitializeAfterLoad();
+}
+} // namespace
+
 bool StartContentRuntime()
 {
     static int s_Started = 0;
     if (s_Started != 0)
         return s_Started > 0;
     s_Started = -1;
+    if (RuntimeApiRegisteredAssemblyName(0) == nullptr)
+        return false;
     // Start-up reports every engine class the script images do not declare;
     // none of that concerns content, so it is kept off the console.
     const ConsolePrintCallback previous = GetConsolePrintCallback();
@@ -152,18 +187,13 @@ bool StartContentRuntime()
     // all).
     IMGUIModuleStart();
     InstallEngineInternalCallRegistrar();
-    VeltoEngine::RegisterVeltoEngineImage();
-    tovanix::RegisterGameImage();
     InitializeScriptRuntime(0, nullptr, "Data");
-    auto* manager = static_cast<MonoManager*>(
+    ContentScriptManager() = static_cast<MonoManager*>(
         Object::Produce(MonoManager::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-    dynamic_array<core::string> names(kMemTempAlloc);
-    names.PushBack(core::string("VeltoEngine.dll"));
-    names.PushBack(core::string(tovanix::kGameImageName));
-    manager->SetAssemblyNames(names);
-    manager->InitializeAfterLoad();
-    if (RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), tovanix::kGameImageName) == nullptr)
+    // The engine's image is the one every script class stands on.
+    if (RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), kEngineAssembly) == nullptr)
         return false;
+    UseScriptImages(RegisteredImageNames());
     s_Started = 1;
     return true;
 }
@@ -201,7 +231,7 @@ bool ContentBuilder::Load()
 {
     std::vector<std::string> sources;
     if (!StartContentRuntime())
-        return Fail("the game's script image did not load");
+        return Fail("the engine's script image did not load");
     if (!ReadManifest(sources))
         return false;
     m_Externals.resize(m_FileNames.size());
@@ -209,14 +239,14 @@ bool ContentBuilder::Load()
     for (size_t i = 0; i < m_FileNames.size(); ++i)
         if (!LoadSource(i, sources[i]))
             return false;
-    return MakeObjects();
+    return ChooseScriptImages() && MakeObjects();
 }
 
 bool ContentBuilder::LoadStages()
 {
     std::vector<std::string> sources;
     if (!StartContentRuntime())
-        return Fail("the game's script image did not load");
+        return Fail("the engine's script image did not load");
     return ReadManifest(sources) && CheckStageNames();
 }
 
@@ -474,10 +504,15 @@ bool ContentBuilder::PlanGameObject(size_t fileIndex, const void* jsonPointer, c
     for (auto member = json.MemberBegin(); member != json.MemberEnd(); ++member)
     {
         const std::string name = member->name.GetString();
-        if (name != "gameObject" && name != "key" && name != "fields" && name != "transform" && name != "components" &&
-            name != "children")
+        if (name != "gameObject" && name != "key" && name != "fields" && name != "transform" &&
+            name != "rectTransform" && name != "components" && name != "children")
             return Fail(path + "." + name + ": unknown member of a game object");
     }
+    // A UI element's game object has a rectangle transform in place of the
+    // plain one.
+    const bool rectangle = json.HasMember("rectTransform");
+    if (rectangle && json.HasMember("transform"))
+        return Fail(path + ".rectTransform: a game object has a \"transform\" or a \"rectTransform\", not both");
     auto& keys = m_Sources[fileIndex]->keys;
     auto addPlan = [&](std::unique_ptr<Plan> plan) -> int64_t
     {
@@ -515,13 +550,13 @@ bool ContentBuilder::PlanGameObject(size_t fileIndex, const void* jsonPointer, c
     auto transform = std::make_unique<Plan>();
     transform->file = fileIndex;
     transform->kind = PlanKind::Transform;
-    transform->classInfo = Transform::GetClassInfoStatic();
-    transform->key = goKey + "/Transform";
-    transform->path = path + ".transform";
+    transform->classInfo = rectangle ? UI::RectTransform::GetClassInfoStatic() : Transform::GetClassInfoStatic();
+    transform->key = goKey + (rectangle ? "/RectTransform" : "/Transform");
+    transform->path = path + (rectangle ? ".rectTransform" : ".transform");
     transform->owner = goIndex;
     transform->father = parentTransform;
-    if (json.HasMember("transform"))
-        transform->fields = &json["transform"];
+    if (const char* member = rectangle ? "rectTransform" : "transform"; json.HasMember(member))
+        transform->fields = &json[member];
     const int64_t transformIndex = addPlan(std::move(transform));
     if (transformIndex < 0)
         return false;
@@ -557,8 +592,9 @@ bool ContentBuilder::PlanGameObject(size_t fileIndex, const void* jsonPointer, c
                 const size_t dot = component->scriptClass.rfind('.');
                 if (component->scriptClass.empty() || dot == 0 || dot + 1 == component->scriptClass.size())
                     return Fail(componentPath + ".script: expected a script class name");
-                component->assembly =
-                    entry.HasMember("assembly") ? MemberString(entry, "assembly") : tovanix::kGameImageName;
+                // Without an "assembly" the first of the data's images that
+                // holds the class (ChooseScriptImages).
+                component->assembly = MemberString(entry, "assembly");
                 component->classInfo = ::MonoBehaviour::GetClassInfoStatic();
                 component->key = goKey + "/" + component->scriptClass;
                 const auto order = entry.FindMember("executionOrder");
@@ -609,6 +645,69 @@ bool ContentBuilder::PlanGameObject(size_t fileIndex, const void* jsonPointer, c
                                 transformIndex, childTransforms))
                 return false;
         m_Plans[static_cast<size_t>(transformIndex)]->children = childTransforms;
+    }
+    return true;
+}
+
+bool ContentBuilder::ChooseScriptImages()
+{
+    // The images are the data's own: its script manager's assembly names,
+    // which the player opens; without a script manager in the sources, every
+    // image the program registered.
+    dynamic_array<core::string> names = RegisteredImageNames();
+    for (const auto& plan : m_Plans)
+    {
+        if (plan->classInfo != MonoManager::GetClassInfoStatic() || plan->fields == nullptr ||
+            !plan->fields->IsObject())
+            continue;
+        const auto list = plan->fields->FindMember("m_AssemblyNames");
+        if (list == plan->fields->MemberEnd())
+            continue;
+        const std::string path = plan->path + ".fields.m_AssemblyNames";
+        if (!list->value.IsArray())
+            return Fail(path + ": expected an array of image names");
+        names.Clear();
+        for (rapidjson::SizeType i = 0; i < list->value.Size(); ++i)
+        {
+            const rapidjson::Value& name = list->value[i];
+            const std::string at = path + "[" + std::to_string(i) + "]";
+            if (!name.IsString())
+                return Fail(at + ": expected an image name");
+            // An empty name is a slot the player leaves unopened.
+            if (name.GetStringLength() != 0 &&
+                RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), name.GetString()) == nullptr)
+                return Fail(at + ": no script image \"" + std::string(name.GetString()) +
+                            "\" is registered with this tool");
+            names.PushBack(core::string(name.GetString()));
+        }
+        break;
+    }
+    UseScriptImages(names);
+    // A script class without its image named is the first of those that has it.
+    for (const auto& plan : m_Plans)
+    {
+        if (plan->scriptClass.empty() || !plan->assembly.empty())
+            continue;
+        const size_t dot = plan->scriptClass.rfind('.');
+        const std::string nameSpace = plan->scriptClass.substr(0, dot);
+        const std::string className = plan->scriptClass.substr(dot + 1);
+        for (const core::string& name : names)
+        {
+            if (!name.empty() && FindScriptClassSilent(name.c_str(), nameSpace.c_str(), className.c_str()) != nullptr)
+            {
+                plan->assembly = name.c_str();
+                break;
+            }
+        }
+        if (plan->assembly.empty())
+        {
+            std::string list;
+            for (const core::string& name : names)
+                if (!name.empty())
+                    list += (list.empty() ? "" : ", ") + std::string(name.c_str());
+            return Fail(plan->path + (plan->kind == PlanKind::Script ? "" : ".script") + ": unknown script class \"" +
+                        plan->scriptClass + "\" (in none of the script images " + list + ")");
+        }
     }
     return true;
 }
@@ -1062,8 +1161,130 @@ bool ContentBuilder::Check()
                             "\", not the stage \"" + stage.stage + "\" of \"" + stage.scene + "\"");
         }
     }
+    CollectRenderingPathWarnings();
     std::string error;
     return CheckContentRules(m_Objects, m_FileNames, m_Externals, error) || Fail(error);
+}
+
+namespace
+{
+// The rendering paths a shader kind of the builder draws under: vertex lit
+// (0) takes a pass of light mode Always or Vertex, forward (1) one of Always
+// or ForwardBase (as the forward render loop's pass filter); a pass without
+// a light mode is Always.
+bool ShaderKindDrawsUnder(const std::string& kind, int32_t path)
+{
+    ShaderAssetDescription description;
+    if (!MakeContentShaderAsset(kind, description))
+        return true;
+    const int32_t lightModeTag = ShaderTagRegistry::Intern("LIGHTMODE");
+    const int32_t always = ShaderTagRegistry::Intern("Always");
+    const int32_t wanted = ShaderTagRegistry::Intern(path == 0 ? "Vertex" : "ForwardBase");
+    for (const SerializedSubShader& sub : description.shader.m_SubShaders)
+        for (const SerializedPass& pass : sub.m_Passes)
+        {
+            auto found = pass.m_State.m_Tags.tags.find(lightModeTag);
+            if (found == pass.m_State.m_Tags.tags.end())
+            {
+                found = pass.m_Tags.tags.find(lightModeTag);
+                if (found == pass.m_Tags.tags.end())
+                    return true;
+            }
+            if (found->second == always || found->second == wanted)
+                return true;
+        }
+    return false;
+}
+
+const char* RenderingPathName(int32_t path)
+{
+    return path == 0 ? "vertex-lit" : "forward";
+}
+} // namespace
+
+void ContentBuilder::CollectRenderingPathWarnings()
+{
+    m_Warnings.clear();
+    // A camera's -1 takes the graphics settings' tier, as the player's does.
+    int32_t tierPath = 1;
+    for (const auto& made : m_Objects)
+        if (const auto* settings = ObjectCast<GraphicsSettings>(made->object))
+            tierPath = settings->GetActiveTierSettings().renderingPath;
+    auto findPlan = [&](size_t fileIndex, const rapidjson::Value& reference) -> const Plan*
+    {
+        if (!reference.IsString())
+            return nullptr;
+        std::string key = reference.GetString();
+        const size_t hash = key.find('#');
+        if (hash != std::string::npos)
+        {
+            const auto file = std::find(m_FileNames.begin(), m_FileNames.end(), key.substr(0, hash));
+            if (file == m_FileNames.end())
+                return nullptr;
+            fileIndex = static_cast<size_t>(file - m_FileNames.begin());
+            key = key.substr(hash + 1);
+        }
+        const auto found = m_Sources[fileIndex]->keys.find(key);
+        return found != m_Sources[fileIndex]->keys.end() ? m_Plans[found->second].get() : nullptr;
+    };
+    auto member = [](const Plan& plan, const char* name) -> const rapidjson::Value*
+    {
+        if (plan.fields == nullptr || !plan.fields->IsObject())
+            return nullptr;
+        const auto found = plan.fields->FindMember(name);
+        return found != plan.fields->MemberEnd() ? &found->value : nullptr;
+    };
+    for (size_t fileIndex = 0; fileIndex < m_FileNames.size(); ++fileIndex)
+    {
+        // The scene's cameras by the path each draws with (deferred paths
+        // fall back to forward where they cannot run, and are left alone).
+        std::vector<std::pair<const Plan*, int32_t>> cameras;
+        for (const auto& plan : m_Plans)
+        {
+            if (plan->file != fileIndex || plan->classInfo != Camera::GetClassInfoStatic())
+                continue;
+            const rapidjson::Value* path = member(*plan, "m_RenderingPath");
+            int32_t value = path != nullptr && path->IsInt() ? path->GetInt() : -1;
+            if (value == -1)
+                value = tierPath;
+            if (value == 0 || value == 1)
+                cameras.emplace_back(plan.get(), value);
+        }
+        if (cameras.empty())
+            continue;
+        for (const auto& plan : m_Plans)
+        {
+            if (plan->file != fileIndex || plan->classInfo == nullptr ||
+                !IsDerivedFrom(plan->classInfo->m_TypeIndex, Renderer::GetClassInfoStatic()))
+                continue;
+            const rapidjson::Value* materials = member(*plan, "m_Materials");
+            if (materials == nullptr || !materials->IsArray())
+                continue;
+            for (const rapidjson::Value& reference : materials->GetArray())
+            {
+                const Plan* material = findPlan(fileIndex, reference);
+                const rapidjson::Value* shaderReference = material != nullptr ? member(*material, "m_Shader") : nullptr;
+                const Plan* shader = shaderReference != nullptr ? findPlan(material->file, *shaderReference) : nullptr;
+                if (shader == nullptr || shader->generate == nullptr || !shader->generate->IsObject() ||
+                    !shader->generate->HasMember("shader") || !(*shader->generate)["shader"].IsString())
+                    continue;
+                const std::string kind = (*shader->generate)["shader"].GetString();
+                for (const auto& [camera, path] : cameras)
+                {
+                    if (ShaderKindDrawsUnder(kind, path))
+                        continue;
+                    const std::string cameraName = m_Plans[static_cast<size_t>(camera->owner)]->name;
+                    m_Warnings.push_back(plan->path + ": the material \"" + material->key + "\" has the \"" + kind +
+                                         "\" shader, which has no pass for the " + RenderingPathName(path) +
+                                         " rendering path of the camera \"" + cameraName +
+                                         "\": the camera draws nothing of it (" +
+                                         (path == 0 ? "\"m_RenderingPath\": 1 draws it forward"
+                                                    : "\"m_RenderingPath\": 0 draws it vertex lit") +
+                                         ")");
+                }
+            }
+        }
+    }
 }
 
 bool ContentBuilder::Serialize(FileBytes& out)
@@ -1310,6 +1531,9 @@ bool DescribeContentClass(const std::string& className, std::string& out, std::s
         return false;
     }
     object->Reset();
+    // The default a build stores, not the clock-seeded one a new system draws.
+    if (auto* particles = ObjectCast<ParticleSystem>(object))
+        particles->GetMainSettings().randomSeed = 0;
     TypeTree tree;
     BuildObjectTypeTree(*object, tree, kTransferNoOptions);
     dynamic_array<uint8_t> data(kMemTempAlloc);

@@ -51,8 +51,11 @@
 class Object;
 struct ContentReference;
 
-// Starts the engine without graphics and the script runtime with the engine
-// and game images, once per process. False when the game image is missing.
+// Starts the engine without graphics and the script runtime with the script
+// images the program registered before (the engine's at least), once per
+// process. False when the engine's image is not registered. A game's own tool
+// registers its images and calls RunContentTool (ContentTool.h), which starts
+// it.
 bool StartContentRuntime();
 
 // The classes a source may name (assets' and components'), sorted.
@@ -111,6 +114,11 @@ public:
     static std::string ContentHash(const FileBytes& files);
 
     const std::string& Error() const { return m_Error; }
+    // What Check found that builds but is likely not what the sources mean:
+    // a renderer whose material's shader (one the builder generates) has no
+    // pass for the rendering path of a camera of its scene, so that camera
+    // draws nothing of it. Each names the file and the JSON path.
+    const std::vector<std::string>& Warnings() const { return m_Warnings; }
     const std::vector<std::unique_ptr<MadeObject>>& Objects() const { return m_Objects; }
     const std::vector<std::string>& FileNames() const { return m_FileNames; }
     const std::vector<Stage>& Stages() const { return m_Stages; }
@@ -124,6 +132,7 @@ private:
     // sources) and stages.
     bool ReadManifest(std::vector<std::string>& sources);
     bool CheckStageNames();
+    void CollectRenderingPathWarnings();
     bool LoadSource(size_t fileIndex, const std::string& sourceName);
     // The global managers of the plans from firstPlan on at their table
     // slots' path IDs; false when one the player starts with is missing.
@@ -131,6 +140,9 @@ private:
     bool PlanObject(size_t fileIndex, const void* json, const std::string& path);
     bool PlanGameObject(size_t fileIndex, const void* json, const std::string& path, int64_t parent,
                         std::vector<int64_t>& siblings);
+    // The script images the data names (its script manager's assembly
+    // names) and each script class's image.
+    bool ChooseScriptImages();
     bool MakeObjects();
     bool FillObject(size_t planIndex);
     // The world positions of the child transforms of the same-file game
@@ -147,6 +159,7 @@ private:
 
     std::string m_SourceFolder;
     std::string m_Error;
+    std::vector<std::string> m_Warnings;
     std::vector<std::string> m_FileNames;
     std::vector<Stage> m_Stages;
     std::vector<std::unique_ptr<SourceFile>> m_Sources;

@@ -119,6 +119,9 @@ def run_sample(args, work, captures):
     for unwanted in args.forbid:
         if unwanted in text:
             raise PictureError("the run logged \"%s\":\n%s" % (unwanted, text[-6000:]))
+    for wanted in getattr(args, "expect", []):
+        if wanted not in text:
+            raise PictureError("the run did not log \"%s\":\n%s" % (wanted, text[-6000:]))
     return text
 
 
@@ -135,6 +138,9 @@ def main():
     parser.add_argument("--tolerance", type=int, default=8, help="per-channel difference a pixel may have")
     parser.add_argument("--max-fraction", type=float, default=0.0002, help="fraction of pixels that may differ")
     parser.add_argument("--forbid", action="append", default=[], help="a text the run must not log (repeatable)")
+    parser.add_argument("--expect", action="append", default=[], help="a text the run must log (repeatable)")
+    parser.add_argument("--player-option", dest="player_options", action="append", default=[],
+                        help="an option passed on to the player (repeatable; --player-option=-headless)")
     parser.add_argument("--timeout", type=int, default=900)
     args = parser.parse_args()
     try:

@@ -212,19 +212,15 @@ TEST_F(InvocationTest, WithoutAnOutParameterTheExceptionGoesToTheHandlersAndTheL
         System::Object* last = nullptr;
     };
     static Seen seen;
-    static bool installed = false;
-    if (!installed)
+    // Added twice (as a script manager that opens its images again does), it
+    // still hears each exception once.
+    constexpr UnhandledExceptionHandler kHandler = [](System::Object* exception, void*)
     {
-        installed = true;
-        RuntimeApiDomainAddUnhandledExceptionHandler(
-            RuntimeApiDomainGet(),
-            [](System::Object* exception, void*)
-            {
-                ++seen.count;
-                seen.last = exception;
-            },
-            nullptr);
-    }
+        ++seen.count;
+        seen.last = exception;
+    };
+    RuntimeApiDomainAddUnhandledExceptionHandler(RuntimeApiDomainGet(), kHandler, nullptr);
+    RuntimeApiDomainAddUnhandledExceptionHandler(RuntimeApiDomainGet(), kHandler, nullptr);
     seen = Seen();
     Ref<Tests::Base> base = New<Tests::Base>();
     void* arguments[] = {RuntimeApiStringNew("nobody listens")};

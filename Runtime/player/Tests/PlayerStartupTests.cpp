@@ -213,7 +213,10 @@ TEST_P(PlayerStartFailureTest, PrintsItsTextAndFails)
     }
     SetCurrentGfxDevice(nullptr);
     // Graphics start-up prints its banner first; the failure is the last line.
-    const std::string expected = failure.console;
+    // "<data>" stands for the data folder the case started from.
+    std::string expected = failure.console;
+    if (const size_t at = expected.find("<data>"); at != std::string::npos)
+        expected.replace(at, 6, m_Bundle + "/Data");
     ASSERT_GE(console.size(), expected.size());
     EXPECT_EQ(console.substr(console.size() - expected.size()), expected);
 }
@@ -221,7 +224,8 @@ TEST_P(PlayerStartFailureTest, PrintsItsTextAndFails)
 const PlayerStartFailureCase kPlayerStartFailures[] = {
     {"WrongClassForInputManager", &PlayerWrongInputManagerFiles, nullptr, true,
      "PlayerInitEngineNoGraphics settings: Failed to load InputManager (internal index #1).\r\nMost likely data "
-     "file is corrupted, or built with mismatching\r\neditor and platform support versions.\n"},
+     "file is corrupted, or built with mismatching\r\neditor and platform support versions.\n"
+     "The InputManager was read from <data>/globalgamemanagers, object (path ID) 2.\n"},
     {"NoPreloadData", &PlayerNoPreloadFiles, nullptr, false,
      "PlayerInitEngineGraphics: PreloadData is missing. It should always be there.\n"},
     {"GpuNotSupported", &CompleteSettingsFiles, "old", false,

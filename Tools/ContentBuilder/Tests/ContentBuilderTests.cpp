@@ -18,6 +18,7 @@
 
 #include "Platform/kit/UserDefaults.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/files/cache/AsyncReadManager.h"
 #include "Runtime/files/persistent/PersistentManager.h"
@@ -32,6 +33,7 @@
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/textrendering/Font.h"
+#include "Runtime/transform/RectTransform.h"
 #include "Runtime/transform/Transform.h"
 #include "Scripts/Game/Combat/Wave.h"
 #include "Scripts/Game/Flow/GameKeys.h"
@@ -56,7 +58,7 @@ const std::string kSampleStageScene = "level6";
 class ContentBuilderTest : public testing::Test
 {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(StartContentRuntime()); }
+    static void SetUpTestSuite() { ASSERT_TRUE(StartTestContentRuntime()); }
 };
 
 // Where two dumps differ, "" when nowhere. Numbers compare as the stored
@@ -412,6 +414,149 @@ TEST_F(ContentBuilderTest, AParticleSystemTakesItsSeedFromTheSource)
     EXPECT_EQ(seeds, (std::vector<int32_t>{0, 5}));
 }
 
+// A game's own image beside the engine's: the data's script manager names the
+// images, and a script component finds its class in the first that has it;
+// a name no image of the tool answers, or a class in none of the data's
+// images, is refused with the file and field.
+TEST_F(ContentBuilderTest, AGameOfItsOwnBringsItsScriptImage)
+{
+    const std::string manager = R"({"class": "MonoManager", "key": "MonoManager", "fields": {"m_AssemblyNames": )";
+    const std::string cube = R"({"gameObject": "Cube", "components": [{"class": "MeshRenderer"}, )";
+    struct Case
+    {
+        const char* images;
+        const char* script;
+        const char* error;
+    };
+    const Case cases[] = {
+        {R"(["VeltoEngine.dll", "Extra.dll"])", "extra.Spinner", ""},
+        {R"(["VeltoEngine.dll", "Nowhere.dll"])", "extra.Spinner",
+         "level0.json: objects[0].fields.m_AssemblyNames[1]: no script image \"Nowhere.dll\" is registered with "
+         "this tool"},
+        // Registered with the tool, but not among the data's images.
+        {R"(["VeltoEngine.dll", "Extra.dll"])", "tovanix.Wave",
+         "level0.json: objects[1].components[1].script: unknown script class \"tovanix.Wave\" (in none of the "
+         "script images VeltoEngine.dll, Extra.dll)"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.images + std::string(" ") + c.script);
+        ContentTempFolder temp;
+        WriteText(temp.Join("content.json"), R"({"files": [{"name": "level0", "source": "level0.json"}]})");
+        WriteText(temp.Join("level0.json"),
+                  R"({"objects": [)" + manager + c.images + "}}, " + cube + R"({"script": ")" + c.script +
+                      R"(", "fields": {"degreesPerSecond": 45, "target": "Cube/MeshRenderer"}}]}]})");
+        ContentBuilder builder(temp.Path());
+        if (*c.error != '\0')
+        {
+            EXPECT_FALSE(builder.Load());
+            EXPECT_EQ(builder.Error(), c.error);
+            continue;
+        }
+        ASSERT_TRUE(builder.Load()) << builder.Error();
+        const ContentBuilder::MadeObject* spinner = nullptr;
+        const MonoScript* script = nullptr;
+        for (const auto& made : builder.Objects())
+        {
+            if (made->key == "Cube/extra.Spinner")
+                spinner = made.get();
+            if (auto* found = ObjectCast<MonoScript>(made->object))
+                script = found;
+        }
+        ASSERT_NE(spinner, nullptr);
+        ASSERT_NE(script, nullptr);
+        EXPECT_EQ(std::string(script->GetAssemblyName().c_str()), kExtraImageName);
+        std::string dump;
+        ASSERT_TRUE(DumpFieldData(spinner->tree, spinner->data.data(), spinner->data.size(), dump));
+        EXPECT_NE(dump.find("\"degreesPerSecond\":45"), std::string::npos) << dump;
+        EXPECT_EQ(dump.find("\"target\":null"), std::string::npos) << dump;
+    }
+}
+
+// A renderer whose material's generated shader has no pass for the rendering
+// path its scene's camera draws with builds, with a warning naming it: the
+// "lit" shader has forward passes only, and a camera left at -1 takes the
+// graphics settings' tier, vertex lit by default.
+TEST_F(ContentBuilderTest, AShaderWithoutAPassForTheCamerasPathIsWarnedOf)
+{
+    struct Case
+    {
+        const char* path;
+        const char* shader;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"-1", "lit", true},           {"0", "lit", true}, {"1", "lit", false}, {"0", "unlit-colour", false},
+        {"-1", "unlit-colour", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.path) + " " + c.shader);
+        ContentTempFolder temp;
+        WriteText(temp.Join("content.json"), R"({"files": [{"name": "level0", "source": "level0.json"}]})");
+        WriteText(temp.Join("level0.json"),
+                  std::string(R"({"objects": [{"class": "GraphicsSettings", "key": "GraphicsSettings"},
+            {"class": "Shader", "name": "Look", "generate": {"shader": ")") +
+                      c.shader + R"("}},
+            {"class": "Mesh", "name": "Box Mesh", "generate": {"mesh": {"shape": "box", "size": [1, 1, 1]}}},
+            {"class": "Material", "name": "Paint", "fields": {"m_Shader": "Look"}},
+            {"gameObject": "Eye", "components": [{"class": "Camera", "fields": {"m_RenderingPath": )" +
+                      c.path + R"(}}]},
+            {"gameObject": "Box", "components": [{"class": "MeshFilter", "fields": {"m_Mesh": "Box Mesh"}},
+                {"class": "MeshRenderer", "fields": {"m_Materials": ["Paint"]}}]}]})");
+        ContentBuilder builder(temp.Path());
+        ASSERT_TRUE(builder.Load()) << builder.Error();
+        ASSERT_TRUE(builder.Check()) << builder.Error();
+        if (!c.warned)
+        {
+            EXPECT_TRUE(builder.Warnings().empty()) << builder.Warnings().front();
+            continue;
+        }
+        ASSERT_EQ(builder.Warnings().size(), 1u);
+        EXPECT_EQ(builder.Warnings()[0],
+                  "level0.json: objects[5].components[1]: the material \"Paint\" has the \"lit\" shader, which has no "
+                  "pass for the vertex-lit rendering path of the camera \"Eye\": the camera draws nothing of it "
+                  "(\"m_RenderingPath\": 1 draws it forward)");
+    }
+}
+
+// A UI element's game object has a rectangle transform: its anchors, size and
+// pivot come from the source.
+TEST_F(ContentBuilderTest, AGameObjectMayHaveARectangleTransform)
+{
+    ContentTempFolder temp;
+    WriteText(temp.Join("content.json"), R"({"files": [{"name": "level0", "source": "level0.json"}]})");
+    WriteText(temp.Join("level0.json"), R"({"objects": [{"gameObject": "Canvas", "rectTransform": {},
+        "children": [{"gameObject": "Button", "rectTransform": {"m_AnchorMin": {"x": 0.5, "y": 0},
+        "m_AnchorMax": {"x": 0.5, "y": 0}, "m_SizeDelta": {"x": 160, "y": 40}, "m_Pivot": {"x": 0.5, "y": 0}}}]}]})");
+    ContentBuilder builder(temp.Path());
+    ASSERT_TRUE(builder.Load()) << builder.Error();
+    const UI::RectTransform* button = nullptr;
+    for (const auto& made : builder.Objects())
+        if (made->key == "Button/RectTransform")
+        {
+            button = ObjectCast<UI::RectTransform>(made->object);
+            dynamic_array<uint8_t> stored(kMemTempAlloc);
+            stored.Resize(made->data.size());
+            std::copy(made->data.begin(), made->data.end(), stored.begin());
+            ASSERT_NE(button, nullptr);
+            ASSERT_TRUE(ReadObjectFromMemory(*const_cast<UI::RectTransform*>(button), stored, kTransferNoOptions));
+        }
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->GetAnchorMin().x, 0.5f);
+    EXPECT_EQ(button->GetSizeDelta().x, 160.0f);
+    EXPECT_EQ(button->GetSizeDelta().y, 40.0f);
+    EXPECT_EQ(button->GetPivot().y, 0.0f);
+
+    WriteText(temp.Join("level0.json"),
+              R"({"objects": [{"gameObject": "Canvas", "rectTransform": {}, "transform": {}}]})");
+    ContentBuilder both(temp.Path());
+    EXPECT_FALSE(both.Load());
+    EXPECT_EQ(
+        both.Error(),
+        "level0.json: objects[0].rectTransform: a game object has a \"transform\" or a \"rectTransform\", not both");
+}
+
 // The field reference: the classes a source names, and a class's stored
 // fields with their types and the defaults a source leaves in place.
 TEST_F(ContentBuilderTest, TheFieldReferenceListsClassesAndDescribesTheirFields)
@@ -431,6 +576,9 @@ TEST_F(ContentBuilderTest, TheFieldReferenceListsClassesAndDescribesTheirFields)
     EXPECT_NE(text.find("\n  m_ClearFlags (unsigned int) = 1\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\n  m_RenderingPath (int) = -1\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\n  m_GameObject (PPtr<GameObject>) = null\n"), std::string::npos) << text;
+    // A particle system's seed is described as a build stores it, not drawn from the clock.
+    ASSERT_TRUE(DescribeContentClass("ParticleSystem", text, error)) << error;
+    EXPECT_NE(text.find("\n  randomSeed (int) = 0\n"), std::string::npos) << text;
     EXPECT_FALSE(DescribeContentClass("Spaceship", text, error));
     EXPECT_EQ(error, "unknown class \"Spaceship\" (--classes lists them)");
     // A script class, as the builder makes its component.

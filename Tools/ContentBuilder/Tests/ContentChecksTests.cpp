@@ -124,7 +124,7 @@ const RefusalCase kRefusalCases[] = {
 class RefusalTest : public testing::TestWithParam<RefusalCase>
 {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(StartContentRuntime()); }
+    static void SetUpTestSuite() { ASSERT_TRUE(StartTestContentRuntime()); }
 
     void SetUp() override { ASSERT_FALSE(m_Temp.Path().empty()); }
     void Write(const std::string& name, const std::string& text) const { WriteText(m_Temp.Join(name), text); }
@@ -279,7 +279,7 @@ const UnseenCase kUnseenCases[] = {
 class UnseenTest : public testing::TestWithParam<UnseenCase>
 {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(StartContentRuntime()); }
+    static void SetUpTestSuite() { ASSERT_TRUE(StartTestContentRuntime()); }
 
     ContentTempFolder m_Temp;
 };

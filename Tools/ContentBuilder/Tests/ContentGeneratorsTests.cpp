@@ -34,7 +34,7 @@ namespace
 class ContentGeneratorsTest : public testing::Test
 {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(StartContentRuntime()); }
+    static void SetUpTestSuite() { ASSERT_TRUE(StartTestContentRuntime()); }
 
     // One scene file "level0" of the given objects; true when it loads.
     bool Build(const std::string& objects)

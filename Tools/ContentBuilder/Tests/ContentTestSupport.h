@@ -1,6 +1,7 @@
 #pragma once
 // What the content builder's tests share: a scratch folder removed with its
-// contents at the end of its scope, and whole-file reads and writes.
+// contents at the end of its scope, whole-file reads and writes, and the
+// builder started with the test program's script images.
 #include <stdlib.h>
 
 #include <cstdint>
@@ -9,6 +10,15 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+// The test program's own image, beside the Tovanix player's: "Extra.dll" with
+// the script component "extra.Spinner" (a float "degreesPerSecond", 90 by
+// default, and a renderer reference "target"), as a game of its own brings.
+inline constexpr const char* kExtraImageName = "Extra.dll";
+
+// Registers the engine's, the UI library's, the game's and the extra image
+// (once), then starts the builder's runtime.
+bool StartTestContentRuntime();
 
 class ContentTempFolder
 {

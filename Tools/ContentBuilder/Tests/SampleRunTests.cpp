@@ -137,7 +137,7 @@ protected:
     // writes only under its own home.
     static void SetUpTestSuite()
     {
-        ASSERT_TRUE(StartContentRuntime());
+        ASSERT_TRUE(StartTestContentRuntime());
         s_Built = new ContentTempFolder();
         ASSERT_FALSE(s_Built->Path().empty());
         ASSERT_EQ(

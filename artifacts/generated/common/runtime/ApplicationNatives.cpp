@@ -19,6 +19,8 @@
 #include "Runtime/files/cache/DataFolders.h"
 #include "Runtime/files/vfs/FileSystemRoot.h"
 #include "Runtime/objects/BaseObject.h"
+#include "Runtime/objects/Component.h"
+#include "Runtime/objects/GameObject.h"
 #include "Runtime/platform/InputManager.h"
 #include "Runtime/platform/ShellHooks.h"
 #include "Runtime/platform/ShellInterface.h"
@@ -190,12 +192,40 @@ void DebugLogHandlerInternalLogException(ScriptingExceptionPtr exception, VeltoE
     LogScriptException(exception, ApplicationNativesContextID(context), nullptr);
 }
 
+// The uncaught exception's last line before the process ends: the exception,
+// the script method the engine called, and the object it ran on.
+void ReportUncaughtScriptException(const core::string& type, const core::string& message)
+{
+    const UncaughtScriptCall call = TakeUncaughtScriptCall();
+    std::string text = "Uncaught script exception " + std::string(type.c_str());
+    if (!message.empty())
+        text += " (" + std::string(message.c_str()) + ")";
+    if (call.recorded && !call.methodName.empty())
+        text += " in " + call.className + "." + call.methodName;
+    if (call.recorded && call.instanceID != 0)
+    {
+        const Object* object = FindInstanceIDInMemory(InstanceID(call.instanceID));
+        const auto* component = object != nullptr ? ObjectCast<Velto::Component>(object) : nullptr;
+        const GameObject* gameObject = component != nullptr ? component->GetGameObject() : nullptr;
+        if (gameObject != nullptr)
+            text += " on game object \"" + std::string(gameObject->GetName()) + "\" (instance ID " +
+                    std::to_string(gameObject->GetInstanceID()) + ", component " + std::to_string(call.instanceID) +
+                    ")";
+        else
+            text += " on the object of instance ID " + std::to_string(call.instanceID);
+    }
+    text += "; the player stops";
+    EngineLogFormat(__FILE__, __LINE__, kLogModeError, "%s", text.c_str());
+}
+
 void UnhandledExceptionHandlerNative(ScriptingStringPtr type, ScriptingStringPtr message, ScriptingStringPtr stackTrace)
 {
     if (!IsMainThread())
         return;
-    RecordScriptCrash(ScriptStringToEngineString(type).c_str(), ScriptStringToEngineString(message).c_str(),
-                      ScriptStringToEngineString(stackTrace).c_str());
+    const core::string typeText = ScriptStringToEngineString(type);
+    const core::string messageText = ScriptStringToEngineString(message);
+    RecordScriptCrash(typeText.c_str(), messageText.c_str(), ScriptStringToEngineString(stackTrace).c_str());
+    ReportUncaughtScriptException(typeText, messageText);
     ShellTrapServiceSlot().Get().Trap();
 }
 } // namespace
