@@ -101,7 +101,7 @@ void Prepare()
         manager->InitializeAfterLoad();
         SetConsolePrintCallback(nullptr);
     }
-    SetGameTimeSource(&s_Clock);
+    GameTimeSourceSlot().Register(&s_Clock);
     s_Calls = static_cast<DelayedCallManager*>(
         Object::Produce(DelayedCallManager::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     SetManagerInTable(kDelayedCallManagerSlot, s_Calls);

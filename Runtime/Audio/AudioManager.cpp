@@ -22,7 +22,18 @@ VELTO_IMPLEMENT_OBJECT_CLASS(AudioManager, "AudioManager", "", 11, kClassFlagsNo
 namespace
 {
 AudioHostState s_AudioHostState;
-AudioPlayerSettingQuery s_AudioPlayerSettingQuery = nullptr;
+class NullAudioPlayerSettingService final : public IAudioPlayerSettingService
+{
+public:
+    int32_t GetPlayerSettingByName(const char*, bool* found) override
+    {
+        LogServiceSkippedOnce("AudioManager: no AudioPlayerSettings, audio session settings read as 0");
+        *found = false;
+        return 0;
+    }
+};
+NullAudioPlayerSettingService s_NullAudioPlayerSetting;
+OwnerServiceSlot<IAudioPlayerSettingService> s_AudioPlayerSettingSlot("AudioPlayerSettings", s_NullAudioPlayerSetting);
 
 // The kit's debug level this module asks for; the kit has no debug switch.
 constexpr FMOD_DEBUGLEVEL kAudioWantedDebugLevel = 0x09000000;
@@ -169,7 +180,7 @@ float AudioClampFloat(float value, float low, float high)
 int32_t AudioPlayerSetting(const char* name)
 {
     bool found = false;
-    return s_AudioPlayerSettingQuery != nullptr ? s_AudioPlayerSettingQuery(name, &found) : 0;
+    return s_AudioPlayerSettingSlot.Get().GetPlayerSettingByName(name, &found);
 }
 
 // The session record passed to init (the phone's audio session parameters).
@@ -186,9 +197,9 @@ AudioHostState& GetAudioHostState()
     return s_AudioHostState;
 }
 
-void SetAudioPlayerSettingQuery(AudioPlayerSettingQuery query)
+OwnerServiceSlot<IAudioPlayerSettingService>& AudioPlayerSettingServiceSlot()
 {
-    s_AudioPlayerSettingQuery = query;
+    return s_AudioPlayerSettingSlot;
 }
 
 bool AudioManager::FindSpatializerPlugin(AudioEffectHandle& out) const

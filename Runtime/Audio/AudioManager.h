@@ -12,6 +12,7 @@
 
 #include "Runtime/Audio/AudioWeakPtr.h"
 #include "Runtime/core/Containers/EngineString.h"
+#include "Runtime/core/Utilities/OwnerService.h"
 #include "Runtime/objects/GameManager.h"
 
 namespace FMOD
@@ -37,10 +38,19 @@ struct AudioHostState
 };
 AudioHostState& GetAudioHostState();
 
-// A player-settings lookup by name (found false for an unknown name); the
-// player installs it, since the settings manager lives in a later module.
-using AudioPlayerSettingQuery = int32_t (*)(const char* name, bool* found);
-void SetAudioPlayerSettingQuery(AudioPlayerSettingQuery query);
+// A player-settings lookup by name, an owner service: the settings manager
+// lives in a later module. Owner: the player (its engine class registration).
+// The null object finds no setting and answers 0 (logged once).
+class IAudioPlayerSettingService
+{
+public:
+    // found: false for an unknown name (the answer is then 0).
+    virtual int32_t GetPlayerSettingByName(const char* name, bool* found) = 0;
+
+protected:
+    ~IAudioPlayerSettingService() = default;
+};
+OwnerServiceSlot<IAudioPlayerSettingService>& AudioPlayerSettingServiceSlot();
 
 class AudioManager : public GlobalGameManager
 {

@@ -9,19 +9,25 @@
 
 namespace
 {
-int32_t (*g_SheetColorSpaceQuery)() = nullptr;
+class NullShaderColorSpaceService final : public IShaderColorSpaceService
+{
+public:
+    int32_t GetActiveColorSpace() override { return -1; }
+};
+NullShaderColorSpaceService s_NullShaderColorSpace;
+OwnerServiceSlot<IShaderColorSpaceService> s_ShaderColorSpaceSlot("ShaderColorSpace", s_NullShaderColorSpace);
 
 bool SheetProjectIsLinear()
 {
-    return g_SheetColorSpaceQuery != nullptr && g_SheetColorSpaceQuery() == 1;
+    return s_ShaderColorSpaceSlot.Get().GetActiveColorSpace() == 1;
 }
 
 constexpr uint32_t kSheetGammaBit = 1u << 30;
 } // namespace
 
-void SetShaderColorSpaceQuery(int32_t (*query)())
+OwnerServiceSlot<IShaderColorSpaceService>& ShaderColorSpaceServiceSlot()
 {
-    g_SheetColorSpaceQuery = query;
+    return s_ShaderColorSpaceSlot;
 }
 bool ShaderPropertySheetProjectIsLinear()
 {

@@ -13,6 +13,7 @@
 
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/core/Containers/ThreadSharedObject.h"
+#include "Runtime/core/Utilities/OwnerService.h"
 #include "Runtime/math/Matrix4x4.h"
 
 enum ShaderPropertyType : int32_t
@@ -162,10 +163,21 @@ protected:
     uint32_t m_LayoutHash = 0;
 };
 
-// The project's colour space for gamma-flagged values: 1 linear; -1 without
-// settings. The player settings' owner installs the query.
-void SetShaderColorSpaceQuery(int32_t (*query)());
-// True when the colour-space query answers linear (colour values convert).
+// The project's colour space for gamma-flagged values: an owner service.
+// Owner: Runtime/services (the player settings' class start-up). The null
+// object answers -1, no settings, which converts nothing (the answer without a
+// project, so it logs nothing).
+class IShaderColorSpaceService
+{
+public:
+    // 1 linear, 0 gamma; -1 without settings.
+    virtual int32_t GetActiveColorSpace() = 0;
+
+protected:
+    ~IShaderColorSpaceService() = default;
+};
+OwnerServiceSlot<IShaderColorSpaceService>& ShaderColorSpaceServiceSlot();
+// True when the colour-space service answers linear (colour values convert).
 bool ShaderPropertySheetProjectIsLinear();
 float GammaToLinearSpace(float value);
 float LinearToGammaSpace(float value);

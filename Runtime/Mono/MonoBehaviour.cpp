@@ -141,7 +141,7 @@ void MonoBehaviour::CleanupClass()
 {
     ScriptComponentReadServiceSlot().Unregister(&s_MonoBehaviourScriptReadService);
     ScriptExecutionOrderServiceSlot().Unregister(&s_MonoBehaviourExecutionOrder);
-    SetCloneOfSameClassHook(nullptr);
+    RemoveScriptCloneHook();
 }
 
 void MonoBehaviour::CleanupBeforeDestroy()

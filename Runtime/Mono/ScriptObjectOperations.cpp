@@ -14,6 +14,13 @@ void GiveCloneTheSourceScript(Object& source, Object& clone)
     if (from != nullptr && to != nullptr)
         to->AdoptScriptOf(*from);
 }
+
+class ScriptCloneService final : public ICloneOfSameClassService
+{
+public:
+    void PrepareCloneOfSameClass(Object& source, Object& clone) override { GiveCloneTheSourceScript(source, clone); }
+};
+ScriptCloneService s_ScriptCloneService;
 } // namespace
 
 int32_t GetScriptKind(const MonoBehaviour& behaviour)
@@ -43,5 +50,10 @@ void InitializeNewScriptObject(Object& object, bool sendLoaded)
 
 void InstallScriptCloneHook()
 {
-    SetCloneOfSameClassHook(&GiveCloneTheSourceScript);
+    CloneOfSameClassServiceSlot().Register(&s_ScriptCloneService);
+}
+
+void RemoveScriptCloneHook()
+{
+    CloneOfSameClassServiceSlot().Unregister(&s_ScriptCloneService);
 }

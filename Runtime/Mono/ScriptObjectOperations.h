@@ -22,6 +22,8 @@ ScriptingArrayPtr GetRequiredTypesOfScriptClass(ScriptingClassPtr klass);
 // mode 4.
 void InitializeNewScriptObject(Object& object, bool sendLoaded);
 
-// Installs the clone hook: the clone of a script component takes its source's
-// script. Run once by MonoBehaviour's class initialisation.
+// Registers the clone service: the clone of a script component takes its
+// source's script. Run by MonoBehaviour's class initialisation; its clean-up
+// removes it.
 void InstallScriptCloneHook();
+void RemoveScriptCloneHook();

@@ -196,9 +196,19 @@ const dynamic_array<Camera*>& Camera::GetAllCameras()
     return AllCamerasList();
 }
 
+namespace
+{
+class CameraDestructionDeferral final : public IDeferDestructionService
+{
+public:
+    bool DeferDestruction(Object* object) override { return Camera::DeferDestructionOf(object); }
+};
+CameraDestructionDeferral s_CameraDestructionDeferral;
+} // namespace
+
 void Camera::InitializeClass()
 {
-    SetDeferDestructionQuery(&Camera::DeferDestructionOf);
+    DeferDestructionServiceSlot().Register(&s_CameraDestructionDeferral);
     GetMessageRegistry().RegisterHandler(
         GetClassInfoStatic(), kOnTransformChanged,
         [](Object* receiver, int32_t, MessageData&)
@@ -208,8 +218,7 @@ void Camera::InitializeClass()
 
 void Camera::CleanupClass()
 {
-    if (GetDeferDestructionQuery() == &Camera::DeferDestructionOf)
-        SetDeferDestructionQuery(nullptr);
+    DeferDestructionServiceSlot().Unregister(&s_CameraDestructionDeferral);
 }
 
 void Camera::Reset()

@@ -409,7 +409,8 @@ public:
     // A camera deleted while one of its cull or render entries is on the stack
     // is unregistered at once and freed when the outermost entry returns: the
     // entry still reads the camera after the script messages it sends.
-    // (The object model's deferred-destruction query, installed at class set-up.)
+    // (The object model's deferred-destruction service, registered at class
+    // set-up.)
     static bool DeferDestructionOf(Object* object);
     bool IsDestroyDeferred() const { return m_DestroyPending; }
 };

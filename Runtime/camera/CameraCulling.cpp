@@ -26,7 +26,17 @@ struct VisibleRendererCallbackEntry
 };
 
 std::vector<VisibleRendererCallbackEntry> s_VisibleRendererCallbacks[10];
-RendererGameObjectQuery s_RendererGameObjectQuery = nullptr;
+class NullRendererGameObjectService final : public IRendererGameObjectService
+{
+public:
+    GameObject* GetRendererGameObject(BaseRenderer&) override
+    {
+        LogServiceSkippedOnce("CameraCulling: no RendererGameObject, OnWillRenderObject not sent");
+        return nullptr;
+    }
+};
+NullRendererGameObjectService s_NullRendererGameObject;
+OwnerServiceSlot<IRendererGameObjectService> s_RendererGameObjectSlot("RendererGameObject", s_NullRendererGameObject);
 EngineVisibleListRunner s_EngineVisibleListRunner = nullptr;
 
 bool EngineVisibleListUsed(int32_t rendererType)
@@ -186,17 +196,22 @@ uint32_t VisibleCallbackRangeCount(uint32_t items, int32_t workers)
 
 namespace
 {
-CameraCullingGroupsHook s_CullingGroupsHook = nullptr;
+class NullCameraCullingGroupsService final : public ICameraCullingGroupsService
+{
+public:
+    void CullCullingGroups(const SceneCullingParameters&) override
+    {
+        LogServiceSkippedOnce("CameraCulling: no CameraCullingGroups, culling groups not run");
+    }
+};
+NullCameraCullingGroupsService s_NullCameraCullingGroups;
+OwnerServiceSlot<ICameraCullingGroupsService> s_CameraCullingGroupsSlot("CameraCullingGroups",
+                                                                        s_NullCameraCullingGroups);
 } // namespace
 
-void SetCameraCullingGroupsHook(CameraCullingGroupsHook hook)
+OwnerServiceSlot<ICameraCullingGroupsService>& CameraCullingGroupsServiceSlot()
 {
-    s_CullingGroupsHook = hook;
-}
-
-CameraCullingGroupsHook GetCameraCullingGroupsHook()
-{
-    return s_CullingGroupsHook;
+    return s_CameraCullingGroupsSlot;
 }
 
 void ScheduleLightCulling(Camera& camera, CameraCullingOutput& output)
@@ -257,7 +272,8 @@ void DispatchWillRenderObject(const CameraCullingOutput& output)
     GetCullingScene().SetIterating(true);
     // The nodes stay in place while the scene iterates; a listener that
     // removes another renderer only marks that renderer's node.
-    for (int32_t s = 0; s < kRendererSourceCount && s_RendererGameObjectQuery != nullptr; ++s)
+    IRendererGameObjectService& gameObjects = s_RendererGameObjectSlot.Get();
+    for (int32_t s = 0; s < kRendererSourceCount; ++s)
     {
         for (size_t i = 0; i < output.visible[s].size(); ++i)
         {
@@ -265,7 +281,7 @@ void DispatchWillRenderObject(const CameraCullingOutput& output)
             if ((node.flags & kSceneNodeWillRenderListeners) == 0 || (node.flags & kSceneNodeRemovalPending) != 0 ||
                 node.renderer == nullptr)
                 continue;
-            GameObject* gameObject = s_RendererGameObjectQuery(*node.renderer);
+            GameObject* gameObject = gameObjects.GetRendererGameObject(*node.renderer);
             if (gameObject == nullptr)
                 continue;
             MessageData data;
@@ -348,9 +364,9 @@ EngineVisibleListRunner GetEngineVisibleListRunner()
     return s_EngineVisibleListRunner;
 }
 
-void SetRendererGameObjectQuery(RendererGameObjectQuery query)
+OwnerServiceSlot<IRendererGameObjectService>& RendererGameObjectServiceSlot()
 {
-    s_RendererGameObjectQuery = query;
+    return s_RendererGameObjectSlot;
 }
 
 void NotifyVisibleToCurrentCamera(BaseRenderer& renderer)

@@ -14,6 +14,7 @@
 
 #include "Runtime/core/Containers/DynamicArray.h"
 #include "Runtime/core/Jobs/JobTypes.h"
+#include "Runtime/core/Utilities/OwnerService.h"
 #include "Runtime/culling/BaseRenderer.h"
 #include "Runtime/culling/CullingTypes.h"
 #include "Runtime/math/Matrix4x4.h"
@@ -117,12 +118,18 @@ void DropRemovedVisibleNodes(CameraCullingOutput& output);
 // The range count of a source of n items for w workers: 500 items per range.
 uint32_t VisibleCallbackRangeCount(uint32_t items, int32_t workers);
 
-// The culling groups' run of a camera's cull, after its parameters are
-// filled and before the scene culling (the lights module installs it; null:
-// no groups run).
-using CameraCullingGroupsHook = void (*)(const SceneCullingParameters& parameters);
-void SetCameraCullingGroupsHook(CameraCullingGroupsHook hook);
-CameraCullingGroupsHook GetCameraCullingGroupsHook();
+// The culling groups' run of a camera's cull, after its parameters are filled
+// and before the scene culling: an owner service. Owner: Runtime/lighting (its
+// services' start-up). The null object runs no groups (logged once).
+class ICameraCullingGroupsService
+{
+public:
+    virtual void CullCullingGroups(const SceneCullingParameters& parameters) = 0;
+
+protected:
+    ~ICameraCullingGroupsService() = default;
+};
+OwnerServiceSlot<ICameraCullingGroupsService>& CameraCullingGroupsServiceSlot();
 
 // Engine callback lists a later module fills.
 using VisibleRendererCallback = void (*)(BaseRenderer* const* renderers, size_t count, Camera& camera,
@@ -144,7 +151,16 @@ using EngineVisibleListRunner = void (*)(int32_t rendererType, BaseRenderer* con
                                          Camera& camera, const Matrix4x4f& worldToCamera);
 void SetEngineVisibleListRunner(EngineVisibleListRunner runner);
 EngineVisibleListRunner GetEngineVisibleListRunner();
-// The game object of a renderer, for the will-render message; the renderers
-// module installs it (intermediate renderers have none).
-using RendererGameObjectQuery = class GameObject* (*)(BaseRenderer& renderer);
-void SetRendererGameObjectQuery(RendererGameObjectQuery query);
+// The game object of a renderer, for the will-render message: an owner
+// service. Owner: Runtime/renderers (its services' start-up). Null for
+// intermediate renderers, which have none. The null object answers null for
+// every renderer, so no will-render message is sent (logged once).
+class IRendererGameObjectService
+{
+public:
+    virtual class GameObject* GetRendererGameObject(BaseRenderer& renderer) = 0;
+
+protected:
+    ~IRendererGameObjectService() = default;
+};
+OwnerServiceSlot<IRendererGameObjectService>& RendererGameObjectServiceSlot();

@@ -98,14 +98,23 @@ void FireCameraScriptCallbacks(Camera& camera, ScriptMethodHandle ScriptingClass
     call.Run();
 }
 
-LightProbeProxyVolumeUpdateHook s_ProxyVolumeUpdate = nullptr;
+class NullLightProbeProxyVolumeService final : public ILightProbeProxyVolumeService
+{
+public:
+    void UpdateProxyVolumes() override
+    {
+        LogServiceSkippedOnce("CameraRender: no LightProbeProxyVolumes, proxy volumes not refreshed");
+    }
+};
+NullLightProbeProxyVolumeService s_NullLightProbeProxyVolumes;
+OwnerServiceSlot<ILightProbeProxyVolumeService> s_LightProbeProxyVolumeSlot("LightProbeProxyVolumes",
+                                                                            s_NullLightProbeProxyVolumes);
 
 void UpdateRenderersBeforeRendering()
 {
     ParticleSystemsServiceSlot().Get().PrepareParticles();
     CameraScene().UpdateRenderers();
-    if (s_ProxyVolumeUpdate != nullptr)
-        s_ProxyVolumeUpdate();
+    s_LightProbeProxyVolumeSlot.Get().UpdateProxyVolumes();
 }
 
 void SetSceneIterating(bool iterating)
@@ -145,9 +154,9 @@ struct SavedRenderState
 };
 } // namespace
 
-void SetLightProbeProxyVolumeUpdateHook(LightProbeProxyVolumeUpdateHook hook)
+OwnerServiceSlot<ILightProbeProxyVolumeService>& LightProbeProxyVolumeServiceSlot()
 {
-    s_ProxyVolumeUpdate = hook;
+    return s_LightProbeProxyVolumeSlot;
 }
 
 ScriptMessageId kOnPreCull("OnPreCull", kToEnabledScripts);
@@ -266,8 +275,7 @@ void Camera::Cull(const CameraCullingRequest& request, CameraCullingOutput& outp
     renderers.ComputeLODMasks(parameters);
     // Script-owned culling groups learn what this camera sees (their events
     // run scripts before the scene is culled).
-    if (CameraCullingGroupsHook cullingGroups = GetCameraCullingGroupsHook())
-        cullingGroups(parameters);
+    CameraCullingGroupsServiceSlot().Get().CullCullingGroups(parameters);
     // Scripts run by this cull ("OnWillRenderObject") may add intermediate
     // renderers, which moves the lists' storage: the cull and everything that
     // reads its output use copies of the lists as they stand now.

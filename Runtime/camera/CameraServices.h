@@ -252,11 +252,18 @@ inline ICameraSceneService& CameraScene()
     return CameraSceneServiceSlot().Get();
 }
 
-// The light-probe proxy volumes' frame update, which the lights module sets:
-// run before each camera renders, after the renderers' updates. Null: no
-// volumes to refresh.
-using LightProbeProxyVolumeUpdateHook = void (*)();
-void SetLightProbeProxyVolumeUpdateHook(LightProbeProxyVolumeUpdateHook hook);
+// The light-probe proxy volumes' frame update: run before each camera
+// renders, after the renderers' updates. Owner: Runtime/lighting (its
+// services' start-up). The null object refreshes nothing (logged once).
+class ILightProbeProxyVolumeService
+{
+public:
+    virtual void UpdateProxyVolumes() = 0;
+
+protected:
+    ~ILightProbeProxyVolumeService() = default;
+};
+OwnerServiceSlot<ILightProbeProxyVolumeService>& LightProbeProxyVolumeServiceSlot();
 
 // The camera module's own services (the render textures); the player calls it
 // at start-up, test programs that render through cameras too.

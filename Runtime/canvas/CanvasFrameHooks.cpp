@@ -155,11 +155,21 @@ void SendReapplyDrivenPropertiesToScripts(UI::RectTransform& rect)
     call.PushObject(wrapper);
     call.Run();
 }
+
+class ScriptReapplyDrivenProperties final : public IReapplyDrivenPropertiesService
+{
+public:
+    void ReapplyDrivenProperties(UI::RectTransform& transform) override
+    {
+        SendReapplyDrivenPropertiesToScripts(transform);
+    }
+};
+ScriptReapplyDrivenProperties s_ScriptReapplyDrivenProperties;
 } // namespace
 
 void InstallRectTransformReapplyHook()
 {
-    UI::RectTransform::SetReapplyDrivenPropertiesHook(&SendReapplyDrivenPropertiesToScripts);
+    ReapplyDrivenPropertiesServiceSlot().Register(&s_ScriptReapplyDrivenProperties);
 }
 
 void SendWillRenderCanvases()
@@ -203,7 +213,7 @@ void RemoveCanvasFrameHooks()
     for (const HookEntry& hook : kCanvasHooks)
         if (GetPlayerLoopSlot(hook.slot) == hook.function)
             SetPlayerLoopSlot(hook.slot, nullptr);
-    UI::RectTransform::SetReapplyDrivenPropertiesHook(nullptr);
+    ReapplyDrivenPropertiesServiceSlot().Unregister(&s_ScriptReapplyDrivenProperties);
     CameraBeforeCullingCallbacks().Unregister(&EmitCanvasesForRenderingCamera);
     GetGfxDeviceCallbackLists().cameraAndCanvas.Unregister(&ReleaseAllCanvasBatches);
 }

@@ -22,7 +22,14 @@ struct AsyncResourceUploadQueue::ReadSlot
 
 namespace
 {
-void (*g_AsyncUploadQualityQuery)(int32_t& timeSliceMs, int32_t& bufferSizeMB) = nullptr;
+class DefaultAsyncUploadQuality final : public IAsyncUploadQualityService
+{
+public:
+    void GetAsyncUploadLimits(int32_t&, int32_t&) override {}
+};
+DefaultAsyncUploadQuality s_DefaultAsyncUploadQuality;
+OwnerServiceSlot<IAsyncUploadQualityService> s_AsyncUploadQualitySlot("AsyncUploadQuality",
+                                                                      s_DefaultAsyncUploadQuality);
 
 uint32_t AsyncUploadNextPowerOfTwo(uint32_t value)
 {
@@ -676,17 +683,16 @@ void InstallAsyncUploadQueueHooks()
     SetTextureUploadHooks(loadingHooks);
 }
 
-void SetAsyncUploadQualityQuery(void (*query)(int32_t& timeSliceMs, int32_t& bufferSizeMB))
+OwnerServiceSlot<IAsyncUploadQualityService>& AsyncUploadQualityServiceSlot()
 {
-    g_AsyncUploadQualityQuery = query;
+    return s_AsyncUploadQualitySlot;
 }
 
 void GetAsyncUploadQualityLimits(int32_t& timeSliceMs, int32_t& bufferSizeMB)
 {
     timeSliceMs = 2;
     bufferSizeMB = 4;
-    if (g_AsyncUploadQualityQuery != nullptr)
-        g_AsyncUploadQualityQuery(timeSliceMs, bufferSizeMB);
+    s_AsyncUploadQualitySlot.Get().GetAsyncUploadLimits(timeSliceMs, bufferSizeMB);
 }
 
 void ProcessAsyncUploadsForQuality()

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Runtime/core/Containers/EngineString.h"
+#include "Runtime/core/Utilities/OwnerService.h"
 #include "Runtime/graphics/TextureFormat.h"
 
 class GfxDevice;
@@ -173,9 +174,21 @@ bool FinishStreamedTextureUpload(Texture& texture);
 // The textures module's start-up calls it once.
 void InstallAsyncUploadQueueHooks();
 // The upload-limit quality values (asyncUploadTimeSlice ms,
-// asyncUploadBufferSize MB); the quality settings' owner installs the query.
-void SetAsyncUploadQualityQuery(void (*query)(int32_t& timeSliceMs, int32_t& bufferSizeMB));
-// The current limits: the query's answer, else 2 ms and 4 MB.
+// asyncUploadBufferSize MB): an owner service. Owner: Runtime/renderers (the
+// quality settings' class start-up). The null object keeps the defaults
+// (nothing is skipped, so it logs nothing).
+class IAsyncUploadQualityService
+{
+public:
+    // timeSliceMs, bufferSizeMB: the defaults on entry; left as they are when
+    // no quality level holds limits.
+    virtual void GetAsyncUploadLimits(int32_t& timeSliceMs, int32_t& bufferSizeMB) = 0;
+
+protected:
+    ~IAsyncUploadQualityService() = default;
+};
+OwnerServiceSlot<IAsyncUploadQualityService>& AsyncUploadQualityServiceSlot();
+// The current limits: the service's answer, else 2 ms and 4 MB.
 void GetAsyncUploadQualityLimits(int32_t& timeSliceMs, int32_t& bufferSizeMB);
 // Runs the queue with the current quality level's limits (start of frame and
 // each loading pump step).

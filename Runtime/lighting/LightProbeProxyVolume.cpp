@@ -400,16 +400,23 @@ void MarkProxyVolumesForChangedProbes()
 {
     s_ProxyVolumeManager.MarkAutomaticVolumesDirty();
 }
+
+class ProxyVolumeUpdateService final : public ILightProbeProxyVolumeService
+{
+public:
+    void UpdateProxyVolumes() override { UpdateProxyVolumesBeforeRendering(); }
+};
+ProxyVolumeUpdateService s_ProxyVolumeUpdateService;
 } // namespace
 
 void RegisterLightProbeProxyVolumes()
 {
-    SetLightProbeProxyVolumeUpdateHook(&UpdateProxyVolumesBeforeRendering);
+    LightProbeProxyVolumeServiceSlot().Register(&s_ProxyVolumeUpdateService);
     GetEngineCallbacks().LightProbesChanged.Register(&MarkProxyVolumesForChangedProbes);
 }
 
 void UnregisterLightProbeProxyVolumes()
 {
-    SetLightProbeProxyVolumeUpdateHook(nullptr);
+    LightProbeProxyVolumeServiceSlot().Unregister(&s_ProxyVolumeUpdateService);
     GetEngineCallbacks().LightProbesChanged.Unregister(&MarkProxyVolumesForChangedProbes);
 }

@@ -547,10 +547,16 @@ AmbientLightingService s_AmbientLighting;
 
 namespace
 {
-void CullCameraCullingGroups(const SceneCullingParameters& parameters)
+class CameraCullingGroupsService final : public ICameraCullingGroupsService
 {
-    CullCullingGroupsForCamera(parameters.planes, parameters.planeCount, parameters.cameraInstanceID, JobSyncPoint());
-}
+public:
+    void CullCullingGroups(const SceneCullingParameters& parameters) override
+    {
+        CullCullingGroupsForCamera(parameters.planes, parameters.planeCount, parameters.cameraInstanceID,
+                                   JobSyncPoint());
+    }
+};
+CameraCullingGroupsService s_CameraCullingGroups;
 } // namespace
 
 void RegisterLightingServices()
@@ -563,7 +569,7 @@ void RegisterLightingServices()
     RegisterReflectionProbesService();
     RegisterHalosAndFlaresService();
     RegisterShadowsService();
-    SetCameraCullingGroupsHook(&CullCameraCullingGroups);
+    CameraCullingGroupsServiceSlot().Register(&s_CameraCullingGroups);
     RegisterLightProbeProxyVolumes();
     RegisterProjectorRendering();
 }
@@ -578,7 +584,7 @@ void UnregisterLightingServices()
     UnregisterReflectionProbesService();
     UnregisterHalosAndFlaresService();
     UnregisterShadowsService();
-    SetCameraCullingGroupsHook(nullptr);
+    CameraCullingGroupsServiceSlot().Unregister(&s_CameraCullingGroups);
     UnregisterLightProbeProxyVolumes();
     CameraRegistry::SetProjectorNodeFunction(nullptr);
     SetLightIntensityFlagsReader(nullptr);

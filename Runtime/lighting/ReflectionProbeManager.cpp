@@ -192,17 +192,22 @@ void ReflectionProbeManager::UnregisterProbe(ReflectionProbe& probe)
 
 namespace
 {
-RealtimeGIReadyQuery s_RealtimeGIReadyQuery = nullptr;
-}
-
-void SetRealtimeGIReadyQuery(RealtimeGIReadyQuery query)
+class NullRealtimeGIReadyService final : public IRealtimeGIReadyService
 {
-    s_RealtimeGIReadyQuery = query;
-}
+public:
+    bool IsRealtimeGIReady() override
+    {
+        LogServiceSkippedOnce("ReflectionProbeManager: no RealtimeGIReady, probes waiting for GI stay waiting");
+        return false;
+    }
+};
+NullRealtimeGIReadyService s_NullRealtimeGIReady;
+OwnerServiceSlot<IRealtimeGIReadyService> s_RealtimeGIReadySlot("RealtimeGIReady", s_NullRealtimeGIReady);
+} // namespace
 
-RealtimeGIReadyQuery GetRealtimeGIReadyQuery()
+OwnerServiceSlot<IRealtimeGIReadyService>& RealtimeGIReadyServiceSlot()
 {
-    return s_RealtimeGIReadyQuery;
+    return s_RealtimeGIReadySlot;
 }
 
 bool ReflectionProbeManager::IsRegistered(const ReflectionProbe& probe) const
@@ -279,8 +284,7 @@ bool ReflectionProbeManager::ProcessJobs()
     m_CanSchedule = false;
     bool finished = false;
     // Without a GI runtime every system counts as converged.
-    const RealtimeGIReadyQuery giQuery = GetRealtimeGIReadyQuery();
-    const bool giReady = ModuleRegistry::Enlighten() == nullptr || (giQuery != nullptr && giQuery());
+    const bool giReady = ModuleRegistry::Enlighten() == nullptr || s_RealtimeGIReadySlot.Get().IsRealtimeGIReady();
     std::vector<ProbeJob> waiting;
     // A job may unregister probes: work on the list as it was.
     std::vector<ProbeJob> immediate;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Runtime/core/Hashing/Hash128.h"
+#include "Runtime/core/Utilities/OwnerService.h"
 #include "Runtime/math/Color.h"
 #include "Runtime/math/Matrix4x4.h"
 #include "Runtime/math/Vector3.h"
@@ -186,11 +187,19 @@ protected:
 };
 
 // Whether the running real-time GI module's systems have converged (probes
-// of refresh mode 0 wait for it). The GI module installs it while it runs;
-// with a GI module and no query, GI never counts as ready.
-using RealtimeGIReadyQuery = bool (*)();
-void SetRealtimeGIReadyQuery(RealtimeGIReadyQuery query);
-RealtimeGIReadyQuery GetRealtimeGIReadyQuery();
+// of refresh mode 0 wait for it): an owner service, asked only while a GI
+// module runs. Owner: Runtime/GI (registered while its runtime is installed).
+// The null object answers false, so with a GI module and no service GI never
+// counts as ready (logged once).
+class IRealtimeGIReadyService
+{
+public:
+    virtual bool IsRealtimeGIReady() = 0;
+
+protected:
+    ~IRealtimeGIReadyService() = default;
+};
+OwnerServiceSlot<IRealtimeGIReadyService>& RealtimeGIReadyServiceSlot();
 
 class ReflectionProbeManager
 {

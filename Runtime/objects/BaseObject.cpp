@@ -34,7 +34,13 @@ RecursiveLock& ObjectRegistryLock()
 InstanceIDMap* s_InstanceIDMap = nullptr;
 ClassRegistry* s_OwnedClassRegistry = nullptr;
 uint32_t s_CallbackRestrictions = 0;
-DeferDestructionQuery s_DeferDestructionQuery = nullptr;
+class NullDeferDestructionService final : public IDeferDestructionService
+{
+public:
+    bool DeferDestruction(Object*) override { return false; }
+};
+NullDeferDestructionService s_NullDeferDestruction;
+OwnerServiceSlot<IDeferDestructionService> s_DeferDestructionSlot("DeferDestruction", s_NullDeferDestruction);
 // The player always plays; modules that behave differently outside play read it.
 const uint8_t s_PlayStateActive = 1;
 
@@ -313,18 +319,14 @@ void DeleteObjectUnlocked(Object* object)
     if (object == nullptr)
         return;
     Object::Unregister(object);
-    if (s_DeferDestructionQuery != nullptr && s_DeferDestructionQuery(object))
+    if (s_DeferDestructionSlot.Get().DeferDestruction(object))
         return;
     DestroyAndFree(object);
 }
 
-void SetDeferDestructionQuery(DeferDestructionQuery query)
+OwnerServiceSlot<IDeferDestructionService>& DeferDestructionServiceSlot()
 {
-    s_DeferDestructionQuery = query;
-}
-DeferDestructionQuery GetDeferDestructionQuery()
-{
-    return s_DeferDestructionQuery;
+    return s_DeferDestructionSlot;
 }
 
 void DeleteObject(Object* object)

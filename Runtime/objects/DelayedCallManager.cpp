@@ -11,25 +11,30 @@ VELTO_IMPLEMENT_OBJECT_CLASS(DelayedCallManager, "DelayedCallManager", "", 98, k
 
 namespace
 {
-DestroyObjectWithRulesFunction s_DestroyObjectWithRules = nullptr;
-
-int32_t DestroyDelayedCallback(Object* object, void* /*userData*/)
+class NullDestroyObjectWithRulesService final : public IDestroyObjectWithRulesService
 {
-    if (s_DestroyObjectWithRules == nullptr)
+public:
+    void DestroyObjectWithRules(Object* object, bool) override
     {
         EngineLogFormat(__FILE__, __LINE__, kLogModeError,
                         "DestroyDelayed: no object destruction is installed; %s (instance ID %d) was not destroyed",
                         object->GetName(), object->GetInstanceID());
-        return 0;
     }
-    s_DestroyObjectWithRules(object, false);
+};
+NullDestroyObjectWithRulesService s_NullDestroyObjectWithRules;
+OwnerServiceSlot<IDestroyObjectWithRulesService> s_DestroyObjectWithRulesSlot("DestroyObjectWithRules",
+                                                                              s_NullDestroyObjectWithRules);
+
+int32_t DestroyDelayedCallback(Object* object, void* /*userData*/)
+{
+    s_DestroyObjectWithRulesSlot.Get().DestroyObjectWithRules(object, false);
     return 0;
 }
 } // namespace
 
-void SetDestroyObjectWithRulesHook(DestroyObjectWithRulesFunction function)
+OwnerServiceSlot<IDestroyObjectWithRulesService>& DestroyObjectWithRulesServiceSlot()
 {
-    s_DestroyObjectWithRules = function;
+    return s_DestroyObjectWithRulesSlot;
 }
 
 DelayedCallManager::DelayedCallManager(MemoryLabel label, ObjectCreationMode /*mode*/)

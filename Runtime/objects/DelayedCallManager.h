@@ -21,6 +21,7 @@
 #include <map>
 
 #include "Runtime/core/Containers/StlAllocator.h"
+#include "Runtime/core/Utilities/OwnerService.h"
 #include "Runtime/objects/GameManager.h"
 
 // The call itself: (object, user data) -> result. For a call that does not
@@ -45,10 +46,18 @@ enum DelayedCallMode : int32_t
 };
 
 // The object destruction with the engine's rules (components, children,
-// restrictions); installed by the module that owns those rules. Delayed
-// destruction needs it.
-using DestroyObjectWithRulesFunction = void (*)(Object* object, bool skipRestrictionCheck);
-void SetDestroyObjectWithRulesHook(DestroyObjectWithRulesFunction function);
+// restrictions), which delayed destruction needs: an owner service. Owner:
+// Runtime/services (its object-destruction start-up). The null object destroys
+// nothing and logs an error naming the object, on every call.
+class IDestroyObjectWithRulesService
+{
+public:
+    virtual void DestroyObjectWithRules(Object* object, bool skipRestrictionCheck) = 0;
+
+protected:
+    ~IDestroyObjectWithRulesService() = default;
+};
+OwnerServiceSlot<IDestroyObjectWithRulesService>& DestroyObjectWithRulesServiceSlot();
 
 class DelayedCallManager : public GlobalGameManager
 {

@@ -510,36 +510,56 @@ void GameObject::MarkComponentsReachable(MarkReachableFunction mark, void* colle
 
 namespace
 {
-AddComponentWithoutChecksFunction s_AddComponentWithoutChecks = nullptr;
+class NullAddComponentWithoutChecksService final : public IAddComponentWithoutChecksService
+{
+public:
+    Velto::Component* AddComponentWithoutChecks(GameObject&, const RuntimeClassInfo*) override
+    {
+        LogServiceSkippedOnce("GameObject: no AddComponentWithoutChecks, component not added");
+        return nullptr;
+    }
+};
+NullAddComponentWithoutChecksService s_NullAddComponentWithoutChecks;
+OwnerServiceSlot<IAddComponentWithoutChecksService> s_AddComponentWithoutChecksSlot("AddComponentWithoutChecks",
+                                                                                    s_NullAddComponentWithoutChecks);
 } // namespace
 
-void SetAddComponentWithoutChecksHook(AddComponentWithoutChecksFunction function)
+OwnerServiceSlot<IAddComponentWithoutChecksService>& AddComponentWithoutChecksServiceSlot()
 {
-    s_AddComponentWithoutChecks = function;
+    return s_AddComponentWithoutChecksSlot;
 }
 
 Velto::Component* AddComponentWithoutChecks(GameObject& gameObject, const RuntimeClassInfo* classInfo)
 {
-    if (s_AddComponentWithoutChecks == nullptr)
-        return nullptr;
-    return s_AddComponentWithoutChecks(gameObject, classInfo);
+    return s_AddComponentWithoutChecksSlot.Get().AddComponentWithoutChecks(gameObject, classInfo);
 }
 
 // ---- Consistency repair ------------------------------------------------------
 
 namespace
 {
-GameObject::EnsureUniqueTransformFunction s_EnsureUniqueTransform = nullptr;
+class NullEnsureUniqueTransformService final : public IEnsureUniqueTransformService
+{
+public:
+    bool EnsureUniqueTransform(GameObject&, int32_t, int32_t) override
+    {
+        LogServiceSkippedOnce("GameObject: no EnsureUniqueTransform, transforms left as they are");
+        return true;
+    }
+};
+NullEnsureUniqueTransformService s_NullEnsureUniqueTransform;
+OwnerServiceSlot<IEnsureUniqueTransformService> s_EnsureUniqueTransformSlot("EnsureUniqueTransform",
+                                                                            s_NullEnsureUniqueTransform);
 } // namespace
 
-void GameObject::SetEnsureUniqueTransformHook(EnsureUniqueTransformFunction function)
+OwnerServiceSlot<IEnsureUniqueTransformService>& EnsureUniqueTransformServiceSlot()
 {
-    s_EnsureUniqueTransform = function;
+    return s_EnsureUniqueTransformSlot;
 }
 
 bool GameObject::EnsureUniqueTransform(int32_t keepLater, int32_t options)
 {
-    return s_EnsureUniqueTransform != nullptr ? s_EnsureUniqueTransform(*this, keepLater, options) : true;
+    return s_EnsureUniqueTransformSlot.Get().EnsureUniqueTransform(*this, keepLater, options);
 }
 
 void GameObject::MoveComponentToFront(size_t index)

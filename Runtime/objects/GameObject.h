@@ -21,6 +21,7 @@
 #include "Runtime/core/Containers/DynamicArray.h"
 #include "Runtime/core/Containers/IntrusiveList.h"
 #include "Runtime/core/Containers/SharedConstString.h"
+#include "Runtime/core/Utilities/OwnerService.h"
 #include "Runtime/objects/Component.h"
 
 class HierarchyComponent;
@@ -103,11 +104,10 @@ class GameObject : public EditorExtension
     // Makes the object hold exactly one Transform, at index 0. keepLater: a
     // later plain transform wins over a rectangle transform found first.
     // Option bit 0 allows changing a persistent object. False when several
-    // transforms were found. The transform module registers the work (it names
-    // the Transform class); without it the answer is true and nothing changes.
+    // transforms were found. The transform module owns the work (it names the
+    // Transform class, see IEnsureUniqueTransformService); without it the
+    // answer is true and nothing changes.
     bool EnsureUniqueTransform(int32_t keepLater, int32_t options);
-    using EnsureUniqueTransformFunction = bool (*)(GameObject& gameObject, int32_t keepLater, int32_t options);
-    static void SetEnsureUniqueTransformHook(EnsureUniqueTransformFunction function);
     // Moves the pair at index to the front; the pairs before it shift up.
     void MoveComponentToFront(size_t index);
 
@@ -230,12 +230,35 @@ private:
 // (and when the object has no Transform).
 Velto::Component* FindComponentInParents(GameObject& gameObject, const RuntimeClassInfo* classInfo);
 
-// Adds a new component of the class to the game object without the checks of
-// a script's addition, through the function the engine services register;
-// null when none is registered or the class cannot be made.
-using AddComponentWithoutChecksFunction = Velto::Component* (*)(GameObject& gameObject,
-                                                                const RuntimeClassInfo* classInfo);
-void SetAddComponentWithoutChecksHook(AddComponentWithoutChecksFunction function);
+// GameObject::EnsureUniqueTransform's work: an owner service. Owner:
+// Runtime/transform (the transform's class start-up). The null object changes
+// nothing and answers true (logged once).
+class IEnsureUniqueTransformService
+{
+public:
+    virtual bool EnsureUniqueTransform(GameObject& gameObject, int32_t keepLater, int32_t options) = 0;
+
+protected:
+    ~IEnsureUniqueTransformService() = default;
+};
+OwnerServiceSlot<IEnsureUniqueTransformService>& EnsureUniqueTransformServiceSlot();
+
+// The component addition without the checks of a script's addition: an owner
+// service. Owner: Runtime/services (its component-addition start-up). The null
+// object adds nothing and answers null (logged once).
+class IAddComponentWithoutChecksService
+{
+public:
+    // Null when the class cannot be made.
+    virtual Velto::Component* AddComponentWithoutChecks(GameObject& gameObject, const RuntimeClassInfo* classInfo) = 0;
+
+protected:
+    ~IAddComponentWithoutChecksService() = default;
+};
+OwnerServiceSlot<IAddComponentWithoutChecksService>& AddComponentWithoutChecksServiceSlot();
+
+// Adds a new component of the class to the game object through the service
+// above; null when none is registered or the class cannot be made.
 Velto::Component* AddComponentWithoutChecks(GameObject& gameObject, const RuntimeClassInfo* classInfo);
 
 // Destroys a childless game object the engine made for itself (hidden

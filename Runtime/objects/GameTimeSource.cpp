@@ -5,22 +5,33 @@ namespace
 class ZeroTimeSource final : public GameTimeSource
 {
 public:
-    double GetFixedTime() const override { return 0.0; }
-    double GetFrameTime() const override { return 0.0; }
-    double GetActiveTime() const override { return 0.0; }
-    int32_t GetFrameCount() const override { return 0; }
+    double GetFixedTime() const override { return Skipped(); }
+    double GetFrameTime() const override { return Skipped(); }
+    double GetActiveTime() const override { return Skipped(); }
+    int32_t GetFrameCount() const override
+    {
+        Skipped();
+        return 0;
+    }
+
+private:
+    static double Skipped()
+    {
+        LogServiceSkippedOnce("GameTimeSource: no GameTime, the game clock reads zero");
+        return 0.0;
+    }
 };
 
 const ZeroTimeSource s_ZeroTimeSource;
-const GameTimeSource* s_GameTimeSource = nullptr;
+OwnerServiceSlot<const GameTimeSource> s_GameTimeSlot("GameTime", s_ZeroTimeSource);
 } // namespace
 
-void SetGameTimeSource(const GameTimeSource* source)
+OwnerServiceSlot<const GameTimeSource>& GameTimeSourceSlot()
 {
-    s_GameTimeSource = source;
+    return s_GameTimeSlot;
 }
 
 const GameTimeSource& GetGameTimeSource()
 {
-    return s_GameTimeSource != nullptr ? *s_GameTimeSource : s_ZeroTimeSource;
+    return s_GameTimeSlot.Get();
 }

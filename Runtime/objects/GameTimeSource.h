@@ -1,10 +1,13 @@
 #pragma once
-// The game clock as the object model reads it. The clock itself (the time
-// manager) belongs to the platform layer, a later module, which installs itself
-// here when it is created and removes itself when it is destroyed. Until then
-// the clock reads zero: time 0, frame 0.
+// The game clock as the object model reads it: an owner service. Owner:
+// Runtime/platform (the time manager registers its clock when it is created
+// and removes it when it is destroyed). Until then the null object reads zero:
+// time 0, frame 0 (logged once). Tests install a clock of their own with
+// ScopedOwnerService.
 // Main thread only.
 #include <cstdint>
+
+#include "Runtime/core/Utilities/OwnerService.h"
 
 class GameTimeSource
 {
@@ -20,7 +23,6 @@ public:
     virtual int32_t GetFrameCount() const = 0;
 };
 
-// Null removes the source.
-void SetGameTimeSource(const GameTimeSource* source);
-// Never null: the zero clock when no source is installed.
+OwnerServiceSlot<const GameTimeSource>& GameTimeSourceSlot();
+// Never null: the zero clock when no source is registered.
 const GameTimeSource& GetGameTimeSource();

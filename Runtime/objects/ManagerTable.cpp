@@ -7,7 +7,21 @@
 namespace
 {
 constinit ManagerTable s_ManagerTable = {};
-ManagerFileSource* s_ManagerFileSource = nullptr;
+
+class NullManagerFileSource final : public ManagerFileSource
+{
+public:
+    InstanceID InstanceIDForPath(const char*, int64_t) override
+    {
+        LogServiceSkippedOnce("ManagerTable: no ManagerFiles, no manager or preload data can be loaded");
+        return 0;
+    }
+    void CollectPreloadAssetIDs(Object&, dynamic_array<InstanceID>&) override {}
+    void LoadObjects(const dynamic_array<InstanceID>&) override {}
+    bool LoadWholeFile(const char*) override { return true; }
+};
+NullManagerFileSource s_NullManagerFileSource;
+OwnerServiceSlot<ManagerFileSource> s_ManagerFileSlot("ManagerFiles", s_NullManagerFileSource);
 
 constexpr const char* kManagerSlotClassNames[kManagerSlotCount] = {
     "PlayerSettings",
@@ -56,12 +70,10 @@ bool IsValidSlot(const char* function, int32_t slot)
 }
 
 // The object of local path ID slot + 1 of the settings file, when it loads;
-// null without a file source.
+// null without a file source (its null object knows no file).
 Object* ResolveManagerObject(const char* path, int32_t slot)
 {
-    if (s_ManagerFileSource == nullptr)
-        return nullptr;
-    return ResolveInstanceID(s_ManagerFileSource->InstanceIDForPath(path, slot + 1));
+    return ResolveInstanceID(s_ManagerFileSlot.Get().InstanceIDForPath(path, slot + 1));
 }
 
 // The object as the slot's manager, or null when it is not of the slot's class.
@@ -117,9 +129,9 @@ void ResolveManagerClasses()
         s_ManagerTable.classes[slot] = FindClassByName(kManagerSlotClassNames[slot], 0);
 }
 
-void SetManagerFileSource(ManagerFileSource* source)
+OwnerServiceSlot<ManagerFileSource>& ManagerFileSourceSlot()
 {
-    s_ManagerFileSource = source;
+    return s_ManagerFileSlot;
 }
 
 core::string LoadGlobalManagers(const char* path, int32_t* failedSlot)
@@ -153,9 +165,10 @@ core::string LoadGlobalManagerAssets(const char* path, const char* preloadPath, 
 
     Object* preloadData = nullptr;
     const RuntimeClassInfo* preloadClass = FindClassByID(kPreloadDataClassID);
-    if (s_ManagerFileSource != nullptr && preloadClass != nullptr)
+    ManagerFileSource& files = s_ManagerFileSlot.Get();
+    if (preloadClass != nullptr)
     {
-        Object* object = ResolveInstanceID(s_ManagerFileSource->InstanceIDForPath(preloadPath, 1));
+        Object* object = ResolveInstanceID(files.InstanceIDForPath(preloadPath, 1));
         if (object != nullptr && IsDerivedFrom(object->GetTypeIndex(), preloadClass))
             preloadData = object;
     }
@@ -163,10 +176,10 @@ core::string LoadGlobalManagerAssets(const char* path, const char* preloadPath, 
         return core::string("PreloadData is missing. It should always be there.");
 
     dynamic_array<InstanceID> assetIDs(kMemTempJobAlloc);
-    s_ManagerFileSource->CollectPreloadAssetIDs(*preloadData, assetIDs);
-    s_ManagerFileSource->LoadObjects(assetIDs);
+    files.CollectPreloadAssetIDs(*preloadData, assetIDs);
+    files.LoadObjects(assetIDs);
 
-    if (s_ManagerFileSource->LoadWholeFile(preloadPath))
+    if (files.LoadWholeFile(preloadPath))
         return core::string("PlayerInitEngineGraphics: Loading game manager assets failed");
     return core::string();
 }

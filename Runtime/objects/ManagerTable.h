@@ -13,6 +13,7 @@
 
 #include "Runtime/core/Containers/DynamicArray.h"
 #include "Runtime/core/Containers/EngineString.h"
+#include "Runtime/core/Utilities/OwnerService.h"
 #include "Runtime/objects/BaseObject.h"
 
 class GameManager;
@@ -60,9 +61,12 @@ const char* GetManagerSlotClassName(int32_t slot);
 // it is not registered. Once at start-up, after the type indices are assigned.
 void ResolveManagerClasses();
 
-// What the loaders need of the persistent manager. The files module installs it
-// when it creates the persistent manager; objects are resolved through
-// ResolveInstanceID, which loads them.
+// What the loaders need of the persistent manager: an owner service. Owner:
+// Runtime/files (registered when the persistent manager is created, removed
+// when it is destroyed); objects are resolved through ResolveInstanceID, which
+// loads them. The null object knows no file (logged once): nothing can be
+// loaded and the loaders report the first manager (or the preload data) as
+// missing.
 class ManagerFileSource
 {
 public:
@@ -78,9 +82,7 @@ public:
     virtual bool LoadWholeFile(const char* path) = 0;
 };
 
-// Null removes the source; without one nothing can be loaded and the loaders
-// report the first manager (or the preload data) as missing.
-void SetManagerFileSource(ManagerFileSource* source);
+OwnerServiceSlot<ManagerFileSource>& ManagerFileSourceSlot();
 
 // Loads the early global managers (player settings, input, build settings,
 // graphics settings, quality settings, run-time initialise-on-load manager, in

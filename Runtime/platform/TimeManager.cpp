@@ -66,14 +66,13 @@ TimeManager* TimeManagerInstance()
 
 void TimeManager::InitializeClass()
 {
-    SetGameTimeSource(&s_TimeManagerClock);
+    GameTimeSourceSlot().Register(&s_TimeManagerClock);
     SetAdvanceFixedStepFunction(&AdvanceFixedStepOfInstance);
 }
 
 void TimeManager::CleanupClass()
 {
-    if (&GetGameTimeSource() == &s_TimeManagerClock)
-        SetGameTimeSource(nullptr);
+    GameTimeSourceSlot().Unregister(&s_TimeManagerClock);
     if (GetAdvanceFixedStepFunction() == &AdvanceFixedStepOfInstance)
         SetAdvanceFixedStepFunction(nullptr);
 }

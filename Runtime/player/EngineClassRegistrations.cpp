@@ -57,16 +57,21 @@
 namespace
 {
 // The audio manager reads the phone's audio-session settings by name.
-int32_t AudioPlayerSettingByName(const char* name, bool* found)
+class AudioPlayerSettings final : public IAudioPlayerSettingService
 {
-    const PlayerSettings* settings = PlayerSettingsInstance();
-    if (settings == nullptr)
+public:
+    int32_t GetPlayerSettingByName(const char* name, bool* found) override
     {
-        *found = false;
-        return 0;
+        const PlayerSettings* settings = PlayerSettingsInstance();
+        if (settings == nullptr)
+        {
+            *found = false;
+            return 0;
+        }
+        return settings->GetSettingByName(name, found);
     }
-    return settings->GetSettingByName(name, found);
-}
+};
+AudioPlayerSettings s_AudioPlayerSettings;
 
 constexpr int kMaxExtraEngineClassRegistrations = 32;
 EngineClassRegistration s_ExtraEngineClassRegistrations[kMaxExtraEngineClassRegistrations] = {};
@@ -142,7 +147,7 @@ void RegisterAllEngineClasses()
     RenderSettings::RegisterClass();
     // Legacy animation culls by its game object's renderers.
     RegisterAnimationClasses();
-    SetAudioPlayerSettingQuery(&AudioPlayerSettingByName);
+    AudioPlayerSettingServiceSlot().Register(&s_AudioPlayerSettings);
     SetAudioPluginRegistry({&GetPluginCount, &AudioPluginDefinitions});
     RegisterAudioModule();
     RegisterPhysicsClasses();

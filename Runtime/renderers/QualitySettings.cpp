@@ -49,6 +49,16 @@ void QualityUploadLimits(int32_t& timeSliceMs, int32_t& bufferSizeMB)
     bufferSizeMB = settings->GetCurrentLevel().asyncUploadBufferSize;
 }
 
+class QualityUploadLimitsService final : public IAsyncUploadQualityService
+{
+public:
+    void GetAsyncUploadLimits(int32_t& timeSliceMs, int32_t& bufferSizeMB) override
+    {
+        QualityUploadLimits(timeSliceMs, bufferSizeMB);
+    }
+};
+QualityUploadLimitsService s_QualityUploadLimits;
+
 void QualityReapplyScreenResolution()
 {
     const IPhoneScreenState& screen = GetScreenState();
@@ -170,13 +180,13 @@ QualitySettings::~QualitySettings() = default;
 void QualitySettings::InitializeClass()
 {
     QualitySettingsServiceSlot().Register(&s_QualitySettingsShellService);
-    SetAsyncUploadQualityQuery(&QualityUploadLimits);
+    AsyncUploadQualityServiceSlot().Register(&s_QualityUploadLimits);
 }
 
 void QualitySettings::CleanupClass()
 {
     QualitySettingsServiceSlot().Unregister(&s_QualitySettingsShellService);
-    SetAsyncUploadQualityQuery(nullptr);
+    AsyncUploadQualityServiceSlot().Unregister(&s_QualityUploadLimits);
 }
 
 void QualitySettings::Reset()

@@ -185,6 +185,13 @@ GameObject* RendererHookGameObject(BaseRenderer& renderer)
     return static_cast<Renderer&>(renderer).GetGameObject();
 }
 
+class RendererGameObjects final : public IRendererGameObjectService
+{
+public:
+    GameObject* GetRendererGameObject(BaseRenderer& renderer) override { return RendererHookGameObject(renderer); }
+};
+RendererGameObjects s_RendererGameObjects;
+
 // The engine's visible-renderers list of a type gets the component renderers
 // of the camera's visible list (intermediate renderers have no component).
 void RendererHookRunEngineVisibleList(int32_t type, BaseRenderer* const* renderers, size_t count, Camera& camera,
@@ -257,7 +264,7 @@ void RegisterRenderersServices()
 {
     CameraSceneServiceSlot().Register(&s_RendererCameraScene);
     CameraQualityServiceSlot().Register(&QualitySettingsCameraQuality());
-    SetRendererGameObjectQuery(&RendererHookGameObject);
+    RendererGameObjectServiceSlot().Register(&s_RendererGameObjects);
     SetEngineVisibleListRunner(&RendererHookRunEngineVisibleList);
 }
 
@@ -265,6 +272,7 @@ void UnregisterRenderersServices()
 {
     CameraSceneServiceSlot().Unregister(&s_RendererCameraScene);
     CameraQualityServiceSlot().Unregister(&QualitySettingsCameraQuality());
+    RendererGameObjectServiceSlot().Unregister(&s_RendererGameObjects);
     if (GetEngineVisibleListRunner() == &RendererHookRunEngineVisibleList)
         SetEngineVisibleListRunner(nullptr);
 }

@@ -110,6 +110,16 @@ bool SpriteRectQuery(Velto::Component& component, Vector2f& sizeInUnits, AABB& b
     return true;
 }
 
+class SpriteRectService final : public ISpriteRectService
+{
+public:
+    bool GetSpriteRect(Velto::Component& spriteRenderer, Vector2f& sizeInUnits, AABB& bounds) override
+    {
+        return SpriteRectQuery(spriteRenderer, sizeInUnits, bounds);
+    }
+};
+SpriteRectService s_SpriteRectService;
+
 class SpriteServices final : public ISpritesService
 {
 public:
@@ -230,7 +240,7 @@ void SpriteRenderer::PostInitializeClass()
 void SpriteRenderer::CleanupClass()
 {
     GetGfxDeviceCallbackLists().spriteAndText.Unregister(&MarkAllNineSliceRenderDataDirty);
-    UI::RectTransform::SetSpriteQuery(nullptr);
+    SpriteRectServiceSlot().Unregister(&s_SpriteRectService);
 }
 
 const IAnimationBinding& GetSpriteRendererAnimationBinding()
@@ -240,7 +250,7 @@ const IAnimationBinding& GetSpriteRendererAnimationBinding()
 
 void InstallSpriteRectTransformHook()
 {
-    UI::RectTransform::SetSpriteQuery(&SpriteRectQuery);
+    SpriteRectServiceSlot().Register(&s_SpriteRectService);
 }
 
 void SpriteRenderer::CleanupBeforeDestroy()

@@ -38,6 +38,16 @@ Velto::Component* AddComponentWithoutChecksService(GameObject& gameObject, const
     return component;
 }
 
+class ComponentAdditionService final : public IAddComponentWithoutChecksService
+{
+public:
+    Velto::Component* AddComponentWithoutChecks(GameObject& gameObject, const RuntimeClassInfo* classInfo) override
+    {
+        return AddComponentWithoutChecksService(gameObject, classInfo);
+    }
+};
+ComponentAdditionService s_ComponentAdditionService;
+
 Velto::Component* AddCheckedComponent(GameObject& gameObject, const RuntimeClassInfo* classInfo,
                                       ScriptingClassPtr scriptClass, core::string& error)
 {
@@ -604,11 +614,11 @@ Velto::Component* AddComponentOfType(GameObject& gameObject, ScriptingObjectPtr 
 
 void RegisterComponentAdditionServices()
 {
-    SetAddComponentWithoutChecksHook(&AddComponentWithoutChecksService);
+    AddComponentWithoutChecksServiceSlot().Register(&s_ComponentAdditionService);
 }
 
 void UnregisterComponentAdditionServices()
 {
-    SetAddComponentWithoutChecksHook(nullptr);
+    AddComponentWithoutChecksServiceSlot().Unregister(&s_ComponentAdditionService);
     s_AddComponentHook = nullptr;
 }

@@ -412,9 +412,22 @@ void UnloadAllSceneObjects()
     ConsolePrintf("UnloadTime: %f ms\n", milliseconds);
 }
 
+namespace
+{
+class DestroyObjectWithRulesService final : public IDestroyObjectWithRulesService
+{
+public:
+    void DestroyObjectWithRules(Object* object, bool skipRestrictionCheck) override
+    {
+        ::DestroyObjectWithRules(object, skipRestrictionCheck);
+    }
+};
+DestroyObjectWithRulesService s_DestroyObjectWithRulesService;
+} // namespace
+
 void RegisterObjectDestructionServices()
 {
-    SetDestroyObjectWithRulesHook(&DestroyObjectWithRules);
+    DestroyObjectWithRulesServiceSlot().Register(&s_DestroyObjectWithRulesService);
     // Scripts' immediate destruction takes the same rules as the delayed one:
     // refused inside callbacks that forbid it, the component taken off its
     // game object, a game object destroyed with its hierarchy.
@@ -427,7 +440,7 @@ void RegisterObjectDestructionServices()
 
 void UnregisterObjectDestructionServices()
 {
-    SetDestroyObjectWithRulesHook(nullptr);
+    DestroyObjectWithRulesServiceSlot().Unregister(&s_DestroyObjectWithRulesService);
     SetObjectDestructionRules(nullptr);
     EngineObjectServiceSlot().Unregister(&s_EngineObjectService);
 }

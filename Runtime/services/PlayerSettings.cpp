@@ -66,6 +66,13 @@ public:
 };
 PlayerSettingsGraphicsJobs s_PlayerSettingsGraphicsJobs;
 
+class PlayerSettingsShaderColorSpace final : public IShaderColorSpaceService
+{
+public:
+    int32_t GetActiveColorSpace() override { return QueryActiveColorSpace(); }
+};
+PlayerSettingsShaderColorSpace s_PlayerSettingsShaderColorSpace;
+
 int PlayerSettingsColorSpace()
 {
     const PlayerSettings* settings = PlayerSettingsInstanceIfExists();
@@ -389,7 +396,7 @@ void PlayerSettings::InitializeClass()
     PlayerSettingsServiceSlot().Register(&s_PlayerSettingsShellService);
     SetActiveColorSpaceReader(&PlayerSettingsColorSpace);
     // Gamma-flagged shader values convert when the project is linear.
-    SetShaderColorSpaceQuery(&QueryActiveColorSpace);
+    ShaderColorSpaceServiceSlot().Register(&s_PlayerSettingsShaderColorSpace);
     GraphicsJobsSettingsServiceSlot().Register(&s_PlayerSettingsGraphicsJobs);
 }
 
@@ -397,7 +404,7 @@ void PlayerSettings::CleanupClass()
 {
     PlayerSettingsServiceSlot().Unregister(&s_PlayerSettingsShellService);
     SetActiveColorSpaceReader(nullptr);
-    SetShaderColorSpaceQuery(nullptr);
+    ShaderColorSpaceServiceSlot().Unregister(&s_PlayerSettingsShaderColorSpace);
     GraphicsJobsSettingsServiceSlot().Unregister(&s_PlayerSettingsGraphicsJobs);
 }
 

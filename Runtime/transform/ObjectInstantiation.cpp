@@ -49,21 +49,27 @@ private:
     const RemapTable& m_Table;
 };
 
-CloneOfSameClassHook s_CloneOfSameClassHook = nullptr;
+class NullCloneOfSameClassService final : public ICloneOfSameClassService
+{
+public:
+    void PrepareCloneOfSameClass(Object&, Object&) override {}
+};
+NullCloneOfSameClassService s_NullCloneOfSameClass;
+OwnerServiceSlot<ICloneOfSameClassService> s_CloneOfSameClassSlot("CloneOfSameClass", s_NullCloneOfSameClass);
 
 Object* ProduceCloneOfSameClass(Object& source)
 {
     Object* clone = Object::Produce(source.GetClassInfo(), 0, kMemBaseObject, kCreateObjectDefaultNoLock);
-    if (clone != nullptr && s_CloneOfSameClassHook != nullptr)
-        s_CloneOfSameClassHook(source, *clone);
+    if (clone != nullptr)
+        s_CloneOfSameClassSlot.Get().PrepareCloneOfSameClass(source, *clone);
     return clone;
 }
 
 } // namespace
 
-void SetCloneOfSameClassHook(CloneOfSameClassHook hook)
+OwnerServiceSlot<ICloneOfSameClassService>& CloneOfSameClassServiceSlot()
 {
-    s_CloneOfSameClassHook = hook;
+    return s_CloneOfSameClassSlot;
 }
 
 namespace

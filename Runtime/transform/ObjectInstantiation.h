@@ -5,6 +5,7 @@
 // objects redirected to the copies; any other object is copied alone. Each
 // copy is named after its source with "(Clone)" appended and is awakened with
 // load mode 4 once every copy of the call holds its data. Main thread only.
+#include "Runtime/core/Utilities/OwnerService.h"
 #include "Runtime/math/Quaternion.h"
 #include "Runtime/math/Vector3.h"
 #include "Runtime/objects/BaseObject.h"
@@ -16,10 +17,20 @@ class Transform;
 Object* CloneObject(Object& source);
 
 // Runs on every new object made for a clone, before the source's state is
-// copied onto it: the scripting bridge gives a script component's clone the
-// source's script, so that the script fields have an instance to go to.
-using CloneOfSameClassHook = void (*)(Object& source, Object& clone);
-void SetCloneOfSameClassHook(CloneOfSameClassHook hook);
+// copied onto it: an owner service. Owner: Runtime/Mono (the script
+// component's class start-up), which gives a script component's clone the
+// source's script, so that the script fields have an instance to go to. The
+// null object does nothing: without the script module there are no script
+// components to give a script, so nothing is skipped and nothing is logged.
+class ICloneOfSameClassService
+{
+public:
+    virtual void PrepareCloneOfSameClass(Object& source, Object& clone) = 0;
+
+protected:
+    ~ICloneOfSameClassService() = default;
+};
+OwnerServiceSlot<ICloneOfSameClassService>& CloneOfSameClassServiceSlot();
 // The same under parent; with worldPositionStays the copy keeps the source's
 // world pose. The parent's game object then hears "OnTransformChildrenChanged".
 Object* CloneObjectWithParent(Object& source, Transform* parent, bool worldPositionStays);

@@ -30,8 +30,29 @@ constexpr int32_t kRectTransformRectChanged = 2;
 // (activation) all have a bit of 0xD.
 constexpr int32_t kRectTransformSilentLoadModes = 0xD;
 
-UI::RectTransform::ReapplyDrivenPropertiesFunction s_RectTransformReapplyHook = nullptr;
-UI::RectTransform::SpriteQueryFunction s_RectTransformSpriteQuery = nullptr;
+class NullReapplyDrivenPropertiesService final : public IReapplyDrivenPropertiesService
+{
+public:
+    void ReapplyDrivenProperties(UI::RectTransform&) override
+    {
+        LogServiceSkippedOnce("RectTransform: no ReapplyDrivenProperties, driven values not reapplied");
+    }
+};
+NullReapplyDrivenPropertiesService s_NullReapplyDrivenProperties;
+OwnerServiceSlot<IReapplyDrivenPropertiesService> s_ReapplyDrivenPropertiesSlot("ReapplyDrivenProperties",
+                                                                                s_NullReapplyDrivenProperties);
+
+class NullSpriteRectService final : public ISpriteRectService
+{
+public:
+    bool GetSpriteRect(Velto::Component&, Vector2f&, AABB&) override
+    {
+        LogServiceSkippedOnce("RectTransform: no SpriteRect, a rectangle sized to its sprite takes size 1");
+        return false;
+    }
+};
+NullSpriteRectService s_NullSpriteRect;
+OwnerServiceSlot<ISpriteRectService> s_SpriteRectSlot("SpriteRect", s_NullSpriteRect);
 
 bool RectTransformFloatUlpsEqual(float a, float b, int32_t maxUlps)
 {
@@ -57,6 +78,16 @@ void RectTransformOnTransformChangedHandler(Object* receiver, int32_t, MessageDa
     static_cast<UI::RectTransform*>(receiver)->OnTransformChanged(data.m_Int);
 }
 } // namespace
+
+OwnerServiceSlot<IReapplyDrivenPropertiesService>& ReapplyDrivenPropertiesServiceSlot()
+{
+    return s_ReapplyDrivenPropertiesSlot;
+}
+
+OwnerServiceSlot<ISpriteRectService>& SpriteRectServiceSlot()
+{
+    return s_SpriteRectSlot;
+}
 
 bool CompareVector2ApproximatelyUlps(const Vector2f& a, const Vector2f& b, int32_t maxUlps)
 {
@@ -85,7 +116,7 @@ void RectTransform::InitializeClass()
 
 void RectTransform::CleanupClass()
 {
-    s_RectTransformReapplyHook = nullptr;
+    s_ReapplyDrivenPropertiesSlot.Register(nullptr);
 }
 
 void RectTransform::ResetRectValues()
@@ -319,7 +350,7 @@ void RectTransform::FitToSpriteRenderer()
         return;
     Vector2f size;
     AABB bounds;
-    if (s_RectTransformSpriteQuery == nullptr || !s_RectTransformSpriteQuery(*renderer, size, bounds))
+    if (!s_SpriteRectSlot.Get().GetSpriteRect(*renderer, size, bounds))
     {
         SetSizeDelta(Vector2f(1.0f, 1.0f));
         return;
@@ -333,20 +364,9 @@ void RectTransform::FitToSpriteRenderer()
     }
 }
 
-void RectTransform::SetSpriteQuery(SpriteQueryFunction function)
-{
-    s_RectTransformSpriteQuery = function;
-}
-
-void RectTransform::SetReapplyDrivenPropertiesHook(ReapplyDrivenPropertiesFunction function)
-{
-    s_RectTransformReapplyHook = function;
-}
-
 void RectTransform::SendReapplyDrivenProperties()
 {
-    if (s_RectTransformReapplyHook != nullptr)
-        s_RectTransformReapplyHook(*this);
+    s_ReapplyDrivenPropertiesSlot.Get().ReapplyDrivenProperties(*this);
 }
 
 template <typename TransferFunction>

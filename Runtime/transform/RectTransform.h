@@ -19,6 +19,7 @@
 // Main thread only.
 #include <cstdint>
 
+#include "Runtime/core/Utilities/OwnerService.h"
 #include "Runtime/math/AABB.h"
 #include "Runtime/math/Rect.h"
 #include "Runtime/math/Vector2.h"
@@ -30,6 +31,40 @@ extern ScriptMessageId kOnRectTransformDimensionsChange;
 // True when both components are within maxUlps units in the last place; floats
 // of different sign are equal only when they compare equal (+0 and -0).
 bool CompareVector2ApproximatelyUlps(const Vector2f& a, const Vector2f& b, int32_t maxUlps);
+
+namespace UI
+{
+class RectTransform;
+}
+
+// The script-side layout's reapply of the values it drives: an owner service.
+// Owner: Runtime/canvas (registered with its frame hooks). The null object
+// reapplies nothing (logged once).
+class IReapplyDrivenPropertiesService
+{
+public:
+    virtual void ReapplyDrivenProperties(UI::RectTransform& transform) = 0;
+
+protected:
+    ~IReapplyDrivenPropertiesService() = default;
+};
+OwnerServiceSlot<IReapplyDrivenPropertiesService>& ReapplyDrivenPropertiesServiceSlot();
+
+// The sprite of a sprite renderer component, for a rectangle sized to it: an
+// owner service (this module does not link the renderers). Owner:
+// Runtime/renderers (the sprite renderer's class start-up). The null object
+// resolves no sprite (logged once): the rectangle takes size 1 by 1.
+class ISpriteRectService
+{
+public:
+    // Size in world units and local bounds; false when the sprite does not
+    // resolve.
+    virtual bool GetSpriteRect(Velto::Component& spriteRenderer, Vector2f& sizeInUnits, AABB& bounds) = 0;
+
+protected:
+    ~ISpriteRectService() = default;
+};
+OwnerServiceSlot<ISpriteRectService>& SpriteRectServiceSlot();
 
 namespace UI
 {
@@ -89,17 +124,9 @@ class RectTransform : public Transform
     // position by the same x and y.
     void OnTransformChanged(int32_t flags);
 
-    // Tells the script-side layout to reapply the values it drives; nothing
-    // until the scripting bridge registers the call.
+    // Tells the script-side layout to reapply the values it drives, through
+    // IReapplyDrivenPropertiesService; nothing without it.
     void SendReapplyDrivenProperties();
-    using ReapplyDrivenPropertiesFunction = void (*)(RectTransform& transform);
-    static void SetReapplyDrivenPropertiesHook(ReapplyDrivenPropertiesFunction function);
-
-    // The sprite of a sprite renderer component (size in world units and
-    // local bounds); false when it does not resolve. The sprite renderer's
-    // class installs it (this module does not link the renderers).
-    using SpriteQueryFunction = bool (*)(Velto::Component& spriteRenderer, Vector2f& sizeInUnits, AABB& bounds);
-    static void SetSpriteQuery(SpriteQueryFunction function);
 
     // Driven-property bookkeeping of the canvas code: kept nowhere.
     void SetDrivenByObject(Object* object) { (void)object; }

@@ -94,6 +94,7 @@ void RegisterTransformModule()
 // Transform: class set-up and the object life cycle
 
 void RegisterGameObjectTransformRepair();
+void UnregisterGameObjectTransformRepair();
 
 void Transform::InitializeClass()
 {
@@ -104,7 +105,7 @@ void Transform::InitializeClass()
 
 void Transform::CleanupClass()
 {
-    GameObject::SetEnsureUniqueTransformHook(nullptr);
+    UnregisterGameObjectTransformRepair();
     DestroyTransformHierarchyChangeDispatch();
     DestroyTransformChangeDispatch();
 }

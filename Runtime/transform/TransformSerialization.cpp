@@ -323,9 +323,24 @@ bool EnsureUniqueTransform(GameObject& gameObject, int32_t keepLater, int32_t op
         gameObject.MoveComponentToFront(keptIndex);
     return found <= 1;
 }
+
+class TransformRepairService final : public IEnsureUniqueTransformService
+{
+public:
+    bool EnsureUniqueTransform(GameObject& gameObject, int32_t keepLater, int32_t options) override
+    {
+        return ::EnsureUniqueTransform(gameObject, keepLater, options);
+    }
+};
+TransformRepairService s_TransformRepairService;
 } // namespace
 
 void RegisterGameObjectTransformRepair()
 {
-    GameObject::SetEnsureUniqueTransformHook(&EnsureUniqueTransform);
+    EnsureUniqueTransformServiceSlot().Register(&s_TransformRepairService);
+}
+
+void UnregisterGameObjectTransformRepair()
+{
+    EnsureUniqueTransformServiceSlot().Unregister(&s_TransformRepairService);
 }

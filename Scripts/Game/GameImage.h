@@ -12,6 +12,14 @@ namespace tovanix
 inline constexpr const char* kGameImageName = "Assembly - CSharp.dll";
 
 void DescribeGameImage(ambrel::ImageBuilder& image);
+// The image's classes by game area, one file each beside the area's classes.
+// DescribeGameImage calls them in this order, which is the classes'
+// declaration order in the image: data read field by field relies on it.
+void DescribeFlowClasses(ambrel::ImageBuilder& image);
+void DescribeCombatClasses(ambrel::ImageBuilder& image);
+void DescribeMenusClasses(ambrel::ImageBuilder& image);
+void DescribeProgressClasses(ambrel::ImageBuilder& image);
+void DescribeEffectsClasses(ambrel::ImageBuilder& image);
 using GameImageExtension = void (*)(ambrel::ImageBuilder& image);
 void SetGameImageExtension(GameImageExtension extension);
 bool RegisterGameImage();

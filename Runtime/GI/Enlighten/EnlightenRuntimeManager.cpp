@@ -1192,6 +1192,13 @@ bool RunningRuntimeIsGIReady()
 {
     return s_Runtime == nullptr || s_Runtime->IsGIReady();
 }
+
+class RunningRuntimeGIReady final : public IRealtimeGIReadyService
+{
+public:
+    bool IsRealtimeGIReady() override { return RunningRuntimeIsGIReady(); }
+};
+RunningRuntimeGIReady s_RunningRuntimeGIReady;
 } // namespace
 
 EnlightenRuntimeManager* GetEnlightenRuntime()
@@ -1236,7 +1243,7 @@ void InstallEnlightenModule()
         GetEngineCallbacks().GfxDeviceCreated.Register(&UpdateGIOutputTextureFormat);
     }
     SetPlayerLoopSlot(kEnlightenUpdateSlot, &EnlightenRuntimeUpdate);
-    SetRealtimeGIReadyQuery(&RunningRuntimeIsGIReady);
+    RealtimeGIReadyServiceSlot().Register(&s_RunningRuntimeGIReady);
     InstallMetaPass();
     InstallGITextureViewer();
 }
@@ -1249,7 +1256,7 @@ void UninstallEnlightenModule()
     UninstallMetaPass();
     ForgetGIDebugMaterials();
     SetPlayerLoopSlot(kEnlightenUpdateSlot, nullptr);
-    SetRealtimeGIReadyQuery(nullptr);
+    RealtimeGIReadyServiceSlot().Unregister(&s_RunningRuntimeGIReady);
     if (ModuleRegistry::Enlighten() == s_Runtime)
         ModuleRegistry::SetEnlighten(nullptr);
     EnlightenRuntimeManager* runtime = s_Runtime;

@@ -385,15 +385,15 @@ TEST_F(GIUpdateTest, TheModuleIsTheRegistrysGIInterfaceWithItsSlotWhileItRuns)
     EXPECT_EQ(GetPlayerLoopSlot(kEnlightenUpdateSlot), &EnlightenRuntimeUpdate);
     // Reflection probes ask it whether GI converged: not while the scene's
     // systems have no solved output yet.
-    ASSERT_NE(GetRealtimeGIReadyQuery(), nullptr);
+    ASSERT_TRUE(RealtimeGIReadyServiceSlot().IsPresent());
     runtime->SetUpdateManagerOptions(kRecording);
     ModuleRegistry::Enlighten()->UpdateFromSceneMapping(kFolder);
     EXPECT_EQ(runtime->GetRegisteredSystems().Size(), 2u);
-    EXPECT_FALSE(GetRealtimeGIReadyQuery()());
+    EXPECT_FALSE(RealtimeGIReadyServiceSlot().Get().IsRealtimeGIReady());
     PlayerLoopSlotTable[kEnlightenUpdateSlot]();
     PlayerLoopSlotTable[kEnlightenUpdateSlot]();
     EXPECT_EQ(runtime->GetUpdateCount(), 2u);
-    EXPECT_TRUE(GetRealtimeGIReadyQuery()());
+    EXPECT_TRUE(RealtimeGIReadyServiceSlot().Get().IsRealtimeGIReady());
     // Renderers read its RGB9e5 light maps as they are, RGBM ones (and any
     // without a runtime) with the range of 5.
     ASSERT_TRUE(runtime->IsOutputFormat22());
@@ -404,7 +404,7 @@ TEST_F(GIUpdateTest, TheModuleIsTheRegistrysGIInterfaceWithItsSlotWhileItRuns)
     EXPECT_EQ(GetEnlightenRuntime(), nullptr);
     EXPECT_EQ(ModuleRegistry::Enlighten(), nullptr);
     EXPECT_EQ(GetPlayerLoopSlot(kEnlightenUpdateSlot), nullptr);
-    EXPECT_EQ(GetRealtimeGIReadyQuery(), nullptr);
+    EXPECT_FALSE(RealtimeGIReadyServiceSlot().IsPresent());
     UninstallEnlightenModule();
 }
 

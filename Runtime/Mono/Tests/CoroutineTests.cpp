@@ -116,7 +116,7 @@ protected:
     void SetUp() override
     {
         EnsureBridgeForTests();
-        SetGameTimeSource(&m_Clock);
+        GameTimeSourceSlot().Register(&m_Clock);
         m_Manager = static_cast<DelayedCallManager*>(
             Object::Produce(DelayedCallManager::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
         SetManagerInTable(kDelayedCallManagerSlot, m_Manager);
@@ -135,7 +135,7 @@ protected:
         DestroyObject(m_Behaviour);
         SetManagerInTable(kDelayedCallManagerSlot, nullptr);
         DestroyObject(m_Manager);
-        SetGameTimeSource(nullptr);
+        GameTimeSourceSlot().Register(nullptr);
     }
 
     Coroutine* Start(const Ref<IEnumerator>& enumerator, bool expectResult = true)

@@ -408,7 +408,7 @@ void EnsureScriptComponentWorld()
     if (DelayedCallManagerInstance() == nullptr)
         SetManagerInTable(kDelayedCallManagerSlot, calls);
     CreateLazyMethodCache();
-    SetGameTimeSource(&s_ScriptTestClock);
+    GameTimeSourceSlot().Register(&s_ScriptTestClock);
     SetAdvanceFixedStepFunction(&ScriptTestAdvanceFixedStep);
     // The script phases the player's start-up will store.
     SetPlayerLoopSlot(27, &ScriptTestSlot27);

@@ -63,7 +63,7 @@ AnimationCurveQuat MakeConstantRotationCurve(const Quaternionf& value, float len
 AnimationTestScene::AnimationTestScene()
 {
     EnsureTransformTestEnvironment();
-    SetGameTimeSource(&m_Clock);
+    GameTimeSourceSlot().Register(&m_Clock);
 }
 
 AnimationTestScene::~AnimationTestScene()
@@ -72,7 +72,7 @@ AnimationTestScene::~AnimationTestScene()
         DestroyTransformObject(*it);
     for (AnimationClip* clip : m_Clips)
         DestroyObject(clip);
-    SetGameTimeSource(nullptr);
+    GameTimeSourceSlot().Register(nullptr);
 }
 
 GameObject& AnimationTestScene::Object(const char* name, GameObject* parent)

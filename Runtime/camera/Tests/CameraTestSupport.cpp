@@ -53,6 +53,12 @@ GameObject* TestRendererGameObject(BaseRenderer& renderer)
     return static_cast<TestRenderer&>(renderer).m_GameObject;
 }
 
+struct TestRendererGameObjectService final : IRendererGameObjectService
+{
+    GameObject* GetRendererGameObject(BaseRenderer& renderer) override { return TestRendererGameObject(renderer); }
+};
+TestRendererGameObjectService s_TestRendererGameObjectService;
+
 // The renderer side of the cameras' culling: no LOD groups, nothing to update.
 class FakeCameraScene final : public ICameraSceneService
 {
@@ -188,7 +194,7 @@ void InstallCameraTestHooks()
     s_CameraTestServices = std::make_unique<CameraTestServices>();
     CreateScreenManager();
     SetCameraTestScreen(s_CameraTestTextures.screenWidth, s_CameraTestTextures.screenHeight);
-    SetRendererGameObjectQuery(&TestRendererGameObject);
+    RendererGameObjectServiceSlot().Register(&s_TestRendererGameObjectService);
 }
 
 void RemoveCameraTestHooks()

@@ -377,6 +377,15 @@ Velto::Component* AppendComponent(GameObject& gameObject, const RuntimeClassInfo
     gameObject.AddComponentInternal(component);
     return component;
 }
+
+struct AppendComponentService final : IAddComponentWithoutChecksService
+{
+    Velto::Component* AddComponentWithoutChecks(GameObject& gameObject, const RuntimeClassInfo* classInfo) override
+    {
+        return AppendComponent(gameObject, classInfo);
+    }
+};
+AppendComponentService s_AppendComponentService;
 } // namespace
 
 TEST_F(CanvasComponentTest, ACanvasOnAPlainTransformGetsARectTransformInItsPlace)
@@ -386,9 +395,9 @@ TEST_F(CanvasComponentTest, ACanvasOnAPlainTransformGetsARectTransformInItsPlace
     GameObject* child = Node("child", holder);
     holder->GetTransform()->SetLocalPosition(Vector3f(1.0f, 2.0f, 3.0f));
     UI::Canvas* canvas = AddCanvas(*holder);
-    SetAddComponentWithoutChecksHook(&AppendComponent);
+    AddComponentWithoutChecksServiceSlot().Register(&s_AppendComponentService);
     canvas->CheckConsistency();
-    SetAddComponentWithoutChecksHook(nullptr);
+    AddComponentWithoutChecksServiceSlot().Register(nullptr);
 
     Transform* transform = holder->GetTransform();
     ASSERT_NE(transform, nullptr);

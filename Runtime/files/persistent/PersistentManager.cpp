@@ -673,7 +673,7 @@ PersistentManager* CreatePersistentManager()
     hooks.localRefToInstanceID = &PersistentManagerHookLocalRef;
     hooks.instanceIDToLocalRef = &PersistentManagerHookInstanceID;
     SetPersistentManagerHooks(&hooks);
-    SetManagerFileSource(&s_PersistentManagerFileSource);
+    ManagerFileSourceSlot().Register(&s_PersistentManagerFileSource);
     return s_PersistentManagerInstance;
 }
 
@@ -681,7 +681,7 @@ void DestroyPersistentManager()
 {
     if (s_PersistentManagerInstance == nullptr)
         return;
-    SetManagerFileSource(nullptr);
+    ManagerFileSourceSlot().Unregister(&s_PersistentManagerFileSource);
     SetPersistentManagerHooks(nullptr);
     PersistentManager* manager = s_PersistentManagerInstance;
     s_PersistentManagerInstance = nullptr;

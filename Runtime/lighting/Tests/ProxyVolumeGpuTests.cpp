@@ -68,7 +68,7 @@ protected:
     }
     void TearDown() override
     {
-        SetLightProbeProxyVolumeUpdateHook(nullptr);
+        LightProbeProxyVolumeServiceSlot().Register(nullptr);
         GetLightProbeProxyVolumeManager().Remove(m_Volume);
         LightmapLightProbesServiceSlot().Unregister(&m_Probes);
         SetGfxImageServices(GfxImageServices());
@@ -126,7 +126,7 @@ protected:
         device.SetRenderer(kGfxRendererOpenGLCore);
         manager.Update();
         device.SetRenderer(renderer);
-        SetLightProbeProxyVolumeUpdateHook(nullptr);
+        LightProbeProxyVolumeServiceSlot().Register(nullptr);
         ASSERT_TRUE(manager.IsEnabled());
         ASSERT_EQ(1u, manager.GetRenderData().size());
         ASSERT_NE(0, manager.GetRenderData()[0].textureID);

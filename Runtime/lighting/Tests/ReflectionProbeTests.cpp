@@ -275,6 +275,12 @@ bool GIConverged()
 {
     return s_GIConverged;
 }
+
+struct GIConvergedService final : IRealtimeGIReadyService
+{
+    bool IsRealtimeGIReady() override { return GIConverged(); }
+};
+GIConvergedService s_GIConvergedService;
 } // namespace
 
 // With a GI module running, a probe of refresh mode 0 waits until the
@@ -288,13 +294,13 @@ TEST_F(ReflectionProbeManagerTest, ProbesOfRefreshModeZeroWaitForTheGIModule)
     s_GIConverged = false;
     m_Manager->ProcessJobs();
     EXPECT_TRUE(m_Renderer.calls.empty()) << "no query: never ready";
-    SetRealtimeGIReadyQuery(&GIConverged);
+    RealtimeGIReadyServiceSlot().Register(&s_GIConvergedService);
     m_Manager->ProcessJobs();
     EXPECT_TRUE(m_Renderer.calls.empty());
     s_GIConverged = true;
     m_Manager->ProcessJobs();
     EXPECT_FALSE(m_Renderer.calls.empty());
-    SetRealtimeGIReadyQuery(nullptr);
+    RealtimeGIReadyServiceSlot().Register(nullptr);
     ModuleRegistry::SetEnlighten(nullptr);
 }
 

@@ -92,7 +92,7 @@ protected:
     {
         EnsureObjectModelForTests();
         Log().clear();
-        SetGameTimeSource(&m_Clock);
+        GameTimeSourceSlot().Register(&m_Clock);
         m_Manager = NewTestObject<DelayedCallManager>();
         m_Target = NewTestObject<GameObject>();
     }
@@ -100,8 +100,8 @@ protected:
     {
         DestroyObject(m_Manager);
         DestroyObject(m_Target);
-        SetGameTimeSource(nullptr);
-        SetDestroyObjectWithRulesHook(nullptr);
+        GameTimeSourceSlot().Register(nullptr);
+        DestroyObjectWithRulesServiceSlot().Register(nullptr);
     }
 
     void Queue(CallRecord& record, int32_t mode, float delay, float repeatRate = 0.0f, Object* target = nullptr)
@@ -282,9 +282,16 @@ TEST_F(DelayedCallManagerTest, CancelPairAndMatchSelectTheCalls)
 
 Object* s_DestroyedByRule = nullptr;
 
+// Records what the delayed destruction hands over instead of destroying it.
+struct DestructionRecorder final : IDestroyObjectWithRulesService
+{
+    void DestroyObjectWithRules(Object* object, bool) override { s_DestroyedByRule = object; }
+};
+DestructionRecorder s_DestructionRecorder;
+
 TEST_F(DelayedCallManagerTest, ClearingRunsTheRunOnClearCallsOfPresentObjectsThenEveryCleanup)
 {
-    SetDestroyObjectWithRulesHook([](Object* object, bool) { s_DestroyedByRule = object; });
+    DestroyObjectWithRulesServiceSlot().Register(&s_DestructionRecorder);
     s_DestroyedByRule = nullptr;
     SetManagerInTable(kDelayedCallManagerSlot, m_Manager);
     GameObject* gone = NewTestObject<GameObject>();

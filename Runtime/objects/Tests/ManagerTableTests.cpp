@@ -112,11 +112,11 @@ protected:
         for (int32_t slot : kEarlySlots)
             table.classes[slot] = TestSettingsManager::GetClassInfoStatic();
         table.classes[kTagManagerSlot] = TestSettingsManager::GetClassInfoStatic();
-        SetManagerFileSource(&m_Files);
+        ManagerFileSourceSlot().Register(&m_Files);
     }
     void TearDown() override
     {
-        SetManagerFileSource(nullptr);
+        ManagerFileSourceSlot().Register(nullptr);
         for (InstanceID instanceID : m_ObjectIDs)
             DestroyObject(ResolveInstanceID(instanceID));
         GetManagerTable() = m_SavedTable;
@@ -209,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(ManagerTable, LoadGlobalManagersFailureTest, testing::V
 TEST_F(ManagerTableTest, WithoutAFileSourceNothingLoads)
 {
     PutInSettingsFile<TestSettingsManager>(0);
-    SetManagerFileSource(nullptr);
+    ManagerFileSourceSlot().Register(nullptr);
     EXPECT_EQ(
         LoadGlobalManagers(kSettingsPath).c_str(),
         std::string("Failed to load PlayerSettings (internal index #0).\r\nMost likely data file is corrupted, or "

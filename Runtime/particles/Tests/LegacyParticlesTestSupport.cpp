@@ -32,6 +32,15 @@ void LegacyParticlesDestroyRule(Object* object, bool)
     if (auto* gameObject = ObjectCast<GameObject>(object))
         DestroyTransformObject(gameObject);
 }
+
+struct LegacyParticlesDestroyRuleService final : IDestroyObjectWithRulesService
+{
+    void DestroyObjectWithRules(Object* object, bool skipRestrictionCheck) override
+    {
+        LegacyParticlesDestroyRule(object, skipRestrictionCheck);
+    }
+};
+LegacyParticlesDestroyRuleService s_LegacyParticlesDestroyRuleService;
 } // namespace
 
 void LegacyParticlesFixture::SetUp()
@@ -49,7 +58,7 @@ void LegacyParticlesFixture::SetUp()
     m_Time->Update();
     m_Delayed = NewTestObject<DelayedCallManager>();
     SetManagerInTable(kDelayedCallManagerSlot, m_Delayed);
-    SetDestroyObjectWithRulesHook(&LegacyParticlesDestroyRule);
+    DestroyObjectWithRulesServiceSlot().Register(&s_LegacyParticlesDestroyRuleService);
     ReseedStreams();
 }
 
@@ -59,7 +68,7 @@ void LegacyParticlesFixture::TearDown()
         if (auto* gameObject = ObjectCast<GameObject>(FindInstanceIDInMemory(id)))
             DestroyTransformObject(gameObject);
     m_Objects.clear();
-    SetDestroyObjectWithRulesHook(nullptr);
+    DestroyObjectWithRulesServiceSlot().Register(nullptr);
     DestroyObject(m_Delayed);
     DestroyObject(m_Time);
     GetCullingScene().ApplyPendingChanges();

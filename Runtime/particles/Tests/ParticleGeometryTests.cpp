@@ -758,6 +758,15 @@ Velto::Component* GeometryTestAddComponent(GameObject& gameObject, const Runtime
     return component;
 }
 
+struct GeometryTestAddComponentService final : IAddComponentWithoutChecksService
+{
+    Velto::Component* AddComponentWithoutChecks(GameObject& gameObject, const RuntimeClassInfo* classInfo) override
+    {
+        return GeometryTestAddComponent(gameObject, classInfo);
+    }
+};
+GeometryTestAddComponentService s_GeometryTestAddComponentService;
+
 TEST_F(ParticleGeometryRendererTest, StoredFormRoundTripsThroughEveryBackEnd)
 {
     auto* source = NewTestObject<ParticleGeometryRenderer>();
@@ -822,14 +831,14 @@ TEST_F(ParticleGeometryRendererTest, StoredFormRoundTripsThroughEveryBackEnd)
 
 TEST_F(ParticleGeometryRendererTest, ResetOfASystemAddsExactlyOneRenderer)
 {
-    SetAddComponentWithoutChecksHook(&GeometryTestAddComponent);
+    AddComponentWithoutChecksServiceSlot().Register(&s_GeometryTestAddComponentService);
     GameObject* gameObject = NewTransformObject("system");
     m_Objects.push_back(gameObject->GetInstanceID());
     auto* system = NewTestObject<ParticleSystem>();
     gameObject->AddComponentInternal(system);
     system->Reset();
     system->Reset();
-    SetAddComponentWithoutChecksHook(nullptr);
+    AddComponentWithoutChecksServiceSlot().Register(nullptr);
     size_t renderers = 0;
     for (size_t i = 0; i < gameObject->GetComponentCount(); ++i)
         if (ObjectCast<ParticleGeometryRenderer>(gameObject->GetComponentAtIndex(i)) != nullptr)

@@ -215,7 +215,7 @@ void InstallFakeSettingsSource(ModuleLifecycleCallbacks*)
 {
     if (s_FakeFiles != nullptr)
         s_FakeSource.files = s_FakeFiles();
-    SetManagerFileSource(&s_FakeSource);
+    ManagerFileSourceSlot().Register(&s_FakeSource);
 }
 } // namespace
 

@@ -161,15 +161,19 @@ TEST(VeltoPropertySheetTest, OlderLayoutsReadLikeTheCurrentOne)
 
 namespace
 {
-class SheetColorSpaceScope
+class SheetColorSpaceScope final : public IShaderColorSpaceService
 {
 public:
-    explicit SheetColorSpaceScope(bool linear) { SetShaderColorSpaceQuery(linear ? &Linear : &Gamma); }
-    ~SheetColorSpaceScope() { SetShaderColorSpaceQuery(nullptr); }
+    explicit SheetColorSpaceScope(bool linear)
+        : m_Space(linear ? 1 : 0)
+    {
+        ShaderColorSpaceServiceSlot().Register(this);
+    }
+    ~SheetColorSpaceScope() { ShaderColorSpaceServiceSlot().Register(nullptr); }
+    int32_t GetActiveColorSpace() override { return m_Space; }
 
 private:
-    static int32_t Linear() { return 1; }
-    static int32_t Gamma() { return 0; }
+    int32_t m_Space;
 };
 } // namespace
 

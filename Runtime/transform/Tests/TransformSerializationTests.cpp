@@ -27,17 +27,26 @@ Velto::Component* AddPlainTransform(GameObject& gameObject, const RuntimeClassIn
     return component;
 }
 
+struct AddPlainTransformService final : IAddComponentWithoutChecksService
+{
+    Velto::Component* AddComponentWithoutChecks(GameObject& gameObject, const RuntimeClassInfo* classInfo) override
+    {
+        return AddPlainTransform(gameObject, classInfo);
+    }
+};
+AddPlainTransformService s_AddPlainTransformService;
+
 class TransformSerializationTest : public testing::Test
 {
 protected:
     void SetUp() override
     {
         EnsureTransformTestEnvironment();
-        SetAddComponentWithoutChecksHook(&AddPlainTransform);
+        AddComponentWithoutChecksServiceSlot().Register(&s_AddPlainTransformService);
     }
     void TearDown() override
     {
-        SetAddComponentWithoutChecksHook(nullptr);
+        AddComponentWithoutChecksServiceSlot().Register(nullptr);
         for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
             DestroyObject(*it);
     }

@@ -96,6 +96,15 @@ Velto::Component* PmfAddPlainComponent(GameObject& gameObject, const RuntimeClas
     return component;
 }
 
+struct PmfAddPlainComponentService final : IAddComponentWithoutChecksService
+{
+    Velto::Component* AddComponentWithoutChecks(GameObject& gameObject, const RuntimeClassInfo* classInfo) override
+    {
+        return PmfAddPlainComponent(gameObject, classInfo);
+    }
+};
+PmfAddPlainComponentService s_PmfAddPlainComponentService;
+
 class PersistentManagerFileTest : public PersistentManagerTest
 {
 protected:
@@ -106,12 +115,12 @@ protected:
         // Files are read through the asynchronous reader; the manager stops it.
         AsyncReadManager::Initialize();
         m_Manager->SetFileOpener(&OpenSerializedFileForManager);
-        SetAddComponentWithoutChecksHook(&PmfAddPlainComponent);
+        AddComponentWithoutChecksServiceSlot().Register(&s_PmfAddPlainComponentService);
     }
     void TearDown() override
     {
         PersistentManagerTest::TearDown();
-        SetAddComponentWithoutChecksHook(nullptr);
+        AddComponentWithoutChecksServiceSlot().Register(nullptr);
     }
 
     // An object bound to (name, path ID) in the manager, to be written; it is

@@ -38,6 +38,15 @@ Velto::Component* BundleE2EAddPlainComponent(GameObject& gameObject, const Runti
     return component;
 }
 
+struct BundleE2EAddPlainComponentService final : IAddComponentWithoutChecksService
+{
+    Velto::Component* AddComponentWithoutChecks(GameObject& gameObject, const RuntimeClassInfo* classInfo) override
+    {
+        return BundleE2EAddPlainComponent(gameObject, classInfo);
+    }
+};
+BundleE2EAddPlainComponentService s_BundleE2EAddPlainComponentService;
+
 class BundleDownloadEndToEndTest : public PersistentManagerTest
 {
 protected:
@@ -48,7 +57,7 @@ protected:
         PersistentManagerTest::SetUp();
         AsyncReadManager::Initialize();
         m_Manager->SetFileOpener(&OpenSerializedFileForManager);
-        SetAddComponentWithoutChecksHook(&BundleE2EAddPlainComponent);
+        AddComponentWithoutChecksServiceSlot().Register(&s_BundleE2EAddPlainComponentService);
         ASSERT_TRUE(m_Server.IsRunning());
         InstallPlatformWebRequests();
         InstallStreamedBundleDownloads();
@@ -60,7 +69,7 @@ protected:
         ReleaseRunningStreamedBundleDownloads();
         DestroyAssetBundleManager();
         PersistentManagerTest::TearDown();
-        SetAddComponentWithoutChecksHook(nullptr);
+        AddComponentWithoutChecksServiceSlot().Register(nullptr);
     }
 
     template <typename T>

@@ -313,7 +313,7 @@ protected:
     void SetUp() override
     {
         EnsureObjectModelForTests();
-        SetGameTimeSource(&clock);
+        GameTimeSourceSlot().Register(&clock);
         manager = NewTestObject<DelayedCallManager>();
         SetManagerInTable(kDelayedCallManagerSlot, manager);
         owner = NewTestObject<GameObject>();
@@ -330,7 +330,7 @@ protected:
             DestroyObject(owner);
         SetManagerInTable(kDelayedCallManagerSlot, nullptr);
         DestroyObject(manager);
-        SetGameTimeSource(nullptr);
+        GameTimeSourceSlot().Register(nullptr);
     }
     void NextFrame()
     {

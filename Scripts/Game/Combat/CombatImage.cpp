@@ -1,0 +1,155 @@
+#include "Scripts/Game/GameImage.h"
+
+#include "Platform/ambrel/ClassBuilder.h"
+#include "Scripts/Game/Combat/AbilityManager.h"
+#include "Scripts/Game/Combat/BigDaddyAnimation.h"
+#include "Scripts/Game/Combat/Coin.h"
+#include "Scripts/Game/Combat/CombatServices.h"
+#include "Scripts/Game/Combat/FrameStripMesh.h"
+#include "Scripts/Game/Combat/GUIButtonPowerUp.h"
+#include "Scripts/Game/Combat/Gem.h"
+#include "Scripts/Game/Combat/Meteor.h"
+#include "Scripts/Game/Combat/Monster.h"
+#include "Scripts/Game/Combat/MonsterBoss.h"
+#include "Scripts/Game/Combat/MonsterCannon.h"
+#include "Scripts/Game/Combat/MonsterCrasherObject.h"
+#include "Scripts/Game/Combat/MonsterManager.h"
+#include "Scripts/Game/Combat/PathSwitch.h"
+#include "Scripts/Game/Combat/RNS.h"
+#include "Scripts/Game/Combat/SlowCloudObject.h"
+#include "Scripts/Game/Combat/StormCloudObject.h"
+#include "Scripts/Game/Combat/Template.h"
+#include "Scripts/Game/Combat/TornadoObject.h"
+#include "Scripts/Game/Combat/Tower.h"
+#include "Scripts/Game/Combat/TowerAnimation.h"
+#include "Scripts/Game/Combat/TowerBooster.h"
+#include "Scripts/Game/Combat/TowerBullet.h"
+#include "Scripts/Game/Combat/TowerBulletBeam.h"
+#include "Scripts/Game/Combat/TowerBulletInstant.h"
+#include "Scripts/Game/Combat/TowerBulletLob.h"
+#include "Scripts/Game/Combat/TowerBulletSniper.h"
+#include "Scripts/Game/Combat/TowerKinds.h"
+#include "Scripts/Game/Combat/TowerLinkBeam.h"
+#include "Scripts/Game/Combat/TowerManager.h"
+#include "Scripts/Game/Combat/TowerMenu.h"
+#include "Scripts/Game/Combat/TowerPlace.h"
+#include "Scripts/Game/Combat/TowerRange.h"
+#include "Scripts/Game/Combat/TowerResearch.h"
+#include "Scripts/Game/Combat/TowerShootAll.h"
+#include "Scripts/Game/Combat/TowerWeapon.h"
+#include "Scripts/Game/Combat/TransformSearch.h"
+#include "Scripts/Game/Combat/Wave.h"
+#include "Scripts/VeltoEngine/Physics.h"
+
+namespace tovanix
+{
+void DescribeCombatClasses(ambrel::ImageBuilder& image)
+{
+    image.Add<RNSNode>("tovanix", "RNSNode");
+    image.Add<RNS>("tovanix", "RNS");
+    image.Add<MonsterJump>("tovanix", "MonsterJump");
+    image.Add<SpeedModifier>("tovanix", "SpeedModifier");
+    image.Add<MonsterProgressComparer>("tovanix", "MonsterProgressComparer");
+    image.Add<HealthBarStrip>("tovanix", "HealthBarStrip");
+    image.Add<MonsterState>("tovanix", "MonsterState");
+    image.Add<Monster>("tovanix", "Monster");
+    image.Add<BossProgressBar>("tovanix", "BossProgressBar");
+    image.Add<MonsterBoss>("tovanix", "MonsterBoss");
+    image.Add<MonsterDistance>("tovanix", "MonsterDistance");
+    image.Add<MonsterDistanceComparer>("tovanix", "MonsterDistanceComparer");
+    image.Add<MonsterHeightComparer>("tovanix", "MonsterHeightComparer");
+    image.Add<MonsterManager>("tovanix", "MonsterManager");
+    image.Add<GoToRandPath>("tovanix", "GoToRandPath");
+    image.Add<ReturnToRandPath>("tovanix", "ReturnToRandPath");
+    image.Add<MonsterCannonTarget>("tovanix", "MonsterCannonTarget");
+    image.Add<MonsterCannonMuzzle>("tovanix", "MonsterCannonMuzzle");
+    image.Add<MonsterCannon>("tovanix", "MonsterCannon");
+    image.Add<OutAngleRange>("tovanix", "OutAngleRange");
+    image.Add<MonsterOutAngle>("tovanix", "MonsterOutAngle");
+    image.Add<ClipStep>("tovanix", "ClipStep");
+    image.Add<ClipSequence>("tovanix", "ClipSequence");
+    image.Add<BigDaddyAnimation>("tovanix", "BigDaddyAnimation");
+    image.Add<WaveRun>("tovanix", "WaveRun");
+    image.Add<WaveEntry>("tovanix", "WaveEntry");
+    image.Add<WaveSoundSet>("tovanix", "WaveSoundSet");
+    image.Add<Wave>("tovanix", "Wave");
+    image.Add<WaveEndless>("tovanix", "WaveEndless");
+    image.Add<TowerRecord>("tovanix", "TowerRecord");
+    image.Add<TowerPendingShot>("tovanix", "TowerPendingShot");
+    image.Add<Tower>("tovanix", "Tower");
+    image.Add<TowerBooster>("tovanix", "TowerBooster");
+    image.Add<TowerBasic>("tovanix", "TowerBasic");
+    image.Add<TowerAimedShot>("tovanix", "TowerAimedShot");
+    image.Add<TowerRedSlow>("tovanix", "TowerRedSlow");
+    image.Add<TowerGeneral>("tovanix", "TowerGeneral");
+    image.Add<TowerShootAll>("tovanix", "TowerShootAll");
+    image.Add<TowerShootAll::QueuedShot>("tovanix", "TowerShootAll/QueuedShot");
+    image.Add<TowerShootAll::BarrelRow>("tovanix", "TowerShootAll/BarrelRow");
+    image.Add<TowerLinkBeam>("tovanix", "TowerLinkBeam");
+    image.Add<TowerLinkBeam::LinkRecord>("tovanix", "TowerLinkBeam/LinkRecord");
+    image.Add<TowerLinkBeam::PointShot>("tovanix", "TowerLinkBeam/PointShot");
+    image.Add<TowerRange>("tovanix", "TowerRange");
+    image.Add<TowerRangeGlow>("tovanix", "TowerRangeGlow");
+    image.Add<TowerPlace>("tovanix", "TowerPlace");
+    image.Add<TowerPlaceTrigger>("tovanix", "TowerPlaceTrigger");
+    image.Add<TowerManager>("tovanix", "TowerManager");
+    image.Add<TowerChargeSprite>("tovanix", "TowerChargeSprite");
+    image.Add<TowerStripAnimation>("tovanix", "TowerStripAnimation");
+    image.Add<TowerAnimation>("tovanix", "TowerAnimation");
+    image.Add<TowerWeapon>("tovanix", "TowerWeapon");
+    image.Add<TowerBulletBase>("tovanix", "TowerBulletBase");
+    image.Add<TowerBullet>("tovanix", "TowerBullet");
+    image.Add<LifeTime>("tovanix", "LifeTime");
+    image.Add<TowerBulletLob>("tovanix", "TowerBulletLob");
+    image.Add<TowerBulletTwin>("tovanix", "TowerBulletTwin");
+    image.Add<TowerBulletInstantHit>("tovanix", "TowerBulletInstantHit");
+    image.Add<TowerBulletSingle>("tovanix", "TowerBulletSingle");
+    image.Add<TowerBulletDual>("tovanix", "TowerBulletDual");
+    image.Add<TowerBulletLaser>("tovanix", "TowerBulletLaser");
+    image.Add<TowerBulletRayPair>("tovanix", "TowerBulletRayPair");
+    image.Add<TowerBulletTwin1>("tovanix", "TowerBulletTwin1");
+    image.Add<TowerBulletSniper>("tovanix", "TowerBulletSniper");
+    image.Add<BeamSprite>("tovanix", "BeamSprite");
+    image.Add<TowerBulletSpriteBeam>("tovanix", "TowerBulletSpriteBeam");
+    image.Add<AbilityManager>("tovanix", "AbilityManager");
+    image.Add<EarthquakeSettings>("tovanix", "EarthquakeSettings");
+    image.Add<MoneyRainSettings>("tovanix", "MoneyRainSettings");
+    image.Add<MeteorShowerSettings>("tovanix", "MeteorShowerSettings");
+    image.Add<PrefabSettings>("tovanix", "PrefabSettings");
+    image.Add<SlowCloudSettings>("tovanix", "SlowCloudSettings");
+    image.Add<StormCloudSettings>("tovanix", "StormCloudSettings");
+    image.Add<TornadoSettings>("tovanix", "TornadoSettings");
+    image.Add<CrasherSettings>("tovanix", "CrasherSettings");
+    image.Add<Template>("tovanix", "Template");
+    image.Add<Earthquake>("tovanix", "Earthquake");
+    image.Add<MoneyRain>("tovanix", "MoneyRain");
+    image.Add<UpgradeAllTowers>("tovanix", "UpgradeAllTowers");
+    image.Add<MeteorShower>("tovanix", "MeteorShower");
+    image.Add<PowerUpSlowCloud>("tovanix", "PowerUpSlowCloud");
+    image.Add<PowerUpStormCloud>("tovanix", "PowerUpStormCloud");
+    image.Add<PowerUpMonsterCrasher>("tovanix", "PowerUpMonsterCrasher");
+    image.Add<PowerUpTornado>("tovanix", "PowerUpTornado");
+    image.Add<GUIButtonPowerUp>("tovanix", "GUIButtonPowerUp");
+    image.Add<Meteor>("tovanix", "Meteor");
+    image.Add<MonsterCrasherObject>("tovanix", "MonsterCrasherObject");
+    image.Add<SlowCloudObject>("tovanix", "SlowCloudObject");
+    image.Add<StormCloudObject>("tovanix", "StormCloudObject");
+    image.Add<TornadoObject>("tovanix", "TornadoObject");
+    image.Add<CoinState>("tovanix", "CoinState");
+    image.Add<Coin>("tovanix", "Coin");
+    image.Add<GemLikeCoinState>("tovanix", "GemLikeCoinState");
+    image.Add<GemLikeCoin>("tovanix", "GemLikeCoin");
+    image.Add<GemPoolSlot>("tovanix", "GemPoolSlot");
+    image.Add<GemsPool>("tovanix", "GemsPool");
+    image.Add<Gem>("tovanix", "Gem");
+    image.Add<CarriedGem>("tovanix", "CarriedGem");
+    image.Add<Collectible>("tovanix", "Collectible");
+    image.Add<TowerPlaceManager>("tovanix", "TowerPlaceManager");
+    image.Add<TowerMenu>("tovanix", "TowerMenu");
+    image.Add<GuiButtonSell>("tovanix", "GuiButtonSell");
+    image.Add<GUIButtonUpgrade>("tovanix", "GUIButtonUpgrade");
+    image.Add<TowerResearchItem>("tovanix", "TowerResearchItem");
+    image.Add<TowerResearchState>("tovanix", "TowerResearchState");
+    image.Add<TowerResearch>("tovanix", "TowerResearch");
+}
+} // namespace tovanix

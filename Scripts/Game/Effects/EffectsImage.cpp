@@ -1,0 +1,160 @@
+#include "Scripts/Game/GameImage.h"
+
+#include "Platform/ambrel/ClassBuilder.h"
+#include "Scripts/Game/Effects/AnimationPlayers.h"
+#include "Scripts/Game/Effects/AnimationSequence.h"
+#include "Scripts/Game/Effects/ColourFades.h"
+#include "Scripts/Game/Effects/CurvePathFollower.h"
+#include "Scripts/Game/Effects/DepthPlacement.h"
+#include "Scripts/Game/Effects/EaseMath.h"
+#include "Scripts/Game/Effects/EffectFreezer.h"
+#include "Scripts/Game/Effects/EffectRecords.h"
+#include "Scripts/Game/Effects/EffectSequencer.h"
+#include "Scripts/Game/Effects/EffectServices.h"
+#include "Scripts/Game/Effects/FxManager.h"
+#include "Scripts/Game/Effects/GuiQuads.h"
+#include "Scripts/Game/Effects/MotionEffects.h"
+#include "Scripts/Game/Effects/ObjectLife.h"
+#include "Scripts/Game/Effects/OffsetScrollers.h"
+#include "Scripts/Game/Effects/OverlayImageEffect.h"
+#include "Scripts/Game/Effects/PaneAndCounters.h"
+#include "Scripts/Game/Effects/ParticleEffects.h"
+#include "Scripts/Game/Effects/PathStrip.h"
+#include "Scripts/Game/Effects/ScaleEffects.h"
+#include "Scripts/Game/Effects/SheetAnimators.h"
+#include "Scripts/Game/Effects/SoundComponents.h"
+#include "Scripts/Game/Effects/SplinePaths.h"
+#include "Scripts/Game/Effects/SplineStrip.h"
+#include "Scripts/Game/Effects/SplineSweeps.h"
+#include "Scripts/Game/Effects/SpriteBatch.h"
+#include "Scripts/Game/Effects/SwayingStrips.h"
+#include "Scripts/Game/Effects/TouchRotation.h"
+#include "Scripts/Game/Effects/TransitionEffect.h"
+#include "Scripts/Game/Flow/AppBootstrap.h"
+#include "Scripts/Game/Flow/BundleDownloader.h"
+#include "Scripts/Game/Flow/StartupHelpers.h"
+#include "Scripts/Game/Menus/ContentDownloadScreen.h"
+
+namespace tovanix
+{
+void DescribeEffectsClasses(ambrel::ImageBuilder& image)
+{
+    image.Add<SoundVoicePool>("tovanix", "SoundVoicePool");
+    image.Add<SoundPlayer>("tovanix", "SoundPlayer");
+    image.Add<FxEntry>("tovanix", "FxEntry");
+    image.Add<FxManager>("tovanix", "FxManager");
+    image.Add<MusicManager>("tovanix", "MusicManager");
+    image.Add<AudioFader>("tovanix", "AudioFader");
+    image.Add<EffectFreezer>("tovanix", "EffectFreezer");
+    image.Add<ScaleObjFromZero>("tovanix", "ScaleObjFromZero");
+    image.Add<ScaleObjGrow>("tovanix", "ScaleObjGrow");
+    image.Add<ScaleObjToZero>("tovanix", "ScaleObjToZero");
+    image.Add<ScaleShake>("tovanix", "ScaleShake");
+    image.Add<ShrinkAndDestroy>("tovanix", "ShrinkAndDestroy");
+    image.Add<TwoPointMover>("tovanix", "TwoPointMover");
+    image.Add<OrbitAroundOrigin>("tovanix", "OrbitAroundOrigin");
+    image.Add<RandomSpin>("tovanix", "RandomSpin");
+    image.Add<PeriodicDash>("tovanix", "PeriodicDash");
+    image.Add<CurveSwing>("tovanix", "CurveSwing");
+    image.Add<ConstantVelocityMover>("tovanix", "ConstantVelocityMover");
+    image.Add<StageSelIcon>("tovanix", "StageSelIcon");
+    image.Add<DepthHeightPlacer>("tovanix", "DepthHeightPlacer");
+    image.Add<DebugFrameCounter>("tovanix", "DebugFrameCounter");
+    image.Add<AppBootstrap>("tovanix", "AppBootstrap");
+    image.Add<SceneBootstrap>("tovanix", "SceneBootstrap");
+    image.Add<PersistentObject>("tovanix", "PersistentObject");
+    image.Add<DesktopWindowHelper>("tovanix", "DesktopWindowHelper");
+    image.Add<ArrayTools>("tovanix", "ArrayTools");
+    image.Add<ArrayTools::LabelAttribute>("tovanix", "ArrayTools/LabelAttribute");
+    image.Add<ArrayTools::ToggleLabelAttribute>("tovanix", "ArrayTools/ToggleLabelAttribute");
+    image.Add<BundleDownloader>("tovanix", "BundleDownloader");
+    image.Add<ContentBundleEntry>("tovanix", "ContentBundleEntry");
+    image.Add<ContentDownloadScreen>("tovanix", "ContentDownloadScreen");
+    image.Add<AnimationSequenceStep>("tovanix", "AnimationSequenceStep");
+    image.Add<AnimationSequence>("tovanix", "AnimationSequence");
+    image.Add<SpriteFrame>("tovanix", "SpriteFrame");
+    image.Add<SpriteRequest>("tovanix", "SpriteRequest");
+    image.Add<SpriteMeshBuilder>("tovanix", "SpriteMeshBuilder");
+    image.Add<SpriteManager>("tovanix", "SpriteManager");
+    image.Add<BulletsSpriteManager>("tovanix", "BulletsSpriteManager");
+    image.Add<FastGUITextureC>("tovanix", "FastGUITextureC");
+    image.Add<GUIQuad>("tovanix", "GUIQuad");
+    image.Add<OrientedQuad>("tovanix", "OrientedQuad");
+    image.Add<GUICtrlProgressBar>("tovanix", "GUICtrlProgressBar");
+    image.Add<ProgressBarScript>("tovanix", "ProgressBarScript");
+    image.Add<MyProgressBar>("tovanix", "MyProgressBar");
+    image.Add<FadeInOnce>("tovanix", "FadeInOnce");
+    image.Add<ColorFlash>("tovanix", "ColorFlash");
+    image.Add<RendererFade>("tovanix", "RendererFade");
+    image.Add<QuadFaderBase>("tovanix", "QuadFaderBase");
+    image.Add<QuadFade>("tovanix", "QuadFade");
+    image.Add<QuadFadeVisible>("tovanix", "QuadFadeVisible");
+    image.Add<QuadGroupFade>("tovanix", "QuadGroupFade");
+    image.Add<EaseMath>("tovanix", "EaseMath");
+    image.Add<SplineNode>("tovanix", "SplineNode");
+    image.Add<SNS>("tovanix", "SNS");
+    image.Add<SplinePath>("tovanix", "SplinePath");
+    image.Add<SplineStrip>("tovanix", "SplineStrip");
+    image.Add<CurvePathFollower>("tovanix", "CurvePathFollower");
+    image.Add<PlanetNebula>("tovanix", "PlanetNebula");
+    image.Add<SplineTube>("tovanix", "SplineTube");
+    image.Add<StripMesh>("tovanix", "StripMesh");
+    image.Add<SwayingStrip>("tovanix", "SwayingStrip");
+    image.Add<GrowingTail>("tovanix", "GrowingTail");
+    image.Add<PathStrip>("tovanix", "PathStrip");
+    image.Add<FadeSettings>("tovanix", "FadeSettings");
+    image.Add<PopSettings>("tovanix", "PopSettings");
+    image.Add<PulseSettings>("tovanix", "PulseSettings");
+    image.Add<TransitionEffect>("tovanix", "TransitionEffect");
+    image.Add<SequenceStep>("tovanix", "SequenceStep");
+    image.Add<EffectSequencer>("tovanix", "EffectSequencer");
+    image.Add<TwoPhaseEffect>("tovanix", "TwoPhaseEffect");
+    image.Add<EmitterLifeTime>("tovanix", "EmitterLifeTime");
+    image.Add<HomingSpark>("tovanix", "HomingSpark");
+    image.Add<HomingSparkStream>("tovanix", "HomingSparkStream");
+    image.Add<FXTowerSell>("tovanix", "FXTowerSell");
+    image.Add<SheetSequence>("tovanix", "SheetSequence");
+    image.Add<SheetAnimator>("tovanix", "SheetAnimator");
+    image.Add<SheetStripAnimator>("tovanix", "SheetStripAnimator");
+    image.Add<PauseSheetAnimator>("tovanix", "PauseSheetAnimator");
+    image.Add<AnimationSpeedSetter>("tovanix", "AnimationSpeedSetter");
+    image.Add<WrapModeEntry>("tovanix", "WrapModeEntry");
+    image.Add<AnimationWrapSetter>("tovanix", "AnimationWrapSetter");
+    image.Add<SheetMarker>("tovanix", "SheetMarker");
+    image.Add<SheetFrameTimes>("tovanix", "SheetFrameTimes");
+    image.Add<RandomOffsetFlicker>("tovanix", "RandomOffsetFlicker");
+    image.Add<TripleOffsetScroller>("tovanix", "TripleOffsetScroller");
+    image.Add<UvScrollEntry>("tovanix", "UvScrollEntry");
+    image.Add<MaterialUvScroller>("tovanix", "MaterialUvScroller");
+    image.Add<SteppedOffsetScroller>("tovanix", "SteppedOffsetScroller");
+    image.Add<InvokedOffsetScroller>("tovanix", "InvokedOffsetScroller");
+    image.Add<GridOffsetStepper>("tovanix", "GridOffsetStepper");
+    image.Add<SharedGridOffsetStepper>("tovanix", "SharedGridOffsetStepper");
+    image.Add<DualOffsetScroller>("tovanix", "DualOffsetScroller");
+    image.Add<MeshUvScroller>("tovanix", "MeshUvScroller");
+    image.Add<RandomTexturePicker>("tovanix", "RandomTexturePicker");
+    image.Add<ManagedSound>("tovanix", "ManagedSound");
+    image.Add<DJ>("tovanix", "DJ");
+    image.Add<GrandparentAnimationTrigger>("tovanix", "GrandparentAnimationTrigger");
+    image.Add<AudioClipUtil>("tovanix", "AudioClipUtil");
+    image.Add<QuadFrameAnimator>("tovanix", "QuadFrameAnimator");
+    image.Add<Wing>("tovanix", "Wing");
+    image.Add<KeyAnimationPlayer>("tovanix", "KeyAnimationPlayer");
+    image.Add<PathEffectRunner>("tovanix", "PathEffectRunner");
+    image.Add<ScatterSpawner>("tovanix", "ScatterSpawner");
+    image.Add<PopAndFade>("tovanix", "PopAndFade");
+    image.Add<NoChildsHarakiri>("tovanix", "NoChildsHarakiri");
+    image.Add<ObjectDetectionRng>("tovanix", "ObjectDetectionRng");
+    image.Add<Preloader>("tovanix", "Preloader");
+    image.Add<CameraEnabler>("tovanix", "CameraEnabler");
+    image.Add<GUICtrlRotate>("tovanix", "GUICtrlRotate");
+    image.Add<GUIPane>("tovanix", "GUIPane");
+    image.Add<AchievementCounter>("tovanix", "AchievementCounter");
+    image.Add<GizmoText>("tovanix", "GizmoText");
+    image.Add<OverlayImageEffect>("tovanix", "OverlayImageEffect");
+    image.Add<ColorSetting>("tovanix", "ColorSetting");
+    image.Add<SettingsRecord>("tovanix", "SettingsRecord");
+    image.Add<EffectMarkerA>("tovanix", "EffectMarkerA");
+    image.Add<EffectMarkerB>("tovanix", "EffectMarkerB");
+}
+} // namespace tovanix

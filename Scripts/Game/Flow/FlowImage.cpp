@@ -1,0 +1,97 @@
+#include "Scripts/Game/GameImage.h"
+
+#include "Platform/ambrel/ClassBuilder.h"
+#include "Scripts/Game/Flow/AlphaBlinker.h"
+#include "Scripts/Game/Flow/AppBootstrap.h"
+#include "Scripts/Game/Flow/AspectLayout.h"
+#include "Scripts/Game/Flow/BundleDownloader.h"
+#include "Scripts/Game/Flow/CameraZoom.h"
+#include "Scripts/Game/Flow/CoinsManager.h"
+#include "Scripts/Game/Flow/DebugID.h"
+#include "Scripts/Game/Flow/FlowServices.h"
+#include "Scripts/Game/Flow/FrameProfiler.h"
+#include "Scripts/Game/Flow/GameBehaviour.h"
+#include "Scripts/Game/Flow/GameClock.h"
+#include "Scripts/Game/Flow/GameStatus.h"
+#include "Scripts/Game/Flow/HelperClass.h"
+#include "Scripts/Game/Flow/HudButtons.h"
+#include "Scripts/Game/Flow/InitSaveGame.h"
+#include "Scripts/Game/Flow/Level.h"
+#include "Scripts/Game/Flow/Localizer.h"
+#include "Scripts/Game/Flow/ObjectLookup.h"
+#include "Scripts/Game/Flow/SceneLoader.h"
+#include "Scripts/Game/Flow/StartupHelpers.h"
+#include "Scripts/Game/Flow/TapSelection.h"
+#include "Scripts/Game/Flow/TouchQuery.h"
+#include "Scripts/Game/Flow/Tutorial.h"
+#include "Scripts/Game/Flow/TutorialChallenges.h"
+#include "Scripts/Game/Flow/TutorialSteps.h"
+#include "Scripts/Game/Flow/WaveManager.h"
+
+namespace tovanix
+{
+void DescribeFlowClasses(ambrel::ImageBuilder& image)
+{
+    image.Add<GameClock>("tovanix", "GameClock");
+    image.Add<LevelStats>("tovanix", "LevelStats");
+    image.Add<GameStatus>("tovanix", "GameStatus");
+    image.Add<GameStatusNoDefeat>("tovanix", "GameStatusNoDefeat");
+    image.Add<GameStatusNoLivesRecord>("tovanix", "GameStatusNoLivesRecord");
+    image.Add<GameStatusFullLives>("tovanix", "GameStatusFullLives");
+    image.Add<GameStatusNoScore>("tovanix", "GameStatusNoScore");
+    image.Add<Level>("tovanix", "Level");
+    image.Add<WaveManager>("tovanix", "WaveManager");
+    image.Add<CoinsManager>("tovanix", "CoinsManager");
+    image.Add<TowerBar>("tovanix", "GUICamera/TowerBar");
+    image.Add<GUICamera>("tovanix", "GUICamera");
+    image.Add<GUITowerButton>("tovanix", "GUITowerButton");
+    image.Add<GUIButtonSpeed>("tovanix", "GUIButtonSpeed");
+    image.Add<GUIButtonPause>("tovanix", "GUIButtonPause");
+    image.Add<GUIButtonPlay>("tovanix", "GUIButtonPlay");
+    image.Add<AchievementTracker>("tovanix", "AchievementTracker");
+    image.Add<ObjectLookup>("tovanix", "ObjectLookup");
+    image.Add<MessageBroadcast>("tovanix", "MessageBroadcast");
+    image.Add<AlphaBlinker>("tovanix", "AlphaBlinker");
+    image.Add<LegacyDeviceHider>("tovanix", "LegacyDeviceHider");
+    image.Add<FrameProfiler>("tovanix", "FrameProfiler");
+    image.Add<DebugWindow>("tovanix", "DebugWindow");
+    image.Add<InitSaveGame>("tovanix", "InitSaveGame");
+    image.Add<DebugID>("tovanix", "DebugID");
+    image.Add<TouchQuery>("tovanix", "TouchQuery");
+    image.Add<AutoPlayer>("tovanix", "AutoPlayer");
+    image.Add<AutoPlayerAction>("tovanix", "AutoPlayerAction");
+    image.Add<BuildAction>("tovanix", "BuildAction");
+    image.Add<UpgradeAction>("tovanix", "UpgradeAction");
+    image.Add<MarkerAction>("tovanix", "MarkerAction");
+    image.Add<TowerTally>("tovanix", "TowerTally");
+    image.Add<TouchController>("tovanix", "TouchController");
+    image.Add<TapSelection>("tovanix", "TapSelection");
+    image.Add<CameraInput>("tovanix", "CameraInput");
+    image.Add<CameraIntroZoom>("tovanix", "CameraIntroZoom");
+    image.Add<CameraZoom>("tovanix", "CameraZoom");
+    image.Add<Drag>("tovanix", "Drag");
+    image.Add<HelperClass>("tovanix", "HelperClass");
+    image.Add<HelperClass::ChildDistance>("tovanix", "HelperClass/ChildDistance");
+    image.Add<AspectLayoutEntry>("tovanix", "AspectLayoutEntry");
+    image.Add<CameraAspectSizeEntry>("tovanix", "CameraAspectSizeEntry");
+    image.Add<AspectLayout>("tovanix", "AspectLayout");
+    image.Add<CameraAspectSize>("tovanix", "CameraAspectSize");
+    image.Add<DeviceOrientationFollower>("tovanix", "DeviceOrientationFollower");
+    image.Add<CinematicBars>("tovanix", "CinematicBars");
+    image.Add<TutorialHintGroup>("tovanix", "TutorialHintGroup");
+    image.Add<Tutorial>("tovanix", "Tutorial");
+    image.Add<WaveHint>("tovanix", "WaveHint");
+    image.Add<WaveHelpPage>("tovanix", "WaveHelpPage");
+    image.Add<AbilityHelpPage>("tovanix", "AbilityHelpPage");
+    image.Add<TutorialFirstStage>("tovanix", "TutorialFirstStage");
+    image.Add<TutorialGuideStep>("tovanix", "TutorialGuideStep");
+    image.Add<TutorialAbilityStep>("tovanix", "TutorialAbilityStep");
+    image.Add<TutorialWaveStep>("tovanix", "TutorialWaveStep");
+    image.Add<TutorialWaveReadyStep>("tovanix", "TutorialWaveReadyStep");
+    image.Add<TutorialHelpPages>("tovanix", "TutorialHelpPages");
+    image.Add<TutorialChallenge>("tovanix", "TutorialChallenge");
+    image.Add<TutorialKillChallenge>("tovanix", "TutorialKillChallenge");
+    image.Add<TutorialAbilityChallenge>("tovanix", "TutorialAbilityChallenge");
+    image.Add<TutorialCoinChallenge>("tovanix", "TutorialCoinChallenge");
+}
+} // namespace tovanix
