@@ -713,8 +713,8 @@ def sun(light):
     fields = {"m_Type": 1, "m_Color": rgba, "m_Intensity": intensity, "m_CullingMask": {"m_Bits": BATTLE_MASK}}
     if shadows is not None:
         # Hard shadows (the quality level the game plays at has no soft
-        # ones), half dark, at the light's own high resolution so that a
-        # small walker's shadow keeps its shape on a field this wide.
+        # ones) of the given strength, at the light's own high resolution so
+        # that a small walker's shadow keeps its shape on a field this wide.
         fields["m_Shadows"] = {"m_Type": 1, "m_Strength": shadows, "m_Resolution": 2}
     return {"gameObject": "Sun", "transform": {"m_LocalPosition": vec(0, 10, 0),
                                                "m_LocalRotation": sun_rotation(pitch, yaw)},
