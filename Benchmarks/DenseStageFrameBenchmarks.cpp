@@ -194,8 +194,8 @@ void DenseStageFrameOf60Monsters(benchmark::State& state)
         device.screenHeight = static_cast<double>(kHeight);
         device.screenScale = 1.0;
         kit::SetCurrentDevice(device);
-        std::vector<std::string> words = {"DenseStageFrameBenchmarks", "-bundle", bundle, "-fakeclock", "-seed", "7",
-                                          "-frames", "30000"};
+        std::vector<std::string> words = {
+            "DenseStageFrameBenchmarks", "-bundle", bundle, "-fakeclock", "-seed", "7", "-frames", "30000"};
         std::vector<char*> argv;
         for (std::string& word : words)
             argv.push_back(word.data());

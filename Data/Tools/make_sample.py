@@ -357,7 +357,7 @@ def shared_objects():
                       # The lit stages' ground: lit by their lights, it takes
                       # the shadows the sun casts; the graphics settings' mask
                       # shader gathers those into the screen.
-                      ("Shadowed Lit", "shadowed-lit"), ("Screen-space Shadows", "screen-space-shadows")]:
+                      ("Shadowed Lit Textured", "shadowed-lit-textured"), ("Screen-space Shadows", "screen-space-shadows")]:
         objs.append({"class": "Shader", "name": key, "generate": {"shader": kind}})
     # Textures.
     objs += [
@@ -799,14 +799,14 @@ def stage(stage_key, lives, money, places, paths, waves, ground, gems=(0, 0), dr
             "width": 128, "height": 128, "noise": {"colors": [tint_a, tint_b], "scale": 8, "seed": 11}}}},
         {"class": "Texture2D", "name": "Road Texture", "generate": {"texture": {
             "width": 64, "height": 64, "noise": {"colors": [[150, 120, 80, 255], [185, 155, 110, 255]], "scale": 4, "seed": 5}}}},
-        material("Ground Material", ref("Shadowed Lit" if light else "Textured"), "Ground Texture"),
-        material("Road Material", ref("Shadowed Lit" if light else "Textured"), "Road Texture"),
+        material("Ground Material", ref("Shadowed Lit Textured" if light else "Textured"), "Ground Texture"),
+        material("Road Material", ref("Shadowed Lit Textured" if light else "Textured"), "Road Texture"),
         mesh("Ground Mesh", {"shape": "quad", "size": [44, 26], "plane": "xz", "offset": [0, 0, 1]}),
         {"gameObject": "Ground", "components": [filt("Ground Mesh"), renderer(["Ground Material"])]},
     ]
     place_material = ref("Place Material")
     if light:
-        objs += [sun(light), material("Lit Place Material", ref("Shadowed Lit"), None, colour(0.55, 0.5, 0.42, 1.0))]
+        objs += [sun(light), material("Lit Place Material", ref("Shadowed Lit Textured"), None, colour(0.55, 0.5, 0.42, 1.0))]
         place_material = "Lit Place Material"
     for pname, points in paths.items():
         objs.append(path_object(pname, points))

@@ -86,9 +86,10 @@
 //                                                         alpha x _MainTex's alpha
 //   "two-layer"             "Velto/Two Layer"             as textured x _DetailTex
 //                                                         (own tiling and offset)
-//   "shadowed-lit"          "Velto/Shadowed Lit"          as textured, lit by the
-//                                                         lights, shadows received
-//                                                         and cast
+//   "shadowed-lit"          "Velto/Shadowed Lit"          vertex colour x _Color,
+//                                                         lit by the lights,
+//                                                         shadows received and cast
+//   "shadowed-lit-textured" "Velto/Shadowed Lit Textured" as shadowed-lit x _MainTex
 // and the others the shader writer's header lists.
 // The kinds with a vertex colour take black from a mesh without colours (a
 // script's mesh such as GUIQuad's); every generated mesh has them. The

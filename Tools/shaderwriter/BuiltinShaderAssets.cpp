@@ -491,32 +491,39 @@ const char* const kContentLitGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "}\n"
     "#endif\n";
 
-// The vertex colour times _Color times _MainTex (white by default, with its
-// tiling and offset), lit over a fixed ambient of 0.2, the light's share
-// darkened by the screen-space shadow mask where SHADOWS_SCREEN is on.
+// The vertex colour times _Color (and, where VELTO_LIT_TEXTURE is defined,
+// times _MainTex with its tiling and offset), lit over a fixed ambient of
+// 0.2, the light's share darkened by the screen-space shadow mask where
+// SHADOWS_SCREEN is on.
 const char* const kContentShadowedLitGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "VELTO_ATTRIBUTE lowp vec4 _glesColor;\n"
     "VELTO_ATTRIBUTE highp vec3 _glesNormal;\n"
-    "VELTO_ATTRIBUTE highp vec4 _glesMultiTexCoord0;\n"
     "uniform lowp vec4 _Color;\n"
-    "uniform highp vec4 _MainTex_ST;\n"
     "uniform highp vec4 _WorldSpaceLightPos0;\n"
     "uniform mediump vec4 _LightColor0;\n"
     "VELTO_VARYING lowp vec4 xlv_COLOR;\n"
     "VELTO_VARYING lowp vec4 xlv_LIGHT;\n"
+    "#ifdef VELTO_LIT_TEXTURE\n"
+    "VELTO_ATTRIBUTE highp vec4 _glesMultiTexCoord0;\n"
+    "uniform highp vec4 _MainTex_ST;\n"
     "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
+    "#endif\n"
     "void main() {\n"
     "    " BUILTIN_SHADER_POSITION "    highp vec3 n = normalize((velto_ObjectToWorld * vec4(_glesNormal, 0.0)).xyz);\n"
     "    highp vec3 l = _WorldSpaceLightPos0.xyz;\n"
     "    highp float lit = dot(l, l) > 1e-8 ? max(0.0, dot(n, normalize(l))) : 0.0;\n"
     "    xlv_COLOR = _glesColor * _Color;\n"
+    "#ifdef VELTO_LIT_TEXTURE\n"
     "    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw;\n"
+    "#endif\n"
     "    xlv_LIGHT = vec4(_LightColor0.rgb * lit, 1.0);\n"
     "}\n"
     "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "VELTO_VARYING lowp vec4 xlv_COLOR;\n"
     "VELTO_VARYING lowp vec4 xlv_LIGHT;\n"
+    "#ifdef VELTO_LIT_TEXTURE\n"
     "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
     "uniform sampler2D _MainTex;\n"
+    "#endif\n"
     "#if defined(SHADOWS_SCREEN) && __VERSION__ >= 300\n"
     "uniform highp sampler2D _ShadowMapTexture;\n"
     "uniform highp vec4 _ScreenParams;\n"
@@ -526,7 +533,10 @@ const char* const kContentShadowedLitGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "#if defined(SHADOWS_SCREEN) && __VERSION__ >= 300\n"
     "    shadow = texture(_ShadowMapTexture, gl_FragCoord.xy / _ScreenParams.xy).r;\n"
     "#endif\n"
-    "    lowp vec4 albedo = xlv_COLOR * VELTO_TEXTURE2D(_MainTex, xlv_TEXCOORD0);\n"
+    "    lowp vec4 albedo = xlv_COLOR;\n"
+    "#ifdef VELTO_LIT_TEXTURE\n"
+    "    albedo *= VELTO_TEXTURE2D(_MainTex, xlv_TEXCOORD0);\n"
+    "#endif\n"
     "    VELTO_FRAGCOLOR = vec4(albedo.rgb * (vec3(0.2) + xlv_LIGHT.rgb * shadow), albedo.a);\n"
     "}\n"
     "#endif\n";
@@ -586,22 +596,28 @@ const char* const kContentShadowCasterGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
 const char* const kContentShadowedLitAddGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "VELTO_ATTRIBUTE lowp vec4 _glesColor;\n"
     "VELTO_ATTRIBUTE highp vec3 _glesNormal;\n"
-    "VELTO_ATTRIBUTE highp vec4 _glesMultiTexCoord0;\n"
     "uniform lowp vec4 _Color;\n"
-    "uniform highp vec4 _MainTex_ST;\n"
     "VELTO_VARYING lowp vec4 xlv_COLOR;\n"
+    "#ifdef VELTO_LIT_TEXTURE\n"
+    "VELTO_ATTRIBUTE highp vec4 _glesMultiTexCoord0;\n"
+    "uniform highp vec4 _MainTex_ST;\n"
     "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
+    "#endif\n"
     "VELTO_VARYING highp vec3 xlv_NORMAL;\n"
     "VELTO_VARYING highp vec4 xlv_WORLD;\n"
     "void main() {\n"
     "    " BUILTIN_SHADER_POSITION "    xlv_WORLD = velto_ObjectToWorld * _glesVertex;\n"
     "    xlv_NORMAL = (velto_ObjectToWorld * vec4(_glesNormal, 0.0)).xyz;\n"
     "    xlv_COLOR = _glesColor * _Color;\n"
+    "#ifdef VELTO_LIT_TEXTURE\n"
     "    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw;\n"
+    "#endif\n"
     "}\n"
     "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "VELTO_VARYING lowp vec4 xlv_COLOR;\n"
+    "#ifdef VELTO_LIT_TEXTURE\n"
     "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
     "uniform sampler2D _MainTex;\n"
+    "#endif\n"
     "VELTO_VARYING highp vec3 xlv_NORMAL;\n"
     "VELTO_VARYING highp vec4 xlv_WORLD;\n"
     "uniform highp vec4 _WorldSpaceLightPos0;\n"
@@ -638,7 +654,10 @@ const char* const kContentShadowedLitAddGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "#elif defined(SHADOWS_SCREEN) && __VERSION__ >= 300\n"
     "    shadow = texture(_ShadowMapTexture, gl_FragCoord.xy / _ScreenParams.xy).r;\n"
     "#endif\n"
-    "    lowp vec4 albedo = xlv_COLOR * VELTO_TEXTURE2D(_MainTex, xlv_TEXCOORD0);\n"
+    "    lowp vec4 albedo = xlv_COLOR;\n"
+    "#ifdef VELTO_LIT_TEXTURE\n"
+    "    albedo *= VELTO_TEXTURE2D(_MainTex, xlv_TEXCOORD0);\n"
+    "#endif\n"
     "    VELTO_FRAGCOLOR = vec4(albedo.rgb * _LightColor0.rgb * (lit * shadow), albedo.a);\n"
     "}\n"
     "#endif\n";
@@ -1584,6 +1603,7 @@ const std::vector<ContentShaderKind>& ContentShaderKinds()
         {"two-layer", "Velto/Two Layer"},
         {"lit", "Velto/Lit"},
         {"shadowed-lit", "Velto/Shadowed Lit"},
+        {"shadowed-lit-textured", "Velto/Shadowed Lit Textured"},
         {"screen-space-shadows", "Hidden/Velto Screen-space Shadows"},
         {"overlay-image", "Velto/Overlay Image"},
         {"skybox-faces", "Velto/Skybox Faces"},
@@ -1677,15 +1697,22 @@ bool MakeContentShaderAsset(const std::string& kind, ShaderAssetDescription& out
         }
         return true;
     }
-    if (kind == "shadowed-lit")
+    if (kind == "shadowed-lit" || kind == "shadowed-lit-textured")
     {
-        out.shader.m_PropInfo.m_Props.push_back(ContentTextureProperty());
+        // The textured kind's lighting passes define VELTO_LIT_TEXTURE; the
+        // caster pass is the same for both.
+        static const std::string kTexturedBase = std::string("#define VELTO_LIT_TEXTURE 1\n") + kContentShadowedLitGlsl;
+        static const std::string kTexturedAdd =
+            std::string("#define VELTO_LIT_TEXTURE 1\n") + kContentShadowedLitAddGlsl;
+        const bool textured = kind == "shadowed-lit-textured";
+        if (textured)
+            out.shader.m_PropInfo.m_Props.push_back(ContentTextureProperty());
         SerializedSubShader& sub = out.shader.m_SubShaders.back();
         sub.m_Tags.tags[ShaderTagRegistry::Intern("RenderType")] = ShaderTagRegistry::Intern("Opaque");
-        SerializedPass& base = BuiltinAddPass(out, kContentShadowedLitGlsl);
+        SerializedPass& base = BuiltinAddPass(out, textured ? kTexturedBase.c_str() : kContentShadowedLitGlsl);
         base.m_State.m_Tags.tags[ShaderTagRegistry::Intern("LIGHTMODE")] = ShaderTagRegistry::Intern("ForwardBase");
         out.passes.back().variants = {{}, {"SHADOWS_SCREEN"}};
-        SerializedPass& add = BuiltinAddPass(out, kContentShadowedLitAddGlsl);
+        SerializedPass& add = BuiltinAddPass(out, textured ? kTexturedAdd.c_str() : kContentShadowedLitAddGlsl);
         add.m_State.m_Tags.tags[ShaderTagRegistry::Intern("LIGHTMODE")] = ShaderTagRegistry::Intern("ForwardAdd");
         add.m_State.zWrite.val = 0.0f;
         add.m_State.rtBlend[0].srcBlend.val = 1.0f;
