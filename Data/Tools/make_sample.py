@@ -295,6 +295,22 @@ TOWERS = [
      [(0.5, 8, 30), (0.6, 8.5, 16), (0.5, 9, 20), (0.45, 9.5, 26)], [110, 225, 225, 255]),
 ]
 
+# The towers that glow, and the colour of the light each throws on the
+# ground around it: a point light, drawn per pixel whatever the quality
+# level's count of them, as a tower's own glow should be. The lit stages'
+# ground shows it (most of all the evening stage's); an unlit ground takes
+# no light.
+TOWER_GLOWS = {"TowerBasic": colour(0.55, 0.75, 1.0, 1.0), "TowerHeavy": colour(1.0, 0.55, 0.35, 1.0),
+               "TowerAir": colour(0.45, 0.95, 1.0, 1.0)}
+
+
+def glow_light(name, rgba):
+    # It lights the battle, not the HUD over it.
+    return {"gameObject": name, "transform": {"m_LocalPosition": vec(0, 2.5, 0)}, "components": [
+        {"class": "Light", "fields": {"m_Type": 2, "m_Color": rgba, "m_Intensity": 1.2, "m_Range": 5.0,
+                                      "m_RenderMode": 1, "m_CullingMask": {"m_Bits": BATTLE_MASK}}}]}
+
+
 # The effect IDs the sample's scripts play (FxManager): 1 a monster's
 # death, 2 a shot's hit, 3 a tower built.
 FX_DEATH, FX_HIT, FX_BUILT = 1, 2, 3
@@ -337,7 +353,11 @@ def shared_objects():
     # Shaders, written by the content builder's shader generator.
     for key, kind in [("Unlit Colour", "unlit-colour"), ("Vertex Colour", "vertex-colour"),
                       ("Textured", "textured"), ("Transparent Textured", "transparent-textured"),
-                      ("Text", "text"), ("Two Layer", "two-layer")]:
+                      ("Text", "text"), ("Two Layer", "two-layer"),
+                      # The lit stages' ground: lit by their lights, it takes
+                      # the shadows the sun casts; the graphics settings' mask
+                      # shader gathers those into the screen.
+                      ("Shadowed Lit Textured", "shadowed-lit-textured"), ("Screen-space Shadows", "screen-space-shadows")]:
         objs.append({"class": "Shader", "name": key, "generate": {"shader": kind}})
     # Textures.
     objs += [
@@ -457,7 +477,14 @@ def shared_objects():
             models.append(mkey)
         # The root is what the build spots' triggers meet while the tower is
         # dragged: a kinematic body (no gravity) with a collider on the tower
-        # layer; the range child has no collider of its own.
+        # layer; the range child has no collider of its own. A tower that
+        # glows carries its light, which shows where the ground is lit.
+        children = [{"gameObject": name + " Range", "key": name + " Range",
+                     "transform": {"m_LocalPosition": vec(0, 0.05, 0)},
+                     "components": [filt("RangeDisc"), {"class": "MeshRenderer", "fields": {"m_Materials": ["Range Material"], "m_Enabled": False}},
+                                    {"script": "tovanix.TowerRange"}]}]
+        if name in TOWER_GLOWS:
+            children.append(glow_light(name + " Glow", TOWER_GLOWS[name]))
         objs.append({"gameObject": name, "fields": {"m_Layer": TOWER_LAYER}, "components": [
             {"class": "Rigidbody", "fields": {"m_IsKinematic": True, "m_UseGravity": False}},
             {"class": "SphereCollider", "fields": {"m_Radius": 1.0}},
@@ -467,10 +494,7 @@ def shared_objects():
             "constructionAnimSpeed": 1, "upgradeDuration": 1.0, "builtFxId": FX_BUILT,
             "placeSoundId": 4, "fireSoundId": 1, "upgradeSoundId": 4,
             "range": name + " Range/tovanix.TowerRange"}}],
-            "children": [{"gameObject": name + " Range", "key": name + " Range",
-                          "transform": {"m_LocalPosition": vec(0, 0.05, 0)},
-                          "components": [filt("RangeDisc"), {"class": "MeshRenderer", "fields": {"m_Materials": ["Range Material"], "m_Enabled": False}},
-                                         {"script": "tovanix.TowerRange"}]}]})
+            "children": children})
         for i, (interval, rng, dmg) in enumerate(weapons):
             objs.append({"gameObject": "%sWeapon%d" % (name, i + 1), "components": [{"script": "tovanix.TowerWeapon", "fields": {
                 "fireInterval": interval, "range": rng, "damage": dmg, "bulletPrefab": "Shot",
@@ -551,8 +575,12 @@ def shared_objects():
     # Graphics start-up draws each of the game's shaders once (a triangle
     # that covers no pixel), so the device builds their programs before the
     # title's first frame rather than in the middle of a battle.
+    # The pass types each generated kind draws with: 0 the plain pass, 4 and
+    # 5 the lit forward base and additional-light passes, 8 the shadow caster.
+    pass_types = {"shadowed-lit-textured": [4, 5, 8], "vertex-colour": [0, 8]}
     objs.append({"class": "ShaderVariantCollection", "name": "Game Shaders", "fields": {"m_Shaders": [
-        {"first": o["name"], "second": {"variants": [{"keywords": "", "passType": 0}]}}
+        {"first": o["name"], "second": {"variants": [
+            {"keywords": "", "passType": t} for t in pass_types.get(o["generate"]["shader"], [0])]}}
         for o in objs if o.get("class") == "Shader"]}})
     return objs
 
@@ -685,14 +713,50 @@ def path_preview(pname):
         "pathObject": pname, "speed": 10.0, "effectId": FX_PATH_TRAIL, "loop": False}}]}
 
 
-def stage(stage_key, lives, money, places, paths, waves, ground, gems=(0, 0), drop=None):
+def sun_rotation(pitch, yaw):
+    """The rotation (a quaternion) that turns the light's forward axis down
+    by `pitch` degrees and then about y by `yaw` degrees."""
+    px, py = math.radians(pitch) / 2, math.radians(yaw) / 2
+    # The turn about y applied after the one about x: q = q_y * q_x.
+    return {"x": math.cos(py) * math.sin(px), "y": math.sin(py) * math.cos(px),
+            "z": -math.sin(py) * math.sin(px), "w": math.cos(py) * math.cos(px)}
+
+
+def sun(light):
+    """A lit stage's directional light: (pitch, yaw, colour, intensity,
+    shadow strength or None)."""
+    pitch, yaw, rgba, intensity, shadows = light
+    # The battle's light: the HUD over it is drawn as it is.
+    fields = {"m_Type": 1, "m_Color": rgba, "m_Intensity": intensity, "m_CullingMask": {"m_Bits": BATTLE_MASK}}
+    if shadows is not None:
+        # Hard shadows (the quality level the game plays at has no soft
+        # ones) of the given strength, at the light's own high resolution so
+        # that a small walker's shadow keeps its shape on a field this wide.
+        fields["m_Shadows"] = {"m_Type": 1, "m_Strength": shadows, "m_Resolution": 2}
+    return {"gameObject": "Sun", "transform": {"m_LocalPosition": vec(0, 10, 0),
+                                               "m_LocalRotation": sun_rotation(pitch, yaw)},
+            "components": [{"class": "Light", "fields": fields}]}
+
+
+# A lit stage's camera sits lower than an unlit one's: the quality level's
+# shadow distance (20) is measured from it, and the ground must lie inside
+# it. Looking straight down through an orthographic projection, the camera
+# shows the same picture from either height.
+CAMERA_HEIGHT, LIT_CAMERA_HEIGHT = 20, 14
+
+
+def stage(stage_key, lives, money, places, paths, waves, ground, gems=(0, 0), drop=None, light=None):
     """paths: {name: points}; waves: list of (path name, monster, count,
     reward, start delay, spawn interval); drop: the prefab each wave hands
-    one of its monsters, thrown in where that monster dies."""
+    one of its monsters, thrown in where that monster dies; light: the
+    stage's sun (see `sun`), whose light (and the towers' glows) the
+    ground, the roads and the build spots then take."""
+    height = LIT_CAMERA_HEIGHT if light else CAMERA_HEIGHT
     objs = persistent_services() + [
         # The stage's render settings, stored as a scene's are: no fog, a flat
         # grey ambient and no sky (the backdrop camera clears to a colour).
-        # The stage's shaders are unlit, so none of it changes the picture.
+        # The stage's shaders are unlit or carry their own ambient, so none
+        # of it changes the picture.
         {"class": "RenderSettings", "key": "RenderSettings", "fields": {
             "m_Fog": False, "m_FogMode": 3, "m_FogColor": colour(0.5, 0.5, 0.5, 1.0), "m_FogDensity": 0.01,
             "m_LinearFogStart": 0, "m_LinearFogEnd": 300, "m_AmbientMode": 3,
@@ -705,12 +769,15 @@ def stage(stage_key, lives, money, places, paths, waves, ground, gems=(0, 0), dr
                                                        "m_BackGroundColor": colour(0.08, 0.1, 0.08, 1.0),
                                                        "m_CullingMask": {"m_Bits": 0}}}]},
         {"gameObject": "Battle Camera", "fields": {"m_Tag": 5},
-         "transform": {"m_LocalPosition": vec(0, 20, 1), "m_LocalRotation": {"x": 0.7071068, "y": 0, "z": 0, "w": 0.7071068}},
+         "transform": {"m_LocalPosition": vec(0, height, 1), "m_LocalRotation": {"x": 0.7071068, "y": 0, "z": 0, "w": 0.7071068}},
          "components": [{"class": "Camera", "fields": {"orthographic": True, "orthographic size": 11, "m_Depth": 0,
                                                        "m_ClearFlags": 3,
-                                                       "m_CullingMask": {"m_Bits": BATTLE_MASK}}},
+                                                       "m_CullingMask": {"m_Bits": BATTLE_MASK},
+                                                       # A lit stage's lights are drawn per pixel.
+                                                       **({"m_RenderingPath": 1} if light else {})}},
                         {"script": "tovanix.CameraIntroZoom", "fields": {
-                            "startPosition": vec(0, 20, 1), "endPosition": vec(0, 20, 1), "startSize": 11, "duration": 0.5,
+                            "startPosition": vec(0, height, 1), "endPosition": vec(0, height, 1), "startSize": 11,
+                            "duration": 0.5,
                             "positionCurve": linear_curve(), "sizeCurve": linear_curve()}}]},
     ]
     battle = [{"script": "tovanix.GameClock"}, {"script": "tovanix.MonsterManager"},
@@ -749,11 +816,15 @@ def stage(stage_key, lives, money, places, paths, waves, ground, gems=(0, 0), dr
             "width": 128, "height": 128, "noise": {"colors": [tint_a, tint_b], "scale": 8, "seed": 11}}}},
         {"class": "Texture2D", "name": "Road Texture", "generate": {"texture": {
             "width": 64, "height": 64, "noise": {"colors": [[150, 120, 80, 255], [185, 155, 110, 255]], "scale": 4, "seed": 5}}}},
-        material("Ground Material", ref("Textured"), "Ground Texture"),
-        material("Road Material", ref("Textured"), "Road Texture"),
+        material("Ground Material", ref("Shadowed Lit Textured" if light else "Textured"), "Ground Texture"),
+        material("Road Material", ref("Shadowed Lit Textured" if light else "Textured"), "Road Texture"),
         mesh("Ground Mesh", {"shape": "quad", "size": [44, 26], "plane": "xz", "offset": [0, 0, 1]}),
         {"gameObject": "Ground", "components": [filt("Ground Mesh"), renderer(["Ground Material"])]},
     ]
+    place_material = ref("Place Material")
+    if light:
+        objs += [sun(light), material("Lit Place Material", ref("Shadowed Lit Textured"), None, colour(0.55, 0.5, 0.42, 1.0))]
+        place_material = "Lit Place Material"
     for pname, points in paths.items():
         objs.append(path_object(pname, points))
     # One road from each arrival path's start to its monster path's end: two
@@ -781,7 +852,7 @@ def stage(stage_key, lives, money, places, paths, waves, ground, gems=(0, 0), dr
                                                                                   "m_Center": vec(0, 0, 0)}},
                                               {"script": "tovanix.TowerPlace"}],
                                "children": [{"gameObject": "Spot %d" % (i + 1), "components": [
-                                   filt(ref("Place Mesh")), renderer([ref("Place Material")])]}]})
+                                   filt(ref("Place Mesh")), renderer([place_material])]}]})
     objs.append({"gameObject": "Tower Places", "components": [{"script": "tovanix.TowerPlaceManager",
                                                               "fields": {"autoReveal": True, "revealStepTime": 0.15}}],
                  "children": place_children})
@@ -848,7 +919,10 @@ def stage_12():
              ("Monster Path", "WalkerLarge", 6, 100, 4.0, 1.0),
              ("Monster Path", "FlyerSmall", 10, 110, 4.0, 0.6),
              ("Monster Path", "WalkerSmall", 14, 140, 4.0, 0.5)]
-    return stage("Stage_12", 10, 700, places, paths, waves, ([120, 135, 70, 255], [145, 160, 90, 255]))
+    # A sunny stage: the sun stands high in the upper left, so monsters and
+    # towers cast their shadows down and to the right of them.
+    return stage("Stage_12", 10, 700, places, paths, waves, ([120, 135, 70, 255], [145, 160, 90, 255]),
+                 light=(55, 135, colour(1.0, 0.95, 0.85, 1.0), 0.9, 0.6))
 
 
 def stage_13():
@@ -864,8 +938,19 @@ def stage_13():
              ("Monster Path", "FlyerMedium", 6, 110, 4.0, 1.0),
              ("Monster Path B", "WalkerMedium", 8, 120, 4.0, 0.8),
              ("Monster Path", "WalkerLarge", 6, 150, 4.0, 1.0),
-             ("Monster Path B", "WalkerSmall", 12, 160, 4.0, 0.5)]
-    return stage("Stage_13", 10, 1000, places, paths, waves, ([150, 130, 80, 255], [175, 155, 100, 255]), gems=(15, 1))
+             ("Monster Path B", "WalkerSmall", 12, 160, 4.0, 0.5),
+             # The last three waves crowd both roads at once: each is called
+             # as the one before has sent its last monster, and they come
+             # faster than the towers thin them, so 60 and more walk the
+             # field together (the finale's 20 lives leave room for the
+             # few that get through).
+             ("Monster Path", "WalkerSmall", 45, 180, 4.0, 0.12),
+             ("Monster Path B", "WalkerMedium", 45, 220, 0.5, 0.12),
+             ("Monster Path", "WalkerSmall", 45, 240, 0.5, 0.12)]
+    # An evening stage: a low, dim, orange sun without shadows, under which
+    # the towers' glow shows on the ground around them.
+    return stage("Stage_13", 20, 1000, places, paths, waves, ([150, 130, 80, 255], [175, 155, 100, 255]), gems=(15, 1),
+                 light=(35, 120, colour(1.0, 0.7, 0.45, 1.0), 0.6, None))
 
 
 # ---------------------------------------------------------------- GUI scene
@@ -1153,7 +1238,9 @@ def gui_scene():
     # The end dialog: score lines, stars for the lives kept, retry and continue.
     # Each star pops in as the dialog reveals it: the transition effect plays
     # whenever its object is switched on, grows past its size and settles.
-    stars = [gui_quad("Star %d" % (i + 1), -90 + 20 * i, 50, 18, 18, "Star Material", key="Star %d" % (i + 1),
+    # They lie in front of the panel, as the texts do: at the panel's own
+    # depth, which of the two is drawn last would be left to chance.
+    stars = [gui_quad("Star %d" % (i + 1), -90 + 20 * i, 50, 18, 18, "Star Material", key="Star %d" % (i + 1), z=-1.0,
                       extra=[{"script": "tovanix.TransitionEffect", "fields": {"kind": 1, "endAction": 0}}])
              for i in range(10)]
     end_children = [
@@ -1988,12 +2075,17 @@ def global_managers():
         {"class": "MonoManager", "key": "MonoManager", "pathID": 6, "fields": {
             "m_AssemblyNames": ["VeltoEngine.dll", "VeltoEngine.UI.dll", "Assembly - CSharp.dll"]}},
         # Lights' halos, lens flares and motion vectors draw with the built-in
-        # halo (80), flare (81) and motion-vector (82) shaders.
+        # halo (80), flare (81) and motion-vector (82) shaders. A sun's
+        # shadows are gathered into the screen (cascaded shadow maps on) by
+        # the sample's mask shader, which the lit ground reads.
         {"class": "GraphicsSettings", "key": "GraphicsSettings", "pathID": 7, "fields": {
             "m_MotionVectors": {"m_Mode": 1, "m_Shader": "Library/velto default resources#82"},
             "m_LightHalo": {"m_Mode": 1, "m_Shader": "Library/velto default resources#80"},
             "m_LensFlare": {"m_Mode": 1, "m_Shader": "Library/velto default resources#81"},
-            "m_PreloadedShaders": [ref("Game Shaders")]}},
+            "m_ScreenSpaceShadows": {"m_Mode": 1, "m_Shader": ref("Screen-space Shadows")},
+            "m_PreloadedShaders": [ref("Game Shaders")],
+            **{"m_TierSettings_Tier%d" % tier: {"renderingPath": 0, "useCascadedShadowMaps": True}
+               for tier in (1, 2, 3)}}},
         {"class": "TimeManager", "key": "TimeManager", "pathID": 8},
         {"class": "DelayedCallManager", "key": "DelayedCallManager", "pathID": 9},
         {"class": "PhysicsManager", "key": "PhysicsManager", "pathID": 10},
@@ -2002,10 +2094,11 @@ def global_managers():
             "m_GraphicsAPIs": [11, 8]}},
         # The game is made for touch screens: it plays at the quality level
         # phones start at, "Simple" (index 2 of the six built-in levels), not
-        # the desktop's "Fantastic" (5). The sample has no lights, shadows or
-        # level-of-detail groups, so what it shows differs in edges only: no
-        # multisampling (2x at "Fantastic"), and textures filtered as each
-        # texture asks instead of forced anisotropic filtering.
+        # the desktop's "Fantastic" (5): no multisampling (2x at
+        # "Fantastic"), textures filtered as each texture asks instead of
+        # forced anisotropic filtering, hard shadows only, out to 20 units
+        # from the camera, and one per-pixel light besides the sun (the
+        # towers' glows ask to be drawn per pixel whatever the count).
         {"class": "QualitySettings", "key": "QualitySettings", "pathID": 12, "fields": {"m_CurrentQuality": 2}},
         {"class": "ResourceManager", "key": "ResourceManager", "pathID": 13},
         # Legacy networking's two managers: the game plays alone, so both

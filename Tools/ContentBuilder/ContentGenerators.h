@@ -77,6 +77,7 @@
 // of the content shader kinds (Tools/shaderwriter/BuiltinShaderAssets.h):
 //   "unlit-colour"          "Velto/Unlit Colour"          _Color
 //   "vertex-colour"         "Velto/Vertex Colour"         vertex colour x _Color
+//                                                         (unlit; casts shadows)
 //   "textured"              "Velto/Textured"              _MainTex x _Color x
 //                                                         vertex colour
 //   "transparent-textured"  "Velto/Transparent Textured"  as textured, blended,
@@ -85,6 +86,11 @@
 //                                                         alpha x _MainTex's alpha
 //   "two-layer"             "Velto/Two Layer"             as textured x _DetailTex
 //                                                         (own tiling and offset)
+//   "shadowed-lit"          "Velto/Shadowed Lit"          vertex colour x _Color,
+//                                                         lit by the lights,
+//                                                         shadows received and cast
+//   "shadowed-lit-textured" "Velto/Shadowed Lit Textured" as shadowed-lit x _MainTex
+// and the others the shader writer's header lists.
 // The kinds with a vertex colour take black from a mesh without colours (a
 // script's mesh such as GUIQuad's); every generated mesh has them. The
 // object takes no fields; a material names it by its key in "m_Shader" (or

@@ -491,8 +491,10 @@ const char* const kContentLitGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "}\n"
     "#endif\n";
 
-// The lit colour over a fixed ambient of 0.2, the light's share darkened by
-// the screen-space shadow mask where SHADOWS_SCREEN is on.
+// The vertex colour times _Color (and, where VELTO_LIT_TEXTURE is defined,
+// times _MainTex with its tiling and offset), lit over a fixed ambient of
+// 0.2, the light's share darkened by the screen-space shadow mask where
+// SHADOWS_SCREEN is on.
 const char* const kContentShadowedLitGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "VELTO_ATTRIBUTE lowp vec4 _glesColor;\n"
     "VELTO_ATTRIBUTE highp vec3 _glesNormal;\n"
@@ -501,15 +503,27 @@ const char* const kContentShadowedLitGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "uniform mediump vec4 _LightColor0;\n"
     "VELTO_VARYING lowp vec4 xlv_COLOR;\n"
     "VELTO_VARYING lowp vec4 xlv_LIGHT;\n"
+    "#ifdef VELTO_LIT_TEXTURE\n"
+    "VELTO_ATTRIBUTE highp vec4 _glesMultiTexCoord0;\n"
+    "uniform highp vec4 _MainTex_ST;\n"
+    "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
+    "#endif\n"
     "void main() {\n"
     "    " BUILTIN_SHADER_POSITION "    highp vec3 n = normalize((velto_ObjectToWorld * vec4(_glesNormal, 0.0)).xyz);\n"
     "    highp vec3 l = _WorldSpaceLightPos0.xyz;\n"
     "    highp float lit = dot(l, l) > 1e-8 ? max(0.0, dot(n, normalize(l))) : 0.0;\n"
     "    xlv_COLOR = _glesColor * _Color;\n"
+    "#ifdef VELTO_LIT_TEXTURE\n"
+    "    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw;\n"
+    "#endif\n"
     "    xlv_LIGHT = vec4(_LightColor0.rgb * lit, 1.0);\n"
     "}\n"
     "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "VELTO_VARYING lowp vec4 xlv_COLOR;\n"
     "VELTO_VARYING lowp vec4 xlv_LIGHT;\n"
+    "#ifdef VELTO_LIT_TEXTURE\n"
+    "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
+    "uniform sampler2D _MainTex;\n"
+    "#endif\n"
     "#if defined(SHADOWS_SCREEN) && __VERSION__ >= 300\n"
     "uniform highp sampler2D _ShadowMapTexture;\n"
     "uniform highp vec4 _ScreenParams;\n"
@@ -519,7 +533,11 @@ const char* const kContentShadowedLitGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "#if defined(SHADOWS_SCREEN) && __VERSION__ >= 300\n"
     "    shadow = texture(_ShadowMapTexture, gl_FragCoord.xy / _ScreenParams.xy).r;\n"
     "#endif\n"
-    "    VELTO_FRAGCOLOR = vec4(xlv_COLOR.rgb * (vec3(0.2) + xlv_LIGHT.rgb * shadow), xlv_COLOR.a);\n"
+    "    lowp vec4 albedo = xlv_COLOR;\n"
+    "#ifdef VELTO_LIT_TEXTURE\n"
+    "    albedo *= VELTO_TEXTURE2D(_MainTex, xlv_TEXCOORD0);\n"
+    "#endif\n"
+    "    VELTO_FRAGCOLOR = vec4(albedo.rgb * (vec3(0.2) + xlv_LIGHT.rgb * shadow), albedo.a);\n"
     "}\n"
     "#endif\n";
 
@@ -567,9 +585,10 @@ const char* const kContentShadowCasterGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "#endif\n"
     "#endif\n";
 
-// One further per-pixel light, added over the base pass: its colour times
-// max(0, n·l), a point or spot light fading out over its range through the
-// light matrix, per pixel. With SHADOWS_CUBE a point light's share is
+// One further per-pixel light, added over the base pass: the surface's
+// colour (as the base pass's) times the light's colour times max(0, n·l), a
+// point or spot light fading out over its range through the light matrix,
+// per pixel. With SHADOWS_CUBE a point light's share is
 // darkened where its cube map holds a caster nearer along the direction
 // from the light; with SHADOWS_DEPTH a spot light's where its map holds a
 // caster nearer along its projection; with SHADOWS_SCREEN a directional
@@ -579,14 +598,26 @@ const char* const kContentShadowedLitAddGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "VELTO_ATTRIBUTE highp vec3 _glesNormal;\n"
     "uniform lowp vec4 _Color;\n"
     "VELTO_VARYING lowp vec4 xlv_COLOR;\n"
+    "#ifdef VELTO_LIT_TEXTURE\n"
+    "VELTO_ATTRIBUTE highp vec4 _glesMultiTexCoord0;\n"
+    "uniform highp vec4 _MainTex_ST;\n"
+    "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
+    "#endif\n"
     "VELTO_VARYING highp vec3 xlv_NORMAL;\n"
     "VELTO_VARYING highp vec4 xlv_WORLD;\n"
     "void main() {\n"
     "    " BUILTIN_SHADER_POSITION "    xlv_WORLD = velto_ObjectToWorld * _glesVertex;\n"
     "    xlv_NORMAL = (velto_ObjectToWorld * vec4(_glesNormal, 0.0)).xyz;\n"
     "    xlv_COLOR = _glesColor * _Color;\n"
+    "#ifdef VELTO_LIT_TEXTURE\n"
+    "    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw;\n"
+    "#endif\n"
     "}\n"
     "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "VELTO_VARYING lowp vec4 xlv_COLOR;\n"
+    "#ifdef VELTO_LIT_TEXTURE\n"
+    "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
+    "uniform sampler2D _MainTex;\n"
+    "#endif\n"
     "VELTO_VARYING highp vec3 xlv_NORMAL;\n"
     "VELTO_VARYING highp vec4 xlv_WORLD;\n"
     "uniform highp vec4 _WorldSpaceLightPos0;\n"
@@ -623,13 +654,19 @@ const char* const kContentShadowedLitAddGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "#elif defined(SHADOWS_SCREEN) && __VERSION__ >= 300\n"
     "    shadow = texture(_ShadowMapTexture, gl_FragCoord.xy / _ScreenParams.xy).r;\n"
     "#endif\n"
-    "    VELTO_FRAGCOLOR = vec4(xlv_COLOR.rgb * _LightColor0.rgb * (lit * shadow), xlv_COLOR.a);\n"
+    "    lowp vec4 albedo = xlv_COLOR;\n"
+    "#ifdef VELTO_LIT_TEXTURE\n"
+    "    albedo *= VELTO_TEXTURE2D(_MainTex, xlv_TEXCOORD0);\n"
+    "#endif\n"
+    "    VELTO_FRAGCOLOR = vec4(albedo.rgb * _LightColor0.rgb * (lit * shadow), albedo.a);\n"
     "}\n"
     "#endif\n";
 
 // A directional light's shadows collected into the screen: each pixel's
 // world position from the camera's depth texture and either its ray to the
-// far plane (camera space, +z forward) or, for a camera with a projection of
+// far plane (camera space, +z forward; an orthographic camera's rays are
+// parallel, so there the ray gives the place across the view and the depth,
+// linear in it, the distance along it) or, for a camera with a projection of
 // its own, the inverse projection; looked up in the cascade its view depth
 // falls in, with one comparison (hard) or the mean of a 5 x 5 block of
 // comparisons one shadow-map texel apart (soft); 1 lit, 0 in shadow, eased by
@@ -657,6 +694,7 @@ const char* const kContentShadowedLitAddGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "uniform highp vec4 _LightSplitsFar;\n"                                                                            \
     "uniform highp vec4 _LightShadowData;\n"                                                                           \
     "uniform highp vec4 _ProjectionParams;\n"                                                                          \
+    "uniform highp vec4 velto_OrthoParams;\n"                                                                          \
     "#endif\n"                                                                                                         \
     "void main() {\n"                                                                                                  \
     "    highp float s = 1.0;\n"                                                                                       \
@@ -671,6 +709,10 @@ const char* const kContentShadowedLitAddGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "    highp float f = _ProjectionParams.z;\n"                                                                       \
     "    highp float eye = 2.0 * f * n / ((f + n) - d * (f - n));\n"                                                   \
     "    highp vec3 camera = xlv_TEXCOORD1 * (eye / f);\n"                                                             \
+    "    if (velto_OrthoParams.w > 0.5) {\n"                                                                           \
+    "        eye = n + (d * 0.5 + 0.5) * (f - n);\n"                                                                   \
+    "        camera = vec3(xlv_TEXCOORD1.xy, eye);\n"                                                                  \
+    "    }\n"                                                                                                          \
     "#endif\n"                                                                                                         \
     "    highp vec4 world = velto_CameraToWorld * vec4(camera, 1.0);\n"                                                \
     "    highp vec4 c = velto_WorldToShadow3 * world;\n"                                                               \
@@ -1561,6 +1603,7 @@ const std::vector<ContentShaderKind>& ContentShaderKinds()
         {"two-layer", "Velto/Two Layer"},
         {"lit", "Velto/Lit"},
         {"shadowed-lit", "Velto/Shadowed Lit"},
+        {"shadowed-lit-textured", "Velto/Shadowed Lit Textured"},
         {"screen-space-shadows", "Hidden/Velto Screen-space Shadows"},
         {"overlay-image", "Velto/Overlay Image"},
         {"skybox-faces", "Velto/Skybox Faces"},
@@ -1619,6 +1662,15 @@ bool MakeContentShaderAsset(const std::string& kind, ShaderAssetDescription& out
         out.shader.m_SubShaders.back().m_Tags.tags[ShaderTagRegistry::Intern("RenderType")] =
             ShaderTagRegistry::Intern("Opaque");
         BuiltinAddPass(out, kind == "unlit-colour" ? kContentUnlitColourGlsl : kContentVertexColourGlsl);
+        if (kind == "vertex-colour")
+        {
+            // Drawn unlit, but it still casts shadows where a light has
+            // them: onto the lit surfaces around it.
+            SerializedPass& caster = BuiltinAddPass(out, kContentShadowCasterGlsl);
+            caster.m_State.m_Tags.tags[ShaderTagRegistry::Intern("LIGHTMODE")] =
+                ShaderTagRegistry::Intern("ShadowCaster");
+            out.passes.back().variants = {{}, {"SHADOWS_CUBE"}};
+        }
         BuiltinAddMetaPass(out, kind == "unlit-colour" ? kBuiltinMetaColourGlsl : kBuiltinMetaVertexColourGlsl);
         return true;
     }
@@ -1645,14 +1697,22 @@ bool MakeContentShaderAsset(const std::string& kind, ShaderAssetDescription& out
         }
         return true;
     }
-    if (kind == "shadowed-lit")
+    if (kind == "shadowed-lit" || kind == "shadowed-lit-textured")
     {
+        // The textured kind's lighting passes define VELTO_LIT_TEXTURE; the
+        // caster pass is the same for both.
+        static const std::string kTexturedBase = std::string("#define VELTO_LIT_TEXTURE 1\n") + kContentShadowedLitGlsl;
+        static const std::string kTexturedAdd =
+            std::string("#define VELTO_LIT_TEXTURE 1\n") + kContentShadowedLitAddGlsl;
+        const bool textured = kind == "shadowed-lit-textured";
+        if (textured)
+            out.shader.m_PropInfo.m_Props.push_back(ContentTextureProperty());
         SerializedSubShader& sub = out.shader.m_SubShaders.back();
         sub.m_Tags.tags[ShaderTagRegistry::Intern("RenderType")] = ShaderTagRegistry::Intern("Opaque");
-        SerializedPass& base = BuiltinAddPass(out, kContentShadowedLitGlsl);
+        SerializedPass& base = BuiltinAddPass(out, textured ? kTexturedBase.c_str() : kContentShadowedLitGlsl);
         base.m_State.m_Tags.tags[ShaderTagRegistry::Intern("LIGHTMODE")] = ShaderTagRegistry::Intern("ForwardBase");
         out.passes.back().variants = {{}, {"SHADOWS_SCREEN"}};
-        SerializedPass& add = BuiltinAddPass(out, kContentShadowedLitAddGlsl);
+        SerializedPass& add = BuiltinAddPass(out, textured ? kTexturedAdd.c_str() : kContentShadowedLitAddGlsl);
         add.m_State.m_Tags.tags[ShaderTagRegistry::Intern("LIGHTMODE")] = ShaderTagRegistry::Intern("ForwardAdd");
         add.m_State.zWrite.val = 0.0f;
         add.m_State.rtBlend[0].srcBlend.val = 1.0f;

@@ -26,7 +26,8 @@
 //
 // The content shaders, which data names by kind and materials by object:
 // "unlit-colour" ("Velto/Unlit Colour": _Color), "vertex-colour" ("Velto/
-// Vertex Colour": the vertex colour times _Color), "textured" ("Velto/
+// Vertex Colour": the vertex colour times _Color, unlit, with a shadow-caster
+// pass so that it casts shadows onto lit surfaces), "textured" ("Velto/
 // Textured": _MainTex with its tiling times _Color times the vertex colour),
 // "transparent-textured" ("Velto/Transparent Textured": as textured,
 // alpha-blended, no depth write, queue "Transparent" = 3000) and "text"

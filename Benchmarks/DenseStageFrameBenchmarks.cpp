@@ -1,0 +1,241 @@
+// The sample's third stage as a person watches it: the game's program in
+// this process, in a window of 1280 x 720 (needs a display: run it under
+// Xvfb; on Mesa that is llvmpipe), on the sample's content as Data/ holds it,
+// built and seeded with velto-content into a scratch folder as `velto-content
+// seed --watch` seeds it (the debug window's bot plays at speed 1), started
+// at Stage_13 ("-stage") on the fake clock with seed 7.
+// - DenseStageFrameOf60Monsters: once 60 or more monsters are on the field
+//   at once (its last waves bring them in on both roads), the wall time from
+//   one display-link tick to the next, for up to 120 such frames; the time
+//   is their median (counter frame_ms), with the slowest (worst_ms), the
+//   most monsters at once (monsters) and the frames timed. The case fails
+//   unless at least 30 frames held 60 monsters, and unless the 30th of them
+//   shows them: its picture, read back, holds the dense waves' colours over
+//   an area no fewer monsters could cover (a frame that drew nothing of the
+//   battle would time nothing a person sees). The target is 16 ms.
+// The engine starts once per process, so the case runs once.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Benchmarks/BenchmarkMain.h"
+#include "Benchmarks/GameRunScratch.h"
+#include "Classes/PlayerMain.h"
+#include "Platform/kit/Device.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Scripts/Game/Combat/MonsterManager.h"
+#include "Scripts/Game/Flow/Level.h"
+#include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/StageStart.h"
+#include "Scripts/VeltoEngine/VeltoEngineImage.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+using FrameClock = std::chrono::steady_clock;
+
+constexpr const char* kDenseStage = "Stage_13";
+constexpr int32_t kDenseMonsters = 60;
+constexpr size_t kDenseFrames = 120;
+constexpr size_t kDenseFramesNeeded = 30;
+constexpr int32_t kWidth = 1280;
+constexpr int32_t kHeight = 720;
+// The bodies of the last waves' monsters (make_sample.py's MONSTERS), drawn
+// unlit: their vertex colours reach the screen as they are.
+constexpr uint8_t kDenseColours[][3] = {{220, 80, 60}, {230, 120, 170}};
+// A small walker seen from above covers some 800 pixels; a crowd's bodies
+// overlap, pass under the HUD and under the sparks of the shots that hit
+// them, so a sixteenth of that each.
+constexpr int64_t kPixelsPerMonster = 50;
+
+struct DenseWatch
+{
+    bool ended = false;
+    int32_t mostMonsters = 0;
+    bool lastTickDense = false;
+    bool skipNext = false;
+    FrameClock::time_point lastTick;
+    std::vector<double> frames;
+    int64_t densePixels = -1;
+};
+
+DenseWatch& Watch()
+{
+    static DenseWatch watch;
+    return watch;
+}
+
+int32_t LiveMonsters()
+{
+    Ref<tovanix::MonsterManager> monsters = tovanix::MonsterManager::get_Instance();
+    return VeltoEngine::Object::Exists(monsters) ? monsters->GetCount() : 0;
+}
+
+// Pixels of the frame just shown (the back buffer keeps it) within a step
+// or two of the dense waves' colours.
+int64_t CountDensePixels()
+{
+    GfxDevice* device = CurrentGfxDevice();
+    if (device == nullptr)
+        return -1;
+    std::vector<uint8_t> pixels(static_cast<size_t>(kWidth) * kHeight * 4);
+    if (!device->ReadPixels(0, 0, kWidth, kHeight, pixels.data()))
+        return -1;
+    int64_t count = 0;
+    for (size_t at = 0; at < pixels.size(); at += 4)
+        for (const auto& colour : kDenseColours)
+        {
+            bool near = true;
+            for (int c = 0; c < 3; ++c)
+                near = near && std::abs(static_cast<int>(pixels[at + c]) - static_cast<int>(colour[c])) <= 2;
+            if (near)
+            {
+                ++count;
+                break;
+            }
+        }
+    return count;
+}
+
+void OnDenseTick(long)
+{
+    DenseWatch& watch = Watch();
+    const FrameClock::time_point now = FrameClock::now();
+    // The title's level is not the wanted stage's: watch only that one.
+    Ref<tovanix::Level> level = tovanix::stagestart::Step() ? tovanix::Level::get_Instance() : nullptr;
+    if (!VeltoEngine::Object::Exists(level) || level->GetState() != tovanix::kLevelRunning)
+    {
+        // The level's end: the frames so far are all there will be.
+        if (VeltoEngine::Object::Exists(level) && level->GetState() == tovanix::kLevelEnded && !watch.ended)
+        {
+            watch.ended = true;
+            RequestPlayerStop();
+        }
+        watch.lastTickDense = false;
+        watch.lastTick = now;
+        return;
+    }
+    const int32_t live = LiveMonsters();
+    watch.mostMonsters = std::max(watch.mostMonsters, live);
+    // A frame counts when the field held the crowd as it began and as it
+    // ended. The picture of the frame that makes the needed count is read
+    // back once; the frame after it, which waited for that, is not timed.
+    const bool dense = live >= kDenseMonsters;
+    if (dense && watch.lastTickDense)
+    {
+        if (!watch.skipNext)
+            watch.frames.push_back(std::chrono::duration<double, std::milli>(now - watch.lastTick).count());
+        watch.skipNext = false;
+        if (watch.frames.size() == kDenseFramesNeeded && watch.densePixels < 0)
+        {
+            watch.densePixels = CountDensePixels();
+            watch.skipNext = true;
+        }
+        if (watch.frames.size() >= kDenseFrames)
+        {
+            watch.ended = true;
+            RequestPlayerStop();
+        }
+    }
+    else
+        watch.skipNext = false;
+    watch.lastTickDense = dense;
+    watch.lastTick = FrameClock::now();
+}
+
+std::string s_DenseRoot;
+
+bool PrepareStage()
+{
+    fs::path root;
+    if (!MakeGameRunScratch("DenseStageFrameBenchmarks", "/tmp/velto_dense_stage_XXXXXX", root))
+        return false;
+    s_DenseRoot = root.string();
+    return BuildAndSeedGameRun("DenseStageFrameBenchmarks", VELTO_CONTENT_PROGRAM, root, VELTO_SAMPLE_SOURCE_DIR,
+                               " --watch");
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 != 0 ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
+}
+
+void DenseStageFrameOf60Monsters(benchmark::State& state)
+{
+    if (std::getenv("DISPLAY") == nullptr)
+    {
+        state.SkipWithError("no display: run it under Xvfb");
+        return;
+    }
+    for (auto _ : state)
+    {
+        if (!PrepareStage())
+        {
+            state.SkipWithError("the sample was not built");
+            return;
+        }
+        const std::string bundle = (fs::path(s_DenseRoot) / "bundle").string();
+        if (chdir(bundle.c_str()) != 0)
+        {
+            state.SkipWithError("the bundle folder is missing");
+            return;
+        }
+        kit::DeviceProfile device = kit::CurrentDevice();
+        device.screenWidth = static_cast<double>(kWidth);
+        device.screenHeight = static_cast<double>(kHeight);
+        device.screenScale = 1.0;
+        kit::SetCurrentDevice(device);
+        std::vector<std::string> words = {
+            "DenseStageFrameBenchmarks", "-bundle", bundle, "-fakeclock", "-seed", "7", "-frames", "30000"};
+        std::vector<char*> argv;
+        for (std::string& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        tovanix::stagestart::Install(kDenseStage);
+        SetPlayerTickObserver(&OnDenseTick);
+        RunPlayer(static_cast<int>(words.size()), argv.data());
+        DenseWatch& watch = Watch();
+        std::fprintf(stderr, "DenseStageFrameBenchmarks: at most %d monsters at once, %zu frames with %d or more\n",
+                     watch.mostMonsters, watch.frames.size(), kDenseMonsters);
+        if (watch.frames.size() < kDenseFramesNeeded)
+        {
+            state.SkipWithError("the stage never held 60 monsters for 30 frames");
+            return;
+        }
+        if (watch.densePixels < kPixelsPerMonster * kDenseMonsters)
+        {
+            std::fprintf(stderr, "DenseStageFrameBenchmarks: the 30th timed frame shows %lld monster pixels\n",
+                         static_cast<long long>(watch.densePixels));
+            state.SkipWithError("the timed frames do not show the crowd");
+            return;
+        }
+        const double median = Median(watch.frames);
+        state.SetIterationTime(median / 1000.0);
+        state.counters["frame_ms"] = median;
+        state.counters["worst_ms"] = *std::max_element(watch.frames.begin(), watch.frames.end());
+        state.counters["monsters"] = watch.mostMonsters;
+        state.counters["frames"] = static_cast<double>(watch.frames.size());
+    }
+}
+BENCHMARK(DenseStageFrameOf60Monsters)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!VeltoEngine::RegisterVeltoEngineImage() || !tovanix::RegisterGameImage())
+        return 1;
+    const int status = RunEngineBenchmarks(argc, argv);
+    std::error_code error;
+    if (!s_DenseRoot.empty())
+        fs::remove_all(s_DenseRoot, error);
+    return status;
+}
