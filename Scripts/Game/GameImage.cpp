@@ -115,8 +115,8 @@
 #include "Scripts/Game/Menus/StageSelector.h"
 #include "Scripts/Game/Menus/StartStageButton.h"
 #include "Scripts/Game/Menus/TitleScreen.h"
+#include "Scripts/Game/Menus/ToolPanelKey.h"
 #include "Scripts/Game/Menus/TowerBuyItem.h"
-#include "Scripts/Game/Menus/UiControls.h"
 #include "Scripts/Game/Menus/UnlockShowcase.h"
 #include "Scripts/Game/Progress/CloudSave.h"
 #include "Scripts/Game/Progress/CloudSimulator.h"
@@ -362,6 +362,7 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<OrbitNudge>("tovanix", "OrbitNudge");
     image.Add<MenuHelp>("tovanix", "MenuHelp");
     image.Add<TitileScreen>("tovanix", "TitileScreen");
+    image.Add<ToolPanelKey>("tovanix", "ToolPanelKey");
     image.Add<ShelfEntry>("tovanix", "ShelfEntry");
     image.Add<IconShelfScreen>("tovanix", "IconShelfScreen");
     image.Add<DownloadPack>("tovanix", "DownloadPack");
@@ -450,10 +451,6 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<PluginSocialCenter>("tovanix", "PluginSocialCenter");
     image.Add<EngineSocialCenter>("tovanix", "EngineSocialCenter");
     image.Add<SocialSimulator>("tovanix", "SocialSimulator");
-    // The tool panels' text controls (the panels themselves come from the
-    // tool-panel library, which the game's program adds).
-    image.Add<ui::Text>("tovanix.UI", "Text");
-    image.Add<ui::InputField>("tovanix.UI", "InputField");
     // Effects.
     image.Add<SoundVoicePool>("tovanix", "SoundVoicePool");
     image.Add<SoundPlayer>("tovanix", "SoundPlayer");

@@ -28,10 +28,13 @@
 #include "Runtime/renderers/BuiltinResourceTable.h"
 #include "Runtime/services/BuildSettings.h"
 #include "Runtime/shaders/Shader.h"
+#include "Runtime/transform/RectTransform.h"
 #include "Runtime/transform/Transform.h"
 #include "Scripts/Game/GameImage.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Progress/LevelCatalogue.h"
+#include "Scripts/Game/ToolPanels/ToolPanelsImage.h"
+#include "Scripts/UI/UIImage.h"
 #include "Scripts/VeltoEngine/VeltoEngineImage.h"
 #include "Tools/ContentBuilder/ContentChecks.h"
 #include "Tools/ContentBuilder/ContentGenerators.h"
@@ -152,13 +155,18 @@ bool StartContentRuntime()
     // all).
     IMGUIModuleStart();
     InstallEngineInternalCallRegistrar();
+    // The UI library's image and the game's tool panels on it, as in the
+    // game's program, so that scenes may hold user interface components.
     VeltoEngine::RegisterVeltoEngineImage();
+    VeltoEngine::UI::RegisterUIImage();
+    tovanix::SetGameImageExtension(&tovanix::DescribeToolPanelClassesForContent);
     tovanix::RegisterGameImage();
     InitializeScriptRuntime(0, nullptr, "Data");
     auto* manager = static_cast<MonoManager*>(
         Object::Produce(MonoManager::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     dynamic_array<core::string> names(kMemTempAlloc);
     names.PushBack(core::string("VeltoEngine.dll"));
+    names.PushBack(core::string(VeltoEngine::UI::kUIImageName));
     names.PushBack(core::string(tovanix::kGameImageName));
     manager->SetAssemblyNames(names);
     manager->InitializeAfterLoad();
@@ -474,10 +482,15 @@ bool ContentBuilder::PlanGameObject(size_t fileIndex, const void* jsonPointer, c
     for (auto member = json.MemberBegin(); member != json.MemberEnd(); ++member)
     {
         const std::string name = member->name.GetString();
-        if (name != "gameObject" && name != "key" && name != "fields" && name != "transform" && name != "components" &&
-            name != "children")
+        if (name != "gameObject" && name != "key" && name != "fields" && name != "transform" &&
+            name != "rectTransform" && name != "components" && name != "children")
             return Fail(path + "." + name + ": unknown member of a game object");
     }
+    // A user interface element is placed by a RectTransform (anchors, size,
+    // pivot) in place of the plain transform.
+    const bool rectTransform = json.HasMember("rectTransform");
+    if (rectTransform && json.HasMember("transform"))
+        return Fail(path + ": a game object has a \"transform\" or a \"rectTransform\", not both");
     auto& keys = m_Sources[fileIndex]->keys;
     auto addPlan = [&](std::unique_ptr<Plan> plan) -> int64_t
     {
@@ -515,13 +528,15 @@ bool ContentBuilder::PlanGameObject(size_t fileIndex, const void* jsonPointer, c
     auto transform = std::make_unique<Plan>();
     transform->file = fileIndex;
     transform->kind = PlanKind::Transform;
-    transform->classInfo = Transform::GetClassInfoStatic();
+    transform->classInfo = rectTransform ? UI::RectTransform::GetClassInfoStatic() : Transform::GetClassInfoStatic();
     transform->key = goKey + "/Transform";
-    transform->path = path + ".transform";
+    transform->path = path + (rectTransform ? ".rectTransform" : ".transform");
     transform->owner = goIndex;
     transform->father = parentTransform;
     if (json.HasMember("transform"))
         transform->fields = &json["transform"];
+    else if (rectTransform)
+        transform->fields = &json["rectTransform"];
     const int64_t transformIndex = addPlan(std::move(transform));
     if (transformIndex < 0)
         return false;
@@ -582,7 +597,9 @@ bool ContentBuilder::PlanGameObject(size_t fileIndex, const void* jsonPointer, c
                     !IsDerivedFrom(component->classInfo->m_TypeIndex, Velto::Component::GetClassInfoStatic()))
                     return Fail(componentPath + ".class: unknown component class \"" + className + "\"");
                 if (IsDerivedFrom(component->classInfo->m_TypeIndex, Transform::GetClassInfoStatic()))
-                    return Fail(componentPath + ".class: the transform is made by the builder (use \"transform\")");
+                    return Fail(
+                        componentPath +
+                        ".class: the transform is made by the builder (use \"transform\" or \"rectTransform\")");
                 if (component->classInfo == ::MonoBehaviour::GetClassInfoStatic())
                     return Fail(componentPath + ".class: a script component names its \"script\"");
                 component->key = goKey + "/" + className;
@@ -1194,8 +1211,8 @@ std::vector<std::string> ContentClassNames()
         // What a source names: an asset's or a component's class (game
         // objects, transforms and scripts are the builder's to make).
         if (classInfo == GameObject::GetClassInfoStatic() || classInfo == MonoScript::GetClassInfoStatic() ||
-            classInfo == Transform::GetClassInfoStatic() || classInfo == ::MonoBehaviour::GetClassInfoStatic() ||
-            classInfo->m_Factory == nullptr)
+            classInfo == Transform::GetClassInfoStatic() || classInfo == UI::RectTransform::GetClassInfoStatic() ||
+            classInfo == ::MonoBehaviour::GetClassInfoStatic() || classInfo->m_Factory == nullptr)
             continue;
         names.emplace_back(classInfo->GetName());
     }
@@ -1254,8 +1271,12 @@ bool DescribeScriptClass(const std::string& className, std::string& out, std::st
             written = std::fclose(stream) == 0 && written;
     };
     write("content.json", R"({"files": [{"name": "describe", "source": "describe.json"}]})");
-    write("describe.json",
-          std::string(R"({"objects": [{"gameObject": "A", "components": [{"script": )") + name.GetString() + "}]}]}");
+    // The UI library's classes are in its own image.
+    const bool uiClass = className.rfind("VeltoEngine.UI.", 0) == 0;
+    const std::string assembly =
+        uiClass ? std::string(R"(, "assembly": ")") + VeltoEngine::UI::kUIImageName + "\"" : std::string();
+    write("describe.json", std::string(R"({"objects": [{"gameObject": "A", "components": [{"script": )") +
+                               name.GetString() + assembly + "}]}]}");
     bool described = false;
     if (!written)
         error = "no temporary folder for describing \"" + className + "\"";
