@@ -795,5 +795,6 @@ void InstallPlayerEntryTable()
     RegisterNetworkingServices();
     RegisterAnalyticsServices();
     RegisterSocialResultService();
+    RegisterQueuedRenderCallbackService();
     VeltoEngine::Connect::SetConnectDeviceFactsProvider(&PlayerConnectDeviceFacts);
 }
