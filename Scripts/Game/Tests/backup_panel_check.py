@@ -5,8 +5,7 @@ the panel's two input fields, switch its notice toggle on and press Upload.
 
 The sample is built and seeded as for the capture tests, and the program
 runs off screen ("-headless") on the fake clock with seed 7, taking one
-capture after the taps. With --panel (a debug build, where F9 opens the
-panel):
+capture after the taps. With "--build debug" (F9 opens the panel):
   - the upload's log line must hold what the panel stored before sending:
     the typed cycle as "ProgressCycle" and the switched-on toggle as
     "NoticeShown" "1", read back from the saved preferences, and the
@@ -15,7 +14,7 @@ panel):
     a test, so the answer is the runner's refusal);
   - the capture must match the reviewed picture <references>/tick_<tick>.png
     (VELTO_UPDATE_REFERENCES=1 writes it).
-Without it (a release build, whose player leaves the panel out) the same
+With "--build release" (whose player leaves the panel out) the same
 events must open nothing: no upload line, and the capture's centre shows
 the title, not the panel's dark face.
 
@@ -69,12 +68,14 @@ def main():
     parser.add_argument("--references", required=True, help="the folder of the reviewed picture")
     parser.add_argument("--tick", type=int, default=90, help="the tick of the capture")
     parser.add_argument("--cycle", default="7", help="the digits the events type into the cycle field")
-    parser.add_argument("--panel", action="store_true", help="the build opens the panel (a debug build)")
+    parser.add_argument("--build", choices=["debug", "release"], required=True,
+                        help="the program's build: a debug build opens the panel, a release build does not")
     parser.add_argument("--forbid", action="append", default=[], help="a text the run must not log (repeatable)")
     parser.add_argument("--tolerance", type=int, default=8)
     parser.add_argument("--max-fraction", type=float, default=0.0002)
     parser.add_argument("--timeout", type=int, default=900)
     args = parser.parse_args()
+    args.panel = args.build == "debug"
     args.stage = None
     args.frames = args.tick + 2
     args.player_options = ["-headless", "-events", os.path.abspath(args.events)]
