@@ -3,11 +3,10 @@
 #include <cstdio>
 #include <list>
 
-#include "Runtime/objects/BaseObject.h"
-
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraRegistry.h"
 #include "Runtime/culling/CullingScene.h"
+#include "Runtime/objects/BaseObject.h"
 #include "Runtime/social/GameCenter.h"
 
 namespace
