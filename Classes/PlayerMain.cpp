@@ -67,7 +67,15 @@
 //                      "  scene loaded: <name> (first|single|additive)";
 //                      before the first pass, what graphics start-up warmed
 //                      up of the graphics settings' preloaded shaders:
-//                      "  shader warm-up: <n> passes drawn from <m> collections"
+//                      "  shader warm-up: <n> passes drawn from <m> collections";
+//                      and one callback queued on every camera before each
+//                      pass and one on the culling scene after it, each
+//                      printing when it runs: a camera's after it drew (in
+//                      batch mode, where nothing is drawn, in the pass's
+//                      camera step), "  queued work ran: camera <name>"; the
+//                      culling scene's after the next pass's frame, or the
+//                      last one when play ends, "  queued work ran: culling
+//                      scene"
 // Exit status: 0 after termination or quit, 1 when start-up fails, 2 for bad
 // options or an unreadable events file, 5 when a capture was not written (the
 // run ended before its tick was drawn, or the engine could not read or store
@@ -121,6 +129,7 @@
 #include "Runtime/platform/TouchTable.h"
 #include "Runtime/platform/web/WWWBundles.h"
 #include "Runtime/platform/web/iPhoneWWW.h"
+#include "Runtime/player/PlayerOwnerServices.h"
 #include "Runtime/player/PlayerStartup.h"
 #include "Runtime/services/Screenshot.h"
 
@@ -618,7 +627,10 @@ void TracedPlayerLoop()
     ++g_Passes;
     std::printf("PlayerLoop pass %ld at tick %ld\n", g_Passes, g_Tick);
     std::fflush(stdout);
+    QueueTracedCameraWork();
     PlayerLoop();
+    // Run by the next pass, after its frame, or when play ends after this one.
+    QueueTracedCullingSceneWork();
     if (const TimeManager* time = TimeManagerInstance())
         std::printf("  game frame %d, time %.6f\n", time->GetFrameCount(), time->GetFrameTime());
     else

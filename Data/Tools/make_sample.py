@@ -1598,6 +1598,8 @@ def title_scene():
         {"gameObject": "Title", "components": [{"script": "tovanix.TitileScreen", "fields": {
             "fadeInTime": 1.0, "holdTime": 1.0, "fadeOutTime": 1.0, "layer": "Title Picture/GUITexture",
             "pictures": [ref("Title Picture")]}}]},
+        # A debug build's F9 opens the progress backup panel in any scene.
+        {"gameObject": "Tool Panel Key", "components": [{"script": "tovanix.ToolPanelKey"}]},
     ] + gui_materials() + [loading_cover(), localizer()]}
 
 
@@ -2113,6 +2115,113 @@ def global_managers():
     ]}
 
 
+# The progress backup panel (a debug build's F9, tovanix.ToolPanelKey): a
+# scene of its own, loaded beside the current one, drawn by the UI library on
+# an overlay canvas in points (the scaler's factor 2 on the 2x screen), with an
+# event system and a raycaster that take the taps. Positions are points from
+# the view's centre, y up; BACKUP_TAPS gives the taps' main-view points.
+UI_IMAGE = "VeltoEngine.UI.dll"
+BACKUP_SCALE = 2.0
+BACKUP_ROWS = {"id": 62.0, "cycle": 22.0, "notice": -18.0, "upload": -60.0}
+BACKUP_FIELD_X = 70.0
+BACKUP_NOTICE_BOX_X = -72.0
+BACKUP_FONT = ref("DejaVu Sans")
+
+
+def backup_point(x, y):
+    """A panel position as the main view's point (from the top left, y down)."""
+    return int(VIEW_W / 2 + x), int(VIEW_H / 2 - y)
+
+
+BACKUP_TAPS = {"id": backup_point(BACKUP_FIELD_X, BACKUP_ROWS["id"]),
+               "cycle": backup_point(BACKUP_FIELD_X, BACKUP_ROWS["cycle"]),
+               "notice": backup_point(BACKUP_NOTICE_BOX_X, BACKUP_ROWS["notice"]),
+               "upload": backup_point(0, BACKUP_ROWS["upload"])}
+
+
+def ui_script(name, fields=None):
+    entry = {"script": "VeltoEngine.UI." + name, "assembly": UI_IMAGE}
+    if fields:
+        entry["fields"] = fields
+    return entry
+
+
+def ui_rect(x, y, w, h):
+    return {"m_AnchoredPosition": {"x": x, "y": y}, "m_SizeDelta": {"x": w, "y": h}}
+
+
+def ui_text(name, x, y, w, h, content, size=12, rgba=(1, 1, 1, 1), align=4, key=None):
+    element = {"gameObject": name, "rectTransform": ui_rect(x, y, w, h), "components": [
+        {"class": "CanvasRenderer"},
+        ui_script("Text", {"m_Color": colour(*rgba), "m_Content": content, "m_StyleData": {
+            "m_Font": BACKUP_FONT, "m_FontSize": size, "m_Alignment": align}})]}
+    if key:
+        element["key"] = key
+    return element
+
+
+def ui_image(name, x, y, w, h, rgba, children=None, extra=None, key=None):
+    element = {"gameObject": name, "rectTransform": ui_rect(x, y, w, h),
+               "components": [{"class": "CanvasRenderer"}, ui_script("Image", {"m_Color": colour(*rgba)})]
+               + (extra or [])}
+    if children:
+        element["children"] = children
+    if key:
+        element["key"] = key
+    return element
+
+
+def backup_field(name, y):
+    """A label on the left and an input field on the right of one row."""
+    text_key = "Backup %s Text" % name
+    return [ui_text("Backup %s Label" % name, -95, y, 110, 20, name, align=3),
+            ui_image("Backup %s Field" % name, BACKUP_FIELD_X, y, 150, 24, (0.93, 0.94, 0.96, 1), key="Backup " + name,
+                     children=[ui_text(text_key, 0, 0, 140, 20, "", rgba=(0.08, 0.1, 0.16, 1), align=3, key=text_key)],
+                     extra=[ui_script("InputField", {"m_TargetVisual": "Backup %s/VeltoEngine.UI.Image" % name,
+                                                     "m_TextGraphic": text_key + "/VeltoEngine.UI.Text",
+                                                     "m_CharacterLimit": 24})])]
+
+
+def backup_scene():
+    rows = BACKUP_ROWS
+    notice = ui_image("Backup Notice", BACKUP_NOTICE_BOX_X, rows["notice"], 18, 18, (0.93, 0.94, 0.96, 1),
+                      key="Backup Notice", children=[
+                          ui_image("Backup Notice Mark", 0, 0, 12, 12, (0.2, 0.7, 0.3, 1), key="Backup Notice Mark"),
+                          ui_text("Backup Notice Label", 90, 0, 150, 20, "Notice shown", align=3)],
+                      extra=[ui_script("Toggle", {"m_TargetVisual": "Backup Notice/VeltoEngine.UI.Image",
+                                                  "m_MarkGraphic": "Backup Notice Mark/VeltoEngine.UI.Image"})])
+    upload = ui_image("Backup Upload", 0, rows["upload"], 120, 28, (0.22, 0.4, 0.78, 1), key="Backup Upload",
+                      children=[ui_text("Backup Upload Label", 0, 0, 110, 22, "Upload")],
+                      extra=[ui_script("Button", {
+                          "m_TargetVisual": "Backup Upload/VeltoEngine.UI.Image",
+                          "m_OnClick": {"m_StoredListeners": {"m_Entries": [{
+                              "m_Receiver": "Progress Backup/tovanix.ProgressBackupPanel",
+                              "m_Method": "OnUploadPressed", "m_ArgumentMode": 1, "m_State": 2}]}}})])
+    panel = ui_image("Backup Panel", 0, 0, 350, 250, (0.1, 0.12, 0.18, 0.94), children=[
+        ui_text("Backup Title", 0, 100, 320, 26, "Progress backup", size=16),
+        *backup_field("Player id", rows["id"]),
+        *backup_field("Cycle", rows["cycle"]),
+        notice,
+        upload,
+        ui_text("Backup Status", 0, -100, 320, 20, "", rgba=(1, 0.85, 0.35, 1), key="Backup Status"),
+    ])
+    root = {"gameObject": "Progress Backup", "rectTransform": {}, "components": [
+        {"class": "Canvas", "fields": {"m_RenderMode": 0, "m_SortingOrder": 100}},
+        ui_script("CanvasScaler", {"scaleMode": 0, "scaleFactor": BACKUP_SCALE}),
+        ui_script("GraphicRaycaster"),
+        {"script": "tovanix.ProgressBackupPanel", "fields": {
+            "idField": "Backup Player id/VeltoEngine.UI.InputField",
+            "cycleField": "Backup Cycle/VeltoEngine.UI.InputField",
+            "statusLabel": "Backup Status/VeltoEngine.UI.Text",
+            "noticeToggle": "Backup Notice/VeltoEngine.UI.Toggle"}},
+    ], "children": [
+        panel,
+        {"gameObject": "Backup Event System", "components": [ui_script("EventSystem"),
+                                                             ui_script("StandaloneInputModule")]},
+    ]}
+    return {"objects": [root]}
+
+
 # The build's scenes in their order, each written to the level file of its
 # index. The player opens the first: the title, which hands over to the loader
 # and the main menu; the menus lead to the stages.
@@ -2126,6 +2235,7 @@ SCENES = [
     ("Stage_11", stage_11),
     ("Stage_12", stage_12),
     ("Stage_13", stage_13),
+    ("ProgressBackup", backup_scene),
 ]
 
 

@@ -305,6 +305,7 @@ void Camera::AddToManager()
 void Camera::RemoveFromManager()
 {
     m_IntermediateRenderers->Clear(0);
+    RunQueuedCallbacks();
     if (CameraRegistry* registry = GetCameraRegistry())
         registry->RemoveCamera(this);
 }
@@ -316,6 +317,7 @@ void Camera::CleanupBeforeDestroy()
     CameraScene().CameraDestroyed(*this);
     // A camera destroyed without the activation pass (a direct delete) leaves
     // the registry here; inside a pass the removal waits in its pending list.
+    RunQueuedCallbacks();
     if (CameraRegistry* registry = GetCameraRegistry())
         registry->RemoveCamera(this);
     dynamic_array<Camera*>& cameras = AllCamerasList();

@@ -150,6 +150,20 @@ class Camera : public Behaviour
     // earlier callback is not called, one added runs from the next call on.
     void InvokeRenderEventCallbacks(int32_t kind);
 
+    // ---- Queued command callbacks (CameraQueuedCallbacks.cpp) ----
+    // Work queued on the camera runs once: after the camera's next render in
+    // the registry's passes, or, when nothing is drawn (batch mode), in the
+    // registry's pass for queued work; a camera leaving the frame (disabled or
+    // destroyed) runs what is still queued, so no queued work is lost. The
+    // callback gets the camera, or null when an earlier callback of the same
+    // run destroyed it.
+    using QueuedCallback = void (*)(Camera* camera, void* userData);
+    void QueueCommandCallback(QueuedCallback callback, void* userData);
+    // Runs the work queued so far in queue order and clears it; work that a
+    // callback queues waits for the next run.
+    void RunQueuedCallbacks();
+    size_t GetQueuedCallbackCount() const { return m_QueuedCallbacks.size(); }
+
     // ---- Cube textures (RenderToCubemap.cpp) ----
     using CameraCullingCallback = void (*)(int32_t* visible, int32_t& count, void* data);
     // The scene from the camera's position into the faces of the mask (bit i
@@ -369,6 +383,12 @@ private:
         int32_t kind = 0;
     };
     dynamic_array<RenderEventCallbackEntry> m_RenderEventCallbacks;
+    struct QueuedCallbackEntry
+    {
+        QueuedCallback callback = nullptr;
+        void* userData = nullptr;
+    };
+    dynamic_array<QueuedCallbackEntry> m_QueuedCallbacks;
     InstanceID m_ReplacementShader = 0;
     core::string m_ReplacementTag;
     uint32_t m_EventMask = 0xffffffffu;

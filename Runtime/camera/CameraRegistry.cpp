@@ -192,6 +192,9 @@ void CameraRegistry::RenderStacks(const std::list<int32_t>& list, bool onscreen,
                 camera = ResolveCamera(id);
                 if (camera != nullptr)
                     camera->GetIntermediateRenderers().Clear(0);
+                // The work queued on the camera waited for this render.
+                if (camera != nullptr)
+                    camera->RunQueuedCallbacks();
             }
             ApplySceneChanges();
             if (onscreen && after != nullptr)
@@ -255,6 +258,24 @@ void CameraRegistry::ClearIntermediateRenderers()
         for (int32_t id : *list)
             if (Camera* camera = ResolveCamera(id))
                 camera->GetIntermediateRenderers().Clear(0);
+}
+
+size_t CameraRegistry::RunQueuedCallbacks()
+{
+    // By ID, from copies of the lists: a callback may switch cameras on or
+    // off, or destroy them.
+    dynamic_array<int32_t> ids(kMemTempAlloc);
+    for (const std::list<int32_t>* list : {&m_Offscreen, &m_Onscreen})
+        for (int32_t id : *list)
+            ids.PushBack(id);
+    size_t run = 0;
+    for (int32_t id : ids)
+        if (Camera* camera = ResolveCamera(id))
+        {
+            run += camera->GetQueuedCallbackCount();
+            camera->RunQueuedCallbacks();
+        }
+    return run;
 }
 
 void CameraRegistry::ResetAspects()

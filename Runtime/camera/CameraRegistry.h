@@ -46,6 +46,10 @@ public:
     void UpdatePreviousViewProjections();
     bool AnyCameraNeedsMotionVectors() const;
     void ClearIntermediateRenderers();
+    // Every camera of the off-screen list, then of the on-screen list, runs
+    // and clears its queued command callbacks; nothing is drawn (the batch
+    // mode's camera pass). Answers the callbacks run.
+    size_t RunQueuedCallbacks();
     void ResetAspects();
     // Scripts that want a call after each camera's scene ("OnRenderObject").
     using RenderObjectCallback = void (*)(Object* receiver);

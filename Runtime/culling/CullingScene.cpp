@@ -1,6 +1,7 @@
 #include "Runtime/culling/CullingScene.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/EngineLog.h"
@@ -16,13 +17,35 @@ CullingScene::CullingScene()
     , m_Nodes(kMemDynamicArray)
     , m_Bounds(kMemDynamicArray)
     , m_VisibilityFlags(kMemDynamicArray)
+    , m_QueuedCallbacks(kMemDynamicArray)
 {
     GetEngineCallbacks().CullingDone.Register(&CullingScene::OnCullingFinished);
 }
 
 CullingScene::~CullingScene()
 {
+    // Queued work is never dropped: its owners may be waiting to release
+    // what they handed over with it.
+    RunQueuedCallbacks();
     GetEngineCallbacks().CullingDone.Unregister(&CullingScene::OnCullingFinished);
+}
+
+void CullingScene::QueueCallback(QueuedCallback callback, void* userData)
+{
+    if (callback != nullptr)
+        m_QueuedCallbacks.PushBack(QueuedCallbackEntry{callback, userData});
+}
+
+size_t CullingScene::RunQueuedCallbacks()
+{
+    if (m_QueuedCallbacks.empty())
+        return 0;
+    // The run takes the list as it stands, so a callback may queue more (for
+    // the next run) without changing the list being walked.
+    const dynamic_array<QueuedCallbackEntry> due(std::move(m_QueuedCallbacks));
+    for (const QueuedCallbackEntry& entry : due)
+        entry.callback(entry.userData);
+    return due.size();
 }
 
 void CullingScene::OnCullingFinished(CullingResults* results, SharedSceneData*)

@@ -58,6 +58,16 @@ public:
     // Copies world into previous matrices of renderers updated at the stamp.
     void StorePreviousMatrices(int32_t stamp);
 
+    // Work queued on the scene for the end of the frame: the player runs it
+    // after each frame's rendering and when play mode ends; the scene runs
+    // what is left when it is destroyed. RunQueuedCallbacks runs the work
+    // queued so far in queue order and clears it (work that a callback queues
+    // waits for the next run) and answers how many callbacks ran.
+    using QueuedCallback = void (*)(void* userData);
+    void QueueCallback(QueuedCallback callback, void* userData);
+    size_t RunQueuedCallbacks();
+    size_t GetQueuedCallbackCount() const { return m_QueuedCallbacks.size(); }
+
     SceneNode* GetNodes() { return m_Nodes.data(); }
     AABB* GetBounds() { return m_Bounds.data(); }
     const uint8_t* GetVisibilityFlags() const { return m_VisibilityFlags.data(); }
@@ -77,6 +87,12 @@ private:
     dynamic_array<SceneNode> m_Nodes;
     dynamic_array<AABB> m_Bounds;
     dynamic_array<uint8_t> m_VisibilityFlags;
+    struct QueuedCallbackEntry
+    {
+        QueuedCallback callback = nullptr;
+        void* userData = nullptr;
+    };
+    dynamic_array<QueuedCallbackEntry> m_QueuedCallbacks;
     int32_t m_IterationDepth = 0;
 };
 

@@ -265,10 +265,13 @@ void PhaseRender()
     ClearGlobalIntermediateRenderers();
 }
 
-// In batch mode nothing is drawn, but the cameras still run the work queued on them.
+// In batch mode nothing is drawn, but the cameras still run the work queued on
+// them. The shell turns rendering off for every batch-mode step, so this step
+// asks for batch mode alone: "rendering and batch mode" would never hold, and
+// the queued work would wait until the cameras went.
 void PhaseBatchCameraCallbacks()
 {
-    if (Rendering() && IsBatchMode())
+    if (IsBatchMode())
         QueuedRenderCallbackServiceSlot().Get().RunCameraQueuedCallbacks();
 }
 

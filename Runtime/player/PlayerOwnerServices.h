@@ -11,10 +11,11 @@
 //  - SocialResults: the delivery of a finished social request's result to
 //    scripts, one per frame. The player registers the game-centre back end's
 //    result queue (Runtime/social) at start-up. Null: skipped.
-//  - QueuedRenderCallbacks (owner: the command-buffer code of cameras and the
-//    culling scene): the work queued on cameras when batch mode draws nothing,
-//    and the culling scene's queued callbacks after each frame and on leaving
-//    play mode. Null: nothing is queued, nothing runs.
+//  - QueuedRenderCallbacks: the work queued on cameras, run when batch mode
+//    draws nothing (Camera::QueueCommandCallback, CameraRegistry), and the
+//    culling scene's queued callbacks after each frame and on leaving play
+//    mode (CullingScene::QueueCallback). The player registers the cameras'
+//    and the culling scene's queues at start-up. Null: nothing runs.
 //
 // Main thread only.
 #include "Runtime/core/Utilities/OwnerService.h"
@@ -37,3 +38,11 @@ public:
     virtual void RunCullingSceneQueuedCallbacks() = 0;
 };
 OwnerServiceSlot<IQueuedRenderCallbackService>& QueuedRenderCallbackServiceSlot();
+// Registers the camera registry's and the culling scene's queues in the slot above.
+void RegisterQueuedRenderCallbackService();
+// The player's "-trace" follows that work: before each pass it queues one
+// callback on every registered camera, after it one on the culling scene, each
+// printing a line when it runs ("  queued work ran: camera <name>", "  queued
+// work ran: culling scene").
+void QueueTracedCameraWork();
+void QueueTracedCullingSceneWork();

@@ -801,5 +801,6 @@ void InstallPlayerEntryTable()
     RegisterNetworkingServices();
     RegisterAnalyticsServices();
     RegisterSocialResultService();
+    RegisterQueuedRenderCallbackService();
     VeltoEngine::Connect::SetConnectDeviceFactsProvider(&PlayerConnectDeviceFacts);
 }

@@ -618,7 +618,9 @@ bool ContentBuilder::PlanGameObject(size_t fileIndex, const void* jsonPointer, c
                     !IsDerivedFrom(component->classInfo->m_TypeIndex, Velto::Component::GetClassInfoStatic()))
                     return Fail(componentPath + ".class: unknown component class \"" + className + "\"");
                 if (IsDerivedFrom(component->classInfo->m_TypeIndex, Transform::GetClassInfoStatic()))
-                    return Fail(componentPath + ".class: the transform is made by the builder (use \"transform\")");
+                    return Fail(
+                        componentPath +
+                        ".class: the transform is made by the builder (use \"transform\" or \"rectTransform\")");
                 if (component->classInfo == ::MonoBehaviour::GetClassInfoStatic())
                     return Fail(componentPath + ".class: a script component names its \"script\"");
                 component->key = goKey + "/" + className;
@@ -1415,8 +1417,8 @@ std::vector<std::string> ContentClassNames()
         // What a source names: an asset's or a component's class (game
         // objects, transforms and scripts are the builder's to make).
         if (classInfo == GameObject::GetClassInfoStatic() || classInfo == MonoScript::GetClassInfoStatic() ||
-            classInfo == Transform::GetClassInfoStatic() || classInfo == ::MonoBehaviour::GetClassInfoStatic() ||
-            classInfo->m_Factory == nullptr)
+            classInfo == Transform::GetClassInfoStatic() || classInfo == UI::RectTransform::GetClassInfoStatic() ||
+            classInfo == ::MonoBehaviour::GetClassInfoStatic() || classInfo->m_Factory == nullptr)
             continue;
         names.emplace_back(classInfo->GetName());
     }
@@ -1475,6 +1477,7 @@ bool DescribeScriptClass(const std::string& className, std::string& out, std::st
             written = std::fclose(stream) == 0 && written;
     };
     write("content.json", R"({"files": [{"name": "describe", "source": "describe.json"}]})");
+    // A script class is found in whichever of the registered images has it.
     write("describe.json",
           std::string(R"({"objects": [{"gameObject": "A", "components": [{"script": )") + name.GetString() + "}]}]}");
     bool described = false;

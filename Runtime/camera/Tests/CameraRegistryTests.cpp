@@ -1,8 +1,12 @@
+#include <string>
+#include <vector>
+
 #include "Runtime/camera/CameraStack.h"
 #include "Runtime/camera/ImageEffects.h"
 #include "Runtime/camera/RenderLoop.h"
 #include "Runtime/camera/Tests/CameraTestSupport.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/transform/Tests/TransformTestSupport.h"
 
 namespace
 {
@@ -70,6 +74,92 @@ TEST_F(CameraRegistryTest, TargetTextureMovesACameraOffscreenAndRemovalPicksTheN
     registry.SetCurrentCamera(&a, nullptr);
     a.SetEnabled(false);
     EXPECT_EQ(registry.GetCurrentCamera(), &b);
+}
+
+// ---- Queued command callbacks ----
+
+// What the queued callbacks saw, "<tag>:<camera name>" ("<tag>:-" for none).
+std::vector<std::string>& QueuedRuns()
+{
+    static std::vector<std::string> runs;
+    return runs;
+}
+
+struct QueuedProbe
+{
+    const char* tag = "";
+    void (*then)(QueuedProbe& self, Camera* camera) = nullptr;
+    QueuedProbe* next = nullptr; // what then() queues or uses
+    std::vector<GameObject*>* objects = nullptr;
+};
+
+void RecordQueuedRun(Camera* camera, void* data)
+{
+    auto& probe = *static_cast<QueuedProbe*>(data);
+    QueuedRuns().push_back(std::string(probe.tag) + ":" + (camera != nullptr ? camera->GetName() : "-"));
+    if (probe.then != nullptr)
+        probe.then(probe, camera);
+}
+
+TEST_F(CameraRegistryTest, QueuedCallbacksRunOnceInTheBatchPassOffscreenCamerasFirst)
+{
+    QueuedRuns().clear();
+    Camera& screen = NewCamera("screen");
+    Camera& texture = NewCamera("texture", 1.0f);
+    texture.SetTargetTexture(AddRenderTexture(32, 32));
+    QueuedProbe first{"first"}, second{"second"}, later{"later"}, offscreen{"off"};
+    // A callback that queues more: that waits for the next run.
+    second.next = &later;
+    second.then = [](QueuedProbe& self, Camera* camera) { camera->QueueCommandCallback(&RecordQueuedRun, self.next); };
+    screen.QueueCommandCallback(&RecordQueuedRun, &first);
+    screen.QueueCommandCallback(&RecordQueuedRun, &second);
+    texture.QueueCommandCallback(&RecordQueuedRun, &offscreen);
+    screen.QueueCommandCallback(nullptr, &first); // refused: nothing to run
+
+    CameraRegistry& registry = *GetCameraRegistry();
+    EXPECT_EQ(registry.RunQueuedCallbacks(), 3u);
+    EXPECT_EQ(QueuedRuns(), (std::vector<std::string>{"off:texture", "first:screen", "second:screen"}));
+    EXPECT_EQ(screen.GetQueuedCallbackCount(), 1u);
+    QueuedRuns().clear();
+    EXPECT_EQ(registry.RunQueuedCallbacks(), 1u);
+    EXPECT_EQ(QueuedRuns(), (std::vector<std::string>{"later:screen"}));
+    EXPECT_EQ(registry.RunQueuedCallbacks(), 0u);
+}
+
+TEST_F(CameraRegistryTest, QueuedCallbacksRunAfterTheCameraRendersOrWhenItLeavesTheFrame)
+{
+    QueuedRuns().clear();
+    Camera& drawn = NewCamera("drawn");
+    Camera& leaving = NewCamera("leaving", 1.0f);
+    QueuedProbe render{"render"}, disabled{"disabled"};
+    drawn.QueueCommandCallback(&RecordQueuedRun, &render);
+    GetCameraRegistry()->RenderCameras(0, nullptr);
+    EXPECT_EQ(QueuedRuns(), (std::vector<std::string>{"render:drawn"}));
+    EXPECT_EQ(drawn.GetQueuedCallbackCount(), 0u);
+
+    // A camera switched off is out of every pass: its work runs as it leaves.
+    QueuedRuns().clear();
+    leaving.QueueCommandCallback(&RecordQueuedRun, &disabled);
+    leaving.SetEnabled(false);
+    EXPECT_EQ(QueuedRuns(), (std::vector<std::string>{"disabled:leaving"}));
+}
+
+TEST_F(CameraRegistryTest, ACameraDestroyedByItsQueuedWorkHandsTheRestNoCamera)
+{
+    QueuedRuns().clear();
+    Camera& camera = NewCamera("doomed");
+    QueuedProbe destroyer{"destroy"}, after{"after"};
+    destroyer.objects = &m_Objects;
+    destroyer.then = [](QueuedProbe& self, Camera* target)
+    {
+        GameObject* gameObject = target->GetGameObject();
+        std::erase(*self.objects, gameObject);
+        DestroyTransformObject(gameObject);
+    };
+    camera.QueueCommandCallback(&RecordQueuedRun, &destroyer);
+    camera.QueueCommandCallback(&RecordQueuedRun, &after);
+    EXPECT_EQ(GetCameraRegistry()->RunQueuedCallbacks(), 2u);
+    EXPECT_EQ(QueuedRuns(), (std::vector<std::string>{"destroy:doomed", "after:-"}));
 }
 
 // ---- Stacks ----

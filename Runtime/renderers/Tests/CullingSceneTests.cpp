@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/renderers/Tests/RenderersTestSupport.h"
@@ -32,6 +35,38 @@ protected:
         Scene().MarkVisibleNodes(nullptr, 0, list.data(), static_cast<int32_t>(list.size()));
     }
 };
+
+// The end-of-frame queue: each run takes what was queued before it, in order.
+TEST_F(CullingSceneTest, QueuedCallbacksRunOnceInOrderAndWorkQueuedMeanwhileWaits)
+{
+    struct Probe
+    {
+        std::vector<std::string>* runs;
+        const char* tag;
+        Probe* requeue;
+    };
+    std::vector<std::string> runs;
+    Probe later{&runs, "later", nullptr};
+    Probe first{&runs, "first", &later};
+    Probe second{&runs, "second", nullptr};
+    const auto record = [](void* data)
+    {
+        Probe& probe = *static_cast<Probe*>(data);
+        probe.runs->push_back(probe.tag);
+        if (probe.requeue != nullptr)
+            GetCullingScene().QueueCallback(
+                +[](void* next) { static_cast<Probe*>(next)->runs->push_back("later"); }, probe.requeue);
+    };
+    Scene().QueueCallback(record, &first);
+    Scene().QueueCallback(record, &second);
+    Scene().QueueCallback(nullptr, &second); // refused: nothing to run
+    EXPECT_EQ(Scene().RunQueuedCallbacks(), 2u);
+    EXPECT_EQ(runs, (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(Scene().GetQueuedCallbackCount(), 1u);
+    EXPECT_EQ(Scene().RunQueuedCallbacks(), 1u);
+    EXPECT_EQ(runs, (std::vector<std::string>{"first", "second", "later"}));
+    EXPECT_EQ(Scene().RunQueuedCallbacks(), 0u);
+}
 
 TEST_F(CullingSceneTest, RemovalMovesTheLastNodeIntoTheGap)
 {

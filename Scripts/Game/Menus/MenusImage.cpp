@@ -24,8 +24,8 @@
 #include "Scripts/Game/Menus/StageSelector.h"
 #include "Scripts/Game/Menus/StartStageButton.h"
 #include "Scripts/Game/Menus/TitleScreen.h"
+#include "Scripts/Game/Menus/ToolPanelKey.h"
 #include "Scripts/Game/Menus/TowerBuyItem.h"
-#include "Scripts/Game/Menus/UiControls.h"
 #include "Scripts/Game/Menus/UnlockShowcase.h"
 
 namespace tovanix
@@ -75,6 +75,7 @@ void DescribeMenusClasses(ambrel::ImageBuilder& image)
     image.Add<OrbitNudge>("tovanix", "OrbitNudge");
     image.Add<MenuHelp>("tovanix", "MenuHelp");
     image.Add<TitileScreen>("tovanix", "TitileScreen");
+    image.Add<ToolPanelKey>("tovanix", "ToolPanelKey");
     image.Add<ShelfEntry>("tovanix", "ShelfEntry");
     image.Add<IconShelfScreen>("tovanix", "IconShelfScreen");
     image.Add<DownloadPack>("tovanix", "DownloadPack");

@@ -1,7 +1,6 @@
 #include "Scripts/Game/GameImage.h"
 
 #include "Platform/ambrel/ClassBuilder.h"
-#include "Scripts/Game/Menus/UiControls.h"
 #include "Scripts/Game/Progress/CloudSave.h"
 #include "Scripts/Game/Progress/CloudSimulator.h"
 #include "Scripts/Game/Progress/FileTools.h"
@@ -57,9 +56,5 @@ void DescribeProgressClasses(ambrel::ImageBuilder& image)
     image.Add<PluginSocialCenter>("tovanix", "PluginSocialCenter");
     image.Add<EngineSocialCenter>("tovanix", "EngineSocialCenter");
     image.Add<SocialSimulator>("tovanix", "SocialSimulator");
-    // The tool panels' text controls (the panels themselves come from the
-    // tool-panel library, which the game's program adds).
-    image.Add<ui::Text>("tovanix.UI", "Text");
-    image.Add<ui::InputField>("tovanix.UI", "InputField");
 }
 } // namespace tovanix

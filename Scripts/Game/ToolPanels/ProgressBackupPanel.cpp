@@ -1,6 +1,5 @@
 #include "Scripts/Game/ToolPanels/ProgressBackupPanel.h"
 
-#ifndef NDEBUG
 #include <string>
 
 #include "Platform/corlib/Exceptions.h"
@@ -279,7 +278,7 @@ void ProgressBackupPanel::ShowStatus(const std::string& text)
 {
     if (statusLabel.GetObject() == nullptr)
         Raise<System::NullReferenceException>("Object reference not set to an instance of an object");
-    statusLabel->set_text(Text(text));
+    statusLabel->SetContent(Text(text));
 }
 
 // ---- events ----
@@ -405,7 +404,7 @@ void LevelStateToggles::Refresh()
     Ref<VeltoEngine::UI::Toggle> toggle = self->ToggleOf(self->selectedState);
     if (toggle.GetObject() != nullptr)
         toggle->SetOnNotify(true);
-    self->label->set_text(self->caption);
+    self->label->SetContent(self->caption);
 }
 
 void LevelStateToggles::OnToggleChanged(bool)
@@ -456,4 +455,3 @@ void LevelStateToggles::DescribeClass(ambrel::ClassBuilder<LevelStateToggles>& c
         .VELTO_METHOD(LevelStateToggles, RemoveStateChanged);
 }
 } // namespace tovanix
-#endif

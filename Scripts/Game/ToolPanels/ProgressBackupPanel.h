@@ -13,14 +13,17 @@
 // tovanix.LevelStateToggles: six toggles showing and setting one level's
 // state; it refreshes when the panel erases or restores progress.
 //
-// The toggles are the UI library's, so the panels live in a library of
-// their own above it (the game's library is built below the UI library);
-// their labels and fields are the game's thin text controls.
+// Both are drawn by the UI library: their labels are its texts, their fields
+// its input fields and their switches its toggles, under a canvas with an
+// event system and a raycaster that the scene provides. So the panels live in
+// a library of their own above the UI library (the game's library is built
+// below it).
 //
-// Debug builds only: anyone who knows an identifier can read or overwrite the
-// progress stored under it, and ClearAll wipes every preference. One transfer
-// at a time; main thread only.
-#ifndef NDEBUG
+// Debug tools: anyone who knows an identifier can read or overwrite the
+// progress stored under it, and ClearAll wipes every preference, so only a
+// debug build's player adds these classes to the game image (the content
+// builder knows them in every build to write their scene). One transfer at a
+// time; main thread only.
 #include <cstdint>
 
 #include "Platform/ambrel/ClassBuilder.h"
@@ -28,8 +31,9 @@
 #include "Platform/corlib/Dictionary.h"
 #include "Platform/corlib/List.h"
 #include "Scripts/Game/Flow/IDEvent.h"
-#include "Scripts/Game/Menus/UiControls.h"
 #include "Scripts/Game/Progress/ProgressJson.h"
+#include "Scripts/UI/Controls/InputField.h"
+#include "Scripts/UI/Controls/Text.h"
 #include "Scripts/UI/Controls/Toggle.h"
 #include "Scripts/VeltoEngine/MonoBehaviour.h"
 
@@ -57,9 +61,9 @@ public:
     bool downloading = false;
     Ref<System::String> userId;
     Ref<System::String> lastDownload;
-    Ref<ui::InputField> idField;
-    Ref<ui::InputField> cycleField;
-    Ref<ui::Text> statusLabel;
+    Ref<VeltoEngine::UI::InputField> idField;
+    Ref<VeltoEngine::UI::InputField> cycleField;
+    Ref<VeltoEngine::UI::Text> statusLabel;
     Ref<VeltoEngine::UI::Toggle> noticeToggle;
 
     void Ctor();
@@ -109,7 +113,7 @@ protected:
 class LevelStateToggles : public VeltoEngine::MonoBehaviour
 {
 public:
-    Ref<ui::Text> label;
+    Ref<VeltoEngine::UI::Text> label;
     int32_t selectedState = 0;
     Ref<System::String> caption;
     Ref<System::String> levelName;
@@ -142,4 +146,3 @@ private:
     Ref<VeltoEngine::UI::Toggle> ToggleOf(int32_t state);
 };
 } // namespace tovanix
-#endif

@@ -8,10 +8,9 @@
 
 namespace tovanix
 {
-void DescribeToolPanelClasses([[maybe_unused]] ambrel::ImageBuilder& image)
+void DescribeToolPanelClassesForContent(ambrel::ImageBuilder& image)
 {
-#ifndef NDEBUG
-    // The panels' fields are the UI library's toggles, whose image must be
+    // The panels' fields are the UI library's controls, whose image must be
     // loaded before these classes register, whatever order the data lists
     // the images in. Without it the panels stay out and the rest of the game
     // image still loads.
@@ -21,9 +20,15 @@ void DescribeToolPanelClasses([[maybe_unused]] ambrel::ImageBuilder& image)
                         VeltoEngine::UI::kUIImageName);
         return;
     }
-    // The backup tools reach any player's stored progress: never in release builds.
     image.Add<ProgressBackupPanel>("tovanix", "ProgressBackupPanel");
     image.Add<LevelStateToggles>("tovanix", "LevelStateToggles");
+}
+
+void DescribeToolPanelClasses([[maybe_unused]] ambrel::ImageBuilder& image)
+{
+#ifndef NDEBUG
+    // The backup tools reach any player's stored progress: never in release builds.
+    DescribeToolPanelClassesForContent(image);
 #endif
 }
 } // namespace tovanix

@@ -565,7 +565,7 @@ TEST_F(ContentBuilderTest, TheFieldReferenceListsClassesAndDescribesTheirFields)
     for (const char* named : {"Light", "Material", "BuildSettings", "MeshRenderer"})
         EXPECT_NE(std::find(names.begin(), names.end(), named), names.end()) << named;
     // Made by the builder, never named by a source.
-    for (const char* made : {"GameObject", "Transform", "MonoScript", "MonoBehaviour"})
+    for (const char* made : {"GameObject", "Transform", "RectTransform", "MonoScript", "MonoBehaviour"})
         EXPECT_EQ(std::find(names.begin(), names.end(), made), names.end()) << made;
     EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
 
@@ -587,6 +587,41 @@ TEST_F(ContentBuilderTest, TheFieldReferenceListsClassesAndDescribesTheirFields)
     EXPECT_NE(text.find("\n  monsterPrefab (PPtr<$GameObject>) = null\n"), std::string::npos) << text;
     EXPECT_FALSE(DescribeContentClass("tovanix.NoSuchThing", text, error));
     EXPECT_NE(error.find("unknown script class \"tovanix.NoSuchThing\""), std::string::npos) << error;
+    // The UI library's classes are described from its own image.
+    ASSERT_TRUE(DescribeContentClass("VeltoEngine.UI.InputField", text, error)) << error;
+    EXPECT_NE(text.find("\n  m_TextGraphic (PPtr<$Text>) = null\n"), std::string::npos) << text;
+}
+
+// A user interface element: a RectTransform from "rectTransform", with the UI
+// library's components from its image beside the engine's canvas.
+TEST_F(ContentBuilderTest, AUserInterfaceElementGetsARectTransformAndTheLibrarysComponents)
+{
+    ContentTempFolder temp;
+    WriteText(temp.Join("content.json"), R"({"files": [{"name": "level0", "source": "level0.json"}]})");
+    WriteText(temp.Join("level0.json"), R"({"objects": [
+        {"gameObject": "Panel", "rectTransform": {"m_SizeDelta": {"x": 40, "y": 20}},
+         "components": [{"class": "Canvas"},
+                        {"script": "VeltoEngine.UI.GraphicRaycaster", "assembly": "VeltoEngine.UI.dll"}]}]})");
+    ContentBuilder builder(temp.Path());
+    ASSERT_TRUE(builder.Load()) << builder.Error();
+    std::vector<std::string> made;
+    for (const auto& object : builder.Objects())
+    {
+        if (auto* rect = ObjectCast<UI::RectTransform>(object->object))
+        {
+            // What the build stores, read back into the builder's object.
+            dynamic_array<uint8_t> stored(kMemTempAlloc);
+            stored.Resize(object->data.size());
+            std::copy(object->data.begin(), object->data.end(), stored.begin());
+            ASSERT_TRUE(ReadObjectFromMemory(*rect, stored, kTransferNoOptions));
+            made.push_back("rect " + std::to_string(static_cast<int>(rect->GetSizeDelta().x)) + "x" +
+                           std::to_string(static_cast<int>(rect->GetSizeDelta().y)));
+        }
+        if (auto* behaviour = ObjectCast<::MonoBehaviour>(object->object))
+            made.push_back(std::string("script ") + behaviour->ScriptClassName());
+    }
+    std::sort(made.begin(), made.end());
+    EXPECT_EQ(made, (std::vector<std::string>{"rect 40x20", "script GraphicRaycaster"}));
 }
 
 // A built-in resource named by name is the object its path ID names.

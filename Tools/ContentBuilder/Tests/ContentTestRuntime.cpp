@@ -7,6 +7,7 @@
 #include "Platform/ambrel/RuntimeApi.h"
 #include "Platform/ambrel/Script.h"
 #include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/ToolPanels/ToolPanelsImage.h"
 #include "Scripts/UI/UIImage.h"
 #include "Scripts/VeltoEngine/MonoBehaviour.h"
 #include "Scripts/VeltoEngine/Renderer.h"
@@ -41,8 +42,12 @@ void DescribeExtraImage(ambrel::ImageBuilder& image)
 
 bool StartTestContentRuntime()
 {
-    static const bool s_Registered = VeltoEngine::RegisterVeltoEngineImage() && VeltoEngine::UI::RegisterUIImage() &&
-                                     tovanix::RegisterGameImage() &&
-                                     RuntimeRegisterImage(kExtraImageName, &DescribeExtraImage);
+    static const bool s_Registered = []
+    {
+        // As velto-content does: the game's image with its tool panels.
+        tovanix::SetGameImageExtension(&tovanix::DescribeToolPanelClassesForContent);
+        return VeltoEngine::RegisterVeltoEngineImage() && VeltoEngine::UI::RegisterUIImage() &&
+               tovanix::RegisterGameImage() && RuntimeRegisterImage(kExtraImageName, &DescribeExtraImage);
+    }();
     return s_Registered && StartContentRuntime();
 }

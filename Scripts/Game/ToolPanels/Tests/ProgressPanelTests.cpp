@@ -1,5 +1,5 @@
 // The progress backup panel and the level-state toggles, on the UI library's
-// toggles, the game's thin text controls, the loopback web service and a
+// texts, input fields and toggles, the loopback web service and a
 // fresh preference file.
 #include <gtest/gtest.h>
 
@@ -11,7 +11,6 @@
 #include "Scripts/Game/Flow/GameKeys.h"
 #include "Scripts/Game/GameImage.h"
 #include "Scripts/Game/GameSupport.h"
-#include "Scripts/Game/Menus/UiControls.h"
 #include "Scripts/Game/Progress/ProgressJson.h"
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/Game/Progress/TextTools.h"
@@ -19,6 +18,8 @@
 #include "Scripts/Game/Tests/Progress/CloudFixture.h"
 #include "Scripts/Game/ToolPanels/ProgressBackupPanel.h"
 #include "Scripts/Game/ToolPanels/ToolPanelsImage.h"
+#include "Scripts/UI/Controls/InputField.h"
+#include "Scripts/UI/Controls/Text.h"
 #include "Scripts/UI/Controls/Toggle.h"
 #include "Scripts/UI/UIImage.h"
 #include "Scripts/VeltoEngine/PlayerPrefs.h"
@@ -26,7 +27,7 @@
 using tovanix::Text;
 using tovanix::Utf8;
 namespace keys = tovanix::keys;
-namespace ui = tovanix::ui;
+namespace ui = VeltoEngine::UI;
 
 namespace GameTests
 {
@@ -116,7 +117,7 @@ protected:
         return toggles;
     }
 
-    static std::string Status(const Ref<ProgressBackupPanel>& panel) { return Utf8(panel->statusLabel->get_text()); }
+    static std::string Status(const Ref<ProgressBackupPanel>& panel) { return Utf8(panel->statusLabel->get_Content()); }
 
     // The JSON the service holds for a user, unpacked.
     static std::string StoredJson(const std::string& user)
@@ -186,7 +187,7 @@ TEST_F(ProgressPanelTest, UploadSavesTheCycleAndNoticeFirstAndNeedsAnId)
         SetSaved(keys::kTotalBestLives, 30);
         panel->cycleField->SetText(Text(c.cycleText));
         panel->noticeToggle->SetOnNotify(c.noticeOn);
-        panel->statusLabel->set_text(Text("idle"));
+        panel->statusLabel->SetContent(Text("idle"));
         panel->Upload(); // the id field is empty
         EXPECT_EQ(SavedInt(keys::kProgressCycle), c.expectedCycle);
         EXPECT_EQ(Utf8(panel->cycleField->GetText()), c.expectedField);
@@ -318,7 +319,7 @@ TEST_F(ProgressPanelTest, TogglesSaveTheFirstStateThatIsOn)
                                              toggles->menuLockedToggle, toggles->waitingToggle})
         EXPECT_FALSE(toggle->GetOn());
     EXPECT_EQ(toggles->selectedState, keys::kStatusPerfect);
-    EXPECT_EQ(Utf8(toggles->label->get_text()), "Level");
+    EXPECT_EQ(Utf8(toggles->label->get_Content()), "Level");
 
     toggles->waitingToggle->SetOnNotify(true);
     EXPECT_EQ(SavedInt(Key("Stage_41", keys::kStageStatusSuffix)), 5);
