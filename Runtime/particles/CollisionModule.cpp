@@ -176,7 +176,7 @@ void CollisionModule::Validate()
          {std::pair{&m_Dampen, 1.0f}, std::pair{&m_EnergyLossOnCollision, 1.0f}, std::pair{&m_Bounce, 2.0f}})
     {
         curve->scalar = ClampParticleSetting(curve->scalar, 0.0f, high);
-        curve->RefreshOptimized();
+        curve->RefreshPolynomialForm();
     }
     if (!(maxKillSpeed >= 0.0f))
         maxKillSpeed = 0.0f;

@@ -165,8 +165,9 @@ void ForceModule::Update(const ParticleSystemMainSettings& settings, const Parti
                          ParticleArrays& particles, size_t first, size_t end, const float (&step)[4])
 {
     SpaceConversion toSimulation;
-    const bool convert = SelectSpaceConversion(settings.moveWithTransform == kParticleSimulationWorld, inWorldSpace,
-                                               state.simulationToWorld, state.worldToSimulation, toSimulation);
+    const bool convert =
+        GetModuleToSimulationMatrix(settings.moveWithTransform == kParticleSimulationWorld, inWorldSpace,
+                                    state.simulationToWorld, state.worldToSimulation, toSimulation);
     const uint16_t mode = x.minMaxState;
     const MinMaxCurve* curves[3] = {&x, &y, &z};
     const bool blends = MotionCurveBlends(x) || MotionCurveBlends(y) || MotionCurveBlends(z);
@@ -227,8 +228,9 @@ void ForceModule::UpdateProcedural(const ParticleSystemMainSettings& settings, c
                                    ParticleArrays& particles) const
 {
     SpaceConversion toSimulation;
-    const bool convert = SelectSpaceConversion(settings.moveWithTransform == kParticleSimulationWorld, inWorldSpace,
-                                               state.simulationToWorld, state.worldToSimulation, toSimulation);
+    const bool convert =
+        GetModuleToSimulationMatrix(settings.moveWithTransform == kParticleSimulationWorld, inWorldSpace,
+                                    state.simulationToWorld, state.worldToSimulation, toSimulation);
     const bool allTwoSegment = x.IsOptimized() && y.IsOptimized() && z.IsOptimized();
     // Three prepared curves of a few kilobytes: kept off the job's stack.
     struct ForceIntegrals

@@ -48,7 +48,7 @@ struct MotionCurveIntegrals
     Variant variant = kNone;
     float lowerValue = 0.0f, upperValue = 0.0f;
     TwoSegmentCurve upper, lower, upperTwice, lowerTwice;
-    SegmentedCurve upperSegments, lowerSegments, upperSegmentsTwice, lowerSegmentsTwice;
+    PiecewiseCubicCurve upperSegments, lowerSegments, upperSegmentsTwice, lowerSegmentsTwice;
 };
 
 // The three per-particle random values of a motion module: the first three

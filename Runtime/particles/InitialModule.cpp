@@ -19,7 +19,7 @@ std::atomic<bool> s_WarnedMissingPhysics{false};
 void ClampScalar(MinMaxCurve& curve, float low, float high)
 {
     curve.scalar = ClampParticleSetting(curve.scalar, low, high);
-    curve.RefreshOptimized();
+    curve.RefreshPolynomialForm();
 }
 
 uint32_t PackColor(ColorRGBA32 color)
@@ -99,7 +99,7 @@ void DrawStartValues(const InitialModule& module, RandomLanes& random, const Par
     float draw[4];
     for (int i = 0; i < 4; ++i)
         group.sign[i] =
-            ModuleRandom(group.seed[i], kRandomRotationDirection) > module.randomizeRotationDirection ? 1.0f : -1.0f;
+            RandomFromSeed(group.seed[i], kRandomRotationDirection) > module.randomizeRotationDirection ? 1.0f : -1.0f;
     random.NextFloat4(draw);
     module.startLifetime.Evaluate4(times, draw, group.lifetime);
     for (float& lifetime : group.lifetime)
@@ -439,7 +439,7 @@ void InitialModule::Update(const ParticleSystemMainSettings& settings, const Par
                 for (size_t lane = 0; lane < 4 && first + lane < end; ++lane)
                     seeds[lane] = p.randomSeed[first + lane];
                 float randoms[4];
-                ModuleRandom4(seeds, kRandomGravityModifier, randoms);
+                RandomFromSeed4(seeds, kRandomGravityModifier, randoms);
                 gravityModifier.Evaluate4(times, randoms, modifier);
             }
             else

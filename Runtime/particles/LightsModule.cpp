@@ -53,7 +53,7 @@ void LightsModule::Validate()
     {
         if (!(curve->scalar >= 0.0f))
             curve->scalar = 0.0f;
-        curve->RefreshOptimized();
+        curve->RefreshPolynomialForm();
     }
     maxLights = std::max(maxLights, 0);
 }
@@ -228,7 +228,7 @@ void LightsModule::Update(const ParticleSystemUpdateContext& context, const Part
         m_InUse.push_back(node);
         RefreshFromTemplate(source, *node);
 
-        ParticleExportRecord record;
+        ParticleRecord record;
         ExportParticles(p, &record, 1, i);
         const Vector3f position = m.MultiplyPoint3(record.position);
         Matrix4x4f lightToWorld;
@@ -256,8 +256,9 @@ void LightsModule::Update(const ParticleSystemUpdateContext& context, const Part
         const float a = record.startLifetime > 0.0f
                             ? (record.startLifetime - record.remainingLifetime) / record.startLifetime
                             : 0.0f;
-        const float r = rangeCurve.Evaluate(a, ModuleRandom(record.randomSeed, kLightRangeRandom));
-        const float intensityScale = intensityCurve.Evaluate(a, ModuleRandom(record.randomSeed, kLightIntensityRandom));
+        const float r = rangeCurve.Evaluate(a, RandomFromSeed(record.randomSeed, kLightRangeRandom));
+        const float intensityScale =
+            intensityCurve.Evaluate(a, RandomFromSeed(record.randomSeed, kLightIntensityRandom));
         if (color || intensity)
         {
             uint32_t c = record.color;

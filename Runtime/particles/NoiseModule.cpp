@@ -28,7 +28,7 @@ void SetLinearRemap(MinMaxCurve& curve)
     keys[0].outSlope = 2.0f;
     keys[1].inSlope = 2.0f;
     curve.GetMaxCurve().curve.SetKeys(keys, keys + 2);
-    curve.RefreshOptimized();
+    curve.RefreshPolynomialForm();
 }
 
 void ClampCurveScalar(MinMaxCurve& curve)
@@ -37,7 +37,7 @@ void ClampCurveScalar(MinMaxCurve& curve)
         curve.scalar = -kCurveLimit;
     else
         curve.scalar = std::min(curve.scalar, kCurveLimit);
-    curve.RefreshOptimized();
+    curve.RefreshPolynomialForm();
 }
 
 template <int kDimensions>

@@ -44,7 +44,7 @@ struct ParticleCollisionEvent
 
 // Recent positions of each particle, pointsPerParticle slots per particle used
 // as a ring.
-struct ParticleTrailHistory
+struct ParticleTrails
 {
     dynamic_array<Vector4f> points;
     dynamic_array<uint64_t> writeIndex;
@@ -136,7 +136,7 @@ public:
     dynamic_array<ParticleCollisionEvent> collisionEvents;
     dynamic_array<uint32_t> triggerInside, triggerOutside, triggerEnter, triggerExit;
     BitArray triggerInsideBits;
-    ParticleTrailHistory trailHistory;
+    ParticleTrails trailHistory;
     ParticleFloatArray customData1X, customData1Y, customData1Z, customData1W;
     ParticleFloatArray customData2X, customData2Y, customData2Z, customData2W;
 

@@ -2,17 +2,17 @@
 
 #include "Runtime/math/Random.h"
 
-float ModuleRandom(uint32_t randomSeed, uint32_t offset)
+float RandomFromSeed(uint32_t randomSeed, uint32_t offset)
 {
     RandomState state;
     state.Seed(randomSeed + offset);
     return state.NextFloat();
 }
 
-void ModuleRandom4(const uint32_t* randomSeeds, uint32_t offset, float (&out)[4])
+void RandomFromSeed4(const uint32_t* randomSeeds, uint32_t offset, float (&out)[4])
 {
     for (int i = 0; i < 4; ++i)
-        out[i] = ModuleRandom(randomSeeds[i], offset);
+        out[i] = RandomFromSeed(randomSeeds[i], offset);
 }
 
 std::pair<float, float> SpeedRangeToScaleOffset(const Vector2f& range)
@@ -37,16 +37,16 @@ SpaceConversion SpaceConversion::FromMatrix(const Matrix4x4f& matrix)
     return c;
 }
 
-bool SelectSpaceConversion(bool simulationInWorld, bool moduleInWorld, const Matrix4x4f& localToWorld,
-                           const Matrix4x4f& worldToLocal, SpaceConversion& toSimulation)
+bool GetModuleToSimulationMatrix(bool simulationInWorld, bool moduleInWorld, const Matrix4x4f& localToWorld,
+                                 const Matrix4x4f& worldToLocal, SpaceConversion& toSimulation)
 {
     SpaceConversion unused;
-    return SelectSpaceConversion(simulationInWorld, moduleInWorld, localToWorld, worldToLocal, toSimulation, unused);
+    return GetModuleSpaceMatrices(simulationInWorld, moduleInWorld, localToWorld, worldToLocal, toSimulation, unused);
 }
 
-bool SelectSpaceConversion(bool simulationInWorld, bool moduleInWorld, const Matrix4x4f& localToWorld,
-                           const Matrix4x4f& worldToLocal, SpaceConversion& toSimulation,
-                           SpaceConversion& fromSimulation)
+bool GetModuleSpaceMatrices(bool simulationInWorld, bool moduleInWorld, const Matrix4x4f& localToWorld,
+                            const Matrix4x4f& worldToLocal, SpaceConversion& toSimulation,
+                            SpaceConversion& fromSimulation)
 {
     if (simulationInWorld == moduleInWorld)
     {

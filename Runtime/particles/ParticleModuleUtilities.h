@@ -12,8 +12,8 @@
 // The first float of a xorshift generator seeded with randomSeed + offset: the
 // same particle gets the same number for the same use on every frame, and
 // different offsets give independent numbers.
-float ModuleRandom(uint32_t randomSeed, uint32_t offset);
-void ModuleRandom4(const uint32_t* randomSeeds, uint32_t offset, float (&out)[4]);
+float RandomFromSeed(uint32_t randomSeed, uint32_t offset);
+void RandomFromSeed4(const uint32_t* randomSeeds, uint32_t offset, float (&out)[4]);
 
 // (scale, offset) that map range.x to 0 and range.y to 1.
 std::pair<float, float> SpeedRangeToScaleOffset(const Vector2f& range);
@@ -52,9 +52,9 @@ struct SpaceConversion
 
 // Module space into simulation space; false (and the identity) when both are
 // the same space.
-bool SelectSpaceConversion(bool simulationInWorld, bool moduleInWorld, const Matrix4x4f& localToWorld,
-                           const Matrix4x4f& worldToLocal, SpaceConversion& toSimulation);
+bool GetModuleToSimulationMatrix(bool simulationInWorld, bool moduleInWorld, const Matrix4x4f& localToWorld,
+                                 const Matrix4x4f& worldToLocal, SpaceConversion& toSimulation);
 // Also the conversion back into module space.
-bool SelectSpaceConversion(bool simulationInWorld, bool moduleInWorld, const Matrix4x4f& localToWorld,
-                           const Matrix4x4f& worldToLocal, SpaceConversion& toSimulation,
-                           SpaceConversion& fromSimulation);
+bool GetModuleSpaceMatrices(bool simulationInWorld, bool moduleInWorld, const Matrix4x4f& localToWorld,
+                            const Matrix4x4f& worldToLocal, SpaceConversion& toSimulation,
+                            SpaceConversion& fromSimulation);

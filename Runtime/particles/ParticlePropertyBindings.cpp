@@ -630,7 +630,7 @@ void SetFromTable(const ParticleProperty* properties, size_t count, ParticleSyst
     {
         auto* curve = static_cast<MinMaxCurve*>(field);
         curve->scalar = value;
-        curve->RefreshOptimized();
+        curve->RefreshPolynomialForm();
         break;
     }
     case kCount:

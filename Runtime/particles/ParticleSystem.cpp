@@ -535,7 +535,7 @@ void ParticleSystem::Emit(int32_t count)
 void ParticleSystem::SetStartDelayConstant(float value)
 {
     m_MainSettings->startDelay.scalar = value;
-    m_MainSettings->startDelay.RefreshOptimized();
+    m_MainSettings->startDelay.RefreshPolynomialForm();
 }
 
 void ParticleSystem::ComputeSimulationTransform(Transform& own, ParticleSystemRuntimeState& out) const

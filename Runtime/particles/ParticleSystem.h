@@ -114,7 +114,7 @@ struct SubEmitterEmitCommand
 };
 
 // The export record of one particle for render jobs and lights.
-struct ParticleExportRecord
+struct ParticleRecord
 {
     Vector3f position;
     Vector3f velocity;
@@ -130,7 +130,7 @@ struct ParticleExportRecord
     float startLifetime;
     float emitAccumulator[2];
 };
-static_assert(sizeof(ParticleExportRecord) == 30 * 4, "thirty four-byte values");
+static_assert(sizeof(ParticleRecord) == 30 * 4, "thirty four-byte values");
 
 // The single global record of the particle core.
 struct ParticleSystemManager
@@ -297,7 +297,7 @@ void ParticleUpdateParticlesForSubEmitter(ParticleSystemUpdateContext& context, 
 void KillParticle(ParticleSystemUpdateContext& context, ParticleArrays& particles, size_t index, size_t& count);
 // The bounds of the particles in simulation space, into the state.
 void ComputeBounds(ParticleSystem& system);
-void ExportParticles(const ParticleArrays& particles, ParticleExportRecord* out, size_t count, size_t first);
+void ExportParticles(const ParticleArrays& particles, ParticleRecord* out, size_t count, size_t first);
 // Emits into a sub-emitter for one event of a parent particle.
 void EmitFromSubEmitterCommand(ParticleSystem& sub, const SubEmitterEmitCommand& command);
 // Builds the command of one event (kind 0 birth, 1 collision, 2 death) and

@@ -243,7 +243,7 @@ void EmitPendingProcedural(ParticleSystemUpdateContext& context, ParticleArrays&
     {
         const float age = ages[i];
         const float speed = modules.initial.startSpeed.Evaluate(times[i] / settings.lengthInSec,
-                                                                ModuleRandom(p.randomSeed[i], kRandomStartSpeed));
+                                                                RandomFromSeed(p.randomSeed[i], kRandomStartSpeed));
         const Vector3f v(p.velocityX[i] * speed, p.velocityY[i] * speed, p.velocityZ[i] * speed);
         p.positionX[i] += g.x * age * (0.5f * age) + v.x * age;
         p.positionY[i] += g.y * age * (0.5f * age) + v.y * age;
@@ -351,7 +351,7 @@ void InitializeParticleVelocity(ParticleSystem& system, ParticleArrays& p, size_
         for (size_t i = first; i < count; ++i)
         {
             const float speed =
-                modules.initial.startSpeed.Evaluate(normalized, ModuleRandom(p.randomSeed[i], kRandomStartSpeed));
+                modules.initial.startSpeed.Evaluate(normalized, RandomFromSeed(p.randomSeed[i], kRandomStartSpeed));
             p.velocityX[i] *= speed;
             p.velocityY[i] *= speed;
             p.velocityZ[i] *= speed;
@@ -365,7 +365,7 @@ void InitializeParticleVelocity(ParticleSystem& system, ParticleArrays& p, size_
             if (mode == kMinMaxCurveConstant || mode == kMinMaxCurveTwoConstants)
             {
                 const float k = modules.inheritVelocity.m_Curve.Evaluate(
-                    normalized, ModuleRandom(p.randomSeed[i], kRandomInheritVelocity));
+                    normalized, RandomFromSeed(p.randomSeed[i], kRandomInheritVelocity));
                 p.velocityX[i] += emitterVelocity.x * k;
                 p.velocityY[i] += emitterVelocity.y * k;
                 p.velocityZ[i] += emitterVelocity.z * k;
@@ -632,7 +632,7 @@ void ComputeBounds(ParticleSystem& system)
         // for world-space trails of a local system.
         if (modules.trail.enabled && p.usesTrailHistory)
         {
-            const ParticleTrailHistory& trails = p.trailHistory;
+            const ParticleTrails& trails = p.trailHistory;
             const bool trailsInWorld = modules.trail.worldSpace && !world;
             const size_t trailed = std::min<size_t>(count, trails.pointCount.size());
             for (size_t i = 0; i < trailed; ++i)
@@ -733,12 +733,12 @@ void ComputeBounds(ParticleSystem& system)
     state.boundsMax = hi + m;
 }
 
-void ExportParticles(const ParticleArrays& p, ParticleExportRecord* out, size_t count, size_t first)
+void ExportParticles(const ParticleArrays& p, ParticleRecord* out, size_t count, size_t first)
 {
     for (size_t i = 0; i < count; ++i)
     {
         const size_t k = first + i;
-        ParticleExportRecord& r = out[i];
+        ParticleRecord& r = out[i];
         r.position = Vector3f(p.positionX[k], p.positionY[k], p.positionZ[k]);
         r.velocity = Vector3f(p.velocityX[k], p.velocityY[k], p.velocityZ[k]);
         r.animatedVelocity = Vector3f(p.animatedVelocityX[k], p.animatedVelocityY[k], p.animatedVelocityZ[k]);

@@ -21,7 +21,7 @@ constexpr uint32_t kTrailWidthRandom = 0xFEDC345Bu;
 constexpr uint32_t kTrailColorOverTrailRandom = 0x6CF2AC20u;
 
 // The particle's width factor: its drawn size when the trail follows it.
-float TrailWidthFactor(const ParticleTrailJob& job, const ParticleArrays& p, const ParticleExportRecord& record)
+float TrailWidthFactor(const ParticleTrailJob& job, const ParticleArrays& p, const ParticleRecord& record)
 {
     if (job.sizeAffectsWidth == 0)
         return 1.0f;
@@ -36,7 +36,7 @@ float TrailWidthFactor(const ParticleTrailJob& job, const ParticleArrays& p, con
     return job.meshMode != 0 ? std::cbrt(sizes.x * sizes.y * sizes.z) : std::sqrt(std::fabs(sizes.x * sizes.y));
 }
 
-uint32_t TrailParticleColor(const ParticleTrailJob& job, const ParticleExportRecord& record)
+uint32_t TrailParticleColor(const ParticleTrailJob& job, const ParticleRecord& record)
 {
     uint32_t color = 0xFFFFFFFFu;
     const ParticleSystemModules& m = *job.modules;
@@ -50,7 +50,7 @@ uint32_t TrailParticleColor(const ParticleTrailJob& job, const ParticleExportRec
     }
     const float age = AppearanceAgeFraction(record.startLifetime, record.remainingLifetime);
     const ColorRGBA32 overLifetime =
-        m.trail.colorOverLifetime.EvaluateOne(age, ModuleRandom(record.randomSeed, kTrailColorOverLifetimeRandom));
+        m.trail.colorOverLifetime.EvaluateOne(age, RandomFromSeed(record.randomSeed, kTrailColorOverLifetimeRandom));
     return AppearanceMultiplyColorSingle(color, overLifetime);
 }
 } // namespace
@@ -64,7 +64,7 @@ void WriteParticleTrails(const ParticleTrailJob& job, LineVertex* vertices, uint
     if (particlesPointer != nullptr && job.modules != nullptr && particlesPointer->usesTrailHistory)
     {
         const ParticleArrays& p = *particlesPointer;
-        const ParticleTrailHistory& trails = p.trailHistory;
+        const ParticleTrails& trails = p.trailHistory;
         const TrailModule& trail = job.modules->trail;
         const uint64_t ring = trails.pointsPerParticle;
         const size_t count = std::min<size_t>(p.count(), trails.pointCount.size());
@@ -111,7 +111,7 @@ void WriteParticleTrails(const ParticleTrailJob& job, LineVertex* vertices, uint
             else
                 points[0] = position;
 
-            ParticleExportRecord record;
+            ParticleRecord record;
             ExportParticles(p, &record, 1, i);
             const float width = scaleWidth * TrailWidthFactor(job, p, record);
             const uint32_t particleColor = TrailParticleColor(job, record);
@@ -122,8 +122,8 @@ void WriteParticleTrails(const ParticleTrailJob& job, LineVertex* vertices, uint
 
             LineVertex* ribbon = vertices + written;
             LineEmitter emitter{ribbon + 1, &job.cameraToWorld, ColorRGBA32(), 0.0f};
-            const float widthRandom = ModuleRandom(record.randomSeed, kTrailWidthRandom);
-            const float colorRandom = ModuleRandom(record.randomSeed, kTrailColorOverTrailRandom);
+            const float widthRandom = RandomFromSeed(record.randomSeed, kTrailWidthRandom);
+            const float colorRandom = RandomFromSeed(record.randomSeed, kTrailColorOverTrailRandom);
             float travelled = 0.0f;
             for (uint64_t k = 0; k <= c; ++k)
             {

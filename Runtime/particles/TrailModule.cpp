@@ -23,7 +23,7 @@ float TrailNotBelowZero(float value)
 }
 } // namespace
 
-void TrailModule::ClearTrails(ParticleTrailHistory& trails)
+void TrailModule::ClearTrails(ParticleTrails& trails)
 {
     std::fill(trails.writeIndex.begin(), trails.writeIndex.end(), trails.pointsPerParticle - 1);
     std::fill(trails.startIndex.begin(), trails.startIndex.end(), uint64_t(0));
@@ -34,17 +34,17 @@ void TrailModule::Validate()
 {
     ratio = ClampParticleSetting(ratio, 0.0f, 1.0f);
     lifetime.scalar = ClampParticleSetting(lifetime.scalar, 0.0f, 1.0f);
-    lifetime.RefreshOptimized();
+    lifetime.RefreshPolynomialForm();
     minVertexDistance = TrailNotBelowZero(minVertexDistance);
     widthOverTrail.scalar = TrailNotBelowZero(widthOverTrail.scalar);
-    widthOverTrail.RefreshOptimized();
+    widthOverTrail.RefreshPolynomialForm();
 }
 
 void TrailModule::Update(const ParticleSystemUpdateContext& context, ParticleArrays& particles, size_t first, float dt)
 {
     if (!particles.usesTrailHistory)
         return;
-    ParticleTrailHistory& trails = particles.trailHistory;
+    ParticleTrails& trails = particles.trailHistory;
     if (worldSpaceChanged)
     {
         ClearTrails(trails);
@@ -62,7 +62,8 @@ void TrailModule::Update(const ParticleSystemUpdateContext& context, ParticleArr
         uint64_t points = trails.pointsPerParticle;
         if (trails.pointCount[i] > 0)
         {
-            float share = lifetime.Evaluate(particles.agePercent[i] * 0.01f, ModuleRandom(seed, kTrailLifetimeRandom));
+            float share =
+                lifetime.Evaluate(particles.agePercent[i] * 0.01f, RandomFromSeed(seed, kTrailLifetimeRandom));
             if (sizeAffectsLifetime)
                 share *= particles.size3D ? std::max({particles.sizeX[i], particles.sizeY[i], particles.sizeZ[i]})
                                           : particles.sizeX[i];
@@ -75,7 +76,7 @@ void TrailModule::Update(const ParticleSystemUpdateContext& context, ParticleArr
             }
         }
         // The choice depends only on the seed, so it holds for the whole life.
-        if (!(ratio > 0.0f) || ModuleRandom(seed, kTrailRatioRandom) > ratio)
+        if (!(ratio > 0.0f) || RandomFromSeed(seed, kTrailRatioRandom) > ratio)
             continue;
         // A dead particle kept for its trail adds nothing.
         if (particles.agePercent[i] >= 100.0f)

@@ -102,8 +102,9 @@ void VelocityModule::Update(const ParticleSystemMainSettings& settings, const Pa
                             ParticleArrays& particles, size_t first, size_t end) const
 {
     SpaceConversion toSimulation;
-    const bool convert = SelectSpaceConversion(settings.moveWithTransform == kParticleSimulationWorld, inWorldSpace,
-                                               state.simulationToWorld, state.worldToSimulation, toSimulation);
+    const bool convert =
+        GetModuleToSimulationMatrix(settings.moveWithTransform == kParticleSimulationWorld, inWorldSpace,
+                                    state.simulationToWorld, state.worldToSimulation, toSimulation);
     const MinMaxCurve* const curves[3] = {&x, &y, &z};
     const bool blends = MotionCurveBlends(x) || MotionCurveBlends(y) || MotionCurveBlends(z);
     ParticleArrays& p = particles;
@@ -137,8 +138,9 @@ void VelocityModule::UpdateProcedural(const ParticleSystemMainSettings& settings
                                       const ParticleSystemRuntimeState& state, ParticleArrays& particles) const
 {
     SpaceConversion toSimulation;
-    const bool convert = SelectSpaceConversion(settings.moveWithTransform == kParticleSimulationWorld, inWorldSpace,
-                                               state.simulationToWorld, state.worldToSimulation, toSimulation);
+    const bool convert =
+        GetModuleToSimulationMatrix(settings.moveWithTransform == kParticleSimulationWorld, inWorldSpace,
+                                    state.simulationToWorld, state.worldToSimulation, toSimulation);
     const bool allTwoSegment = x.IsOptimized() && y.IsOptimized() && z.IsOptimized();
     // Three prepared curves of a few kilobytes: kept off the job's stack.
     struct VelocityIntegrals
@@ -215,7 +217,7 @@ void InheritVelocityModule::Reset()
 void InheritVelocityModule::Validate()
 {
     m_Curve.scalar = ClampParticleSetting(m_Curve.scalar, -kInheritVelocityLimit, kInheritVelocityLimit);
-    m_Curve.RefreshOptimized();
+    m_Curve.RefreshPolynomialForm();
 }
 
 template <typename TTransfer>
@@ -251,7 +253,7 @@ void InheritVelocityModule::Update(const ParticleSystemMainSettings& settings, c
     for (size_t i = first; i < end; ++i)
     {
         const float k =
-            m_Curve.Evaluate(p.agePercent[i] * 0.01f, ModuleRandom(p.randomSeed[i], kInheritVelocityRandomOffset));
+            m_Curve.Evaluate(p.agePercent[i] * 0.01f, RandomFromSeed(p.randomSeed[i], kInheritVelocityRandomOffset));
         const Vector3f e = current ? state.emitterVelocity
                                    : Vector3f(p.emitterVelocityX[i], p.emitterVelocityY[i], p.emitterVelocityZ[i]);
         p.animatedVelocityX[i] += e.x * k;
