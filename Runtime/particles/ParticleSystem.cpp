@@ -532,7 +532,7 @@ void ParticleSystem::Emit(int32_t count)
     m_State->particleScale = savedParticleScale;
 }
 
-void ParticleSystem::SetStartDelayConstant(float value)
+void ParticleSystem::SetStartDelay(float value)
 {
     m_MainSettings->startDelay.scalar = value;
     m_MainSettings->startDelay.RefreshPolynomialForm();

@@ -234,8 +234,8 @@ class ParticleSystem : public Velto::Component
 
     // Accessors of the animation bindings (no validation).
     uint32_t GetRandomSeed() const { return uint32_t(m_MainSettings->randomSeed); }
-    float GetStartDelayConstant() const { return m_MainSettings->startDelay.scalar; }
-    void SetStartDelayConstant(float value);
+    float GetStartDelay() const { return m_MainSettings->startDelay.scalar; }
+    void SetStartDelay(float value);
     float GetSimulationSpeed() const { return m_MainSettings->simulationSpeed; }
     void SetSimulationSpeed(float value) { m_MainSettings->simulationSpeed = value; }
     bool GetLooping() const { return m_MainSettings->looping; }
