@@ -156,6 +156,15 @@ void ApplyNoiseJob(void* data)
 
 using NoiseJobFunction = void (*)(void*);
 
+// The six kernels by dimension count, with one strength and remap for all
+// axes or one per axis.
+constexpr NoiseJobFunction ApplyNoise1D = &ApplyNoiseJob<1, false>;
+constexpr NoiseJobFunction ApplyNoise2D = &ApplyNoiseJob<2, false>;
+constexpr NoiseJobFunction ApplyNoise3D = &ApplyNoiseJob<3, false>;
+constexpr NoiseJobFunction ApplyNoiseSeparateAxes1D = &ApplyNoiseJob<1, true>;
+constexpr NoiseJobFunction ApplyNoiseSeparateAxes2D = &ApplyNoiseJob<2, true>;
+constexpr NoiseJobFunction ApplyNoiseSeparateAxes3D = &ApplyNoiseJob<3, true>;
+
 void ScheduleNoiseJobs(const NoiseModule& module, ParticleArrays& particles, const ParticleSystemMainSettings& settings,
                        uint64_t from, uint64_t to, NoiseJobFunction kernel)
 {
@@ -304,13 +313,13 @@ void NoiseModule::Update(const ParticleSystemMainSettings& settings, ParticleArr
     switch (quality)
     {
     case 0:
-        kernel = separateAxes ? &ApplyNoiseJob<1, true> : &ApplyNoiseJob<1, false>;
+        kernel = separateAxes ? ApplyNoiseSeparateAxes1D : ApplyNoise1D;
         break;
     case 1:
-        kernel = separateAxes ? &ApplyNoiseJob<2, true> : &ApplyNoiseJob<2, false>;
+        kernel = separateAxes ? ApplyNoiseSeparateAxes2D : ApplyNoise2D;
         break;
     case 2:
-        kernel = separateAxes ? &ApplyNoiseJob<3, true> : &ApplyNoiseJob<3, false>;
+        kernel = separateAxes ? ApplyNoiseSeparateAxes3D : ApplyNoise3D;
         break;
     default:
         EngineLog("Unexpected number of dimensions passed to particle noise", 0, __FILE__, __LINE__, kLogModeError, 0);
