@@ -33,7 +33,7 @@
 using ParticleFloatArray = dynamic_array<float, 16>;
 using ParticleUIntArray = dynamic_array<uint32_t, 16>;
 
-struct ParticleCollisionEvent
+struct CollisionEventEntry
 {
     Vector3f intersection;
     Vector3f normal;
@@ -133,7 +133,7 @@ public:
     ParticleFloatArray inverseLifetime;
     ParticleFloatArray emitAccumulator[kMaxEmitAccumulators];
     BitArray lightBits;
-    dynamic_array<ParticleCollisionEvent> collisionEvents;
+    dynamic_array<CollisionEventEntry> collisionEvents;
     dynamic_array<uint32_t> triggerInside, triggerOutside, triggerEnter, triggerExit;
     BitArray triggerInsideBits;
     ParticleTrails trailHistory;

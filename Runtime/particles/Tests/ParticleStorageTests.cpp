@@ -208,7 +208,7 @@ TEST(ParticleArraysTest, CollisionMessagesOffEmptiesTheEvents)
 {
     ParticleArrays particles;
     particles.SetCollisionMessages(true);
-    particles.collisionEvents.PushBack(ParticleCollisionEvent{});
+    particles.collisionEvents.PushBack(CollisionEventEntry{});
     particles.SetCollisionMessages(true);
     EXPECT_EQ(particles.collisionEvents.size(), 1u);
     particles.SetCollisionMessages(false);
