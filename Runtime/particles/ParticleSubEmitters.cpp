@@ -417,8 +417,8 @@ void KillParticle(ParticleSystemUpdateContext& context, ParticleArrays& p, size_
     --count;
 }
 
-void SubModuleUpdateBirth(ParticleSystemUpdateContext& context, ParticleArrays& p, size_t first, size_t end,
-                          const float (&timeStep)[4])
+void SubModule::UpdateBirth(ParticleSystemUpdateContext& context, ParticleArrays& p, size_t first, size_t end,
+                            const float (&timeStep)[4])
 {
     if (first >= end || context.birthCount == 0)
         return;

@@ -305,9 +305,6 @@ void EmitFromSubEmitterCommand(ParticleSystem& sub, const SubEmitterEmitCommand&
 void MakeAndSubmitSubEmitterCommand(EmissionState& emissionState, ParticleSystem& sub,
                                     ParticleSystemUpdateContext& context, ParticleArrays& particles, int kind,
                                     int32_t subEmitterIndex, size_t index, float time, float stepLength, float age);
-// The birth pass of the SubModule over [first, end).
-void SubModuleUpdateBirth(ParticleSystemUpdateContext& context, ParticleArrays& particles, size_t first, size_t end,
-                          const float (&timeStep)[4]);
 // The longest startLifetime chain below a system.
 float GetLongestSubEmitterLifetime(const ParticleSystem& system, float lifetime);
 // The prewarm window of a restart by t: ok, its duration, and the system's

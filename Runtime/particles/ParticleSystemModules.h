@@ -231,6 +231,9 @@ public:
     // arrays hold at least CountSubEmitters() entries; properties may be null.
     size_t GatherSubEmitters(ParticleSystem** systems, int32_t* properties, size_t& birthCount, size_t& collisionCount,
                              size_t& deathCount) const;
+    // The birth pass over [first, end) of the context's birth sub-emitters.
+    static void UpdateBirth(ParticleSystemUpdateContext& context, ParticleArrays& particles, size_t first, size_t end,
+                            const float (&timeStep)[4]);
 
     dynamic_array<SubEmitterData> subEmitters;
 };

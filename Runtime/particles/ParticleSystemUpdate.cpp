@@ -149,7 +149,7 @@ void PostStepModules(ParticleSystemUpdateContext& context, ParticleArrays& p, si
     if (modules.sub.enabled)
     {
         const float steps[4] = {dt, dt, dt, dt};
-        SubModuleUpdateBirth(context, p, from, p.count(), steps);
+        SubModule::UpdateBirth(context, p, from, p.count(), steps);
     }
     if (modules.collision.enabled)
     {
@@ -456,7 +456,7 @@ void InitializeNewParticles(ParticleSystemUpdateContext& context, const Emission
         if (modules.rotation.enabled)
             modules.rotation.IntegrateNewParticles(p, block, end, modules.initial.randomizeRotationDirection);
         if (modules.sub.enabled)
-            SubModuleUpdateBirth(context, p, block, end, dF);
+            SubModule::UpdateBirth(context, p, block, end, dF);
     }
     size_t live = p.count();
     for (size_t i = first; i < live;)
