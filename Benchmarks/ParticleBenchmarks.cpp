@@ -216,7 +216,7 @@ void PlainStartAndGravity(PlainParticles& p, RandomLanes& random)
         for (size_t lane = 0; lane < 4 && first + lane < n; ++lane)
         {
             const size_t i = first + lane;
-            const float sign = RandomFromSeed(seeds[lane], kRandomRotationDirection) > 0.0f ? 1.0f : -1.0f;
+            const float sign = ModuleRandom(seeds[lane], kRandomRotationDirection) > 0.0f ? 1.0f : -1.0f;
             p.px[i] = p.py[i] = p.pz[i] = 0.0f;
             p.vx[i] = 0.0f;
             p.vy[i] = gravity;

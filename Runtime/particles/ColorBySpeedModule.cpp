@@ -41,8 +41,7 @@ void ColorBySpeedModule::Update(const ParticleArrays& particles, uint32_t* color
 ColorRGBA32 ColorBySpeedModule::UpdateSingle(const ParticleRecord& particle, uint32_t& color) const
 {
     const float t = AppearanceSpeedParameter(Magnitude(particle.velocity + particle.animatedVelocity), range);
-    const ColorRGBA32 m =
-        AppearanceEvaluateSingle(gradient, t, RandomFromSeed(particle.randomSeed, kColorBySpeedRandom));
+    const ColorRGBA32 m = AppearanceEvaluateSingle(gradient, t, ModuleRandom(particle.randomSeed, kColorBySpeedRandom));
     color = AppearanceMultiplyColorSingle(color, m);
     return m;
 }

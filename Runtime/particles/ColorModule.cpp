@@ -35,8 +35,7 @@ void ColorModule::Update(const ParticleArrays& particles, uint32_t* colors) cons
 ColorRGBA32 ColorModule::UpdateSingle(const ParticleRecord& particle, uint32_t& color) const
 {
     const float t = AppearanceAgeFraction(particle.startLifetime, particle.remainingLifetime);
-    const ColorRGBA32 m =
-        AppearanceEvaluateSingle(gradient, t, RandomFromSeed(particle.randomSeed, kColorModuleRandom));
+    const ColorRGBA32 m = AppearanceEvaluateSingle(gradient, t, ModuleRandom(particle.randomSeed, kColorModuleRandom));
     color = AppearanceMultiplyColorSingle(color, m);
     return m;
 }

@@ -38,7 +38,7 @@ void UpdateColor(const MinMaxGradient& color, const ParticleArrays& p, uint32_t 
         {
             const size_t i = std::min(first + lane, count - 1);
             t[lane] = p.agePercent[i] * 0.01f;
-            u[lane] = RandomFromSeed(p.randomSeed[i], randomOffset);
+            u[lane] = ModuleRandom(p.randomSeed[i], randomOffset);
         }
         GradientColors4 c;
         switch (color.minMaxState)
@@ -122,7 +122,7 @@ void CustomDataModule::Update(ParticleArrays& particles, size_t first, size_t en
                 ParticleFloatArray& out = *stream[c];
                 for (size_t i = first; i < end; ++i)
                     out[i] = curves[c].Evaluate(particles.agePercent[i] * 0.01f,
-                                                RandomFromSeed(particles.randomSeed[i], randomOffset));
+                                                ModuleRandom(particles.randomSeed[i], randomOffset));
             }
         }
         else if (mode == 2 && particles.count() > 0)

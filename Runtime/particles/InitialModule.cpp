@@ -99,7 +99,7 @@ void DrawStartValues(const InitialModule& module, RandomLanes& random, const Par
     float draw[4];
     for (int i = 0; i < 4; ++i)
         group.sign[i] =
-            RandomFromSeed(group.seed[i], kRandomRotationDirection) > module.randomizeRotationDirection ? 1.0f : -1.0f;
+            ModuleRandom(group.seed[i], kRandomRotationDirection) > module.randomizeRotationDirection ? 1.0f : -1.0f;
     random.NextFloat4(draw);
     module.startLifetime.Evaluate4(times, draw, group.lifetime);
     for (float& lifetime : group.lifetime)
@@ -439,7 +439,7 @@ void InitialModule::Update(const ParticleSystemMainSettings& settings, const Par
                 for (size_t lane = 0; lane < 4 && first + lane < end; ++lane)
                     seeds[lane] = p.randomSeed[first + lane];
                 float randoms[4];
-                RandomFromSeed4(seeds, kRandomGravityModifier, randoms);
+                ModuleRandom4(seeds, kRandomGravityModifier, randoms);
                 gravityModifier.Evaluate4(times, randoms, modifier);
             }
             else

@@ -256,9 +256,8 @@ void LightsModule::Update(const ParticleSystemUpdateContext& context, const Part
         const float a = record.startLifetime > 0.0f
                             ? (record.startLifetime - record.remainingLifetime) / record.startLifetime
                             : 0.0f;
-        const float r = rangeCurve.Evaluate(a, RandomFromSeed(record.randomSeed, kLightRangeRandom));
-        const float intensityScale =
-            intensityCurve.Evaluate(a, RandomFromSeed(record.randomSeed, kLightIntensityRandom));
+        const float r = rangeCurve.Evaluate(a, ModuleRandom(record.randomSeed, kLightRangeRandom));
+        const float intensityScale = intensityCurve.Evaluate(a, ModuleRandom(record.randomSeed, kLightIntensityRandom));
         if (color || intensity)
         {
             uint32_t c = record.color;

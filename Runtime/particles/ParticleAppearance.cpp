@@ -125,7 +125,7 @@ void AppearanceApplyGradient(const MinMaxGradient& gradient, const AppearanceGra
         {
             const ColorRGBA32 a = lowerAt(tables.lower, parameters[i]);
             const ColorRGBA32 b = upperAt(tables.upper, parameters[i]);
-            const int w = AppearanceWeight(RandomFromSeed(seeds[i], randomOffset));
+            const int w = AppearanceWeight(ModuleRandom(seeds[i], randomOffset));
             colors[i] = AppearanceMultiplyColor(colors[i], AppearanceLerp8(a, b, w));
         }
         return;
@@ -142,7 +142,7 @@ void AppearanceApplyGradient(const MinMaxGradient& gradient, const AppearanceGra
             {
                 const size_t i = first + lane < count ? first + lane : count - 1;
                 t[lane] = parameters[i];
-                r[lane] = RandomFromSeed(seeds[i], randomOffset);
+                r[lane] = ModuleRandom(seeds[i], randomOffset);
             }
             ColorRGBA32 m[4];
             gradient.Evaluate4(t, r, m);

@@ -2,17 +2,17 @@
 
 #include "Runtime/math/Random.h"
 
-float RandomFromSeed(uint32_t randomSeed, uint32_t offset)
+float RandomFromSeed(uint32_t seed)
 {
     RandomState state;
-    state.Seed(randomSeed + offset);
+    state.Seed(seed);
     return state.NextFloat();
 }
 
-void RandomFromSeed4(const uint32_t* randomSeeds, uint32_t offset, float (&out)[4])
+void ModuleRandom4(const uint32_t* randomSeeds, uint32_t offset, float (&out)[4])
 {
     for (int i = 0; i < 4; ++i)
-        out[i] = RandomFromSeed(randomSeeds[i], offset);
+        out[i] = ModuleRandom(randomSeeds[i], offset);
 }
 
 std::pair<float, float> SpeedRangeToScaleOffset(const Vector2f& range)

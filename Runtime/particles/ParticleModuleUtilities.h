@@ -9,11 +9,17 @@
 #include "Runtime/math/Matrix4x4.h"
 #include "Runtime/math/Vector2.h"
 
-// The first float of a xorshift generator seeded with randomSeed + offset: the
-// same particle gets the same number for the same use on every frame, and
-// different offsets give independent numbers.
-float RandomFromSeed(uint32_t randomSeed, uint32_t offset);
-void RandomFromSeed4(const uint32_t* randomSeeds, uint32_t offset, float (&out)[4]);
+// The first float of a xorshift generator seeded with seed, in [0, 1] (1.0
+// included).
+float RandomFromSeed(uint32_t seed);
+// RandomFromSeed(randomSeed + offset): the same particle gets the same number
+// for the same use on every frame, and different offsets give independent
+// numbers.
+inline float ModuleRandom(uint32_t randomSeed, uint32_t offset)
+{
+    return RandomFromSeed(randomSeed + offset);
+}
+void ModuleRandom4(const uint32_t* randomSeeds, uint32_t offset, float (&out)[4]);
 
 // (scale, offset) that map range.x to 0 and range.y to 1.
 std::pair<float, float> SpeedRangeToScaleOffset(const Vector2f& range);

@@ -548,7 +548,7 @@ const ParticleProperty kVelocityModuleProperties[] = {
     X(VelocityModule)
 
 void RegisterTable(const ParticleProperty* properties, size_t count,
-                   const IParticleSystemModulePropertyBindings* bindings, std::vector<PropertyBindingEntry>& table)
+                   const IParticleSystemModulePropertyBindings* bindings, std::vector<ParticlePropertyEntry>& table)
 {
     const RuntimeClassInfo* boolType = GetMessageParameterClass(kMessageParameterBool);
     const RuntimeClassInfo* floatType = GetMessageParameterClass(kMessageParameterFloat);
@@ -656,7 +656,7 @@ uint32_t BoundHash(const CurveTarget& target)
 } // namespace
 
 #define VELTO_DEFINE_PARTICLE_BINDINGS(Module)                                                                         \
-    void Module##PropertyBindings::RegisterProperties(std::vector<PropertyBindingEntry>& table) const                  \
+    void Module##PropertyBindings::RegisterProperties(std::vector<ParticlePropertyEntry>& table) const                 \
     {                                                                                                                  \
         RegisterTable(k##Module##Properties, std::size(k##Module##Properties), this, table);                           \
     }                                                                                                                  \
@@ -681,21 +681,21 @@ ParticleSystemPropertyBinding::ParticleSystemPropertyBinding()
     for (const IParticleSystemModulePropertyBindings* bindings : classes)
         bindings->RegisterProperties(m_Table);
     std::sort(m_Table.begin(), m_Table.end(),
-              [](const PropertyBindingEntry& a, const PropertyBindingEntry& b)
+              [](const ParticlePropertyEntry& a, const ParticlePropertyEntry& b)
               { return int32_t(a.nameHash) < int32_t(b.nameHash); });
 }
 
-const PropertyBindingEntry* ParticleSystemPropertyBinding::FindEntry(uint32_t hash) const
+const ParticlePropertyEntry* ParticleSystemPropertyBinding::FindEntry(uint32_t hash) const
 {
     const auto it =
         std::lower_bound(m_Table.begin(), m_Table.end(), int32_t(hash),
-                         [](const PropertyBindingEntry& entry, int32_t key) { return int32_t(entry.nameHash) < key; });
+                         [](const ParticlePropertyEntry& entry, int32_t key) { return int32_t(entry.nameHash) < key; });
     return it != m_Table.end() && it->nameHash == hash ? &*it : nullptr;
 }
 
 float ParticleSystemPropertyBinding::GetFloatValue(const CurveTarget& target) const
 {
-    const PropertyBindingEntry* entry = FindEntry(BoundHash(target));
+    const ParticlePropertyEntry* entry = FindEntry(BoundHash(target));
     auto* system = ObjectCast<ParticleSystem>(target.target);
     if (entry == nullptr || system == nullptr)
         return 0.0f;
@@ -704,7 +704,7 @@ float ParticleSystemPropertyBinding::GetFloatValue(const CurveTarget& target) co
 
 void ParticleSystemPropertyBinding::SetFloatValue(const CurveTarget& target, float value) const
 {
-    const PropertyBindingEntry* entry = FindEntry(BoundHash(target));
+    const ParticlePropertyEntry* entry = FindEntry(BoundHash(target));
     auto* system = ObjectCast<ParticleSystem>(target.target);
     if (entry != nullptr && system != nullptr)
         entry->bindings->SetValue(*system, entry->propertyIndex, value);
@@ -720,7 +720,7 @@ int32_t ParticleSystemPropertyBinding::GetPPtrValue(const CurveTarget&) const
 bool ParticleSystemPropertyBinding::GenerateBinding(const core::string& attribute, bool, GenericBinding& out) const
 {
     out.attribute = Crc32End(Crc32Update(Crc32Begin(), attribute.c_str(), attribute.size()));
-    const PropertyBindingEntry* entry = FindEntry(out.attribute);
+    const ParticlePropertyEntry* entry = FindEntry(out.attribute);
     return entry != nullptr && entry->valueType != nullptr;
 }
 
@@ -730,7 +730,7 @@ const RuntimeClassInfo* ParticleSystemPropertyBinding::BindValue(Object&, const 
     if (binding.isPPtrCurve != 0)
         return nullptr;
     inOut.address = reinterpret_cast<void*>(uintptr_t(binding.attribute));
-    const PropertyBindingEntry* entry = FindEntry(binding.attribute);
+    const ParticlePropertyEntry* entry = FindEntry(binding.attribute);
     return entry != nullptr ? entry->valueType : nullptr;
 }
 

@@ -17,7 +17,7 @@
 class ParticleSystem;
 class IParticleSystemModulePropertyBindings;
 
-struct PropertyBindingEntry
+struct ParticlePropertyEntry
 {
     uint32_t nameHash;
     const IParticleSystemModulePropertyBindings* bindings;
@@ -29,7 +29,7 @@ struct PropertyBindingEntry
 class IParticleSystemModulePropertyBindings
 {
 public:
-    virtual void RegisterProperties(std::vector<PropertyBindingEntry>& table) const = 0;
+    virtual void RegisterProperties(std::vector<ParticlePropertyEntry>& table) const = 0;
     // 0 for an index the class does not have.
     virtual float GetValue(ParticleSystem& system, uint32_t index) const = 0;
     // Nothing for an index the class does not have.
@@ -43,7 +43,7 @@ protected:
     class Module##PropertyBindings final : public IParticleSystemModulePropertyBindings                                \
     {                                                                                                                  \
     public:                                                                                                            \
-        void RegisterProperties(std::vector<PropertyBindingEntry>& table) const override;                              \
+        void RegisterProperties(std::vector<ParticlePropertyEntry>& table) const override;                             \
         float GetValue(ParticleSystem& system, uint32_t index) const override;                                         \
         void SetValue(ParticleSystem& system, uint32_t index, float value) const override;                             \
     };
@@ -79,9 +79,9 @@ public:
     // signed numbers.
     ParticleSystemPropertyBinding();
 
-    const std::vector<PropertyBindingEntry>& Table() const { return m_Table; }
+    const std::vector<ParticlePropertyEntry>& Table() const { return m_Table; }
     // The entry of an exact hash, or null.
-    const PropertyBindingEntry* FindEntry(uint32_t hash) const;
+    const ParticlePropertyEntry* FindEntry(uint32_t hash) const;
 
     float GetFloatValue(const CurveTarget& target) const override;
     void SetFloatValue(const CurveTarget& target, float value) const override;
@@ -94,7 +94,7 @@ public:
     const RuntimeClassInfo* BindValue(Object& target, const GenericBinding& binding, CurveTarget& inOut) const override;
 
 private:
-    std::vector<PropertyBindingEntry> m_Table;
+    std::vector<ParticlePropertyEntry> m_Table;
     ClampVelocityModulePropertyBindings m_ClampVelocity;
     CollisionModulePropertyBindings m_Collision;
     ColorBySpeedModulePropertyBindings m_ColorBySpeed;

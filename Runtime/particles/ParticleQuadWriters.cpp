@@ -280,8 +280,8 @@ void QuadFillRecord(const ParticleGeometryJob& job, const QuadScratch& scratch, 
     float stable[4], changing[4];
     for (uint32_t k = 0; k < 4; ++k)
     {
-        stable[k] = RandomFromSeed(seed, kQuadStableRandomOffset + k);
-        changing[k] = RandomFromSeed(seed, kQuadStableRandomOffset + k + varying);
+        stable[k] = ModuleRandom(seed, kQuadStableRandomOffset + k);
+        changing[k] = ModuleRandom(seed, kQuadStableRandomOffset + k + varying);
     }
     for (int k = 0; k < 4; ++k)
     {
@@ -528,8 +528,8 @@ void WriteParticleQuads(ParticleGeometryJob& job, uint8_t* vertices, uint32_t ve
         if (flips)
         {
             const UVModule& uv = job.modules->uv;
-            const int u = uv.flipU > RandomFromSeed(p.randomSeed[i], kQuadFlipURandomOffset) ? 1 : 0;
-            const int t = uv.flipV > RandomFromSeed(p.randomSeed[i], kQuadFlipVRandomOffset) ? 3 : 0;
+            const int u = uv.flipU > ModuleRandom(p.randomSeed[i], kQuadFlipURandomOffset) ? 1 : 0;
+            const int t = uv.flipV > ModuleRandom(p.randomSeed[i], kQuadFlipVRandomOffset) ? 3 : 0;
             order[0] = u ^ t;
             order[1] = (1 - u) ^ t;
             order[2] = (u ^ 2) ^ t;
@@ -769,7 +769,7 @@ uint32_t ChooseParticleMesh(uint32_t randomSeed, uint32_t meshCount)
 {
     if (meshCount <= 1)
         return 0;
-    const float r = RandomFromSeed(randomSeed, kMeshChoiceRandomOffset);
+    const float r = ModuleRandom(randomSeed, kMeshChoiceRandomOffset);
     const float share = 1.0f / float(meshCount);
     for (uint32_t l = 0; l < meshCount; ++l)
         if (float(l) * share <= r && r <= float(l + 1) * share)

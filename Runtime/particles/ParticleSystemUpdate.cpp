@@ -243,7 +243,7 @@ void EmitPendingProcedural(ParticleSystemUpdateContext& context, ParticleArrays&
     {
         const float age = ages[i];
         const float speed = modules.initial.startSpeed.Evaluate(times[i] / settings.lengthInSec,
-                                                                RandomFromSeed(p.randomSeed[i], kRandomStartSpeed));
+                                                                ModuleRandom(p.randomSeed[i], kRandomStartSpeed));
         const Vector3f v(p.velocityX[i] * speed, p.velocityY[i] * speed, p.velocityZ[i] * speed);
         p.positionX[i] += g.x * age * (0.5f * age) + v.x * age;
         p.positionY[i] += g.y * age * (0.5f * age) + v.y * age;
@@ -351,7 +351,7 @@ void InitializeParticleVelocity(ParticleSystem& system, ParticleArrays& p, size_
         for (size_t i = first; i < count; ++i)
         {
             const float speed =
-                modules.initial.startSpeed.Evaluate(normalized, RandomFromSeed(p.randomSeed[i], kRandomStartSpeed));
+                modules.initial.startSpeed.Evaluate(normalized, ModuleRandom(p.randomSeed[i], kRandomStartSpeed));
             p.velocityX[i] *= speed;
             p.velocityY[i] *= speed;
             p.velocityZ[i] *= speed;
@@ -365,7 +365,7 @@ void InitializeParticleVelocity(ParticleSystem& system, ParticleArrays& p, size_
             if (mode == kMinMaxCurveConstant || mode == kMinMaxCurveTwoConstants)
             {
                 const float k = modules.inheritVelocity.m_Curve.Evaluate(
-                    normalized, RandomFromSeed(p.randomSeed[i], kRandomInheritVelocity));
+                    normalized, ModuleRandom(p.randomSeed[i], kRandomInheritVelocity));
                 p.velocityX[i] += emitterVelocity.x * k;
                 p.velocityY[i] += emitterVelocity.y * k;
                 p.velocityZ[i] += emitterVelocity.z * k;

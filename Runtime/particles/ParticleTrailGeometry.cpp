@@ -50,7 +50,7 @@ uint32_t TrailParticleColor(const ParticleTrailJob& job, const ParticleRecord& r
     }
     const float age = AppearanceAgeFraction(record.startLifetime, record.remainingLifetime);
     const ColorRGBA32 overLifetime =
-        m.trail.colorOverLifetime.EvaluateOne(age, RandomFromSeed(record.randomSeed, kTrailColorOverLifetimeRandom));
+        m.trail.colorOverLifetime.EvaluateOne(age, ModuleRandom(record.randomSeed, kTrailColorOverLifetimeRandom));
     return AppearanceMultiplyColorSingle(color, overLifetime);
 }
 } // namespace
@@ -122,8 +122,8 @@ void WriteParticleTrails(const ParticleTrailJob& job, LineVertex* vertices, uint
 
             LineVertex* ribbon = vertices + written;
             LineEmitter emitter{ribbon + 1, &job.cameraToWorld, ColorRGBA32(), 0.0f};
-            const float widthRandom = RandomFromSeed(record.randomSeed, kTrailWidthRandom);
-            const float colorRandom = RandomFromSeed(record.randomSeed, kTrailColorOverTrailRandom);
+            const float widthRandom = ModuleRandom(record.randomSeed, kTrailWidthRandom);
+            const float colorRandom = ModuleRandom(record.randomSeed, kTrailColorOverTrailRandom);
             float travelled = 0.0f;
             for (uint64_t k = 0; k <= c; ++k)
             {

@@ -60,7 +60,7 @@ float RotationCurveIntegral(const MinMaxCurve& curve, float t, float r)
 
 float RotationSpinSign(uint32_t seed, float randomizeRotationDirection)
 {
-    return RandomFromSeed(seed, kRandomRotationDirection) > randomizeRotationDirection ? 1.0f : -1.0f;
+    return ModuleRandom(seed, kRandomRotationDirection) > randomizeRotationDirection ? 1.0f : -1.0f;
 }
 
 void AddAngularVelocity(const MinMaxCurve* const (&curves)[3], bool separateAxes, ParticleArrays& particles,
@@ -80,7 +80,7 @@ void AddAngularVelocity(const MinMaxCurve* const (&curves)[3], bool separateAxes
         for (size_t i = 0; i < n; ++i)
         {
             const uint32_t seed = particles.randomSeed[first + i];
-            const float v = curves[axis]->Evaluate(parameters[i], random ? RandomFromSeed(seed, randomOffset) : 0.0f);
+            const float v = curves[axis]->Evaluate(parameters[i], random ? ModuleRandom(seed, randomOffset) : 0.0f);
             target[first + i] += RotationSpinSign(seed, randomizeRotationDirection) * v;
         }
     }
@@ -119,7 +119,7 @@ void RotationModule::IntegrateNewParticles(ParticleArrays& particles, size_t fir
             const uint32_t seed = particles.randomSeed[i];
             const float lifetime = 1.0f / particles.inverseLifetime[i];
             const float integral = RotationCurveIntegral(*curves[axis], particles.agePercent[i] * 0.01f,
-                                                         RandomFromSeed(seed, kRotationModuleRandom));
+                                                         ModuleRandom(seed, kRotationModuleRandom));
             const float angle = lifetime * RotationSpinSign(seed, randomizeRotationDirection) * integral;
             // A start lifetime of 0 (an infinite lifetime) gives no angle.
             if (std::isfinite(angle))

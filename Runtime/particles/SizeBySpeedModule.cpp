@@ -37,7 +37,7 @@ void SizeBySpeedModule::Update(const ParticleArrays& particles, float* sizeX, fl
 void SizeBySpeedModule::UpdateSingle(const ParticleRecord& particle, bool perAxis, Vector3f& sizes) const
 {
     const float t = AppearanceSpeedParameter(Magnitude(particle.velocity + particle.animatedVelocity), range);
-    const float r = RandomFromSeed(particle.randomSeed, kSizeBySpeedRandom);
+    const float r = ModuleRandom(particle.randomSeed, kSizeBySpeedRandom);
     sizes.x *= std::max(0.0f, curve.Evaluate(t, r));
     if (!perAxis)
         return;

@@ -30,7 +30,7 @@ void ScaleParticleSizes(const MinMaxCurve* const (&curves)[3], const ParticleArr
         const bool random = curve.minMaxState == kMinMaxCurveTwoCurves || curve.minMaxState == kMinMaxCurveTwoConstants;
         for (size_t i = 0; i < n; ++i)
         {
-            const float r = random ? RandomFromSeed(particles.randomSeed[first + i], randomOffset) : 0.0f;
+            const float r = random ? ModuleRandom(particles.randomSeed[first + i], randomOffset) : 0.0f;
             target[first + i] *= std::max(0.0f, curve.Evaluate(parameters[i], r));
         }
     }
@@ -53,7 +53,7 @@ void SizeModule::Update(const ParticleArrays& particles, float* sizeX, float* si
 void SizeModule::UpdateSingle(const ParticleRecord& particle, bool perAxis, Vector3f& sizes) const
 {
     const float t = AppearanceAgeFraction(particle.startLifetime, particle.remainingLifetime);
-    const float r = RandomFromSeed(particle.randomSeed, kSizeModuleRandom);
+    const float r = ModuleRandom(particle.randomSeed, kSizeModuleRandom);
     sizes.x *= std::max(0.0f, curve.Evaluate(t, r));
     if (!perAxis)
         return;

@@ -62,8 +62,7 @@ void TrailModule::Update(const ParticleSystemUpdateContext& context, ParticleArr
         uint64_t points = trails.pointsPerParticle;
         if (trails.pointCount[i] > 0)
         {
-            float share =
-                lifetime.Evaluate(particles.agePercent[i] * 0.01f, RandomFromSeed(seed, kTrailLifetimeRandom));
+            float share = lifetime.Evaluate(particles.agePercent[i] * 0.01f, ModuleRandom(seed, kTrailLifetimeRandom));
             if (sizeAffectsLifetime)
                 share *= particles.size3D ? std::max({particles.sizeX[i], particles.sizeY[i], particles.sizeZ[i]})
                                           : particles.sizeX[i];
@@ -76,7 +75,7 @@ void TrailModule::Update(const ParticleSystemUpdateContext& context, ParticleArr
             }
         }
         // The choice depends only on the seed, so it holds for the whole life.
-        if (!(ratio > 0.0f) || RandomFromSeed(seed, kTrailRatioRandom) > ratio)
+        if (!(ratio > 0.0f) || ModuleRandom(seed, kTrailRatioRandom) > ratio)
             continue;
         // A dead particle kept for its trail adds nothing.
         if (particles.agePercent[i] >= 100.0f)

@@ -67,8 +67,8 @@ void UVModule::Update(const ParticleArrays& particles, float* positions) const
     {
         const uint32_t seed = particles.randomSeed[i];
         const float t = particles.agePercent[i] * 0.01f;
-        const float start = startFrame.Evaluate(0.0f, RandomFromSeed(seed, kUVStartFrameRandom));
-        const float frame = frameOverTime.Evaluate(t, RandomFromSeed(seed, kUVFrameOverTimeRandom));
+        const float start = startFrame.Evaluate(0.0f, ModuleRandom(seed, kUVStartFrameRandom));
+        const float frame = frameOverTime.Evaluate(t, ModuleRandom(seed, kUVFrameOverTimeRandom));
         const float p = start + cycles * frame;
         if (!singleRow)
         {
@@ -79,8 +79,7 @@ void UVModule::Update(const ParticleArrays& particles, float* positions) const
         if (randomRow)
         {
             // The draw can be exactly 1: the last row is the highest.
-            const float row =
-                std::min(std::floor(float(tilesY) * RandomFromSeed(seed, kUVRowRandom)), float(tilesY - 1));
+            const float row = std::min(std::floor(float(tilesY) * ModuleRandom(seed, kUVRowRandom)), float(tilesY - 1));
             rowStart = row * rowWidth;
         }
         const float extent = (rowStart + rowWidth) - rowStart;

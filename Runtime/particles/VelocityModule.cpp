@@ -253,7 +253,7 @@ void InheritVelocityModule::Update(const ParticleSystemMainSettings& settings, c
     for (size_t i = first; i < end; ++i)
     {
         const float k =
-            m_Curve.Evaluate(p.agePercent[i] * 0.01f, RandomFromSeed(p.randomSeed[i], kInheritVelocityRandomOffset));
+            m_Curve.Evaluate(p.agePercent[i] * 0.01f, ModuleRandom(p.randomSeed[i], kInheritVelocityRandomOffset));
         const Vector3f e = current ? state.emitterVelocity
                                    : Vector3f(p.emitterVelocityX[i], p.emitterVelocityY[i], p.emitterVelocityZ[i]);
         p.animatedVelocityX[i] += e.x * k;

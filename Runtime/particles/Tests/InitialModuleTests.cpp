@@ -190,7 +190,7 @@ TEST_F(InitialModuleTest, StartValuesFollowTheDrawOrder)
         EXPECT_EQ(particles.randomSeed[i], seeds[i]);
         EXPECT_FLOAT_EQ(particles.inverseLifetime[i], 1.0f / (2.0f + lifetime[i] * 2.0f));
         EXPECT_FLOAT_EQ(particles.sizeX[i], size[i]);
-        const float sign = RandomFromSeed(seeds[i], kRandomRotationDirection) > 0.0f ? 1.0f : -1.0f;
+        const float sign = ModuleRandom(seeds[i], kRandomRotationDirection) > 0.0f ? 1.0f : -1.0f;
         EXPECT_FLOAT_EQ(particles.rotationZ[i], sign * rotation[i]);
         const ColorRGBA32 expected = BlendColor8Bit(ColorRGBA32(0, 0, 0, 0), ColorRGBA32(255, 255, 255, 255), color[i]);
         EXPECT_EQ(particles.color[i] & 0xFF, expected.r);
@@ -207,7 +207,7 @@ TEST_F(InitialModuleTest, StartValuesFollowTheDrawOrder)
     Emit(3);
     EXPECT_EQ(particles.randomSeed[0], seeds[0]);
     EXPECT_FLOAT_EQ(particles.rotationZ[0],
-                    (RandomFromSeed(seeds[0], kRandomRotationDirection) > 0.0f ? 1.0f : -1.0f) * rotation[0]);
+                    (ModuleRandom(seeds[0], kRandomRotationDirection) > 0.0f ? 1.0f : -1.0f) * rotation[0]);
     // With the channels present the y and z draws come before the rotation.
     particles.SetSize3D(true);
     for (MinMaxCurve* axis : {&initial.startSizeY, &initial.startSizeZ})
@@ -329,8 +329,7 @@ TEST_F(InitialModuleTest, RandomGravityModifierUsesEachParticlesSeed)
         particles.velocityY[i] = 0.0f;
     UpdatePass(1.0f);
     for (size_t i = 0; i < 5; ++i)
-        EXPECT_FLOAT_EQ(particles.velocityY[i],
-                        -10.0f * RandomFromSeed(particles.randomSeed[i], kRandomGravityModifier));
+        EXPECT_FLOAT_EQ(particles.velocityY[i], -10.0f * ModuleRandom(particles.randomSeed[i], kRandomGravityModifier));
     EXPECT_EQ(particles.animatedVelocityX[3], 0.0f);
 }
 } // namespace

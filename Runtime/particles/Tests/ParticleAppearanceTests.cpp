@@ -106,7 +106,7 @@ TEST_F(ParticleAppearanceTest, RandomStatesUseTheParticlesOwnValue)
 {
     Particles({0.3f, 0.3f});
     particles.randomSeed[0] = kAppearanceSeedWithZeroColorRandom;
-    ASSERT_EQ(RandomFromSeed(kAppearanceSeedWithZeroColorRandom, 1494990940u), 0.0f);
+    ASSERT_EQ(ModuleRandom(kAppearanceSeedWithZeroColorRandom, 1494990940u), 0.0f);
     ColorModule& color = block.modules.color;
     color.enabled = true;
     color.gradient.Reset(kMinMaxGradientTwoColors);

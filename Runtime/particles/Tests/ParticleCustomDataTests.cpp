@@ -43,7 +43,7 @@ TEST_F(ParticleCustomDataTest, VectorsWriteTheirComponentsWithTheirOwnRandomValu
     for (size_t i = 0; i < 4; ++i)
     {
         for (uint32_t c = 0; c < 3; ++c)
-            EXPECT_FLOAT_EQ((*stream[c])[i], RandomFromSeed(particles.randomSeed[i], 1940387771u + 4u + c))
+            EXPECT_FLOAT_EQ((*stream[c])[i], ModuleRandom(particles.randomSeed[i], 1940387771u + 4u + c))
                 << "particle " << i << " component " << c;
         EXPECT_EQ((*stream[3])[i], 0.0f) << "components beyond the count are not written";
         EXPECT_EQ(particles.customData1X[i], 0.0f) << "stream 0 is off";
@@ -64,7 +64,7 @@ TEST_F(ParticleCustomDataTest, ColoursCoverEveryParticleAndVectorsOnlyThePassRan
     custom.Update(particles, 4, 8);
     for (size_t i = 0; i < 8; ++i)
     {
-        EXPECT_FLOAT_EQ(particles.customData1X[i], RandomFromSeed(particles.randomSeed[i], 1940387770u)) << i;
+        EXPECT_FLOAT_EQ(particles.customData1X[i], ModuleRandom(particles.randomSeed[i], 1940387770u)) << i;
         EXPECT_FLOAT_EQ(particles.customData1W[i], particles.customData1X[i]) << i;
         EXPECT_EQ(particles.customData2X[i], i >= 4 ? 3.0f : 0.0f) << i;
     }
@@ -72,7 +72,7 @@ TEST_F(ParticleCustomDataTest, ColoursCoverEveryParticleAndVectorsOnlyThePassRan
     custom.mode1 = 2;
     custom.color1 = custom.color0;
     custom.Update(particles, 0, 8);
-    EXPECT_FLOAT_EQ(particles.customData2X[0], RandomFromSeed(particles.randomSeed[0], 1940387769u));
+    EXPECT_FLOAT_EQ(particles.customData2X[0], ModuleRandom(particles.randomSeed[0], 1940387769u));
 
     // A gradient at the particle's age; mode 3 is off and keeps the values.
     custom.color0.Reset(kMinMaxGradientGradient);

@@ -9,15 +9,15 @@ namespace
 {
 TEST(ModuleRandomTest, MatchesTheFirstDrawOfASeededGenerator)
 {
-    EXPECT_FLOAT_EQ(RandomFromSeed(0, 0), 0.58413965f);
-    EXPECT_FLOAT_EQ(RandomFromSeed(1, 0), 0.99968469f);
-    EXPECT_FLOAT_EQ(RandomFromSeed(0, 0xF3857F6Fu), 0.40441805f);
-    EXPECT_EQ(RandomFromSeed(5, 0xFFFFFFFFu), RandomFromSeed(4, 0)) << "the sum wraps";
-    EXPECT_EQ(RandomFromSeed(1234, 99), RandomFromSeed(1234, 99)) << "the same every frame";
+    EXPECT_FLOAT_EQ(ModuleRandom(0, 0), 0.58413965f);
+    EXPECT_FLOAT_EQ(ModuleRandom(1, 0), 0.99968469f);
+    EXPECT_FLOAT_EQ(ModuleRandom(0, 0xF3857F6Fu), 0.40441805f);
+    EXPECT_EQ(ModuleRandom(5, 0xFFFFFFFFu), ModuleRandom(4, 0)) << "the sum wraps";
+    EXPECT_EQ(ModuleRandom(1234, 99), ModuleRandom(1234, 99)) << "the same every frame";
     const uint32_t seeds[4] = {0, 1, 2, 3};
     float four[4];
-    RandomFromSeed4(seeds, 0, four);
-    EXPECT_EQ(four[1], RandomFromSeed(1, 0));
+    ModuleRandom4(seeds, 0, four);
+    EXPECT_EQ(four[1], ModuleRandom(1, 0));
 }
 
 TEST(SpeedRangeTest, MapsTheRangeOntoZeroToOne)

@@ -1467,7 +1467,7 @@ void WriteParticleProperty(ParticleSystem& system, const char* name, float value
 TEST(ParticlePropertyBindingTest, TheTableHoldsEveryPropertyOnceSortedAsSignedHashes)
 {
     const ParticleSystemPropertyBinding& binding = GetParticleSystemPropertyBinding();
-    const std::vector<PropertyBindingEntry>& table = binding.Table();
+    const std::vector<ParticlePropertyEntry>& table = binding.Table();
     ASSERT_EQ(table.size(), 228u);
     for (size_t i = 1; i < table.size(); ++i)
         EXPECT_LT(int32_t(table[i - 1].nameHash), int32_t(table[i].nameHash)) << i;
@@ -1476,7 +1476,7 @@ TEST(ParticlePropertyBindingTest, TheTableHoldsEveryPropertyOnceSortedAsSignedHa
     // Both signs of hash are found through the signed order.
     EXPECT_LT(int32_t(table.front().nameHash), 0);
     EXPECT_GT(int32_t(table.back().nameHash), 0);
-    for (const PropertyBindingEntry* entry : {&table.front(), &table.back()})
+    for (const ParticlePropertyEntry* entry : {&table.front(), &table.back()})
         EXPECT_EQ(binding.FindEntry(entry->nameHash), entry);
 
     GenericBinding generic;
@@ -1484,9 +1484,9 @@ TEST(ParticlePropertyBindingTest, TheTableHoldsEveryPropertyOnceSortedAsSignedHa
     EXPECT_EQ(generic.attribute, 0xD8D8C9A7u);
     EXPECT_FALSE(binding.GenerateBinding(core::string("InitialModule.startSize"), false, generic));
     EXPECT_EQ(generic.attribute, 0xC8DA01E3u) << "the hash is kept even when unknown";
-    const PropertyBindingEntry* flag =
+    const ParticlePropertyEntry* flag =
         binding.FindEntry(Crc32End(Crc32Update(Crc32Begin(), "TrailModule.enabled", 19)));
-    const PropertyBindingEntry* dynamic =
+    const ParticlePropertyEntry* dynamic =
         binding.FindEntry(Crc32End(Crc32Update(Crc32Begin(), "CollisionModule.collidesWithDynamic", 35)));
     ASSERT_TRUE(flag != nullptr && dynamic != nullptr);
     EXPECT_EQ(flag->valueType, GetMessageParameterClass(kMessageParameterBool));
@@ -1547,7 +1547,7 @@ TEST_F(ParticleSystemTest, BoundWritesFollowEachFieldsRuleAndReadsGiveFloats)
     EXPECT_EQ(system.GetModules().shape.arc.speed.scalar, 4.0f);
 
     // Every class answers 0 for an index it does not have and ignores the write.
-    const PropertyBindingEntry& any = GetParticleSystemPropertyBinding().Table().front();
+    const ParticlePropertyEntry& any = GetParticleSystemPropertyBinding().Table().front();
     EXPECT_EQ(any.bindings->GetValue(system, 99), 0.0f);
     any.bindings->SetValue(system, 99, 5.0f);
     CurveTarget unknown;
