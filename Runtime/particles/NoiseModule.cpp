@@ -204,6 +204,28 @@ void ScheduleNoiseJobs(const NoiseModule& module, ParticleArrays& particles, con
     SubmitJobListAfter(done, entries, made, JobSyncPoint{}, kJobSubmitNoDefaultDependency);
     WaitJobSyncPoint(done);
 }
+
+// One dimension count: the kernel by separate axes, run over [from, to).
+void UpdateNoise1D(const NoiseModule& module, ParticleArrays& particles, const ParticleSystemMainSettings& settings,
+                   uint64_t from, uint64_t to)
+{
+    ScheduleNoiseJobs(module, particles, settings, from, to,
+                      module.separateAxes ? ApplyNoiseSeparateAxes1D : ApplyNoise1D);
+}
+
+void UpdateNoise2D(const NoiseModule& module, ParticleArrays& particles, const ParticleSystemMainSettings& settings,
+                   uint64_t from, uint64_t to)
+{
+    ScheduleNoiseJobs(module, particles, settings, from, to,
+                      module.separateAxes ? ApplyNoiseSeparateAxes2D : ApplyNoise2D);
+}
+
+void UpdateNoise3D(const NoiseModule& module, ParticleArrays& particles, const ParticleSystemMainSettings& settings,
+                   uint64_t from, uint64_t to)
+{
+    ScheduleNoiseJobs(module, particles, settings, from, to,
+                      module.separateAxes ? ApplyNoiseSeparateAxes3D : ApplyNoise3D);
+}
 } // namespace
 
 uint32_t SplitNoiseJobs(uint64_t from, uint64_t to, NoiseJobRecord* records, uint32_t maxJobs)
@@ -309,21 +331,19 @@ void NoiseModule::Update(const ParticleSystemMainSettings& settings, ParticleArr
         scrollOffset += stepTime[0] * scrollSpeed.Evaluate(playbackTime / settings.lengthInSec, 1.0f);
     if (from >= to)
         return;
-    NoiseJobFunction kernel = nullptr;
     switch (quality)
     {
     case 0:
-        kernel = separateAxes ? ApplyNoiseSeparateAxes1D : ApplyNoise1D;
+        UpdateNoise1D(*this, particles, settings, from, to);
         break;
     case 1:
-        kernel = separateAxes ? ApplyNoiseSeparateAxes2D : ApplyNoise2D;
+        UpdateNoise2D(*this, particles, settings, from, to);
         break;
     case 2:
-        kernel = separateAxes ? ApplyNoiseSeparateAxes3D : ApplyNoise3D;
+        UpdateNoise3D(*this, particles, settings, from, to);
         break;
     default:
         EngineLog("Unexpected number of dimensions passed to particle noise", 0, __FILE__, __LINE__, kLogModeError, 0);
-        return;
+        break;
     }
-    ScheduleNoiseJobs(*this, particles, settings, from, to, kernel);
 }
