@@ -570,6 +570,70 @@ size_t ShapeAreaWalk(const dynamic_array<TriangleAreaEntry>& table, float target
     return table.size() - 1;
 }
 
+// The samplers of the three placement modes, for four lanes: the table entry
+// of each lane and the weights of its three corners. A vertex is one corner
+// of any triangle; edges and triangles are chosen by area.
+void SampleMeshVertex(RandomLanes& random, const dynamic_array<TriangleAreaEntry>& table, size_t (&entries)[4],
+                      float (&weights)[4][3])
+{
+    uint32_t chosen[4], corners[4];
+    random.Next4(chosen);
+    random.Next4(corners);
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        entries[lane] = chosen[lane] % uint32_t(table.size());
+        const uint32_t corner = corners[lane] % 3u;
+        for (int k = 0; k < 3; ++k)
+            weights[lane][k] = k == int(corner) ? 1.0f : 0.0f;
+    }
+}
+
+void SampleMeshByArea(RandomLanes& random, const dynamic_array<TriangleAreaEntry>& table, float totalArea,
+                      size_t (&entries)[4])
+{
+    float u[4];
+    ShapeDraw(random, u);
+    for (int lane = 0; lane < 4; ++lane)
+        entries[lane] = ShapeAreaWalk(table, totalArea * (1.0f - u[lane]));
+}
+
+void SampleMeshEdge(RandomLanes& random, const dynamic_array<TriangleAreaEntry>& table, float totalArea,
+                    size_t (&entries)[4], float (&weights)[4][3])
+{
+    SampleMeshByArea(random, table, totalArea, entries);
+    float e[4];
+    ShapeDraw(random, e);
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        const float s = 3.0f * (1.0f - e[lane]);
+        auto c = [](float v) { return std::clamp(v, 0.0f, 1.0f); };
+        weights[lane][0] = c(1.0f - s) + c(s - 2.0f);
+        weights[lane][1] = c(s) - c(s - 1.0f);
+        weights[lane][2] = c(s - 1.0f) - c(s - 2.0f);
+    }
+}
+
+void SampleMeshTriangle(RandomLanes& random, const dynamic_array<TriangleAreaEntry>& table, float totalArea,
+                        size_t (&entries)[4], float (&weights)[4][3])
+{
+    SampleMeshByArea(random, table, totalArea, entries);
+    float a[4], b[4];
+    ShapeDraw(random, a);
+    ShapeDraw(random, b);
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        float wa = a[lane], wb = b[lane];
+        if (wa + wb > 1.0f)
+        {
+            wa = 1.0f - wa;
+            wb = 1.0f - wb;
+        }
+        weights[lane][0] = wa;
+        weights[lane][1] = wb;
+        weights[lane][2] = 1.0f - wa - wb;
+    }
+}
+
 void EmitFromMesh(const ShapeCall& call, ShapeModule& shape, ParticleArrays& p, const ShapeMeshChannels& mesh)
 {
     const dynamic_array<TriangleAreaEntry>& table = shape.m_TriangleTable;
@@ -582,56 +646,11 @@ void EmitFromMesh(const ShapeCall& call, ShapeModule& shape, ParticleArrays& p, 
         size_t entries[4];
         float weights[4][3];
         if (shape.placementMode == kMeshPlacementVertex)
-        {
-            uint32_t chosen[4], corners[4];
-            shape.m_Random.Next4(chosen);
-            shape.m_Random.Next4(corners);
-            for (int lane = 0; lane < 4; ++lane)
-            {
-                entries[lane] = chosen[lane] % uint32_t(table.size());
-                const uint32_t corner = corners[lane] % 3u;
-                for (int k = 0; k < 3; ++k)
-                    weights[lane][k] = k == int(corner) ? 1.0f : 0.0f;
-            }
-        }
+            SampleMeshVertex(shape.m_Random, table, entries, weights);
+        else if (shape.placementMode == kMeshPlacementEdge)
+            SampleMeshEdge(shape.m_Random, table, shape.m_TotalTriangleArea, entries, weights);
         else
-        {
-            float u[4];
-            ShapeDraw(shape.m_Random, u);
-            for (int lane = 0; lane < 4; ++lane)
-                entries[lane] = ShapeAreaWalk(table, shape.m_TotalTriangleArea * (1.0f - u[lane]));
-            if (shape.placementMode == kMeshPlacementEdge)
-            {
-                float e[4];
-                ShapeDraw(shape.m_Random, e);
-                for (int lane = 0; lane < 4; ++lane)
-                {
-                    const float s = 3.0f * (1.0f - e[lane]);
-                    auto c = [](float v) { return std::clamp(v, 0.0f, 1.0f); };
-                    weights[lane][0] = c(1.0f - s) + c(s - 2.0f);
-                    weights[lane][1] = c(s) - c(s - 1.0f);
-                    weights[lane][2] = c(s - 1.0f) - c(s - 2.0f);
-                }
-            }
-            else
-            {
-                float a[4], b[4];
-                ShapeDraw(shape.m_Random, a);
-                ShapeDraw(shape.m_Random, b);
-                for (int lane = 0; lane < 4; ++lane)
-                {
-                    float wa = a[lane], wb = b[lane];
-                    if (wa + wb > 1.0f)
-                    {
-                        wa = 1.0f - wa;
-                        wb = 1.0f - wb;
-                    }
-                    weights[lane][0] = wa;
-                    weights[lane][1] = wb;
-                    weights[lane][2] = 1.0f - wa - wb;
-                }
-            }
-        }
+            SampleMeshTriangle(shape.m_Random, table, shape.m_TotalTriangleArea, entries, weights);
         for (int lane = 0; lane < 4; ++lane)
         {
             const TriangleAreaEntry& entry = table[entries[lane]];
