@@ -191,6 +191,12 @@ void LightsModule::Update(const ParticleSystemUpdateContext& context, const Part
     m_InUse.clear();
     if (m_Template == nullptr || !p.usesLightBits)
         return;
+    BuildLights(context, p, modules);
+}
+
+void LightsModule::BuildLights(const ParticleSystemUpdateContext& context, const ParticleArrays& p,
+                               const ParticleSystemModules& modules)
+{
     const SharedLightData& source = *m_Template;
     const bool world = context.mainSettings->moveWithTransform == kParticleSimulationWorld;
     Matrix4x4f m;
