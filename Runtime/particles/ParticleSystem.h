@@ -89,6 +89,9 @@ struct ParticleSystemUpdateContext
     // Fills the sub-emitter entries from the system's SubModule; the
     // children are marked as sub-emitters of this frame.
     void BuildSubEmitterLists();
+    // One entry of those lists: the child's storage made ready for what its
+    // modules need, its emission stopped for this frame, the entry filled.
+    static void PrepareSubEmitter(SubEmitterEntry& record, ParticleSystem& child, uint32_t properties);
     void ReleaseSubEmitterLists();
 };
 
