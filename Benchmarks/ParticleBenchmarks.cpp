@@ -318,7 +318,7 @@ MinMaxCurve BenchCurve()
     keys[0].outSlope = 3.0f;
     keys[2].inSlope = -1.0f;
     curve.GetMaxCurve().curve.SetKeys(keys, keys + 3);
-    curve.RefreshOptimized();
+    curve.RefreshPolynomialForm();
     return curve;
 }
 
@@ -838,7 +838,7 @@ struct TrailBench
         particles.Reserve(kTrailBenchParticles);
         particles.Resize(kTrailBenchParticles);
         particles.SetTrailHistory(true, 64);
-        ParticleTrailHistory& h = particles.trailHistory;
+        ParticleTrails& h = particles.trailHistory;
         for (size_t i = 0; i < kTrailBenchParticles; ++i)
         {
             const float lane = float(i % 40) * 0.2f;

@@ -44,7 +44,7 @@ void ClampVelocityModule::Validate()
     {
         if (!(c->scalar >= 0.0f))
             c->scalar = 0.0f;
-        c->RefreshOptimized();
+        c->RefreshPolynomialForm();
     }
 }
 
@@ -80,9 +80,9 @@ void ClampVelocityModule::Update(const ParticleSystemMainSettings& settings, con
     for (int lane = 0; lane < 4; ++lane)
         damping[lane] = 1.0f - std::pow(1.0f - dampen, 30.0f * step[lane]);
     SpaceConversion toSimulation, toModule;
-    const bool convert =
-        separateAxis && SelectSpaceConversion(settings.moveWithTransform == kParticleSimulationWorld, inWorldSpace,
-                                              state.simulationToWorld, state.worldToSimulation, toSimulation, toModule);
+    const bool convert = separateAxis && GetModuleSpaceMatrices(settings.moveWithTransform == kParticleSimulationWorld,
+                                                                inWorldSpace, state.simulationToWorld,
+                                                                state.worldToSimulation, toSimulation, toModule);
     const bool blends = separateAxis ? MotionCurveBlends(x) || MotionCurveBlends(y) || MotionCurveBlends(z)
                                      : MotionCurveBlends(magnitude);
     ParticleArrays& p = particles;

@@ -176,7 +176,7 @@ void CollisionModule::Validate()
          {std::pair{&m_Dampen, 1.0f}, std::pair{&m_EnergyLossOnCollision, 1.0f}, std::pair{&m_Bounce, 2.0f}})
     {
         curve->scalar = ClampParticleSetting(curve->scalar, 0.0f, high);
-        curve->RefreshOptimized();
+        curve->RefreshPolynomialForm();
     }
     if (!(maxKillSpeed >= 0.0f))
         maxKillSpeed = 0.0f;
@@ -298,17 +298,23 @@ void CollisionModule::Update(ParticleSystemUpdateContext& context, ParticleArray
         windowStart = std::max(size_t(std::max(state.nextCollisionWindow, 0)), first);
     std::vector<CollisionHit> hits;
     hits.reserve(std::min<size_t>(count, 32));
-    if (type == 0)
-        TestPlanes(context, p, first, hits);
-    else
-        QueryWorld(context, p, first, windowStart, dt, hits);
+    FindCollisions(context, p, first, windowStart, dt, hits);
     if (hits.empty())
         return;
     Respond(context, p, hits, dt);
     if (p.collisionMessages)
         std::sort(p.collisionEvents.begin(), p.collisionEvents.end(),
-                  [](const ParticleCollisionEvent& a, const ParticleCollisionEvent& b)
+                  [](const CollisionEventEntry& a, const CollisionEventEntry& b)
                   { return a.secondObjectID < b.secondObjectID; });
+}
+
+void CollisionModule::FindCollisions(ParticleSystemUpdateContext& context, const ParticleArrays& p, size_t first,
+                                     size_t windowStart, const float (&dt)[4], std::vector<CollisionHit>& hits)
+{
+    if (type == 0)
+        TestPlanes(context, p, first, hits);
+    else
+        QueryWorld(context, p, first, windowStart, dt, hits);
 }
 
 void CollisionModule::TestPlanes(const ParticleSystemUpdateContext& context, const ParticleArrays& p, size_t first,
@@ -521,7 +527,7 @@ void CollisionModule::Respond(ParticleSystemUpdateContext& context, ParticleArra
         }
         if (p.collisionMessages && hit.colliderInstanceID != 0)
         {
-            ParticleCollisionEvent event;
+            CollisionEventEntry event;
             event.intersection = world ? hit.hitPosition : toWorld.MultiplyPoint3(hit.hitPosition);
             event.normal = world ? normal : toWorld.MultiplyVector3(normal);
             event.velocity = world ? v : toWorld.MultiplyVector3(v);

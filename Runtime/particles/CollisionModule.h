@@ -112,6 +112,9 @@ public:
     RandomLanes m_Random;
 
 private:
+    // The hits of [first, count): the planes, or the physics world.
+    void FindCollisions(ParticleSystemUpdateContext& context, const ParticleArrays& p, size_t first, size_t windowStart,
+                        const float (&dt)[4], std::vector<CollisionHit>& hits);
     void TestPlanes(const ParticleSystemUpdateContext& context, const ParticleArrays& p, size_t first,
                     std::vector<CollisionHit>& hits) const;
     void QueryWorld(ParticleSystemUpdateContext& context, const ParticleArrays& p, size_t first, size_t windowStart,

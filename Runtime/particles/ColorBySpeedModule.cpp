@@ -38,7 +38,7 @@ void ColorBySpeedModule::Update(const ParticleArrays& particles, uint32_t* color
     }
 }
 
-ColorRGBA32 ColorBySpeedModule::UpdateSingle(const ParticleExportRecord& particle, uint32_t& color) const
+ColorRGBA32 ColorBySpeedModule::UpdateSingle(const ParticleRecord& particle, uint32_t& color) const
 {
     const float t = AppearanceSpeedParameter(Magnitude(particle.velocity + particle.animatedVelocity), range);
     const ColorRGBA32 m = AppearanceEvaluateSingle(gradient, t, ModuleRandom(particle.randomSeed, kColorBySpeedRandom));

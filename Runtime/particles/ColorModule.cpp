@@ -32,7 +32,7 @@ void ColorModule::Update(const ParticleArrays& particles, uint32_t* colors) cons
     }
 }
 
-ColorRGBA32 ColorModule::UpdateSingle(const ParticleExportRecord& particle, uint32_t& color) const
+ColorRGBA32 ColorModule::UpdateSingle(const ParticleRecord& particle, uint32_t& color) const
 {
     const float t = AppearanceAgeFraction(particle.startLifetime, particle.remainingLifetime);
     const ColorRGBA32 m = AppearanceEvaluateSingle(gradient, t, ModuleRandom(particle.randomSeed, kColorModuleRandom));

@@ -17,7 +17,7 @@ constexpr uint32_t kCustomVectorRandom = 0x73A7F7BBu;
 constexpr uint32_t kCustomColorRandom = 0x73A7F7BAu;
 
 // The gradient at four times by its own evaluation mode, as floats.
-void CustomDataGradient4(const Gradient* gradient, const float (&t)[4], GradientColors4& out)
+void Evaluate4ByMode(const Gradient* gradient, const float (&t)[4], GradientColors4& out)
 {
     static const Gradient kWhite;
     const Gradient& g = gradient != nullptr ? *gradient : kWhite;
@@ -27,8 +27,8 @@ void CustomDataGradient4(const Gradient* gradient, const float (&t)[4], Gradient
         g.EvaluateBlend4(t, out);
 }
 
-void CustomDataColors(const MinMaxGradient& color, const ParticleArrays& p, uint32_t randomOffset,
-                      ParticleFloatArray* const (&stream)[4])
+void UpdateColor(const MinMaxGradient& color, const ParticleArrays& p, uint32_t randomOffset,
+                 ParticleFloatArray* const (&stream)[4])
 {
     const size_t count = p.count();
     for (size_t first = 0; first < count; first += 4)
@@ -58,13 +58,13 @@ void CustomDataColors(const MinMaxGradient& color, const ParticleArrays& p, uint
             break;
         }
         case kMinMaxGradientGradient:
-            CustomDataGradient4(color.MaxGradientIfPresent(), t, c);
+            Evaluate4ByMode(color.MaxGradientIfPresent(), t, c);
             break;
         case kMinMaxGradientTwoGradients:
         {
             GradientColors4 lo;
-            CustomDataGradient4(color.MinGradientIfPresent(), t, lo);
-            CustomDataGradient4(color.MaxGradientIfPresent(), t, c);
+            Evaluate4ByMode(color.MinGradientIfPresent(), t, lo);
+            Evaluate4ByMode(color.MaxGradientIfPresent(), t, c);
             for (int lane = 0; lane < 4; ++lane)
             {
                 c.r[lane] = lo.r[lane] + u[lane] * (c.r[lane] - lo.r[lane]);
@@ -77,7 +77,7 @@ void CustomDataColors(const MinMaxGradient& color, const ParticleArrays& p, uint
         default:
             // Random colour and any later state: the gradient at the
             // particle's own value, the same over its life.
-            CustomDataGradient4(color.MaxGradientIfPresent(), u, c);
+            Evaluate4ByMode(color.MaxGradientIfPresent(), u, c);
             break;
         }
         for (size_t lane = 0; lane < 4 && first + lane < count; ++lane)
@@ -128,7 +128,7 @@ void CustomDataModule::Update(ParticleArrays& particles, size_t first, size_t en
         else if (mode == 2 && particles.count() > 0)
         {
             // A colour covers every particle, whatever range the pass is for.
-            CustomDataColors(s == 0 ? color0 : color1, particles, kCustomColorRandom - uint32_t(s), stream);
+            UpdateColor(s == 0 ? color0 : color1, particles, kCustomColorRandom - uint32_t(s), stream);
         }
     }
 }

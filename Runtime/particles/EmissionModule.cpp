@@ -73,7 +73,7 @@ void EmissionModule::Validate(float lengthInSec)
     {
         if (!(rate->scalar >= 0.0f))
             rate->scalar = 0.0f;
-        rate->RefreshOptimized();
+        rate->RefreshPolynomialForm();
     }
     m_BurstCount = std::clamp(m_BurstCount, 0, kMaxBursts);
     for (int i = 0; i < m_BurstCount; ++i)
@@ -127,14 +127,14 @@ void EmissionModule::Transfer(TTransfer& transfer)
             {
                 TransferField(transfer, "rate", rateOverDistance);
                 rateOverTime.scalar = 0.0f;
-                rateOverTime.RefreshOptimized();
+                rateOverTime.RefreshPolynomialForm();
                 m_BurstCount = 0;
             }
             else
             {
                 TransferField(transfer, "rate", rateOverTime);
                 rateOverDistance.scalar = 0.0f;
-                rateOverDistance.RefreshOptimized();
+                rateOverDistance.RefreshPolynomialForm();
             }
         }
         if (transfer.IsVersionAtMost(3))

@@ -165,8 +165,9 @@ void ForceModule::Update(const ParticleSystemMainSettings& settings, const Parti
                          ParticleArrays& particles, size_t first, size_t end, const float (&step)[4])
 {
     SpaceConversion toSimulation;
-    const bool convert = SelectSpaceConversion(settings.moveWithTransform == kParticleSimulationWorld, inWorldSpace,
-                                               state.simulationToWorld, state.worldToSimulation, toSimulation);
+    const bool convert =
+        GetModuleToSimulationMatrix(settings.moveWithTransform == kParticleSimulationWorld, inWorldSpace,
+                                    state.simulationToWorld, state.worldToSimulation, toSimulation);
     const uint16_t mode = x.minMaxState;
     const MinMaxCurve* curves[3] = {&x, &y, &z};
     const bool blends = MotionCurveBlends(x) || MotionCurveBlends(y) || MotionCurveBlends(z);
@@ -227,8 +228,9 @@ void ForceModule::UpdateProcedural(const ParticleSystemMainSettings& settings, c
                                    ParticleArrays& particles) const
 {
     SpaceConversion toSimulation;
-    const bool convert = SelectSpaceConversion(settings.moveWithTransform == kParticleSimulationWorld, inWorldSpace,
-                                               state.simulationToWorld, state.worldToSimulation, toSimulation);
+    const bool convert =
+        GetModuleToSimulationMatrix(settings.moveWithTransform == kParticleSimulationWorld, inWorldSpace,
+                                    state.simulationToWorld, state.worldToSimulation, toSimulation);
     const bool allTwoSegment = x.IsOptimized() && y.IsOptimized() && z.IsOptimized();
     // Three prepared curves of a few kilobytes: kept off the job's stack.
     struct ForceIntegrals
@@ -394,7 +396,6 @@ void ExternalForcesModule::Update(const ParticleSystemUpdateContext& context, Pa
     const bool world = context.mainSettings->moveWithTransform == kParticleSimulationWorld;
     const Vector3f centre = (state.boundsMin + state.boundsMax) * 0.5f;
     const Vector3f extent = (state.boundsMax - state.boundsMin) * 0.5f;
-    ParticleArrays& p = particles;
     for (uint64_t k = 0; k < context.forceFieldCount; ++k)
     {
         const ForceField& field = context.forceFields[k];
@@ -406,16 +407,12 @@ void ExternalForcesModule::Update(const ParticleSystemUpdateContext& context, Pa
             direction = state.worldToSimulation.MultiplyVector3(direction);
         }
         const float strength = field.strength * multiplier;
+        float scaledStrength[4];
+        for (int lane = 0; lane < 4; ++lane)
+            scaledStrength[lane] = step[lane] * strength;
         if (field.mode == 0)
         {
-            ForceForEachLane(first, end,
-                             [&](size_t i, int)
-                             {
-                                 const float g = step[(i - first) & 3] * strength;
-                                 p.velocityX[i] += direction.x * g;
-                                 p.velocityY[i] += direction.y * g;
-                                 p.velocityZ[i] += direction.z * g;
-                             });
+            ApplyDirectionalField(particles, first, end, direction, scaledStrength);
             continue;
         }
         if (field.mode != 1)
@@ -429,21 +426,40 @@ void ExternalForcesModule::Update(const ParticleSystemUpdateContext& context, Pa
         }
         if (!(distanceSquared < field.radius * field.radius))
             continue;
-        ForceForEachLane(first, end,
-                         [&](size_t i, int)
-                         {
-                             const float dx = position.x - p.positionX[i];
-                             const float dy = position.y - p.positionY[i];
-                             const float dz = position.z - p.positionZ[i];
-                             const float q = dx * dx + dy * dy + dz * dz;
-                             if (!(q > 0.00001f))
-                                 return;
-                             const float distance = std::sqrt(q);
-                             const float f = std::min(1.0f, std::max(0.0f, distance / field.radius));
-                             const float factor = step[(i - first) & 3] * strength * (1.0f - f * f) / distance;
-                             p.velocityX[i] += dx * factor;
-                             p.velocityY[i] += dy * factor;
-                             p.velocityZ[i] += dz * factor;
-                         });
+        ApplySphereField(particles, first, end, position, scaledStrength, field.radius);
     }
+}
+
+void ExternalForcesModule::ApplyDirectionalField(ParticleArrays& p, size_t first, size_t end, const Vector3f& direction,
+                                                 const float (&scaledStrength)[4])
+{
+    ForceForEachLane(first, end,
+                     [&](size_t i, int)
+                     {
+                         const float g = scaledStrength[(i - first) & 3];
+                         p.velocityX[i] += direction.x * g;
+                         p.velocityY[i] += direction.y * g;
+                         p.velocityZ[i] += direction.z * g;
+                     });
+}
+
+void ExternalForcesModule::ApplySphereField(ParticleArrays& p, size_t first, size_t end, const Vector3f& centre,
+                                            const float (&scaledStrength)[4], float radius)
+{
+    ForceForEachLane(first, end,
+                     [&](size_t i, int)
+                     {
+                         const float dx = centre.x - p.positionX[i];
+                         const float dy = centre.y - p.positionY[i];
+                         const float dz = centre.z - p.positionZ[i];
+                         const float q = dx * dx + dy * dy + dz * dz;
+                         if (!(q > 0.00001f))
+                             return;
+                         const float distance = std::sqrt(q);
+                         const float f = std::min(1.0f, std::max(0.0f, distance / radius));
+                         const float factor = scaledStrength[(i - first) & 3] * (1.0f - f * f) / distance;
+                         p.velocityX[i] += dx * factor;
+                         p.velocityY[i] += dy * factor;
+                         p.velocityZ[i] += dz * factor;
+                     });
 }

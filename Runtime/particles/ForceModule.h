@@ -48,7 +48,7 @@ struct MotionCurveIntegrals
     Variant variant = kNone;
     float lowerValue = 0.0f, upperValue = 0.0f;
     TwoSegmentCurve upper, lower, upperTwice, lowerTwice;
-    SegmentedCurve upperSegments, lowerSegments, upperSegmentsTwice, lowerSegmentsTwice;
+    PiecewiseCubicCurve upperSegments, lowerSegments, upperSegmentsTwice, lowerSegmentsTwice;
 };
 
 // The three per-particle random values of a motion module: the first three
@@ -129,6 +129,14 @@ public:
     // velocity += every field's force × step, for [first, end).
     void Update(const ParticleSystemUpdateContext& context, ParticleArrays& particles, size_t first, size_t end,
                 const float (&step)[4]) const;
+    // velocity += direction × scaledStrength[lane] for [first, end); lane is
+    // the particle's place in its group of four.
+    static void ApplyDirectionalField(ParticleArrays& particles, size_t first, size_t end, const Vector3f& direction,
+                                      const float (&scaledStrength)[4]);
+    // The pull towards centre of a sphere of the given radius, for [first,
+    // end); particles at the centre are left alone.
+    static void ApplySphereField(ParticleArrays& particles, size_t first, size_t end, const Vector3f& centre,
+                                 const float (&scaledStrength)[4], float radius);
 
     float multiplier;
 };

@@ -19,7 +19,7 @@ std::atomic<bool> s_WarnedMissingPhysics{false};
 void ClampScalar(MinMaxCurve& curve, float low, float high)
 {
     curve.scalar = ClampParticleSetting(curve.scalar, low, high);
-    curve.RefreshOptimized();
+    curve.RefreshPolynomialForm();
 }
 
 uint32_t PackColor(ColorRGBA32 color)

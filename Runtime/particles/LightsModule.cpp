@@ -53,7 +53,7 @@ void LightsModule::Validate()
     {
         if (!(curve->scalar >= 0.0f))
             curve->scalar = 0.0f;
-        curve->RefreshOptimized();
+        curve->RefreshPolynomialForm();
     }
     maxLights = std::max(maxLights, 0);
 }
@@ -191,6 +191,12 @@ void LightsModule::Update(const ParticleSystemUpdateContext& context, const Part
     m_InUse.clear();
     if (m_Template == nullptr || !p.usesLightBits)
         return;
+    BuildLights(context, p, modules);
+}
+
+void LightsModule::BuildLights(const ParticleSystemUpdateContext& context, const ParticleArrays& p,
+                               const ParticleSystemModules& modules)
+{
     const SharedLightData& source = *m_Template;
     const bool world = context.mainSettings->moveWithTransform == kParticleSimulationWorld;
     Matrix4x4f m;
@@ -228,7 +234,7 @@ void LightsModule::Update(const ParticleSystemUpdateContext& context, const Part
         m_InUse.push_back(node);
         RefreshFromTemplate(source, *node);
 
-        ParticleExportRecord record;
+        ParticleRecord record;
         ExportParticles(p, &record, 1, i);
         const Vector3f position = m.MultiplyPoint3(record.position);
         Matrix4x4f lightToWorld;

@@ -77,6 +77,11 @@ public:
     float ratioCarry;
 
 private:
+    // Update's kernel: a node for every particle whose light bit is set,
+    // reusing free nodes no camera holds.
+    void BuildLights(const ParticleSystemUpdateContext& context, const ParticleArrays& particles,
+                     const ParticleSystemModules& modules);
+
     SharedLightData* m_Template = nullptr;
     int32_t m_TemplateID = 0;
     bool m_MeshRenderer = false;

@@ -220,7 +220,7 @@ void MinMaxCurve::Init(uint16_t mode, float value)
         SetDefaultRamp(GetMaxCurve().curve);
     if (mode == kMinMaxCurveTwoCurves)
         SetDefaultRamp(GetMinCurve().curve);
-    RefreshOptimized();
+    RefreshPolynomialForm();
 }
 
 bool MinMaxCurve::BuildOptimized()
@@ -236,7 +236,7 @@ bool MinMaxCurve::BuildOptimized()
     return FitTwoSegment(lower.curve, scalar, lower.polynomial);
 }
 
-void MinMaxCurve::RefreshOptimized()
+void MinMaxCurve::RefreshPolynomialForm()
 {
     SetOptimized(BuildOptimized());
 }
@@ -282,7 +282,7 @@ std::pair<float, float> MinMaxCurve::GetIntegralRange() const
         lower.Integrate();
         return Combine(IntegralRange(upper), IntegralRange(lower));
     }
-    SegmentedCurve upper, lower;
+    PiecewiseCubicCurve upper, lower;
     BuildSegmentedPair(upper, lower);
     upper.Integrate();
     lower.Integrate();
@@ -303,7 +303,7 @@ std::pair<float, float> MinMaxCurve::GetDoubleIntegralRange() const
         lower.DoubleIntegrate();
         return Combine(DoubleIntegralRange(upper), DoubleIntegralRange(lower));
     }
-    SegmentedCurve upper, lower;
+    PiecewiseCubicCurve upper, lower;
     BuildSegmentedPair(upper, lower);
     upper.DoubleIntegrate();
     lower.DoubleIntegrate();
@@ -316,7 +316,7 @@ void MinMaxCurve::CopyOptimizedPair(TwoSegmentCurve& upper, TwoSegmentCurve& low
     lower = (minMaxState == kMinMaxCurveTwoCurves && minCurve != nullptr) ? minCurve->polynomial : upper;
 }
 
-void MinMaxCurve::BuildSegmentedPair(SegmentedCurve& upper, SegmentedCurve& lower) const
+void MinMaxCurve::BuildSegmentedPair(PiecewiseCubicCurve& upper, PiecewiseCubicCurve& lower) const
 {
     static const AnimationCurve kEmpty;
     BuildSegmented(maxCurve != nullptr ? maxCurve->curve : kEmpty, scalar, upper);
@@ -392,7 +392,7 @@ void MinMaxCurve::Transfer(TTransfer& transfer)
             minScalar = lowerKeys.GetKeyCount() > 0 ? lowerKeys.GetKey(0).value * storedScalar : 0.0f;
             TransferField(transfer, "maxCurve", upperKeys);
             scalar = upperKeys.GetKeyCount() > 0 ? upperKeys.GetKey(0).value * storedScalar : 0.0f;
-            RefreshOptimized();
+            RefreshPolynomialForm();
             return;
         }
     }
@@ -403,7 +403,7 @@ void MinMaxCurve::Transfer(TTransfer& transfer)
     {
         TransferField(transfer, "maxCurve", usesMax ? GetMaxCurve().curve : unusedMax);
         TransferField(transfer, "minCurve", usesMin ? GetMinCurve().curve : unusedMin);
-        RefreshOptimized();
+        RefreshPolynomialForm();
     }
     else
     {

@@ -61,7 +61,7 @@ public:
 
     bool BuildOptimized();
     // Rebuilds the two-segment forms and stores the result in isOptimized.
-    void RefreshOptimized();
+    void RefreshPolynomialForm();
     bool IsOptimized() const { return (flags & kFlagOptimized) != 0; }
     bool FitsSegmentedForm() const;
 
@@ -75,7 +75,7 @@ public:
     // mode 2). Expects the mode's curves to exist.
     void CopyOptimizedPair(TwoSegmentCurve& upper, TwoSegmentCurve& lower) const;
     // Expects FitsSegmentedForm.
-    void BuildSegmentedPair(SegmentedCurve& upper, SegmentedCurve& lower) const;
+    void BuildSegmentedPair(PiecewiseCubicCurve& upper, PiecewiseCubicCurve& lower) const;
 
     float Evaluate(float t, float r) const;
     void Evaluate4(const float (&t)[4], const float (&r)[4], float (&out)[4]) const;

@@ -28,7 +28,7 @@ void SetLinearRemap(MinMaxCurve& curve)
     keys[0].outSlope = 2.0f;
     keys[1].inSlope = 2.0f;
     curve.GetMaxCurve().curve.SetKeys(keys, keys + 2);
-    curve.RefreshOptimized();
+    curve.RefreshPolynomialForm();
 }
 
 void ClampCurveScalar(MinMaxCurve& curve)
@@ -37,7 +37,7 @@ void ClampCurveScalar(MinMaxCurve& curve)
         curve.scalar = -kCurveLimit;
     else
         curve.scalar = std::min(curve.scalar, kCurveLimit);
-    curve.RefreshOptimized();
+    curve.RefreshPolynomialForm();
 }
 
 template <int kDimensions>
@@ -156,6 +156,15 @@ void ApplyNoiseJob(void* data)
 
 using NoiseJobFunction = void (*)(void*);
 
+// The six kernels by dimension count, with one strength and remap for all
+// axes or one per axis.
+constexpr NoiseJobFunction ApplyNoise1D = &ApplyNoiseJob<1, false>;
+constexpr NoiseJobFunction ApplyNoise2D = &ApplyNoiseJob<2, false>;
+constexpr NoiseJobFunction ApplyNoise3D = &ApplyNoiseJob<3, false>;
+constexpr NoiseJobFunction ApplyNoiseSeparateAxes1D = &ApplyNoiseJob<1, true>;
+constexpr NoiseJobFunction ApplyNoiseSeparateAxes2D = &ApplyNoiseJob<2, true>;
+constexpr NoiseJobFunction ApplyNoiseSeparateAxes3D = &ApplyNoiseJob<3, true>;
+
 void ScheduleNoiseJobs(const NoiseModule& module, ParticleArrays& particles, const ParticleSystemMainSettings& settings,
                        uint64_t from, uint64_t to, NoiseJobFunction kernel)
 {
@@ -194,6 +203,28 @@ void ScheduleNoiseJobs(const NoiseModule& module, ParticleArrays& particles, con
     JobSyncPoint done;
     SubmitJobListAfter(done, entries, made, JobSyncPoint{}, kJobSubmitNoDefaultDependency);
     WaitJobSyncPoint(done);
+}
+
+// One dimension count: the kernel by separate axes, run over [from, to).
+void UpdateNoise1D(const NoiseModule& module, ParticleArrays& particles, const ParticleSystemMainSettings& settings,
+                   uint64_t from, uint64_t to)
+{
+    ScheduleNoiseJobs(module, particles, settings, from, to,
+                      module.separateAxes ? ApplyNoiseSeparateAxes1D : ApplyNoise1D);
+}
+
+void UpdateNoise2D(const NoiseModule& module, ParticleArrays& particles, const ParticleSystemMainSettings& settings,
+                   uint64_t from, uint64_t to)
+{
+    ScheduleNoiseJobs(module, particles, settings, from, to,
+                      module.separateAxes ? ApplyNoiseSeparateAxes2D : ApplyNoise2D);
+}
+
+void UpdateNoise3D(const NoiseModule& module, ParticleArrays& particles, const ParticleSystemMainSettings& settings,
+                   uint64_t from, uint64_t to)
+{
+    ScheduleNoiseJobs(module, particles, settings, from, to,
+                      module.separateAxes ? ApplyNoiseSeparateAxes3D : ApplyNoise3D);
 }
 } // namespace
 
@@ -300,21 +331,19 @@ void NoiseModule::Update(const ParticleSystemMainSettings& settings, ParticleArr
         scrollOffset += stepTime[0] * scrollSpeed.Evaluate(playbackTime / settings.lengthInSec, 1.0f);
     if (from >= to)
         return;
-    NoiseJobFunction kernel = nullptr;
     switch (quality)
     {
     case 0:
-        kernel = separateAxes ? &ApplyNoiseJob<1, true> : &ApplyNoiseJob<1, false>;
+        UpdateNoise1D(*this, particles, settings, from, to);
         break;
     case 1:
-        kernel = separateAxes ? &ApplyNoiseJob<2, true> : &ApplyNoiseJob<2, false>;
+        UpdateNoise2D(*this, particles, settings, from, to);
         break;
     case 2:
-        kernel = separateAxes ? &ApplyNoiseJob<3, true> : &ApplyNoiseJob<3, false>;
+        UpdateNoise3D(*this, particles, settings, from, to);
         break;
     default:
         EngineLog("Unexpected number of dimensions passed to particle noise", 0, __FILE__, __LINE__, kLogModeError, 0);
-        return;
+        break;
     }
-    ScheduleNoiseJobs(*this, particles, settings, from, to, kernel);
 }

@@ -103,7 +103,7 @@ void ParticleArrays::CheckGrowth(size_t wantedCapacity, size_t wantedCount) cons
         grown = grown && triggerInsideBits.size() >= wantedCount;
     if (usesTrailHistory)
     {
-        const ParticleTrailHistory& trail = trailHistory;
+        const ParticleTrails& trail = trailHistory;
         grown = grown && trail.writeIndex.size() >= wantedCount && trail.startIndex.size() >= wantedCount &&
                 trail.pointCount.size() >= wantedCount &&
                 trail.points.size() == trail.particleSlots * trail.pointsPerParticle;
@@ -202,7 +202,7 @@ void ParticleArrays::Resize(size_t newCount)
         triggerInsideBits.Resize(newCount, false);
     if (usesTrailHistory)
     {
-        ParticleTrailHistory& trail = trailHistory;
+        ParticleTrails& trail = trailHistory;
         trail.writeIndex.ResizeFill(newCount, trail.pointsPerParticle - 1);
         trail.startIndex.ResizeFill(newCount, 0);
         trail.pointCount.ResizeFill(newCount, 0);
@@ -220,7 +220,7 @@ void ParticleArrays::CopyParticle(size_t destination, size_t source)
         lightBits.Set(destination, lightBits.Test(source));
     if (usesTrailHistory)
     {
-        ParticleTrailHistory& trail = trailHistory;
+        ParticleTrails& trail = trailHistory;
         const uint64_t points = trail.pointsPerParticle;
         trail.writeIndex[destination] = trail.writeIndex[source];
         trail.startIndex[destination] = trail.startIndex[source];
@@ -397,7 +397,7 @@ void ParticleArrays::SetTrailHistory(bool on, int64_t pointsPerParticle)
 
 void ParticleArrays::ResizeTrailHistory(uint64_t particleSlots, int64_t pointsPerParticle)
 {
-    ParticleTrailHistory& trail = trailHistory;
+    ParticleTrails& trail = trailHistory;
     const uint64_t oldPoints = trail.pointsPerParticle;
     const uint64_t newPoints =
         std::max<uint64_t>(pointsPerParticle < 0 ? oldPoints : uint64_t(pointsPerParticle), kMinTrailPoints);

@@ -33,7 +33,7 @@
 using ParticleFloatArray = dynamic_array<float, 16>;
 using ParticleUIntArray = dynamic_array<uint32_t, 16>;
 
-struct ParticleCollisionEvent
+struct CollisionEventEntry
 {
     Vector3f intersection;
     Vector3f normal;
@@ -44,7 +44,7 @@ struct ParticleCollisionEvent
 
 // Recent positions of each particle, pointsPerParticle slots per particle used
 // as a ring.
-struct ParticleTrailHistory
+struct ParticleTrails
 {
     dynamic_array<Vector4f> points;
     dynamic_array<uint64_t> writeIndex;
@@ -133,10 +133,10 @@ public:
     ParticleFloatArray inverseLifetime;
     ParticleFloatArray emitAccumulator[kMaxEmitAccumulators];
     BitArray lightBits;
-    dynamic_array<ParticleCollisionEvent> collisionEvents;
+    dynamic_array<CollisionEventEntry> collisionEvents;
     dynamic_array<uint32_t> triggerInside, triggerOutside, triggerEnter, triggerExit;
     BitArray triggerInsideBits;
-    ParticleTrailHistory trailHistory;
+    ParticleTrails trailHistory;
     ParticleFloatArray customData1X, customData1Y, customData1Z, customData1W;
     ParticleFloatArray customData2X, customData2Y, customData2Z, customData2W;
 

@@ -2,10 +2,10 @@
 
 #include "Runtime/math/Random.h"
 
-float ModuleRandom(uint32_t randomSeed, uint32_t offset)
+float RandomFromSeed(uint32_t seed)
 {
     RandomState state;
-    state.Seed(randomSeed + offset);
+    state.Seed(seed);
     return state.NextFloat();
 }
 
@@ -37,16 +37,16 @@ SpaceConversion SpaceConversion::FromMatrix(const Matrix4x4f& matrix)
     return c;
 }
 
-bool SelectSpaceConversion(bool simulationInWorld, bool moduleInWorld, const Matrix4x4f& localToWorld,
-                           const Matrix4x4f& worldToLocal, SpaceConversion& toSimulation)
+bool GetModuleToSimulationMatrix(bool simulationInWorld, bool moduleInWorld, const Matrix4x4f& localToWorld,
+                                 const Matrix4x4f& worldToLocal, SpaceConversion& toSimulation)
 {
     SpaceConversion unused;
-    return SelectSpaceConversion(simulationInWorld, moduleInWorld, localToWorld, worldToLocal, toSimulation, unused);
+    return GetModuleSpaceMatrices(simulationInWorld, moduleInWorld, localToWorld, worldToLocal, toSimulation, unused);
 }
 
-bool SelectSpaceConversion(bool simulationInWorld, bool moduleInWorld, const Matrix4x4f& localToWorld,
-                           const Matrix4x4f& worldToLocal, SpaceConversion& toSimulation,
-                           SpaceConversion& fromSimulation)
+bool GetModuleSpaceMatrices(bool simulationInWorld, bool moduleInWorld, const Matrix4x4f& localToWorld,
+                            const Matrix4x4f& worldToLocal, SpaceConversion& toSimulation,
+                            SpaceConversion& fromSimulation)
 {
     if (simulationInWorld == moduleInWorld)
     {

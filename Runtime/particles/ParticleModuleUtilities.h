@@ -9,10 +9,16 @@
 #include "Runtime/math/Matrix4x4.h"
 #include "Runtime/math/Vector2.h"
 
-// The first float of a xorshift generator seeded with randomSeed + offset: the
-// same particle gets the same number for the same use on every frame, and
-// different offsets give independent numbers.
-float ModuleRandom(uint32_t randomSeed, uint32_t offset);
+// The first float of a xorshift generator seeded with seed, in [0, 1] (1.0
+// included).
+float RandomFromSeed(uint32_t seed);
+// RandomFromSeed(randomSeed + offset): the same particle gets the same number
+// for the same use on every frame, and different offsets give independent
+// numbers.
+inline float ModuleRandom(uint32_t randomSeed, uint32_t offset)
+{
+    return RandomFromSeed(randomSeed + offset);
+}
 void ModuleRandom4(const uint32_t* randomSeeds, uint32_t offset, float (&out)[4]);
 
 // (scale, offset) that map range.x to 0 and range.y to 1.
@@ -52,9 +58,9 @@ struct SpaceConversion
 
 // Module space into simulation space; false (and the identity) when both are
 // the same space.
-bool SelectSpaceConversion(bool simulationInWorld, bool moduleInWorld, const Matrix4x4f& localToWorld,
-                           const Matrix4x4f& worldToLocal, SpaceConversion& toSimulation);
+bool GetModuleToSimulationMatrix(bool simulationInWorld, bool moduleInWorld, const Matrix4x4f& localToWorld,
+                                 const Matrix4x4f& worldToLocal, SpaceConversion& toSimulation);
 // Also the conversion back into module space.
-bool SelectSpaceConversion(bool simulationInWorld, bool moduleInWorld, const Matrix4x4f& localToWorld,
-                           const Matrix4x4f& worldToLocal, SpaceConversion& toSimulation,
-                           SpaceConversion& fromSimulation);
+bool GetModuleSpaceMatrices(bool simulationInWorld, bool moduleInWorld, const Matrix4x4f& localToWorld,
+                            const Matrix4x4f& worldToLocal, SpaceConversion& toSimulation,
+                            SpaceConversion& fromSimulation);

@@ -574,7 +574,7 @@ float GetFromTable(const ParticleProperty* properties, size_t count, ParticleSys
     case kSimulationSpeed:
         return system.GetSimulationSpeed();
     case kStartDelay:
-        return system.GetStartDelayConstant();
+        return system.GetStartDelay();
     case kBool:
     case kBoolAsFloat:
     case kBoolAnyNonZero:
@@ -606,7 +606,7 @@ void SetFromTable(const ParticleProperty* properties, size_t count, ParticleSyst
         system.SetSimulationSpeed(value);
         return;
     case kStartDelay:
-        system.SetStartDelayConstant(value);
+        system.SetStartDelay(value);
         return;
     default:
         break;
@@ -630,7 +630,7 @@ void SetFromTable(const ParticleProperty* properties, size_t count, ParticleSyst
     {
         auto* curve = static_cast<MinMaxCurve*>(field);
         curve->scalar = value;
-        curve->RefreshOptimized();
+        curve->RefreshPolynomialForm();
         break;
     }
     case kCount:

@@ -203,17 +203,22 @@ void ParticleSystemUpdateContext::BuildSubEmitterLists()
                 entry.startDelay = settings.startDelay.Evaluate(0.0f, random.NextFloat());
                 entry.duration = SubEmitterDurationLimit(settings);
             }
-            EnsureParticleArrays(child);
-            ParticleSystemRuntimeState& childState = child.GetState();
-            childState.stopEmitting = true;
-            childState.proceduralSuspended = true;
-            childState.isSubEmitterThisFrame = true;
-            entry.properties = uint32_t(properties[i]);
-            entry.system = &child;
+            PrepareSubEmitter(entry, child, uint32_t(properties[i]));
         }
     }
     delete[] systems;
     delete[] properties;
+}
+
+void ParticleSystemUpdateContext::PrepareSubEmitter(SubEmitterEntry& record, ParticleSystem& child, uint32_t properties)
+{
+    EnsureParticleArrays(child);
+    ParticleSystemRuntimeState& childState = child.GetState();
+    childState.stopEmitting = true;
+    childState.proceduralSuspended = true;
+    childState.isSubEmitterThisFrame = true;
+    record.properties = properties;
+    record.system = &child;
 }
 
 static_assert(std::is_trivially_destructible_v<SubEmitterEntry>, "entries are freed without destruction");
@@ -417,8 +422,8 @@ void KillParticle(ParticleSystemUpdateContext& context, ParticleArrays& p, size_
     --count;
 }
 
-void SubModuleUpdateBirth(ParticleSystemUpdateContext& context, ParticleArrays& p, size_t first, size_t end,
-                          const float (&timeStep)[4])
+void SubModule::UpdateBirth(ParticleSystemUpdateContext& context, ParticleArrays& p, size_t first, size_t end,
+                            const float (&timeStep)[4])
 {
     if (first >= end || context.birthCount == 0)
         return;

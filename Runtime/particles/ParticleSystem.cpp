@@ -532,10 +532,10 @@ void ParticleSystem::Emit(int32_t count)
     m_State->particleScale = savedParticleScale;
 }
 
-void ParticleSystem::SetStartDelayConstant(float value)
+void ParticleSystem::SetStartDelay(float value)
 {
     m_MainSettings->startDelay.scalar = value;
-    m_MainSettings->startDelay.RefreshOptimized();
+    m_MainSettings->startDelay.RefreshPolynomialForm();
 }
 
 void ParticleSystem::ComputeSimulationTransform(Transform& own, ParticleSystemRuntimeState& out) const

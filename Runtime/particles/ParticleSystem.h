@@ -89,6 +89,9 @@ struct ParticleSystemUpdateContext
     // Fills the sub-emitter entries from the system's SubModule; the
     // children are marked as sub-emitters of this frame.
     void BuildSubEmitterLists();
+    // One entry of those lists: the child's storage made ready for what its
+    // modules need, its emission stopped for this frame, the entry filled.
+    static void PrepareSubEmitter(SubEmitterEntry& record, ParticleSystem& child, uint32_t properties);
     void ReleaseSubEmitterLists();
 };
 
@@ -114,7 +117,7 @@ struct SubEmitterEmitCommand
 };
 
 // The export record of one particle for render jobs and lights.
-struct ParticleExportRecord
+struct ParticleRecord
 {
     Vector3f position;
     Vector3f velocity;
@@ -130,7 +133,7 @@ struct ParticleExportRecord
     float startLifetime;
     float emitAccumulator[2];
 };
-static_assert(sizeof(ParticleExportRecord) == 30 * 4, "thirty four-byte values");
+static_assert(sizeof(ParticleRecord) == 30 * 4, "thirty four-byte values");
 
 // The single global record of the particle core.
 struct ParticleSystemManager
@@ -234,8 +237,8 @@ class ParticleSystem : public Velto::Component
 
     // Accessors of the animation bindings (no validation).
     uint32_t GetRandomSeed() const { return uint32_t(m_MainSettings->randomSeed); }
-    float GetStartDelayConstant() const { return m_MainSettings->startDelay.scalar; }
-    void SetStartDelayConstant(float value);
+    float GetStartDelay() const { return m_MainSettings->startDelay.scalar; }
+    void SetStartDelay(float value);
     float GetSimulationSpeed() const { return m_MainSettings->simulationSpeed; }
     void SetSimulationSpeed(float value) { m_MainSettings->simulationSpeed = value; }
     bool GetLooping() const { return m_MainSettings->looping; }
@@ -297,7 +300,7 @@ void ParticleUpdateParticlesForSubEmitter(ParticleSystemUpdateContext& context, 
 void KillParticle(ParticleSystemUpdateContext& context, ParticleArrays& particles, size_t index, size_t& count);
 // The bounds of the particles in simulation space, into the state.
 void ComputeBounds(ParticleSystem& system);
-void ExportParticles(const ParticleArrays& particles, ParticleExportRecord* out, size_t count, size_t first);
+void ExportParticles(const ParticleArrays& particles, ParticleRecord* out, size_t count, size_t first);
 // Emits into a sub-emitter for one event of a parent particle.
 void EmitFromSubEmitterCommand(ParticleSystem& sub, const SubEmitterEmitCommand& command);
 // Builds the command of one event (kind 0 birth, 1 collision, 2 death) and
@@ -305,9 +308,6 @@ void EmitFromSubEmitterCommand(ParticleSystem& sub, const SubEmitterEmitCommand&
 void MakeAndSubmitSubEmitterCommand(EmissionState& emissionState, ParticleSystem& sub,
                                     ParticleSystemUpdateContext& context, ParticleArrays& particles, int kind,
                                     int32_t subEmitterIndex, size_t index, float time, float stepLength, float age);
-// The birth pass of the SubModule over [first, end).
-void SubModuleUpdateBirth(ParticleSystemUpdateContext& context, ParticleArrays& particles, size_t first, size_t end,
-                          const float (&timeStep)[4]);
 // The longest startLifetime chain below a system.
 float GetLongestSubEmitterLifetime(const ParticleSystem& system, float lifetime);
 // The prewarm window of a restart by t: ok, its duration, and the system's

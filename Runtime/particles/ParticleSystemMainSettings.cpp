@@ -31,7 +31,7 @@ void ParticleSystemMainSettings::Validate()
     {
         startDelay.scalar = 0.0f;
     }
-    startDelay.RefreshOptimized();
+    startDelay.RefreshPolynomialForm();
     simulationSpeed = ClampParticleSetting(simulationSpeed, 0.0f, 100.0f);
     if (!looping)
         prewarm = false;

@@ -25,9 +25,9 @@
 #include "Runtime/particles/VelocityModule.h"
 
 class ParticleArrays;
-struct ParticleExportRecord;
+struct ParticleRecord;
 struct ParticleSystemUpdateContext;
-struct ParticleTrailHistory;
+struct ParticleTrails;
 
 class SizeModule : public ParticleSystemModule
 {
@@ -38,7 +38,7 @@ public:
     // sizes are stored per axis). Any thread; writes only the buffers.
     void Update(const ParticleArrays& particles, float* sizeX, float* sizeY, float* sizeZ) const;
     // One exported particle's sizes; only x unless perAxis.
-    void UpdateSingle(const ParticleExportRecord& particle, bool perAxis, Vector3f& sizes) const;
+    void UpdateSingle(const ParticleRecord& particle, bool perAxis, Vector3f& sizes) const;
     template <typename TTransfer>
     void Transfer(TTransfer& transfer);
     MinMaxCurve curve, y, z;
@@ -72,7 +72,7 @@ public:
     // colour per particle). Any thread; writes only colors.
     void Update(const ParticleArrays& particles, uint32_t* colors) const;
     // One exported particle's packed colour; returns the module's colour.
-    ColorRGBA32 UpdateSingle(const ParticleExportRecord& particle, uint32_t& color) const;
+    ColorRGBA32 UpdateSingle(const ParticleRecord& particle, uint32_t& color) const;
     template <typename TTransfer>
     void Transfer(TTransfer& transfer);
     MinMaxGradient gradient;
@@ -114,7 +114,7 @@ public:
     // range.x ≤ range.y − 0.001; the lower end moves.
     void Validate();
     void Update(const ParticleArrays& particles, float* sizeX, float* sizeY, float* sizeZ) const;
-    void UpdateSingle(const ParticleExportRecord& particle, bool perAxis, Vector3f& sizes) const;
+    void UpdateSingle(const ParticleRecord& particle, bool perAxis, Vector3f& sizes) const;
     template <typename TTransfer>
     void Transfer(TTransfer& transfer);
     MinMaxCurve curve, y, z;
@@ -145,7 +145,7 @@ public:
     // range.x ≤ range.y − 0.001; the lower end moves.
     void Validate();
     void Update(const ParticleArrays& particles, uint32_t* colors) const;
-    ColorRGBA32 UpdateSingle(const ParticleExportRecord& particle, uint32_t& color) const;
+    ColorRGBA32 UpdateSingle(const ParticleRecord& particle, uint32_t& color) const;
     template <typename TTransfer>
     void Transfer(TTransfer& transfer);
     MinMaxGradient gradient;
@@ -166,7 +166,7 @@ public:
     // trailVertexCount for the present rings: 2n + 4 for a ring of n points.
     void CountVertices(const ParticleArrays& particles);
     // Empties every ring; the next point of each goes to ring index 0.
-    static void ClearTrails(ParticleTrailHistory& trails);
+    static void ClearTrails(ParticleTrails& trails);
     template <typename TTransfer>
     void Transfer(TTransfer& transfer);
 
@@ -231,6 +231,9 @@ public:
     // arrays hold at least CountSubEmitters() entries; properties may be null.
     size_t GatherSubEmitters(ParticleSystem** systems, int32_t* properties, size_t& birthCount, size_t& collisionCount,
                              size_t& deathCount) const;
+    // The birth pass over [first, end) of the context's birth sub-emitters.
+    static void UpdateBirth(ParticleSystemUpdateContext& context, ParticleArrays& particles, size_t first, size_t end,
+                            const float (&timeStep)[4]);
 
     dynamic_array<SubEmitterData> subEmitters;
 };

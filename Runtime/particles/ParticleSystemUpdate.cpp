@@ -149,7 +149,7 @@ void PostStepModules(ParticleSystemUpdateContext& context, ParticleArrays& p, si
     if (modules.sub.enabled)
     {
         const float steps[4] = {dt, dt, dt, dt};
-        SubModuleUpdateBirth(context, p, from, p.count(), steps);
+        SubModule::UpdateBirth(context, p, from, p.count(), steps);
     }
     if (modules.collision.enabled)
     {
@@ -456,7 +456,7 @@ void InitializeNewParticles(ParticleSystemUpdateContext& context, const Emission
         if (modules.rotation.enabled)
             modules.rotation.IntegrateNewParticles(p, block, end, modules.initial.randomizeRotationDirection);
         if (modules.sub.enabled)
-            SubModuleUpdateBirth(context, p, block, end, dF);
+            SubModule::UpdateBirth(context, p, block, end, dF);
     }
     size_t live = p.count();
     for (size_t i = first; i < live;)
@@ -632,7 +632,7 @@ void ComputeBounds(ParticleSystem& system)
         // for world-space trails of a local system.
         if (modules.trail.enabled && p.usesTrailHistory)
         {
-            const ParticleTrailHistory& trails = p.trailHistory;
+            const ParticleTrails& trails = p.trailHistory;
             const bool trailsInWorld = modules.trail.worldSpace && !world;
             const size_t trailed = std::min<size_t>(count, trails.pointCount.size());
             for (size_t i = 0; i < trailed; ++i)
@@ -733,12 +733,12 @@ void ComputeBounds(ParticleSystem& system)
     state.boundsMax = hi + m;
 }
 
-void ExportParticles(const ParticleArrays& p, ParticleExportRecord* out, size_t count, size_t first)
+void ExportParticles(const ParticleArrays& p, ParticleRecord* out, size_t count, size_t first)
 {
     for (size_t i = 0; i < count; ++i)
     {
         const size_t k = first + i;
-        ParticleExportRecord& r = out[i];
+        ParticleRecord& r = out[i];
         r.position = Vector3f(p.positionX[k], p.positionY[k], p.positionZ[k]);
         r.velocity = Vector3f(p.velocityX[k], p.velocityY[k], p.velocityZ[k]);
         r.animatedVelocity = Vector3f(p.animatedVelocityX[k], p.animatedVelocityY[k], p.animatedVelocityZ[k]);

@@ -21,7 +21,7 @@ constexpr uint32_t kTrailWidthRandom = 0xFEDC345Bu;
 constexpr uint32_t kTrailColorOverTrailRandom = 0x6CF2AC20u;
 
 // The particle's width factor: its drawn size when the trail follows it.
-float TrailWidthFactor(const ParticleTrailJob& job, const ParticleArrays& p, const ParticleExportRecord& record)
+float TrailWidthFactor(const ParticleTrailJob& job, const ParticleArrays& p, const ParticleRecord& record)
 {
     if (job.sizeAffectsWidth == 0)
         return 1.0f;
@@ -36,7 +36,7 @@ float TrailWidthFactor(const ParticleTrailJob& job, const ParticleArrays& p, con
     return job.meshMode != 0 ? std::cbrt(sizes.x * sizes.y * sizes.z) : std::sqrt(std::fabs(sizes.x * sizes.y));
 }
 
-uint32_t TrailParticleColor(const ParticleTrailJob& job, const ParticleExportRecord& record)
+uint32_t TrailParticleColor(const ParticleTrailJob& job, const ParticleRecord& record)
 {
     uint32_t color = 0xFFFFFFFFu;
     const ParticleSystemModules& m = *job.modules;
@@ -64,7 +64,7 @@ void WriteParticleTrails(const ParticleTrailJob& job, LineVertex* vertices, uint
     if (particlesPointer != nullptr && job.modules != nullptr && particlesPointer->usesTrailHistory)
     {
         const ParticleArrays& p = *particlesPointer;
-        const ParticleTrailHistory& trails = p.trailHistory;
+        const ParticleTrails& trails = p.trailHistory;
         const TrailModule& trail = job.modules->trail;
         const uint64_t ring = trails.pointsPerParticle;
         const size_t count = std::min<size_t>(p.count(), trails.pointCount.size());
@@ -111,7 +111,7 @@ void WriteParticleTrails(const ParticleTrailJob& job, LineVertex* vertices, uint
             else
                 points[0] = position;
 
-            ParticleExportRecord record;
+            ParticleRecord record;
             ExportParticles(p, &record, 1, i);
             const float width = scaleWidth * TrailWidthFactor(job, p, record);
             const uint32_t particleColor = TrailParticleColor(job, record);

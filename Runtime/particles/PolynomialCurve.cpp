@@ -188,7 +188,7 @@ std::pair<float, float> DoubleIntegralRange(const TwoSegmentCurve& form)
 
 // ---- Segmented form ---------------------------------------------------------
 
-int SegmentedCurve::FindSegment(float t) const
+int PiecewiseCubicCurve::FindSegment(float t) const
 {
     const int count = std::clamp(int(segmentCount), 1, kMaxSegments);
     for (int i = 0; i < count; ++i)
@@ -197,33 +197,34 @@ int SegmentedCurve::FindSegment(float t) const
     return count - 1;
 }
 
-float SegmentedCurve::Evaluate(float t) const
+float PiecewiseCubicCurve::Evaluate(float t) const
 {
     const int i = FindSegment(t);
     return segments[i].Evaluate(t - SegmentStart(i));
 }
 
-float SegmentedCurve::EvaluateIntegral(float t) const
+float PiecewiseCubicCurve::EvaluateIntegral(float t) const
 {
     const int i = FindSegment(t);
     const float u = t - SegmentStart(i);
     return integralAtStart[i] + u * segments[i].Evaluate(u);
 }
 
-float SegmentedCurve::EvaluateDoubleIntegral(float t) const
+float PiecewiseCubicCurve::EvaluateDoubleIntegral(float t) const
 {
     const int i = FindSegment(t);
     const float u = t - SegmentStart(i);
     return doubleIntegralAtStart[i] + integralAtStart[i] * u + u * u * segments[i].Evaluate(u);
 }
 
-void SegmentedCurve::Evaluate4(const float (&t)[4], float (&out)[4]) const
+void PiecewiseCubicCurve::Evaluate4(const float (&t)[4], float (&out)[4]) const
 {
     for (int i = 0; i < 4; ++i)
         out[i] = Evaluate(t[i]);
 }
 
-void SegmentedCurve::EvaluateIntegrals4(const float (&t)[4], float (&integral)[4], float (&doubleIntegral)[4]) const
+void PiecewiseCubicCurve::EvaluateIntegrals4(const float (&t)[4], float (&integral)[4],
+                                             float (&doubleIntegral)[4]) const
 {
     for (int i = 0; i < 4; ++i)
     {
@@ -232,7 +233,7 @@ void SegmentedCurve::EvaluateIntegrals4(const float (&t)[4], float (&integral)[4
     }
 }
 
-void SegmentedCurve::Integrate()
+void PiecewiseCubicCurve::Integrate()
 {
     integralAtStart[0] = 0.0f;
     for (int i = 1; i < segmentCount; ++i)
@@ -242,7 +243,7 @@ void SegmentedCurve::Integrate()
         segments[i].ScaleEach(1.0f / 4.0f, 1.0f / 3.0f, 1.0f / 2.0f, 1.0f);
 }
 
-void SegmentedCurve::DoubleIntegrate()
+void PiecewiseCubicCurve::DoubleIntegrate()
 {
     integralAtStart[0] = 0.0f;
     for (int i = 1; i < segmentCount; ++i)
@@ -269,12 +270,12 @@ bool FitsSegmented(const AnimationCurve& curve)
         ++segments;
     if (curve.GetKey(count - 1).time != 1.0f)
         ++segments;
-    return segments <= SegmentedCurve::kMaxSegments;
+    return segments <= PiecewiseCubicCurve::kMaxSegments;
 }
 
-void BuildSegmented(const AnimationCurve& curve, float multiplier, SegmentedCurve& form)
+void BuildSegmented(const AnimationCurve& curve, float multiplier, PiecewiseCubicCurve& form)
 {
-    form = SegmentedCurve();
+    form = PiecewiseCubicCurve();
     form.segmentCount = 1;
     form.segmentEnd[0] = 1.01f;
     const int keys = curve.GetKeyCount();
@@ -290,7 +291,7 @@ void BuildSegmented(const AnimationCurve& curve, float multiplier, SegmentedCurv
     }
     // A curve that needs more pieces than the form holds is a caller error;
     // keep to the first pieces rather than writing past the arrays.
-    const int limit = SegmentedCurve::kMaxSegments;
+    const int limit = PiecewiseCubicCurve::kMaxSegments;
     int count = keys - 1;
     int shift = 0;
     if (curve.GetKey(0).time != 0.0f)
@@ -318,7 +319,7 @@ void BuildSegmented(const AnimationCurve& curve, float multiplier, SegmentedCurv
         form.segments[i].Scale(multiplier);
 }
 
-std::pair<float, float> IntegralRange(const SegmentedCurve& form)
+std::pair<float, float> IntegralRange(const PiecewiseCubicCurve& form)
 {
     std::pair<float, float> range(0.0f, 0.0f);
     for (int i = 0; i < form.segmentCount; ++i)
@@ -327,7 +328,7 @@ std::pair<float, float> IntegralRange(const SegmentedCurve& form)
     return range;
 }
 
-std::pair<float, float> DoubleIntegralRange(const SegmentedCurve& form)
+std::pair<float, float> DoubleIntegralRange(const PiecewiseCubicCurve& form)
 {
     return SampledDoubleIntegralRange(form);
 }

@@ -53,7 +53,7 @@ struct TwoSegmentCurve
     void DoubleIntegrate();
 };
 
-struct SegmentedCurve
+struct PiecewiseCubicCurve
 {
     static constexpr int kMaxSegments = 8;
 
@@ -84,15 +84,15 @@ struct SegmentedCurve
 bool FitTwoSegment(const AnimationCurve& curve, float multiplier, TwoSegmentCurve& form);
 bool FitsSegmented(const AnimationCurve& curve);
 // Expects FitsSegmented(curve).
-void BuildSegmented(const AnimationCurve& curve, float multiplier, SegmentedCurve& form);
+void BuildSegmented(const AnimationCurve& curve, float multiplier, PiecewiseCubicCurve& form);
 
 // (min, max) over t in [0, 1] of the integral; the form must be integrated.
 std::pair<float, float> IntegralRange(const TwoSegmentCurve& form);
-std::pair<float, float> IntegralRange(const SegmentedCurve& form);
+std::pair<float, float> IntegralRange(const PiecewiseCubicCurve& form);
 // (min, max) of the double integral, sampled at 20 times; the form must be
 // double-integrated.
 std::pair<float, float> DoubleIntegralRange(const TwoSegmentCurve& form);
-std::pair<float, float> DoubleIntegralRange(const SegmentedCurve& form);
+std::pair<float, float> DoubleIntegralRange(const PiecewiseCubicCurve& form);
 
 // Real roots of a·x³ + b·x² + c·x + d = 0 into roots; returns how many (0-3).
 // With three coefficients of a true cubic the largest root comes first.

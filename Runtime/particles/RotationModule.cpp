@@ -42,7 +42,7 @@ float RotationCurveIntegral(const MinMaxCurve& curve, float t, float r)
     }
     if (curve.FitsSegmentedForm())
     {
-        SegmentedCurve upper, lower;
+        PiecewiseCubicCurve upper, lower;
         curve.BuildSegmentedPair(upper, lower);
         const float a = upper.EvaluateIntegral(lo);
         return two ? lower.EvaluateIntegral(lo) + r * (a - lower.EvaluateIntegral(lo)) : a;

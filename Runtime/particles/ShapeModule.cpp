@@ -112,6 +112,17 @@ float ShapeAgeFraction(const ShapeCall& call, size_t k)
     return std::clamp(call.timing.ageFractionStep * (call.timing.ageFractionOffset + float(k)), 0.0f, 1.0f);
 }
 
+// One random position in [0, range] for each of four lanes, on a multiple of
+// step when step is above 0.
+void RandomMultiModeValue(RandomLanes& random, float range, float step, float (&out)[4])
+{
+    float u[4];
+    ShapeDraw(random, u);
+    const float slots = step > 0.0f ? std::ceil(range / step) : 0.0f;
+    for (int lane = 0; lane < 4; ++lane)
+        out[lane] = step > 0.0f ? step * std::floor(slots * (1.0f - u[lane])) : range * (1.0f - u[lane]);
+}
+
 // The position along the arc or the edge for the four lanes of the group
 // that starts at index.
 template <int Mode>
@@ -120,13 +131,7 @@ void ShapeParameterValue(const ShapeCall& call, RandomLanes& random, size_t inde
     const float range = call.range;
     const float step = call.step;
     if constexpr (Mode == kMultiModeRandom)
-    {
-        float u[4];
-        ShapeDraw(random, u);
-        const float slots = step > 0.0f ? std::ceil(range / step) : 0.0f;
-        for (int lane = 0; lane < 4; ++lane)
-            out[lane] = step > 0.0f ? step * std::floor(slots * (1.0f - u[lane])) : range * (1.0f - u[lane]);
-    }
+        RandomMultiModeValue(random, range, step, out);
     else
     {
         for (int lane = 0; lane < 4; ++lane)
@@ -168,8 +173,8 @@ void ShapeParameterValue(const ShapeCall& call, RandomLanes& random, size_t inde
 
 // The shared last step for one group: direction mixing, scale and basis,
 // velocity direction, alignment and axis of rotation.
-void ShapeApplyPlacement(const ShapeCall& call, ParticleArrays& p, size_t index, ShapeGroup& g, RandomLanes& random,
-                         float randomDirection)
+void ApplyPlacement(const ShapeCall& call, ParticleArrays& p, size_t index, ShapeGroup& g, RandomLanes& random,
+                    float randomDirection)
 {
     for (int lane = 0; lane < 4; ++lane)
         ShapeNormalize(g.dx[lane], g.dy[lane], g.dz[lane]);
@@ -441,7 +446,7 @@ void ShapeRunKernel(const ShapeCall& call, RandomLanes& random, ParticleArrays& 
             ShapeSolidGroup<Type>(call, random, g);
         else
             ShapeArcGroup<Type, Mode>(call, random, index, g);
-        ShapeApplyPlacement(call, p, index, g, random, randomDirection);
+        ApplyPlacement(call, p, index, g, random, randomDirection);
     }
 }
 
@@ -492,7 +497,7 @@ struct ShapeMeshChannels
     const SkinningSnapshot* skin = nullptr;
 
     // The three corners' positions and normals as the emission reads them.
-    void FetchCorners(const uint32_t (&corners)[3], Vector3f (&position)[3], Vector3f (&normal)[3]) const
+    void FetchMeshVertices(const uint32_t (&corners)[3], Vector3f (&position)[3], Vector3f (&normal)[3]) const
     {
         for (int k = 0; k < 3; ++k)
         {
@@ -565,7 +570,71 @@ size_t ShapeAreaWalk(const dynamic_array<TriangleAreaEntry>& table, float target
     return table.size() - 1;
 }
 
-void ShapeRunMeshKernel(const ShapeCall& call, ShapeModule& shape, ParticleArrays& p, const ShapeMeshChannels& mesh)
+// The samplers of the three placement modes, for four lanes: the table entry
+// of each lane and the weights of its three corners. A vertex is one corner
+// of any triangle; edges and triangles are chosen by area.
+void SampleMeshVertex(RandomLanes& random, const dynamic_array<TriangleAreaEntry>& table, size_t (&entries)[4],
+                      float (&weights)[4][3])
+{
+    uint32_t chosen[4], corners[4];
+    random.Next4(chosen);
+    random.Next4(corners);
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        entries[lane] = chosen[lane] % uint32_t(table.size());
+        const uint32_t corner = corners[lane] % 3u;
+        for (int k = 0; k < 3; ++k)
+            weights[lane][k] = k == int(corner) ? 1.0f : 0.0f;
+    }
+}
+
+void SampleMeshByArea(RandomLanes& random, const dynamic_array<TriangleAreaEntry>& table, float totalArea,
+                      size_t (&entries)[4])
+{
+    float u[4];
+    ShapeDraw(random, u);
+    for (int lane = 0; lane < 4; ++lane)
+        entries[lane] = ShapeAreaWalk(table, totalArea * (1.0f - u[lane]));
+}
+
+void SampleMeshEdge(RandomLanes& random, const dynamic_array<TriangleAreaEntry>& table, float totalArea,
+                    size_t (&entries)[4], float (&weights)[4][3])
+{
+    SampleMeshByArea(random, table, totalArea, entries);
+    float e[4];
+    ShapeDraw(random, e);
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        const float s = 3.0f * (1.0f - e[lane]);
+        auto c = [](float v) { return std::clamp(v, 0.0f, 1.0f); };
+        weights[lane][0] = c(1.0f - s) + c(s - 2.0f);
+        weights[lane][1] = c(s) - c(s - 1.0f);
+        weights[lane][2] = c(s - 1.0f) - c(s - 2.0f);
+    }
+}
+
+void SampleMeshTriangle(RandomLanes& random, const dynamic_array<TriangleAreaEntry>& table, float totalArea,
+                        size_t (&entries)[4], float (&weights)[4][3])
+{
+    SampleMeshByArea(random, table, totalArea, entries);
+    float a[4], b[4];
+    ShapeDraw(random, a);
+    ShapeDraw(random, b);
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        float wa = a[lane], wb = b[lane];
+        if (wa + wb > 1.0f)
+        {
+            wa = 1.0f - wa;
+            wb = 1.0f - wb;
+        }
+        weights[lane][0] = wa;
+        weights[lane][1] = wb;
+        weights[lane][2] = 1.0f - wa - wb;
+    }
+}
+
+void EmitFromMesh(const ShapeCall& call, ShapeModule& shape, ParticleArrays& p, const ShapeMeshChannels& mesh)
 {
     const dynamic_array<TriangleAreaEntry>& table = shape.m_TriangleTable;
     const bool vertexColors = mesh.colors.pointer != nullptr && mesh.colors.stride != 0;
@@ -576,69 +645,24 @@ void ShapeRunMeshKernel(const ShapeCall& call, ShapeModule& shape, ParticleArray
         ColorRGBA32 colors[4];
         size_t entries[4];
         float weights[4][3];
-        if (shape.placementMode == 0)
-        {
-            uint32_t chosen[4], corners[4];
-            shape.m_Random.Next4(chosen);
-            shape.m_Random.Next4(corners);
-            for (int lane = 0; lane < 4; ++lane)
-            {
-                entries[lane] = chosen[lane] % uint32_t(table.size());
-                const uint32_t corner = corners[lane] % 3u;
-                for (int k = 0; k < 3; ++k)
-                    weights[lane][k] = k == int(corner) ? 1.0f : 0.0f;
-            }
-        }
+        if (shape.placementMode == kMeshPlacementVertex)
+            SampleMeshVertex(shape.m_Random, table, entries, weights);
+        else if (shape.placementMode == kMeshPlacementEdge)
+            SampleMeshEdge(shape.m_Random, table, shape.m_TotalTriangleArea, entries, weights);
         else
-        {
-            float u[4];
-            ShapeDraw(shape.m_Random, u);
-            for (int lane = 0; lane < 4; ++lane)
-                entries[lane] = ShapeAreaWalk(table, shape.m_TotalTriangleArea * (1.0f - u[lane]));
-            if (shape.placementMode == 1)
-            {
-                float e[4];
-                ShapeDraw(shape.m_Random, e);
-                for (int lane = 0; lane < 4; ++lane)
-                {
-                    const float s = 3.0f * (1.0f - e[lane]);
-                    auto c = [](float v) { return std::clamp(v, 0.0f, 1.0f); };
-                    weights[lane][0] = c(1.0f - s) + c(s - 2.0f);
-                    weights[lane][1] = c(s) - c(s - 1.0f);
-                    weights[lane][2] = c(s - 1.0f) - c(s - 2.0f);
-                }
-            }
-            else
-            {
-                float a[4], b[4];
-                ShapeDraw(shape.m_Random, a);
-                ShapeDraw(shape.m_Random, b);
-                for (int lane = 0; lane < 4; ++lane)
-                {
-                    float wa = a[lane], wb = b[lane];
-                    if (wa + wb > 1.0f)
-                    {
-                        wa = 1.0f - wa;
-                        wb = 1.0f - wb;
-                    }
-                    weights[lane][0] = wa;
-                    weights[lane][1] = wb;
-                    weights[lane][2] = 1.0f - wa - wb;
-                }
-            }
-        }
+            SampleMeshTriangle(shape.m_Random, table, shape.m_TotalTriangleArea, entries, weights);
         for (int lane = 0; lane < 4; ++lane)
         {
             const TriangleAreaEntry& entry = table[entries[lane]];
             const uint32_t corners[3] = {entry.index0, entry.index1, entry.index2};
             Vector3f position(0.0f, 0.0f, 0.0f), normal(0.0f, 0.0f, 0.0f);
             Vector3f cornerPositions[3], cornerNormals[3];
-            mesh.FetchCorners(corners, cornerPositions, cornerNormals);
+            mesh.FetchMeshVertices(corners, cornerPositions, cornerNormals);
             uint32_t channels[4] = {0, 0, 0, 0};
             for (int k = 0; k < 3; ++k)
             {
                 const float w = weights[lane][k];
-                if (shape.placementMode == 0 && w == 0.0f)
+                if (shape.placementMode == kMeshPlacementVertex && w == 0.0f)
                     continue;
                 position += cornerPositions[k] * w;
                 normal += cornerNormals[k] * w;
@@ -655,7 +679,7 @@ void ShapeRunMeshKernel(const ShapeCall& call, ShapeModule& shape, ParticleArray
                 colors[lane] = entry.subMeshOrdinal < shape.m_SubMeshColors.size()
                                    ? shape.m_SubMeshColors[entry.subMeshOrdinal]
                                    : ColorRGBA32(255, 255, 255, 255);
-            else if (shape.placementMode == 0)
+            else if (shape.placementMode == kMeshPlacementVertex)
                 colors[lane] = mesh.Color(corners[weights[lane][0] != 0.0f ? 0 : (weights[lane][1] != 0.0f ? 1 : 2)]);
             else
                 colors[lane] =
@@ -668,7 +692,7 @@ void ShapeRunMeshKernel(const ShapeCall& call, ShapeModule& shape, ParticleArray
             g.dy[lane] = normal.y;
             g.dz[lane] = normal.z;
         }
-        ShapeApplyPlacement(call, p, index, g, shape.m_Random, call.randomDirection);
+        ApplyPlacement(call, p, index, g, shape.m_Random, call.randomDirection);
         const size_t end = std::min(index + 4, count);
         for (size_t i = index; i < end; ++i)
             p.color[i] = ShapeMultiplyColor(p.color[i], colors[i - index]);
@@ -737,7 +761,7 @@ void ShapeModule::Reset()
     length = 5.0f;
     boxX = boxY = boxZ = 1.0f;
     arc.Reset(360.0f);
-    placementMode = 0;
+    placementMode = kMeshPlacementVertex;
     m_MeshMaterialIndex = 0;
     m_MeshNormalOffset = 0.0f;
     m_MeshScale = 1.0f;
@@ -758,7 +782,7 @@ void ShapeModule::Reset()
 void ShapeModule::Validate()
 {
     type = std::clamp(type, int32_t(kShapeSphere), int32_t(kShapeBoxEdges));
-    placementMode = std::clamp(placementMode, 0, 2);
+    placementMode = std::clamp<int32_t>(placementMode, kMeshPlacementVertex, kMeshPlacementTriangle);
     angle = ClampParticleSetting(angle, 0.0f, 90.0f);
     // Zero, negative and NaN radii all take the smallest radius.
     if (!(radius.value > 0.01f))
@@ -930,7 +954,7 @@ void ShapeModule::PlaceParticles(const ParticleSystemMainSettings& settings, con
         }
         channels.skin = m_SkinningSnapshot;
         if (channels.positions.pointer != nullptr)
-            ShapeRunMeshKernel(call, *this, particles, channels);
+            EmitFromMesh(call, *this, particles, channels);
         return;
     }
     const int32_t mode = edge ? radius.mode : arc.mode;
@@ -1154,6 +1178,39 @@ const uint16_t* ShapeCheckedIndices(const Mesh& mesh, uint32_t subMesh)
     return indices;
 }
 
+// Writes one entry per triangle of a triangle list at out and returns the
+// triangles' summed area.
+float AddSubMeshTriangles(TriangleAreaEntry* out, const uint16_t* indices, uint32_t triangles, uint16_t ordinal,
+                          const StridedPointer& positions)
+{
+    auto position = [&](uint32_t index)
+    {
+        Vector3f v;
+        std::memcpy(&v, positions.pointer + size_t(index) * positions.stride, sizeof(v));
+        return v;
+    };
+    float area = 0.0f;
+    for (uint32_t t = 0; t < triangles; ++t)
+    {
+        TriangleAreaEntry& entry = out[t];
+        entry.index0 = indices[t * 3];
+        entry.index1 = indices[t * 3 + 1];
+        entry.index2 = indices[t * 3 + 2];
+        entry.subMeshOrdinal = ordinal;
+        const Vector3f p0 = position(entry.index0);
+        entry.area = 0.5f * Magnitude(Cross(position(entry.index1) - p0, position(entry.index2) - p0));
+        area += entry.area;
+    }
+    return area;
+}
+
+// Largest area first; equal areas keep no particular order.
+void SortTriangleTable(dynamic_array<TriangleAreaEntry>& table)
+{
+    std::sort(table.begin(), table.end(),
+              [](const TriangleAreaEntry& a, const TriangleAreaEntry& b) { return a.area > b.area; });
+}
+
 void ShapeClearTables(ShapeModule& shape)
 {
     shape.m_TriangleTable.Resize(0);
@@ -1164,7 +1221,7 @@ void ShapeClearTables(ShapeModule& shape)
 
 // Material colours of the selected submeshes: "_Color", else "_TintColor",
 // else white; a plain mesh source has no materials and stays white.
-void ShapeBuildSubMeshColors(ShapeModule& shape)
+void BuildSubMeshColors(ShapeModule& shape)
 {
     if (!shape.m_UseMeshColors || shape.m_CachedMesh == nullptr)
         return;
@@ -1294,12 +1351,6 @@ void ShapeModule::BuildTriangleTable()
     }
     m_TriangleTable.Resize(total);
     m_TotalTriangleArea = 0.0f;
-    auto position = [&](uint32_t index)
-    {
-        Vector3f v;
-        std::memcpy(&v, positions.pointer + size_t(index) * positions.stride, sizeof(v));
-        return v;
-    };
     size_t offset = 0;
     uint16_t ordinal = 0;
     dynamic_array<uint16_t> expanded(kMemTempAlloc);
@@ -1316,19 +1367,8 @@ void ShapeModule::BuildTriangleTable()
             StripToTriangleList16(indices, range.indexCount, expanded.data());
             indices = expanded.data();
         }
-        float area = 0.0f;
-        for (uint32_t t = 0; t < triangles; ++t)
-        {
-            TriangleAreaEntry& entry = m_TriangleTable[offset + t];
-            entry.index0 = indices[t * 3];
-            entry.index1 = indices[t * 3 + 1];
-            entry.index2 = indices[t * 3 + 2];
-            entry.subMeshOrdinal = ordinal;
-            const Vector3f p0 = position(entry.index0);
-            entry.area = 0.5f * Magnitude(Cross(position(entry.index1) - p0, position(entry.index2) - p0));
-            area += entry.area;
-        }
-        m_TotalTriangleArea += area;
+        m_TotalTriangleArea +=
+            AddSubMeshTriangles(m_TriangleTable.data() + offset, indices, triangles, ordinal, positions);
         offset += triangles;
         ++ordinal;
     }
@@ -1337,8 +1377,7 @@ void ShapeModule::BuildTriangleTable()
     if (!m_UseMeshColors)
         for (ColorRGBA32& color : m_SubMeshColors)
             color = ColorRGBA32(255, 255, 255, 255);
-    std::sort(m_TriangleTable.begin(), m_TriangleTable.end(),
-              [](const TriangleAreaEntry& a, const TriangleAreaEntry& b) { return a.area > b.area; });
+    SortTriangleTable(m_TriangleTable);
 }
 
 void ShapeModule::AcquireMeshData(const Matrix4x4f& worldToLocal)
@@ -1368,7 +1407,7 @@ void ShapeModule::AcquireMeshData(const Matrix4x4f& worldToLocal)
     if (m_CachedMesh != nullptr)
     {
         m_MeshData = m_CachedMesh->AcquireSharedData();
-        ShapeBuildSubMeshColors(*this);
+        BuildSubMeshColors(*this);
     }
     if (skinned != nullptr && m_SkinningSnapshot == nullptr)
         m_SkinningSnapshot = skinned->TakeSkinningSnapshot(worldToLocal);

@@ -69,6 +69,15 @@ enum MultiMode : int32_t
     kMultiModeBurstSpread = 3,
 };
 
+// Where particles of a mesh shape start (placementMode): at a vertex, on an
+// edge or inside a triangle.
+enum MeshPlacementMode : int32_t
+{
+    kMeshPlacementVertex = 0,
+    kMeshPlacementEdge = 1,
+    kMeshPlacementTriangle = 2,
+};
+
 // A value with its distribution over the emission: mode, spread and the speed
 // of its loop position.
 struct MultiModeParameter

@@ -34,7 +34,7 @@ void SizeBySpeedModule::Update(const ParticleArrays& particles, float* sizeX, fl
     }
 }
 
-void SizeBySpeedModule::UpdateSingle(const ParticleExportRecord& particle, bool perAxis, Vector3f& sizes) const
+void SizeBySpeedModule::UpdateSingle(const ParticleRecord& particle, bool perAxis, Vector3f& sizes) const
 {
     const float t = AppearanceSpeedParameter(Magnitude(particle.velocity + particle.animatedVelocity), range);
     const float r = ModuleRandom(particle.randomSeed, kSizeBySpeedRandom);

@@ -50,7 +50,7 @@ void SizeModule::Update(const ParticleArrays& particles, float* sizeX, float* si
     }
 }
 
-void SizeModule::UpdateSingle(const ParticleExportRecord& particle, bool perAxis, Vector3f& sizes) const
+void SizeModule::UpdateSingle(const ParticleRecord& particle, bool perAxis, Vector3f& sizes) const
 {
     const float t = AppearanceAgeFraction(particle.startLifetime, particle.remainingLifetime);
     const float r = ModuleRandom(particle.randomSeed, kSizeModuleRandom);

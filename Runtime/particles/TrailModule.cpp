@@ -23,7 +23,7 @@ float TrailNotBelowZero(float value)
 }
 } // namespace
 
-void TrailModule::ClearTrails(ParticleTrailHistory& trails)
+void TrailModule::ClearTrails(ParticleTrails& trails)
 {
     std::fill(trails.writeIndex.begin(), trails.writeIndex.end(), trails.pointsPerParticle - 1);
     std::fill(trails.startIndex.begin(), trails.startIndex.end(), uint64_t(0));
@@ -34,17 +34,17 @@ void TrailModule::Validate()
 {
     ratio = ClampParticleSetting(ratio, 0.0f, 1.0f);
     lifetime.scalar = ClampParticleSetting(lifetime.scalar, 0.0f, 1.0f);
-    lifetime.RefreshOptimized();
+    lifetime.RefreshPolynomialForm();
     minVertexDistance = TrailNotBelowZero(minVertexDistance);
     widthOverTrail.scalar = TrailNotBelowZero(widthOverTrail.scalar);
-    widthOverTrail.RefreshOptimized();
+    widthOverTrail.RefreshPolynomialForm();
 }
 
 void TrailModule::Update(const ParticleSystemUpdateContext& context, ParticleArrays& particles, size_t first, float dt)
 {
     if (!particles.usesTrailHistory)
         return;
-    ParticleTrailHistory& trails = particles.trailHistory;
+    ParticleTrails& trails = particles.trailHistory;
     if (worldSpaceChanged)
     {
         ClearTrails(trails);

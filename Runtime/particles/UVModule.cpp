@@ -34,7 +34,7 @@ void UVClampCurveScalar(MinMaxCurve& curve)
     curve.scalar = std::clamp(curve.scalar, 0.0f, kUVLastFrame);
     if (!(curve.scalar == curve.scalar))
         curve.scalar = 0.0f;
-    curve.RefreshOptimized();
+    curve.RefreshPolynomialForm();
 }
 } // namespace
 

@@ -102,8 +102,9 @@ void VelocityModule::Update(const ParticleSystemMainSettings& settings, const Pa
                             ParticleArrays& particles, size_t first, size_t end) const
 {
     SpaceConversion toSimulation;
-    const bool convert = SelectSpaceConversion(settings.moveWithTransform == kParticleSimulationWorld, inWorldSpace,
-                                               state.simulationToWorld, state.worldToSimulation, toSimulation);
+    const bool convert =
+        GetModuleToSimulationMatrix(settings.moveWithTransform == kParticleSimulationWorld, inWorldSpace,
+                                    state.simulationToWorld, state.worldToSimulation, toSimulation);
     const MinMaxCurve* const curves[3] = {&x, &y, &z};
     const bool blends = MotionCurveBlends(x) || MotionCurveBlends(y) || MotionCurveBlends(z);
     ParticleArrays& p = particles;
@@ -137,8 +138,9 @@ void VelocityModule::UpdateProcedural(const ParticleSystemMainSettings& settings
                                       const ParticleSystemRuntimeState& state, ParticleArrays& particles) const
 {
     SpaceConversion toSimulation;
-    const bool convert = SelectSpaceConversion(settings.moveWithTransform == kParticleSimulationWorld, inWorldSpace,
-                                               state.simulationToWorld, state.worldToSimulation, toSimulation);
+    const bool convert =
+        GetModuleToSimulationMatrix(settings.moveWithTransform == kParticleSimulationWorld, inWorldSpace,
+                                    state.simulationToWorld, state.worldToSimulation, toSimulation);
     const bool allTwoSegment = x.IsOptimized() && y.IsOptimized() && z.IsOptimized();
     // Three prepared curves of a few kilobytes: kept off the job's stack.
     struct VelocityIntegrals
@@ -215,7 +217,7 @@ void InheritVelocityModule::Reset()
 void InheritVelocityModule::Validate()
 {
     m_Curve.scalar = ClampParticleSetting(m_Curve.scalar, -kInheritVelocityLimit, kInheritVelocityLimit);
-    m_Curve.RefreshOptimized();
+    m_Curve.RefreshPolynomialForm();
 }
 
 template <typename TTransfer>

@@ -119,7 +119,7 @@ void UseSystem(ParticleSystemMainSettings& settings, ParticleSystemRuntimeState&
     if (particles.count() > 0)
     {
         // The single-particle forms the lights and trails use.
-        ParticleExportRecord record;
+        ParticleRecord record;
         ExportParticles(particles, &record, 1, 0);
         uint32_t color = record.color;
         (void)modules.color.UpdateSingle(record, color);

@@ -216,7 +216,7 @@ TEST_F(ForceModuleTest, TheClosedFormMatchesTheIntegralsOfTheForce)
         Keyframe keys[2] = {Keyframe(0.0f, 0.0f), Keyframe(1.0f, 1.0f)};
         rising.GetMaxCurve().curve.SetKeys(keys, keys + 2);
         rising.GetMaxCurve().curve.MakeLinear();
-        rising.RefreshOptimized();
+        rising.RefreshPolynomialForm();
         MotionCurveIntegrals integrals;
         integrals.Prepare(rising, kMinMaxCurveCurve, twoSegment);
         EXPECT_EQ(integrals.variant, twoSegment ? MotionCurveIntegrals::kTwoSegment : MotionCurveIntegrals::kSegmented);

@@ -102,14 +102,14 @@ TEST(MinMaxCurveTest, EvaluatesEveryModeAndTheFallbackMatchesThePolynomial)
     curves.Init(kMinMaxCurveTwoCurves, 2.0f);
     SetKeys(curves.GetMaxCurve().curve, {Keyframe(0, 1), Keyframe(0.5f, 3), Keyframe(1, 2)});
     SetKeys(curves.GetMinCurve().curve, {Keyframe(0, 0), Keyframe(1, 1)});
-    curves.RefreshOptimized();
+    curves.RefreshPolynomialForm();
     ASSERT_TRUE(curves.IsOptimized());
     float fast[4];
     curves.Evaluate4(t, r, fast);
     // A fourth key leaves the two-segment form; sampling must agree with it.
     MinMaxCurve sampled = curves;
     SetKeys(sampled.GetMaxCurve().curve, {Keyframe(0, 1), Keyframe(0.5f, 3), Keyframe(1, 2), Keyframe(2, 9)});
-    sampled.RefreshOptimized();
+    sampled.RefreshPolynomialForm();
     ASSERT_FALSE(sampled.IsOptimized());
     float slow[4];
     sampled.Evaluate4(t, r, slow);
@@ -132,7 +132,7 @@ TEST(MinMaxCurveTest, RangesOfCurvesIncludeInteriorExtremes)
     a.outSlope = 4.0f;
     b.inSlope = -4.0f;
     SetKeys(curve.GetMaxCurve().curve, {a, b});
-    curve.RefreshOptimized();
+    curve.RefreshPolynomialForm();
     const auto values = curve.GetValueRange();
     EXPECT_FLOAT_EQ(values.first, 0.0f);
     EXPECT_FLOAT_EQ(values.second, 1.0f);
@@ -143,7 +143,7 @@ TEST(MinMaxCurveTest, RangesOfCurvesIncludeInteriorExtremes)
     // The same through the segmented form once the curve no longer fits.
     MinMaxCurve segmented = curve;
     SetKeys(segmented.GetMaxCurve().curve, {a, Keyframe(0.5f, 1), Keyframe(0.75f, 0.75f), b});
-    segmented.RefreshOptimized();
+    segmented.RefreshPolynomialForm();
     ASSERT_FALSE(segmented.IsOptimized());
     EXPECT_GT(segmented.GetIntegralRange().second, 0.5f);
     EXPECT_EQ(curve.GetDoubleIntegralRange().first, 0.0f);
@@ -160,7 +160,7 @@ TEST(MinMaxCurveTest, StoredFormRoundTripsAndKeepsOnlyTheCurvesTheModeUses)
     MinMaxCurve source;
     source.Init(kMinMaxCurveTwoCurves, 3.0f);
     SetKeys(source.GetMaxCurve().curve, {Keyframe(0, 1), Keyframe(0.4f, 2), Keyframe(1, 0)});
-    source.RefreshOptimized();
+    source.RefreshPolynomialForm();
     RoundTripThroughEveryReader(source,
                                 [](MinMaxCurve& read)
                                 {

@@ -204,7 +204,7 @@ TEST_F(ParticleAppearanceTest, SingleParticleFormsFollowTheRecord)
 {
     ColorModule& color = block.modules.color;
     AppearanceRedToBlue(color.gradient.GetMaxGradient());
-    ParticleExportRecord record = {};
+    ParticleRecord record = {};
     record.startLifetime = 0.0f;
     record.remainingLifetime = 0.0f;
     uint32_t packed = kAppearanceWhite;

@@ -37,12 +37,12 @@ TEST(SpaceConversionTest, PicksTheMatrixOfTheOtherSpace)
     localToWorld.Get(0, 0) = 2.0f;
     worldToLocal.Get(0, 0) = 0.5f;
     SpaceConversion to, back;
-    EXPECT_FALSE(SelectSpaceConversion(true, true, localToWorld, worldToLocal, to, back));
+    EXPECT_FALSE(GetModuleSpaceMatrices(true, true, localToWorld, worldToLocal, to, back));
     EXPECT_EQ(to.columns[0][0], 1.0f);
-    EXPECT_TRUE(SelectSpaceConversion(true, false, localToWorld, worldToLocal, to, back));
+    EXPECT_TRUE(GetModuleSpaceMatrices(true, false, localToWorld, worldToLocal, to, back));
     EXPECT_EQ(to.columns[0][0], 2.0f);
     EXPECT_EQ(back.columns[0][0], 0.5f);
-    EXPECT_TRUE(SelectSpaceConversion(false, true, localToWorld, worldToLocal, to));
+    EXPECT_TRUE(GetModuleToSimulationMatrix(false, true, localToWorld, worldToLocal, to));
     float x = 4.0f, y = 1.0f, z = 0.0f;
     to.Apply(x, y, z);
     EXPECT_EQ(x, 2.0f);

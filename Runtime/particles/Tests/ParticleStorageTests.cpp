@@ -123,7 +123,7 @@ TEST(ParticleArraysTest, CopyParticleMovesOnlyThePresentChannels)
 
     // The trail ring follows point for point, wrapped around its slots.
     particles.SetTrailHistory(true, 4);
-    ParticleTrailHistory& trail = particles.trailHistory;
+    ParticleTrails& trail = particles.trailHistory;
     ASSERT_EQ(trail.pointsPerParticle, 4u);
     trail.startIndex[2] = 3;
     trail.pointCount[2] = 3;
@@ -208,7 +208,7 @@ TEST(ParticleArraysTest, CollisionMessagesOffEmptiesTheEvents)
 {
     ParticleArrays particles;
     particles.SetCollisionMessages(true);
-    particles.collisionEvents.PushBack(ParticleCollisionEvent{});
+    particles.collisionEvents.PushBack(CollisionEventEntry{});
     particles.SetCollisionMessages(true);
     EXPECT_EQ(particles.collisionEvents.size(), 1u);
     particles.SetCollisionMessages(false);

@@ -1333,7 +1333,7 @@ TEST_F(ParticleSystemTest, TheExportRecordGivesRemainingAndStartLifetime)
     p.agePercent[0] = 25.0f;
     p.inverseLifetime[0] = 0.5f;
     p.sizeX[0] = 2.0f;
-    ParticleExportRecord record;
+    ParticleRecord record;
     ExportParticles(p, &record, 1, 0);
     EXPECT_FLOAT_EQ(record.remainingLifetime, 1.5f);
     EXPECT_FLOAT_EQ(record.startLifetime, 2.0f);
@@ -1392,7 +1392,7 @@ TEST_F(ParticleSystemTest, TrailsOutliveTheirParticleWhenAskedAndBoundTheSystem)
     const uint64_t points = p.trailHistory.pointCount[0];
     EXPECT_GE(points, 2u);
     EXPECT_EQ(trail.trailVertexCount, 2 * points + 4);
-    const ParticleTrailHistory& h = p.trailHistory;
+    const ParticleTrails& h = p.trailHistory;
     const Vector4f oldest = h.points[h.startIndex[0]];
     EXPECT_LE(system.GetState().boundsMin.z, oldest.z);
     EXPECT_LT(oldest.z, p.positionZ[0]) << "the trail reaches back";

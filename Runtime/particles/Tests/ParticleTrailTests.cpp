@@ -37,7 +37,7 @@ protected:
         particles.SetTrailHistory(true, -1);
     }
     void Step(float dt = 0.1f) { block.modules.trail.Update(context, particles, 0, dt); }
-    const ParticleTrailHistory& Trails() const { return particles.trailHistory; }
+    const ParticleTrails& Trails() const { return particles.trailHistory; }
     Vector4f Point(size_t particle, uint64_t ringIndex) const
     {
         return Trails().points[particle * Trails().pointsPerParticle + ringIndex];

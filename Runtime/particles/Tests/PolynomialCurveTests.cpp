@@ -135,7 +135,7 @@ TEST(SegmentedFitTest, CountsTheConstantEndsAsSegments)
     }
     EXPECT_TRUE(FitsSegmented(nineFromZero));
     EXPECT_FALSE(FitsSegmented(nineFromTenth));
-    SegmentedCurve form;
+    PiecewiseCubicCurve form;
     BuildSegmented(nineFromZero, 1.0f, form);
     EXPECT_EQ(form.segmentCount, 8);
     EXPECT_EQ(form.segmentEnd[7], 1.01f);
@@ -159,7 +159,7 @@ TEST(CurveIntegrationTest, BothFormsMatchNumericIntegralsOfTheCurve)
     twice = once;
     once.Integrate();
     twice.DoubleIntegrate();
-    SegmentedCurve segOnce, segTwice;
+    PiecewiseCubicCurve segOnce, segTwice;
     BuildSegmented(curve, multiplier, segOnce);
     segTwice = segOnce;
     segOnce.Integrate();
@@ -189,7 +189,7 @@ TEST(CurveIntegrationTest, RangesCoverTheIntegralsExtremes)
     // 1 - 2t: the integral t - t² peaks at 0.25 (t = 0.5) and returns to 0.
     const AnimationCurve falling = CurveOf({Key(0, 1, -2, -2), Key(1, -1, -2, -2)});
     TwoSegmentCurve two;
-    SegmentedCurve segmented;
+    PiecewiseCubicCurve segmented;
     ASSERT_TRUE(FitTwoSegment(falling, 1.0f, two));
     BuildSegmented(falling, 1.0f, segmented);
     two.Integrate();

@@ -115,7 +115,7 @@ TEST_F(VelocityModuleTest, TheInheritedVelocityFollowsTheEmitterInWorldSystemsOn
     Keyframe keys[2] = {Keyframe(0.0f, 1.0f), Keyframe(1.0f, 0.0f)};
     inherit.m_Curve.GetMaxCurve().curve.SetKeys(keys, keys + 2);
     inherit.m_Curve.GetMaxCurve().curve.MakeLinear();
-    inherit.m_Curve.RefreshOptimized();
+    inherit.m_Curve.RefreshPolynomialForm();
     particles.EnableEmitterVelocity();
     particles.emitterVelocityX[1] = 4.0f;
     particles.agePercent[1] = 75.0f;
