@@ -1240,7 +1240,13 @@ void ContentBuilder::CollectRenderingPathWarnings()
     {
         // The scene's cameras by the path each draws with (deferred paths
         // fall back to forward where they cannot run, and are left alone).
-        std::vector<std::pair<const Plan*, int32_t>> cameras;
+        struct PathCamera
+        {
+            const Plan* plan;
+            int32_t path;
+            uint32_t cullingMask;
+        };
+        std::vector<PathCamera> cameras;
         for (const auto& plan : m_Plans)
         {
             if (plan->file != fileIndex || plan->classInfo != Camera::GetClassInfoStatic())
@@ -1249,8 +1255,15 @@ void ContentBuilder::CollectRenderingPathWarnings()
             int32_t value = path != nullptr && path->IsInt() ? path->GetInt() : -1;
             if (value == -1)
                 value = tierPath;
+            // A camera sees only the layers of its culling mask (all by
+            // default).
+            uint32_t mask = 0xFFFFFFFFu;
+            if (const rapidjson::Value* culling = member(*plan, "m_CullingMask");
+                culling != nullptr && culling->IsObject() && culling->HasMember("m_Bits") &&
+                (*culling)["m_Bits"].IsInt64())
+                mask = static_cast<uint32_t>((*culling)["m_Bits"].GetInt64());
             if (value == 0 || value == 1)
-                cameras.emplace_back(plan.get(), value);
+                cameras.push_back(PathCamera{plan.get(), value, mask});
         }
         if (cameras.empty())
             continue;
@@ -1262,6 +1275,11 @@ void ContentBuilder::CollectRenderingPathWarnings()
             const rapidjson::Value* materials = member(*plan, "m_Materials");
             if (materials == nullptr || !materials->IsArray())
                 continue;
+            int64_t layer = 0;
+            if (plan->owner >= 0)
+                if (const rapidjson::Value* value = member(*m_Plans[static_cast<size_t>(plan->owner)], "m_Layer");
+                    value != nullptr && value->IsInt64())
+                    layer = value->GetInt64();
             for (const rapidjson::Value& reference : materials->GetArray())
             {
                 const Plan* material = findPlan(fileIndex, reference);
@@ -1271,9 +1289,10 @@ void ContentBuilder::CollectRenderingPathWarnings()
                     !shader->generate->HasMember("shader") || !(*shader->generate)["shader"].IsString())
                     continue;
                 const std::string kind = (*shader->generate)["shader"].GetString();
-                for (const auto& [camera, path] : cameras)
+                for (const auto& [camera, path, cullingMask] : cameras)
                 {
-                    if (ShaderKindDrawsUnder(kind, path))
+                    if (layer < 0 || layer > 31 || (cullingMask & (1u << layer)) == 0 ||
+                        ShaderKindDrawsUnder(kind, path))
                         continue;
                     const std::string cameraName = m_Plans[static_cast<size_t>(camera->owner)]->name;
                     m_Warnings.push_back(plan->path + ": the material \"" + material->key + "\" has the \"" + kind +
