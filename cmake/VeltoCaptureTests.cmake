@@ -4,7 +4,7 @@
 #
 #   velto_add_capture_test(<name> PLAYER <target> BUILDER <target>
 #                          REFERENCES <folder> TICKS <tick>... [FRAMES <n>]
-#                          [DATA <source folder>] [STAGE <stage key>])
+#                          [DATA <source folder>] [STAGE <stage key>] [LEAK_CHECKED])
 #
 # registers <name>: the sample (or the content sources of DATA) is built by
 # BUILDER (velto-content) and played
@@ -14,9 +14,17 @@
 # mismatch the test's folder in the build tree gets tick_<tick>/actual.png and
 # diff.png. Run with VELTO_UPDATE_REFERENCES=1 in the environment, the test
 # writes the captures as the new references (scripts/update-captures.sh).
-# Without xvfb-run no such test is registered.
+# LEAK_CHECKED runs the sanitizer build's programs with the leak checker on
+# (VELTO_LEAK_CHECKED_ENVIRONMENT). Without xvfb-run no such test is
+# registered.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 find_program(VELTO_XVFB_RUN xvfb-run)
+
+# The sanitizer environment of tests whose programs must end without a leak:
+# the game's program and the content builder. The suppressions name only
+# system libraries' own leaks (a windowed run's).
+set(VELTO_LEAK_CHECKED_ENVIRONMENT
+    "ASAN_OPTIONS=detect_stack_use_after_return=0;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/Classes/Tests/system_lsan.supp")
 
 if(VELTO_BUILD_TESTS)
     add_test(NAME capture_compare_tests
@@ -24,7 +32,7 @@ if(VELTO_BUILD_TESTS)
 endif()
 
 function(velto_add_capture_test name)
-    cmake_parse_arguments(PARSE_ARGV 1 ARG "" "PLAYER;BUILDER;REFERENCES;FRAMES;DATA;STAGE" "TICKS")
+    cmake_parse_arguments(PARSE_ARGV 1 ARG "LEAK_CHECKED" "PLAYER;BUILDER;REFERENCES;FRAMES;DATA;STAGE" "TICKS")
     if(NOT ARG_PLAYER OR NOT ARG_BUILDER OR NOT ARG_REFERENCES OR NOT ARG_TICKS)
         message(FATAL_ERROR "velto_add_capture_test(${name}): PLAYER, BUILDER, REFERENCES and TICKS are needed")
     endif()
@@ -53,6 +61,10 @@ function(velto_add_capture_test name)
             --work ${CMAKE_CURRENT_BINARY_DIR}/${name} --references ${ARG_REFERENCES} --ticks ${ticks} ${frames} ${data} ${stage}
             --forbid "Failed to capture screen shot" --forbid "the shell's surfaces are not wrapped"
             --forbid "GL_INVALID" --forbid "does not own this temporary stack")
-    set_tests_properties(${name} PROPERTIES LABELS "gpu;windowed;capture" TIMEOUT 1800 ENVIRONMENT
-        "ASAN_OPTIONS=detect_stack_use_after_return=0:detect_leaks=0")
+    if(ARG_LEAK_CHECKED)
+        set(environment "${VELTO_LEAK_CHECKED_ENVIRONMENT}")
+    else()
+        set(environment "ASAN_OPTIONS=detect_stack_use_after_return=0:detect_leaks=0")
+    endif()
+    set_tests_properties(${name} PROPERTIES LABELS "gpu;windowed;capture" TIMEOUT 1800 ENVIRONMENT "${environment}")
 endfunction()

@@ -130,9 +130,14 @@ struct ContentBuilder::Plan
     int64_t script = -1;
 };
 
+namespace
+{
+int s_RuntimeStarted = 0; // 1 started, -1 failed or stopped
+}
+
 bool StartContentRuntime()
 {
-    static int s_Started = 0;
+    int& s_Started = s_RuntimeStarted;
     if (s_Started != 0)
         return s_Started > 0;
     s_Started = -1;
@@ -166,6 +171,14 @@ bool StartContentRuntime()
         return false;
     s_Started = 1;
     return true;
+}
+
+void StopContentRuntime()
+{
+    if (s_RuntimeStarted != 1)
+        return;
+    s_RuntimeStarted = -1;
+    ShutdownScriptRuntime();
 }
 
 ContentBuilder::ContentBuilder(std::string sourceFolder)

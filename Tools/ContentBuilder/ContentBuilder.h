@@ -54,6 +54,10 @@ struct ContentReference;
 // Starts the engine without graphics and the script runtime with the engine
 // and game images, once per process. False when the game image is missing.
 bool StartContentRuntime();
+// Stops the script runtime StartContentRuntime started, once every builder is
+// gone: the script objects nothing holds are finalised, so the engine records
+// they own are freed. The runtime does not start again in this process.
+void StopContentRuntime();
 
 // The classes a source may name (assets' and components'), sorted.
 std::vector<std::string> ContentClassNames();

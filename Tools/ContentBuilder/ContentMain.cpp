@@ -42,9 +42,8 @@ int Report(const std::string& error)
     std::fprintf(stderr, "velto-content: %s\n", error.c_str());
     return 1;
 }
-} // namespace
 
-int main(int argc, char** argv)
+int RunCommand(int argc, char** argv)
 {
     if (argc < 2)
         return Usage();
@@ -125,4 +124,12 @@ int main(int argc, char** argv)
     std::printf("velto-content: %zu files, %zu objects, content hash %s\n", files.size(), builder.Objects().size(),
                 ContentBuilder::ContentHash(files).c_str());
     return 0;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int status = RunCommand(argc, argv);
+    StopContentRuntime();
+    return status;
 }
