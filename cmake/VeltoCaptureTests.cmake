@@ -4,7 +4,8 @@
 #
 #   velto_add_capture_test(<name> PLAYER <target> BUILDER <target>
 #                          REFERENCES <folder> TICKS <tick>... [FRAMES <n>]
-#                          [DATA <source folder>] [STAGE <stage key>] [LEAK_CHECKED])
+#                          [DATA <source folder>] [STAGE <stage key>]
+#                          [EVENTS <events file>] [PLAY] [LEAK_CHECKED])
 #
 # registers <name>: the sample (or the content sources of DATA) is built by
 # BUILDER (velto-content) and played
@@ -14,7 +15,8 @@
 # mismatch the test's folder in the build tree gets tick_<tick>/actual.png and
 # diff.png. Run with VELTO_UPDATE_REFERENCES=1 in the environment, the test
 # writes the captures as the new references (scripts/update-captures.sh).
-# LEAK_CHECKED runs the sanitizer build's programs with the leak checker on
+# EVENTS plays the file's scripted touches and keys ("-events"); PLAY seeds a
+# person's run (no bot plays). LEAK_CHECKED runs the sanitizer build's programs with the leak checker on
 # (VELTO_LEAK_CHECKED_ENVIRONMENT). Without xvfb-run no such test is
 # registered.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
@@ -32,7 +34,8 @@ if(VELTO_BUILD_TESTS)
 endif()
 
 function(velto_add_capture_test name)
-    cmake_parse_arguments(PARSE_ARGV 1 ARG "LEAK_CHECKED" "PLAYER;BUILDER;REFERENCES;FRAMES;DATA;STAGE" "TICKS")
+    cmake_parse_arguments(PARSE_ARGV 1 ARG "LEAK_CHECKED;PLAY" "PLAYER;BUILDER;REFERENCES;FRAMES;DATA;STAGE;EVENTS"
+        "TICKS")
     if(NOT ARG_PLAYER OR NOT ARG_BUILDER OR NOT ARG_REFERENCES OR NOT ARG_TICKS)
         message(FATAL_ERROR "velto_add_capture_test(${name}): PLAYER, BUILDER, REFERENCES and TICKS are needed")
     endif()
@@ -53,12 +56,20 @@ function(velto_add_capture_test name)
     if(ARG_STAGE)
         set(stage --stage ${ARG_STAGE})
     endif()
+    set(events)
+    if(ARG_EVENTS)
+        set(events --events ${ARG_EVENTS})
+    endif()
+    if(ARG_PLAY)
+        list(APPEND events --play)
+    endif()
     # The window is the device profile's screen size; the X screen holds it.
     add_test(NAME ${name}
         COMMAND ${VELTO_XVFB_RUN} -a -s "-screen 0 1600x1000x24"
             ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/Tools/capture/capture_test.py
             --builder $<TARGET_FILE:${ARG_BUILDER}> --player $<TARGET_FILE:${ARG_PLAYER}>
             --work ${CMAKE_CURRENT_BINARY_DIR}/${name} --references ${ARG_REFERENCES} --ticks ${ticks} ${frames} ${data} ${stage}
+            ${events}
             --forbid "Failed to capture screen shot" --forbid "the shell's surfaces are not wrapped"
             --forbid "GL_INVALID" --forbid "does not own this temporary stack")
     if(ARG_LEAK_CHECKED)
