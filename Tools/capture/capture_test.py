@@ -101,7 +101,7 @@ def run_sample(args, work, captures):
     # preferences to seed.
     if not args.data or stages_of(args.data):
         steps.append([args.builder, "seed", home + "/library/Preferences"] + sources +
-                     (["--play"] if args.play else []))
+                     (["--play"] if getattr(args, "play", False) else []))
     for step in steps:
         done = subprocess.run(step, capture_output=True, text=True, env=environment, timeout=600)
         if done.returncode != 0:
@@ -110,7 +110,7 @@ def run_sample(args, work, captures):
     command += getattr(args, "player_options", [])
     if args.stage:
         command += ["-stage", args.stage]
-    if args.events:
+    if getattr(args, "events", None):
         command += ["-events", os.path.abspath(args.events)]
     for tick, path in captures:
         command += ["-capture", "%d:%s" % (tick, path)]
