@@ -4,7 +4,8 @@
 #
 #   velto_add_capture_test(<name> PLAYER <target> BUILDER <target>
 #                          REFERENCES <folder> TICKS <tick>... [FRAMES <n>]
-#                          [DATA <source folder>] [STAGE <stage key>])
+#                          [DATA <source folder>] [STAGE <stage key>]
+#                          [EVENTS <events file>] [PLAY] [LEAK_CHECKED])
 #
 # registers <name>: the sample (or the content sources of DATA) is built by
 # BUILDER (velto-content) and played
@@ -14,9 +15,18 @@
 # mismatch the test's folder in the build tree gets tick_<tick>/actual.png and
 # diff.png. Run with VELTO_UPDATE_REFERENCES=1 in the environment, the test
 # writes the captures as the new references (scripts/update-captures.sh).
-# Without xvfb-run no such test is registered.
+# EVENTS plays the file's scripted touches and keys ("-events"); PLAY seeds a
+# person's run (no bot plays). LEAK_CHECKED runs the sanitizer build's programs with the leak checker on
+# (VELTO_LEAK_CHECKED_ENVIRONMENT). Without xvfb-run no such test is
+# registered.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 find_program(VELTO_XVFB_RUN xvfb-run)
+
+# The sanitizer environment of tests whose programs must end without a leak:
+# the game's program and the content builder. The suppressions name only
+# system libraries' own leaks (a windowed run's).
+set(VELTO_LEAK_CHECKED_ENVIRONMENT
+    "ASAN_OPTIONS=detect_stack_use_after_return=0;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/Classes/Tests/system_lsan.supp")
 
 if(VELTO_BUILD_TESTS)
     add_test(NAME capture_compare_tests
@@ -24,7 +34,8 @@ if(VELTO_BUILD_TESTS)
 endif()
 
 function(velto_add_capture_test name)
-    cmake_parse_arguments(PARSE_ARGV 1 ARG "" "PLAYER;BUILDER;REFERENCES;FRAMES;DATA;STAGE" "TICKS")
+    cmake_parse_arguments(PARSE_ARGV 1 ARG "LEAK_CHECKED;PLAY" "PLAYER;BUILDER;REFERENCES;FRAMES;DATA;STAGE;EVENTS"
+        "TICKS")
     if(NOT ARG_PLAYER OR NOT ARG_BUILDER OR NOT ARG_REFERENCES OR NOT ARG_TICKS)
         message(FATAL_ERROR "velto_add_capture_test(${name}): PLAYER, BUILDER, REFERENCES and TICKS are needed")
     endif()
@@ -45,14 +56,26 @@ function(velto_add_capture_test name)
     if(ARG_STAGE)
         set(stage --stage ${ARG_STAGE})
     endif()
+    set(events)
+    if(ARG_EVENTS)
+        set(events --events ${ARG_EVENTS})
+    endif()
+    if(ARG_PLAY)
+        list(APPEND events --play)
+    endif()
     # The window is the device profile's screen size; the X screen holds it.
     add_test(NAME ${name}
         COMMAND ${VELTO_XVFB_RUN} -a -s "-screen 0 1600x1000x24"
             ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/Tools/capture/capture_test.py
             --builder $<TARGET_FILE:${ARG_BUILDER}> --player $<TARGET_FILE:${ARG_PLAYER}>
             --work ${CMAKE_CURRENT_BINARY_DIR}/${name} --references ${ARG_REFERENCES} --ticks ${ticks} ${frames} ${data} ${stage}
+            ${events}
             --forbid "Failed to capture screen shot" --forbid "the shell's surfaces are not wrapped"
             --forbid "GL_INVALID" --forbid "does not own this temporary stack")
-    set_tests_properties(${name} PROPERTIES LABELS "gpu;windowed;capture" TIMEOUT 1800 ENVIRONMENT
-        "ASAN_OPTIONS=detect_stack_use_after_return=0:detect_leaks=0")
+    if(ARG_LEAK_CHECKED)
+        set(environment "${VELTO_LEAK_CHECKED_ENVIRONMENT}")
+    else()
+        set(environment "ASAN_OPTIONS=detect_stack_use_after_return=0:detect_leaks=0")
+    endif()
+    set_tests_properties(${name} PROPERTIES LABELS "gpu;windowed;capture" TIMEOUT 1800 ENVIRONMENT "${environment}")
 endfunction()

@@ -129,7 +129,7 @@ run_one() {
     local command=(env HOME="$run/home" XDG_DATA_HOME="$run/home/data" XDG_CACHE_HOME="$run/home/cache"
         XDG_CONFIG_HOME="$run/home/config" VELTO_LIBRARY_PATH="$run/home/library"
         VELTO_CACHES_PATH="$run/home/caches"
-        "ASAN_OPTIONS=detect_stack_use_after_return=0:detect_leaks=0:hard_rss_limit_mb=3072:max_allocation_size_mb=2048:allocator_may_return_null=0"
+        "ASAN_OPTIONS=detect_stack_use_after_return=0:hard_rss_limit_mb=3072:max_allocation_size_mb=2048:allocator_may_return_null=0"
         "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
         "$player" -batchmode -bundle "$run/bundle" -fakeclock -seed 7 -frames 700 -report -events "$events")
     (
@@ -188,8 +188,8 @@ fi
 
 rm -rf "$base" "$work/runs" "$work/results"
 mkdir -p "$base/home" "$work/runs" "$work/results" "$work/failures"
-# (The builder, like the player, keeps its script world to the end: no leak check.)
-export ASAN_OPTIONS=detect_stack_use_after_return=0:detect_leaks=0
+# The builder and the player end without a leak: the leak checker stays on.
+export ASAN_OPTIONS=detect_stack_use_after_return=0
 HOME=$base/home "$content" build "$base/bundle/Data" --data "$root/Data" >"$base/build.log" 2>&1 ||
     { cat "$base/build.log" >&2; exit 1; }
 HOME=$base/home "$content" seed "$base/Preferences" --data "$root/Data" >>"$base/build.log" 2>&1 ||

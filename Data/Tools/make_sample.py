@@ -132,6 +132,46 @@ def draw_star(path, marked):
     write_png(path, size, size, rows)
 
 
+def draw_tower_menu_button(path, kind):
+    """The face of a tower menu button: a round button with its sign in the
+    upper part, over which the button's price or refund is written below.
+    "upgrade": a white arrow up on green; "upgrade-locked": the same in grey
+    (not enough money, or the top level); "sell": a gold coin on red."""
+    import math
+    size = 64
+    centre = (size - 1) / 2.0
+    base = {"upgrade": (60, 165, 75), "upgrade-locked": (105, 105, 115), "sell": (185, 65, 50)}[kind]
+    rim = tuple(c // 2 for c in base)
+
+    def arrow(x, y):
+        # Its head from (32, 7) down to the row 27, 32 wide there; a stem below.
+        if 7 <= y <= 27 and abs(x - centre) <= (y - 7) * 0.8:
+            return True
+        return 27 <= y <= 38 and abs(x - centre) <= 5
+
+    rows = []
+    for y in range(size):
+        row = []
+        for x in range(size):
+            px, py = x, y
+            d = math.hypot(px - centre, py - centre)
+            cover = max(0.0, min(1.0, 31.5 - d))
+            if cover <= 0.0:
+                row.append((0, 0, 0, 0))
+                continue
+            colour = rim if d > 28.5 else base
+            if kind.startswith("upgrade") and arrow(px, py):
+                colour = (250, 250, 250) if kind == "upgrade" else (190, 190, 195)
+            elif kind == "sell":
+                coin = math.hypot(px - centre, py - 21.0)
+                if coin <= 12.5:
+                    colour = (170, 115, 20) if coin > 10.0 or (abs(px - centre) <= 1.5 and abs(py - 21.0) <= 6.5) \
+                        else (250, 205, 60)
+            row.append(colour + (int(round(255 * cover)),))
+        rows.append(row)
+    write_png(path, size, size, rows)
+
+
 # Block letters of the title, 5 x 7 cells each, "#" filled.
 TITLE_GLYPHS = {
     "T": ["#####", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."],
@@ -482,6 +522,9 @@ def shared_objects():
         children = [{"gameObject": name + " Range", "key": name + " Range",
                      "transform": {"m_LocalPosition": vec(0, 0.05, 0)},
                      "components": [filt("RangeDisc"), {"class": "MeshRenderer", "fields": {"m_Materials": ["Range Material"], "m_Enabled": False}},
+                                    # Shows the range while the tower's menu is open.
+                                    {"script": "tovanix.RendererFade", "fields": {
+                                        "targetRenderer": name + " Range/MeshRenderer", "color": colour(1.0, 0.95, 0.6, 0.0)}},
                                     {"script": "tovanix.TowerRange"}]}]
         if name in TOWER_GLOWS:
             children.append(glow_light(name + " Glow", TOWER_GLOWS[name]))
@@ -1184,22 +1227,42 @@ def gui_scene():
     objs.append({"gameObject": "Tower Buttons", "fields": {"m_Layer": GUI_LAYER}, "children": buttons})
     # The tower menu: parked out of view until a tapped tower opens it beside
     # itself, with the upgrade button up-left and the sell button up-right.
-    # Each button grows and shrinks through its own scale tween, so a hidden
+    # Each button shows its sign (an arrow up, grey when it cannot be bought;
+    # a coin) over its price or refund, written in its lower part. Each
+    # button grows and shrinks through its own scale tween, so a hidden
     # button has no size and its collider no area. The tween starts shown:
     # a tween that started hidden would switch the object off before the
     # button's own start-up ran, which then would only run at the first show
     # and hide the button again at once. The button hides it at start-up.
     # A button without faces of its own children draws its face on itself:
-    # the sell button shows, hides and takes presses by its own renderer.
-    def menu_button(bname, script, fields, faces, label):
-        own_face = [] if faces else [{"class": "MeshFilter"}, renderer(["Button Material"]),
+    # the sell button shows, hides and takes presses by its own renderer. Its
+    # ring, round the face, fills while the button is held; the sale needs
+    # the whole hold.
+    for face in ("Upgrade", "Upgrade Locked", "Sell"):
+        texture = "Tower Menu %s" % face
+        objs.append({"class": "Texture2D", "name": texture, "generate": {"texture": {
+            "png": "Textures/tower_menu_%s.png" % face.lower().replace(" ", "_")}}})
+        objs.append({"class": "Material", "name": texture + " Material", "fields": {
+            "m_Shader": ref("Transparent Textured"), "m_SavedProperties": {"m_TexEnvs": [["_MainTex", {
+                "m_Texture": texture, "m_Scale": {"x": 1, "y": 1}, "m_Offset": {"x": 0, "y": 0}}]]}}})
+    objs.append(mesh("Sell Ring Mesh", {"shape": "disc", "radius": 30, "innerRadius": 26, "segments": 48,
+                                        "plane": "xy"}))
+    objs.append({"class": "Material", "name": "Sell Ring Material", "fields": {
+        "m_Shader": ref("Transparent Textured"), "m_SavedProperties": {
+            "m_TexEnvs": [["_MainTex", {"m_Texture": ref("White"), "m_Scale": {"x": 1, "y": 1}, "m_Offset": {"x": 0, "y": 0}}]],
+            "m_Colors": [["_Color", colour(1.0, 0.85, 0.25, 1.0)]]}}})
+    button_size = 48
+
+    def menu_button(bname, script, fields, faces, label, own_material=None, children=()):
+        own_face = [] if faces else [{"class": "MeshFilter"}, renderer([own_material]),
                                      {"script": "tovanix.FastGUITextureC", "fields": {
-                                         "size": {"x": 40, "y": 40}, "anchor": 4, "uvMax": {"x": 1, "y": 1}}}]
+                                         "size": {"x": button_size, "y": button_size}, "anchor": 4,
+                                         "uvMax": {"x": 1, "y": 1}}}]
         return {"gameObject": bname, "fields": {"m_Layer": GUI_LAYER, "m_Tag": BUTTON_TAG},
-                "components": [box(40, 40)] + own_face + [{"script": "tovanix.ScaleTween", "fields": {"startHidden": False}},
-                               {"script": script, "fields": dict(fields, tween=bname + "/tovanix.ScaleTween",
-                                                                 label=label)}],
-                "children": faces + [gui_text(label, 0, 0, "", size=12)]}
+                "components": [box(button_size, button_size)] + own_face + [
+                    {"script": "tovanix.ScaleTween", "fields": {"startHidden": False}},
+                    {"script": script, "fields": dict(fields, tween=bname + "/tovanix.ScaleTween", label=label)}],
+                "children": faces + list(children) + [gui_text(label, 0, -13, "", size=12)]}
     objs.append({"gameObject": "Tower Menu", "fields": {"m_Layer": GUI_LAYER},
                  "transform": {"m_LocalPosition": vec(0, 10000, 0)},
                  "components": [{"script": "tovanix.TowerMenu", "fields": {
@@ -1210,11 +1273,19 @@ def gui_scene():
                      menu_button("Upgrade Button", "tovanix.GUIButtonUpgrade",
                                  {"affordableRenderer": "Upgrade Affordable/MeshRenderer",
                                   "unaffordableRenderer": "Upgrade Unaffordable/MeshRenderer"},
-                                 [gui_quad("Upgrade Affordable", 0, 0, 40, 40, "Button Material"),
-                                  gui_quad("Upgrade Unaffordable", 0, 0, 40, 40, "Panel Material", z=-0.2)],
+                                 [gui_quad("Upgrade Affordable", 0, 0, button_size, button_size,
+                                           "Tower Menu Upgrade Material"),
+                                  gui_quad("Upgrade Unaffordable", 0, 0, button_size, button_size,
+                                           "Tower Menu Upgrade Locked Material", z=-0.2)],
                                  "Upgrade Label"),
-                     menu_button("Sell Button", "tovanix.GuiButtonSell", {"sellEffectPrefab": ref("Sell Effect")},
-                                 [], "Sell Label")]})
+                     menu_button("Sell Button", "tovanix.GuiButtonSell",
+                                 {"sellEffectPrefab": ref("Sell Effect"), "ringRenderer": "Sell Ring/MeshRenderer",
+                                  "ring": "Sell Ring/tovanix.ProgressRing"},
+                                 [], "Sell Label", own_material="Tower Menu Sell Material",
+                                 children=[{"gameObject": "Sell Ring", "fields": {"m_Layer": GUI_LAYER},
+                                            "transform": {"m_LocalPosition": vec(0, 0, -0.5)},
+                                            "components": [filt("Sell Ring Mesh"), renderer(["Sell Ring Material"]),
+                                                           {"script": "tovanix.ProgressRing"}]}])]})
     objs.append({"gameObject": "Overlay", "fields": {"m_Layer": GUI_LAYER}, "components": [{"script": "tovanix.TweenBase"}]})
     # The pause menu: its buttons are its child colliders, by name.
     pause_buttons = []
@@ -2290,6 +2361,8 @@ def main():
     draw_coin_sheet(os.path.join(DATA, "Textures", "coin_sheet.png"))
     draw_title_picture(os.path.join(DATA, "Textures", "title.png"))
     draw_cover_picture(os.path.join(DATA, "Textures", "cover.png"))
+    for kind in ("upgrade", "upgrade-locked", "sell"):
+        draw_tower_menu_button(os.path.join(DATA, "Textures", "tower_menu_%s.png" % kind.replace("-", "_")), kind)
     write_json("content.json", manifest())
     write_json("globalgamemanagers.json", global_managers())
     write_json("globalgamemanagers.assets.json", {"objects": [{"class": "PreloadData", "key": "PreloadData", "pathID": 1}]})

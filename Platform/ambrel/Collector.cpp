@@ -5,8 +5,11 @@
 // RuntimeDrainFinalizers on the main thread: a finaliser frees engine records,
 // and doing that on whichever thread happened to trigger a collection would
 // race with the main thread.
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "Platform/ambrel/GcIncludes.h"
 #include "Platform/ambrel/ManagedException.h"
@@ -15,6 +18,17 @@
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Threads/SystemInfo.h"
 #include "Runtime/core/Threads/ThreadIdentity.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define AMBREL_COLLECTOR_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define AMBREL_COLLECTOR_LEAK_CHECKED 1
+#endif
+#endif
+#if defined(AMBREL_COLLECTOR_LEAK_CHECKED)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace ambrel
 {
@@ -300,6 +314,50 @@ void* AllocateTracked(size_t size)
     return memory;
 }
 } // namespace ambrel
+
+#if defined(AMBREL_COLLECTOR_LEAK_CHECKED)
+namespace
+{
+constexpr uintptr_t kLeakRootPageSize = 4096;
+
+void GC_CALLBACK NoteReachablePages(void* object, size_t bytes, void* data)
+{
+    std::vector<uintptr_t>& pages = *static_cast<std::vector<uintptr_t>*>(data);
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(object) & ~(kLeakRootPageSize - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(object) + (bytes == 0 ? 1 : bytes);
+    for (uintptr_t page = begin; page < end; page += kLeakRootPageSize)
+    {
+        if (pages.empty() || pages.back() != page)
+            pages.push_back(page);
+    }
+}
+
+void* EnumerateReachablePages(void* data)
+{
+    GC_enumerate_reachable_objects_inner(&NoteReachablePages, data);
+    return nullptr;
+}
+} // namespace
+#endif
+
+void ambrel::ShowLiveObjectsToLeakChecker()
+{
+#if defined(AMBREL_COLLECTOR_LEAK_CHECKED)
+    // Reachable as of the last collection, which the caller has just run.
+    std::vector<uintptr_t> pages;
+    GC_call_with_alloc_lock(&EnumerateReachablePages, &pages);
+    std::sort(pages.begin(), pages.end());
+    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+    for (size_t i = 0; i < pages.size();)
+    {
+        size_t j = i + 1;
+        while (j < pages.size() && pages[j] == pages[j - 1] + kLeakRootPageSize)
+            ++j;
+        __lsan_register_root_region(reinterpret_cast<const void*>(pages[i]), (j - i) * kLeakRootPageSize);
+        i = j;
+    }
+#endif
+}
 
 using namespace ambrel;
 

@@ -12,6 +12,17 @@
 #include "Platform/ambrel/RuntimeInternal.h"
 #include "Runtime/core/EngineLog.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define AMBREL_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define AMBREL_LEAK_CHECKED 1
+#endif
+#endif
+#if defined(AMBREL_LEAK_CHECKED)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace ambrel
 {
 namespace
@@ -19,14 +30,37 @@ namespace
 // Class records live in one reserved region so that IsClassRecord can answer
 // for any word (the liveness walk asks it about words of arbitrary objects,
 // with the other threads stopped, so it may neither lock nor dereference).
+// They are never freed: script objects of any class may live until the
+// process ends, and each points at its class.
 constexpr size_t kClassArenaBytes = size_t(256) << 20;
+// The leak checker scans globals, stacks and the malloc heap, not a mapped
+// region, so the heap blocks the records own (their names, fields, methods
+// and lists) would look lost to it. The part of the region in use is handed
+// to it as a root, a step at a time as the region fills, so it never reads
+// the reserved pages nothing has touched.
+constexpr size_t kClassArenaRootStep = size_t(1) << 20;
+static_assert(kClassArenaBytes % kClassArenaRootStep == 0, "the root steps tile the class region");
 
 struct ClassArena
 {
     char* base = nullptr;
     std::atomic<size_t> used{0};
+    size_t rootBytes = 0; // shown to the leak checker; guarded by the registration lock
 };
 ClassArena s_Arena;
+
+void ShowArenaToLeakChecker(size_t used)
+{
+#if defined(AMBREL_LEAK_CHECKED)
+    while (s_Arena.rootBytes < used && s_Arena.rootBytes < kClassArenaBytes)
+    {
+        __lsan_register_root_region(s_Arena.base + s_Arena.rootBytes, kClassArenaRootStep);
+        s_Arena.rootBytes += kClassArenaRootStep;
+    }
+#else
+    (void)used;
+#endif
+}
 
 std::recursive_mutex s_RegistrationMutex;
 int s_RegistrationDepth = 0; // guarded by the mutex
@@ -133,6 +167,7 @@ Class* NewClassRecord(Image* image, const char* nameSpace, const char* name)
                         nameSpace, name);
         return nullptr;
     }
+    ShowArenaToLeakChecker(offset + sizeof(Class));
     Class* klass = ::new (base + offset) Class();
     s_Arena.used.store(offset + sizeof(Class), std::memory_order_release);
     klass->m_Image = image;

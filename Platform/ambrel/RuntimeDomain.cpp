@@ -2,6 +2,7 @@
 // domain's unhandled-exception handlers.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 #include <tuple>
@@ -45,7 +46,10 @@ bool LocalsLiveOffTheStack()
 std::atomic<bool> s_Running{false};
 bool s_ShutDown = false;
 Domain* s_Domain = nullptr;
-std::vector<Assembly*> s_Assemblies; // guarded by the registration lock
+// The registered assemblies, owned here until the process ends (their images
+// and classes, which script objects point at, are never freed). Guarded by the
+// registration lock.
+std::vector<std::unique_ptr<Assembly>> s_Assemblies;
 Image* s_CorlibImage = nullptr;
 CorlibClasses s_CorlibClasses;
 std::vector<std::string> s_CommandLine;
@@ -66,10 +70,10 @@ std::string AssemblyNameOf(const char* name)
 
 Assembly* FindAssembly(const std::string& assemblyName)
 {
-    for (Assembly* assembly : s_Assemblies)
+    for (const std::unique_ptr<Assembly>& assembly : s_Assemblies)
     {
         if (assembly->assemblyName == assemblyName)
-            return assembly;
+            return assembly.get();
     }
     return nullptr;
 }
@@ -231,9 +235,8 @@ Domain* RuntimeApiInit(const char* rootDomainName)
         Assembly* corlib = FindAssembly(kCorlibAssembly);
         if (corlib == nullptr)
         {
-            corlib = new Assembly();
+            corlib = s_Assemblies.emplace_back(std::make_unique<Assembly>()).get();
             corlib->assemblyName = kCorlibAssembly;
-            s_Assemblies.push_back(corlib);
         }
         corlib->describe = &DescribeCorlibImage;
         LoadImage(corlib);
@@ -248,7 +251,22 @@ void RuntimeApiShutdown()
 {
     if (!s_Running.load(std::memory_order_acquire))
         return;
+    // Script objects that nothing holds any more may own engine records that
+    // only their finalisers free (a curve's keys, a coroutine's record): the
+    // heap is collected and finalised until a round finds nothing more, so
+    // those records do not outlive the runtime. A finaliser may drop the last
+    // hold on further objects, hence the rounds; they are bounded because the
+    // collector scans conservatively and may keep finding one more.
+    constexpr int kShutdownCollections = 8;
     RuntimeDrainFinalizers();
+    for (int round = 0; round < kShutdownCollections; ++round)
+    {
+        RuntimeApiGcCollect(0);
+        if (RuntimeDrainFinalizers() == 0)
+            break;
+    }
+    // What is still reachable now stays so until the process ends.
+    ShowLiveObjectsToLeakChecker();
     s_Running.store(false, std::memory_order_release);
     s_ShutDown = true;
 }
@@ -285,9 +303,8 @@ bool RuntimeRegisterImage(const char* assemblyName, ImageDescribeFunction descri
     }
     if (assembly == nullptr)
     {
-        assembly = new Assembly();
+        assembly = s_Assemblies.emplace_back(std::make_unique<Assembly>()).get();
         assembly->assemblyName = name;
-        s_Assemblies.push_back(assembly);
     }
     assembly->describe = describe;
     return true;
@@ -296,7 +313,7 @@ bool RuntimeRegisterImage(const char* assemblyName, ImageDescribeFunction descri
 const char* RuntimeApiRegisteredAssemblyName(size_t index)
 {
     RegistrationLock lock;
-    for (const Assembly* assembly : s_Assemblies)
+    for (const std::unique_ptr<Assembly>& assembly : s_Assemblies)
     {
         if (assembly->describe == nullptr || assembly->assemblyName == kCorlibAssembly)
             continue;

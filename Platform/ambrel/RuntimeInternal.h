@@ -146,4 +146,10 @@ void RecordStackTrace(System::Exception* exception);
 // The text of recorded addresses, one "  at <function>" line per frame from
 // the raise point to the script entry.
 std::string SymbolizeStackTrace(const int64_t* addresses, size_t count);
+// The leak checker scans stacks, globals and the malloc heap, not the
+// collected heap, so an engine record that a live script object owns (a
+// curve's keys held by a field of a singleton's instance) would look lost to
+// it at exit. Hands it the pages of the objects the last collection found
+// reachable, as roots; does nothing in builds without the checker.
+void ShowLiveObjectsToLeakChecker();
 } // namespace ambrel

@@ -306,6 +306,14 @@ Shader* Shader::GetErrorShader()
         return nullptr;
     found->EnsureParsed();
     s_ErrorShader = found;
+    // The first error shader's runtime becomes the default that every
+    // unsupported shader shares, kept until ReleaseDefaultRuntime. An error
+    // shader loaded again after the first was destroyed (clean-up destroys
+    // it before the materials that fall back to it) keeps its own runtime:
+    // taking it as the default would lose the shared one, which no shader
+    // frees.
+    if (s_DefaultRuntime != nullptr)
+        return s_ErrorShader;
     s_DefaultRuntime = found->m_Runtime;
     if (s_DefaultRuntime != nullptr && !s_DefaultRuntime->m_SubShaders.empty() &&
         !s_DefaultRuntime->m_SubShaders.front()->m_Passes.empty())

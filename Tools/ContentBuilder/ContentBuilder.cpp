@@ -163,9 +163,14 @@ void UseScriptImages(const dynamic_array<core::string>& names)
 }
 } // namespace
 
+namespace
+{
+int s_RuntimeStarted = 0; // 1 started, -1 failed or stopped
+}
+
 bool StartContentRuntime()
 {
-    static int s_Started = 0;
+    int& s_Started = s_RuntimeStarted;
     if (s_Started != 0)
         return s_Started > 0;
     s_Started = -1;
@@ -196,6 +201,14 @@ bool StartContentRuntime()
     UseScriptImages(RegisteredImageNames());
     s_Started = 1;
     return true;
+}
+
+void StopContentRuntime()
+{
+    if (s_RuntimeStarted != 1)
+        return;
+    s_RuntimeStarted = -1;
+    ShutdownScriptRuntime();
 }
 
 ContentBuilder::ContentBuilder(std::string sourceFolder)

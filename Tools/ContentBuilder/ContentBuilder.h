@@ -57,6 +57,10 @@ struct ContentReference;
 // registers its images and calls RunContentTool (ContentTool.h), which starts
 // it.
 bool StartContentRuntime();
+// Stops the script runtime StartContentRuntime started, once every builder is
+// gone: the script objects nothing holds are finalised, so the engine records
+// they own are freed. The runtime does not start again in this process.
+void StopContentRuntime();
 
 // The classes a source may name (assets' and components'), sorted.
 std::vector<std::string> ContentClassNames();

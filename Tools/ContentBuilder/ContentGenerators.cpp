@@ -584,43 +584,51 @@ public:
         Quad(tl, tr, br, bl);
     }
 
-    // A disc or ring at height y facing direction (+1 up, -1 down).
-    void Disc(float radius, float inner, int32_t segments, float y, float facing)
+    // A disc or ring at height y facing direction (+1 up, -1 down). A ring
+    // stores its outer rim, then its inner rim, each from angle 0 round, so
+    // that vertex i and i + segments + 1 lie at one angle. Upright, it stands
+    // in the xy plane facing -z (y is then its depth), from the top
+    // clockwise as seen from the side it faces.
+    void Disc(float radius, float inner, int32_t segments, float y, float facing, bool upright = false)
     {
-        const Vector3f normal(0.0f, facing, 0.0f);
-        const auto flat = [radius](float x, float z)
-        { return Vector2f(0.5f + x / (2 * radius), 0.5f + z / (2 * radius)); };
-        if (inner <= 0.0f)
-        {
-            const uint16_t centre = Vertex(Vector3f(0.0f, y, 0.0f), normal, Vector2f(0.5f, 0.5f));
-            uint16_t previous = 0;
-            for (int32_t i = 0; i <= segments; ++i)
-            {
-                const float angle = static_cast<float>(2 * kContentPi * i / segments);
-                const float x = radius * std::cos(angle);
-                const float z = radius * std::sin(angle);
-                const uint16_t rim = Vertex(Vector3f(x, y, z), normal, flat(x, z));
-                if (i > 0)
-                    Triangle(centre, previous, rim);
-                previous = rim;
-            }
-            return;
-        }
-        uint16_t previousOuter = 0, previousInner = 0;
-        for (int32_t i = 0; i <= segments; ++i)
+        const Vector3f normal = upright ? Vector3f(0.0f, 0.0f, -1.0f) : Vector3f(0.0f, facing, 0.0f);
+        const auto flat = [radius](float a, float b)
+        { return Vector2f(0.5f + a / (2 * radius), 0.5f + b / (2 * radius)); };
+        const auto rim = [&](float r, int32_t i)
         {
             const float angle = static_cast<float>(2 * kContentPi * i / segments);
             const float c = std::cos(angle);
             const float s = std::sin(angle);
-            const uint16_t outer = Vertex(Vector3f(radius * c, y, radius * s), normal, flat(radius * c, radius * s));
-            const uint16_t in = Vertex(Vector3f(inner * c, y, inner * s), normal, flat(inner * c, inner * s));
-            if (i > 0)
+            if (upright)
+                return Vertex(Vector3f(r * s, r * c, y), normal, flat(r * s, r * c));
+            return Vertex(Vector3f(r * c, y, r * s), normal, flat(r * c, r * s));
+        };
+        if (inner <= 0.0f)
+        {
+            const uint16_t centre =
+                Vertex(upright ? Vector3f(0.0f, 0.0f, y) : Vector3f(0.0f, y, 0.0f), normal, Vector2f(0.5f, 0.5f));
+            uint16_t previous = 0;
+            for (int32_t i = 0; i <= segments; ++i)
             {
-                Triangle(previousOuter, outer, in);
-                Triangle(previousOuter, in, previousInner);
+                const uint16_t point = rim(radius, i);
+                if (i > 0)
+                    Triangle(centre, previous, point);
+                previous = point;
             }
-            previousOuter = outer;
-            previousInner = in;
+            return;
+        }
+        const uint16_t firstOuter = static_cast<uint16_t>(m_Out.positions.size());
+        for (int32_t i = 0; i <= segments; ++i)
+            rim(radius, i);
+        const uint16_t firstInner = static_cast<uint16_t>(m_Out.positions.size());
+        for (int32_t i = 0; i <= segments; ++i)
+            rim(inner, i);
+        for (int32_t i = 1; i <= segments; ++i)
+        {
+            const auto outer = static_cast<uint16_t>(firstOuter + i);
+            const auto in = static_cast<uint16_t>(firstInner + i);
+            Triangle(static_cast<uint16_t>(outer - 1), outer, in);
+            Triangle(static_cast<uint16_t>(outer - 1), in, static_cast<uint16_t>(in - 1));
         }
     }
 
@@ -1108,7 +1116,8 @@ bool GenerateContentMesh(const rapidjson::Value& recipe, const std::string& path
     {
         double radius, inner;
         int32_t segments;
-        if (!OnlyMembers(recipe, {"shape", "color", "offset", "radius", "innerRadius", "segments"}, path, error) ||
+        if (!OnlyMembers(recipe, {"shape", "color", "offset", "radius", "innerRadius", "segments", "plane"}, path,
+                         error) ||
             !ReadNumber(recipe, "radius", kContentMinExtent, kContentMaxExtent, 0.5, radius, path, error) ||
             !ReadNumber(recipe, "innerRadius", 0, kContentMaxExtent, 0, inner, path, error) ||
             !ReadWhole(recipe, "segments", 3, kContentMaxSegments, 32, segments, path, error))
@@ -1118,7 +1127,16 @@ bool GenerateContentMesh(const rapidjson::Value& recipe, const std::string& path
             error = path + ".innerRadius: a ring's inner radius lies below its radius";
             return false;
         }
-        maker.Disc(static_cast<float>(radius), static_cast<float>(inner), segments, 0.0f, 1.0f);
+        const auto planeMember = recipe.FindMember("plane");
+        const std::string plane = planeMember == recipe.MemberEnd() ? "xz"
+                                  : planeMember->value.IsString()   ? planeMember->value.GetString()
+                                                                    : "";
+        if (plane != "xy" && plane != "xz")
+        {
+            error = path + ".plane: expected \"xy\" or \"xz\"";
+            return false;
+        }
+        maker.Disc(static_cast<float>(radius), static_cast<float>(inner), segments, 0.0f, 1.0f, plane == "xy");
     }
     else if (shape == "cylinder")
     {

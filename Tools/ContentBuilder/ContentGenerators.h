@@ -20,7 +20,12 @@
 //   {"shape": "box", "size": [x, y, z]}                      centred;
 //   {"shape": "disc", "radius": r, "segments": n}            in the xz plane
 //       facing +y, UVs mapped flat over the disc's square; "innerRadius": r0
-//       (0 < r0 < r) makes a ring, such as a range outline;
+//       (0 < r0 < r) makes a ring, such as a range outline: its outer rim's
+//       n + 1 vertices come first, then the inner rim's in the same order,
+//       so vertex i and i + n + 1 share an angle (what a tovanix.ProgressRing
+//       lights by vertex). "plane": "xy" stands it facing -z (a GUI ring),
+//       its rims starting at the top and running clockwise as that camera
+//       sees them;
 //   {"shape": "cylinder", "radius": r, "height": h, "segments": n}
 //       base at y = 0, both ends capped;
 //   {"shape": "sphere", "radius": r, "segments": n, "rings": m}  centred;

@@ -28,7 +28,9 @@ int Report(const std::string& error)
 }
 } // namespace
 
-int RunContentTool(int argc, char** argv, const char* defaultSourceFolder)
+namespace
+{
+int RunContentCommand(int argc, char** argv, const char* defaultSourceFolder)
 {
     if (argc < 2)
         return Usage();
@@ -111,4 +113,14 @@ int RunContentTool(int argc, char** argv, const char* defaultSourceFolder)
     std::printf("velto-content: %zu files, %zu objects, content hash %s\n", files.size(), builder.Objects().size(),
                 ContentBuilder::ContentHash(files).c_str());
     return 0;
+}
+} // namespace
+
+int RunContentTool(int argc, char** argv, const char* defaultSourceFolder)
+{
+    const int status = RunContentCommand(argc, argv, defaultSourceFolder);
+    // The script objects nothing holds are finalised, so the engine records
+    // they own are freed before the process ends.
+    StopContentRuntime();
+    return status;
 }

@@ -100,7 +100,8 @@ def run_sample(args, work, captures):
     # Sources without stages (a scene for the engine's player) have no game
     # preferences to seed.
     if not args.data or stages_of(args.data):
-        steps.append([args.builder, "seed", home + "/library/Preferences"] + sources)
+        steps.append([args.builder, "seed", home + "/library/Preferences"] + sources +
+                     (["--play"] if getattr(args, "play", False) else []))
     for step in steps:
         done = subprocess.run(step, capture_output=True, text=True, env=environment, timeout=600)
         if done.returncode != 0:
@@ -109,6 +110,8 @@ def run_sample(args, work, captures):
     command += getattr(args, "player_options", [])
     if args.stage:
         command += ["-stage", args.stage]
+    if getattr(args, "events", None):
+        command += ["-events", os.path.abspath(args.events)]
     for tick, path in captures:
         command += ["-capture", "%d:%s" % (tick, path)]
     played = subprocess.run(command, cwd=bundle, capture_output=True, text=True, env=environment,
@@ -134,6 +137,9 @@ def main():
     parser.add_argument("--references", required=True, help="the folder of the reviewed pictures")
     parser.add_argument("--ticks", required=True, help="the ticks to capture, comma-separated")
     parser.add_argument("--stage", help="the stage the run starts at (\"-stage\"; the build's first scene by default)")
+    parser.add_argument("--events", help="scripted touches and keys the run plays (\"-events\")")
+    parser.add_argument("--play", action="store_true",
+                        help="seed a person's run (\"velto-content seed --play\": no bot plays)")
     parser.add_argument("--frames", type=int, help="the run's frame limit (two past the last tick by default)")
     parser.add_argument("--tolerance", type=int, default=8, help="per-channel difference a pixel may have")
     parser.add_argument("--max-fraction", type=float, default=0.0002, help="fraction of pixels that may differ")

@@ -283,7 +283,7 @@ void TowerMenu::DescribeClass(ambrel::ClassBuilder<TowerMenu>& c)
         .VELTO_METHOD(TowerMenu, CloseFor, kTowerMenuVirtual)
         .VELTO_METHOD(TowerMenu, OnTowerSold, kTowerMenuVirtual)
         .VELTO_METHOD(TowerMenu, Reposition, kTowerMenuVirtual)
-        .VELTO_METHOD(TowerMenu, CloseAndHideRange)
+        .VELTO_METHOD(TowerMenu, CloseAndHideRange, kTowerMenuVirtual)
         .VELTO_METHOD(TowerMenu, Position)
         .VELTO_METHOD(TowerMenu, IsLocked)
         .VELTO_METHOD(TowerMenu, SetLocked);

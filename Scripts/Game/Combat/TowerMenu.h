@@ -64,7 +64,9 @@ public:
     virtual void CloseFor(Ref<Tower> target);
     virtual void OnTowerSold(Ref<Tower> sold);
     virtual void Reposition(Ref<Tower> target);
-    void CloseAndHideRange();
+    // Closes both buttons, hides the shown tower's range and forgets it: the
+    // tower is deselected (a tap elsewhere, the pause and hint buttons).
+    virtual void CloseAndHideRange();
     void Position();
     bool IsLocked() { return locked; }
     void SetLocked(bool value) { locked = value; }

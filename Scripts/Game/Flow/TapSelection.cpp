@@ -128,7 +128,9 @@ void TapSelection::Deselect()
 {
     if (!VeltoEngine::Object::Exists(selected))
         return;
-    TowerMenu::get_Instance()->Close();
+    // The tower is deselected: its menu closes and its range, shown while
+    // the menu was open, goes with it.
+    TowerMenu::get_Instance()->CloseAndHideRange();
     selected = nullptr;
 }
 

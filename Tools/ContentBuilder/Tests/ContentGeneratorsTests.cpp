@@ -141,6 +141,12 @@ const MeshCase kMeshCases[] = {
      {0.0005f, 0.0005f, 0.0005f}},
     {"Disc", R"({"shape": "disc", "radius": 2, "segments": 8})", 10, 8, {-2, 0, -2}, {2, 0, 2}},
     {"Ring", R"({"shape": "disc", "radius": 2, "innerRadius": 1.5, "segments": 8})", 18, 16, {-2, 0, -2}, {2, 0, 2}},
+    {"UprightRing",
+     R"({"shape": "disc", "radius": 2, "innerRadius": 1.5, "segments": 8, "plane": "xy"})",
+     18,
+     16,
+     {-2, -2, 0},
+     {2, 2, 0}},
     {"Cylinder",
      R"({"shape": "cylinder", "radius": 1, "height": 3, "segments": 8})",
      18 + 2 * 10,
@@ -215,6 +221,32 @@ TEST_F(ContentGeneratorsTest, QuadsFaceTheirPlanesWithTheirUVRectangle)
         EXPECT_FLOAT_EQ(gui.uvs[v].x, gui.positions[v].x < 0 ? 0.25f : 0.75f);
         EXPECT_FLOAT_EQ(gui.uvs[v].y, gui.positions[v].y > 0 ? 1.0f : 0.5f);
     }
+}
+
+// A ring keeps its outer rim before its inner one, vertex i of each at one
+// angle, as a progress ring lights them in pairs; an upright ring starts at
+// the top and runs clockwise for a camera looking along +z (x to the right).
+TEST_F(ContentGeneratorsTest, RingsStoreTheOuterRimThenTheInnerOneAngleByAngle)
+{
+    ASSERT_TRUE(Build(R"([{"class": "Mesh", "name": "flat", "generate": {"mesh": {"shape": "disc", "radius": 2,
+        "innerRadius": 1, "segments": 4}}}, {"class": "Mesh", "name": "gui", "generate": {"mesh": {"shape": "disc",
+        "radius": 2, "innerRadius": 1, "segments": 4, "plane": "xy"}}}])"))
+        << m_Builder->Error();
+    StoredMesh flat(*Made("flat"));
+    StoredMesh gui(*Made("gui"));
+    ASSERT_EQ(flat.positions.size(), 10u);
+    ASSERT_EQ(gui.positions.size(), 10u);
+    const Vector3f flatRim[5] = {{1, 0, 0}, {0, 0, 1}, {-1, 0, 0}, {0, 0, -1}, {1, 0, 0}};
+    const Vector3f guiRim[5] = {{0, 1, 0}, {1, 0, 0}, {0, -1, 0}, {-1, 0, 0}, {0, 1, 0}};
+    for (size_t i = 0; i < 5; ++i)
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_NEAR(flat.positions[i][k], 2 * flatRim[i][k], 1e-4f) << "outer " << i;
+            EXPECT_NEAR(flat.positions[i + 5][k], flatRim[i][k], 1e-4f) << "inner " << i;
+            EXPECT_NEAR(gui.positions[i][k], 2 * guiRim[i][k], 1e-4f) << "upright outer " << i;
+            EXPECT_NEAR(gui.positions[i + 5][k], guiRim[i][k], 1e-4f) << "upright inner " << i;
+        }
+    EXPECT_EQ(gui.normals[0], Vector3f(0, 0, -1));
 }
 
 // A skinned quad is stored with its identity bind poses and every vertex on
@@ -526,6 +558,9 @@ const BadRecipe kBadRecipes[] = {
     {"RingInsideOut",
      R"([{"class": "Mesh", "name": "m", "generate": {"mesh": {"shape": "disc", "radius": 1, "innerRadius": 1}}}])",
      "objects[0].generate.mesh.innerRadius: a ring's inner radius lies below its radius"},
+    {"DiscInAnUnknownPlane",
+     R"([{"class": "Mesh", "name": "m", "generate": {"mesh": {"shape": "disc", "plane": "yz"}}}])",
+     "objects[0].generate.mesh.plane: expected \"xy\" or \"xz\""},
     {"TooFewSegments", R"([{"class": "Mesh", "name": "m", "generate": {"mesh": {"shape": "disc", "segments": 2}}}])",
      "objects[0].generate.mesh.segments: expected a whole number from 3 to 256"},
     {"MeshOnATexture", R"([{"class": "Texture2D", "name": "t", "generate": {"mesh": {"shape": "box"}}}])",

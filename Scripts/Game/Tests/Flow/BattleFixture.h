@@ -144,6 +144,11 @@ public:
         Calls().push_back("TowerMenu.Close");
         m_Shown = nullptr;
     }
+    void CloseAndHideRange() override
+    {
+        Calls().push_back("TowerMenu.CloseAndHideRange");
+        m_Shown = nullptr;
+    }
     bool IsShowing(Ref<tovanix::Tower> asked) override
     {
         return m_Shown.GetObject() != nullptr && m_Shown.GetObject() == asked.GetObject();

@@ -291,7 +291,7 @@ TEST_F(TapSelectionTest, APressOnACoinBeforeATowerTapsTheCoinClosesTheMenuAndSel
     BuildField();
     OpenMenuOn(otherTower);
     PressAt(0.0f, 0.0f);
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"Screens.Down 0", "Tap Coin", "TowerMenu.Close"}));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"Screens.Down 0", "Tap Coin", "TowerMenu.CloseAndHideRange"}));
     EXPECT_EQ(tap->selected.GetObject(), nullptr);
 }
 
@@ -390,7 +390,7 @@ TEST_F(TapSelectionTest, TowerPressesSelectUnlessTheGuiTakesThemAndEmptyGroundDe
     // Empty ground: the selection is cleared and the answer is false.
     Calls().clear();
     EXPECT_FALSE(tap->SelectTowerAlongRay(VeltoEngine::Ray(Vector3(-6.0f, 10.0f, 0.0f), Vector3(0.0f, -1.0f, 0.0f))));
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"TowerMenu.Close", "TowerSelect.Hide"}));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"TowerMenu.CloseAndHideRange", "TowerSelect.Hide"}));
     EXPECT_EQ(tap->selected.GetObject(), nullptr);
 }
 
