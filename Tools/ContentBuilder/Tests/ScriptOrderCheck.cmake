@@ -10,19 +10,8 @@
 #   PLAYER    the game's program (tovanix)
 #   CONTENT   the scene's sources
 #   WORK      a scratch folder (replaced)
-file(REMOVE_RECURSE ${WORK})
-execute_process(COMMAND ${BUILDER} build ${WORK}/bundle/Data --data ${CONTENT} RESULT_VARIABLE status
-    OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 300)
-if(NOT status EQUAL 0)
-    message(FATAL_ERROR "velto-content build failed (${status}): ${out}${err}")
-endif()
-file(MAKE_DIRECTORY ${WORK}/home)
-set(ENV{HOME} ${WORK}/home)
-set(ENV{XDG_DATA_HOME} ${WORK}/home/data)
-set(ENV{XDG_CACHE_HOME} ${WORK}/home/cache)
-set(ENV{XDG_CONFIG_HOME} ${WORK}/home/config)
-set(ENV{VELTO_LIBRARY_PATH} ${WORK}/home/library)
-set(ENV{VELTO_CACHES_PATH} ${WORK}/home/caches)
+include(${CMAKE_CURRENT_LIST_DIR}/../../../cmake/PlayerRunSupport.cmake)
+velto_build_content_for_run(${BUILDER} ${WORK} ${CONTENT})
 execute_process(COMMAND ${PLAYER} -batchmode -fakeclock -trace -bundle ${WORK}/bundle -frames 20
     WORKING_DIRECTORY ${WORK}/bundle RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 300)
 set(text "${out}${err}")
