@@ -68,7 +68,9 @@ elseif(CHECK STREQUAL "wrong-input" OR CHECK STREQUAL "no-preload")
     if(CHECK STREQUAL "wrong-input")
         set(pieces "PlayerInitEngineNoGraphics settings: Failed to load InputManager (internal index #1)."
             "Most likely data file is corrupted, or built with mismatching"
-            "editor and platform support versions.\n   engine intialization failed\n")
+            "editor and platform support versions.\n"
+            # The file and object the manager was read from, then the shell's line.
+            "The InputManager was read from " "/globalgamemanagers, object (path ID) 2.\n   engine intialization failed\n")
     else()
         set(pieces "PlayerInitEngineGraphics: PreloadData is missing. It should always be there.\n   gfx intialization failed\n")
     endif()

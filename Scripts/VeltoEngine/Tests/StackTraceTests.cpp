@@ -168,7 +168,11 @@ TEST(StackTraceTest, AnUnhandledChainLogsEachExceptionOuterFirstThenStopsThrough
             VeltoEngine::UnhandledExceptionHandler::OnDomainUnhandledException(nullptr, Ref<System::Object>(chain)),
             StackTraceTrapped);
         const std::vector<CapturedLogEntry> entries = log.Entries();
-        ASSERT_EQ(entries.size(), 3u);
+        // The three exceptions, then the player's report of the one nothing
+        // caught before it stops.
+        ASSERT_EQ(entries.size(), 4u);
+        EXPECT_EQ(entries[3].message.rfind("Uncaught script exception System.InvalidOperationException (outer)", 0), 0u)
+            << entries[3].message;
         // Each entry is described by its own chain: only the outermost one's
         // trace shows the outer exception rethrown, only the first two the
         // middle one.
@@ -187,7 +191,9 @@ TEST(StackTraceTest, AnUnhandledChainLogsEachExceptionOuterFirstThenStopsThrough
     EXPECT_THROW(VeltoEngine::UnhandledExceptionHandler::OnDomainUnhandledException(
                      nullptr, Ref<System::Object>(System::String::New("thrown, but no exception"))),
                  StackTraceTrapped);
-    EXPECT_TRUE(log.Entries().empty());
+    // No exception to log: only the report that the player stops.
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].message.rfind("Uncaught script exception", 0), 0u) << log.Entries()[0].message;
     crash = GetScriptCrashInfo();
     EXPECT_TRUE(crash.recorded);
     EXPECT_EQ(crash.type + "|" + crash.message, "|");
