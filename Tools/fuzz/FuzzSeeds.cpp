@@ -65,6 +65,7 @@
 #include "Runtime/particles/ParticleRenderer.h"
 #include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/particles/ParticleSystemBlock.h"
+#include "Runtime/platform/AssetCatalogFileSystem.h"
 #include "Runtime/platform/InputManager.h"
 #include "Runtime/platform/web/HeaderMap.h"
 #include "Runtime/renderers/LineParameters.h"
@@ -2074,6 +2075,18 @@ void AnalyticsTextSeeds()
     WriteSeed("analytics_texts", "values-empty-userid", Prefixed({1}, Text(header.ToJson().c_str())));
 }
 
+// Catalog paths as the handler itself makes them from asset names.
+void AssetCatalogSeeds()
+{
+    AssetCatalogFileSystemHandler handler("res:", "/nonexistent");
+    int index = 0;
+    for (const char* name : {"x", "icons/launch.png", "/x", "res:", "empty", "icons/../x", "", "missing"})
+    {
+        const core::string path = handler.ToAbsolutePath(name);
+        WriteSeed("asset_catalog_paths", "path" + std::to_string(index++), Text(path.c_str()));
+    }
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -2093,7 +2106,7 @@ int main(int argc, char** argv)
           "renderer_settings", "audio_objects",     "substance_files",  "gi_files"})
         MakeFolder(s_Root + "/" + target);
     for (const char* target : {"stored_settings", "preferences", "cached_downloads", "network_packets",
-                               "analytics_archive", "analytics_texts"})
+                               "analytics_archive", "analytics_texts", "asset_catalog_paths"})
         MakeFolder(s_Root + "/" + target);
     ArchiveSeeds();
     SerializeSeeds();
@@ -2127,6 +2140,7 @@ int main(int argc, char** argv)
     NetworkPacketSeeds();
     AnalyticsArchiveSeeds();
     AnalyticsTextSeeds();
+    AssetCatalogSeeds();
     // The script objects the seeds made, once no frame of them is left.
     FuzzCollectScriptGarbage();
     return s_Failures == 0 ? 0 : 1;
