@@ -202,6 +202,14 @@ void Transform::RepairChildLinksBelow()
 void Transform::RepairStoredHierarchyLinks()
 {
     BreakFatherLoop();
+    // Each transform on the way up is listed by its father, as its own check
+    // will list it: a tree is built from the root down, and would leave out a
+    // transform whose father does not list it.
+    for (Transform* t = this; t->m_Father != nullptr; t = t->m_Father)
+    {
+        if (t->m_Father->FindChild(t) == t->m_Father->m_Children.size())
+            t->m_Father->m_Children.PushBack(t);
+    }
     GetRoot()->RepairChildLinksBelow();
 }
 
@@ -209,9 +217,10 @@ void Transform::MergeDuplicateTransform(Transform& d, Transform& keep, bool with
 {
     d.EnsureTransformTree();
     keep.EnsureTransformTree();
-    const Vector3f position = d.GetLocalPosition();
-    const Quaternionf rotation = d.GetLocalRotation();
-    const Vector3f scale = d.GetLocalScale();
+    // Without a tree (none could be allocated) the stored values are the local ones.
+    const Vector3f position = d.m_Tree != nullptr ? d.GetLocalPosition() : d.m_LocalPosition;
+    const Quaternionf rotation = d.m_Tree != nullptr ? d.GetLocalRotation() : d.m_LocalRotation;
+    const Vector3f scale = d.m_Tree != nullptr ? d.GetLocalScale() : d.m_LocalScale;
     d.ReleaseTransformTree();
     keep.ReleaseTransformTree();
 
@@ -251,7 +260,13 @@ void Transform::MergeDuplicateTransform(Transform& d, Transform& keep, bool with
     d.m_Children.Clear();
 
     keep.BuildTransformTree();
-    if (withLocalValues)
+    if (withLocalValues && keep.m_Tree == nullptr)
+    {
+        keep.m_LocalPosition = position;
+        keep.m_LocalRotation = rotation;
+        keep.m_LocalScale = scale;
+    }
+    else if (withLocalValues)
     {
         keep.SetLocalPositionNoNotify(position);
         keep.SetLocalRotationNoNotify(rotation);
