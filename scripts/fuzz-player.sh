@@ -2,6 +2,7 @@
 # Plays damaged copies of the sample's data in the real game under the
 # sanitizers:
 #   scripts/fuzz-player.sh [options] [N] [SEED]
+#   scripts/fuzz-player.sh --saves [options] [N] [SEED]
 # builds the sample's data folder and the seeded preferences once, then for
 # each of the N mutants (seeds SEED .. SEED+N-1; defaults 100 and 1) damages
 # one file of a copy of the data (Tools/fuzz/player_mutate.py: inside
@@ -24,6 +25,19 @@
 # log and the command that replays the run); passed runs leave nothing. The
 # last line gives the counts; the exit status is 1 when a run crashed, hung or
 # went over memory (and for a refused or script-exception run with --strict).
+#
+# With --saves the data stays sound and each run damages the seeded
+# preferences instead (Tools/fuzz/prefs_mutate.py: a value of the wrong type,
+# NaN or an infinity, a huge number or string, a missing or duplicated key, a
+# deep nesting, the file cut short, flipped bytes) and plays the same way from
+# the title. Such a run passes only when the player ends with 0, 3 or 4, no
+# sanitizer report, the first stage started ("Level: stage"), every damaged key
+# is named by a logged line (the preferences' dropped entry, or the game's
+# reset of a damaged saved value; a huge text is a well-formed value and needs
+# none), and, when the run ended as a run on the sound preferences does, every
+# seeded key that run keeps and that was not damaged is still stored at the
+# end; otherwise it is kept as "no-stage", "unlogged" or
+# "lost" (a status 1 is a crash here: the game must start every time).
 #
 # Options:
 #   --player PATH    the game's program (default build/test/Scripts/Game/tovanix,
@@ -52,6 +66,7 @@ jobs=3
 kept=
 one=
 strict=0
+saves=0
 while [ $# -gt 0 ]; do
     case "$1" in
         --player) player=$2; shift 2 ;;
@@ -60,6 +75,7 @@ while [ $# -gt 0 ]; do
         --jobs) jobs=$2; shift 2 ;;
         --kept) kept=$2; shift 2 ;;
         --strict) strict=1; shift ;;
+        --saves) saves=1; shift ;;
         --one) one=$2; shift 2 ;; # internal: one run (seed, or kept:<folder>)
         -*) echo "usage: scripts/fuzz-player.sh [--player P] [--content C] [--work W] [--jobs J] [--kept D] [N] [SEED]" >&2
             exit 2 ;;
@@ -96,8 +112,45 @@ content=$(realpath "$content")
 mkdir -p "$work"
 work=$(realpath "$work")
 mutate=$root/Tools/fuzz/player_mutate.py
+prefs_mutate=$root/Tools/fuzz/prefs_mutate.py
 events=$root/Data/run_events.txt
 base=$work/base
+
+# The checks of a damaged-preferences run that ended well: the stage started,
+# each damaged key is named in the log, no undamaged key is lost.
+saves_outcome() {
+    python3 - "$1" "$2/log" "$base/Preferences/preferences.json" "$2/home/library/Preferences/preferences.json" \
+        "$3" <<'EOF'
+import json, os, sys
+description, log_path, seeded_path, final_path, status = sys.argv[1:]
+log = open(log_path, encoding="utf-8", errors="replace").read()
+if "Level: stage" not in log:
+    print("no-stage"); sys.exit()
+damaged = json.loads(description.rsplit(" keys:", 1)[1]) if " keys:" in description else []
+kind = description.split(": ", 1)[1].split(" ", 1)[0]
+# (A huge text is a well-formed value: only its bounds are tested.)
+if kind in ("type", "nan", "huge-number", "nesting"):
+    for key in damaged:
+        named = ('"%s"' % key) in log or "SaveManager: the saved value of" in log
+        if not named:
+            print("unlogged"); sys.exit()
+try:
+    final = json.load(open(final_path, encoding="utf-8"))
+except (OSError, ValueError):
+    final = None
+seeded = json.load(open(seeded_path, encoding="utf-8"))
+# The keys a run on sound preferences still stores at its end (the game deletes some itself).
+kept = json.load(open(os.path.join(os.path.dirname(os.path.dirname(seeded_path)), "kept-keys.json"), encoding="utf-8"))
+whole_file = kind in ("cut", "bytes")
+# A damaged value may change how the battle goes (a default setting, another
+# end), and the game deletes keys of its own at a battle's end: the keys are
+# compared only for a run that ended as the run on sound preferences did.
+same_end = status == open(os.path.join(os.path.dirname(os.path.dirname(seeded_path)), "clean-status")).read().strip()
+if not whole_file and same_end and (final is None or any(k not in final for k in seeded if k in kept and k not in damaged)):
+    print("lost"); sys.exit()
+print("passed")
+EOF
+}
 
 # One run: damages a copy of the data, plays it, and writes the outcome to
 # results/<name>: passed, crashed, hung, over-memory, with what was damaged.
@@ -123,6 +176,8 @@ run_one() {
             fi
         done
         description="kept $(basename "$folder"): $(cd "$folder" && ls | tr '\n' ' ')"
+    elif [ "$saves" = 1 ]; then
+        description="preferences.json: $(python3 "$prefs_mutate" "$name" "$run/home/library/Preferences/preferences.json")"
     else
         description=$(python3 "$mutate" "$name" "$run/bundle/Data")
     fi
@@ -155,6 +210,11 @@ run_one() {
     else
         outcome=crashed
     fi
+    if [ "$saves" = 1 ] && [ "$outcome" = passed ]; then
+        outcome=$(saves_outcome "$description" "$run" "$status")
+    elif [ "$saves" = 1 ] && [ "$outcome" = refused ]; then
+        outcome=crashed
+    fi
     printf '%s status %s: %s\n' "$outcome" "$status" "$description" >"$work/results/$name"
     if [ "$outcome" = passed ]; then
         rm -rf "$run" "$work/failures/$name"
@@ -166,13 +226,18 @@ run_one() {
     damaged=${description%%:*}
     [[ -n "${folder:-}" ]] && damaged=
     [[ -n "$damaged" && -f "$run/bundle/Data/$damaged" ]] && cp "$run/bundle/Data/$damaged" "$keep/"
+    [ "$saves" = 1 ] && cp "$run/home/library/Preferences/preferences.json" "$keep/preferences-at-exit.json" 2>/dev/null || true
+    if [ "$saves" = 1 ]; then
+        cp "$base/Preferences/preferences.json" "$keep/preferences-damaged.json"
+        python3 "$prefs_mutate" "$name" "$keep/preferences-damaged.json" >/dev/null
+    fi
     cp "$run/log" "$keep/log"
     {
         echo "# $outcome (status $status): $description"
         if [[ -n "${folder:-}" ]]; then
             echo "scripts/fuzz-player.sh --player $player --kept $(dirname "$folder") 0"
         else
-            echo "scripts/fuzz-player.sh --player $player 1 $name"
+            echo "scripts/fuzz-player.sh --player $player $([ "$saves" = 1 ] && echo "--saves ")1 $name"
         fi
         echo "# or by hand, in a copy of $base/bundle with the damaged file:"
         printf '%q ' "${command[@]}"
@@ -195,6 +260,26 @@ HOME=$base/home "$content" build "$base/bundle/Data" --data "$root/Data" >"$base
 HOME=$base/home "$content" seed "$base/Preferences" --data "$root/Data" >>"$base/build.log" 2>&1 ||
     { cat "$base/build.log" >&2; exit 1; }
 
+if [ "$saves" = 1 ]; then
+    # One run on the sound preferences: which seeded keys it still stores at its end.
+    clean=$work/runs/clean
+    mkdir -p "$clean/home/library"
+    cp -al "$base/bundle" "$clean/bundle"
+    cp -r "$base/Preferences" "$clean/home/library/Preferences"
+    (cd "$clean/bundle" && env HOME="$clean/home" XDG_DATA_HOME="$clean/home/data" XDG_CACHE_HOME="$clean/home/cache" \
+        XDG_CONFIG_HOME="$clean/home/config" VELTO_LIBRARY_PATH="$clean/home/library" VELTO_CACHES_PATH="$clean/home/caches" \
+        "$player" -batchmode -bundle "$clean/bundle" -fakeclock -seed 7 -frames 700 -report -events "$events") \
+        >"$clean/log" 2>&1 && clean_status=0 || clean_status=$?
+    if [ "$clean_status" != 0 ] && [ "$clean_status" != 3 ] && [ "$clean_status" != 4 ]; then
+        echo "scripts/fuzz-player.sh: the run on sound preferences failed (see $clean/log)" >&2
+        exit 1
+    fi
+    echo "$clean_status" >"$base/clean-status"
+    python3 -c 'import json, sys; json.dump(list(json.load(open(sys.argv[1]))), open(sys.argv[2], "w"))' \
+        "$clean/home/library/Preferences/preferences.json" "$base/kept-keys.json"
+    rm -rf "$clean"
+fi
+
 # Whether the player has AddressSanitizer (its address space is bounded by
 # its options, not by ulimit -v).
 asan=$(nm -D "$player" 2>/dev/null | grep -c __asan_init || true)
@@ -212,11 +297,12 @@ fi
 if [ ${#names[@]} -gt 0 ]; then
     # (The runs' own shell reports of a signal go to runner.log.)
     printf '%s\n' "${names[@]}" | xargs -P "$jobs" -I{} "$0" --player "$player" --content "$content" --work "$work" \
-        --one {} 2>>"$work/runner.log"
+        $([ "$saves" = 1 ] && echo --saves) --one {} 2>>"$work/runner.log"
 fi
 
 total=0
-declare -A counts=([passed]=0 [refused]=0 [script-exception]=0 [crashed]=0 [hung]=0 [over-memory]=0)
+declare -A counts=([passed]=0 [refused]=0 [script-exception]=0 [crashed]=0 [hung]=0 [over-memory]=0 [no-stage]=0
+    [unlogged]=0 [lost]=0)
 for result in "$work"/results/*; do
     [ -f "$result" ] || continue
     outcome=$(cut -d' ' -f1 "$result")
@@ -226,7 +312,8 @@ for result in "$work"/results/*; do
 done
 echo "fuzz-player: $total runs: ${counts[passed]} passed, ${counts[refused]} refused at start-up," \
     "${counts[script-exception]} ended by a script exception, ${counts[crashed]} crashed, ${counts[hung]} hung," \
-    "${counts[over-memory]} over memory (failures kept in $work/failures)"
+    "${counts[over-memory]} over memory$([ "$saves" = 1 ] && echo ", ${counts[no-stage]} without the stage," \
+        "${counts[unlogged]} with an unlogged damaged key, ${counts[lost]} with a lost key") (failures kept in $work/failures)"
 allowed=${counts[passed]}
 [ "$strict" = 1 ] || allowed=$((allowed + ${counts[refused]} + ${counts[script-exception]}))
 [ "$total" -eq "$allowed" ] && [ "$total" -eq "${#names[@]}" ]

@@ -91,6 +91,7 @@ void Transform::BreakFatherLoop()
 
 void Transform::CheckConsistency()
 {
+    const bool bound = GetGameObject() != nullptr;
     Velto::Component::CheckConsistency();
 
     float* values[] = {&m_LocalRotation.x, &m_LocalRotation.y, &m_LocalRotation.z, &m_LocalRotation.w,
@@ -109,10 +110,47 @@ void Transform::CheckConsistency()
         q = Quaternionf(q.x / length, q.y / length, q.z / length, q.w / length);
 
     BreakFatherLoop();
+    if (bound && GetGameObject() == nullptr && LeaveHierarchyWithoutGameObject())
+        return;
     if (m_Father != nullptr && m_Father->FindChild(this) == m_Father->m_Children.size())
         m_Father->m_Children.PushBack(this);
 
     RemoveBadChildLinks();
+}
+
+// A transform detached from a game object that does not list it is never
+// destroyed with a hierarchy: the destruction of its root
+// would skip it, free the tree, and leave the game objects below it bound to
+// the freed tree. It leaves its father, its children become roots, and a tree
+// already built over the old links is released (the next use builds one).
+bool Transform::LeaveHierarchyWithoutGameObject()
+{
+    if (m_Father == nullptr && m_Children.empty())
+        return false;
+    EngineLog("CheckConsistency: Transform has no game object; it leaves its hierarchy", 0, __FILE__, __LINE__,
+              kLogModeError, GetInstanceID());
+    if (m_Tree != nullptr)
+        ReleaseTransformTree();
+    if (Transform* father = m_Father)
+    {
+        m_Father = nullptr;
+        for (size_t i = father->m_Children.size(); i-- > 0;)
+        {
+            if (father->m_Children[i] == this)
+                father->m_Children.Erase(i);
+        }
+    }
+    for (Transform* child : m_Children)
+    {
+        if (child != nullptr && child->m_Father == this)
+        {
+            if (child->m_Tree != nullptr)
+                child->ReleaseTransformTree();
+            child->m_Father = nullptr;
+        }
+    }
+    m_Children.Clear();
+    return true;
 }
 
 void Transform::RemoveBadChildLinks()
@@ -164,6 +202,14 @@ void Transform::RepairChildLinksBelow()
 void Transform::RepairStoredHierarchyLinks()
 {
     BreakFatherLoop();
+    // Each transform on the way up is listed by its father, as its own check
+    // will list it: a tree is built from the root down, and would leave out a
+    // transform whose father does not list it.
+    for (Transform* t = this; t->m_Father != nullptr; t = t->m_Father)
+    {
+        if (t->m_Father->FindChild(t) == t->m_Father->m_Children.size())
+            t->m_Father->m_Children.PushBack(t);
+    }
     GetRoot()->RepairChildLinksBelow();
 }
 
@@ -171,9 +217,10 @@ void Transform::MergeDuplicateTransform(Transform& d, Transform& keep, bool with
 {
     d.EnsureTransformTree();
     keep.EnsureTransformTree();
-    const Vector3f position = d.GetLocalPosition();
-    const Quaternionf rotation = d.GetLocalRotation();
-    const Vector3f scale = d.GetLocalScale();
+    // Without a tree (none could be allocated) the stored values are the local ones.
+    const Vector3f position = d.m_Tree != nullptr ? d.GetLocalPosition() : d.m_LocalPosition;
+    const Quaternionf rotation = d.m_Tree != nullptr ? d.GetLocalRotation() : d.m_LocalRotation;
+    const Vector3f scale = d.m_Tree != nullptr ? d.GetLocalScale() : d.m_LocalScale;
     d.ReleaseTransformTree();
     keep.ReleaseTransformTree();
 
@@ -213,7 +260,13 @@ void Transform::MergeDuplicateTransform(Transform& d, Transform& keep, bool with
     d.m_Children.Clear();
 
     keep.BuildTransformTree();
-    if (withLocalValues)
+    if (withLocalValues && keep.m_Tree == nullptr)
+    {
+        keep.m_LocalPosition = position;
+        keep.m_LocalRotation = rotation;
+        keep.m_LocalScale = scale;
+    }
+    else if (withLocalValues)
     {
         keep.SetLocalPositionNoNotify(position);
         keep.SetLocalRotationNoNotify(rotation);

@@ -446,6 +446,46 @@ void JsonFieldSeeds(::MonoBehaviour& behaviour)
 }
 } // namespace
 
+// The classes no scene of ours holds, each made with its defaults and stored
+// alone; the canvas also as its version 2 stored it (the tolerant read's
+// upgrade of the extra shader channels).
+void StandaloneObjectSeeds()
+{
+    for (const char* name :
+         {"Canvas", "CanvasGroup", "CanvasRenderer", "Cubemap", "FlareLayer", "VeltoAnalyticsManager"})
+    {
+        const RuntimeClassInfo* classInfo = FindClassByName(name, 0);
+        if (classInfo == nullptr)
+        {
+            std::fprintf(stderr, "velto_fuzz_stored_object_seeds: no class %s\n", name);
+            ++s_Failures;
+            continue;
+        }
+        Object* object = Object::Produce(classInfo, 0, kMemBaseObject, kCreateObjectDefault);
+        object->Reset();
+        OneObjectSeeds("alone", 0, *object);
+        if (std::strcmp(name, "Canvas") == 0)
+        {
+            TypeTree tree;
+            BuildObjectTypeTree(*object, tree, kTransferNoOptions);
+            const ByteArray native = WriteWith([&](DirectBinaryWrite& transfer) { object->Transfer(transfer); });
+            Bytes flat = FlatTree(tree);
+            // The root entry's version, the first field after the two counts.
+            const int16_t older = 2;
+            std::memcpy(flat.data() + 8, &older, sizeof(older));
+            size_t index = 0;
+            while (std::strcmp(kStoredClassNames[index], name) != 0)
+                ++index;
+            Bytes tolerant{static_cast<uint8_t>((index << 2) | kFuzzStoredOneObject), 2};
+            AppendBigEndian32(tolerant, static_cast<uint32_t>(flat.size()));
+            Append(tolerant, flat.data(), flat.size());
+            Append(tolerant, native.data(), native.size());
+            WriteSeed("object-Canvas-alone-version2-tolerant", tolerant);
+        }
+        DestroyObject(object);
+    }
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -506,6 +546,7 @@ int main(int argc, char** argv)
     for (const StoredFile* file : {&level, &shared, &settings, &preload})
         for (const auto& entry : file->Objects())
             OneObjectSeeds(file->Name(), entry.first, *entry.second);
+    StandaloneObjectSeeds();
     JsonFieldSeeds(*behaviour);
     ScriptChainSeed();
     // The script instance's style frees its record in its finaliser.

@@ -6,15 +6,28 @@
 // scene and settings paths under the names the player gives them.
 #include <cstddef>
 
+// The last six are classes no scene of the seeds holds, each read alone; new
+// classes go at the end, so that the selectors of the others stay as they were.
 inline constexpr const char* kStoredClassNames[] = {
-    "GameObject",     "Transform",        "RectTransform",   "MonoBehaviour",
-    "MonoScript",     "TextAsset",        "MonoManager",     "RuntimeInitializeOnLoadManager",
-    "AssetBundle",    "PreloadData",      "ResourceManager", "PlayerSettings",
-    "BuildSettings",  "InputManager",     "TimeManager",     "DelayedCallManager",
-    "PhysicsManager", "BoxCollider",      "SphereCollider",  "MeshCollider",
-    "Rigidbody",      "Animation",        "AnimationClip",   "MeshFilter",
-    "GUILayer",       "TextMesh",         "ScriptMapper",    "TagManager",
-    "AudioManager",   "GraphicsSettings", "QualitySettings", "Camera",
+    "GameObject",      "Transform",
+    "RectTransform",   "MonoBehaviour",
+    "MonoScript",      "TextAsset",
+    "MonoManager",     "RuntimeInitializeOnLoadManager",
+    "AssetBundle",     "PreloadData",
+    "ResourceManager", "PlayerSettings",
+    "BuildSettings",   "InputManager",
+    "TimeManager",     "DelayedCallManager",
+    "PhysicsManager",  "BoxCollider",
+    "SphereCollider",  "MeshCollider",
+    "Rigidbody",       "Animation",
+    "AnimationClip",   "MeshFilter",
+    "GUILayer",        "TextMesh",
+    "ScriptMapper",    "TagManager",
+    "AudioManager",    "GraphicsSettings",
+    "QualitySettings", "Camera",
+    "Canvas",          "CanvasGroup",
+    "CanvasRenderer",  "Cubemap",
+    "FlareLayer",      "VeltoAnalyticsManager",
 };
 inline constexpr size_t kStoredClassCount = sizeof(kStoredClassNames) / sizeof(kStoredClassNames[0]);
 

@@ -497,6 +497,43 @@ TEST_F(TransformSerializationTest, ComponentItsGameObjectDoesNotListIsDetached)
         capture.Errors());
     EXPECT_EQ(0u, owner->GetComponentCount());
 }
+
+// A damaged component list leaves a transform in the middle of a hierarchy
+// without its game object; the hierarchy's destruction would skip it and free
+// the tree under the game objects below it. It leaves the hierarchy instead.
+TEST_F(TransformSerializationTest, ATransformWithoutGameObjectLeavesItsHierarchy)
+{
+    Transform* father = Make<Transform>();
+    Transform* orphan = Make<Transform>();
+    Transform* child = Make<Transform>();
+    MakeGameObject("father", {father});
+    GameObject* childObject = MakeGameObject("child", {child});
+    GameObject* owner = MakeGameObject("lists nothing", {});
+    father->AppendChildLink(orphan);
+    orphan->AppendChildLink(child);
+    ByteArray bytes = WriteWith([&](DirectBinaryWrite& t) { orphan->Transfer(t); });
+    const InstanceID storedOwner = owner->GetInstanceID();
+    std::memcpy(bytes.data(), &storedOwner, sizeof(storedOwner));
+    ASSERT_TRUE(ReadWith<DirectBinaryRead>(bytes, [&](DirectBinaryRead& t) { orphan->Transfer(t); }));
+    ASSERT_EQ(orphan, child->GetParent());
+    father->EnsureTransformTree();
+
+    ScopedLogCapture capture;
+    orphan->CheckConsistency();
+    EXPECT_EQ(nullptr, orphan->GetGameObject());
+    EXPECT_EQ(nullptr, orphan->GetParent());
+    EXPECT_TRUE(orphan->GetChildren().empty());
+    EXPECT_TRUE(father->GetChildren().empty());
+    EXPECT_EQ(nullptr, child->GetParent());
+    EXPECT_EQ(childObject, child->GetGameObject());
+    EXPECT_EQ(
+        (std::vector<std::string>{"CheckConsistency: Component is not listed by its game object; detached from it",
+                                  "CheckConsistency: Transform has no game object; it leaves its hierarchy"}),
+        capture.Errors());
+    // Each part builds a tree of its own.
+    EXPECT_EQ(1, child->EnsureTransformTree().CountHierarchy());
+    EXPECT_EQ(1, father->EnsureTransformTree().CountHierarchy());
+}
 } // namespace
 
 namespace

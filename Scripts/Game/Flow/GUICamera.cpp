@@ -209,6 +209,22 @@ void GUICamera::Awake()
         if (!VeltoEngine::Object::Exists(button))
             continue;
         button->get_gameObject()->SetActive(false);
+        // A damaged scene may leave a button without its prefab, or two
+        // buttons with one: such a button is left out of the bar, logged, so
+        // that the rest of the GUI still wakes.
+        if (!VeltoEngine::Object::Exists(button->towerPrefab))
+        {
+            VeltoEngine::Debug::LogAsError(Ref<System::Object>(
+                Text(texts::kTowerButtonLeftOut + Utf8(button->get_gameObject()->get_name()) + ": no tower prefab")));
+            continue;
+        }
+        if (towerBar->buttonsByPrefab->ContainsKey(button->towerPrefab))
+        {
+            VeltoEngine::Debug::LogAsError(
+                Ref<System::Object>(Text(texts::kTowerButtonLeftOut + Utf8(button->get_gameObject()->get_name()) +
+                                         ": its prefab has a button already")));
+            continue;
+        }
         towerBar->buttonsByPrefab->Add(button->towerPrefab, button);
     }
     Ref<GUICamera> self(this);
@@ -263,12 +279,28 @@ void GUICamera::Update()
 Ref<System::Collections::IEnumerator> GUICamera::LevelStartRoutine(Ref<GUICamera> owner)
 {
     Ref<TowerBar> bar = owner->towerBar;
-    Ref<Array<VeltoEngine::GameObject>> prefabs = Level::get_Instance()->towerPrefabs;
+    // No level (its scene did not load), or a tower of the level without a
+    // button: the routine ends here with a logged error, the loading screen
+    // stays up and play does not begin. (A script exception would end the
+    // player.)
+    Ref<Level> level = Level::get_Instance();
+    Ref<Array<VeltoEngine::GameObject>> prefabs =
+        VeltoEngine::Object::Exists(level) ? level->towerPrefabs : Ref<Array<VeltoEngine::GameObject>>();
+    if (prefabs.GetObject() == nullptr)
+    {
+        VeltoEngine::Debug::LogAsError(Ref<System::Object>(Text(texts::kLevelMissing)));
+        co_return;
+    }
     for (int32_t i = 0; i < prefabs->get_Length(); ++i)
     {
-        // A prefab without a button raises KeyNotFoundException: the routine
-        // ends here and the loading screen stays up.
-        Ref<GUITowerButton> button = bar->buttonsByPrefab->get_Item((*prefabs)[i]);
+        Ref<VeltoEngine::GameObject> prefab = (*prefabs)[i];
+        Ref<GUITowerButton> button;
+        if (prefab.GetObject() == nullptr || !bar->buttonsByPrefab->TryGetValue(prefab, button))
+        {
+            const std::string name = VeltoEngine::Object::Exists(prefab) ? Utf8(prefab->get_name()) : "(none)";
+            VeltoEngine::Debug::LogAsError(Ref<System::Object>(Text(texts::kTowerPrefabMissing + name)));
+            co_return;
+        }
         bar->baseButtons->Add(button);
         bar->shownButtons->Add(button);
     }

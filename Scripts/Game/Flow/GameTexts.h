@@ -38,6 +38,11 @@ inline constexpr const char* kGuiHiddenMessage = "OnGuiHidden";
 inline constexpr const char* kSpecialTowerName = "TowerBank";
 // Logged, followed by the name, when no tower button has a prefab of that name.
 inline constexpr const char* kTowerPrefabMissing = "No tower button for the prefab: ";
+// Logged, followed by the button's name and why, when the GUI leaves a tower
+// button of its scene out of the bar.
+inline constexpr const char* kTowerButtonLeftOut = "GUICamera: a tower button is left out of the bar: ";
+// Logged when the level-start routine finds no level: play does not begin.
+inline constexpr const char* kLevelMissing = "GUICamera: no level is loaded; play does not begin";
 // Logged by a tower button without a prefab, and without children.
 inline constexpr const char* kTowerButtonNoPrefab = "GUITowerButton: the tower prefab is missing";
 inline constexpr const char* kTowerButtonNoChildren = "GUITowerButton: the button has no children";

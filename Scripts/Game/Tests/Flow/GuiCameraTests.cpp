@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "Platform/ambrel/ManagedException.h"
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/renderers/MeshRenderer.h"
 #include "Scripts/Game/Combat/GUIButtonPowerUp.h"
 #include "Scripts/Game/Combat/TowerResearch.h"
@@ -74,18 +76,58 @@ TEST_F(GuiCameraTest, ATowerOfTheLevelWithoutAButtonStopsTheRoutineAndTheCoverSt
     level->towerPrefabs = offeredTowers;
     camera->Start();
     ASSERT_EQ(routines->Count(), 1);
-    std::string raised;
-    try
-    {
-        StepRoutines();
-    }
-    catch (const ambrel::ManagedExceptionThrow& thrown)
-    {
-        raised = thrown.Exception()->GetClass()->m_Name;
-    }
-    EXPECT_EQ(raised, "KeyNotFoundException");
+    ScopedLogCapture log;
+    // Logged, not raised: a script exception would end the player.
+    EXPECT_NO_THROW(StepRoutines());
+    EXPECT_EQ(log.Errors(), std::vector<std::string>{tovanix::texts::kTowerPrefabMissing +
+                                                     tovanix::Utf8(mainCamera->get_gameObject()->get_name())});
+    EXPECT_EQ(routines->Count(), 0);
     EXPECT_NE(loading->GetProgress(), 1.0f);
     EXPECT_EQ(GuiCallCount("TowerSelect.Populate"), 0);
+}
+
+// A level scene that did not load leaves no level: the routine ends with a
+// logged error, the cover stays and play does not begin.
+TEST_F(GuiCameraTest, WithoutALevelTheRoutineStopsWithALoggedErrorAndTheCoverStays)
+{
+    BuildGui({"TowerA"}, 1);
+    Statics<tovanix::Level>().Instance = nullptr;
+    camera->Start();
+    ASSERT_EQ(routines->Count(), 1);
+    ScopedLogCapture log;
+    EXPECT_NO_THROW(StepRoutines());
+    EXPECT_EQ(log.Errors(), std::vector<std::string>{tovanix::texts::kLevelMissing});
+    EXPECT_EQ(routines->Count(), 0);
+    EXPECT_NE(loading->GetProgress(), 1.0f);
+    EXPECT_EQ(GuiCallCount("TowerSelect.Populate"), 0);
+}
+
+// Damaged references in the GUI scene: a button without its prefab, and a
+// second button of one prefab, are left out of the bar, each with one logged
+// line; the GUI wakes and the other buttons work.
+TEST_F(GuiCameraTest, AButtonWithoutAPrefabOrOfAPrefabWithAButtonIsLeftOutAndLogged)
+{
+    // What the GUI logs as it wakes (the battle before it logs its own).
+    std::optional<ScopedLogCapture> log;
+    m_BeforeGuiWakes = [&]
+    {
+        auto button = [](const char* name)
+        { return VeltoEngine::GameObject::Find(tovanix::Text(name))->GetComponent<tovanix::GUITowerButton>(); };
+        button("ButtonTowerB")->towerPrefab = nullptr;
+        button("ButtonTowerC")->towerPrefab = button("ButtonTowerA")->towerPrefab;
+        log.emplace();
+    };
+    EXPECT_NO_THROW(BuildGui({"TowerA", "TowerB", "TowerC"}, 1));
+    ASSERT_TRUE(log.has_value());
+    const std::string leftOut = tovanix::texts::kTowerButtonLeftOut;
+    EXPECT_EQ(log->Errors(), (std::vector<std::string>{leftOut + "ButtonTowerB: no tower prefab",
+                                                       leftOut + "ButtonTowerC: its prefab has a button already"}));
+    EXPECT_EQ(camera->towerBar->buttonsByPrefab->get_Count(), 1);
+    EXPECT_EQ(ButtonOf("TowerA")->get_gameObject()->get_name()->ToUtf8(), "ButtonTowerA");
+    camera->Start();
+    StepRoutines();
+    EXPECT_EQ(camera->GetShownTowerButtons()->Count(), 1);
+    EXPECT_EQ(loading->GetProgress(), 1.0f);
 }
 
 TEST_F(GuiCameraTest, ASavedBattleIsRestoredByTheRealManagersAndTheCoverLiftsWithinAFewFrames)

@@ -264,6 +264,8 @@ void GuiFixture::BuildGui(const std::vector<std::string>& prefabNames, int32_t o
     Ref<tovanix::Level> kept = Statics<tovanix::Level>().Instance;
     if (!levelLoaded)
         Statics<tovanix::Level>().Instance = nullptr;
+    if (m_BeforeGuiWakes)
+        m_BeforeGuiWakes();
     guiObject->Activate();
     Statics<tovanix::Level>().Instance = kept;
     Calls().clear();

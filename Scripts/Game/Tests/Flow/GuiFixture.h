@@ -8,6 +8,7 @@
 // when the test says so, a started coroutine is only recorded (the test
 // steps it), and only the GUI camera's ray reaches the ground under the
 // pointer (any other camera's ray misses everything).
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,8 @@ protected:
     void BuildGui(const std::vector<std::string>& prefabNames, int32_t offered, bool levelLoaded = true);
     // The pending-scene preference the GUI reads when it wakes.
     std::string m_PendingScene = "Stage_21";
+    // Run by BuildGui just before the GUI wakes (its buttons are made).
+    std::function<void()> m_BeforeGuiWakes;
     // Runs the recorded coroutines one step each; false when none is left.
     bool StepRoutines();
     Ref<tovanix::GUITowerButton> ButtonOf(const std::string& prefabName);
