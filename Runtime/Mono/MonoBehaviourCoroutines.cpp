@@ -99,19 +99,35 @@ ScriptingObjectPtr StartCoroutineByName(MonoBehaviour& behaviour, const char* na
     return WrapCoroutine(record);
 }
 
+namespace
+{
+// The behaviour's list when it has one: a stop on a behaviour that never ran a
+// coroutine has nothing to stop, and must not leave a list behind that only
+// StopAllCoroutines would free.
+CoroutineList* FindCoroutineList(MonoBehaviour& behaviour)
+{
+    CoroutineListTable& lists = CoroutineLists();
+    const auto found = lists.find(behaviour.GetInstanceID());
+    return found != lists.end() ? found->second : nullptr;
+}
+} // namespace
+
 void StopCoroutineByName(MonoBehaviour& behaviour, const char* name)
 {
-    StopCoroutineByName(&behaviour, GetCoroutineList(behaviour), name);
+    if (CoroutineList* list = FindCoroutineList(behaviour))
+        StopCoroutineByName(&behaviour, *list, name);
 }
 
 void StopCoroutineByEnumerator(MonoBehaviour& behaviour, ScriptingObjectPtr enumerator)
 {
-    StopCoroutineByEnumerator(&behaviour, GetCoroutineList(behaviour), enumerator);
+    if (CoroutineList* list = FindCoroutineList(behaviour))
+        StopCoroutineByEnumerator(&behaviour, *list, enumerator);
 }
 
 void StopCoroutineRecord(MonoBehaviour& behaviour, Coroutine* record)
 {
-    StopCoroutineRecord(&behaviour, GetCoroutineList(behaviour), record);
+    if (CoroutineList* list = FindCoroutineList(behaviour))
+        StopCoroutineRecord(&behaviour, *list, record);
 }
 
 void StopAllCoroutines(MonoBehaviour& behaviour)

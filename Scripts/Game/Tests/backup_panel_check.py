@@ -78,7 +78,8 @@ def main():
     args.panel = args.build == "debug"
     args.stage = None
     args.frames = args.tick + 2
-    args.player_options = ["-headless", "-events", os.path.abspath(args.events)]
+    # The sample runner passes the events file itself (args.events).
+    args.player_options = ["-headless"]
 
     work = os.path.abspath(args.work)
     shutil.rmtree(work, ignore_errors=True)
