@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "Benchmarks/BenchmarkMain.h"
+#include "Benchmarks/GameRunPlayer.h"
 #include "Benchmarks/GameRunScratch.h"
 #include "Classes/PlayerMain.h"
 #include "Platform/kit/Device.h"
@@ -381,15 +382,6 @@ bool PrepareBattle()
     return BuildAndSeedGameRun("BattleFrameBenchmarks", VELTO_CONTENT_PROGRAM, root, source, " --without-bot");
 }
 
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 != 0 ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
-}
-
 void BattleFrameOf100MonstersAnd12Towers(benchmark::State& state)
 {
     if (std::getenv("DISPLAY") == nullptr)
@@ -410,19 +402,11 @@ void BattleFrameOf100MonstersAnd12Towers(benchmark::State& state)
             state.SkipWithError("the bundle folder is missing");
             return;
         }
-        kit::DeviceProfile device = kit::CurrentDevice();
-        device.screenWidth = 1280.0;
-        device.screenHeight = 720.0;
-        device.screenScale = 1.0;
-        kit::SetCurrentDevice(device);
-        std::vector<std::string> words = {
+        UseDeviceScreen(1280.0, 720.0);
+        const std::vector<std::string> words = {
             "BattleFrameBenchmarks", "-bundle", bundle, "-fakeclock", "-seed", "7", "-frames", "1500"};
-        std::vector<char*> argv;
-        for (std::string& word : words)
-            argv.push_back(word.data());
-        argv.push_back(nullptr);
         SetPlayerTickObserver(&OnFrameTick);
-        RunPlayer(static_cast<int>(words.size()), argv.data());
+        RunPlayerWithArguments(words);
         const FrameWatch& watch = Watch();
         if (watch.samples.size() < kFrameBenchFrames)
         {

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "Benchmarks/BenchmarkMain.h"
+#include "Benchmarks/GameRunPlayer.h"
 #include "Benchmarks/GameRunScratch.h"
 #include "Classes/PlayerMain.h"
 #include "Platform/kit/Device.h"
@@ -160,15 +161,6 @@ bool PrepareStage()
                                " --watch");
 }
 
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 != 0 ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
-}
-
 void DenseStageFrameOf60Monsters(benchmark::State& state)
 {
     if (std::getenv("DISPLAY") == nullptr)
@@ -189,20 +181,12 @@ void DenseStageFrameOf60Monsters(benchmark::State& state)
             state.SkipWithError("the bundle folder is missing");
             return;
         }
-        kit::DeviceProfile device = kit::CurrentDevice();
-        device.screenWidth = static_cast<double>(kWidth);
-        device.screenHeight = static_cast<double>(kHeight);
-        device.screenScale = 1.0;
-        kit::SetCurrentDevice(device);
-        std::vector<std::string> words = {
+        UseDeviceScreen(static_cast<double>(kWidth), static_cast<double>(kHeight));
+        const std::vector<std::string> words = {
             "DenseStageFrameBenchmarks", "-bundle", bundle, "-fakeclock", "-seed", "7", "-frames", "30000"};
-        std::vector<char*> argv;
-        for (std::string& word : words)
-            argv.push_back(word.data());
-        argv.push_back(nullptr);
         tovanix::stagestart::Install(kDenseStage);
         SetPlayerTickObserver(&OnDenseTick);
-        RunPlayer(static_cast<int>(words.size()), argv.data());
+        RunPlayerWithArguments(words);
         DenseWatch& watch = Watch();
         std::fprintf(stderr, "DenseStageFrameBenchmarks: at most %d monsters at once, %zu frames with %d or more\n",
                      watch.mostMonsters, watch.frames.size(), kDenseMonsters);

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "Benchmarks/BenchmarkMain.h"
+#include "Benchmarks/GameRunPlayer.h"
 #include "Benchmarks/GameRunScratch.h"
 #include "Classes/PlayerMain.h"
 #include "Scripts/Game/Flow/Level.h"
@@ -128,15 +129,11 @@ void BotPlays20WaveStage(benchmark::State& state)
             state.SkipWithError("the bundle folder is missing");
             return;
         }
-        std::vector<std::string> words = {"StageBenchmarks", "-batchmode", "-bundle", bundle,  "-fakeclock",
-                                          "-seed",           "7",          "-frames", "100000"};
-        std::vector<char*> argv;
-        for (std::string& word : words)
-            argv.push_back(word.data());
-        argv.push_back(nullptr);
+        const std::vector<std::string> words = {"StageBenchmarks", "-batchmode", "-bundle", bundle,  "-fakeclock",
+                                                "-seed",           "7",          "-frames", "100000"};
         tovanix::stagestart::Install(kStageBenchStage);
         SetPlayerTickObserver(&OnStageTick);
-        const int status = tovanix::runreport::Finish(RunPlayer(static_cast<int>(words.size()), argv.data()));
+        const int status = tovanix::runreport::Finish(RunPlayerWithArguments(words));
         const StageWatch& watch = Watch();
         if (status != tovanix::runreport::kExitWon)
         {

@@ -1,0 +1,41 @@
+#pragma once
+// What the benchmarks that play the game's program in their own process
+// share: the player started with an argument list, the simulated device's
+// screen for a windowed run, and the median of the timed frames.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "Classes/PlayerMain.h"
+#include "Platform/kit/Device.h"
+
+// Runs the player with the words as its command line (the program's name
+// first); its exit status.
+inline int RunPlayerWithArguments(std::vector<std::string> words)
+{
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    return RunPlayer(static_cast<int>(words.size()), argv.data());
+}
+
+// The simulated device draws width x height pixels at scale 1.
+inline void UseDeviceScreen(double width, double height)
+{
+    kit::DeviceProfile device = kit::CurrentDevice();
+    device.screenWidth = width;
+    device.screenHeight = height;
+    device.screenScale = 1.0;
+    kit::SetCurrentDevice(device);
+}
+
+// The median (0 for none).
+inline double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 != 0 ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
+}
