@@ -521,7 +521,7 @@ void ParticleSystem::Emit(int32_t count)
     context.mainSettings = m_MainSettings;
     context.state = m_State;
     if (m_Modules->shape.enabled)
-        m_Modules->shape.AcquireMeshData(GetEmitterWorldToLocal());
+        AcquireShapeMeshData();
     EmitParticles(context, 0, wanted, m_State->time, 0.0f, 0.0f);
     m_Modules->shape.ReleaseMeshData();
     m_State->simulationToWorld = savedSimulationToWorld;
@@ -595,6 +595,15 @@ Matrix4x4f ParticleSystem::GetEmitterWorldToLocal() const
     if (Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr)
         worldToLocal = transform->GetWorldToLocalMatrix();
     return worldToLocal;
+}
+
+void ParticleSystem::AcquireShapeMeshData()
+{
+    ShapeModule& shape = m_Modules->shape;
+    if (shape.type == kShapeSkinnedMeshRenderer)
+        shape.AcquireMeshData(GetEmitterWorldToLocal());
+    else
+        shape.AcquireMeshData(Matrix4x4f().MakeIdentity());
 }
 
 AABB ParticleSystem::GetWorldBounds() const

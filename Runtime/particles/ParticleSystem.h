@@ -208,6 +208,10 @@ class ParticleSystem : public Velto::Component
     // pose relative to: the source renderer's transform without scale while
     // the shape module follows one, the system's own transform otherwise.
     Matrix4x4f GetEmitterWorldToLocal() const;
+    // Holds the shape module's mesh data for an emission pass; only a
+    // skinned-mesh source takes its pose relative to the emitter, so only it
+    // pays for the emitter's matrix.
+    void AcquireShapeMeshData();
     AABB GetWorldBounds() const;
     size_t EstimateMaxParticleCount() const;
     void ReserveForEstimatedCount();

@@ -59,11 +59,11 @@ void PrepareModules(ParticleSystemUpdateContext& context)
     // Mesh data for this system's pass and for the children it emits into
     // from its job; a child's own preparation then finds its data held.
     if (context.system->GetModules().shape.enabled)
-        context.system->GetModules().shape.AcquireMeshData(context.system->GetEmitterWorldToLocal());
+        context.system->AcquireShapeMeshData();
     for (uint64_t k = 0; k < context.subEmitterCount; ++k)
         if (ParticleSystem* child = context.subEmitters[k].system)
             if (child->GetModules().shape.enabled)
-                child->GetModules().shape.AcquireMeshData(child->GetEmitterWorldToLocal());
+                child->AcquireShapeMeshData();
 }
 
 void UpdateJob(void* data)
