@@ -484,14 +484,16 @@ TEST_F(ContentBuilderTest, AShaderWithoutAPassForTheCamerasPathIsWarnedOf)
         const char* path;
         const char* shader;
         bool warned;
+        // The camera's culling mask: only renderers on a layer it sees count.
+        const char* cullingMask = "4294967295";
     };
     const Case cases[] = {
-        {"-1", "lit", true},           {"0", "lit", true}, {"1", "lit", false}, {"0", "unlit-colour", false},
-        {"-1", "unlit-colour", false},
+        {"-1", "lit", true},           {"0", "lit", true},       {"1", "lit", false},      {"0", "unlit-colour", false},
+        {"-1", "unlit-colour", false}, {"0", "lit", false, "0"}, {"0", "lit", false, "2"}, {"0", "lit", true, "1"},
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(std::string(c.path) + " " + c.shader);
+        SCOPED_TRACE(std::string(c.path) + " " + c.shader + " mask " + c.cullingMask);
         ContentTempFolder temp;
         WriteText(temp.Join("content.json"), R"({"files": [{"name": "level0", "source": "level0.json"}]})");
         WriteText(temp.Join("level0.json"),
@@ -501,7 +503,7 @@ TEST_F(ContentBuilderTest, AShaderWithoutAPassForTheCamerasPathIsWarnedOf)
             {"class": "Mesh", "name": "Box Mesh", "generate": {"mesh": {"shape": "box", "size": [1, 1, 1]}}},
             {"class": "Material", "name": "Paint", "fields": {"m_Shader": "Look"}},
             {"gameObject": "Eye", "components": [{"class": "Camera", "fields": {"m_RenderingPath": )" +
-                      c.path + R"(}}]},
+                      c.path + R"(, "m_CullingMask": {"m_Bits": )" + c.cullingMask + R"(}}}]},
             {"gameObject": "Box", "components": [{"class": "MeshFilter", "fields": {"m_Mesh": "Box Mesh"}},
                 {"class": "MeshRenderer", "fields": {"m_Materials": ["Paint"]}}]}]})");
         ContentBuilder builder(temp.Path());
