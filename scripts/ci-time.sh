@@ -11,10 +11,10 @@
 # cache the cold run filled, the way a later CI run on the same machine goes.
 # --baseline builds the same code without what keeps CI fast (unity batches
 # and precompiled headers off, the default linker, the sanitizer build with
-# gcc at -O1, test code compiled like the engine, benchmarks in both builds,
-# full debug information, a process per test case), the figure the budget is compared
-# against. It does not bring back the separate clang fuzz build that test.sh
-# once ran.
+# gcc at -O1, test code compiled like the engine, benchmarks in both builds and
+# at the engine's flags, full debug information, a process per test case), the
+# figure the budget is compared against. It does not bring back the separate
+# clang fuzz build that test.sh once ran.
 # CI_TIME_CORES picks the cores (default 0,1); CI_TIME_DIR the scratch folder
 # (default a new one under /tmp, removed at the end unless CI_TIME_KEEP=1).
 # Timings on a machine shared with other builds are noisy: compare CPU time too.
@@ -28,7 +28,7 @@ for arg in "$@"; do
     case "$arg" in
         --warm) warm=1 ;;
         --baseline)
-            export VELTO_EXTRA_CMAKE_ARGS="-DVELTO_UNITY_BUILD=OFF -DVELTO_PRECOMPILED_HEADERS=OFF -DVELTO_LINKER=default -DVELTO_TEST_CODE_FLAGS= -DVELTO_BUILD_BENCHMARKS=ON -DVELTO_TESTS_PER_CASE=ON"
+            export VELTO_EXTRA_CMAKE_ARGS="-DVELTO_UNITY_BUILD=OFF -DVELTO_PRECOMPILED_HEADERS=OFF -DVELTO_LINKER=default -DVELTO_TEST_CODE_FLAGS= -DVELTO_BUILD_BENCHMARKS=ON -DVELTO_BENCHMARK_CODE_FLAGS= -DVELTO_TESTS_PER_CASE=ON"
             export VELTO_DEBUG_INFO=-g VELTO_SANITIZE_OPTIMISATION=-O1 VELTO_SANITIZE_COMPILER=gcc
             ;;
         -h|--help) sed -n '2,20p' "$0"; exit 0 ;;

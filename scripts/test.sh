@@ -63,6 +63,13 @@ export CCACHE_NOHASHDIR=1
 # made without this script are cached the same way.
 
 debug_info=${VELTO_DEBUG_INFO:--g1}
+# CI (.ci/run sets CI=true) compiles the benchmarks and runs none: there they
+# are built at -O0, about half the compile time; elsewhere with the engine's
+# flags, the ones their figures are for.
+benchmark_code_flags=
+if [ "${CI:-}" = true ]; then
+    benchmark_code_flags=-O0
+fi
 # The sanitizer build's optimisation (scripts/ci-time.sh --baseline sets -O1).
 sanitize_optimisation=${VELTO_SANITIZE_OPTIMISATION:--O0}
 # The sanitizer build's compiler: clang, or gcc (scripts/ci-time.sh --baseline).
@@ -100,6 +107,7 @@ configure() {
                 -DVELTO_BUILD_TESTS=ON \
                 -DVELTO_TEST_CODE_FLAGS=-O0 \
                 -DVELTO_BUILD_BENCHMARKS=ON \
+                -DVELTO_BENCHMARK_CODE_FLAGS="$benchmark_code_flags" \
                 -DVELTO_WERROR=ON \
                 ${VELTO_EXTRA_CMAKE_ARGS:-}
             ;;
