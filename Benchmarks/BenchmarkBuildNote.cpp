@@ -6,7 +6,8 @@
 
 namespace
 {
-[[maybe_unused]] const bool kBuildNotePrinted = [] {
+[[maybe_unused]] const bool kBuildNotePrinted = []
+{
     std::fprintf(stderr,
                  "note: this benchmark was compiled with \"%s\" (VELTO_BENCHMARK_CODE_FLAGS) for the build check; "
                  "configure with -DVELTO_BENCHMARK_CODE_FLAGS= for figures of the optimised engine\n",
