@@ -16,13 +16,14 @@ struct GfxDrawBuffersPayload
     int32_t unused;
 };
 
+// The arguments come from a compute buffer, named by its device ID.
 struct GfxDrawBuffersIndirectPayload
 {
     GfxBuffer* indexBuffer;
     int32_t streamCount;
-    int32_t topology;
     VertexDeclaration* declaration;
-    GfxBuffer* arguments;
+    int32_t topology;
+    int32_t argumentsBufferID;
     uint32_t argumentsOffset;
     uint32_t channels;
 };

@@ -348,7 +348,7 @@ void GfxDevice::DrawBuffers(GfxBuffer*, const VertexStream*, int32_t, const Draw
                             uint32_t)
 {
 }
-void GfxDevice::DrawBuffersIndirect(GfxBuffer*, const VertexStream*, int32_t, int32_t, GfxBuffer*, uint32_t,
+void GfxDevice::DrawBuffersIndirect(GfxBuffer*, const VertexStream*, int32_t, int32_t, int32_t, uint32_t,
                                     VertexDeclaration*, uint32_t)
 {
 }

@@ -618,7 +618,7 @@ void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, const VertexStream* st
 }
 
 void GfxDeviceClient::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStream* streams, int32_t streamCount,
-                                          int32_t topology, GfxBuffer* arguments, uint32_t argumentsOffset,
+                                          int32_t topology, int32_t argumentsBufferID, uint32_t argumentsOffset,
                                           VertexDeclaration* declaration, uint32_t channels)
 {
     if (streamCount < 0 || streams == nullptr)
@@ -631,13 +631,13 @@ void GfxDeviceClient::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexSt
         for (VertexStream& stream : real)
             stream.buffer = GfxTranslateRecord(*m_Device, stream.buffer);
         m_Device->DrawBuffersIndirect(GfxTranslateRecord(*m_Device, indexBuffer), real.data(), streamCount, topology,
-                                      GfxTranslateRecord(*m_Device, arguments), argumentsOffset,
-                                      GfxTranslateRecord(*m_Device, declaration), channels);
+                                      argumentsBufferID, argumentsOffset, GfxTranslateRecord(*m_Device, declaration),
+                                      channels);
         return;
     }
     WriteCommandId(10113);
-    GfxWriteRecord(*m_CurrentStream, GfxDrawBuffersIndirectPayload{indexBuffer, streamCount, topology, declaration,
-                                                                   arguments, argumentsOffset, channels});
+    GfxWriteRecord(*m_CurrentStream, GfxDrawBuffersIndirectPayload{indexBuffer, streamCount, declaration, topology,
+                                                                   argumentsBufferID, argumentsOffset, channels});
     for (int32_t i = 0; i < streamCount; ++i)
         GfxWriteRecord(*m_CurrentStream, streams[i]);
     Submit();

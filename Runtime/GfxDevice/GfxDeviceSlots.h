@@ -73,7 +73,7 @@ VELTO_GFX_SLOT(59, PREC, void, EndBufferWrite, (GfxBuffer* buffer, size_t bytesW
 VELTO_GFX_SLOT(60, PREC, void, DeleteBuffer, (GfxBuffer* buffer), (buffer)) \
 VELTO_GFX_SLOT(61, BREC, VertexDeclaration*, GetVertexDeclaration, (const VertexChannelLayout& layout), (layout)) \
 VELTO_GFX_SLOT(62, BREC, void, DrawBuffers, (GfxBuffer* indexBuffer, const VertexStream* streams, int32_t streamCount, const DrawRange* ranges, int32_t rangeCount, VertexDeclaration* declaration, uint32_t channels), (indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channels)) \
-VELTO_GFX_SLOT(63, BASE, void, DrawBuffersIndirect, (GfxBuffer* indexBuffer, const VertexStream* streams, int32_t streamCount, int32_t topology, GfxBuffer* arguments, uint32_t argumentsOffset, VertexDeclaration* declaration, uint32_t channels), (indexBuffer, streams, streamCount, topology, arguments, argumentsOffset, declaration, channels)) \
+VELTO_GFX_SLOT(63, BASE, void, DrawBuffersIndirect, (GfxBuffer* indexBuffer, const VertexStream* streams, int32_t streamCount, int32_t topology, int32_t argumentsBufferID, uint32_t argumentsOffset, VertexDeclaration* declaration, uint32_t channels), (indexBuffer, streams, streamCount, topology, argumentsBufferID, argumentsOffset, declaration, channels)) \
 VELTO_GFX_SLOT(64, BASE, void, ScheduleGeometryJobs, (GeometryJobFunction function, GeometryJob* jobs, int32_t count), (function, jobs, count)) \
 VELTO_GFX_SLOT(65, BASE, void, ScheduleDynamicGeometryJobs, (GeometryJobFunction function, GeometryJobCombineFunction combine, DynamicGeometryJob* jobs, int32_t count, int32_t topology, DynamicVBOChunkHandle* outChunk), (function, combine, jobs, count, topology, outChunk)) \
 VELTO_GFX_SLOT(66, BASE, void, EndGeometryJob, (uint32_t index), (index)) \

@@ -179,9 +179,9 @@ void GfxDeviceWorker::HandleDrawBuffersIndirect(ThreadedStreamBuffer& stream)
         each.buffer = GfxTranslateRecord(*m_Device, each.buffer);
     }
     m_Device->DrawBuffersIndirect(GfxTranslateRecord(*m_Device, header.indexBuffer), streams.data(),
-                                  static_cast<int32_t>(streams.size()), header.topology,
-                                  GfxTranslateRecord(*m_Device, header.arguments), header.argumentsOffset,
-                                  GfxTranslateRecord(*m_Device, header.declaration), header.channels);
+                                  static_cast<int32_t>(streams.size()), header.topology, header.argumentsBufferID,
+                                  header.argumentsOffset, GfxTranslateRecord(*m_Device, header.declaration),
+                                  header.channels);
 }
 
 void GfxDeviceWorker::HandleCreateGpuSkinPoseBuffer(ThreadedStreamBuffer& stream)

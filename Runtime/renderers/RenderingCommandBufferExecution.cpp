@@ -187,6 +187,7 @@ private:
     void DrawMesh(size_t at);
     void DrawProcedural(size_t at, bool indirect);
     void DrawMeshInstanced(size_t at);
+    void DrawMeshInstancedIndirect(size_t at);
     void SetRenderTarget(size_t at);
     void SetRenderTargets(size_t at);
     void CopyTexture(size_t at);
@@ -495,6 +496,51 @@ void CommandReplay::DrawMeshInstanced(size_t at)
         m_Context.keywords.Reset(kInstancingKeyword);
 }
 
+// The instance count and ranges come from the argument buffer, a compute
+// buffer named by its device ID, so the material needs no instancing flag and
+// the block (when there is one) is set like any draw's.
+void CommandReplay::DrawMeshInstancedIndirect(size_t at)
+{
+    TakeNode();
+    auto* mesh = FindObject<Mesh>(Read<int32_t>(m_Stream, at));
+    auto* material = FindObject<Material>(Read<int32_t>(m_Stream, at + 4));
+    const int32_t subMesh = Read<int16_t>(m_Stream, at + 8);
+    const int32_t pass = Read<int16_t>(m_Stream, at + 10);
+    const int32_t argumentsBufferID = Read<int32_t>(m_Stream, at + 12);
+    const uint32_t argumentsOffset = static_cast<uint32_t>(Read<int32_t>(m_Stream, at + 16));
+    ShaderPropertySheet* block = PropertyBlock(Read<int32_t>(m_Stream, at + 20));
+    Shader* shader = material != nullptr ? material->GetShader() : nullptr;
+    if (mesh == nullptr || shader == nullptr)
+        return;
+    SharedMaterialData* shared = Acquire(*material);
+    int32_t first = 0;
+    int32_t end = 0;
+    if (!PassRange(shader, pass, "DrawMeshInstancedIndirect", first, end) || shared == nullptr)
+        return;
+    const bool keywordWasSet = m_Context.keywords.Test(kProceduralInstancingKeyword);
+    m_Context.keywords.Set(kProceduralInstancingKeyword);
+    std::vector<ShaderLab::RuntimePass*>& passes = *ActivePasses(shader);
+    for (int32_t p = first; p < end; ++p)
+    {
+        const uint32_t channels =
+            shared->ApplyPass(m_Context, shader, passes[static_cast<size_t>(p)], nullptr, nullptr);
+        if (channels == 0xFFFFFFFFu)
+            continue;
+        if (block != nullptr)
+            m_Device.SetShaderPropertiesCopied(*block);
+        MeshBuffers buffers;
+        if (!mesh->PrepareVertexBuffers(buffers, channels, nullptr, false))
+            continue;
+        const int32_t subMeshCount = static_cast<int32_t>(mesh->GetSubMeshCount());
+        const DrawRange range =
+            mesh->GetSubMeshDrawRange(static_cast<uint32_t>(std::max(0, std::min(subMesh, subMeshCount - 1))), false);
+        m_Device.DrawBuffersIndirect(buffers.indexBuffer, buffers.streams, buffers.streamCount, range.topology,
+                                     argumentsBufferID, argumentsOffset, buffers.declaration, channels);
+    }
+    if (!keywordWasSet)
+        m_Context.keywords.Reset(kProceduralInstancingKeyword);
+}
+
 void CommandReplay::SetRenderTarget(size_t at)
 {
     const RenderTargetIdentifier id = ReadIdentifier(m_Stream, at);
@@ -772,12 +818,7 @@ void CommandReplay::Run(uint32_t kind, size_t at)
         DrawMeshInstanced(at);
         break;
     case kDrawMeshInstancedIndirect:
-        // The engine has no device buffer behind an argument-buffer handle
-        // to draw a mesh's buffers from: the draw is refused, its node still
-        // taken so the later draws keep theirs.
-        TakeNode();
-        LogOnceFormatted(kLogModeWarning, "RenderingCommandBuffer: command %u is not supported by this player (in %s)",
-                         kind, m_Buffer.GetName().c_str());
+        DrawMeshInstancedIndirect(at);
         break;
     case kSetComputeConstant:
     case kSetComputeTextureParam:

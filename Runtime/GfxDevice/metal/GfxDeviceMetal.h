@@ -180,7 +180,7 @@ public:
     void DrawBuffers(GfxBuffer* indexBuffer, const VertexStream* streams, int32_t streamCount, const DrawRange* ranges,
                      int32_t rangeCount, VertexDeclaration* declaration, uint32_t channels) override;
     void DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStream* streams, int32_t streamCount, int32_t topology,
-                             GfxBuffer* arguments, uint32_t argumentsOffset, VertexDeclaration* declaration,
+                             int32_t argumentsBufferID, uint32_t argumentsOffset, VertexDeclaration* declaration,
                              uint32_t channels) override;
     void DrawNullGeometry(int32_t topology, int32_t vertexCount, int32_t instanceCount) override;
     void DrawNullGeometryIndirect(int32_t topology, int32_t bufferID, uint32_t offset) override;

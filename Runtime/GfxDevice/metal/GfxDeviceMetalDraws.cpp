@@ -281,11 +281,11 @@ void GfxDeviceMetal::DrawBuffers(GfxBuffer* indexBuffer, const VertexStream* str
 }
 
 void GfxDeviceMetal::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStream* streams, int32_t streamCount,
-                                         int32_t topology, GfxBuffer* arguments, uint32_t argumentsOffset,
+                                         int32_t topology, int32_t argumentsBufferID, uint32_t argumentsOffset,
                                          VertexDeclaration* declaration, uint32_t channels)
 {
-    // The arguments buffer is read as a compute buffer is: from byte 4 on.
-    BufferMetal* compute = AsBuffer(arguments);
+    // The arguments are read as a compute buffer is: from byte 4 on.
+    BufferMetal* compute = FindComputeBuffer(argumentsBufferID);
     if (declaration == nullptr || compute == nullptr || compute->Contents() == nullptr)
         return;
     if (!PrepareDraw(declaration, streams, streamCount, channels))

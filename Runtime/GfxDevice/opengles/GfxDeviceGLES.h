@@ -308,6 +308,17 @@ public:
     DynamicVBO* CreateDynamicVBO() override;
     void DrawBuffers(GfxBuffer* indexBuffer, const VertexStream* streams, int32_t streamCount, const DrawRange* ranges,
                      int32_t rangeCount, VertexDeclaration* declaration, uint32_t channels) override;
+    // The indirect draws take their counts from a compute buffer (by device
+    // ID) at a byte offset: {count, instances, first, base instance}, and for
+    // indexed draws {index count, instances, first index, base vertex, base
+    // instance}. An unknown buffer, a misaligned offset or arguments past the
+    // buffer's end draw nothing.
+    void DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStream* streams, int32_t streamCount, int32_t topology,
+                             int32_t argumentsBufferID, uint32_t argumentsOffset, VertexDeclaration* declaration,
+                             uint32_t channels) override;
+    void DrawNullGeometryIndirect(int32_t topology, int32_t bufferID, uint32_t offset) override;
+    void DrawProceduralIndexedIndirect(GfxBuffer* indexBuffer, int32_t topology, int32_t bufferID,
+                                       uint32_t offset) override;
     // Points attribute k at the k-th channel of the mask that the declaration
     // provides and switches the other attributes (but 0) off.
     void SetVertexAttributes(uint32_t channelMask, const VertexDeclaration* declaration, const VertexStream* streams,
@@ -528,6 +539,9 @@ private:
         int64_t counterWritten = 0;
     };
     ComputeBufferGLES* FindComputeBuffer(int32_t id);
+    // Binds the compute buffer's storage as the draw-indirect buffer when it
+    // holds argumentBytes at offset; the draw's barriers are allowed through.
+    bool BindDrawArguments(int32_t id, uint32_t offset, size_t argumentBytes);
     void ReleaseComputeResources();
     std::map<int32_t, ComputeBufferGLES> m_ComputeBuffers;
     static constexpr int32_t kCounterSlots = 256;

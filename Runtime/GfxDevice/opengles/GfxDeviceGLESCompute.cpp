@@ -428,3 +428,106 @@ void GfxDeviceGLES::DispatchComputeProgram(void* program, uint32_t x, uint32_t y
     FlushBarriers();
     m_Api.glDispatchCompute(x, y, z);
 }
+
+// ---- Indirect draws: the counts come from a compute buffer the GPU may have
+// written, so the draw waits for those writes (the command barrier).
+
+namespace
+{
+// GL's mode for a topology, 0 for one GL cannot draw (quads reach the device
+// as triangles).
+GLenum IndirectDrawMode(int32_t topology)
+{
+    switch (topology)
+    {
+    case kPrimitiveTriangles:
+        return GL_TRIANGLES;
+    case kPrimitiveTriangleStrip:
+        return GL_TRIANGLE_STRIP;
+    case kPrimitiveLines:
+        return GL_LINES;
+    case kPrimitiveLineStrip:
+        return GL_LINE_STRIP;
+    case kPrimitivePoints:
+        return GL_POINTS;
+    default:
+        return 0;
+    }
+}
+
+constexpr size_t kArrayDrawArgumentBytes = 4 * sizeof(uint32_t);
+constexpr size_t kIndexedDrawArgumentBytes = 5 * sizeof(uint32_t);
+} // namespace
+
+bool GfxDeviceGLES::BindDrawArguments(int32_t id, uint32_t offset, size_t argumentBytes)
+{
+    ComputeBufferGLES* record = FindComputeBuffer(id);
+    if (record == nullptr || record->data == nullptr || !GetGraphicsCaps().gles.hasDrawIndirect)
+        return false;
+    const size_t size = size_t{record->count} * record->stride;
+    if (offset % 4 != 0 || offset > size || size - offset < argumentBytes)
+        return false;
+    m_AllowedBarriers = 0x3C6F;
+    m_Api.glBindBuffer(GL_DRAW_INDIRECT_BUFFER, record->data->Name());
+    return true;
+}
+
+void GfxDeviceGLES::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStream* streams, int32_t streamCount,
+                                        int32_t topology, int32_t argumentsBufferID, uint32_t argumentsOffset,
+                                        VertexDeclaration* declaration, uint32_t channels)
+{
+    const GLenum mode = IndirectDrawMode(topology);
+    auto* indices = static_cast<BufferGLES*>(indexBuffer);
+    const bool indexed = indices != nullptr && indices->Data() != nullptr;
+    if (declaration == nullptr || mode == 0 || m_Api.glDrawArraysIndirect == nullptr ||
+        m_Api.glDrawElementsIndirect == nullptr ||
+        !BindDrawArguments(argumentsBufferID, argumentsOffset,
+                           indexed ? kIndexedDrawArgumentBytes : kArrayDrawArgumentBytes))
+        return;
+    // The vertex count is on the GPU: the attributes cover the streams' buffers.
+    SetVertexAttributes(channels, declaration, streams, 0, streamCount, 0);
+    BeforeDrawCall();
+    const void* at = reinterpret_cast<const void*>(static_cast<uintptr_t>(argumentsOffset));
+    if (indexed)
+    {
+        m_Api.BindIndexBuffer(indices->Data()->Name());
+        m_Api.glDrawElementsIndirect(mode, GL_UNSIGNED_SHORT, at);
+        indices->Data()->MarkUsed();
+    }
+    else
+        m_Api.glDrawArraysIndirect(mode, at);
+    m_Api.glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
+    GfxDeviceStats::Counters& counters = GetFrameStats().GetCounters();
+    ++counters.drawCalls;
+    ++counters.batches;
+    m_ConstantBuffers->MarkUsed();
+}
+
+void GfxDeviceGLES::DrawNullGeometryIndirect(int32_t topology, int32_t bufferID, uint32_t offset)
+{
+    const GLenum mode = IndirectDrawMode(topology);
+    if (mode == 0 || m_Api.glDrawArraysIndirect == nullptr ||
+        !BindDrawArguments(bufferID, offset, kArrayDrawArgumentBytes))
+        return;
+    BeforeDrawCall();
+    m_Api.glDrawArraysIndirect(mode, reinterpret_cast<const void*>(static_cast<uintptr_t>(offset)));
+    m_Api.glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
+    m_ConstantBuffers->MarkUsed();
+}
+
+void GfxDeviceGLES::DrawProceduralIndexedIndirect(GfxBuffer* indexBuffer, int32_t topology, int32_t bufferID,
+                                                  uint32_t offset)
+{
+    const GLenum mode = IndirectDrawMode(topology);
+    auto* indices = static_cast<BufferGLES*>(indexBuffer);
+    if (indices == nullptr || indices->Data() == nullptr || mode == 0 || m_Api.glDrawElementsIndirect == nullptr ||
+        !BindDrawArguments(bufferID, offset, kIndexedDrawArgumentBytes))
+        return;
+    BeforeDrawCall();
+    m_Api.BindIndexBuffer(indices->Data()->Name());
+    m_Api.glDrawElementsIndirect(mode, GL_UNSIGNED_SHORT,
+                                 reinterpret_cast<const void*>(static_cast<uintptr_t>(offset)));
+    m_Api.glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
+    indices->Data()->MarkUsed();
+    m_ConstantBuffers->MarkUsed();
+}

@@ -359,6 +359,44 @@ TEST_F(CommandBufferReplayTest, EveryCommandFamilyReachesTheDeviceAndAnUnresolva
              EXPECT_EQ(LastArguments(Slot::kSlot_DrawNullGeometryIndirect),
                        (std::vector<std::string>{std::to_string(kPrimitiveTriangles), "7", "16"}));
          }},
+        {"DrawMeshInstancedIndirect draws the mesh's buffers from the argument buffer for every pass",
+         [&](RenderingCommandBuffer& b)
+         {
+             Payload()
+                 .Int(mesh->GetInstanceID())
+                 .Int(material->GetInstanceID())
+                 .Short(1)
+                 .Short(-1)
+                 .Int(7)
+                 .Int(16)
+                 .Int(-1)
+                 .AppendTo(b, kDrawMeshInstancedIndirect);
+         },
+         [&](const ScopedLogCapture&)
+         {
+             ASSERT_EQ(Count(Slot::kSlot_DrawBuffersIndirect), 2u) << "one draw per pass, no instancing flag needed";
+             const std::vector<std::string> arguments = LastArguments(Slot::kSlot_DrawBuffersIndirect);
+             ASSERT_EQ(arguments.size(), 8u);
+             EXPECT_NE(arguments[0], "null") << "the mesh's index buffer";
+             EXPECT_EQ(arguments[3], std::to_string(kPrimitiveTriangles));
+             EXPECT_EQ(arguments[4], "7") << "the argument buffer's device ID";
+             EXPECT_EQ(arguments[5], "16");
+             EXPECT_FALSE(m_Context.keywords.Test(26)) << "the procedural instancing keyword is cleared after";
+         }},
+        {"DrawMeshInstancedIndirect without its mesh draws nothing",
+         [&](RenderingCommandBuffer& b)
+         {
+             Payload()
+                 .Int(0)
+                 .Int(material->GetInstanceID())
+                 .Short(0)
+                 .Short(-1)
+                 .Int(7)
+                 .Int(0)
+                 .Int(-1)
+                 .AppendTo(b, kDrawMeshInstancedIndirect);
+         },
+         [&](const ScopedLogCapture&) { EXPECT_EQ(Count(Slot::kSlot_DrawBuffersIndirect), 0u); }},
         {"DrawMeshInstanced refuses a material without instancing",
          [&](RenderingCommandBuffer& b)
          {

@@ -735,3 +735,109 @@ TEST_F(GfxDeviceGLESDrawTest, DrawsIntoTheRenderTargetAfterResourcesAreRecreated
     EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     device->DestroyRenderSurface(shellColor);
 }
+
+namespace
+{
+// The indirect draws read their counts from a compute buffer: an ES 3.1 device.
+class GfxDeviceGLESIndirectDrawTest : public GfxDeviceGLESDrawTest
+{
+protected:
+    void SetUp() override
+    {
+        gles.SetShellApi(5);
+        GfxDeviceGLESDrawTest::SetUp();
+    }
+};
+
+// Each vertex at a corner of the target from its index, in one colour.
+constexpr const char* kGfxDeviceGLESCornerProgram = R"(
+#ifdef VERTEX
+#version 300 es
+void main()
+{
+    vec2 corner = vec2(float(gl_VertexID >> 1), float(gl_VertexID & 1)) * 2.0 - 1.0;
+    gl_Position = vec4(corner, 0.0, 1.0);
+}
+#endif
+#ifdef FRAGMENT
+#version 300 es
+out vec4 fragColor;
+void main() { fragColor = vec4(0.0, 0.0, 1.0, 1.0); }
+#endif
+)";
+} // namespace
+
+TEST_F(GfxDeviceGLESIndirectDrawTest, DrawsTakeTheirCountsFromAComputeBuffer)
+{
+    ASSERT_TRUE(GetGraphicsCaps().gles.hasDrawIndirect);
+    ASSERT_TRUE(GetGraphicsCaps().computeShadersSupported);
+    UseProgram(kGfxDeviceGLESVertexColourProgram);
+    using Vertex = GfxDeviceGLESColouredVertex;
+    const Vertex vertices[4] = {{-1, -1, 0, {0, 255, 0, 255}},
+                                {-1, 1, 0, {0, 255, 0, 255}},
+                                {1, -1, 0, {0, 255, 0, 255}},
+                                {1, 1, 0, {0, 255, 0, 255}}};
+    const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+    GfxBuffer* vertexBuffer = device->CreateBuffer({sizeof(vertices), kGfxBufferVertex, 0, 0}, vertices, 0);
+    GfxBuffer* indexBuffer = device->CreateBuffer({sizeof(indices), kGfxBufferIndex, 0, 0}, indices, 0);
+    VertexChannelLayout layout{};
+    layout.channels[0] = ChannelInfo{0, 0, 0, 3};
+    layout.channels[2] = ChannelInfo{0, 12, 2, 4};
+    VertexStream stream{vertexBuffer, sizeof(Vertex)};
+    VertexDeclaration* declaration = device->GetVertexDeclaration(layout);
+    // {index count, instances, first index, base vertex, base instance}, twice:
+    // the whole quad, then no index at all.
+    const uint32_t arguments[10] = {6, 1, 0, 0, 0, 0, 1, 0, 0, 0};
+    device->CreateComputeBuffer(5, 10, 4, 0);
+    device->SetComputeBufferData(5, arguments, sizeof(arguments), 0);
+    const std::array<uint8_t, 4> green{0, 255, 0, 255};
+    const std::array<uint8_t, 4> black{0, 0, 0, 255};
+    struct Row
+    {
+        const char* what;
+        int32_t bufferID;
+        uint32_t offset;
+        bool fills;
+    };
+    const Row rows[] = {
+        {"the counts at the start draw the quad", 5, 0, true},
+        {"an index count of 0 read from the buffer draws nothing", 5, 20, false},
+        {"an unknown buffer draws nothing", 9, 0, false},
+        {"a misaligned offset draws nothing", 5, 2, false},
+        {"arguments past the buffer's end draw nothing", 5, 24, false},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        device->Clear(1, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+        device->DrawBuffersIndirect(indexBuffer, &stream, 1, kPrimitiveTriangles, row.bufferID, row.offset, declaration,
+                                    output.channelMask);
+        EXPECT_EQ(Pixel(31, 32), row.fills ? green : black);
+        EXPECT_EQ(Pixel(63, 0), row.fills ? green : black);
+        EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+
+    // Without vertex buffers: {vertex count, instances, first vertex, base
+    // instance} for a strip, and the quad's indices read from the same counts
+    // as above.
+    UseProgram(kGfxDeviceGLESCornerProgram);
+    const uint32_t strip[4] = {4, 1, 0, 0};
+    device->CreateComputeBuffer(6, 4, 4, 0);
+    device->SetComputeBufferData(6, strip, sizeof(strip), 0);
+    const std::array<uint8_t, 4> blue{0, 0, 255, 255};
+    device->Clear(1, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    device->DrawNullGeometryIndirect(kPrimitiveTriangleStrip, 6, 0);
+    EXPECT_EQ(Pixel(10, 50), blue);
+    device->Clear(1, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    device->DrawProceduralIndexedIndirect(indexBuffer, kPrimitiveTriangles, 5, 0);
+    EXPECT_EQ(Pixel(50, 10), blue);
+    device->Clear(1, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    device->DrawNullGeometryIndirect(kPrimitiveTriangleStrip, 6, 4); // past the end
+    EXPECT_EQ(Pixel(10, 50), black);
+    EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    device->DestroyComputeBuffer(5);
+    device->DestroyComputeBuffer(6);
+    device->DeleteBuffer(vertexBuffer);
+    device->DeleteBuffer(indexBuffer);
+}
