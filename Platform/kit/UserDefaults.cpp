@@ -4,9 +4,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -71,10 +73,13 @@ std::string FolderOf(const std::string& path)
 // Reads the file's one shape, an object of [type code, value] pairs, as the
 // reader's events arrive. The reader runs iteratively and the handler only
 // counts the containers of an entry it skips, so no file, however deep,
-// reaches the stack. Text that is not JSON, or JSON that is not an object,
-// is damaged as a whole; a member that is not a well-formed pair (a bare
-// number, a short list, an object, a value that does not fit its type code)
-// is dropped alone and its key noted, so one bad entry costs only itself.
+// reaches the stack. Text that does not start an object is damaged as a
+// whole; a member that is not a well-formed pair (a bare number, a short
+// list, an object, a value that does not fit its type code, a NaN or an
+// infinity) is dropped alone and its key noted, so one bad entry costs only
+// itself. Where the text stops being JSON inside the object (cut short, a
+// flipped byte), the entries read whole before that point are kept and the
+// one in hand is dropped.
 class PreferenceFileReader
 {
 public:
@@ -97,6 +102,8 @@ public:
     }
     bool StartArray()
     {
+        if (m_Level == Level::Top)
+            return false; // the file is one object
         if (m_Level != Level::EntryValue)
             return Open();
         m_Level = Level::Pair;
@@ -151,6 +158,14 @@ public:
     bool Double(double) { return false; }
 
     bool Complete() const { return m_Level == Level::Done; }
+    bool StartedObject() const { return m_Level != Level::Top; }
+    // The text broke off: the entry being read, if any, is dropped (one being
+    // skipped was noted already).
+    void DropEntryInHand()
+    {
+        if (m_Level == Level::EntryValue || m_Level == Level::Pair)
+            m_Dropped.push_back(m_Key);
+    }
 
 private:
     enum class Level
@@ -236,19 +251,55 @@ private:
     size_t m_Depth = 0;
 };
 
-bool ReadPreferenceFile(const std::string& text, std::map<std::string, PreferenceValue>& values,
-                        std::vector<std::string>& dropped)
+// How much of a file was read: all of it, the entries before the point where
+// it stops being JSON (at unreadFrom), or nothing (it is no object).
+enum class PreferenceFileRead
 {
-    PreferenceFileReader handler(values, dropped);
-    rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, PreferenceJsonAllocator> reader;
-    rapidjson::MemoryStream bytes(text.data(), text.size());
-    // Numbers as text, read correctly rounded by the handler: the writer
-    // writes the shortest text that such a reader maps back to the same
-    // double, and a reader that misses by a unit in the last place would
-    // make a value drift a little on every save and load.
-    const rapidjson::ParseResult result =
-        reader.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag>(bytes, handler);
-    return !result.IsError() && handler.Complete();
+    Whole,
+    Partly,
+    Nothing
+};
+
+PreferenceFileRead ReadPreferenceFile(std::string text, std::map<std::string, PreferenceValue>& values,
+                                      std::vector<std::string>& dropped, size_t& unreadFrom)
+{
+    // A number past any double's range is JSON the reader still refuses (it
+    // would lose the rest of the file): it is read as a null, which drops its
+    // entry, and the text read again, for up to this many such numbers.
+    constexpr int kMaxRefusedNumbers = 64;
+    for (int refused = 0;; ++refused)
+    {
+        values.clear();
+        dropped.clear();
+        PreferenceFileReader handler(values, dropped);
+        rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, PreferenceJsonAllocator> reader;
+        rapidjson::MemoryStream bytes(text.data(), text.size());
+        // Numbers as text, read correctly rounded by the handler: the writer
+        // writes the shortest text that such a reader maps back to the same
+        // double, and a reader that misses by a unit in the last place would
+        // make a value drift a little on every save and load. NaN and the
+        // infinities are taken as numbers too, so the handler drops their
+        // entries alone.
+        const rapidjson::ParseResult result =
+            reader.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag |
+                         rapidjson::kParseNanAndInfFlag>(bytes, handler);
+        if (!result.IsError() && handler.Complete())
+            return PreferenceFileRead::Whole;
+        const size_t at = result.Offset();
+        if (result.Code() == rapidjson::kParseErrorNumberTooBig && refused < kMaxRefusedNumbers && at < text.size())
+        {
+            size_t end = at;
+            while (end < text.size() && std::strchr("+-0123456789.eE", text[end]) != nullptr && text[end] != '\0')
+                ++end;
+            text.replace(at, end - at, "null");
+            continue;
+        }
+        if (!handler.StartedObject())
+            return PreferenceFileRead::Nothing;
+        handler.DropEntryInHand();
+        unreadFrom = std::min(at, text.size());
+        return PreferenceFileRead::Partly;
+    }
 }
 
 // Keeps the bytes of a file that did not read whole beside it, under the
@@ -324,6 +375,7 @@ UserDefaults::LoadResult UserDefaults::Open(const std::string& path)
     m_Path = path;
     m_Values.clear();
     m_Dropped.clear();
+    m_UnreadFrom = std::string::npos;
     m_DamagedCopy.clear();
     m_SaveScheduled = false;
     m_SaveOwed = false;
@@ -339,7 +391,9 @@ UserDefaults::LoadResult UserDefaults::Open(const std::string& path)
     const std::string text = bytes.str();
     std::map<std::string, PreferenceValue> values;
     std::vector<std::string> dropped;
-    if (!ReadPreferenceFile(text, values, dropped))
+    size_t unreadFrom = std::string::npos;
+    const PreferenceFileRead read = ReadPreferenceFile(text, values, dropped, unreadFrom);
+    if (read == PreferenceFileRead::Nothing)
     {
         // Kept aside for a look later; the store starts empty. Where no copy
         // could be kept the file stays (the next save replaces it).
@@ -349,11 +403,12 @@ UserDefaults::LoadResult UserDefaults::Open(const std::string& path)
         return LoadResult::Damaged;
     }
     m_Values = std::move(values);
-    if (dropped.empty())
+    if (read == PreferenceFileRead::Whole && dropped.empty())
         return LoadResult::Loaded;
     // The whole file is kept aside too, since the next save leaves the
-    // dropped entries out.
+    // dropped entries (and any unread rest) out.
     m_Dropped = std::move(dropped);
+    m_UnreadFrom = unreadFrom;
     m_DamagedCopy = KeepDamagedCopy(path, text);
     return LoadResult::Repaired;
 }
@@ -362,6 +417,12 @@ std::vector<std::string> UserDefaults::DroppedKeys() const
 {
     std::lock_guard<std::mutex> lock(m_Lock);
     return m_Dropped;
+}
+
+size_t UserDefaults::UnreadFrom() const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_UnreadFrom;
 }
 
 std::string UserDefaults::DamagedCopy() const

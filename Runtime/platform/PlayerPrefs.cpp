@@ -184,6 +184,13 @@ void PlayerPrefs::Open(const std::string& path)
                                     " more damaged entries of " + path + " are dropped";
         EngineLog(message.c_str(), 0, __FILE__, __LINE__, kLogModeError);
     }
+    const size_t unreadFrom = defaults.UnreadFrom();
+    if (unreadFrom != std::string::npos)
+    {
+        const std::string message = "PlayerPrefs: the preferences file " + path + " could not be read past byte " +
+                                    std::to_string(unreadFrom) + "; the entries before it are kept, the file " + kept;
+        EngineLog(message.c_str(), 0, __FILE__, __LINE__, kLogModeError);
+    }
 }
 
 PlayerPrefsStore& PlayerPrefs::FileStore()

@@ -67,9 +67,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         return 0;
     }
-    // Bad entries are dropped alone, and the file is kept aside as it was.
+    // Bad entries are dropped alone (or the rest of a file that broke off),
+    // and the file is kept aside as it was.
     if (result == kit::UserDefaults::LoadResult::Repaired &&
-        (defaults.DroppedKeys().empty() || FuzzReadWhole(path + ".damaged") != bytes))
+        ((defaults.DroppedKeys().empty() && defaults.UnreadFrom() == std::string::npos) ||
+         FuzzReadWhole(path + ".damaged") != bytes))
         std::abort();
     if ((result != kit::UserDefaults::LoadResult::Loaded && result != kit::UserDefaults::LoadResult::Repaired) ||
         !defaults.Synchronize())

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -117,14 +118,14 @@ TEST_F(PlayerPrefsTest, TextThatIsNotUtf8IsRefusedAndTheKeyKept)
 TEST_F(PlayerPrefsTest, ADamagedFileIsKeptBesideAnEarlierCopyNeverOverIt)
 {
     WriteFile(m_Path + ".damaged", "earlier");
-    WriteFile(m_Path, "{\"k\": [\"q\", 1], \"broken\": ");
+    WriteFile(m_Path, "x{\"k\": [\"q\", 1]}");
     ScopedLogCapture log;
     PlayerPrefs::Open(m_Path);
     ASSERT_EQ(log.Errors().size(), 1u);
     EXPECT_NE(log.Errors()[0].find(m_Path + ".damaged.2"), std::string::npos) << log.Errors()[0];
     EXPECT_FALSE(PlayerPrefs::HasKey("k"));
     EXPECT_EQ(ReadFile(m_Path + ".damaged"), "earlier");
-    EXPECT_EQ(ReadFile(m_Path + ".damaged.2"), "{\"k\": [\"q\", 1], \"broken\": ");
+    EXPECT_EQ(ReadFile(m_Path + ".damaged.2"), "x{\"k\": [\"q\", 1]}");
 
     // A file with one bad entry keeps its copy under the third name.
     WriteFile(m_Path, "{\"k\": [\"q\", 1], \"bad\": 5}");
@@ -192,6 +193,10 @@ const BadEntryCase kBadEntryCases[] = {
     {"NumberForAText", "[\"@\", 7]"},
     {"DoubleTooLarge", "[\"d\", 1.8e308]"},
     {"DoubleTooSmall", "[\"d\", 1e-999]"},
+    {"ExponentPastAnyDouble", "[\"d\", 1e999]"},
+    {"NaNLiteral", "[\"f\", NaN]"},
+    {"InfinityLiteral", "[\"d\", -Infinity]"},
+    {"NaNForAnInteger", "[\"q\", NaN]"},
 };
 INSTANTIATE_TEST_SUITE_P(Preferences, PlayerPrefsBadEntryTest, ::testing::ValuesIn(kBadEntryCases),
                          [](const testing::TestParamInfo<BadEntryCase>& param)
@@ -259,10 +264,9 @@ TEST_F(PlayerPrefsTest, DoublesSurviveRepeatedSavesAndReadsUnchanged)
     }
 }
 
-// Every file that is not JSON (the reader also refuses an exponent past any
-// double's), or not one object, is damaged as a whole: kept aside byte for
-// byte, logged, and the store starts empty. The deep one is read without
-// recursion, so it cannot overflow the stack.
+// Every file that does not start one object is damaged as a whole: kept
+// aside byte for byte, logged, and the store starts empty. The deep one is
+// read without recursion, so it cannot overflow the stack.
 TEST_F(PlayerPrefsTest, FilesThatAreNotOneJsonObjectAreKeptAsideAndTheStoreStartsEmpty)
 {
     const std::string deep = std::string(1000000, '[') + std::string(1000000, ']');
@@ -272,13 +276,8 @@ TEST_F(PlayerPrefsTest, FilesThatAreNotOneJsonObjectAreKeptAsideAndTheStoreStart
         std::string text;
     };
     const Case cases[] = {
-        {"truncated", "{\"k\": [\"q\", 1], \"t\": [\"@\", \"ab"},
-        {"deep nesting", deep},
-        {"NaN literal", "{\"k\": [\"q\", 1], \"v\": [\"f\", NaN]}"},
-        {"infinity literal", "{\"v\": [\"d\", Infinity]}"},
-        {"exponent the reader refuses", "{\"k\": [\"q\", 1], \"v\": [\"d\", 1e999]}"},
-        {"not an object", "[[\"q\", 1]]"},
-        {"trailing bytes", "{\"k\": [\"q\", 1]} {}"},
+        {"deep nesting", deep},  {"not an object", "[[\"q\", 1]]"},
+        {"an empty list", "[]"}, {"a byte before the object", "x{\"k\": [\"q\", 1]}"},
         {"empty", ""},
     };
     for (const Case& c : cases)
@@ -313,6 +312,52 @@ TEST_F(PlayerPrefsTest, FilesThatAreNotOneJsonObjectAreKeptAsideAndTheStoreStart
     EXPECT_EQ(kit::UserDefaults::Standard().Find("u")->integer, std::numeric_limits<int64_t>::max());
     EXPECT_EQ(kit::UserDefaults::Standard().Find("d")->real, -1.5e300);
     EXPECT_TRUE(PlayerPrefs::HasKey("s"));
+}
+
+// A file that stops being JSON inside its object (cut short, a flipped byte,
+// bytes after it) keeps every entry read whole before that point; the entry
+// being read there is dropped with its key logged, one line gives the byte
+// where reading stopped, the file is kept aside, and the next save reads back.
+TEST_F(PlayerPrefsTest, AFileThatBreaksOffInsideItsObjectKeepsTheEntriesReadBeforeIt)
+{
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        std::vector<std::string> kept;
+        std::vector<std::string> dropped;
+    };
+    const Case cases[] = {
+        {"cut inside a text", "{\"k\": [\"q\", 1], \"t\": [\"@\", \"ab", {"k"}, {"t"}},
+        {"cut after a comma", "{\"k\": [\"q\", 1], \"m\": [\"q\", 2], ", {"k", "m"}, {}},
+        {"a comma flipped in a later entry",
+         "{\"k\": [\"q\", 1], \"m\": [\"q\", 2], \"n\": [\"q\"; 3], \"z\": [\"q\", 4]}",
+         {"k", "m"},
+         {"n"}},
+        {"bytes after the object", "{\"k\": [\"q\", 1]} {}", {"k"}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::remove((m_Path + ".damaged").c_str());
+        WriteFile(m_Path, c.text);
+        ScopedLogCapture log;
+        PlayerPrefs::Open(m_Path);
+        EXPECT_EQ(kit::UserDefaults::Standard().Keys(), c.kept);
+        EXPECT_EQ(kit::UserDefaults::Standard().DroppedKeys(), c.dropped);
+        EXPECT_NE(kit::UserDefaults::Standard().UnreadFrom(), std::string::npos);
+        EXPECT_EQ(log.Errors().size(), c.dropped.size() + 1);
+        const std::vector<std::string> errors = log.Errors();
+        EXPECT_EQ(std::count_if(errors.begin(), errors.end(),
+                                [](const std::string& line)
+                                { return line.find("could not be read past byte") != std::string::npos; }),
+                  1);
+        EXPECT_EQ(PlayerPrefs::GetInt("k", 0), 1);
+        EXPECT_TRUE(ReadFile(m_Path + ".damaged") == c.text);
+        PlayerPrefs::Sync();
+        EXPECT_EQ(kit::UserDefaults::Standard().Open(m_Path), kit::UserDefaults::LoadResult::Loaded);
+        EXPECT_EQ(kit::UserDefaults::Standard().Keys(), c.kept);
+    }
 }
 
 // A float the file cannot hold is refused and the key keeps its value; the
