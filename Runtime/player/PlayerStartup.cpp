@@ -340,7 +340,7 @@ bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* applicationF
 {
     const std::string data = dataFolder != nullptr ? dataFolder : "";
     const std::string application = applicationFolder != nullptr ? applicationFolder : "";
-    CheckDebuggerAttachRequest();
+    CheckDebuggerAttachVariable();
     s_DataFolder = data;
     SetDataFolder(core::string(data.c_str()));
     PersistentManager* persistent = CreatePersistentManager();
