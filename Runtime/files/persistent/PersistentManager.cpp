@@ -111,7 +111,7 @@ public:
     {
         return s_PersistentManagerInstance->InstanceIDForPath(path, localPathID);
     }
-    void CollectPreloadAssetIDs(Object& preloadData, dynamic_array<InstanceID>& out) override
+    void CollectAssetIDs(Object& preloadData, dynamic_array<InstanceID>& out) override
     {
         if (s_PersistentManagerPreloadCollector != nullptr)
             s_PersistentManagerPreloadCollector(preloadData, out);
