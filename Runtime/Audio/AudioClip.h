@@ -24,7 +24,7 @@ class SampleClip : public NamedObject
     virtual SoundHandle::LoadState GetLoadState() const;
     virtual void OpenSound() {}
 
-    AudioWeakShared* WeakShared() const { return m_WeakShared; }
+    WeakPtrSharedData* WeakShared() const { return m_WeakShared; }
 
     int32_t m_Frequency = 0;
     int32_t m_Channels = 0;
@@ -43,7 +43,7 @@ class SampleClip : public NamedObject
     std::atomic<int32_t> m_PlayCount{0};
 
 private:
-    AudioWeakShared* m_WeakShared = nullptr;
+    WeakPtrSharedData* m_WeakShared = nullptr;
 };
 
 class AudioClip : public SampleClip

@@ -476,7 +476,7 @@ void AudioSource::CollectFilterDSPs(std::vector<FMOD::DSP*>& out) const
 
 void AudioSource::DetachMainChannel()
 {
-    if (AudioWeakShared* shared = m_Channel.Get() != nullptr ? m_Channel.GetShared() : nullptr)
+    if (WeakPtrSharedData* shared = m_Channel.Get() != nullptr ? m_Channel.GetShared() : nullptr)
     {
         // Every SoundChannel to the voice reads null from here on.
         if (SoundChannelInstance* instance = m_Channel.Get())

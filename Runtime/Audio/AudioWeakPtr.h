@@ -7,22 +7,22 @@
 #include <atomic>
 #include <cstdint>
 
-struct AudioWeakShared
+struct WeakPtrSharedData
 {
     std::atomic<int32_t> references{1};
     void* target = nullptr;
 };
 
-AudioWeakShared* AudioWeakCreate(void* target);
-void AudioWeakRetain(AudioWeakShared* shared);
-void AudioWeakDrop(AudioWeakShared* shared);
+WeakPtrSharedData* AudioWeakCreate(void* target);
+void AudioWeakRetain(WeakPtrSharedData* shared);
+void AudioWeakDrop(WeakPtrSharedData* shared);
 
 template <typename T>
 class AudioWeakPtr
 {
 public:
     AudioWeakPtr() = default;
-    explicit AudioWeakPtr(AudioWeakShared* shared)
+    explicit AudioWeakPtr(WeakPtrSharedData* shared)
         : m_Shared(shared)
     {
         if (m_Shared != nullptr)
@@ -36,7 +36,7 @@ public:
     {
         if (other.m_Shared != m_Shared)
         {
-            AudioWeakShared* old = m_Shared;
+            WeakPtrSharedData* old = m_Shared;
             m_Shared = other.m_Shared;
             if (m_Shared != nullptr)
                 AudioWeakRetain(m_Shared);
@@ -55,10 +55,10 @@ public:
     T* operator->() const { return Get(); }
     explicit operator bool() const { return Get() != nullptr; }
     bool operator==(const AudioWeakPtr& other) const { return Get() == other.Get(); }
-    AudioWeakShared* Shared() const { return m_Shared; }
+    WeakPtrSharedData* Shared() const { return m_Shared; }
 
 private:
-    AudioWeakShared* m_Shared = nullptr;
+    WeakPtrSharedData* m_Shared = nullptr;
 };
 
 // An intrusive doubly linked ring; the head is a node without owner.

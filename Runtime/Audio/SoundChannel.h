@@ -16,7 +16,7 @@ class SoundChannel
 {
 public:
     SoundChannel() = default;
-    explicit SoundChannel(AudioWeakShared* shared)
+    explicit SoundChannel(WeakPtrSharedData* shared)
         : m_Pointer(shared)
     {
     }
@@ -25,7 +25,7 @@ public:
     SoundChannelInstance* operator->() const { return m_Pointer.Get(); }
     SoundChannelInstance* Get() const { return m_Pointer.Get(); }
     bool IsValid() const { return m_Pointer.Get() != nullptr; }
-    AudioWeakShared* GetShared() const { return m_Pointer.Shared(); }
+    WeakPtrSharedData* GetShared() const { return m_Pointer.Shared(); }
 
 private:
     AudioWeakPtr<SoundChannelInstance> m_Pointer;
@@ -144,5 +144,5 @@ public:
     AudioSource* m_AudioSource = nullptr;
 
 private:
-    AudioWeakShared* m_Shared = nullptr;
+    WeakPtrSharedData* m_Shared = nullptr;
 };

@@ -50,19 +50,19 @@ uint32_t SoundUserDataTag(const char* typeString)
     return Crc32End(Crc32Update(Crc32Begin(), typeString, std::strlen(typeString)));
 }
 
-AudioWeakShared* AudioWeakCreate(void* target)
+WeakPtrSharedData* AudioWeakCreate(void* target)
 {
-    auto* shared = NewObjectLabeled<AudioWeakShared>(kMemAudio, __FILE__, __LINE__);
+    auto* shared = NewObjectLabeled<WeakPtrSharedData>(kMemAudio, __FILE__, __LINE__);
     shared->target = target;
     return shared;
 }
 
-void AudioWeakRetain(AudioWeakShared* shared)
+void AudioWeakRetain(WeakPtrSharedData* shared)
 {
     shared->references.fetch_add(1, std::memory_order_relaxed);
 }
 
-void AudioWeakDrop(AudioWeakShared* shared)
+void AudioWeakDrop(WeakPtrSharedData* shared)
 {
     if (shared->references.fetch_sub(1, std::memory_order_acq_rel) == 1)
         DeleteLabeled(shared, kMemAudio);
@@ -70,7 +70,7 @@ void AudioWeakDrop(AudioWeakShared* shared)
 
 // ---- SoundHandle ----
 
-SoundHandle::SoundHandle(AudioWeakShared* shared)
+SoundHandle::SoundHandle(WeakPtrSharedData* shared)
     : m_Shared(shared)
 {
     if (m_Shared != nullptr)
@@ -86,7 +86,7 @@ SoundHandle& SoundHandle::operator=(const SoundHandle& other)
 {
     if (other.m_Shared == m_Shared)
         return *this;
-    AudioWeakShared* old = m_Shared;
+    WeakPtrSharedData* old = m_Shared;
     m_Shared = other.m_Shared;
     if (m_Shared != nullptr)
         AudioWeakRetain(m_Shared);
@@ -105,7 +105,7 @@ SoundHandle::~SoundHandle()
     if (m_Shared == nullptr)
         return;
     auto* instance = static_cast<Instance*>(m_Shared->target);
-    AudioWeakShared* shared = m_Shared;
+    WeakPtrSharedData* shared = m_Shared;
     m_Shared = nullptr;
     AudioWeakDrop(shared);
     if (instance != nullptr)
@@ -326,7 +326,7 @@ void SoundHandle::Instance::Dispose()
     if (m_Shared != nullptr)
     {
         m_Shared->target = nullptr;
-        AudioWeakShared* shared = m_Shared;
+        WeakPtrSharedData* shared = m_Shared;
         m_Shared = nullptr;
         AudioWeakDrop(shared);
     }

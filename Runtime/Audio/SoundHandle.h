@@ -47,7 +47,7 @@ public:
     class Instance;
 
     SoundHandle() = default;
-    explicit SoundHandle(AudioWeakShared* shared);
+    explicit SoundHandle(WeakPtrSharedData* shared);
     SoundHandle(const SoundHandle& other);
     SoundHandle& operator=(const SoundHandle& other);
     ~SoundHandle();
@@ -57,12 +57,12 @@ public:
     Instance* operator->() const { return GetInstance(); }
     Instance* GetInstance() const;
     bool IsValid() const { return GetInstance() != nullptr; }
-    AudioWeakShared* Shared() const { return m_Shared; }
+    WeakPtrSharedData* Shared() const { return m_Shared; }
     // An empty channel when the handle is empty or the sound failed.
     SoundChannel CreateChannel(bool paused);
 
 private:
-    AudioWeakShared* m_Shared = nullptr;
+    WeakPtrSharedData* m_Shared = nullptr;
 };
 
 class SoundHandle::Instance
@@ -83,7 +83,7 @@ public:
     void Dispose();
     void ReleaseIfNotReferenced();
     int32_t ReferenceCount() const { return m_Shared->references.load(); }
-    AudioWeakShared* Shared() const { return m_Shared; }
+    WeakPtrSharedData* Shared() const { return m_Shared; }
 
     AudioListNode<Instance> m_ListNode{this};
     SoundUserDataGeneric m_UserData;
@@ -103,7 +103,7 @@ public:
 
 private:
     void LeaveSiblingRing();
-    AudioWeakShared* m_Shared = nullptr;
+    WeakPtrSharedData* m_Shared = nullptr;
 };
 
 // Opens a kit sound for a clip; the only sound-layer call allowed off the main

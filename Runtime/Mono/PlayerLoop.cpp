@@ -169,7 +169,7 @@ void SetPlayerPauseState(uint32_t value)
     s_PlayerPauseState = value;
 }
 
-void CheckDebuggerAttachRequest()
+void CheckDebuggerAttachVariable()
 {
     if (s_DebuggerAttachRequested)
         return;

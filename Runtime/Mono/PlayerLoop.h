@@ -75,7 +75,7 @@ void SetPlayerPauseState(uint32_t value);
 // Sets the debugger-attach flag when the environment variable
 // "VELTO_GIVE_CHANCE_TO_ATTACH_DEBUGGER" exists, whatever its value; once set,
 // later calls do nothing. Engine start-up calls it once.
-void CheckDebuggerAttachRequest();
+void CheckDebuggerAttachVariable();
 bool GetDebuggerAttachRequested();
 
 // True while a frame runs.

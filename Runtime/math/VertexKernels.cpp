@@ -66,8 +66,8 @@ inline void TransformTangent(const Columns& m, const unsigned char* source, unsi
 }
 
 template <int Group, int ExtraBytes>
-void TransformVerticesKernel(const void* inputBegin, const void* inputEnd, const void* extraSource,
-                             const Matrix4x4f& matrix, void* output, size_t inputStride, const void* tangentSource)
+void TransformVerticesNeon(const void* inputBegin, const void* inputEnd, const void* extraSource,
+                           const Matrix4x4f& matrix, void* output, size_t inputStride, const void* tangentSource)
 {
     const Columns m = LoadColumns(matrix);
     const unsigned char* begin = static_cast<const unsigned char*>(inputBegin);
@@ -195,12 +195,12 @@ const SkinKernelFunc kSkinKernels[3][3] = {
 } // namespace
 
 const TransformVerticesFunc TransformVerticesNeonTable[18] = {
-    &TransformVerticesKernel<0, 0>,  &TransformVerticesKernel<0, 4>,  &TransformVerticesKernel<0, 8>,
-    &TransformVerticesKernel<0, 12>, &TransformVerticesKernel<0, 16>, &TransformVerticesKernel<0, 20>,
-    &TransformVerticesKernel<1, 0>,  &TransformVerticesKernel<1, 4>,  &TransformVerticesKernel<1, 8>,
-    &TransformVerticesKernel<1, 12>, &TransformVerticesKernel<1, 16>, &TransformVerticesKernel<1, 20>,
-    &TransformVerticesKernel<2, 0>,  &TransformVerticesKernel<2, 4>,  &TransformVerticesKernel<2, 8>,
-    &TransformVerticesKernel<2, 12>, &TransformVerticesKernel<2, 16>, &TransformVerticesKernel<2, 20>,
+    &TransformVerticesNeon<0, 0>,  &TransformVerticesNeon<0, 4>,  &TransformVerticesNeon<0, 8>,
+    &TransformVerticesNeon<0, 12>, &TransformVerticesNeon<0, 16>, &TransformVerticesNeon<0, 20>,
+    &TransformVerticesNeon<1, 0>,  &TransformVerticesNeon<1, 4>,  &TransformVerticesNeon<1, 8>,
+    &TransformVerticesNeon<1, 12>, &TransformVerticesNeon<1, 16>, &TransformVerticesNeon<1, 20>,
+    &TransformVerticesNeon<2, 0>,  &TransformVerticesNeon<2, 4>,  &TransformVerticesNeon<2, 8>,
+    &TransformVerticesNeon<2, 12>, &TransformVerticesNeon<2, 16>, &TransformVerticesNeon<2, 20>,
 };
 
 void TransformVertexStreamNeon(VertexStreamKind kind, const void* inputBegin, const void* inputEnd,

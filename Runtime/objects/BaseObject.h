@@ -20,6 +20,7 @@
 #include <new>
 
 #include "Runtime/core/Containers/DynamicArray.h"
+#include "Runtime/core/Utilities/NonCopyable.h"
 #include "Runtime/memory/MemoryManager.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/ManagedHandle.h"
@@ -182,7 +183,7 @@ struct LoadedObjectRun
     size_t count;
 };
 
-class Object
+class Object : public NonCopyable
 {
 public:
     static constexpr uint32_t kMemoryLabelMask = 0x7ffu;
@@ -194,8 +195,6 @@ public:
 
     explicit Object(MemoryLabel label);
     virtual ~Object();
-    Object(const Object&) = delete;
-    Object& operator=(const Object&) = delete;
 
     // Called by Unregister, after the destroy event and the removal from the map.
     virtual void CleanupBeforeDestroy() {}

@@ -16,7 +16,7 @@ public:
         LogServiceSkippedOnce("ManagerTable: no ManagerFiles, no manager or preload data can be loaded");
         return 0;
     }
-    void CollectPreloadAssetIDs(Object&, dynamic_array<InstanceID>&) override {}
+    void CollectAssetIDs(Object&, dynamic_array<InstanceID>&) override {}
     void LoadObjects(const dynamic_array<InstanceID>&) override {}
     bool LoadWholeFile(const char*) override { return true; }
 };
@@ -176,7 +176,7 @@ core::string LoadGlobalManagerAssets(const char* path, const char* preloadPath, 
         return core::string("PreloadData is missing. It should always be there.");
 
     dynamic_array<InstanceID> assetIDs(kMemTempJobAlloc);
-    files.CollectPreloadAssetIDs(*preloadData, assetIDs);
+    files.CollectAssetIDs(*preloadData, assetIDs);
     files.LoadObjects(assetIDs);
 
     if (files.LoadWholeFile(preloadPath))

@@ -74,7 +74,7 @@ public:
     // The instance ID of that object of that file (a new one for an unseen pair).
     virtual InstanceID InstanceIDForPath(const char* path, int64_t localPathID) = 0;
     // The asset list of a PreloadData object.
-    virtual void CollectPreloadAssetIDs(Object& preloadData, dynamic_array<InstanceID>& out) = 0;
+    virtual void CollectAssetIDs(Object& preloadData, dynamic_array<InstanceID>& out) = 0;
     // Loads every listed object that is not loaded yet.
     virtual void LoadObjects(const dynamic_array<InstanceID>& instanceIDs) = 0;
     // Reads and activates every object of the file; true when it failed (the

@@ -240,6 +240,32 @@ void DeleteObjectsExceptManagers(bool keepHidden)
     }
 }
 
+// The built-in resources: the default resources inside the application
+// folder, and the extra resources under their lower-case name.
+void MountBuiltinResources(const std::string& applicationFolder)
+{
+    PersistentManager* persistent = PersistentManagerInstance();
+    if (persistent == nullptr)
+        return;
+    persistent->SetPathRemap(core::string("library/velto default resources"),
+                             core::string((applicationFolder + "/Data/velto default resources").c_str()));
+    std::string extra = "Resources/velto_builtin_extra";
+    std::string lower = extra;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    persistent->SetPathRemap(core::string(lower.c_str()), core::string(extra.c_str()));
+}
+
+// The first scene of the build settings, from "level0" with "sharedassets0.assets".
+void* LoadFirstLevelScene(bool async)
+{
+    if (TimeManager* time = TimeManagerInstance())
+        time->ResetTime(true);
+    const BuildSettings* build = BuildSettingsInstance();
+    const core::string scenePath = build != nullptr && !build->m_Scenes.empty() ? build->m_Scenes[0] : core::string();
+    return LoadFirstSceneThroughManager(scenePath.c_str(), "level0", "sharedassets0.assets", async);
+}
+
 bool ShellInitRuntime(int argc, const char* const* argv)
 {
     s_Argc = argc;
@@ -340,22 +366,11 @@ bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* applicationF
 {
     const std::string data = dataFolder != nullptr ? dataFolder : "";
     const std::string application = applicationFolder != nullptr ? applicationFolder : "";
-    CheckDebuggerAttachRequest();
+    CheckDebuggerAttachVariable();
     s_DataFolder = data;
     SetDataFolder(core::string(data.c_str()));
-    PersistentManager* persistent = CreatePersistentManager();
-    // The built-in resources: the default resources inside the application
-    // folder, and the extra resources under their lower-case name.
-    if (persistent != nullptr)
-    {
-        persistent->SetPathRemap(core::string("library/velto default resources"),
-                                 core::string((application + "/Data/velto default resources").c_str()));
-        std::string extra = "Resources/velto_builtin_extra";
-        std::string lower = extra;
-        std::transform(lower.begin(), lower.end(), lower.begin(),
-                       [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-        persistent->SetPathRemap(core::string(lower.c_str()), core::string(extra.c_str()));
-    }
+    CreatePersistentManager();
+    MountBuiltinResources(application);
     if (!InitializeEngine())
     {
         ConsolePrintf("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
@@ -483,11 +498,7 @@ bool CleanupEngineGraphics()
 void* PlayerLoadFirstLevel(bool async)
 {
     GetEngineCallbacks().BeforeFirstSceneLoad.Invoke();
-    if (TimeManager* time = TimeManagerInstance())
-        time->ResetTime(true);
-    const BuildSettings* build = BuildSettingsInstance();
-    const core::string scenePath = build != nullptr && !build->m_Scenes.empty() ? build->m_Scenes[0] : core::string();
-    return LoadFirstSceneThroughManager(scenePath.c_str(), "level0", "sharedassets0.assets", async);
+    return LoadFirstLevelScene(async);
 }
 
 void PlayerSetPause(int32_t state, bool sendEvent)

@@ -304,7 +304,7 @@ Object* AwakeClonedObjects(Object* result, const RemapTable& table)
     return resultID != 0 ? FindInstanceIDInMemory(resultID) : nullptr;
 }
 
-void CopyWorldPose(Object& source, Object* clone)
+void CopyWorldTransform(Object& source, Object* clone)
 {
     Transform* from = TransformOf(&source);
     Transform* to = TransformOf(clone);
@@ -371,7 +371,7 @@ Object* CloneObjectWithParent(Object& source, Transform* parent, bool worldPosit
     Object* clone = CloneObjectImpl(source, parent, table);
     Rename(clone);
     if (worldPositionStays)
-        CopyWorldPose(source, clone);
+        CopyWorldTransform(source, clone);
     const InstanceID parentID = parent != nullptr ? parent->GetInstanceID() : 0;
     clone = AwakeClonedObjects(clone, table);
     NotifyParentChildrenChanged(parentID);

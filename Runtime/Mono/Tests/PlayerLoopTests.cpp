@@ -226,13 +226,13 @@ TEST_F(PlayerLoopTest, HooksAreCalledOnlyWhenSetAndOutOfRangeSlotsAreRefused)
 TEST_F(PlayerLoopTest, TheDebuggerFlagFollowsTheEnvironmentOnce)
 {
     unsetenv("VELTO_GIVE_CHANCE_TO_ATTACH_DEBUGGER");
-    CheckDebuggerAttachRequest();
+    CheckDebuggerAttachVariable();
     EXPECT_FALSE(GetDebuggerAttachRequested());
     setenv("VELTO_GIVE_CHANCE_TO_ATTACH_DEBUGGER", "", 1);
-    CheckDebuggerAttachRequest();
+    CheckDebuggerAttachVariable();
     EXPECT_TRUE(GetDebuggerAttachRequested());
     unsetenv("VELTO_GIVE_CHANCE_TO_ATTACH_DEBUGGER");
-    CheckDebuggerAttachRequest();
+    CheckDebuggerAttachVariable();
     EXPECT_TRUE(GetDebuggerAttachRequested());
 }
 

@@ -118,7 +118,7 @@ ScriptingObjectPtr ReadManagedReference(TRead& read, ScriptingClassPtr fieldClas
 
 // The array to fill for a stored count: the slot's when its count matches,
 // else a new one of the element class.
-ScriptingArrayPtr ManagedArrayForCount(const ManagedArraySlot& slot, ScriptingClassPtr elementClass, int32_t count)
+ScriptingArrayPtr ManagedArrayForCount(const ManagedArrayHolder& slot, ScriptingClassPtr elementClass, int32_t count)
 {
     if (slot.array != nullptr && slot.count == count)
         return slot.array;
@@ -152,7 +152,7 @@ struct ManagedReadRows
         static void Elements(const ManagedFieldCommand& command, ManagedFieldContext& context)
         {
             TRead& read = ManagedReaderOf<TRead>(context);
-            ManagedArraySlot& slot = *context.arraySlot;
+            ManagedArrayHolder& slot = *context.arraySlot;
             const ManagedRowShape& shape = ManagedRowShapeOf(R);
             size_t minimum = R == kManagedRowString ? 4 : static_cast<size_t>(shape.valueSize);
             int32_t count = ReadManagedCount(read, minimum);
@@ -204,7 +204,7 @@ struct ManagedReadRows
     static void References(const ManagedFieldCommand& command, ManagedFieldContext& context)
     {
         TRead& read = ManagedReaderOf<TRead>(context);
-        ManagedArraySlot& slot = *context.arraySlot;
+        ManagedArrayHolder& slot = *context.arraySlot;
         int32_t count = ReadManagedCount(read, 12);
         if (count < 0)
         {
@@ -227,7 +227,7 @@ struct ManagedReadRows
     static void Array(const ManagedFieldCommand& command, ManagedFieldContext& context)
     {
         ManagedArrayField field(context, command.info);
-        ManagedArraySlot slot = context.base != nullptr ? field.GetArray() : ManagedArraySlot{nullptr, -1};
+        ManagedArrayHolder slot = context.base != nullptr ? field.GetArray() : ManagedArrayHolder{nullptr, -1};
         ManagedFieldContext elementContext = context;
         elementContext.arraySlot = &slot;
         if (command.elementOperation != nullptr)
@@ -251,7 +251,7 @@ struct ManagedReadRows
     {
         SkipManagedSubCommands(command, context);
         TRead& read = ManagedReaderOf<TRead>(context);
-        ManagedArraySlot& slot = *context.arraySlot;
+        ManagedArrayHolder& slot = *context.arraySlot;
         // Elements with nothing stored still count one byte against what
         // remains: a count is never trusted beyond the data.
         int32_t count = ReadManagedCount(read, 1);
@@ -261,7 +261,7 @@ struct ManagedReadRows
             return;
         }
         ScriptingArrayPtr array = ManagedArrayForCount(slot, command.info.elementClass, count);
-        ManagedArraySlot filled{array, count};
+        ManagedArrayHolder filled{array, count};
         for (int32_t i = 0; i < count; ++i)
         {
             ManagedFieldContext inner = ManagedNestedElementContext(command, filled, i);

@@ -65,7 +65,7 @@ struct ManagedWriteRow
     static void Elements(const ManagedFieldCommand&, ManagedFieldContext& context)
     {
         DirectBinaryWrite& write = ManagedWriterOf(context);
-        const ManagedArraySlot& slot = *context.arraySlot;
+        const ManagedArrayHolder& slot = *context.arraySlot;
         int32_t count = slot.array != nullptr ? slot.count : 0;
         write.WriteUInt32(static_cast<uint32_t>(count));
         const ManagedRowShape& shape = ManagedRowShapeOf(R);
@@ -118,7 +118,7 @@ void ManagedWriteReference(const ManagedFieldCommand& command, ManagedFieldConte
 void ManagedWriteReferenceArray(const ManagedFieldCommand&, ManagedFieldContext& context)
 {
     DirectBinaryWrite& write = ManagedWriterOf(context);
-    const ManagedArraySlot& slot = *context.arraySlot;
+    const ManagedArrayHolder& slot = *context.arraySlot;
     int32_t count = slot.array != nullptr ? slot.count : 0;
     write.WriteUInt32(static_cast<uint32_t>(count));
     for (int32_t i = 0; i < count; ++i)
@@ -139,7 +139,7 @@ void ManagedWriteCallback(const ManagedFieldCommand& command, ManagedFieldContex
 
 void ManagedWriteArray(const ManagedFieldCommand& command, ManagedFieldContext& context)
 {
-    ManagedArraySlot slot = ManagedArrayField(context, command.info).GetArray();
+    ManagedArrayHolder slot = ManagedArrayField(context, command.info).GetArray();
     if (slot.array == nullptr)
         slot = {nullptr, 0}; // written as an empty array; the field stays null
     ManagedFieldContext elementContext = context;
@@ -162,7 +162,7 @@ void ManagedWriteNested(const ManagedFieldCommand& command, ManagedFieldContext&
 
 // Each element of an array of nested objects: an inline struct, or the element
 // object (a null element is replaced by a new default instance).
-ManagedFieldContext ManagedNestedElementContext(const ManagedFieldCommand& command, const ManagedArraySlot& slot,
+ManagedFieldContext ManagedNestedElementContext(const ManagedFieldCommand& command, const ManagedArrayHolder& slot,
                                                 int32_t index)
 {
     ManagedFieldContext inner;
@@ -197,7 +197,7 @@ namespace
 void ManagedWriteNestedArray(const ManagedFieldCommand& command, ManagedFieldContext& context)
 {
     DirectBinaryWrite& write = ManagedWriterOf(context);
-    const ManagedArraySlot& slot = *context.arraySlot;
+    const ManagedArrayHolder& slot = *context.arraySlot;
     int32_t count = slot.array != nullptr ? slot.count : 0;
     write.WriteUInt32(static_cast<uint32_t>(count));
     for (int32_t i = 0; i < count; ++i)

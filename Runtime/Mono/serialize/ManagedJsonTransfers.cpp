@@ -135,7 +135,7 @@ ScriptingObjectPtr ManagedJsonArrayObject(ScriptingArrayPtr array, int32_t index
 
 // The array a read of n elements fills: the slot's when it has that length,
 // else a new one (and the slot takes it).
-ScriptingArrayPtr ManagedJsonArrayForLength(ManagedArraySlot& slot, ScriptingClassPtr elementClass, int32_t length)
+ScriptingArrayPtr ManagedJsonArrayForLength(ManagedArrayHolder& slot, ScriptingClassPtr elementClass, int32_t length)
 {
     if (slot.array == nullptr || slot.count != length)
         slot = {NewScriptArray(elementClass, static_cast<uintptr_t>(length)), length};
@@ -168,7 +168,7 @@ struct ManagedJsonWriteRow
     static void Elements(const ManagedFieldCommand& command, ManagedFieldContext& context)
     {
         JsonWriteTransfer& write = ManagedJsonWriterOf(context);
-        const ManagedArraySlot& slot = *context.arraySlot;
+        const ManagedArrayHolder& slot = *context.arraySlot;
         const int32_t count = slot.array != nullptr ? slot.count : 0;
         if constexpr (R == kManagedRowString)
         {
@@ -200,7 +200,7 @@ void ManagedJsonWriteReference(const ManagedFieldCommand& command, ManagedFieldC
 
 void ManagedJsonWriteReferences(const ManagedFieldCommand& command, ManagedFieldContext& context)
 {
-    const ManagedArraySlot& slot = *context.arraySlot;
+    const ManagedArrayHolder& slot = *context.arraySlot;
     const int32_t count = slot.array != nullptr ? slot.count : 0;
     std::vector<ManagedJsonReference> references(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i)
@@ -216,7 +216,7 @@ void ManagedJsonWriteCallback(const ManagedFieldCommand& command, ManagedFieldCo
 
 void ManagedJsonWriteArray(const ManagedFieldCommand& command, ManagedFieldContext& context)
 {
-    ManagedArraySlot slot = ManagedArrayField(context, command.info).GetArray();
+    ManagedArrayHolder slot = ManagedArrayField(context, command.info).GetArray();
     if (slot.array == nullptr)
         slot = {nullptr, 0}; // written as []; the field stays null
     ManagedFieldContext elementContext = context;
@@ -246,7 +246,7 @@ void ManagedJsonWriteNested(const ManagedFieldCommand& command, ManagedFieldCont
 void ManagedJsonWriteNestedArray(const ManagedFieldCommand& command, ManagedFieldContext& context)
 {
     JsonWriteTransfer& write = ManagedJsonWriterOf(context);
-    const ManagedArraySlot& slot = *context.arraySlot;
+    const ManagedArrayHolder& slot = *context.arraySlot;
     const int32_t count = slot.array != nullptr ? slot.count : 0;
     if (!write.SkipsField(command.info.metaFlags))
     {
@@ -297,7 +297,7 @@ struct ManagedJsonReadRow
     static void Elements(const ManagedFieldCommand& command, ManagedFieldContext& context)
     {
         JsonReadTransfer& read = ManagedJsonReaderOf(context);
-        ManagedArraySlot& slot = *context.arraySlot;
+        ManagedArrayHolder& slot = *context.arraySlot;
         if constexpr (R == kManagedRowString)
         {
             std::vector<core::string> texts;
@@ -367,7 +367,7 @@ void ManagedJsonReadCallback(const ManagedFieldCommand& command, ManagedFieldCon
 void ManagedJsonReadArray(const ManagedFieldCommand& command, ManagedFieldContext& context)
 {
     ManagedArrayField field(context, command.info);
-    ManagedArraySlot slot = field.GetArray();
+    ManagedArrayHolder slot = field.GetArray();
     ManagedFieldContext elementContext = context;
     elementContext.arraySlot = &slot;
     if (command.elementOperation != nullptr)
@@ -399,7 +399,7 @@ void ManagedJsonReadNestedArray(const ManagedFieldCommand& command, ManagedField
 {
     SkipManagedSubCommands(command, context);
     JsonReadTransfer& read = ManagedJsonReaderOf(context);
-    ManagedArraySlot& slot = *context.arraySlot;
+    ManagedArrayHolder& slot = *context.arraySlot;
     JsonReadTransfer::NestedScope scope;
     JsonValue* node = read.BeginNestedField(command.info.name, command.info.metaFlags, "Array", scope);
     if (node == nullptr)

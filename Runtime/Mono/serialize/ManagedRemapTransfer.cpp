@@ -82,7 +82,7 @@ void ManagedRemapReference(const ManagedFieldCommand& command, ManagedFieldConte
 void ManagedRemapReferences(const ManagedFieldCommand& command, ManagedFieldContext& context)
 {
     IDRemapTransfer& transfer = ManagedRemapOf(context);
-    const ManagedArraySlot& slot = *context.arraySlot;
+    const ManagedArrayHolder& slot = *context.arraySlot;
     if (slot.array == nullptr || slot.count <= 0)
         return;
     dynamic_array<InstanceID> ids(kMemTempAlloc);
@@ -115,7 +115,7 @@ void ManagedRemapCallback(const ManagedFieldCommand& command, ManagedFieldContex
 void ManagedRemapArray(const ManagedFieldCommand& command, ManagedFieldContext& context)
 {
     ManagedArrayField field(context, command.info);
-    ManagedArraySlot slot = field.GetArray();
+    ManagedArrayHolder slot = field.GetArray();
     if (slot.array == nullptr)
         slot = {NewScriptArray(command.info.elementClass, 0), 0};
     ManagedFieldContext elementContext = context;
@@ -141,7 +141,7 @@ void ManagedRemapNested(const ManagedFieldCommand& command, ManagedFieldContext&
 void ManagedRemapNestedArray(const ManagedFieldCommand& command, ManagedFieldContext& context)
 {
     SkipManagedSubCommands(command, context);
-    const ManagedArraySlot slot = *context.arraySlot;
+    const ManagedArrayHolder slot = *context.arraySlot;
     ManagedRemapFlagScope flags(ManagedRemapOf(context), command.info.metaFlags);
     for (int32_t i = 0; slot.array != nullptr && i < slot.count; ++i)
     {

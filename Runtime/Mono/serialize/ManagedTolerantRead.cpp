@@ -115,7 +115,7 @@ struct ManagedTolerantRow
     static void Elements(const ManagedFieldCommand& command, ManagedFieldContext& context)
     {
         TolerantBinaryRead& read = ManagedTolerantOf(context);
-        ManagedArraySlot& slot = *context.arraySlot;
+        ManagedArrayHolder& slot = *context.arraySlot;
         if constexpr (R == kManagedRowString)
         {
             dynamic_array<core::string> texts(kMemTempAlloc);
@@ -176,7 +176,7 @@ void ManagedTolerantReference(const ManagedFieldCommand& command, ManagedFieldCo
 void ManagedTolerantReferences(const ManagedFieldCommand& command, ManagedFieldContext& context)
 {
     TolerantBinaryRead& read = ManagedTolerantOf(context);
-    ManagedArraySlot& slot = *context.arraySlot;
+    ManagedArrayHolder& slot = *context.arraySlot;
     dynamic_array<PPtr<Object>> references(kMemTempAlloc);
     TransferField(read, command.info.name, references);
     if (!read.DidReadLastField())
@@ -201,7 +201,7 @@ void ManagedTolerantCallback(const ManagedFieldCommand& command, ManagedFieldCon
 void ManagedTolerantArray(const ManagedFieldCommand& command, ManagedFieldContext& context)
 {
     ManagedArrayField field(context, command.info);
-    ManagedArraySlot slot = context.base != nullptr ? field.GetArray() : ManagedArraySlot{nullptr, -1};
+    ManagedArrayHolder slot = context.base != nullptr ? field.GetArray() : ManagedArrayHolder{nullptr, -1};
     ManagedFieldContext elementContext = context;
     elementContext.arraySlot = &slot;
     if (command.elementOperation != nullptr)
@@ -232,7 +232,7 @@ void ManagedTolerantNestedArray(const ManagedFieldCommand& command, ManagedField
 {
     SkipManagedSubCommands(command, context);
     TolerantBinaryRead& read = ManagedTolerantOf(context);
-    ManagedArraySlot& slot = *context.arraySlot;
+    ManagedArrayHolder& slot = *context.arraySlot;
     const char* typeName = command.elementClassName != nullptr ? command.elementClassName : "Generic Mono";
     BasicTypeConverter converter = nullptr;
     if (read.BeginField(command.info.name, typeName, &converter, kTolerantCompoundField) == 0)
@@ -243,7 +243,7 @@ void ManagedTolerantNestedArray(const ManagedFieldCommand& command, ManagedField
         ScriptingArrayPtr array = slot.array != nullptr && slot.count == count
                                       ? slot.array
                                       : NewScriptArray(command.info.elementClass, static_cast<uintptr_t>(count));
-        ManagedArraySlot filled{array, count};
+        ManagedArrayHolder filled{array, count};
         for (int32_t i = 0; i < count; ++i)
         {
             if (read.BeginField("data", typeName, &converter, kTolerantCompoundField) == 0)

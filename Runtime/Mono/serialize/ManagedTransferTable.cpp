@@ -155,9 +155,9 @@ ManagedArrayField::ManagedArrayField(const ManagedFieldContext& context, const M
     }
 }
 
-ManagedArraySlot ManagedArrayField::GetArray() const
+ManagedArrayHolder ManagedArrayField::GetArray() const
 {
-    ManagedArraySlot slot{nullptr, -1};
+    ManagedArrayHolder slot{nullptr, -1};
     if (m_ListClass == nullptr)
     {
         auto array = static_cast<ScriptingArrayPtr>(*m_Field);

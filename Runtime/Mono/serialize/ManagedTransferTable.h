@@ -114,7 +114,7 @@ struct ManagedTransferTable
 };
 
 // The slot of an array element operation: the array and its element count.
-struct ManagedArraySlot
+struct ManagedArrayHolder
 {
     ScriptingArrayPtr array = nullptr;
     int32_t count = 0;
@@ -137,7 +137,7 @@ struct ManagedFieldContext
     int32_t extraOffset = -1; // inline values: where the value starts in base
     ManagedCommandCursor cursor;
     void* transfer = nullptr; // the back end, cast by its operations
-    ManagedArraySlot* arraySlot = nullptr;
+    ManagedArrayHolder* arraySlot = nullptr;
 };
 
 // The table registry.
@@ -215,7 +215,7 @@ ManagedFieldContext GetOrCreateFieldObject(const ManagedFieldInfo& info, const M
 // The context of element index of an array of nested objects: an inline
 // struct, or the element object (a null element is replaced by a new default
 // instance stored into the array).
-ManagedFieldContext ManagedNestedElementContext(const ManagedFieldCommand& command, const ManagedArraySlot& slot,
+ManagedFieldContext ManagedNestedElementContext(const ManagedFieldCommand& command, const ManagedArrayHolder& slot,
                                                 int32_t index);
 // True for the class library's generic List<T>.
 bool IsScriptListClass(ScriptingClassPtr klass);
@@ -227,7 +227,7 @@ public:
     ManagedArrayField(const ManagedFieldContext& context, const ManagedFieldInfo& info);
 
     // {array, length} (a list: its element count); {null, -1} without array.
-    ManagedArraySlot GetArray() const;
+    ManagedArrayHolder GetArray() const;
     // Stores the array (a list: its items, count and the list itself).
     void StoreArray(ScriptingArrayPtr array, int32_t count);
     bool IsList() const { return m_List != nullptr || m_ListClass != nullptr; }

@@ -107,7 +107,7 @@ struct ManagedTreeRow
     }
 };
 
-void ManagedTreeReference(const ManagedFieldCommand& command, ManagedFieldContext& context)
+void ScriptReferenceTypeTree(const ManagedFieldCommand& command, ManagedFieldContext& context)
 {
     TypeTreeBuilder& tree = ManagedTreeOf(context);
     std::string typeName = std::string("PPtr<$") + command.info.className + ">";
@@ -117,7 +117,7 @@ void ManagedTreeReference(const ManagedFieldCommand& command, ManagedFieldContex
     tree.EndField();
 }
 
-void ManagedTreeReferenceArray(const ManagedFieldCommand& command, ManagedFieldContext& context)
+void ScriptReferenceArrayTypeTree(const ManagedFieldCommand& command, ManagedFieldContext& context)
 {
     TypeTreeBuilder& tree = ManagedTreeOf(context);
     tree.BeginField(command.info.name, "vector", nullptr, command.info.metaFlags);
@@ -136,7 +136,7 @@ void ManagedTreeCallback(const ManagedFieldCommand&, ManagedFieldContext&) {}
 
 void ManagedTreeArray(const ManagedFieldCommand& command, ManagedFieldContext& context)
 {
-    ManagedArraySlot slot{nullptr, -1};
+    ManagedArrayHolder slot{nullptr, -1};
     if (context.base != nullptr)
         slot = ManagedArrayField(context, command.info).GetArray();
     ManagedFieldContext elementContext = context;
@@ -161,7 +161,7 @@ void ManagedTreeNested(const ManagedFieldCommand& command, ManagedFieldContext& 
     SkipManagedSubCommands(command, context);
 }
 
-void ManagedTreeNestedArray(const ManagedFieldCommand& command, ManagedFieldContext& context)
+void NestedArrayElementTypeTree(const ManagedFieldCommand& command, ManagedFieldContext& context)
 {
     TypeTreeBuilder& tree = ManagedTreeOf(context);
     const char* typeName = command.elementClassName != nullptr ? command.elementClassName : "Generic Mono";
@@ -187,6 +187,6 @@ void FillManagedTransferTable<TypeTreeBuilder>(ManagedTransferTable& table)
     table.callback = &ManagedTreeCallback;
     table.array = &ManagedTreeArray;
     table.nested = &ManagedTreeNested;
-    table.nestedArray = &ManagedTreeNestedArray;
-    table.engineObjectRow = {ManagedEngineObjectClass(), &ManagedTreeReference, &ManagedTreeReferenceArray, 0, 1};
+    table.nestedArray = &NestedArrayElementTypeTree;
+    table.engineObjectRow = {ManagedEngineObjectClass(), &ScriptReferenceTypeTree, &ScriptReferenceArrayTypeTree, 0, 1};
 }

@@ -184,7 +184,7 @@ struct ManagedWrapperOperations
     static void Elements(const ManagedFieldCommand& command, ManagedFieldContext& context)
     {
         TTransfer& transfer = *static_cast<TTransfer*>(context.transfer);
-        ManagedArraySlot& slot = *context.arraySlot;
+        ManagedArrayHolder& slot = *context.arraySlot;
         const int32_t count = slot.array != nullptr ? slot.count : 0;
         if constexpr (kManagedWrapperRemaps<TTransfer>)
         {

@@ -27,6 +27,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "Runtime/core/Utilities/NonCopyable.h"
 #include "Runtime/memory/MemoryLabels.h"
 
 class EngineSemaphore;
@@ -39,15 +40,13 @@ enum ThreadedStreamMode : int32_t
     kStreamCustomRing = 4,
 };
 
-class ThreadedStreamBuffer
+class ThreadedStreamBuffer : public NonCopyable
 {
 public:
     // Mode 1 with no storage.
     ThreadedStreamBuffer();
     ThreadedStreamBuffer(int32_t mode, uint32_t size, MemoryLabel label);
     virtual ~ThreadedStreamBuffer();
-    ThreadedStreamBuffer(const ThreadedStreamBuffer&) = delete;
-    ThreadedStreamBuffer& operator=(const ThreadedStreamBuffer&) = delete;
 
     // Releases what the buffer held, then sets up the mode with size bytes of
     // storage (none for size 0). False, with the buffer left empty, when the

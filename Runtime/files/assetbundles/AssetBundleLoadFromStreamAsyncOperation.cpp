@@ -231,6 +231,16 @@ void AssetBundleLoadFromStreamAsyncOperation::DropCacheEntry()
 
 bool AssetBundleLoadFromStreamAsyncOperation::OnHeaderRead(ArchiveStorageConverter& converter, ArchiveStorageReader&)
 {
+    return PrepareStorage(converter);
+}
+
+bool AssetBundleLoadFromStreamAsyncOperation::OnDirectoryRead(ArchiveStorageConverter&, ArchiveStorageReader& reader)
+{
+    return CheckDirectory(reader);
+}
+
+bool AssetBundleLoadFromStreamAsyncOperation::PrepareStorage(ArchiveStorageConverter& converter)
+{
     if (PrepareCacheFolder(converter))
     {
         if (OpenStorageFiles(converter) == kResultNone)
@@ -256,7 +266,7 @@ bool AssetBundleLoadFromStreamAsyncOperation::OnHeaderRead(ArchiveStorageConvert
     return true;
 }
 
-bool AssetBundleLoadFromStreamAsyncOperation::OnDirectoryRead(ArchiveStorageConverter&, ArchiveStorageReader& reader)
+bool AssetBundleLoadFromStreamAsyncOperation::CheckDirectory(const ArchiveStorageReader& reader)
 {
     for (const ArchiveNode& node : reader.GetNodes())
     {

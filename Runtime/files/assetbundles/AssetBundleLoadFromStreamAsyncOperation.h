@@ -53,6 +53,12 @@ protected:
     core::string m_CacheFolderName;
 
 private:
+    // The header is read: make the cache entry's folder (or, failing that, a
+    // temporary one) and open the storage's files in it.
+    bool PrepareStorage(ArchiveStorageConverter& converter);
+    // The directory is read: an asset bundle holds at least one serialized file.
+    bool CheckDirectory(const ArchiveStorageReader& reader);
+
     bool PrepareCacheFolder(ArchiveStorageConverter& converter);
     bool PrepareTemporaryFolder();
     // Marks the data folder, opens its "__lock" and the converter's "__data";

@@ -65,7 +65,7 @@ void LoadOperation::CollectReadObjects()
     if (manager == nullptr)
         return;
     dynamic_array<InstanceID> ids(kMemTempAlloc);
-    manager->CollectReadPendingInstanceIDs(ids);
+    manager->CollectPendingInstanceIDs(ids);
     for (InstanceID instanceID : ids)
         m_Ready.Push(&instanceID);
 }

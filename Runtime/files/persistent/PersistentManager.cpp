@@ -111,7 +111,7 @@ public:
     {
         return s_PersistentManagerInstance->InstanceIDForPath(path, localPathID);
     }
-    void CollectPreloadAssetIDs(Object& preloadData, dynamic_array<InstanceID>& out) override
+    void CollectAssetIDs(Object& preloadData, dynamic_array<InstanceID>& out) override
     {
         if (s_PersistentManagerPreloadCollector != nullptr)
             s_PersistentManagerPreloadCollector(preloadData, out);
@@ -381,26 +381,28 @@ void PersistentManager::DetachObject(InstanceID instanceID, int32_t mode)
     SerializedObjectIdentifier identifier;
     if (m_Remapper.Lookup(instanceID, identifier))
     {
-        if (mode == 1 && identifier.serializedFileIndex >= 0 &&
-            static_cast<size_t>(identifier.serializedFileIndex) < m_Files.size())
-        {
-            SerializedFileSlot& slot = m_Files[static_cast<size_t>(identifier.serializedFileIndex)];
-            if (slot.file != nullptr)
-            {
-                if (slot.detachedPathIDs == nullptr)
-                {
-                    slot.detachedPathIDs = static_cast<dynamic_array<int64_t>*>(
-                        NewLabeled(sizeof(dynamic_array<int64_t>), kMemSerialization, alignof(dynamic_array<int64_t>),
-                                   __FILE__, __LINE__));
-                    new (slot.detachedPathIDs) dynamic_array<int64_t>(kMemSerialization);
-                }
-                slot.detachedPathIDs->PushBack(identifier.localIdentifierInFile);
-            }
-        }
+        if (mode == 1)
+            MarkPathIDDetached(identifier);
         m_Remapper.Remove(instanceID);
     }
     if (live != nullptr)
         live->SetIsPersistent(false);
+}
+
+void PersistentManager::MarkPathIDDetached(const SerializedObjectIdentifier& identifier)
+{
+    if (identifier.serializedFileIndex < 0 || static_cast<size_t>(identifier.serializedFileIndex) >= m_Files.size())
+        return;
+    SerializedFileSlot& slot = m_Files[static_cast<size_t>(identifier.serializedFileIndex)];
+    if (slot.file == nullptr)
+        return;
+    if (slot.detachedPathIDs == nullptr)
+    {
+        slot.detachedPathIDs = static_cast<dynamic_array<int64_t>*>(NewLabeled(
+            sizeof(dynamic_array<int64_t>), kMemSerialization, alignof(dynamic_array<int64_t>), __FILE__, __LINE__));
+        new (slot.detachedPathIDs) dynamic_array<int64_t>(kMemSerialization);
+    }
+    slot.detachedPathIDs->PushBack(identifier.localIdentifierInFile);
 }
 
 bool PersistentManager::IsLoadable(InstanceID instanceID)

@@ -59,6 +59,13 @@ struct PendingObject
     bool loadRequested = false;
 };
 
+// Objects between production and activation, by instance ID.
+using PendingObjectTable = std::unordered_map<InstanceID, PendingObject>;
+// (name as data refers to it, the path read instead), sorted by name.
+using PathRemapTable = std::vector<std::pair<core::string, core::string>>;
+// The files mounted so far, by path name.
+using MountedFileSet = std::set<core::string>;
+
 // ReadFile flags.
 enum ReadFileFlags : int32_t
 {
@@ -193,7 +200,7 @@ public:
     // (an ID whose entry is gone or not yet read is dropped) and answers true.
     bool TryActivatePendingObject(InstanceID instanceID);
     // Appends the IDs of every pending object whose read is complete.
-    void CollectReadPendingInstanceIDs(dynamic_array<InstanceID>& out);
+    void CollectPendingInstanceIDs(dynamic_array<InstanceID>& out);
     RecursiveLock& GetPendingLock() { return m_PendingLock; }
 
     // ---- Read and write context ----
@@ -239,6 +246,8 @@ private:
     void ReleaseSlot(int32_t index, bool dropDetached);
     core::string ResolveFilePath(const core::string& name) const;
     bool IsDetached(const SerializedFileSlot& slot, int64_t pathID) const;
+    // Adds the object's path ID to its file's detached list (manager lock held).
+    void MarkPathIDDetached(const SerializedObjectIdentifier& identifier);
 
     // Deques: a new index (registered while a file's external references are
     // bound) must not move the slots and maps that callers are holding.
@@ -246,14 +255,14 @@ private:
     std::deque<std::map<int32_t, int32_t>> m_GlobalToLocal;
     std::deque<std::map<int32_t, int32_t>> m_LocalToGlobal;
     InstanceIDRemapper m_Remapper;
-    std::vector<std::pair<core::string, core::string>> m_PathRemap;
+    PathRemapTable m_PathRemap;
     int32_t m_FileBeingRead = -1;
     // ReadStoredScript is reading a script (guarded by the manager lock).
     bool m_ReadingStoredScript = false;
     int32_t m_FileBeingWritten = -1;
     SerializedFileExternals* m_WrittenFile = nullptr;
-    std::set<core::string> m_MountedFiles;
-    std::unordered_map<InstanceID, PendingObject> m_PendingObjects;
+    MountedFileSet m_MountedFiles;
+    PendingObjectTable m_PendingObjects;
     RecursiveLock m_ManagerLock;
     RecursiveLock m_PendingLock;
     RecursiveLock m_MountedLock;

@@ -96,7 +96,7 @@ bool PersistentManager::TryActivatePendingObject(InstanceID instanceID)
     return true;
 }
 
-void PersistentManager::CollectReadPendingInstanceIDs(dynamic_array<InstanceID>& out)
+void PersistentManager::CollectPendingInstanceIDs(dynamic_array<InstanceID>& out)
 {
     RecursiveLockScope pending(m_PendingLock);
     const size_t first = out.size();

@@ -13,14 +13,13 @@
 
 #include "Runtime/core/Containers/DynamicArray.h"
 #include "Runtime/core/Containers/EngineString.h"
+#include "Runtime/core/Utilities/NonCopyable.h"
 #include "Runtime/files/vfs/FileEntry.h"
 
-class FileAccessorHandler
+class FileAccessorHandler : public NonCopyable
 {
 public:
     FileAccessorHandler() = default;
-    FileAccessorHandler(const FileAccessorHandler&) = delete;
-    FileAccessorHandler& operator=(const FileAccessorHandler&) = delete;
     virtual ~FileAccessorHandler();
 
     // Modes: FileOpenMode. Flags are handler-specific.

@@ -69,7 +69,7 @@ public:
         // An unseen pair gets an ID that names nothing loadable.
         return it != objects.end() ? it->second : -999998;
     }
-    void CollectPreloadAssetIDs(Object& preloadData, dynamic_array<InstanceID>& out) override
+    void CollectAssetIDs(Object& preloadData, dynamic_array<InstanceID>& out) override
     {
         collectedFrom = &preloadData;
         for (InstanceID id : assetIDs)

@@ -14,14 +14,13 @@
 #include <cstdint>
 
 #include "Runtime/core/Containers/DynamicArray.h"
+#include "Runtime/core/Utilities/NonCopyable.h"
 #include "Runtime/objects/ManagedHandle.h"
 
-class DownloadHandler
+class DownloadHandler : public NonCopyable
 {
 public:
     DownloadHandler() = default;
-    DownloadHandler(const DownloadHandler&) = delete;
-    DownloadHandler& operator=(const DownloadHandler&) = delete;
     // Releases the script wrapper's handle.
     virtual ~DownloadHandler();
 

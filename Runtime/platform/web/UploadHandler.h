@@ -5,14 +5,13 @@
 #include <cstdint>
 
 #include "Runtime/core/Containers/EngineString.h"
+#include "Runtime/core/Utilities/NonCopyable.h"
 #include "Runtime/objects/ManagedHandle.h"
 
-class UploadHandler
+class UploadHandler : public NonCopyable
 {
 public:
     UploadHandler() = default;
-    UploadHandler(const UploadHandler&) = delete;
-    UploadHandler& operator=(const UploadHandler&) = delete;
     virtual ~UploadHandler();
 
     virtual void Reset() = 0;

@@ -13,6 +13,7 @@
 
 #include "Runtime/core/Hashing/Hash128.h"
 #include "Runtime/core/Jobs/JobTypes.h"
+#include "Runtime/core/Utilities/NonCopyable.h"
 #include "Runtime/files/assetbundles/IStreamedBundleDownload.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/platform/web/HeaderMap.h"
@@ -23,12 +24,9 @@ using WWWBundleDownloadFactory = IStreamedBundleDownload* (*)(const core::string
 // Null (the default) leaves archives as plain received bytes.
 void SetWWWBundleDownloadFactory(WWWBundleDownloadFactory factory);
 
-class WWW
+class WWW : public NonCopyable
 {
 public:
-    WWW(const WWW&) = delete;
-    WWW& operator=(const WWW&) = delete;
-
     enum Kind : int32_t
     {
         kPlatformRequest = 1,

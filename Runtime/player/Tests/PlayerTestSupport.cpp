@@ -203,7 +203,7 @@ public:
         made[key] = object->GetInstanceID();
         return object->GetInstanceID();
     }
-    void CollectPreloadAssetIDs(Object&, dynamic_array<InstanceID>&) override {}
+    void CollectAssetIDs(Object&, dynamic_array<InstanceID>&) override {}
     void LoadObjects(const dynamic_array<InstanceID>&) override {}
     bool LoadWholeFile(const char*) override { return false; }
 };

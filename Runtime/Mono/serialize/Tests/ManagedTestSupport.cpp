@@ -361,7 +361,7 @@ void RecordNested(const ManagedFieldCommand& command, ManagedFieldContext& conte
 
 void RecordNestedArray(const ManagedFieldCommand& command, ManagedFieldContext& context)
 {
-    ManagedArraySlot& slot = *context.arraySlot;
+    ManagedArrayHolder& slot = *context.arraySlot;
     RecordingOutput().push_back(std::string("nestedArray:") + command.info.name + ":" + std::to_string(slot.count));
     for (int32_t i = 0; i < slot.count; ++i)
     {
@@ -379,7 +379,7 @@ void RecordNestedArray(const ManagedFieldCommand& command, ManagedFieldContext& 
 void RecordArray(const ManagedFieldCommand& command, ManagedFieldContext& context)
 {
     ManagedArrayField field(context, command.info);
-    ManagedArraySlot slot = field.GetArray();
+    ManagedArrayHolder slot = field.GetArray();
     RecordingOutput().push_back(std::string("array:") + command.info.name);
     ManagedFieldContext elementContext = context;
     elementContext.arraySlot = &slot;
