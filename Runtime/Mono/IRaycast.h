@@ -24,7 +24,7 @@ struct ParticleCollisionHit
 };
 
 // Four particles in structure-of-arrays lanes.
-struct ParticleSweepBatch
+struct CollisionQueryBatch
 {
     int32_t indices[4];
     float startX[4], startY[4], startZ[4];
@@ -34,9 +34,9 @@ struct ParticleSweepBatch
 
 // Four particles of an any-hit test: the sweep lanes (indices not read) and
 // one result per lane, 1 for a hit and 0 for none.
-struct ParticleTestBatch
+struct TriggerQueryBatch
 {
-    ParticleSweepBatch sweep;
+    CollisionQueryBatch sweep;
     int32_t results[4];
 };
 
@@ -51,13 +51,13 @@ public:
     virtual ~IRaycast() = default;
     // The closest sphere-sweep hit of every particle; nothing when
     // maxColliderCount < 1.
-    virtual void SweepParticles(const ParticleSweepBatch* batches, int32_t particleCount,
+    virtual void SweepParticles(const CollisionQueryBatch* batches, int32_t particleCount,
                                 std::vector<ParticleCollisionHit>& hits, int32_t layerMask, bool includeDynamic,
                                 int32_t maxColliderCount, int32_t triggerInteraction, bool acceptInitialOverlaps) = 0;
     // Whether each lane's sphere sweep touches any of the given colliders
     // (triggers included; inactive or shapeless ones skipped). Batches near
     // no collider keep their result lanes as they were.
-    virtual void TestParticles(ParticleTestBatch* batches, size_t batchCount, Velto::Component* const* colliders,
+    virtual void TestParticles(TriggerQueryBatch* batches, size_t batchCount, Velto::Component* const* colliders,
                                int32_t colliderCount) = 0;
     virtual bool Raycast(const PhysicsRay& ray, int32_t layerMask, int32_t triggerInteraction, RaycastHit& hit,
                          float maxDistance) = 0;

@@ -91,7 +91,7 @@ uint64_t HashBytes(const uint8_t* bytes, size_t count)
 }
 } // namespace
 
-void FillSpareSweepLane(ParticleSweepBatch& batch, int lane, int32_t endIndex)
+void FillSpareSweepLane(CollisionQueryBatch& batch, int lane, int32_t endIndex)
 {
     batch.indices[lane] = endIndex;
     batch.startX[lane] = batch.startX[0];
@@ -363,10 +363,10 @@ void CollisionModule::QueryWorld(ParticleSystemUpdateContext& context, const Par
     if (end > start && raycast != nullptr)
     {
         const float factor = radiusScale * 0.5f;
-        std::vector<ParticleSweepBatch> batches((end - start + 3) / 4);
+        std::vector<CollisionQueryBatch> batches((end - start + 3) / 4);
         for (size_t b = 0; b < batches.size(); ++b)
         {
-            ParticleSweepBatch& batch = batches[b];
+            CollisionQueryBatch& batch = batches[b];
             for (int lane = 0; lane < 4; ++lane)
             {
                 const size_t i = start + b * 4 + size_t(lane);

@@ -23,7 +23,7 @@
 
 class ParticleArrays;
 class Transform;
-struct ParticleSweepBatch;
+struct CollisionQueryBatch;
 struct ParticleSystemUpdateContext;
 
 // One plane of one update: normal · x + distance = 0 on the plane.
@@ -50,7 +50,7 @@ struct CollisionHit
 
 // A lane past the end of a query's range: the range's end index and a copy
 // of the group's first lane, which the query services skip.
-void FillSpareSweepLane(ParticleSweepBatch& batch, int lane, int32_t endIndex);
+void FillSpareSweepLane(CollisionQueryBatch& batch, int lane, int32_t endIndex);
 
 // The hits of earlier world queries by cell and direction of travel.
 class WorldCollisionCache

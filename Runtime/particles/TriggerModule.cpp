@@ -123,11 +123,11 @@ void TriggerModule::Update(const ParticleSystemUpdateContext& context, ParticleA
     const bool world = context.mainSettings->moveWithTransform == kParticleSimulationWorld;
     const Matrix4x4f& toWorld = context.state->simulationToWorld;
     const float factor = radiusScale * 0.5f;
-    std::vector<ParticleTestBatch> batches((count - first + 3) / 4);
+    std::vector<TriggerQueryBatch> batches((count - first + 3) / 4);
     for (size_t b = 0; b < batches.size(); ++b)
     {
-        ParticleTestBatch& entry = batches[b];
-        ParticleSweepBatch& batch = entry.sweep;
+        TriggerQueryBatch& entry = batches[b];
+        CollisionQueryBatch& batch = entry.sweep;
         for (int lane = 0; lane < 4; ++lane)
         {
             entry.results[lane] = 0;

@@ -185,7 +185,7 @@ GameObject* PhysXRaycast::GetHitGameObject(const RaycastHit& hit) const
     return hit.collider->GetGameObject();
 }
 
-void PhysXRaycast::SweepParticles(const ParticleSweepBatch* batches, int32_t particleCount,
+void PhysXRaycast::SweepParticles(const CollisionQueryBatch* batches, int32_t particleCount,
                                   std::vector<ParticleCollisionHit>& hits, int32_t layerMask, bool includeDynamic,
                                   int32_t maxColliderCount, int32_t triggerInteraction, bool acceptInitialOverlaps)
 {
@@ -204,7 +204,7 @@ void PhysXRaycast::SweepParticles(const ParticleSweepBatch* batches, int32_t par
     float largestRadius = 0.0f;
     for (int32_t b = 0; b < batchCount; ++b)
     {
-        const ParticleSweepBatch& batch = batches[b];
+        const CollisionQueryBatch& batch = batches[b];
         for (int lane = 0; lane < 4; ++lane)
         {
             for (const physx::PxVec3 p : {physx::PxVec3(batch.startX[lane], batch.startY[lane], batch.startZ[lane]),
@@ -252,7 +252,7 @@ void PhysXRaycast::SweepParticles(const ParticleSweepBatch* batches, int32_t par
 
     for (int32_t b = 0; b < batchCount; ++b)
     {
-        const ParticleSweepBatch& batch = batches[b];
+        const CollisionQueryBatch& batch = batches[b];
         for (int lane = 0; lane < 4; ++lane)
         {
             if (batch.indices[lane] >= particleCount)
@@ -325,7 +325,7 @@ bool BoundsOverlap(const physx::PxBounds3& a, const physx::PxBounds3& b)
 }
 } // namespace
 
-void PhysXRaycast::TestParticles(ParticleTestBatch* batches, size_t batchCount, Velto::Component* const* colliders,
+void PhysXRaycast::TestParticles(TriggerQueryBatch* batches, size_t batchCount, Velto::Component* const* colliders,
                                  int32_t colliderCount)
 {
     if (batches == nullptr || batchCount == 0 || colliders == nullptr || colliderCount <= 0)
@@ -336,7 +336,7 @@ void PhysXRaycast::TestParticles(ParticleTestBatch* batches, size_t batchCount, 
     float largestRadius = 0.0f;
     for (size_t b = 0; b < batchCount; ++b)
     {
-        const ParticleSweepBatch& batch = batches[b].sweep;
+        const CollisionQueryBatch& batch = batches[b].sweep;
         for (int lane = 0; lane < 4; ++lane)
         {
             for (const physx::PxVec3 p : {physx::PxVec3(batch.startX[lane], batch.startY[lane], batch.startZ[lane]),
@@ -380,8 +380,8 @@ void PhysXRaycast::TestParticles(ParticleTestBatch* batches, size_t batchCount, 
         return;
     for (size_t b = 0; b < batchCount; ++b)
     {
-        ParticleTestBatch& entry = batches[b];
-        const ParticleSweepBatch& batch = entry.sweep;
+        TriggerQueryBatch& entry = batches[b];
+        const CollisionQueryBatch& batch = entry.sweep;
         physx::PxBounds3 boxes[4];
         bool nearAny = false;
         for (int lane = 0; lane < 4; ++lane)

@@ -30,10 +30,10 @@ protected:
 class PhysXRaycast : public IRaycast
 {
 public:
-    void SweepParticles(const ParticleSweepBatch* batches, int32_t particleCount,
+    void SweepParticles(const CollisionQueryBatch* batches, int32_t particleCount,
                         std::vector<ParticleCollisionHit>& hits, int32_t layerMask, bool includeDynamic,
                         int32_t maxColliderCount, int32_t triggerInteraction, bool acceptInitialOverlaps) override;
-    void TestParticles(ParticleTestBatch* batches, size_t batchCount, Velto::Component* const* colliders,
+    void TestParticles(TriggerQueryBatch* batches, size_t batchCount, Velto::Component* const* colliders,
                        int32_t colliderCount) override;
     bool Raycast(const PhysicsRay& ray, int32_t layerMask, int32_t triggerInteraction, RaycastHit& hit,
                  float maxDistance) override;

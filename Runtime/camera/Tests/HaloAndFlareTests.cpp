@@ -352,11 +352,11 @@ TEST(FlareGeometryTest, RotatedQuadsLieAlongTheFlareAxis)
 class CountingRaycast final : public IRaycast
 {
 public:
-    void SweepParticles(const ParticleSweepBatch*, int32_t, std::vector<ParticleCollisionHit>&, int32_t, bool, int32_t,
+    void SweepParticles(const CollisionQueryBatch*, int32_t, std::vector<ParticleCollisionHit>&, int32_t, bool, int32_t,
                         int32_t, bool) override
     {
     }
-    void TestParticles(ParticleTestBatch*, size_t, Velto::Component* const*, int32_t) override {}
+    void TestParticles(TriggerQueryBatch*, size_t, Velto::Component* const*, int32_t) override {}
     bool Raycast(const PhysicsRay&, int32_t layerMask, int32_t, RaycastHit&, float) override
     {
         ++rays;

@@ -53,7 +53,7 @@ class GroundRaycast final : public IRaycast
 public:
     std::vector<int32_t> asked;
 
-    void SweepParticles(const ParticleSweepBatch* batches, int32_t particleCount,
+    void SweepParticles(const CollisionQueryBatch* batches, int32_t particleCount,
                         std::vector<ParticleCollisionHit>& hits, int32_t, bool, int32_t, int32_t, bool) override
     {
         // The batches run from the first batch's first particle to particleCount.
@@ -61,7 +61,7 @@ public:
         for (int32_t b = 0; b < batchCount; ++b)
             for (int lane = 0; lane < 4; ++lane)
             {
-                const ParticleSweepBatch& batch = batches[b];
+                const CollisionQueryBatch& batch = batches[b];
                 if (batch.indices[lane] >= particleCount)
                     continue;
                 asked.push_back(batch.indices[lane]);
@@ -77,7 +77,7 @@ public:
                 hits.push_back(hit);
             }
     }
-    void TestParticles(ParticleTestBatch*, size_t, Velto::Component* const*, int32_t) override {}
+    void TestParticles(TriggerQueryBatch*, size_t, Velto::Component* const*, int32_t) override {}
     bool Raycast(const PhysicsRay&, int32_t, int32_t, RaycastHit&, float) override { return false; }
     void RaycastAll(const PhysicsRay&, int32_t, int32_t, std::vector<RaycastHit>&, float) override {}
     GameObject* GetHitGameObject(const RaycastHit&) const override { return nullptr; }

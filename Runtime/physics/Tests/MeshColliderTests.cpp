@@ -430,7 +430,7 @@ TEST(MeshColliderTest, ParticlesSweepOntoAMeshAndHitFromInsideOnlyWhenAllowed)
     PhysicsTestScene scene;
     Mesh& plane = meshes.Make("plane", kPlanePositions, kPlaneTriangles);
     MeshCollider& floor = AddMeshCollider(scene, scene.Object("floor"), plane);
-    ParticleSweepBatch batch{};
+    CollisionQueryBatch batch{};
     for (int lane = 0; lane < 4; ++lane)
     {
         batch.indices[lane] = lane;

@@ -143,7 +143,7 @@ TEST(SceneQueryTest, ParticleSweepsSkipTriggersAndNeedInitialOverlapsToHitFromIn
     PhysicsTestScene scene;
     BoxCollider& wall = scene.Box("wall", Vector3f(5, 0, 0), Vector3f(2, 2, 2));
     scene.Box("ghost", Vector3f(2, 0, 0), Vector3f(1, 1, 1), true);
-    ParticleSweepBatch batch{};
+    CollisionQueryBatch batch{};
     for (int lane = 0; lane < 4; ++lane)
     {
         batch.indices[lane] = lane;
@@ -193,7 +193,7 @@ TEST(SceneQueryTest, ParticleSweepsReadOnlyTheBatchesOfTheirWindow)
 {
     PhysicsTestScene scene;
     scene.Box("wall", Vector3f(5, 0, 0), Vector3f(2, 2, 2));
-    ParticleSweepBatch batches[3] = {};
+    CollisionQueryBatch batches[3] = {};
     for (int b = 0; b < 3; ++b)
         for (int lane = 0; lane < 4; ++lane)
         {
@@ -220,10 +220,10 @@ TEST(SceneQueryTest, ParticleTestsAnswerEveryLaneAgainstTheGivenCollidersOnly)
     scene.Box("other", Vector3f(0, 5, 0), Vector3f(2, 2, 2));
     BoxCollider& hidden = scene.Box("hidden", Vector3f(0, -5, 0), Vector3f(2, 2, 2));
     hidden.GetGameObject()->SetActive(false);
-    ParticleTestBatch batches[2] = {};
+    TriggerQueryBatch batches[2] = {};
     for (int lane = 0; lane < 4; ++lane)
     {
-        ParticleSweepBatch& near = batches[0].sweep;
+        CollisionQueryBatch& near = batches[0].sweep;
         near.radius[lane] = 0.1f;
         batches[0].results[lane] = 7;
         // Lane 0 crosses the trigger, lane 1 stands still inside it, lane 2

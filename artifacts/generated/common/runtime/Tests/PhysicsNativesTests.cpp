@@ -195,12 +195,12 @@ public:
     RecordingRaycast(const RecordingRaycast&) = delete;
     RecordingRaycast& operator=(const RecordingRaycast&) = delete;
 
-    void SweepParticles(const ParticleSweepBatch*, int32_t, std::vector<ParticleCollisionHit>&, int32_t, bool, int32_t,
+    void SweepParticles(const CollisionQueryBatch*, int32_t, std::vector<ParticleCollisionHit>&, int32_t, bool, int32_t,
                         int32_t, bool) override
     {
         ++calls;
     }
-    void TestParticles(ParticleTestBatch*, size_t, Velto::Component* const*, int32_t) override { ++calls; }
+    void TestParticles(TriggerQueryBatch*, size_t, Velto::Component* const*, int32_t) override { ++calls; }
     bool Raycast(const PhysicsRay& ray, int32_t layerMask, int32_t triggers, RaycastHit& hit,
                  float maxDistance) override
     {
