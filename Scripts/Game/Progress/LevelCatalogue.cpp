@@ -15,7 +15,7 @@ namespace
 // No prerequisite entry at all, as opposed to the empty prerequisite (0).
 constexpr int32_t kCatalogueNoEntry = -1;
 constexpr int32_t kCatalogueEmptyPrerequisite = 0;
-constexpr int32_t kCatalogueExtraLevelCount = 14;
+constexpr int32_t kExtraLevelCount = 14;
 
 struct CatalogueEntry
 {
@@ -171,7 +171,7 @@ int32_t LevelCatalogue::Count()
 
 int32_t LevelCatalogue::RegularCount()
 {
-    return Count() - kCatalogueExtraLevelCount;
+    return Count() - kExtraLevelCount;
 }
 
 int32_t LevelCatalogue::IdAt(int32_t index)
