@@ -299,7 +299,7 @@ private:
     void CountUpload(const GfxBuffer& buffer, uint64_t bytes);
     void WriteObjectMatrices();
     bool ApplyComputePipeline();
-    void CopyTexturePair(metal::Texture* source, metal::Texture* destination, uint32_t sourceSlice, uint32_t sourceMip,
+    void CopyTextureCore(metal::Texture* source, metal::Texture* destination, uint32_t sourceSlice, uint32_t sourceMip,
                          uint32_t destinationSlice, uint32_t destinationMip, uint32_t slices, uint32_t mips,
                          metal::Origin sourceOrigin, metal::Origin destinationOrigin, metal::Size size);
     void CountDraw(int32_t topology, uint32_t count, uint32_t vertices, uint32_t instances, bool batch);
