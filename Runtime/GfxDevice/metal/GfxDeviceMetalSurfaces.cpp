@@ -429,7 +429,7 @@ bool GfxDeviceMetal::ReadSurfaceRegion(RenderSurfaceMetal* surface, int32_t x, i
     EndRenderEncoder(m_Encoders);
     CommitCommandBuffer(m_Encoders, true);
     pixelFormat = texture != nullptr ? texture->PixelFormat() : 0;
-    const int32_t format = TextureFormatForMetalReadback(pixelFormat);
+    const int32_t format = TextureFormatForMetalPixelFormat(pixelFormat);
     const int32_t pixelBytes = EngineFormatBytes(format);
     pixels.assign(static_cast<size_t>(width) * height * pixelBytes, 0);
     // A texture whose pixels are not of the size the read-back format has
@@ -474,7 +474,7 @@ bool GfxDeviceMetal::ReadPixels(int32_t x, int32_t y, int32_t width, int32_t hei
     else
     {
         // Top row first from the texture; the caller wants the bottom row first.
-        const int32_t format = TextureFormatForMetalReadback(pixelFormat);
+        const int32_t format = TextureFormatForMetalPixelFormat(pixelFormat);
         const size_t sourceRow = static_cast<size_t>(width) * EngineFormatBytes(format);
         for (int32_t row = 0; row < height; ++row)
             if (!ConvertRows(4, out + row * rowBytes, rowBytes, format, pixels.data() + (height - 1 - row) * sourceRow,
@@ -507,7 +507,7 @@ bool GfxDeviceMetal::ReadbackImage(void* image, int32_t x, int32_t y, int32_t wi
         const bool read =
             ReadSurfaceRegion(AsMetal(m_ActiveSetup.color[0]), x + (left - destinationX), y + (bottom - destinationY),
                               clippedWidth, clippedHeight, pixels, pixelFormat);
-        const int32_t format = TextureFormatForMetalReadback(pixelFormat);
+        const int32_t format = TextureFormatForMetalPixelFormat(pixelFormat);
         const size_t sourceRow = static_cast<size_t>(clippedWidth) * EngineFormatBytes(format);
         for (int32_t row = 0; row < clippedHeight; ++row)
         {
@@ -572,7 +572,7 @@ void GfxDeviceMetal::GrabIntoRenderTexture(int32_t, RenderSurfaceBase* surface, 
         uint32_t pixelFormat = 0;
         ReadSurfaceRegion(color0, x, y, width, height, pixels, pixelFormat);
         const int32_t toFormat = EngineFormatOfPixelFormat(destination->PixelFormat());
-        const int32_t fromFormat = TextureFormatForMetalReadback(pixelFormat);
+        const int32_t fromFormat = TextureFormatForMetalPixelFormat(pixelFormat);
         const int32_t w = std::min(width, static_cast<int32_t>(destination->Width()));
         const int32_t h = std::min(height, static_cast<int32_t>(destination->Height()));
         const size_t toRow = static_cast<size_t>(w) * EngineFormatBytes(toFormat);

@@ -108,7 +108,7 @@ uint32_t MetalPixelFormatForRenderTextureFormat(int32_t format, bool srgb)
     }
 }
 
-int32_t TextureFormatForMetalReadback(uint32_t pixelFormat)
+int32_t TextureFormatForMetalPixelFormat(uint32_t pixelFormat)
 {
     switch (pixelFormat)
     {

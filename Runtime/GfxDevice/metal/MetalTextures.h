@@ -36,4 +36,4 @@ bool IsMetalPixelFormatViewCompatible(uint32_t pixelFormat);
 // An uncompressed colour format: the shader blitter can draw into it.
 bool IsMetalPixelFormatRenderable(uint32_t pixelFormat);
 // The engine texture format a CPU read-back of the pixel format has.
-int32_t TextureFormatForMetalReadback(uint32_t pixelFormat);
+int32_t TextureFormatForMetalPixelFormat(uint32_t pixelFormat);
