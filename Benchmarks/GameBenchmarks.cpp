@@ -317,10 +317,10 @@ void BM_ProgressPullMerge(benchmark::State& state)
     Ref<tovanix::ProgressStore> store = GameBenchProgressStore();
     GameBenchFillProgress(store);
     store->Push(); // the remote copy: this device's own values
-    const std::string blob = plugins::CloudKeyValueStore::GetString(tovanix::keys::kCloudBlob);
+    const std::string blob = plugins::CloudKeyValueStore::GetString(tovanix::keys::kCloudBlobKey);
     for (auto _ : state)
     {
-        plugins::CloudKeyValueStore::SimulateRemoteChange({{tovanix::keys::kCloudBlob, blob}});
+        plugins::CloudKeyValueStore::SimulateRemoteChange({{tovanix::keys::kCloudBlobKey, blob}});
         store->Pull();
     }
 }

@@ -96,8 +96,8 @@ void Prepare()
         marker->stageNumber = LevelCatalogue::IdAt(i % LevelCatalogue::Count());
         marker->successors = Array<VeltoEngine::GameObject>::New(0);
         const std::string key = Utf8(LevelCatalogue::NameOf(marker->stageNumber));
-        s_StatusKeys[i] = key + keys::kStageStatusSuffix;
-        s_CompletedKeys[i] = key + keys::kStageCompletedSuffix;
+        s_StatusKeys[i] = key + keys::kStateSuffix;
+        s_CompletedKeys[i] = key + keys::kPlayedSuffix;
         (*s_Map->stages)[i] = marker;
     }
     Ref<PlanetStageIcon> first = (*s_Map->stages)[0];

@@ -11,6 +11,11 @@ struct NativeServicesState
     std::vector<AlertRequest> alerts;
     NativeServices::AlertButtonReceiver receiver = nullptr;
     std::vector<std::string> pages;
+    std::vector<MailRequest> mails;
+    bool busyShown = false;
+    std::string busyLabel;
+    std::vector<std::string> photoAlbum;
+    uint32_t remoteNotificationTypes = 0;
     std::vector<LocalNotification> notifications;
     std::map<std::string, std::string> locale;
 };
@@ -54,16 +59,52 @@ const std::vector<std::string>& NativeServices::OpenedPages()
     return NativeServicesData().pages;
 }
 
-bool NativeServices::ComposeMail(const std::string&, const std::string&, const std::string&)
+bool NativeServices::ComposeMail(const std::string& to, const std::string& subject, const std::string& body, bool html)
 {
+    NativeServicesData().mails.push_back({to, subject, body, html});
     return false;
 }
 
-void NativeServices::SetBusyIndicator(bool) {}
-
-bool NativeServices::SaveToPhotoAlbum(const std::string&)
+const std::vector<MailRequest>& NativeServices::MailRequests()
 {
+    return NativeServicesData().mails;
+}
+
+void NativeServices::SetBusyIndicator(bool shown, const std::string& label)
+{
+    NativeServicesData().busyShown = shown;
+    NativeServicesData().busyLabel = shown ? label : std::string();
+}
+
+bool NativeServices::IsBusyIndicatorShown()
+{
+    return NativeServicesData().busyShown;
+}
+
+const std::string& NativeServices::BusyIndicatorLabel()
+{
+    return NativeServicesData().busyLabel;
+}
+
+bool NativeServices::SaveToPhotoAlbum(const std::string& path)
+{
+    NativeServicesData().photoAlbum.push_back(path);
     return false;
+}
+
+const std::vector<std::string>& NativeServices::PhotoAlbumRequests()
+{
+    return NativeServicesData().photoAlbum;
+}
+
+uint32_t NativeServices::RemoteNotificationTypes()
+{
+    return NativeServicesData().remoteNotificationTypes;
+}
+
+void NativeServices::SetRemoteNotificationTypes(uint32_t mask)
+{
+    NativeServicesData().remoteNotificationTypes = mask;
 }
 
 void NativeServices::ScheduleNotification(const LocalNotification& notification)

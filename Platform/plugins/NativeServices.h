@@ -19,6 +19,14 @@ struct AlertRequest
     std::vector<std::string> buttons;
 };
 
+struct MailRequest
+{
+    std::string to;
+    std::string subject;
+    std::string body;
+    bool html = false;
+};
+
 struct LocalNotification
 {
     std::time_t fireDate = 0;
@@ -39,9 +47,20 @@ public:
 
     static void OpenWebPage(const std::string& url, bool showControls);
     static const std::vector<std::string>& OpenedPages();
-    static bool ComposeMail(const std::string& to, const std::string& subject, const std::string& body);
-    static void SetBusyIndicator(bool shown);
+    // Off the device nothing opens (false); the request is recorded.
+    static bool ComposeMail(const std::string& to, const std::string& subject, const std::string& body, bool html);
+    static const std::vector<MailRequest>& MailRequests();
+    // The busy indicator's label; hiding it clears the label.
+    static void SetBusyIndicator(bool shown, const std::string& label);
+    static bool IsBusyIndicatorShown();
+    static const std::string& BusyIndicatorLabel();
+    // Off the device nothing is copied (false); the path is recorded.
     static bool SaveToPhotoAlbum(const std::string& path);
+    static const std::vector<std::string>& PhotoAlbumRequests();
+    // The enabled remote-notification types as a bit mask: 0 off the device,
+    // unless a test set one.
+    static uint32_t RemoteNotificationTypes();
+    static void SetRemoteNotificationTypes(uint32_t mask);
 
     static void ScheduleNotification(const LocalNotification& notification);
     static void ClearDeliveredNotifications();

@@ -71,7 +71,7 @@ GfxDeviceClient::~GfxDeviceClient()
             {
                 // Nobody else reads the stream: run it to its end here.
                 while (!m_Worker->HasQuit())
-                    m_Worker->Dispatch(*m_Worker->GetCurrentStream());
+                    m_Worker->GfxWorkerDispatch(*m_Worker->GetCurrentStream());
             }
         }
     }
@@ -88,7 +88,7 @@ GfxDeviceClient::~GfxDeviceClient()
     VELTO_DELETE(m_Worker, kMemGfxDevice);
     m_Worker = nullptr;
     m_Device = nullptr;
-    for (GfxRecordingContext& context : m_Contexts)
+    for (RecordingContext& context : m_Contexts)
     {
         VELTO_DELETE(context.stream, kMemGfxThread);
         context.stream = nullptr;
@@ -119,7 +119,7 @@ GfxDeviceClient::~GfxDeviceClient()
 
 void GfxDeviceClient::CreateCommandStreams(uint32_t streamSize)
 {
-    GfxRecordingContext& live = m_Contexts[0];
+    RecordingContext& live = m_Contexts[0];
     live.stream = VELTO_NEW(ThreadedStreamBuffer, kMemGfxThread);
     if (m_Threaded)
         live.stream->Create(kStreamThreadedRing, streamSize, kMemGfxDevice);
@@ -193,7 +193,7 @@ void GfxDeviceClient::DrainWorker()
     // Display lists being replayed run to their end too.
     while (!m_Worker->HasQuit() &&
            (m_Worker->GetCurrentStream() != &stream || stream.GetReadPosition() != stream.GetWritePosition()))
-        m_Worker->Dispatch(*m_Worker->GetCurrentStream());
+        m_Worker->GfxWorkerDispatch(*m_Worker->GetCurrentStream());
     // Executed commands signal as on a thread; nobody waits for those signals.
     m_Worker->m_CommandDone.Reset();
 }
@@ -369,7 +369,7 @@ void GfxDeviceClient::WaitOnCpuFence(uint32_t fence)
     {
         // The owner runs the worker: execute up to the fence here.
         while (static_cast<int32_t>(fence - m_Worker->GetExecutedFence()) > 0 && !m_Worker->HasQuit())
-            m_Worker->Dispatch(*m_Worker->GetCurrentStream());
+            m_Worker->GfxWorkerDispatch(*m_Worker->GetCurrentStream());
         return;
     }
     while (static_cast<int32_t>(fence - m_Worker->GetExecutedFence()) > 0)
@@ -385,10 +385,10 @@ bool GfxDeviceClient::BeginDisplayListRecording()
         VELTO_LOG_ERROR("GfxDeviceClient::BeginDisplayListRecording(): already recording a display list");
         return false;
     }
-    GfxRecordingContext& previous = *m_CurrentContext;
+    RecordingContext& previous = *m_CurrentContext;
     m_RecordingDepth = 1;
     m_Recording = true;
-    GfxRecordingContext& context = m_Contexts[1];
+    RecordingContext& context = m_Contexts[1];
     for (int32_t i = 0; i < 6; ++i)
         context.activeStages[i] = previous.activeStages[i];
     context.shadersSet = false;
@@ -408,7 +408,7 @@ bool GfxDeviceClient::EndDisplayListRecording(ThreadedDisplayList*& list, const 
         VELTO_LOG_ERROR("GfxDeviceClient::EndDisplayListRecording(): not recording a display list");
         return false;
     }
-    GfxRecordingContext& context = *m_CurrentContext;
+    RecordingContext& context = *m_CurrentContext;
     WriteCommandId(kGfxCmdDisplayListEnd);
     const bool discard = context.cannotRecord;
     ThreadedDisplayList* made = nullptr;

@@ -29,7 +29,7 @@ class ThreadedVertexDeclarationCache;
 
 // One of the client's two command destinations: context 0 streams to the
 // render thread, context 1 records a display list.
-struct GfxRecordingContext
+struct RecordingContext
 {
     ThreadedStreamBuffer* stream = nullptr;
     bool cannotRecord = false;
@@ -126,7 +126,7 @@ public:
     {
         m_LastCpuFence = fence;
     }
-    GfxRecordingContext& GetCurrentContext()
+    RecordingContext& GetCurrentContext()
     {
         return *m_CurrentContext;
     }
@@ -270,8 +270,8 @@ private:
     bool m_Serializing;
     int32_t m_RecordingDepth = 0;
     ThreadedStreamBuffer* m_CurrentStream = nullptr;
-    GfxRecordingContext m_Contexts[2];
-    GfxRecordingContext* m_CurrentContext = nullptr;
+    RecordingContext m_Contexts[2];
+    RecordingContext* m_CurrentContext = nullptr;
     std::map<std::vector<uint8_t>, ClientStateRecord<BlendStateDesc>*> m_BlendStates;
     std::map<std::vector<uint8_t>, ClientStateRecord<DepthStateDesc>*> m_DepthStates;
     std::map<std::vector<uint8_t>, ClientStateRecord<StencilStateDesc>*> m_StencilStates;

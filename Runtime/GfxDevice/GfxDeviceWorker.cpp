@@ -92,7 +92,7 @@ void GfxDeviceWorker::HandleDisplayListCall(ThreadedStreamBuffer& stream)
     auto* list = stream.ReadValueType<ThreadedDisplayList*>();
     if (list == nullptr)
         return;
-    list->ApplyStreamPatches(stream);
+    list->DisplayListApplyStreamPatches(stream);
     // A call from the live stream carries the sender's reference; a call
     // recorded inside another list belongs to that list.
     const bool senderReference = &stream == m_MainStream;
@@ -137,7 +137,7 @@ void GfxDeviceWorker::PlayDisplayList(ThreadedDisplayList* list)
     const int32_t depth = m_PlaybackDepth;
     PushDisplayList(list);
     while (m_PlaybackDepth > depth && !m_Quit)
-        Dispatch(*m_CurrentStream);
+        GfxWorkerDispatch(*m_CurrentStream);
 }
 
 void GfxDeviceWorker::StartThread()
@@ -146,11 +146,12 @@ void GfxDeviceWorker::StartThread()
         return;
     m_Thread = VELTO_NEW(EngineThread, kMemGfxThread);
     m_Thread->SetName(kGfxWorkerThreadName);
-    m_Thread->Start(&GfxDeviceWorker::ThreadEntry, this, kGfxWorkerThreadStack, GetThreadProcessorMask());
+    m_Thread->Start(&GfxDeviceWorker::GfxDeviceWorkerThreadEntry, this, kGfxWorkerThreadStack,
+                    GetThreadProcessorMask());
     m_Thread->SetPriorityLevel(GetThreadPriorityLevel());
 }
 
-void* GfxDeviceWorker::ThreadEntry(void* userData)
+void* GfxDeviceWorker::GfxDeviceWorkerThreadEntry(void* userData)
 {
     auto* worker = static_cast<GfxDeviceWorker*>(userData);
     if (worker->m_Device != nullptr)
@@ -171,7 +172,7 @@ void GfxDeviceWorker::RunCommandLoop()
     while (!m_Quit)
     {
         PushAutoreleasePool();
-        Dispatch(*m_CurrentStream);
+        GfxWorkerDispatch(*m_CurrentStream);
         PopAutoreleasePool();
         if (ring && ++sinceRelease >= kGfxWorkerReleaseInterval)
         {
@@ -226,7 +227,7 @@ void GfxDeviceWorker::RunQueuedCalls()
     }
 }
 
-void GfxDeviceWorker::Dispatch(ThreadedStreamBuffer& stream)
+void GfxDeviceWorker::GfxWorkerDispatch(ThreadedStreamBuffer& stream)
 {
     const uint32_t id = stream.ReadValueType<uint32_t>();
     if (m_Device == nullptr || !DispatchGenerated(id, stream))

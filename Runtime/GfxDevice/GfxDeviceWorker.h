@@ -59,7 +59,7 @@ public:
     virtual void RunCommandLoop();
 
     // Reads and executes exactly one command.
-    void Dispatch(ThreadedStreamBuffer& stream);
+    void GfxWorkerDispatch(ThreadedStreamBuffer& stream);
     // The bytes of a data block: by pointer, through the large-data path into
     // the scratch array, or inline (empty blocks, display lists).
     const void* ReadDataBlock(ThreadedStreamBuffer& stream, uint32_t size, bool byPointer);
@@ -70,7 +70,7 @@ public:
     int32_t GetPlaybackDepth() const { return m_PlaybackDepth; }
     // Starts the render thread on the entry below.
     void StartThread();
-    static void* ThreadEntry(void* userData);
+    static void* GfxDeviceWorkerThreadEntry(void* userData);
 
     void SetDevice(GfxDevice* device) { m_Device = device; }
     GfxDevice* GetDevice() const { return m_Device; }

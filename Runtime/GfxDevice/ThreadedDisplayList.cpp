@@ -218,7 +218,7 @@ size_t ThreadedDisplayList::PatchBlockSize() const
            m_Patches[4].size() * kDisplayListBufferBytes;
 }
 
-std::vector<uint8_t> ThreadedDisplayList::ComputePatchValues(const ShaderPropertySheet* properties) const
+std::vector<uint8_t> ThreadedDisplayList::DisplayListComputePatches(const ShaderPropertySheet* properties) const
 {
     std::vector<uint8_t> values(PatchBlockSize());
     GfxDevice& device = m_Client;
@@ -257,7 +257,7 @@ void ThreadedDisplayList::WritePatchValues(const uint8_t* values)
     }
 }
 
-void ThreadedDisplayList::ApplyStreamPatches(ThreadedStreamBuffer& stream)
+void ThreadedDisplayList::DisplayListApplyStreamPatches(ThreadedStreamBuffer& stream)
 {
     for (int32_t kind = 0; kind < kDisplayListPatchKinds; ++kind)
     {
@@ -281,8 +281,8 @@ void ThreadedDisplayList::Call(const ShaderPropertySheet* properties)
         stream.WriteValueType<ThreadedDisplayList*>(this);
         if (HasPatches())
         {
-            const std::vector<uint8_t> values = ComputePatchValues(properties);
-            // Kind by kind, in patch order, as ApplyStreamPatches reads them.
+            const std::vector<uint8_t> values = DisplayListComputePatches(properties);
+            // Kind by kind, in patch order, as DisplayListApplyStreamPatches reads them.
             const uint8_t* cursor = values.data();
             for (int32_t kind = 0; kind < kDisplayListPatchKinds; ++kind)
             {
@@ -301,7 +301,7 @@ void ThreadedDisplayList::Call(const ShaderPropertySheet* properties)
     else
     {
         if (HasPatches())
-            WritePatchValues(ComputePatchValues(properties).data());
+            WritePatchValues(DisplayListComputePatches(properties).data());
         if (GfxDeviceWorker* worker = client.GetWorker())
             worker->PlayDisplayList(this);
     }

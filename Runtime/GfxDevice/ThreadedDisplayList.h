@@ -68,7 +68,7 @@ public:
 
     void Call(const ShaderPropertySheet* properties) override;
     // Render thread: copies the values written behind a call into the data.
-    void ApplyStreamPatches(ThreadedStreamBuffer& stream);
+    void DisplayListApplyStreamPatches(ThreadedStreamBuffer& stream);
     void Release();
 
     const uint8_t* GetData() const { return m_Data.data(); }
@@ -82,7 +82,7 @@ public:
 
 private:
     // The patch values of one call, kind by kind, as they travel.
-    std::vector<uint8_t> ComputePatchValues(const ShaderPropertySheet* properties) const;
+    std::vector<uint8_t> DisplayListComputePatches(const ShaderPropertySheet* properties) const;
     void WritePatchValues(const uint8_t* values);
     size_t PatchBlockSize() const;
 

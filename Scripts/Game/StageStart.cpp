@@ -30,8 +30,8 @@ Start& State()
 
 bool IsStageKey(const char* text)
 {
-    const size_t prefix = std::strlen(keys::kStageKeyPrefix);
-    if (std::strncmp(text, keys::kStageKeyPrefix, prefix) != 0 || text[prefix] == '\0')
+    const size_t prefix = std::strlen(keys::kLevelNamePrefix);
+    if (std::strncmp(text, keys::kLevelNamePrefix, prefix) != 0 || text[prefix] == '\0')
         return false;
     for (const char* at = text + prefix; *at != '\0'; ++at)
         if (*at < '0' || *at > '9')
@@ -49,7 +49,7 @@ bool ParseArguments(int argc, char** argv, std::string* key, std::string* error)
             continue;
         if (i + 1 >= argc || !IsStageKey(argv[i + 1]))
         {
-            *error = std::string("-stage wants a stage key such as \"") + keys::kStageKeyPrefix + "12\", not \"" +
+            *error = std::string("-stage wants a stage key such as \"") + keys::kLevelNamePrefix + "12\", not \"" +
                      (i + 1 < argc ? argv[i + 1] : "") + "\"";
             return false;
         }

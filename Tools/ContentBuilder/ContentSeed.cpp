@@ -29,7 +29,7 @@ bool SeedPreferences(const std::string& folder, const std::string& stageKey, See
         // over the values below; the seeded file is that save already (a
         // previous run's is kept).
         tovanix::InitSaveGame::EnsureInitialised();
-        SaveManager::SetInt((stageKey + tovanix::keys::kStageStatusSuffix).c_str(), tovanix::keys::kStatusAvailable);
+        SaveManager::SetInt((stageKey + tovanix::keys::kStateSuffix).c_str(), tovanix::keys::kStatusAvailable);
         SaveManager::SetInt(tovanix::keys::kDebugAutoPlayerOn,
                             mode == SeedMode::Bot || mode == SeedMode::Watch ? 1 : 0);
         if (mode == SeedMode::Play)

@@ -212,9 +212,7 @@ GfxDeviceMetal::~GfxDeviceMetal()
     m_ConstantRing.Release();
     m_Scratch.reset();
     ProcessDeferredChunkReleases(m_DeferredChunks, true);
-    m_ClearLibrary.Reset();
-    for (auto& state : m_ClearDepthStencil)
-        state.Reset();
+    DestroyClearResources();
     m_DefaultColorBuffer.Reset();
     // The open command buffer is committed, so that frames still in flight
     // complete in order behind it; nothing waits for them here.

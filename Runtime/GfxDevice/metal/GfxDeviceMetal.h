@@ -67,6 +67,19 @@ inline RenderSurfaceMetalDepth* AsMetalDepth(RenderSurfaceBase* surface)
 {
     return static_cast<RenderSurfaceMetalDepth*>(surface);
 }
+// A record for a texture made elsewhere (flag 0x40) has no storage of its own.
+inline bool SurfaceHasNoStorage(const RenderSurfaceBase* surface)
+{
+    return (surface->flags & kSurfaceNoTextureBacking) != 0;
+}
+inline void SetSurfaceMetalFlags(RenderSurfaceBase* surface, int32_t value)
+{
+    AsMetal(surface)->metalFlags = value;
+}
+// The pixel format of the surface's texture, and of a depth record's stencil
+// texture: 0 for null, a record without storage or (stencil) a colour record.
+uint32_t SurfaceColorPixelFormat(const RenderSurfaceMetal* surface);
+uint32_t SurfaceStencilPixelFormat(const RenderSurfaceMetal* surface);
 
 // Empty answers for every operation without a base body.
 class GfxDeviceMetalDefaults : public GfxThreadableDevice
@@ -246,6 +259,9 @@ public:
                      uint32_t channelMask);
     MetalStateCaches& Caches() { return m_Caches; }
     void ActivateRenderTargetSetup(const RenderTargetSetup& setup);
+    // Multisampled surfaces of the active setup that the next setup does not
+    // keep in their place lose their resolve-only flag.
+    void ClearMsaaRenderFlags(const RenderTargetSetup& next);
     void BeginRenderPass(uint32_t flags, const ColorRGBAf& color, float depth, uint32_t stencil);
     void EnsureRenderPass();
     void EndCurrentRenderPass();
@@ -295,11 +311,18 @@ private:
                            std::vector<uint8_t>& pixels, uint32_t& pixelFormat);
     void SetLoadActionsToLoad();
     void MakeSurfaceTexture(RenderSurfaceMetal& surface, uint32_t pixelFormat);
+    // A resolve-only depth surface on a device without multisample depth
+    // resolve renders into single-sample depth (and stencil) copies.
+    void CreateResolvedDepthTextures(RenderSurfaceMetalDepth& depth, int32_t depthKind);
+    // The clear shader's library, compiled on the first clear inside a pass
+    // (false when it does not compile); released with the device.
+    bool InitClearResources(metal::Device& device);
+    void DestroyClearResources();
     void ClearWithShader(uint32_t flags, const ColorRGBAf& color);
     void CountUpload(const GfxBuffer& buffer, uint64_t bytes);
     void WriteObjectMatrices();
     bool ApplyComputePipeline();
-    void CopyTexturePair(metal::Texture* source, metal::Texture* destination, uint32_t sourceSlice, uint32_t sourceMip,
+    void CopyTextureCore(metal::Texture* source, metal::Texture* destination, uint32_t sourceSlice, uint32_t sourceMip,
                          uint32_t destinationSlice, uint32_t destinationMip, uint32_t slices, uint32_t mips,
                          metal::Origin sourceOrigin, metal::Origin destinationOrigin, metal::Size size);
     void CountDraw(int32_t topology, uint32_t count, uint32_t vertices, uint32_t instances, bool batch);

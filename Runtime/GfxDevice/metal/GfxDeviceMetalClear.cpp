@@ -43,6 +43,28 @@ void UnitOrthoReversed(float* m)
 }
 } // namespace
 
+bool GfxDeviceMetal::InitClearResources(metal::Device& device)
+{
+    if (m_ClearLibrary)
+        return true;
+    metal::Error error;
+    m_ClearLibrary =
+        metal::Ref<metal::Library>::Adopt(device.NewLibraryWithSource(kClearShaderSource, nullptr, &error));
+    if (!m_ClearLibrary)
+    {
+        ConsolePrintf("Metal: Error creating clear shader: %s\n", error.description.c_str());
+        return false;
+    }
+    return true;
+}
+
+void GfxDeviceMetal::DestroyClearResources()
+{
+    m_ClearLibrary.Reset();
+    for (auto& state : m_ClearDepthStencil)
+        state.Reset();
+}
+
 void GfxDeviceMetal::ClearWithShader(uint32_t flags, const ColorRGBAf& color)
 {
     metal::Device* device = GetMetalGlobals().device.Get();
@@ -54,19 +76,8 @@ void GfxDeviceMetal::ClearWithShader(uint32_t flags, const ColorRGBAf& color)
         NewMetalDescriptor<metal::RenderPipelineDescriptor>(kMetalClassRenderPipelineDescriptor);
     metal::Ref<metal::DepthStencilDescriptor> depthDesc =
         NewMetalDescriptor<metal::DepthStencilDescriptor>(kMetalClassDepthStencilDescriptor);
-    if (!desc || !depthDesc)
+    if (!desc || !depthDesc || !InitClearResources(*device))
         return;
-    if (!m_ClearLibrary)
-    {
-        metal::Error error;
-        m_ClearLibrary =
-            metal::Ref<metal::Library>::Adopt(device->NewLibraryWithSource(kClearShaderSource, nullptr, &error));
-        if (!m_ClearLibrary)
-        {
-            ConsolePrintf("Metal: Error creating clear shader: %s\n", error.description.c_str());
-            return;
-        }
-    }
     desc->vertexFunction =
         metal::Ref<metal::Function>::Adopt(m_ClearLibrary->NewFunctionWithName("mtlClearVertexShader"));
     desc->fragmentFunction =

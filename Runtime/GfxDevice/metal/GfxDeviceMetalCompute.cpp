@@ -159,7 +159,7 @@ void GfxDeviceMetal::ClearRandomWriteTargets()
     m_HighestRandomWrite = -1;
 }
 
-void GfxDeviceMetal::CopyTexturePair(metal::Texture* source, metal::Texture* destination, uint32_t sourceSlice,
+void GfxDeviceMetal::CopyTextureCore(metal::Texture* source, metal::Texture* destination, uint32_t sourceSlice,
                                      uint32_t sourceMip, uint32_t destinationSlice, uint32_t destinationMip,
                                      uint32_t slices, uint32_t mips, metal::Origin sourceOrigin,
                                      metal::Origin destinationOrigin, metal::Size size)
@@ -231,7 +231,7 @@ void GfxDeviceMetal::CopyTexture(int32_t source, int32_t destination)
                             : from->TextureType() == metal::kTextureType2DArray ? from->ArrayLength()
                                                                                 : 1;
     const uint32_t mips = std::min(from->MipmapLevelCount(), to->MipmapLevelCount());
-    CopyTexturePair(from, to, 0, 0, 0, 0, std::min(slices, to->SliceCount()), mips, {}, {},
+    CopyTextureCore(from, to, 0, 0, 0, 0, std::min(slices, to->SliceCount()), mips, {}, {},
                     {from->Width(), from->Height(), from->Depth()});
 }
 
@@ -243,7 +243,7 @@ void GfxDeviceMetal::CopyTextureSlice(int32_t source, int32_t sourceElement, int
     if (from == nullptr || to == nullptr || sourceElement < 0 || sourceMip < 0 || destinationElement < 0 ||
         destinationMip < 0)
         return;
-    CopyTexturePair(from, to, static_cast<uint32_t>(sourceElement), static_cast<uint32_t>(sourceMip),
+    CopyTextureCore(from, to, static_cast<uint32_t>(sourceElement), static_cast<uint32_t>(sourceMip),
                     static_cast<uint32_t>(destinationElement), static_cast<uint32_t>(destinationMip), 1, 1, {}, {},
                     {from->LevelWidth(static_cast<uint32_t>(sourceMip)),
                      from->LevelHeight(static_cast<uint32_t>(sourceMip)), from->Depth()});
@@ -292,7 +292,7 @@ void GfxDeviceMetal::CopyTextureRegion(int32_t source, int32_t sourceElement, in
         }
         to = view.Get();
     }
-    CopyTexturePair(from, to, static_cast<uint32_t>(sourceElement), static_cast<uint32_t>(sourceMip),
+    CopyTextureCore(from, to, static_cast<uint32_t>(sourceElement), static_cast<uint32_t>(sourceMip),
                     static_cast<uint32_t>(destinationElement), static_cast<uint32_t>(destinationMip), 1, 1,
                     {static_cast<uint32_t>(sourceX), static_cast<uint32_t>(sourceY), 0},
                     {static_cast<uint32_t>(destinationX), static_cast<uint32_t>(destinationY), 0},

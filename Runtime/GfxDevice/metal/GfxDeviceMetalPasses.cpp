@@ -72,18 +72,20 @@ void GfxDeviceMetal::ApplyRenderTargets(const RenderTargetSetup& setup)
     ActivateRenderTargetSetup(setup);
 }
 
+void GfxDeviceMetal::ClearMsaaRenderFlags(const RenderTargetSetup& next)
+{
+    for (int32_t i = 0; i < m_ActiveSetup.colorCount && i < kMaxColorRenderTargets; ++i)
+        if (RenderSurfaceBase* color = m_ActiveSetup.color[i];
+            color != nullptr && color->samples >= 2 && color != next.color[i])
+            SetSurfaceMetalFlags(color, 0);
+    if (RenderSurfaceBase* depth = m_ActiveSetup.depth; depth != nullptr && depth->samples >= 2 && depth != next.depth)
+        SetSurfaceMetalFlags(depth, 0);
+}
+
 void GfxDeviceMetal::ActivateRenderTargetSetup(const RenderTargetSetup& setup)
 {
     if (GetGraphicsCaps().metalResetsMsaaFlagsOnUnbind)
-    {
-        for (int32_t i = 0; i < m_ActiveSetup.colorCount && i < kMaxColorRenderTargets; ++i)
-            if (RenderSurfaceBase* color = m_ActiveSetup.color[i];
-                color != nullptr && color->samples >= 2 && color != setup.color[i])
-                AsMetal(color)->metalFlags = 0;
-        if (RenderSurfaceBase* depth = m_ActiveSetup.depth;
-            depth != nullptr && depth->samples >= 2 && depth != setup.depth)
-            AsMetal(depth)->metalFlags = 0;
-    }
+        ClearMsaaRenderFlags(setup);
     GfxDevice* underlying = UnderlyingGfxDevice();
     if (underlying != nullptr && underlying->GetRenderer() == kGfxRendererMetal)
         static_cast<GfxDeviceMetal*>(underlying)->EndCurrentRenderPass();
@@ -112,7 +114,7 @@ void GfxDeviceMetal::DiscardContents(RenderSurfaceBase* surface)
 void GfxDeviceMetal::SetSurfaceStorePolicy(RenderSurfaceBase* surface, int32_t value)
 {
     if (surface != nullptr)
-        AsMetal(surface)->metalFlags = value;
+        SetSurfaceMetalFlags(surface, value);
 }
 
 void GfxDeviceMetal::BeginRenderPass(uint32_t flags, const ColorRGBAf& color, float depth, uint32_t stencil)

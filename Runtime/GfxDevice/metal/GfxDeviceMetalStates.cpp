@@ -309,16 +309,10 @@ bool GfxDeviceMetal::PrepareDraw(const VertexDeclaration* declaration, const Ver
         key.streamStrides[i] = static_cast<uint8_t>(std::min<uint32_t>(streams[i].stride, 255));
     key.colorCount = std::min(m_ActiveSetup.colorCount, 8);
     for (int32_t i = 0; i < key.colorCount; ++i)
-    {
-        const RenderSurfaceMetal* color = AsMetal(m_ActiveSetup.color[i]);
-        key.colorFormats[i] = color != nullptr && (color->flags & kSurfaceNoTextureBacking) == 0 && color->texture
-                                  ? color->texture->PixelFormat()
-                                  : 0;
-    }
+        key.colorFormats[i] = SurfaceColorPixelFormat(AsMetal(m_ActiveSetup.color[i]));
     const RenderSurfaceMetal* depth = AsMetal(m_ActiveSetup.depth);
-    const bool depthStorage = depth != nullptr && (depth->flags & kSurfaceNoTextureBacking) == 0;
-    key.depthFormat = depthStorage && depth->texture != nullptr ? depth->texture->PixelFormat() : 0;
-    key.stencilFormat = depthStorage && depth->resolveOrStencil != nullptr ? depth->resolveOrStencil->PixelFormat() : 0;
+    key.depthFormat = SurfaceColorPixelFormat(depth);
+    key.stencilFormat = SurfaceStencilPixelFormat(depth);
     const RenderSurfaceMetal* color0 = AsMetal(m_ActiveSetup.color[0]);
     key.sampleCount = color0 != nullptr ? std::max(color0->samples, 1) : 1;
     if (color0 != nullptr && (color0->metalFlags & kMetalSurfaceResolveOnly) != 0 && !caps.metalHasStoreAndResolve)

@@ -232,6 +232,21 @@ bool ConvertRows(int32_t toFormat, uint8_t* to, size_t toRowBytes, int32_t fromF
 }
 } // namespace
 
+uint32_t SurfaceColorPixelFormat(const RenderSurfaceMetal* surface)
+{
+    return surface != nullptr && !SurfaceHasNoStorage(surface) && surface->texture != nullptr
+               ? surface->texture->PixelFormat()
+               : 0;
+}
+
+uint32_t SurfaceStencilPixelFormat(const RenderSurfaceMetal* surface)
+{
+    return surface != nullptr && !surface->colorSurface && !SurfaceHasNoStorage(surface) &&
+                   surface->resolveOrStencil != nullptr
+               ? surface->resolveOrStencil->PixelFormat()
+               : 0;
+}
+
 size_t GfxDeviceMetal::GetRenderSurfaceRecordSize(bool isColor)
 {
     return isColor ? sizeof(RenderSurfaceMetal) : sizeof(RenderSurfaceMetalDepth);
@@ -298,7 +313,7 @@ void GfxDeviceMetal::MakeSurfaceTexture(RenderSurfaceMetal& surface, uint32_t pi
     if (depth.depthKind == 2)
     {
         metal::Ref<metal::TextureDescriptor> stencil = metal::Ref<metal::TextureDescriptor>::Adopt(desc->Copy());
-        stencil->pixelFormat = metal::kPixelFormatStencil8;
+        stencil->pixelFormat = MetalStencilPixelFormat(depth.depthKind);
         depth.resolveOrStencil = device->NewTexture(*stencil);
         if (surface.samples > 1 && canResolve && depth.resolveOrStencil != nullptr)
             depth.resolvedStencil = MakeResolveTexture(*stencil, depth.resolveOrStencil);
@@ -307,7 +322,7 @@ void GfxDeviceMetal::MakeSurfaceTexture(RenderSurfaceMetal& surface, uint32_t pi
 
 bool GfxDeviceMetal::CreateColorSurfaceObject(RenderSurfaceBase* surface, int32_t format)
 {
-    if (surface == nullptr || (surface->flags & kSurfaceNoTextureBacking) != 0)
+    if (surface == nullptr || SurfaceHasNoStorage(surface))
         return true;
     const uint32_t pixelFormat = MetalPixelFormatForRenderTextureFormat(format, (surface->flags & 0x4) != 0);
     MakeSurfaceTexture(*AsMetal(surface), pixelFormat);
@@ -320,33 +335,38 @@ bool GfxDeviceMetal::CreateDepthSurfaceObject(RenderSurfaceBase* surface, int32_
         return true;
     RenderSurfaceMetalDepth& depth = *AsMetalDepth(surface);
     depth.depthKind = depthFormat;
-    if (depthFormat == 0 || (surface->flags & kSurfaceNoTextureBacking) != 0)
+    if (depthFormat == 0 || SurfaceHasNoStorage(surface))
         return true;
-    MakeSurfaceTexture(depth, metal::kPixelFormatDepth32Float);
+    MakeSurfaceTexture(depth, MetalDepthPixelFormat(depthFormat));
+    CreateResolvedDepthTextures(depth, depthFormat);
+    return true;
+}
+
+void GfxDeviceMetal::CreateResolvedDepthTextures(RenderSurfaceMetalDepth& depth, int32_t depthKind)
+{
     if (GetGraphicsCaps().metalHasDepthResolve || (depth.metalFlags & kMetalSurfaceResolveOnly) == 0 ||
         depth.texture == nullptr)
-        return true;
+        return;
     // Without multisample depth resolve, a resolve-only surface renders into
     // single-sample copies.
     metal::Ref<metal::TextureDescriptor> desc =
         NewMetalDescriptor<metal::TextureDescriptor>(kMetalClassTextureDescriptor);
     desc->width = depth.texture->Width();
     desc->height = depth.texture->Height();
-    desc->pixelFormat = metal::kPixelFormatDepth32Float;
+    desc->pixelFormat = MetalDepthPixelFormat(depthKind);
     desc->usage = depth.texture->Usage();
     Drop(depth.resolvedDepth);
     depth.resolvedDepth = GetMetalGlobals().device->NewTexture(*desc);
     if (depth.resolvedDepth != nullptr)
         depth.resolvedDepth->SetLabel(depth.texture->Label());
-    if (depthFormat == 2)
+    if (depthKind == 2)
     {
-        desc->pixelFormat = metal::kPixelFormatStencil8;
+        desc->pixelFormat = MetalStencilPixelFormat(depthKind);
         Drop(depth.resolvedStencil);
         depth.resolvedStencil = GetMetalGlobals().device->NewTexture(*desc);
         if (depth.resolvedStencil != nullptr && depth.resolveOrStencil != nullptr)
             depth.resolvedStencil->SetLabel(depth.resolveOrStencil->Label());
     }
-    return true;
 }
 
 void GfxDeviceMetal::DestroySurfaceObject(RenderSurfaceBase* surface)
@@ -429,7 +449,7 @@ bool GfxDeviceMetal::ReadSurfaceRegion(RenderSurfaceMetal* surface, int32_t x, i
     EndRenderEncoder(m_Encoders);
     CommitCommandBuffer(m_Encoders, true);
     pixelFormat = texture != nullptr ? texture->PixelFormat() : 0;
-    const int32_t format = TextureFormatForMetalReadback(pixelFormat);
+    const int32_t format = TextureFormatForMetalPixelFormat(pixelFormat);
     const int32_t pixelBytes = EngineFormatBytes(format);
     pixels.assign(static_cast<size_t>(width) * height * pixelBytes, 0);
     // A texture whose pixels are not of the size the read-back format has
@@ -474,7 +494,7 @@ bool GfxDeviceMetal::ReadPixels(int32_t x, int32_t y, int32_t width, int32_t hei
     else
     {
         // Top row first from the texture; the caller wants the bottom row first.
-        const int32_t format = TextureFormatForMetalReadback(pixelFormat);
+        const int32_t format = TextureFormatForMetalPixelFormat(pixelFormat);
         const size_t sourceRow = static_cast<size_t>(width) * EngineFormatBytes(format);
         for (int32_t row = 0; row < height; ++row)
             if (!ConvertRows(4, out + row * rowBytes, rowBytes, format, pixels.data() + (height - 1 - row) * sourceRow,
@@ -507,7 +527,7 @@ bool GfxDeviceMetal::ReadbackImage(void* image, int32_t x, int32_t y, int32_t wi
         const bool read =
             ReadSurfaceRegion(AsMetal(m_ActiveSetup.color[0]), x + (left - destinationX), y + (bottom - destinationY),
                               clippedWidth, clippedHeight, pixels, pixelFormat);
-        const int32_t format = TextureFormatForMetalReadback(pixelFormat);
+        const int32_t format = TextureFormatForMetalPixelFormat(pixelFormat);
         const size_t sourceRow = static_cast<size_t>(clippedWidth) * EngineFormatBytes(format);
         for (int32_t row = 0; row < clippedHeight; ++row)
         {
@@ -572,7 +592,7 @@ void GfxDeviceMetal::GrabIntoRenderTexture(int32_t, RenderSurfaceBase* surface, 
         uint32_t pixelFormat = 0;
         ReadSurfaceRegion(color0, x, y, width, height, pixels, pixelFormat);
         const int32_t toFormat = EngineFormatOfPixelFormat(destination->PixelFormat());
-        const int32_t fromFormat = TextureFormatForMetalReadback(pixelFormat);
+        const int32_t fromFormat = TextureFormatForMetalPixelFormat(pixelFormat);
         const int32_t w = std::min(width, static_cast<int32_t>(destination->Width()));
         const int32_t h = std::min(height, static_cast<int32_t>(destination->Height()));
         const size_t toRow = static_cast<size_t>(w) * EngineFormatBytes(toFormat);

@@ -108,7 +108,17 @@ uint32_t MetalPixelFormatForRenderTextureFormat(int32_t format, bool srgb)
     }
 }
 
-int32_t TextureFormatForMetalReadback(uint32_t pixelFormat)
+uint32_t MetalDepthPixelFormat(int32_t depthKind)
+{
+    return depthKind != 0 ? metal::kPixelFormatDepth32Float : metal::kPixelFormatInvalid;
+}
+
+uint32_t MetalStencilPixelFormat(int32_t depthKind)
+{
+    return depthKind == 2 ? metal::kPixelFormatStencil8 : metal::kPixelFormatInvalid;
+}
+
+int32_t TextureFormatForMetalPixelFormat(uint32_t pixelFormat)
 {
     switch (pixelFormat)
     {

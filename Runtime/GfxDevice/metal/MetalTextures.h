@@ -31,9 +31,13 @@ int32_t MetalSmallestLevelEdge(int32_t uploadFormat, bool cube);
 
 // Render-texture format to pixel format (0 when none), sRGB form when asked.
 uint32_t MetalPixelFormatForRenderTextureFormat(int32_t format, bool srgb);
+// A depth surface of any depth kind but 0 is Depth32Float; kind 2 also has a
+// Stencil8 texture. Invalid (0) otherwise.
+uint32_t MetalDepthPixelFormat(int32_t depthKind);
+uint32_t MetalStencilPixelFormat(int32_t depthKind);
 // Pixel formats whose textures may be viewed in another format of the set.
 bool IsMetalPixelFormatViewCompatible(uint32_t pixelFormat);
 // An uncompressed colour format: the shader blitter can draw into it.
 bool IsMetalPixelFormatRenderable(uint32_t pixelFormat);
 // The engine texture format a CPU read-back of the pixel format has.
-int32_t TextureFormatForMetalReadback(uint32_t pixelFormat);
+int32_t TextureFormatForMetalPixelFormat(uint32_t pixelFormat);

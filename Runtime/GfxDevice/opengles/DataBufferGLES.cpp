@@ -58,7 +58,7 @@ uint32_t GLBufferUsageTargetIndex(int32_t usage, bool copyBuffer, bool ownTarget
 // ---- GLApi's raw buffer calls. The update binding is undone afterwards so no
 // later draw sees a buffer it did not bind.
 
-void GLApi::BindForUpdate(uint32_t targetIndex, uint32_t name)
+void GLApi::BindBufferForUpdate(uint32_t targetIndex, uint32_t name)
 {
     if (targetIndex == 0)
         BindIndexBuffer(name);
@@ -81,54 +81,54 @@ uint32_t GLApi::CreateBuffer(uint32_t targetIndex, size_t size, const void* data
 uint32_t GLApi::BufferData(uint32_t name, uint32_t targetIndex, size_t size, const void* data, uint32_t usage)
 {
     const GLenum target = DataBufferGLESTargetOf(targetIndex);
-    BindForUpdate(targetIndex, name);
+    BindBufferForUpdate(targetIndex, name);
     glBufferData(target, static_cast<GLsizeiptr>(size), data, usage);
-    BindForUpdate(targetIndex, 0);
+    UnbindBufferForUpdate(targetIndex);
     return name;
 }
 
 void GLApi::BufferSubData(uint32_t name, uint32_t targetIndex, size_t offset, size_t size, const void* data)
 {
     const GLenum target = DataBufferGLESTargetOf(targetIndex);
-    BindForUpdate(targetIndex, name);
+    BindBufferForUpdate(targetIndex, name);
     glBufferSubData(target, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(size), data);
-    BindForUpdate(targetIndex, 0);
+    UnbindBufferForUpdate(targetIndex);
 }
 
 void* GLApi::MapBuffer(uint32_t name, uint32_t targetIndex, size_t offset, size_t length, uint32_t access)
 {
     const GLenum target = DataBufferGLESTargetOf(targetIndex);
-    BindForUpdate(targetIndex, name);
+    BindBufferForUpdate(targetIndex, name);
     void* mapped = glMapBufferRange(target, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(length), access);
-    BindForUpdate(targetIndex, 0);
+    UnbindBufferForUpdate(targetIndex);
     return mapped;
 }
 
 void GLApi::UnmapBuffer(uint32_t name, uint32_t targetIndex)
 {
     const GLenum target = DataBufferGLESTargetOf(targetIndex);
-    BindForUpdate(targetIndex, name);
+    BindBufferForUpdate(targetIndex, name);
     glUnmapBuffer(target);
-    BindForUpdate(targetIndex, 0);
+    UnbindBufferForUpdate(targetIndex);
 }
 
 void GLApi::FlushMappedRange(uint32_t name, uint32_t targetIndex, size_t offset, size_t length)
 {
     const GLenum target = DataBufferGLESTargetOf(targetIndex);
-    BindForUpdate(targetIndex, name);
+    BindBufferForUpdate(targetIndex, name);
     glFlushMappedBufferRange(target, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(length));
-    BindForUpdate(targetIndex, 0);
+    UnbindBufferForUpdate(targetIndex);
 }
 
 void GLApi::CopyBuffer(uint32_t source, uint32_t destination, size_t sourceOffset, size_t destinationOffset,
                        size_t size)
 {
-    BindForUpdate(2, destination);
+    BindBufferForUpdate(2, destination);
     glBindBuffer(GL_COPY_READ_BUFFER, source);
     glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, static_cast<GLintptr>(sourceOffset),
                         static_cast<GLintptr>(destinationOffset), static_cast<GLsizeiptr>(size));
     glBindBuffer(GL_COPY_READ_BUFFER, 0);
-    BindForUpdate(2, 0);
+    UnbindBufferForUpdate(2);
 }
 
 void GLApi::ZeroBuffer(uint32_t name, uint32_t targetIndex, size_t size)

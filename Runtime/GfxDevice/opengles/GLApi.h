@@ -375,7 +375,11 @@ public:
     // Zeroes the first size bytes (rounded down to whole words) through a map.
     void ZeroBuffer(uint32_t name, uint32_t targetIndex, size_t size);
     void DeleteBuffer(uint32_t& name);
-    void BindForUpdate(uint32_t targetIndex, uint32_t name);
+    void BindBufferForUpdate(uint32_t targetIndex, uint32_t name);
+    void UnbindBufferForUpdate(uint32_t targetIndex)
+    {
+        BindBufferForUpdate(targetIndex, 0);
+    }
 
 private:
     // A suffixed name of an extension the driver reported: the process image

@@ -423,7 +423,7 @@ void GfxDeviceGLES::BindActiveTargets()
 {
     if (!m_FramebufferDirty || m_Api.glBindFramebuffer == nullptr)
         return;
-    m_ActiveFramebufferHandle = FramebufferHandleFor(m_ActiveSetup);
+    m_ActiveFramebufferHandle = GetOrCreateFramebuffer(m_ActiveSetup);
     m_ActiveFramebuffer = m_ActiveFramebufferHandle.name;
     BindFramebufferHandle(m_ActiveFramebufferHandle);
     m_FramebufferDirty = false;
@@ -751,10 +751,10 @@ RenderSurfaceBase* GfxDeviceGLES::CreateSurfaceFromNative(RenderSurfaceBase* sur
 
 uint32_t GfxDeviceGLES::FramebufferFor(const RenderTargetSetup& setup)
 {
-    return FramebufferHandleFor(setup).name;
+    return GetOrCreateFramebuffer(setup).name;
 }
 
-GLObjectHandle GfxDeviceGLES::FramebufferHandleFor(const RenderTargetSetup& setup)
+GLObjectHandle GfxDeviceGLES::GetOrCreateFramebuffer(const RenderTargetSetup& setup)
 {
     FramebufferKeyGLES key;
     key.colorCount = std::clamp(setup.colorCount, 0, static_cast<int32_t>(kMaxColorRenderTargets));
@@ -1459,7 +1459,7 @@ bool GfxDeviceGLES::CreateBackBuffer(int32_t width, int32_t height)
     setup.color[0] = color;
     setup.colorCount = 1;
     setup.depth = depth;
-    const GLObjectHandle handle = FramebufferHandleFor(setup);
+    const GLObjectHandle handle = GetOrCreateFramebuffer(setup);
     const GLuint framebuffer = handle.name;
     // The framebuffer now belongs to the back buffer, not to the cache.
     FramebufferCacheGLES& cache = m_Contexts->Master()->Framebuffers();

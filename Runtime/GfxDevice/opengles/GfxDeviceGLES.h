@@ -417,7 +417,7 @@ private:
     uint32_t FramebufferFor(const RenderTargetSetup& setup);
     // The framebuffer with the context that made it: the back buffer's
     // belongs to the master context, cached ones to the current context.
-    GLObjectHandle FramebufferHandleFor(const RenderTargetSetup& setup);
+    GLObjectHandle GetOrCreateFramebuffer(const RenderTargetSetup& setup);
     // Binds the framebuffer for drawing and for reading.
     void BindFramebufferHandle(const GLObjectHandle& handle);
     void DeleteFramebuffersUsing(const RenderSurfaceGLES& surface);

@@ -92,7 +92,7 @@ void DebugWindow::Awake()
     infiniteLivesStatic = infiniteLives;
     showHealthBarsStatic = showHealthBars;
     spareToggleStatic = spareToggle;
-    campaignCycle = SaveManager::ReadIntOrReset(keys::kProgressCycle, 0);
+    campaignCycle = SaveManager::ReadIntOrReset(keys::kCycleKey, 0);
     LoadOptions();
 }
 
@@ -262,7 +262,7 @@ void DebugWindow::DrawSettings()
     EditNumber(texts::kDebugRetryLimit, autoRetryLimit);
     EditNumber(texts::kDebugSpeed, autoSpeed);
     EditNumber(texts::kDebugCycle, campaignCycle);
-    SaveManager::SetInt(keys::kProgressCycle, campaignCycle);
+    SaveManager::SetInt(keys::kCycleKey, campaignCycle);
     if (Ref<WaveManager> waves = WaveManager::get_Instance(); Object::Exists(waves))
         waves->StoreDifficultyFactor(DifficultyFactorFor(campaignCycle));
     GUIAutoLayout::CloseRow();
@@ -324,7 +324,7 @@ void DebugWindow::UnlockAllStages()
 {
     for (int32_t index = 0; index < LevelCatalogue::Count(); ++index)
     {
-        const std::string key = Utf8(LevelCatalogue::NameOf(LevelCatalogue::IdAt(index))) + keys::kStageStatusSuffix;
+        const std::string key = Utf8(LevelCatalogue::NameOf(LevelCatalogue::IdAt(index))) + keys::kStateSuffix;
         const int32_t status = SaveManager::ReadIntOrReset(key.c_str(), keys::kStatusNotAvailable);
         if (status == keys::kStatusNotAvailable || status == keys::kStatusLockedInMenu)
             SaveManager::SetInt(key.c_str(), keys::kStatusAvailable);

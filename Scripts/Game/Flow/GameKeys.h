@@ -6,13 +6,13 @@ namespace tovanix::keys
 {
 // Progress.
 inline constexpr const char* kScoreBonusLevel = "ScoreBonusLevel";
-inline constexpr const char* kTotalBestScore = "TotalBestScore";
-inline constexpr const char* kTotalBestLives = "TotalBestLives";
+inline constexpr const char* kTotalScoreKey = "TotalBestScore";
+inline constexpr const char* kTotalStarsKey = "TotalBestLives";
 inline constexpr const char* kLastLivesGain = "LastLivesGain";
 inline constexpr const char* kLifetimeKills = "LifetimeKills";
 inline constexpr const char* kLifetimeCoins = "LifetimeCoins";
 inline constexpr const char* kLevelStats = "LevelStats";
-inline constexpr const char* kPerfectLevels = "PerfectLevels";
+inline constexpr const char* kPerfectCountKey = "PerfectLevels";
 inline constexpr const char* kSaveInitialised = "SaveInitialised";
 inline constexpr const char* kWaveIndex = "WaveIndex";
 // The saved coins: their count, and each record under this prefix and its index.
@@ -21,30 +21,30 @@ inline constexpr const char* kCoinKeyPrefix = "Coin_";
 // Per stage: the stage key followed by these.
 inline constexpr const char* kBestScoreSuffix = "_BestScore";
 inline constexpr const char* kPreviousScoreSuffix = "_PreviousScore";
-inline constexpr const char* kBestLivesSuffix = "_BestLives";
-inline constexpr const char* kStageStatusSuffix = "_Status";
-inline constexpr const char* kStageCompletedSuffix = "_Completed";
+inline constexpr const char* kStarsSuffix = "_BestLives";
+inline constexpr const char* kStateSuffix = "_Status";
+inline constexpr const char* kPlayedSuffix = "_Completed";
 // This prefix followed by a stage key.
-inline constexpr const char* kStageUnlockedPrefix = "Unlocked_";
+inline constexpr const char* kUnlockPrefix = "Unlocked_";
 // Special stages.
-inline constexpr const char* kStage10Flag = "Stage10Done";
-inline constexpr const char* kStage11FlagA = "Stage11Done";
-inline constexpr const char* kStage11FlagB = "Stage11Seen";
-inline constexpr const char* kStage63Flag = "Stage63Done";
+inline constexpr const char* kOpeningDoneKey = "Stage10Done";
+inline constexpr const char* kSecondDoneKeyA = "Stage11Done";
+inline constexpr const char* kSecondDoneKeyB = "Stage11Seen";
+inline constexpr const char* kFinaleDoneKey = "Stage63Done";
 // The progress store's keys beside the ones above: the per-stage state, stars
 // (best lives), best score and played flag suffixes, the totals and these.
-inline constexpr const char* kProgressCycle = "ProgressCycle";
-inline constexpr const char* kNoticeFlag = "NoticeShown";
-inline constexpr const char* kMapFlag = "MapShown";
-inline constexpr const char* kOpeningTrigger = "OpeningTrigger";
-inline constexpr const char* kSecondTrigger = "SecondTrigger";
-inline constexpr const char* kFinaleTrigger = "FinaleTrigger";
+inline constexpr const char* kCycleKey = "ProgressCycle";
+inline constexpr const char* kNoticeFlagKey = "NoticeShown";
+inline constexpr const char* kMapFlagKey = "MapShown";
+inline constexpr const char* kOpeningTriggerKey = "OpeningTrigger";
+inline constexpr const char* kSecondTriggerKey = "SecondTrigger";
+inline constexpr const char* kFinaleTriggerKey = "FinaleTrigger";
 // Generated stage keys: the prefix, the world and the stage, no separator.
-inline constexpr const char* kStageKeyPrefix = "Stage_";
-inline constexpr const char* kStageKeySeparator = "";
+inline constexpr const char* kLevelNamePrefix = "Stage_";
+inline constexpr const char* kLevelNameSeparator = "";
 // Plain preferences of the cloud switch and of a declined game-centre sign-in.
-inline constexpr const char* kCloudEnabled = "CloudEnabled";
-inline constexpr const char* kCloudBlob = "Progress";
+inline constexpr const char* kCloudEnabledKey = "CloudEnabled";
+inline constexpr const char* kCloudBlobKey = "Progress";
 inline constexpr const char* kSignInDeclined = "SignInDeclined";
 // The achievement tracker's long-run counters.
 inline constexpr const char* kAchievementGemEvents = "AchievementGemEvents";
@@ -79,7 +79,7 @@ inline constexpr const char* kShowLivesGain = "ShowLivesGain";
 // Audio: 1 all on with the playlist, 0 the alternate track, -1 muted.
 inline constexpr const char* kSoundMode = "SoundMode";
 // Leaderboards.
-inline constexpr const char* kTotalBoard = "tovanix.total";
+inline constexpr const char* kTotalBoardId = "tovanix.total";
 inline constexpr const char* kLevelBoardPrefix = "tovanix.level.";
 inline constexpr const char* kKillsBoard = "tovanix.kills";
 inline constexpr const char* kCoinsBoard = "tovanix.coins";
@@ -89,7 +89,7 @@ inline constexpr const char* kLevelCompletedEvent = "LevelCompleted";
 inline constexpr const char* kLevelCompletedStageKey = "stage";
 // The debug tools: the window's persistent options (0 or 1), the speed
 // setting and retry limit it hands the automatic player (the campaign cycle is
-// kProgressCycle).
+// kCycleKey).
 inline constexpr const char* kDebugAutoPlayerOn = "DebugAutoPlayerOn";
 inline constexpr const char* kDebugInfiniteLives = "DebugInfiniteLives";
 inline constexpr const char* kDebugDoubleMoney = "DebugDoubleMoney";

@@ -431,7 +431,7 @@ void GameStatus::CheckLevelEnd()
         stats->endDelay = 4.0f;
         lossStreak = 0;
         const std::string stageKey = GameStatusStageKey();
-        if (GameStatusGetInt(stageKey + keys::kStageStatusSuffix) == keys::kStatusAvailable)
+        if (GameStatusGetInt(stageKey + keys::kStateSuffix) == keys::kStatusAvailable)
         {
             VeltoEngine::Analytics::CustomEvent(Text(std::string(keys::kFirstWinEventPrefix) + stageKey));
             VeltoEngine::Analytics::CustomEventWithText(Text(keys::kLevelCompletedEvent),
@@ -635,9 +635,9 @@ void GameStatus::RecordScore(int32_t score)
     if (old < score)
     {
         GameStatusSetInt(stageKey + keys::kBestScoreSuffix, score);
-        const int32_t total = GameStatusGetInt(keys::kTotalBestScore) + score - old;
-        GameStatusSetInt(keys::kTotalBestScore, total);
-        GameStatusReport(total, keys::kTotalBoard);
+        const int32_t total = GameStatusGetInt(keys::kTotalScoreKey) + score - old;
+        GameStatusSetInt(keys::kTotalScoreKey, total);
+        GameStatusReport(total, keys::kTotalBoardId);
         if (!tutorial)
             GameStatusReport(score, levelBoard);
     }
@@ -645,7 +645,7 @@ void GameStatus::RecordScore(int32_t score)
     {
         if (!tutorial)
             GameStatusReport(old, levelBoard);
-        GameStatusReport(GameStatusGetInt(keys::kTotalBestScore), keys::kTotalBoard);
+        GameStatusReport(GameStatusGetInt(keys::kTotalScoreKey), keys::kTotalBoardId);
     }
 }
 
@@ -661,13 +661,13 @@ int32_t GameStatus::GetPreviousBestScore()
 
 void GameStatus::RecordLives(int32_t lives)
 {
-    const std::string key = GameStatusStageKey() + keys::kBestLivesSuffix;
+    const std::string key = GameStatusStageKey() + keys::kStarsSuffix;
     const int32_t best = GameStatusGetInt(key);
     int32_t gain = 0;
     if (best < lives)
     {
         GameStatusSetInt(key, lives);
-        GameStatusSetInt(keys::kTotalBestLives, GameStatusGetInt(keys::kTotalBestLives) + lives - best);
+        GameStatusSetInt(keys::kTotalStarsKey, GameStatusGetInt(keys::kTotalStarsKey) + lives - best);
         gain = lives - best;
     }
     GameStatusSetInt(keys::kLastLivesGain, gain);
@@ -675,7 +675,7 @@ void GameStatus::RecordLives(int32_t lives)
 
 int32_t GameStatus::GetBestLives()
 {
-    return GameStatusGetInt(GameStatusStageKey() + keys::kBestLivesSuffix);
+    return GameStatusGetInt(GameStatusStageKey() + keys::kStarsSuffix);
 }
 
 int32_t GameStatus::GetLastLivesGain()

@@ -50,7 +50,7 @@ const char* const kKeptCounters[] = {
     keys::kAchievementMonstersKilled,
     keys::kGemTotal,
 };
-const char* const kStageRecordSuffixes[] = {keys::kBestScoreSuffix, keys::kBestLivesSuffix};
+const char* const kStageRecordSuffixes[] = {keys::kBestScoreSuffix, keys::kStarsSuffix};
 
 std::string StageKeyOf(int32_t id)
 {
@@ -59,7 +59,7 @@ std::string StageKeyOf(int32_t id)
 
 std::string StatusKeyOf(const std::string& stageKey)
 {
-    return stageKey + keys::kStageStatusSuffix;
+    return stageKey + keys::kStateSuffix;
 }
 
 std::string ResearchKey(const char* prefix, int32_t number)
@@ -133,15 +133,15 @@ void InitSaveGame::DeleteSave()
 
 void InitSaveGame::UnlockSpecialStages()
 {
-    SaveManager::SetInt(keys::kStage11FlagA, 1);
-    SaveManager::SetInt(keys::kStage11FlagB, 1);
+    SaveManager::SetInt(keys::kSecondDoneKeyA, 1);
+    SaveManager::SetInt(keys::kSecondDoneKeyB, 1);
     SaveManager::SetInt(keys::kSpecialStagesOpen, 1);
     SaveManager::SetInt(keys::kSpecialStagesNotice, kAnnouncementOpen);
 }
 
 void InitSaveGame::UnlockLastStage()
 {
-    SaveManager::SetInt(keys::kStage63Flag, 1);
+    SaveManager::SetInt(keys::kFinaleDoneKey, 1);
     SaveManager::SetInt(keys::kLastStageNoticeShown, 1);
 }
 
@@ -251,7 +251,7 @@ void InitSaveGame::StartNextCycle()
         counters.push_back(SaveManager::ReadIntOrReset(key, 0));
     const int32_t kills = SaveManager::ReadIntOrReset(keys::kLifetimeKills, 0);
     const int32_t coins = SaveManager::ReadIntOrReset(keys::kLifetimeCoins, 0);
-    const int32_t cycle = SaveManager::ReadIntOrReset(keys::kProgressCycle, 0) + 1;
+    const int32_t cycle = SaveManager::ReadIntOrReset(keys::kCycleKey, 0) + 1;
     const int32_t plainFlag = VeltoEngine::PlayerPrefs::GetInt(Text(keys::kPlainIntroSeen), 1);
 
     PreferenceRewrite rewrite;
@@ -262,7 +262,7 @@ void InitSaveGame::StartNextCycle()
     UnlockSpecialStages();
     SaveManager::SetInt(keys::kLifetimeKills, kills);
     SaveManager::SetInt(keys::kLifetimeCoins, coins);
-    SaveManager::SetInt(keys::kProgressCycle, cycle);
+    SaveManager::SetInt(keys::kCycleKey, cycle);
     for (size_t i = 0; i < counters.size(); ++i)
         SaveManager::SetInt(kKeptCounters[i], counters[i]);
     VeltoEngine::PlayerPrefs::SetInt(Text(keys::kPlainIntroSeen), plainFlag);

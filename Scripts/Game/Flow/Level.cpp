@@ -234,12 +234,12 @@ void Level::RecordResult()
     if (lives == startLives && !isTutorial && !LevelIsStage(key, 11))
         plugins::RatingPrompt::Request(kLevelRatingLaunches, kLevelRatingFirstHours, kLevelRatingBetweenHours,
                                        kLevelRatingTitle, kLevelRatingMessage, kLevelRatingAppId);
-    const std::string statusKey = key + keys::kStageStatusSuffix;
+    const std::string statusKey = key + keys::kStateSuffix;
     const int32_t status = SaveManager::ReadIntOrReset(statusKey.c_str(), 0);
     if (status == keys::kStatusPerfect)
         return;
     UnlockFollowingStages(status);
-    const std::string completedKey = key + keys::kStageCompletedSuffix;
+    const std::string completedKey = key + keys::kPlayedSuffix;
     if (lives != startLives || isTutorial)
     {
         if (status == keys::kStatusCompleted)
@@ -250,7 +250,7 @@ void Level::RecordResult()
     }
     SaveManager::SetInt(statusKey.c_str(), keys::kStatusPerfect);
     SaveManager::SetInt(completedKey.c_str(), 1);
-    SaveManager::SetInt(keys::kPerfectLevels, SaveManager::ReadIntOrReset(keys::kPerfectLevels, 0) + 1);
+    SaveManager::SetInt(keys::kPerfectCountKey, SaveManager::ReadIntOrReset(keys::kPerfectCountKey, 0) + 1);
 }
 
 void Level::UnlockFollowingStages(int32_t previousStatus)
@@ -258,16 +258,16 @@ void Level::UnlockFollowingStages(int32_t previousStatus)
     const std::string key = Utf8(stageKey);
     if (LevelIsStage(key, 10))
     {
-        SaveManager::SetInt(keys::kStage10Flag, 1);
+        SaveManager::SetInt(keys::kOpeningDoneKey, 1);
     }
     else if (LevelIsStage(key, 11))
     {
-        SaveManager::SetInt(keys::kStage11FlagA, 1);
-        SaveManager::SetInt(keys::kStage11FlagB, 1);
+        SaveManager::SetInt(keys::kSecondDoneKeyA, 1);
+        SaveManager::SetInt(keys::kSecondDoneKeyB, 1);
     }
     else if (LevelIsStage(key, 63))
     {
-        SaveManager::SetInt(keys::kStage63Flag, 1);
+        SaveManager::SetInt(keys::kFinaleDoneKey, 1);
         if (previousStatus == keys::kStatusAvailable)
             AchievementTracker::ReportLastStage();
     }
@@ -275,7 +275,7 @@ void Level::UnlockFollowingStages(int32_t previousStatus)
     // are those that need it.
     Ref<System::Collections::Generic::List<System::String>> following = LevelCatalogue::FollowingStagesOf(stageId);
     for (int32_t index = 0; index < following->Count(); ++index)
-        SaveManager::SetInt((std::string(keys::kStageUnlockedPrefix) + Utf8((*following)[index])).c_str(), 1);
+        SaveManager::SetInt((std::string(keys::kUnlockPrefix) + Utf8((*following)[index])).c_str(), 1);
 }
 
 void Level::ClearResumeFlag()
@@ -383,11 +383,10 @@ void Level::ResetProgress()
     for (int32_t index = 0; index < LevelCatalogue::Count(); ++index)
     {
         const std::string key = Utf8(LevelCatalogue::NameOf(LevelCatalogue::IdAt(index)));
-        SaveManager::SetInt((key + keys::kStageStatusSuffix).c_str(), keys::kStatusNotAvailable);
+        SaveManager::SetInt((key + keys::kStateSuffix).c_str(), keys::kStatusNotAvailable);
     }
     if (LevelCatalogue::Contains(11))
-        SaveManager::SetInt((Utf8(LevelCatalogue::NameOf(11)) + keys::kStageStatusSuffix).c_str(),
-                            keys::kStatusAvailable);
+        SaveManager::SetInt((Utf8(LevelCatalogue::NameOf(11)) + keys::kStateSuffix).c_str(), keys::kStatusAvailable);
 }
 
 float Level::GetHealthMultiplier()

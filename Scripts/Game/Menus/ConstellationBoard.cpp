@@ -171,8 +171,8 @@ void ConstellationBoard::Awake()
 {
     if (flights.GetObject() == nullptr)
         Ctor();
-    const int32_t total = std::clamp(SaveManager::ReadIntOrReset(Text(keys::kTotalBestLives), 0), 0, kMaxGems);
-    SaveManager::SetInt(Text(keys::kTotalBestLives), total);
+    const int32_t total = std::clamp(SaveManager::ReadIntOrReset(Text(keys::kTotalStarsKey), 0), 0, kMaxGems);
+    SaveManager::SetInt(Text(keys::kTotalStarsKey), total);
     newCount = std::clamp(SaveManager::ReadIntOrReset(Text(keys::kLastLivesGain), 0), 0, total);
     oldCount = total - newCount;
     SaveManager::SetInt(Text(keys::kLastLivesGain), 0);

@@ -192,9 +192,9 @@ void ContentDownloadScreen::InitUrls()
     {
         for (int32_t stage = 1; stage <= 3; ++stage)
         {
-            const std::string suffix = std::to_string(world) + keys::kStageKeySeparator + std::to_string(stage);
-            (*list)[next++] =
-                make(ContentBundleEntry::kCached, Text(keys::kStageKeyPrefix + suffix), kUrlStem + suffix + kUrlEnding);
+            const std::string suffix = std::to_string(world) + keys::kLevelNameSeparator + std::to_string(stage);
+            (*list)[next++] = make(ContentBundleEntry::kCached, Text(keys::kLevelNamePrefix + suffix),
+                                   kUrlStem + suffix + kUrlEnding);
         }
     }
     for (int32_t id : {74, 71, 72, 73})

@@ -282,8 +282,8 @@ int32_t MainMenuScreen::ButtonIndex(Ref<System::String> name)
 
 int32_t MainMenuScreen::ClampedStars()
 {
-    const int32_t stars = std::clamp(MenuGetInt(keys::kTotalBestLives), 0, kMaxStars);
-    MenuSetInt(keys::kTotalBestLives, stars);
+    const int32_t stars = std::clamp(MenuGetInt(keys::kTotalStarsKey), 0, kMaxStars);
+    MenuSetInt(keys::kTotalStarsKey, stars);
     return stars;
 }
 
@@ -363,7 +363,7 @@ void MainMenuScreen::ShowMenu()
     if (MenuIsActive(rankPanel))
     {
         if (MenuSignedIn())
-            MenuSocial()->LoadFriendScores(Text(keys::kTotalBoard));
+            MenuSocial()->LoadFriendScores(Text(keys::kTotalBoardId));
         else if (Object::Exists(rankText))
             rankText->set_text(Localizer::GetText(Text(kNoRankKey)));
     }
@@ -413,7 +413,7 @@ void MainMenuScreen::OnApplicationPause(bool paused)
 void MainMenuScreen::RequestRank()
 {
     if (MenuIsActive(rankPanel) && MenuSignedIn())
-        MenuSocial()->LoadFriendScores(Text(keys::kTotalBoard));
+        MenuSocial()->LoadFriendScores(Text(keys::kTotalBoardId));
     RefreshCompletion();
 }
 
@@ -556,7 +556,7 @@ void MainMenuScreen::OnQuitAnswered(bool answer, int32_t)
 
 void MainMenuScreen::OnScoresLoaded(Ref<System::String> leaderboardId, Ref<SocialRecordMap> entries)
 {
-    if (leaderboardId.GetObject() == nullptr || Utf8(leaderboardId) != keys::kTotalBoard)
+    if (leaderboardId.GetObject() == nullptr || Utf8(leaderboardId) != keys::kTotalBoardId)
         return;
     if (!Object::Exists(rankText))
         return;
@@ -585,7 +585,7 @@ void MainMenuScreen::OnScoresLoaded(Ref<System::String> leaderboardId, Ref<Socia
 
 void MainMenuScreen::ShowNoRank(Ref<System::String> leaderboardId, Ref<System::String>)
 {
-    if (leaderboardId.GetObject() != nullptr && Utf8(leaderboardId) != keys::kTotalBoard)
+    if (leaderboardId.GetObject() != nullptr && Utf8(leaderboardId) != keys::kTotalBoardId)
         return;
     if (Object::Exists(rankText))
         rankText->set_text(Localizer::GetText(Text(kNoRankKey)));

@@ -86,7 +86,7 @@ void PlanetStageIcon::StoreState()
 {
     if (Utf8(stageKey).empty())
         return;
-    SaveManager::SetInt(KeyWith(keys::kStageStatusSuffix).c_str(), state);
+    SaveManager::SetInt(KeyWith(keys::kStateSuffix).c_str(), state);
 }
 
 void PlanetStageIcon::LoadState()
@@ -102,7 +102,7 @@ void PlanetStageIcon::LoadState()
         return;
     }
     stageKey = LevelCatalogue::NameOf(stageNumber);
-    const int32_t stored = SaveManager::ReadIntOrReset(KeyWith(keys::kStageStatusSuffix).c_str(), -1);
+    const int32_t stored = SaveManager::ReadIntOrReset(KeyWith(keys::kStateSuffix).c_str(), -1);
     if (stored == -1)
     {
         MapLog(kNoStateLog + Utf8(stageKey) + " (stage " + std::to_string(stageNumber) + ")", Ref<Object>(this));
@@ -120,7 +120,7 @@ void PlanetStageIcon::LoadState()
     {
         state = stored;
     }
-    const std::string completedKey = KeyWith(keys::kStageCompletedSuffix);
+    const std::string completedKey = KeyWith(keys::kPlayedSuffix);
     if (SaveManager::ReadIntOrReset(completedKey.c_str(), -1) == 1)
     {
         SaveManager::SetInt(completedKey.c_str(), 0);
@@ -345,7 +345,7 @@ void StageMap::RaiseRevealFinished()
 
 void StageMap::Awake()
 {
-    unlockCount = SaveManager::ReadIntOrReset(keys::kPerfectLevels, 0);
+    unlockCount = SaveManager::ReadIntOrReset(keys::kPerfectCountKey, 0);
     revealQueue = New<StageMarkerList>();
     rewardQueue = New<StageMarkerList>();
     Ref<StageMap> self(this);

@@ -86,7 +86,7 @@ Ref<DragSpin> PanelGlobeSpin()
 void StartStageButton::Awake()
 {
     Statics<StartStageButton>().Instance = Ref<StartStageButton>(this);
-    unlockCount = SaveManager::ReadIntOrReset(keys::kPerfectLevels, 0);
+    unlockCount = SaveManager::ReadIntOrReset(keys::kPerfectCountKey, 0);
     Ref<StartStageButton> self(this);
     shownHandler = System::Action<>::Create<&StartStageButton::OnStartButtonShown>(self);
     if (VeltoEngine::Object::Exists(startButton))

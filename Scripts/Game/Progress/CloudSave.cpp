@@ -29,12 +29,12 @@ bool CloudEmpty(const Ref<System::String>& text)
 
 bool CloudEnabledFromPreferences()
 {
-    return SaveManager::GetPlainInt(Text(keys::kCloudEnabled), 1) == 1;
+    return SaveManager::GetPlainInt(Text(keys::kCloudEnabledKey), 1) == 1;
 }
 
 void CloudStoreEnabled(bool on)
 {
-    SaveManager::SetPlainInt(Text(keys::kCloudEnabled), on ? 1 : 0);
+    SaveManager::SetPlainInt(Text(keys::kCloudEnabledKey), on ? 1 : 0);
 }
 
 void CloudLogError(const std::string& text)
@@ -202,7 +202,7 @@ struct CloudSaveDeviceOps
         if (!S().enabled || S().pending->Count() == 0)
             return;
         const std::string text = JsonFromTextTable(S().pending);
-        plugins::CloudKeyValueStore::SetString(keys::kCloudBlob, text);
+        plugins::CloudKeyValueStore::SetString(keys::kCloudBlobKey, text);
         if (S().uploading || S().downloading)
             return;
         S().uploading = true;
@@ -225,7 +225,7 @@ struct CloudSaveDeviceOps
     {
         S().pending->Clear();
         const std::string text = JsonFromTextTable(S().pending);
-        plugins::CloudKeyValueStore::SetString(keys::kCloudBlob, text);
+        plugins::CloudKeyValueStore::SetString(keys::kCloudBlobKey, text);
         OnlineServices::UploadData(TextTools::Pack(Text(text)), playerId, nullptr);
     }
     static void ClearCaches()
@@ -458,7 +458,7 @@ void CloudSaveDevice::CacheRemoteValues(const std::vector<std::string>& keys)
     for (const std::string& key : keys)
     {
         Ref<System::String> value = Text(plugins::CloudKeyValueStore::GetString(key));
-        if (key == keys::kCloudBlob)
+        if (key == keys::kCloudBlobKey)
             s.storeBlob = value;
         else
             s.remoteValues->set_Item(Text(key), value);

@@ -15,7 +15,7 @@ namespace
 // No prerequisite entry at all, as opposed to the empty prerequisite (0).
 constexpr int32_t kCatalogueNoEntry = -1;
 constexpr int32_t kCatalogueEmptyPrerequisite = 0;
-constexpr int32_t kCatalogueExtraLevelCount = 14;
+constexpr int32_t kExtraLevelCount = 14;
 
 struct CatalogueEntry
 {
@@ -63,7 +63,7 @@ constexpr std::array<CatalogueEntry, 32> kCatalogueEntries = {{
 
 std::string CatalogueName(int32_t id)
 {
-    return std::string(keys::kStageKeyPrefix) + std::to_string(id);
+    return std::string(keys::kLevelNamePrefix) + std::to_string(id);
 }
 
 std::string CatalogueTitle(int32_t id)
@@ -105,12 +105,12 @@ bool CatalogueIsGateId(int32_t id)
 
 int32_t CatalogueStateOf(const std::string& name)
 {
-    return SaveManager::ReadIntOrReset((name + keys::kStageStatusSuffix).c_str(), 0);
+    return SaveManager::ReadIntOrReset((name + keys::kStateSuffix).c_str(), 0);
 }
 
 void CatalogueSetState(const std::string& name, int32_t state)
 {
-    SaveManager::SetInt((name + keys::kStageStatusSuffix).c_str(), state);
+    SaveManager::SetInt((name + keys::kStateSuffix).c_str(), state);
 }
 
 bool CatalogueCompleted(int32_t state)
@@ -171,7 +171,7 @@ int32_t LevelCatalogue::Count()
 
 int32_t LevelCatalogue::RegularCount()
 {
-    return Count() - kCatalogueExtraLevelCount;
+    return Count() - kExtraLevelCount;
 }
 
 int32_t LevelCatalogue::IdAt(int32_t index)
@@ -247,7 +247,7 @@ bool LevelCatalogue::ResolveLock(Ref<System::String> name)
         else
         {
             CatalogueSetState(prerequisite, keys::kStatusPerfect);
-            SaveManager::SetInt(keys::kPerfectLevels, SaveManager::ReadIntOrReset(keys::kPerfectLevels, 0) + 1);
+            SaveManager::SetInt(keys::kPerfectCountKey, SaveManager::ReadIntOrReset(keys::kPerfectCountKey, 0) + 1);
         }
         return false;
     }

@@ -4,7 +4,7 @@
 // and 100–103 further levels), the key its progress and scene are known by,
 // a title, a group, the items completing it unlocks and the level that must
 // be completed before it opens. The table is built into the program and never
-// changes; every name is a generated stage key (kStageKeyPrefix + id).
+// changes; every name is a generated stage key (kLevelNamePrefix + id).
 //
 // Lookups by an id or a name the catalogue lacks raise
 // KeyNotFoundException; Contains is the test to use first. Main thread only

@@ -107,6 +107,32 @@ void PlatformServices::OpenWebPage(Ref<System::String> url)
     plugins::NativeServices::OpenWebPage(Utf8(url), true);
 }
 
+void PlatformServices::ShowMailComposer(Ref<System::String> recipient, Ref<System::String> subject,
+                                        Ref<System::String> body, int32_t isHtml)
+{
+    plugins::NativeServices::ComposeMail(Utf8(recipient), Utf8(subject), Utf8(body), isHtml != 0);
+}
+
+void PlatformServices::ShowActivityView(Ref<System::String> label)
+{
+    plugins::NativeServices::SetBusyIndicator(true, Utf8(label));
+}
+
+void PlatformServices::HideActivityView()
+{
+    plugins::NativeServices::SetBusyIndicator(false, std::string());
+}
+
+void PlatformServices::SaveToPhotoAlbum(Ref<System::String> path)
+{
+    plugins::NativeServices::SaveToPhotoAlbum(Utf8(path));
+}
+
+bool PlatformServices::AreRemoteNotificationsEnabled()
+{
+    return plugins::NativeServices::RemoteNotificationTypes() != 0;
+}
+
 Ref<System::String> PlatformServices::GetLocaleValue()
 {
     return Text(plugins::NativeServices::LocaleValue(kPlatformLocaleKey));
@@ -259,6 +285,11 @@ void PlatformServices::DescribeClass(ambrel::ClassBuilder<PlatformServices>& c)
         .VELTO_METHOD(PlatformServices, AskForReviewAfterLaunches)
         .VELTO_METHOD(PlatformServices, AskForReviewNow)
         .VELTO_METHOD(PlatformServices, OpenWebPage)
+        .VELTO_METHOD(PlatformServices, ShowMailComposer)
+        .VELTO_METHOD(PlatformServices, ShowActivityView)
+        .VELTO_METHOD(PlatformServices, HideActivityView)
+        .VELTO_METHOD(PlatformServices, SaveToPhotoAlbum)
+        .VELTO_METHOD(PlatformServices, AreRemoteNotificationsEnabled)
         .VELTO_METHOD(PlatformServices, GetLocaleValue)
         .VELTO_METHOD(PlatformServices, ScheduleNotification)
         .VELTO_METHOD(PlatformServices, CancelNotifications)

@@ -1,7 +1,8 @@
 #pragma once
 // tovanix.PlatformServices: the game's one way to the device services the
 // engine does not offer (native alerts and their button event, the rating
-// prompt, the in-game web page, locale values), local notifications, PNG
+// prompt, the in-game web page, the mail composer, the busy indicator, the
+// photo album, remote-notification types, locale values), local notifications, PNG
 // files under the persistent data folder, and small logging helpers. All
 // static; the only state is the region mode, decided once per run, and the
 // alert-button handlers.
@@ -31,6 +32,16 @@ public:
     static void AskForReviewNow(Ref<System::String> title, Ref<System::String> message,
                                 Ref<System::String> applicationId);
     static void OpenWebPage(Ref<System::String> url);
+    // isHtml: non-zero when the body is HTML.
+    static void ShowMailComposer(Ref<System::String> recipient, Ref<System::String> subject, Ref<System::String> body,
+                                 int32_t isHtml);
+    // The busy indicator with a label, and its removal.
+    static void ShowActivityView(Ref<System::String> label);
+    static void HideActivityView();
+    // Asks the plug-in to copy the image file into the photo album.
+    static void SaveToPhotoAlbum(Ref<System::String> path);
+    // True when any remote-notification type is enabled (false off the device).
+    static bool AreRemoteNotificationsEnabled();
     static Ref<System::String> GetLocaleValue();
 
     static void ScheduleNotification(int32_t delaySeconds, int32_t ignored, Ref<System::String> body);

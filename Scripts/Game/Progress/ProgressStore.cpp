@@ -54,7 +54,7 @@ bool StoreValidState(int32_t state)
 
 std::string StoreStateKey(const std::string& name)
 {
-    return name + keys::kStageStatusSuffix;
+    return name + keys::kStateSuffix;
 }
 } // namespace
 
@@ -63,7 +63,7 @@ std::string StoreStateKey(const std::string& name)
 void ProgressStore::Ctor()
 {
     keyKinds = New<KindTable>();
-    for (const char* key : {keys::kTotalBestLives, keys::kProgressCycle, keys::kTotalBestScore, keys::kNoticeFlag})
+    for (const char* key : {keys::kTotalStarsKey, keys::kCycleKey, keys::kTotalScoreKey, keys::kNoticeFlagKey})
         keyKinds->Add(StoreKey(key), static_cast<int32_t>(SyncKind::SavedInt));
     stateRanks = New<RankTable>();
     const int32_t ranked[6][2] = {{0, 0}, {3, 1}, {5, 2}, {2, 3}, {1, 4}, {4, 5}};
@@ -85,17 +85,17 @@ void ProgressStore::Awake()
         levelNames->Add(LevelCatalogue::NameOf(10));
         for (int32_t world = 0; world <= 6; ++world)
             for (int32_t level = 1; level <= 3; ++level)
-                levelNames->Add(Text(std::string(keys::kStageKeyPrefix) + std::to_string(world) +
-                                     keys::kStageKeySeparator + std::to_string(level)));
+                levelNames->Add(Text(std::string(keys::kLevelNamePrefix) + std::to_string(world) +
+                                     keys::kLevelNameSeparator + std::to_string(level)));
         for (int32_t gate : {71, 72, 73, 74})
             levelNames->Add(LevelCatalogue::NameOf(gate));
         for (int32_t index = 0; index < levelNames->Count(); ++index)
         {
             const std::string name = Utf8((*levelNames)[index]);
-            keyKinds->Add(StoreKey(name + keys::kStageStatusSuffix), static_cast<int32_t>(SyncKind::LevelState));
-            keyKinds->Add(StoreKey(name + keys::kBestLivesSuffix), static_cast<int32_t>(SyncKind::SavedInt));
+            keyKinds->Add(StoreKey(name + keys::kStateSuffix), static_cast<int32_t>(SyncKind::LevelState));
+            keyKinds->Add(StoreKey(name + keys::kStarsSuffix), static_cast<int32_t>(SyncKind::SavedInt));
             keyKinds->Add(StoreKey(name + keys::kBestScoreSuffix), static_cast<int32_t>(SyncKind::BestScore));
-            keyKinds->Add(StoreKey(name + keys::kStageCompletedSuffix), static_cast<int32_t>(SyncKind::LevelPlayed));
+            keyKinds->Add(StoreKey(name + keys::kPlayedSuffix), static_cast<int32_t>(SyncKind::LevelPlayed));
         }
         for (int32_t id : {71, 72, 73, 74, 10, 101, 102, 103})
             unstarredLevels->Add(LevelCatalogue::NameOf(id));
@@ -172,9 +172,9 @@ void ProgressStore::PullOnce()
     Ref<RemoteTable> remote = CloudSave::TakeRemote();
     if (remote.GetObject() == nullptr)
         return;
-    const int32_t local = SaveManager::ReadIntOrReset(keys::kProgressCycle, 0);
+    const int32_t local = SaveManager::ReadIntOrReset(keys::kCycleKey, 0);
     Ref<System::Object> cycleValue;
-    const bool hasCycleEntry = remote->TryGetValue(Text(keys::kProgressCycle), cycleValue);
+    const bool hasCycleEntry = remote->TryGetValue(Text(keys::kCycleKey), cycleValue);
     int32_t remoteCycle = 0;
     const bool hasRemoteCycle =
         hasCycleEntry && Is<System::String>(cycleValue) && TryParseIntText(As<System::String>(cycleValue), remoteCycle);
@@ -249,7 +249,7 @@ void ProgressStore::RunScoreReport()
     Ref<SocialCenter> center = SocialCenter::get_Instance();
     for (auto entry : *due)
         center->ReportScore(entry.value, Text(std::string(keys::kLevelBoardPrefix) + Utf8(entry.key)));
-    center->ReportScore(0, Text(keys::kTotalBoard));
+    center->ReportScore(0, Text(keys::kTotalBoardId));
     scoreReportPending = false;
 }
 
@@ -448,12 +448,12 @@ void ProgressStore::TakeLevelState(Ref<System::String> key, int32_t state, Ref<R
     }
     SaveManager::SetInt(key, state);
     const std::string whole = Utf8(key);
-    const std::string name = whole.substr(0, whole.find(keys::kStageStatusSuffix));
+    const std::string name = whole.substr(0, whole.find(keys::kStateSuffix));
     Ref<System::Object> played;
     int32_t playedFlag = 0;
-    if (remote->TryGetValue(Text(name + keys::kStageCompletedSuffix), played) && Is<System::String>(played) &&
+    if (remote->TryGetValue(Text(name + keys::kPlayedSuffix), played) && Is<System::String>(played) &&
         TryParseIntText(As<System::String>(played), playedFlag))
-        SaveManager::SetInt((name + keys::kStageCompletedSuffix).c_str(), playedFlag);
+        SaveManager::SetInt((name + keys::kPlayedSuffix).c_str(), playedFlag);
     StorePerfectCount();
     SetTriggerFlags();
 }
@@ -473,12 +473,12 @@ bool ProgressStore::MergeLevelState(Ref<System::String> key, int32_t remoteState
         return false;
     SaveManager::SetInt(key, remoteState);
     const std::string whole = Utf8(key);
-    const std::string name = whole.substr(0, whole.find(keys::kStageStatusSuffix));
+    const std::string name = whole.substr(0, whole.find(keys::kStateSuffix));
     Ref<System::Object> played;
     int32_t playedFlag = 0;
-    if (remote->TryGetValue(Text(name + keys::kStageCompletedSuffix), played) && Is<System::String>(played) &&
+    if (remote->TryGetValue(Text(name + keys::kPlayedSuffix), played) && Is<System::String>(played) &&
         TryParseIntText(As<System::String>(played), playedFlag))
-        SaveManager::SetInt((name + keys::kStageCompletedSuffix).c_str(), playedFlag);
+        SaveManager::SetInt((name + keys::kPlayedSuffix).c_str(), playedFlag);
     StorePerfectCount();
     if (remoteState == keys::kStatusPerfect || remoteState == keys::kStatusCompleted)
     {
@@ -494,7 +494,7 @@ bool ProgressStore::MergeLevelState(Ref<System::String> key, int32_t remoteState
                  items.GetObject() != nullptr)
         {
             for (int32_t k = 0; k < items->Count(); ++k)
-                SaveManager::SetInt((std::string(keys::kStageUnlockedPrefix) + Utf8((*items)[k])).c_str(), 1);
+                SaveManager::SetInt((std::string(keys::kUnlockPrefix) + Utf8((*items)[k])).c_str(), 1);
         }
     }
     SetTriggerFlags();
@@ -507,23 +507,23 @@ void ProgressStore::StorePerfectCount()
     for (int32_t index = 0; index < levelNames->Count(); ++index)
         if (SaveManager::ReadIntOrReset(StoreStateKey(Utf8((*levelNames)[index])).c_str(), 0) == keys::kStatusPerfect)
             ++count;
-    SaveManager::SetInt(keys::kPerfectLevels, count);
+    SaveManager::SetInt(keys::kPerfectCountKey, count);
 }
 
 void ProgressStore::SetTriggerFlags()
 {
-    if (SaveManager::ReadIntOrReset(keys::kOpeningTrigger, 0) > 0)
+    if (SaveManager::ReadIntOrReset(keys::kOpeningTriggerKey, 0) > 0)
     {
-        SaveManager::SetInt(keys::kMapFlag, 1);
-        SaveManager::SetInt(keys::kStage10Flag, 1);
+        SaveManager::SetInt(keys::kMapFlagKey, 1);
+        SaveManager::SetInt(keys::kOpeningDoneKey, 1);
     }
-    if (SaveManager::ReadIntOrReset(keys::kSecondTrigger, 0) > 0)
+    if (SaveManager::ReadIntOrReset(keys::kSecondTriggerKey, 0) > 0)
     {
-        SaveManager::SetInt(keys::kStage11FlagA, 1);
-        SaveManager::SetInt(keys::kStage11FlagB, 1);
+        SaveManager::SetInt(keys::kSecondDoneKeyA, 1);
+        SaveManager::SetInt(keys::kSecondDoneKeyB, 1);
     }
-    if (SaveManager::ReadIntOrReset(keys::kFinaleTrigger, 0) > 0)
-        SaveManager::SetInt(keys::kStage63Flag, 1);
+    if (SaveManager::ReadIntOrReset(keys::kFinaleTriggerKey, 0) > 0)
+        SaveManager::SetInt(keys::kFinaleDoneKey, 1);
 }
 
 void ProgressStore::RepairLocks()
@@ -551,7 +551,7 @@ void ProgressStore::RecountStars()
     {
         Ref<System::String> name = LevelCatalogue::NameOf(LevelCatalogue::IdAt(index));
         const std::string level = Utf8(name);
-        const std::string starsKey = level + keys::kBestLivesSuffix;
+        const std::string starsKey = level + keys::kStarsSuffix;
         const int32_t state = SaveManager::ReadIntOrReset(StoreStateKey(level).c_str(), 0);
         const bool open = state == 0 || state == 2 || state == 3 || state == 5;
         if (open || unstarredLevels->Contains(name))
@@ -560,7 +560,7 @@ void ProgressStore::RecountStars()
             SaveManager::SetInt(starsKey.c_str(), 10);
         total += SaveManager::ReadIntOrReset(starsKey.c_str(), 0);
     }
-    SaveManager::SetInt(keys::kTotalBestLives, total);
+    SaveManager::SetInt(keys::kTotalStarsKey, total);
 }
 
 // ---- logging and events ----

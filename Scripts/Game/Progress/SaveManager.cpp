@@ -391,7 +391,12 @@ void SaveManager::SetBool(Ref<System::String> key, bool value)
 
 bool SaveManager::HasKey(Ref<System::String> key)
 {
-    return SaveManagerHasStored(SaveManagerKeys(key)) || PrefsHasKey(key.Get());
+    return HasStoredKey(key, true);
+}
+
+bool SaveManager::HasStoredKey(Ref<System::String> key, bool alsoPlain)
+{
+    return SaveManagerHasStored(SaveManagerKeys(key)) || (alsoPlain && PrefsHasKey(key.Get()));
 }
 
 void SaveManager::DeleteKey(Ref<System::String> key)
@@ -442,6 +447,17 @@ void SaveManager::SetPlainString(Ref<System::String> key, Ref<System::String> va
 bool SaveManager::HasPlainKey(Ref<System::String> key)
 {
     return PrefsHasKey(key.Get());
+}
+
+void SaveManager::DeletePlainKey(Ref<System::String> key)
+{
+    PrefsDeleteKey(key.Get());
+}
+
+void SaveManager::DeletePlainKeyIfPresent(Ref<System::String> key)
+{
+    if (PrefsHasKey(key.Get()))
+        PrefsDeleteKey(key.Get());
 }
 
 int32_t SaveManager::ParseIntOr(Ref<System::String> text, int32_t defaultValue)
@@ -716,6 +732,7 @@ void SaveManager::DescribeClass(ambrel::ClassBuilder<SaveManager>& c)
         .VELTO_METHOD(SaveManager, SetBool)
         .VELTO_METHOD(SaveManager, HasKey)
         .VELTO_METHOD(SaveManager, DeleteKey)
+        .VELTO_METHOD(SaveManager, HasStoredKey)
         .VELTO_METHOD(SaveManager, DeleteStoredKey)
         .VELTO_METHOD(SaveManager, GetPlainInt)
         .VELTO_METHOD(SaveManager, SetPlainInt)
@@ -723,6 +740,8 @@ void SaveManager::DescribeClass(ambrel::ClassBuilder<SaveManager>& c)
         .VELTO_METHOD(SaveManager, SetPlainFloat)
         .VELTO_METHOD(SaveManager, GetPlainString)
         .VELTO_METHOD(SaveManager, SetPlainString)
+        .VELTO_METHOD(SaveManager, DeletePlainKey)
+        .VELTO_METHOD(SaveManager, DeletePlainKeyIfPresent)
         .VELTO_METHOD(SaveManager, ParseIntOr)
         .VELTO_METHOD(SaveManager, ParseFloatOr)
         .VELTO_METHOD(SaveManager, ScrambleFresh)

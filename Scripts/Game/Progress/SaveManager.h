@@ -50,6 +50,8 @@ public:
     static bool HasKey(Ref<System::String> key);
     // Removes both forms.
     static void DeleteKey(Ref<System::String> key);
+    // True when the scrambled key exists, or, with alsoPlain, the plain one.
+    static bool HasStoredKey(Ref<System::String> key, bool alsoPlain);
     static void DeleteStoredKey(Ref<System::String> key, bool alsoPlain);
 
     // Plain pass-throughs to the player preferences.
@@ -60,6 +62,9 @@ public:
     static Ref<System::String> GetPlainString(Ref<System::String> key, Ref<System::String> defaultValue);
     static void SetPlainString(Ref<System::String> key, Ref<System::String> value);
     static bool HasPlainKey(Ref<System::String> key);
+    // Remove the plain entry only; the scrambled form of the key stays.
+    static void DeletePlainKey(Ref<System::String> key);
+    static void DeletePlainKeyIfPresent(Ref<System::String> key);
 
     // Lenient parsers: the default for any text that does not parse.
     static int32_t ParseIntOr(Ref<System::String> text, int32_t defaultValue);

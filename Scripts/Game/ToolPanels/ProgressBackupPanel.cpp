@@ -33,7 +33,7 @@ Ref<VeltoEngine::Events::ListenerAction<bool>> ChangeListener(Ref<LevelStateTogg
 void ProgressBackupPanel::Ctor()
 {
     keyKinds = New<KindTable>();
-    for (const char* key : {keys::kTotalBestLives, keys::kProgressCycle, keys::kTotalBestScore, keys::kNoticeFlag})
+    for (const char* key : {keys::kTotalStarsKey, keys::kCycleKey, keys::kTotalScoreKey, keys::kNoticeFlagKey})
         keyKinds->Add(Text(key), static_cast<int32_t>(SyncKind::SavedInt));
     levelNames = New<NameList>();
     collectedValues = New<TextTable>();
@@ -49,17 +49,17 @@ void ProgressBackupPanel::Awake()
     levelNames->Add(LevelCatalogue::NameOf(10));
     for (int32_t world = 0; world <= 6; ++world)
         for (int32_t level = 1; level <= 3; ++level)
-            levelNames->Add(Text(std::string(keys::kStageKeyPrefix) + std::to_string(world) + keys::kStageKeySeparator +
-                                 std::to_string(level)));
+            levelNames->Add(Text(std::string(keys::kLevelNamePrefix) + std::to_string(world) +
+                                 keys::kLevelNameSeparator + std::to_string(level)));
     for (int32_t gate : {71, 72, 73, 74})
         levelNames->Add(LevelCatalogue::NameOf(gate));
     for (int32_t index = 0; index < levelNames->Count(); ++index)
     {
         const std::string name = Utf8((*levelNames)[index]);
-        keyKinds->Add(Text(name + keys::kStageStatusSuffix), static_cast<int32_t>(SyncKind::LevelState));
-        keyKinds->Add(Text(name + keys::kBestLivesSuffix), static_cast<int32_t>(SyncKind::SavedInt));
+        keyKinds->Add(Text(name + keys::kStateSuffix), static_cast<int32_t>(SyncKind::LevelState));
+        keyKinds->Add(Text(name + keys::kStarsSuffix), static_cast<int32_t>(SyncKind::SavedInt));
         keyKinds->Add(Text(name + keys::kBestScoreSuffix), static_cast<int32_t>(SyncKind::SavedInt));
-        keyKinds->Add(Text(name + keys::kStageCompletedSuffix), static_cast<int32_t>(SyncKind::LevelPlayed));
+        keyKinds->Add(Text(name + keys::kPlayedSuffix), static_cast<int32_t>(SyncKind::LevelPlayed));
     }
 }
 
@@ -71,8 +71,8 @@ void ProgressBackupPanel::Start()
 void ProgressBackupPanel::RefreshFields()
 {
     Ref<ProgressBackupPanel> self(this);
-    self->cycleField->SetText(IntText(SaveManager::ReadIntOrReset(keys::kProgressCycle, 0)));
-    self->noticeToggle->SetOnNotify(SaveManager::ReadIntOrReset(keys::kNoticeFlag, 0) == 1);
+    self->cycleField->SetText(IntText(SaveManager::ReadIntOrReset(keys::kCycleKey, 0)));
+    self->noticeToggle->SetOnNotify(SaveManager::ReadIntOrReset(keys::kNoticeFlagKey, 0) == 1);
     self->idField->SetText(Text(""));
     self->userId = self->idField->GetText();
 }
@@ -89,15 +89,15 @@ void ProgressBackupPanel::Upload()
         int32_t cycle = 0;
         if (TryParseIntText(cycleText, cycle))
         {
-            SaveManager::SetInt(keys::kProgressCycle, cycle);
+            SaveManager::SetInt(keys::kCycleKey, cycle);
         }
         else
         {
-            SaveManager::SetInt(keys::kProgressCycle, 0);
+            SaveManager::SetInt(keys::kCycleKey, 0);
             self->cycleField->SetText(Text("0"));
         }
     }
-    SaveManager::SetInt(keys::kNoticeFlag, self->noticeToggle->GetOn() ? 1 : 0);
+    SaveManager::SetInt(keys::kNoticeFlagKey, self->noticeToggle->GetOn() ? 1 : 0);
     if (self->uploading || self->downloading || self->userId->Length() == 0)
         return;
 
@@ -399,7 +399,7 @@ Ref<VeltoEngine::UI::Toggle> LevelStateToggles::ToggleOf(int32_t state)
 void LevelStateToggles::Refresh()
 {
     Ref<LevelStateToggles> self(this);
-    Ref<System::String> key = Text(Utf8(self->levelName) + keys::kStageStatusSuffix);
+    Ref<System::String> key = Text(Utf8(self->levelName) + keys::kStateSuffix);
     self->selectedState = SaveManager::ReadIntOrReset(key, 0);
     Ref<VeltoEngine::UI::Toggle> toggle = self->ToggleOf(self->selectedState);
     if (toggle.GetObject() != nullptr)
@@ -420,7 +420,7 @@ void LevelStateToggles::OnToggleChanged(bool)
             break;
         }
     }
-    SaveManager::SetInt(Text(Utf8(self->levelName) + keys::kStageStatusSuffix), self->selectedState);
+    SaveManager::SetInt(Text(Utf8(self->levelName) + keys::kStateSuffix), self->selectedState);
     if (Events().StateChanged.HasListeners())
         Events().StateChanged.Raise(self);
 }

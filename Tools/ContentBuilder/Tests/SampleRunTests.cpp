@@ -253,7 +253,7 @@ TEST_F(SampleRunTest, TheBotWinsAndTheRecordsReadBackThroughTheSaveManager)
     using tovanix::SaveManager;
     namespace keys = tovanix::keys;
     const std::string stage = kStage;
-    EXPECT_EQ(SaveManager::GetInt((stage + keys::kStageStatusSuffix).c_str(), -1),
+    EXPECT_EQ(SaveManager::GetInt((stage + keys::kStateSuffix).c_str(), -1),
               lives == kStartLives ? keys::kStatusPerfect : keys::kStatusCompleted);
     EXPECT_EQ(SaveManager::GetInt((stage + keys::kBestScoreSuffix).c_str(), -1), score);
     EXPECT_EQ(SaveManager::GetInt(keys::kLifetimeKills, -1), std::stoi(report["kills"]));
@@ -314,7 +314,7 @@ TEST_F(SampleRunTest, TheStageScenesPlacedServicesCarryTheWonLevel)
     plugins::CloudKeyValueStore::Reset();
     store->Push();
     std::vector<std::pair<std::string, std::string>> blob;
-    ASSERT_TRUE(tovanix::JsonToPairs(plugins::CloudKeyValueStore::GetString(keys::kCloudBlob), blob, nullptr));
+    ASSERT_TRUE(tovanix::JsonToPairs(plugins::CloudKeyValueStore::GetString(keys::kCloudBlobKey), blob, nullptr));
     auto valueOf = [&](const std::string& key)
     {
         for (const auto& [name, value] : blob)
@@ -322,10 +322,10 @@ TEST_F(SampleRunTest, TheStageScenesPlacedServicesCarryTheWonLevel)
                 return value;
         return std::string("(absent)");
     };
-    EXPECT_EQ(valueOf(stage + keys::kStageStatusSuffix),
+    EXPECT_EQ(valueOf(stage + keys::kStateSuffix),
               std::to_string(lives == kStartLives ? keys::kStatusPerfect : keys::kStatusCompleted));
     EXPECT_EQ(valueOf(stage + keys::kBestScoreSuffix), std::to_string(score));
-    EXPECT_EQ(valueOf(keys::kTotalBestScore), std::to_string(score));
+    EXPECT_EQ(valueOf(keys::kTotalScoreKey), std::to_string(score));
     EXPECT_FALSE(tovanix::CloudSaveDevice::State().uploading);
     EXPECT_TRUE(tovanix::CloudSave::HasPending());
     kit::UserDefaults::Standard().Close();

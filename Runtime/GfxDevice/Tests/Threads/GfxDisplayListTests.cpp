@@ -70,7 +70,7 @@ TEST_F(GfxDisplayListTest, MissingValuesFillMatricesWithIdentityAndBindingsWithZ
     GfxDeviceClient* client = ThreadTestMakeClient(0);
     ThreadTestDevice* device = ThreadTestLastDevice();
     ASSERT_TRUE(client->BeginDisplayListRecording());
-    GfxRecordingContext& context = client->GetCurrentContext();
+    RecordingContext& context = client->GetCurrentContext();
     DisplayListPatch matrix;
     matrix.dataPosition = NextPayloadPosition(*client);
     matrix.name = FastPropertyName("_Missing").index;

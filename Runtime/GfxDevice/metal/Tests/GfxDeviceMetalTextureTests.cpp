@@ -25,7 +25,7 @@ TEST_F(GfxDeviceMetalTextureTest, Rgb24IsStoredAsRgba8AndReadsBackAsRgba32)
     metal::Texture* texture = GetMetalTexture(7);
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture->PixelFormat(), metal::kPixelFormatRGBA8Unorm);
-    EXPECT_EQ(TextureFormatForMetalReadback(texture->PixelFormat()), 4);
+    EXPECT_EQ(TextureFormatForMetalPixelFormat(texture->PixelFormat()), 4);
     uint8_t rgba[16] = {};
     texture->GetBytes(rgba, 8, {{0, 0, 0}, {2, 2, 1}}, 0, 0);
     EXPECT_EQ(std::vector<uint8_t>(rgba, rgba + 8), (std::vector<uint8_t>{10, 20, 30, 255, 40, 50, 60, 255}));

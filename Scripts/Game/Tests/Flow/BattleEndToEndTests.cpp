@@ -10,7 +10,7 @@ namespace GameTests
 {
 namespace
 {
-using tovanix::keys::kStageCompletedSuffix;
+using tovanix::keys::kPlayedSuffix;
 
 class BattleEndToEndTest : public BattleFixture
 {
@@ -60,15 +60,15 @@ TEST_F(BattleEndToEndTest, KillingEveryMonsterAtSpeedThreeWinsAndTheRecordsSurvi
     PlayerPrefs::Open(m_PrefsPath);
     const std::string stage = kStageKey;
     EXPECT_EQ(PrefInt(stage + tovanix::keys::kBestScoreSuffix), score);
-    EXPECT_EQ(PrefInt(tovanix::keys::kTotalBestScore), score);
-    EXPECT_EQ(PrefInt(stage + tovanix::keys::kBestLivesSuffix), 10);
-    EXPECT_EQ(PrefInt(tovanix::keys::kTotalBestLives), 10);
+    EXPECT_EQ(PrefInt(tovanix::keys::kTotalScoreKey), score);
+    EXPECT_EQ(PrefInt(stage + tovanix::keys::kStarsSuffix), 10);
+    EXPECT_EQ(PrefInt(tovanix::keys::kTotalStarsKey), 10);
     EXPECT_EQ(PrefInt(tovanix::keys::kLastLivesGain), 10);
     EXPECT_EQ(PrefInt(tovanix::keys::kLifetimeKills), 6);
     EXPECT_EQ(PrefInt(tovanix::keys::kLifetimeCoins), 0);
-    EXPECT_EQ(PrefInt(stage + tovanix::keys::kStageStatusSuffix), tovanix::keys::kStatusPerfect);
-    EXPECT_EQ(PrefInt(stage + kStageCompletedSuffix), 1);
-    EXPECT_EQ(PrefInt(std::string(tovanix::keys::kStageUnlockedPrefix) + "Stage_22"), 1);
+    EXPECT_EQ(PrefInt(stage + tovanix::keys::kStateSuffix), tovanix::keys::kStatusPerfect);
+    EXPECT_EQ(PrefInt(stage + kPlayedSuffix), 1);
+    EXPECT_EQ(PrefInt(std::string(tovanix::keys::kUnlockPrefix) + "Stage_22"), 1);
 
     tovanix::GameStatus::remove_WaveReady(onReady);
     tovanix::GameStatus::remove_BattleStarted(onBattle);

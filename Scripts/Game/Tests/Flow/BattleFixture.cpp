@@ -315,8 +315,7 @@ void BattleFixture::ResetClock()
 void BattleFixture::BuildBattle(StatusKind kind, int32_t monstersPerWave)
 {
     tovanix::SaveManager::SetString(tovanix::Text(tovanix::keys::kPendingScene), tovanix::Text(m_StageKey));
-    tovanix::SaveManager::SetInt((m_StageKey + tovanix::keys::kStageStatusSuffix).c_str(),
-                                 tovanix::keys::kStatusAvailable);
+    tovanix::SaveManager::SetInt((m_StageKey + tovanix::keys::kStateSuffix).c_str(), tovanix::keys::kStatusAvailable);
     auto make = [this](const char* name)
     {
         GameObject* object = NewScriptTestObject(name);

@@ -115,22 +115,22 @@ TEST_F(LevelTest, AFirstPerfectWinIsRecordedOnceAndALaterLesserWinChangesNothing
 {
     BuildBattle();
     level->RecordResult();
-    EXPECT_EQ(PrefInt(StageKey(tovanix::keys::kStageStatusSuffix)), tovanix::keys::kStatusPerfect);
-    EXPECT_EQ(PrefInt(StageKey(tovanix::keys::kStageCompletedSuffix)), 1);
-    EXPECT_EQ(PrefInt(tovanix::keys::kPerfectLevels), 1);
-    EXPECT_EQ(PrefInt(std::string(tovanix::keys::kStageUnlockedPrefix) + "Stage_22"), 1);
+    EXPECT_EQ(PrefInt(StageKey(tovanix::keys::kStateSuffix)), tovanix::keys::kStatusPerfect);
+    EXPECT_EQ(PrefInt(StageKey(tovanix::keys::kPlayedSuffix)), 1);
+    EXPECT_EQ(PrefInt(tovanix::keys::kPerfectCountKey), 1);
+    EXPECT_EQ(PrefInt(std::string(tovanix::keys::kUnlockPrefix) + "Stage_22"), 1);
     ASSERT_EQ(plugins::RatingPrompt::RequestCount(), 1);
     EXPECT_EQ(plugins::RatingPrompt::LastRequest().launchCount, 20);
     EXPECT_EQ(plugins::RatingPrompt::LastRequest().hoursUntilFirstPrompt, 48);
     EXPECT_EQ(plugins::RatingPrompt::LastRequest().hoursBetweenPrompts, 168);
 
     // Won again with a life lost: status 4 stops before anything is written.
-    tovanix::SaveManager::DeleteKey(tovanix::Text(std::string(tovanix::keys::kStageUnlockedPrefix) + "Stage_22"));
+    tovanix::SaveManager::DeleteKey(tovanix::Text(std::string(tovanix::keys::kUnlockPrefix) + "Stage_22"));
     status->stats->lives = 9;
     level->RecordResult();
-    EXPECT_EQ(PrefInt(StageKey(tovanix::keys::kStageStatusSuffix)), tovanix::keys::kStatusPerfect);
-    EXPECT_EQ(PrefInt(tovanix::keys::kPerfectLevels), 1);
-    EXPECT_EQ(PrefInt(std::string(tovanix::keys::kStageUnlockedPrefix) + "Stage_22"), -12345);
+    EXPECT_EQ(PrefInt(StageKey(tovanix::keys::kStateSuffix)), tovanix::keys::kStatusPerfect);
+    EXPECT_EQ(PrefInt(tovanix::keys::kPerfectCountKey), 1);
+    EXPECT_EQ(PrefInt(std::string(tovanix::keys::kUnlockPrefix) + "Stage_22"), -12345);
     EXPECT_EQ(plugins::RatingPrompt::RequestCount(), 1);
 }
 

@@ -79,7 +79,7 @@ TEST_F(LevelEndTest, ScoringDisabledStoresThePreviousBestAndSubmitsTheUnchangedB
 {
     BuildBattle();
     tovanix::SaveManager::SetInt(Key(tovanix::keys::kBestScoreSuffix).c_str(), 500);
-    tovanix::SaveManager::SetInt(tovanix::keys::kTotalBestScore, 900);
+    tovanix::SaveManager::SetInt(tovanix::keys::kTotalScoreKey, 900);
     PrepareScoredLevel(10);
     status->SetScoreDisabled(true);
     status->EvaluateLevelEnd();
@@ -104,7 +104,7 @@ TEST_F(LevelEndTest, ALowerSecondWinKeepsBestAndTotalAndSubmitsTheBest)
     EXPECT_LT(status->GetScore(), 1948);
     EXPECT_EQ(tovanix::GameStatus::GetBestScore(), 1948);
     EXPECT_EQ(tovanix::GameStatus::GetPreviousBestScore(), 1948);
-    EXPECT_EQ(PrefInt(tovanix::keys::kTotalBestScore), 1948);
+    EXPECT_EQ(PrefInt(tovanix::keys::kTotalScoreKey), 1948);
     EXPECT_TRUE(Saw("Social.ReportScore 1948 tovanix.level.Stage_21"));
     EXPECT_TRUE(Saw("Social.ReportScore 1948 tovanix.total"));
 }
@@ -118,7 +118,7 @@ TEST_F(LevelEndTest, ALostLevelPlaysTheLossRecordsNoScoreYetCountsTheLifetimeTot
     status->EvaluateLevelEnd();
     EXPECT_TRUE(Saw("Sound.Play 19"));
     EXPECT_EQ(PrefInt(Key(tovanix::keys::kBestScoreSuffix)), -12345);
-    EXPECT_EQ(PrefInt(Key(tovanix::keys::kStageStatusSuffix)), tovanix::keys::kStatusAvailable); // no result
+    EXPECT_EQ(PrefInt(Key(tovanix::keys::kStateSuffix)), tovanix::keys::kStatusAvailable); // no result
     EXPECT_EQ(PrefInt(tovanix::keys::kLifetimeKills), 4);
     EXPECT_EQ(PrefInt(tovanix::keys::kLifetimeCoins), 2);
     EXPECT_TRUE(Saw("Social.ReportScore 4 tovanix.kills"));
@@ -146,7 +146,7 @@ TEST_F(LevelEndTest, OnlyAFirstWinSendsTheAnalyticsAndTheDelayRunsOnlyWhileTheSc
 
     // Won again (status no longer 2): no events.
     Natives().analytics.clear();
-    tovanix::SaveManager::SetInt(Key(tovanix::keys::kStageStatusSuffix).c_str(), tovanix::keys::kStatusPerfect);
+    tovanix::SaveManager::SetInt(Key(tovanix::keys::kStateSuffix).c_str(), tovanix::keys::kStatusPerfect);
     level->SetState(2);
     status->CheckLevelEnd();
     EXPECT_TRUE(Natives().analytics.empty());

@@ -162,7 +162,7 @@ bool Contains(const std::vector<std::string>& calls, const std::string& call)
 
 std::string StatusKey(int32_t stageId)
 {
-    return tovanix::Utf8(tovanix::LevelCatalogue::NameOf(stageId)) + keys::kStageStatusSuffix;
+    return tovanix::Utf8(tovanix::LevelCatalogue::NameOf(stageId)) + keys::kStateSuffix;
 }
 
 // ---- the window in a battle ----
@@ -268,7 +268,7 @@ TEST_F(DebugWindowTest, CampaignCycleSetsTheStoredCycleAndTheDifficultyFactor)
         Layout().typed["Cycle"] = c.typed;
         window->OnGUI();
         EXPECT_EQ(waves->GetDifficultyFactor(), c.factor) << c.typed;
-        EXPECT_EQ(SaveManager::GetInt(keys::kProgressCycle, 0), std::stoi(c.typed)) << c.typed;
+        EXPECT_EQ(SaveManager::GetInt(keys::kCycleKey, 0), std::stoi(c.typed)) << c.typed;
     }
 }
 
@@ -564,13 +564,13 @@ void WriteCampaign()
     SaveManager::SetInt("ResearchD05", 4);
     const std::string stage = tovanix::Utf8(tovanix::LevelCatalogue::NameOf(21));
     SaveManager::SetInt((stage + keys::kBestScoreSuffix).c_str(), 1234);
-    SaveManager::SetInt((stage + keys::kBestLivesSuffix).c_str(), 3);
+    SaveManager::SetInt((stage + keys::kStarsSuffix).c_str(), 3);
     SaveManager::SetInt(keys::kAchievementGemEvents, 11);
     SaveManager::SetInt(keys::kAchievementMonstersKilled, 66);
     SaveManager::SetInt(keys::kGemTotal, 17);
     SaveManager::SetInt(keys::kLifetimeKills, 500);
     SaveManager::SetInt(keys::kLifetimeCoins, 70);
-    SaveManager::SetInt(keys::kProgressCycle, 2);
+    SaveManager::SetInt(keys::kCycleKey, 2);
     VeltoEngine::PlayerPrefs::SetInt(Text(keys::kPlainIntroSeen), 0);
     SaveManager::SetInt(StatusKey(21).c_str(), 4);
     SaveManager::SetInt(keys::kResumeFlag, 1);
@@ -588,7 +588,7 @@ TEST_F(SaveToolsTest, TheNextCycleKeepsTheCampaignsLastingValuesAndResetsTheRest
     EXPECT_EQ(SaveManager::GetInt("ResearchA01", -1), 0); // absent is kept as 0
     const std::string stage = tovanix::Utf8(tovanix::LevelCatalogue::NameOf(21));
     EXPECT_EQ(SaveManager::GetInt((stage + keys::kBestScoreSuffix).c_str(), 0), 1234);
-    EXPECT_EQ(SaveManager::GetInt((stage + keys::kBestLivesSuffix).c_str(), 0), 3);
+    EXPECT_EQ(SaveManager::GetInt((stage + keys::kStarsSuffix).c_str(), 0), 3);
     EXPECT_FALSE(
         SaveManager::HasKey(Text(tovanix::Utf8(tovanix::LevelCatalogue::NameOf(22)) + keys::kBestScoreSuffix)));
     EXPECT_EQ(SaveManager::GetInt(keys::kAchievementGemEvents, 0), 11);
@@ -596,7 +596,7 @@ TEST_F(SaveToolsTest, TheNextCycleKeepsTheCampaignsLastingValuesAndResetsTheRest
     EXPECT_EQ(SaveManager::GetInt(keys::kGemTotal, 0), 17);
     EXPECT_EQ(SaveManager::GetInt(keys::kLifetimeKills, 0), 500);
     EXPECT_EQ(SaveManager::GetInt(keys::kLifetimeCoins, 0), 70);
-    EXPECT_EQ(SaveManager::GetInt(keys::kProgressCycle, 0), 3);
+    EXPECT_EQ(SaveManager::GetInt(keys::kCycleKey, 0), 3);
     EXPECT_EQ(VeltoEngine::PlayerPrefs::GetInt(Text(keys::kPlainIntroSeen), 1), 0);
     EXPECT_EQ(SaveManager::GetInt(keys::kSpecialStagesNotice, 0), 4);
     // The stages start over.

@@ -214,7 +214,7 @@ TEST_F(GlobeButtonTest, TheResetButtonWaitsForTheScrollThenResetsOnlyOnTheConfir
     for (bool answer : {false, true})
     {
         SCOPED_TRACE(answer);
-        SaveManager::SetInt(keys::kPerfectLevels, 7);
+        SaveManager::SetInt(keys::kPerfectCountKey, 7);
         Ref<tovanix::ResetProgressButton> reset = AddNew<tovanix::ResetProgressButton>("Reset");
         reset->button = AddRenderer(reset);
         reset->scroll = AddNew<tovanix::KineticScrollBase>("Scroll");
@@ -237,7 +237,7 @@ TEST_F(GlobeButtonTest, TheResetButtonWaitsForTheScrollThenResetsOnlyOnTheConfir
         EXPECT_EQ(Calls(), Lines{"Cover"});
         EXPECT_EQ(PendingScene(), "MainMenu");
         // The reset deletes the progress (the counter) and keeps what it keeps.
-        EXPECT_EQ(SaveManager::GetInt(keys::kPerfectLevels, 0), answer ? 7 : 0);
+        EXPECT_EQ(SaveManager::GetInt(keys::kPerfectCountKey, 0), answer ? 7 : 0);
         EXPECT_EQ(Statics<tovanix::ConfirmDialog>().Answered.GetObject(), nullptr);
         s_Cover->state = 0;
     }

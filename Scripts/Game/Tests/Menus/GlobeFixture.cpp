@@ -356,12 +356,12 @@ void GlobeFixture::SetSuccessors(Ref<tovanix::PlanetStageIcon> marker,
 
 std::string GlobeFixture::StatusKey(int32_t stageNumber)
 {
-    return tovanix::Utf8(tovanix::LevelCatalogue::NameOf(stageNumber)) + tovanix::keys::kStageStatusSuffix;
+    return tovanix::Utf8(tovanix::LevelCatalogue::NameOf(stageNumber)) + tovanix::keys::kStateSuffix;
 }
 
 std::string GlobeFixture::CompletedKey(int32_t stageNumber)
 {
-    return tovanix::Utf8(tovanix::LevelCatalogue::NameOf(stageNumber)) + tovanix::keys::kStageCompletedSuffix;
+    return tovanix::Utf8(tovanix::LevelCatalogue::NameOf(stageNumber)) + tovanix::keys::kPlayedSuffix;
 }
 
 std::string GlobeFixture::RewardKey(int32_t stageNumber)

@@ -188,7 +188,7 @@ TEST_F(StartPanelTest, APlayableStageShowsItsBestScoreReportingOnlyAScoreAboveZe
 
 TEST_F(StartPanelTest, AWaitingStageShowsTheCounterAgainstItsRequirement)
 {
-    SaveManager::SetInt(tovanix::keys::kPerfectLevels, 3);
+    SaveManager::SetInt(tovanix::keys::kPerfectCountKey, 3);
     MakePanel();
     Ref<PlanetStageIcon> marker = MakeMarker(12, Vector3(0.0f, 0.0f, 0.0f));
     marker->state = StageState::Waiting;

@@ -125,15 +125,15 @@ TEST_F(MainMenuTest, TheCompletionCountsStarsOfEighteenStagesClampedTo180)
     EXPECT_FLOAT_EQ(MainMenuScreen::Completion(90, 18, 1), 150.0f);
     EXPECT_FLOAT_EQ(MainMenuScreen::Completion(90, 0, 0), 0.0f);
 
-    Save(keys::kTotalBestLives, 200);
+    Save(keys::kTotalStarsKey, 200);
     Ref<MainMenuScreen> menu = MakeMenu();
     menu->ShowMenu();
-    EXPECT_EQ(Saved(keys::kTotalBestLives), 180);
+    EXPECT_EQ(Saved(keys::kTotalStarsKey), 180);
     EXPECT_EQ(TextOf(menu->completionText), "100%");
 
     // A pull that changed the stars refreshes the text once the store is
     // ready (the next frame).
-    Save(keys::kTotalBestLives, 90);
+    Save(keys::kTotalStarsKey, 90);
     menu->RefreshCompletion();
     EXPECT_EQ(TextOf(menu->completionText), "100%");
     menu->Update();

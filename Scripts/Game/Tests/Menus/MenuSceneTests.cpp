@@ -420,7 +420,7 @@ protected:
     // launch point at (0, 5, 0).
     Ref<tovanix::ConstellationBoard> MakeBoard(int32_t total, int32_t fresh, int32_t gemCount = 6)
     {
-        tovanix::SaveManager::SetInt(Text(keys::kTotalBestLives), total);
+        tovanix::SaveManager::SetInt(Text(keys::kTotalStarsKey), total);
         tovanix::SaveManager::SetInt(Text(keys::kLastLivesGain), fresh);
         Ref<VeltoEngine::GameObject> holder = Plain("Board");
         holder->SetActive(false);
@@ -480,7 +480,7 @@ protected:
 TEST_F(BoardTest, StoredCountsAreClampedAndTheNewGemsConsumed)
 {
     Ref<tovanix::ConstellationBoard> made = MakeBoard(200, 2);
-    EXPECT_EQ(tovanix::SaveManager::GetInt(Text(keys::kTotalBestLives), -1), 180);
+    EXPECT_EQ(tovanix::SaveManager::GetInt(Text(keys::kTotalStarsKey), -1), 180);
     EXPECT_EQ(tovanix::SaveManager::GetInt(Text(keys::kLastLivesGain), -1), 0);
     EXPECT_EQ(made->oldCount, 178);
     EXPECT_EQ(made->newCount, 2);

@@ -549,7 +549,7 @@ TEST_F(ScreenTextTest, QuittingTheTutorialFromThePauseMenuRecordsItAsPlayed)
     Ref<tovanix::GameStatus> status = New<tovanix::GameStatus>();
     status->stats = New<tovanix::LevelStats>();
     Statics<tovanix::GameStatus>().Instance = status;
-    const std::string statusKey = std::string("Stage_1") + tovanix::keys::kStageStatusSuffix;
+    const std::string statusKey = std::string("Stage_1") + tovanix::keys::kStateSuffix;
     for (const bool tutorial : {false, true})
     {
         SCOPED_TRACE(tutorial ? "tutorial" : "stage");

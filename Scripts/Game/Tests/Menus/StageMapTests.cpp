@@ -104,7 +104,7 @@ TEST_P(StageMapBuildTest, RebuildsTheMarkersFromTheStore)
         if (c.completed[i])
             SaveManager::SetInt(CompletedKey(kStages[i]).c_str(), 1);
     }
-    SaveManager::SetInt(tovanix::keys::kPerfectLevels, c.unlockCount);
+    SaveManager::SetInt(tovanix::keys::kPerfectCountKey, c.unlockCount);
     Ref<PlanetStageIcon> markers[4];
     for (int32_t i = 0; i < 4; ++i)
     {

@@ -87,16 +87,12 @@ void ReadStageStore(const std::string& text)
 {
     using namespace tovanix;
     auto stage = [](int32_t id, const char* suffix) { return std::string("Stage_") + std::to_string(id) + suffix; };
-    const std::string keysInOrder[] = {stage(11, keys::kStageStatusSuffix),
-                                       stage(12, keys::kStageStatusSuffix),
-                                       stage(13, keys::kStageStatusSuffix),
-                                       stage(21, keys::kStageStatusSuffix),
-                                       stage(11, keys::kStageCompletedSuffix),
-                                       stage(12, keys::kStageCompletedSuffix),
-                                       keys::kPerfectLevels,
-                                       std::string(keys::kSelectorAxis) + texts::kVectorXSuffix,
-                                       keys::kSelectorAngle,
-                                       keys::kSelectorIndex};
+    const std::string keysInOrder[] = {
+        stage(11, keys::kStateSuffix),  stage(12, keys::kStateSuffix),
+        stage(13, keys::kStateSuffix),  stage(21, keys::kStateSuffix),
+        stage(11, keys::kPlayedSuffix), stage(12, keys::kPlayedSuffix),
+        keys::kPerfectCountKey,         std::string(keys::kSelectorAxis) + texts::kVectorXSuffix,
+        keys::kSelectorAngle,           keys::kSelectorIndex};
     size_t start = 0;
     for (const std::string& key : keysInOrder)
     {
@@ -111,7 +107,7 @@ void ReadStageStore(const std::string& text)
         (*s_FuzzMap->stages)[i]->get_gameObject()->SetActive(true);
     s_FuzzMap->revealQueue->Clear();
     s_FuzzMap->rewardQueue->Clear();
-    s_FuzzMap->unlockCount = SaveManager::ReadIntOrReset(keys::kPerfectLevels, 0);
+    s_FuzzMap->unlockCount = SaveManager::ReadIntOrReset(keys::kPerfectCountKey, 0);
     s_FuzzMap->Build();
     s_FuzzSelector->RestoreWorldRotation();
 }
@@ -125,7 +121,7 @@ void ReadProgressInput(uint8_t selector, const std::string& text)
         ReadStageStore(text);
         break;
     case 0:
-        plugins::CloudKeyValueStore::SimulateRemoteChange({{keys::kCloudBlob, text}});
+        plugins::CloudKeyValueStore::SimulateRemoteChange({{keys::kCloudBlobKey, text}});
         ProgressStore::get_Instance()->Pull();
         break;
     case 1:

@@ -96,6 +96,36 @@ TEST_F(PlatformServicesTest, RatingPromptGetsFixedFirstDelayAndCallersSpacing)
     EXPECT_EQ(168, request.hoursBetweenPrompts);
 }
 
+TEST_F(PlatformServicesTest, MailBusyIndicatorPhotoAlbumAndRemoteNotificationsReachThePlugIn)
+{
+    PlatformServices::ShowMailComposer(Text("a@b.example"), Text("Hi"), Text("<b>x</b>"), 1);
+    PlatformServices::ShowMailComposer(Text("c@d.example"), Text("Plain"), Text("y"), 0);
+    const auto& mails = plugins::NativeServices::MailRequests();
+    ASSERT_EQ(mails.size(), 2u);
+    EXPECT_EQ(mails[0].to, "a@b.example");
+    EXPECT_EQ(mails[0].subject, "Hi");
+    EXPECT_EQ(mails[0].body, "<b>x</b>");
+    EXPECT_TRUE(mails[0].html);
+    EXPECT_FALSE(mails[1].html);
+
+    PlatformServices::ShowActivityView(Text("Loading"));
+    EXPECT_TRUE(plugins::NativeServices::IsBusyIndicatorShown());
+    EXPECT_EQ(plugins::NativeServices::BusyIndicatorLabel(), "Loading");
+    PlatformServices::HideActivityView();
+    EXPECT_FALSE(plugins::NativeServices::IsBusyIndicatorShown());
+    EXPECT_EQ(plugins::NativeServices::BusyIndicatorLabel(), "");
+
+    PlatformServices::SaveToPhotoAlbum(Text("shot.png"));
+    EXPECT_EQ(plugins::NativeServices::PhotoAlbumRequests(), std::vector<std::string>{"shot.png"});
+
+    // Any enabled type counts; none (off the device) is false.
+    EXPECT_FALSE(PlatformServices::AreRemoteNotificationsEnabled());
+    plugins::NativeServices::SetRemoteNotificationTypes(4);
+    EXPECT_TRUE(PlatformServices::AreRemoteNotificationsEnabled());
+    plugins::NativeServices::Reset();
+    EXPECT_FALSE(PlatformServices::AreRemoteNotificationsEnabled());
+}
+
 TEST_F(PlatformServicesTest, RegionModeIsDecidedOncePerRun)
 {
     plugins::NativeServices::SetLocaleValue("measurement-system", "metric");

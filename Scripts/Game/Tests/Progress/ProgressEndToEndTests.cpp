@@ -86,17 +86,17 @@ TEST_F(ProgressEndToEndTest, AWonLevelReachesTheCloudAndMergesIntoASecondDevice)
     As<SocialDouble>(tovanix::SocialCenter::get_Instance())->m_SignedIn = true;
     tovanix::ProgressStore::get_Instance()->Push();
     std::vector<std::pair<std::string, std::string>> blob;
-    ASSERT_TRUE(tovanix::JsonToPairs(plugins::CloudKeyValueStore::GetString(keys::kCloudBlob), blob, nullptr));
+    ASSERT_TRUE(tovanix::JsonToPairs(plugins::CloudKeyValueStore::GetString(keys::kCloudBlobKey), blob, nullptr));
     auto holds = [&](const std::string& key, const std::string& value)
     { return std::find(blob.begin(), blob.end(), std::make_pair(key, value)) != blob.end(); };
-    EXPECT_TRUE(holds(stage + keys::kStageStatusSuffix, "4"));
-    EXPECT_TRUE(holds(stage + keys::kBestLivesSuffix, "10"));
+    EXPECT_TRUE(holds(stage + keys::kStateSuffix, "4"));
+    EXPECT_TRUE(holds(stage + keys::kStarsSuffix, "10"));
     EXPECT_TRUE(holds(stage + keys::kBestScoreSuffix, std::to_string(score)));
     ASSERT_EQ(s_EndToEndPosts.size(), 1u);
     EXPECT_EQ(EndToEndField(s_EndToEndPosts[0].body, "user"), "player-1");
     const std::string packed = EndToEndField(s_EndToEndPosts[0].body, "data");
     EXPECT_EQ(tovanix::Utf8(tovanix::TextTools::Unpack(tovanix::Text(packed))),
-              plugins::CloudKeyValueStore::GetString(keys::kCloudBlob));
+              plugins::CloudKeyValueStore::GetString(keys::kCloudBlobKey));
     tovanix::OnlineServices::Complete(s_EndToEndPosts[0].id, true, "OK");
 
     // The second device: fresh preferences, and the service's copy downloaded.
@@ -108,16 +108,16 @@ TEST_F(ProgressEndToEndTest, AWonLevelReachesTheCloudAndMergesIntoASecondDevice)
     tovanix::OnlineServices::Complete(s_EndToEndPosts[1].id, true, tovanix::JsonFromPairs({{"payload", packed}}));
     tovanix::ProgressStore::get_Instance()->Pull();
 
-    EXPECT_EQ(PrefInt(stage + keys::kStageStatusSuffix), keys::kStatusPerfect);
+    EXPECT_EQ(PrefInt(stage + keys::kStateSuffix), keys::kStatusPerfect);
     EXPECT_EQ(PrefInt(stage + keys::kBestScoreSuffix), score);
-    EXPECT_EQ(PrefInt(stage + keys::kStageCompletedSuffix), 1);
+    EXPECT_EQ(PrefInt(stage + keys::kPlayedSuffix), 1);
     // The repair opens the gate before it; the recount agrees with the states.
-    EXPECT_EQ(PrefInt("Stage_71" + std::string(keys::kStageStatusSuffix)), keys::kStatusCompleted);
+    EXPECT_EQ(PrefInt("Stage_71" + std::string(keys::kStateSuffix)), keys::kStatusCompleted);
     int32_t stars = 0;
     for (int32_t index = 0; index < tovanix::LevelCatalogue::Count(); ++index)
         stars += PrefInt(tovanix::Utf8(tovanix::LevelCatalogue::NameOf(tovanix::LevelCatalogue::IdAt(index))) +
-                         keys::kBestLivesSuffix);
-    EXPECT_EQ(PrefInt(keys::kTotalBestLives), stars);
+                         keys::kStarsSuffix);
+    EXPECT_EQ(PrefInt(keys::kTotalStarsKey), stars);
     EXPECT_GE(stars, 10);
     // The won best score came from the cloud: it waits to be reported.
     EXPECT_EQ(tovanix::ProgressStore::get_Instance()->scoresToReport->Count(), 1);

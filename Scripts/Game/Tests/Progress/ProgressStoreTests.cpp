@@ -50,7 +50,7 @@ const bool s_ProgressStoreTestClasses = AddTestClasses(
 
 std::string StateKey(int32_t id)
 {
-    return "Stage_" + std::to_string(id) + keys::kStageStatusSuffix;
+    return "Stage_" + std::to_string(id) + keys::kStateSuffix;
 }
 
 class LevelCatalogueTest : public CloudFixture
@@ -104,11 +104,11 @@ TEST_P(ResolveLockTest, ChangesWhatTheRuleSays)
     const LockCase& c = GetParam();
     SetSaved(StateKey(c.other), c.otherState);
     SetSaved(StateKey(c.level), c.levelState);
-    SetSaved(keys::kPerfectLevels, 3);
+    SetSaved(keys::kPerfectCountKey, 3);
     EXPECT_EQ(LevelCatalogue::ResolveLock(LevelCatalogue::NameOf(c.level)), c.expectedResult);
     EXPECT_EQ(SavedInt(StateKey(c.level)), c.expectedLevelState);
     EXPECT_EQ(SavedInt(StateKey(c.other)), c.expectedOtherState);
-    EXPECT_EQ(SavedInt(keys::kPerfectLevels), 3 + c.perfectCountGrowth);
+    EXPECT_EQ(SavedInt(keys::kPerfectCountKey), 3 + c.perfectCountGrowth);
 }
 INSTANTIATE_TEST_SUITE_P(Progress, ResolveLockTest, testing::ValuesIn(kLockCases),
                          [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
@@ -140,34 +140,33 @@ TEST_P(MergeLevelStateTest, KeepsTheHigherRankAndItsConsequences)
 {
     const MergeCase& c = GetParam();
     const std::string level = "Stage_10"; // no prerequisite: the repair leaves it alone
-    SetSaved(level + keys::kStageStatusSuffix, c.local);
-    SetSaved(level + keys::kStageCompletedSuffix, 0);
-    SetSaved(keys::kPerfectLevels, 7); // stale
-    Store()->MergeRemote(Remote(
-        {{level + keys::kStageStatusSuffix, std::to_string(c.remote)}, {level + keys::kStageCompletedSuffix, "1"}}));
-    EXPECT_EQ(SavedInt(level + keys::kStageStatusSuffix), c.expected);
+    SetSaved(level + keys::kStateSuffix, c.local);
+    SetSaved(level + keys::kPlayedSuffix, 0);
+    SetSaved(keys::kPerfectCountKey, 7); // stale
+    Store()->MergeRemote(
+        Remote({{level + keys::kStateSuffix, std::to_string(c.remote)}, {level + keys::kPlayedSuffix, "1"}}));
+    EXPECT_EQ(SavedInt(level + keys::kStateSuffix), c.expected);
     const bool changed = c.expected != c.local;
-    EXPECT_EQ(SavedInt(level + keys::kStageCompletedSuffix), changed ? 1 : 0);
-    EXPECT_EQ(SavedInt(keys::kPerfectLevels), changed ? (c.expected == 4 ? 1 : 0) : 7);
+    EXPECT_EQ(SavedInt(level + keys::kPlayedSuffix), changed ? 1 : 0);
+    EXPECT_EQ(SavedInt(keys::kPerfectCountKey), changed ? (c.expected == 4 ? 1 : 0) : 7);
     for (int32_t k = 1; k <= 3; ++k)
-        EXPECT_EQ(SavedInt(std::string(keys::kStageUnlockedPrefix) + "Item_10_" + std::to_string(k)), c.unlocks ? 1 : 0)
-            << k;
+        EXPECT_EQ(SavedInt(std::string(keys::kUnlockPrefix) + "Item_10_" + std::to_string(k)), c.unlocks ? 1 : 0) << k;
 }
 INSTANTIATE_TEST_SUITE_P(Progress, MergeLevelStateTest, testing::ValuesIn(kMergeCases),
                          [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(ProgressStoreTest, TakeOverLowersAStateAndTheRecountClearsItsStars)
 {
-    const std::string stars = std::string("Stage_21") + keys::kBestLivesSuffix;
+    const std::string stars = std::string("Stage_21") + keys::kStarsSuffix;
     SetSaved(StateKey(21), keys::kStatusPerfect);
     SetSaved(stars, 10);
-    SetSaved(std::string("Stage_12") + keys::kBestLivesSuffix, 4);
+    SetSaved(std::string("Stage_12") + keys::kStarsSuffix, 4);
     for (int32_t id : {10, 11, 12})
         SetSaved(StateKey(id), keys::kStatusCompleted);
     Store()->TakeRemote(Remote({{StateKey(21), "0"}}));
     EXPECT_EQ(SavedInt(StateKey(21)), 0);
     EXPECT_EQ(SavedInt(stars), 0);
-    EXPECT_EQ(SavedInt(keys::kTotalBestLives), 4); // level 12 keeps its stars
+    EXPECT_EQ(SavedInt(keys::kTotalStarsKey), 4); // level 12 keeps its stars
 }
 
 TEST_F(ProgressStoreTest, BestScoresMergeUpwardAndQueueEachWinOnce)
@@ -186,7 +185,7 @@ TEST_F(ProgressStoreTest, BestScoresMergeUpwardAndQueueEachWinOnce)
 
 TEST_F(ProgressStoreTest, APlayedFlagAloneChangesNothing)
 {
-    const std::string played = std::string("Stage_21") + keys::kStageCompletedSuffix;
+    const std::string played = std::string("Stage_21") + keys::kPlayedSuffix;
     Store()->MergeRemote(Remote({{played, "1"}}));
     Store()->TakeRemote(Remote({{played, "1"}}));
     EXPECT_FALSE(tovanix::SaveManager::HasKey(Text(played)));
@@ -194,37 +193,37 @@ TEST_F(ProgressStoreTest, APlayedFlagAloneChangesNothing)
 
 TEST_F(ProgressStoreTest, TheOpeningTriggerSetsItsFlagsOnlyAfterALevelStateChange)
 {
-    SetSaved(keys::kOpeningTrigger, 2);
-    Store()->MergeRemote(Remote({{keys::kTotalBestScore, "50"}}));
-    EXPECT_EQ(SavedInt(keys::kMapFlag), 0);
-    EXPECT_EQ(SavedInt(keys::kStage10Flag), 0);
+    SetSaved(keys::kOpeningTriggerKey, 2);
+    Store()->MergeRemote(Remote({{keys::kTotalScoreKey, "50"}}));
+    EXPECT_EQ(SavedInt(keys::kMapFlagKey), 0);
+    EXPECT_EQ(SavedInt(keys::kOpeningDoneKey), 0);
     Store()->MergeRemote(Remote({{StateKey(10), "2"}}));
-    EXPECT_EQ(SavedInt(keys::kMapFlag), 1);
-    EXPECT_EQ(SavedInt(keys::kStage10Flag), 1);
+    EXPECT_EQ(SavedInt(keys::kMapFlagKey), 1);
+    EXPECT_EQ(SavedInt(keys::kOpeningDoneKey), 1);
     // A take-over of a level state sets them too; other taken values do not.
-    for (const char* flag : {keys::kMapFlag, keys::kStage10Flag})
+    for (const char* flag : {keys::kMapFlagKey, keys::kOpeningDoneKey})
         SetSaved(flag, 0);
-    Store()->TakeRemote(Remote({{keys::kTotalBestScore, "60"}}));
-    EXPECT_EQ(SavedInt(keys::kMapFlag), 0);
+    Store()->TakeRemote(Remote({{keys::kTotalScoreKey, "60"}}));
+    EXPECT_EQ(SavedInt(keys::kMapFlagKey), 0);
     Store()->TakeRemote(Remote({{StateKey(11), "0"}}));
-    EXPECT_EQ(SavedInt(keys::kMapFlag), 1);
-    EXPECT_EQ(SavedInt(keys::kStage10Flag), 1);
+    EXPECT_EQ(SavedInt(keys::kMapFlagKey), 1);
+    EXPECT_EQ(SavedInt(keys::kOpeningDoneKey), 1);
 }
 
 TEST_F(ProgressStoreTest, DamagedRemoteValuesAreSkippedAndTheRestStillApplies)
 {
     SetSaved(StateKey(11), keys::kStatusAvailable);
-    SetSaved("Stage_11" + std::string(keys::kBestLivesSuffix), 6);
+    SetSaved("Stage_11" + std::string(keys::kStarsSuffix), 6);
     Ref<tovanix::RemoteTable> remote =
-        Remote({{StateKey(22), "9"}, {keys::kTotalBestScore, "many"}, {StateKey(11), "1"}});
-    remote->set_Item(Text(keys::kProgressCycle), nullptr); // not text
+        Remote({{StateKey(22), "9"}, {keys::kTotalScoreKey, "many"}, {StateKey(11), "1"}});
+    remote->set_Item(Text(keys::kCycleKey), nullptr); // not text
     ScopedLogCapture log;
     Store()->MergeRemote(remote);
     EXPECT_EQ(SavedInt(StateKey(22)), 0);
     EXPECT_EQ(SavedInt(StateKey(11)), keys::kStatusCompleted);
-    EXPECT_FALSE(tovanix::SaveManager::HasKey(Text(keys::kTotalBestScore)));
-    EXPECT_EQ(SavedInt(keys::kTotalBestLives), 6); // the recount ran
-    EXPECT_EQ(log.Errors().size(), 2u);            // the rankless state and the value that is not text
+    EXPECT_FALSE(tovanix::SaveManager::HasKey(Text(keys::kTotalScoreKey)));
+    EXPECT_EQ(SavedInt(keys::kTotalStarsKey), 6); // the recount ran
+    EXPECT_EQ(log.Errors().size(), 2u);           // the rankless state and the value that is not text
 
     Store()->TakeRemote(Remote({{StateKey(23), "12"}}));
     EXPECT_EQ(SavedInt(StateKey(23)), 0);
@@ -256,13 +255,13 @@ TEST_P(PullCycleTest, DecidesBetweenTakeOverMergeAndDrop)
     const CycleCase& c = GetParam();
     const std::string a = std::string("Stage_21") + keys::kBestScoreSuffix;
     const std::string b = std::string("Stage_22") + keys::kBestScoreSuffix;
-    SetSaved(keys::kProgressCycle, c.localCycle);
+    SetSaved(keys::kCycleKey, c.localCycle);
     SetSaved(a, 500);
     SetSaved(b, 100);
     std::vector<std::pair<std::string, std::string>> remote = {{a, "300"}, {b, "200"}};
     if (c.remoteCycle != nullptr)
-        remote.emplace_back(keys::kProgressCycle, c.remoteCycle);
-    plugins::CloudKeyValueStore::SimulateRemoteChange({{keys::kCloudBlob, tovanix::JsonFromPairs(remote)}});
+        remote.emplace_back(keys::kCycleKey, c.remoteCycle);
+    plugins::CloudKeyValueStore::SimulateRemoteChange({{keys::kCloudBlobKey, tovanix::JsonFromPairs(remote)}});
     Store()->Pull();
     const std::string outcome = c.outcome;
     EXPECT_EQ(SavedInt(a), outcome == "take" ? 300 : 500);
@@ -274,11 +273,11 @@ INSTANTIATE_TEST_SUITE_P(Progress, PullCycleTest, testing::ValuesIn(kCycleCases)
 
 TEST_F(ProgressStoreTest, ACopyThatIsNotJsonIsLoggedOnceAndDropped)
 {
-    SetSaved(keys::kTotalBestScore, 10);
-    plugins::CloudKeyValueStore::SimulateRemoteChange({{keys::kCloudBlob, "x"}});
+    SetSaved(keys::kTotalScoreKey, 10);
+    plugins::CloudKeyValueStore::SimulateRemoteChange({{keys::kCloudBlobKey, "x"}});
     ScopedLogCapture log;
     Store()->Pull();
-    EXPECT_EQ(SavedInt(keys::kTotalBestScore), 10);
+    EXPECT_EQ(SavedInt(keys::kTotalScoreKey), 10);
     EXPECT_EQ(log.Errors().size(), 1u);
     EXPECT_FALSE(tovanix::CloudSave::HasRemoteData());
 }
@@ -295,7 +294,7 @@ TEST_F(ProgressStoreTest, TheDeviceStoreAppliesEverySourceInOnePull)
     tovanix::CloudSave::Download(Text("player-1"));
     LoopbackService::Shared().Deliver();
     plugins::CloudKeyValueStore::SimulateRemoteChange(
-        {{keys::kCloudBlob, tovanix::JsonFromPairs({{std::string("Stage_21") + keys::kBestScoreSuffix, "111"}})},
+        {{keys::kCloudBlobKey, tovanix::JsonFromPairs({{std::string("Stage_21") + keys::kBestScoreSuffix, "111"}})},
          {std::string("Stage_23") + keys::kBestScoreSuffix, "333"}});
     ProgressStore::get_Instance()->Pull();
     EXPECT_EQ(SavedInt(std::string("Stage_21") + keys::kBestScoreSuffix), 111);
@@ -308,32 +307,31 @@ TEST_F(ProgressStoreTest, PushWithSyncOffLeavesThePendingTableAndUploadsNothing)
 {
     tovanix::CloudSave::SetString(Text("Kept"), Text("1"));
     Store()->Disable();
-    SetSaved(keys::kTotalBestScore, 77);
+    SetSaved(keys::kTotalScoreKey, 77);
     Store()->Push();
-    EXPECT_EQ(Utf8(tovanix::CloudSave::GetString(Text(keys::kTotalBestScore), Text("absent"))), "absent");
+    EXPECT_EQ(Utf8(tovanix::CloudSave::GetString(Text(keys::kTotalScoreKey), Text("absent"))), "absent");
     EXPECT_TRUE(tovanix::CloudSave::HasKey(Text("Kept")));
     EXPECT_TRUE(LoopbackService::Shared().requests.empty());
-    EXPECT_EQ(plugins::CloudKeyValueStore::GetString(keys::kCloudBlob), "");
+    EXPECT_EQ(plugins::CloudKeyValueStore::GetString(keys::kCloudBlobKey), "");
 }
 
 TEST_F(ProgressStoreTest, PushSignedOutCopiesEveryValueAndUploadsWithAnEmptyId)
 {
-    SetSaved(keys::kTotalBestScore, 77);
+    SetSaved(keys::kTotalScoreKey, 77);
     SetSaved(StateKey(21), keys::kStatusCompleted);
     ScopedLogCapture log;
     Store()->Push();
     std::vector<std::pair<std::string, std::string>> blob;
-    ASSERT_TRUE(tovanix::JsonToPairs(plugins::CloudKeyValueStore::GetString(keys::kCloudBlob), blob, nullptr));
-    EXPECT_NE(
-        std::find(blob.begin(), blob.end(), std::make_pair(std::string(keys::kTotalBestScore), std::string("77"))),
-        blob.end());
+    ASSERT_TRUE(tovanix::JsonToPairs(plugins::CloudKeyValueStore::GetString(keys::kCloudBlobKey), blob, nullptr));
+    EXPECT_NE(std::find(blob.begin(), blob.end(), std::make_pair(std::string(keys::kTotalScoreKey), std::string("77"))),
+              blob.end());
     EXPECT_NE(std::find(blob.begin(), blob.end(), std::make_pair(StateKey(21), std::string("1"))), blob.end());
     // The service refuses an upload without an id at once; the refusal is logged and the flag cleared.
     EXPECT_TRUE(LoopbackService::Shared().requests.empty());
     EXPECT_EQ(log.Errors().size(), 1u);
     EXPECT_FALSE(tovanix::CloudSaveDevice::State().uploading);
     // Every scene change pushes again: a run that never signs in says so once.
-    SetSaved(keys::kTotalBestScore, 78);
+    SetSaved(keys::kTotalScoreKey, 78);
     Store()->Push();
     EXPECT_EQ(log.Errors().size(), 1u);
 }
@@ -344,7 +342,7 @@ TEST_F(ProgressStoreTest, TwoUploadsInOneFrameBothWriteTheStoreButOnlyTheFirstRe
     tovanix::CloudSave::Upload(Text("player-1"));
     tovanix::CloudSave::SetInt(Text("A"), 2);
     tovanix::CloudSave::Upload(Text("player-1"));
-    EXPECT_EQ(plugins::CloudKeyValueStore::GetString(keys::kCloudBlob), "{\"A\":\"2\"}");
+    EXPECT_EQ(plugins::CloudKeyValueStore::GetString(keys::kCloudBlobKey), "{\"A\":\"2\"}");
     ASSERT_EQ(LoopbackService::Shared().requests.size(), 1u);
     LoopbackService::Shared().Deliver();
     EXPECT_EQ(Utf8(tovanix::TextTools::Unpack(Text(LoopbackService::Shared().dataByUser["player-1"]))),
@@ -364,13 +362,13 @@ TEST_F(ProgressStoreTest, AFailedDownloadClearsItsFlagAndLeavesTheServiceCopy)
 
 TEST_F(ProgressStoreTest, TheSwitchStartsOffUnlessItsPreferenceHoldsOne)
 {
-    tovanix::SaveManager::SetPlainInt(Text(keys::kCloudEnabled), 2);
+    tovanix::SaveManager::SetPlainInt(Text(keys::kCloudEnabledKey), 2);
     tovanix::CloudSaveDevice::Restart();
     EXPECT_FALSE(tovanix::CloudSave::IsEnabled());
     // Erasing still writes and uploads the empty table.
     tovanix::CloudSave::SetInt(Text("A"), 1);
     tovanix::CloudSave::EraseCloud(Text("player-1"));
-    EXPECT_EQ(plugins::CloudKeyValueStore::GetString(keys::kCloudBlob), "{}");
+    EXPECT_EQ(plugins::CloudKeyValueStore::GetString(keys::kCloudBlobKey), "{}");
     ASSERT_EQ(LoopbackService::Shared().requests.size(), 1u);
     EXPECT_EQ(Utf8(tovanix::TextTools::Unpack(Text(LoopbackService::Shared().requests[0].fields["data"]))), "{}");
     EXPECT_FALSE(tovanix::CloudSave::HasPending());
@@ -399,8 +397,8 @@ TEST_F(ProgressStoreTest, APullThatQueuedScoresReportsThemThreeSecondsLater)
     m_Objects.push_back(centreHolder);
     AddScript<RecordingSocialCenter>(*centreHolder);
     plugins::CloudKeyValueStore::SimulateRemoteChange(
-        {{keys::kCloudBlob, tovanix::JsonFromPairs({{std::string("Stage_21") + keys::kBestScoreSuffix, "1500"},
-                                                    {std::string("Stage_22") + keys::kBestScoreSuffix, "700"}})}});
+        {{keys::kCloudBlobKey, tovanix::JsonFromPairs({{std::string("Stage_21") + keys::kBestScoreSuffix, "1500"},
+                                                       {std::string("Stage_22") + keys::kBestScoreSuffix, "700"}})}});
     Store()->Pull();
     // Frames without fixed steps: the delay is counted in frame time.
     for (int frame = 0; frame < 170; ++frame)
@@ -454,13 +452,13 @@ TEST_F(ProgressStoreTest, RepairStopsAfterTwoHundredChangesWhenTheStoreKeepsNone
     SetSaved(StateKey(10), keys::kStatusCompleted);
     SetSaved(StateKey(11), keys::kStatusAvailable);
     SetSaved(StateKey(12), keys::kStatusCompleted);
-    SetSaved(keys::kPerfectLevels, 0);
+    SetSaved(keys::kPerfectCountKey, 0);
     {
         ForgetfulPreferences forgetful(Utf8(tovanix::SaveManager::StoredKey(Text(StateKey(11)))));
         Store()->RepairLocks();
         EXPECT_EQ(forgetful.Forgotten(), 200);
     }
-    EXPECT_EQ(SavedInt(keys::kPerfectLevels), 200);
+    EXPECT_EQ(SavedInt(keys::kPerfectCountKey), 200);
     EXPECT_EQ(SavedInt(StateKey(11)), keys::kStatusAvailable);
     EXPECT_EQ(SavedInt(StateKey(12)), keys::kStatusCompleted);
 }

@@ -368,6 +368,38 @@ TEST_F(SaveManagerTest, PlainKeysCountForHasKeyAndDeleteKeyOnly)
     EXPECT_EQ(nullptr, SaveManager::ConvertToPlain(Text("absent"), 0).GetObject());
 }
 
+TEST_F(SaveManagerTest, TheStoredKeyQueryAndThePlainDeletesKeepTheFormsApart)
+{
+    // One key in both forms, one only plain, one only scrambled.
+    SaveManager::SetInt(Text("both"), 1);
+    SaveManager::SetPlainInt(Text("both"), 2);
+    SaveManager::SetPlainInt(Text("plainOnly"), 3);
+    SaveManager::SetInt(Text("scrambledOnly"), 4);
+    struct Case
+    {
+        const char* key;
+        bool scrambledOnly;
+        bool withPlain;
+    };
+    for (const Case& c : {Case{"both", true, true}, Case{"plainOnly", false, true}, Case{"scrambledOnly", true, true},
+                          Case{"absent", false, false}})
+    {
+        EXPECT_EQ(c.scrambledOnly, SaveManager::HasStoredKey(Text(c.key), false)) << c.key;
+        EXPECT_EQ(c.withPlain, SaveManager::HasStoredKey(Text(c.key), true)) << c.key;
+    }
+
+    // The plain deletes leave the scrambled form; deleting what is absent raises nothing.
+    SaveManager::DeletePlainKey(Text("both"));
+    EXPECT_FALSE(SaveManager::HasPlainKey(Text("both")));
+    EXPECT_EQ(1, SaveManager::GetInt(Text("both"), 0));
+    SaveManager::DeletePlainKeyIfPresent(Text("plainOnly"));
+    EXPECT_FALSE(SaveManager::HasKey(Text("plainOnly")));
+    SaveManager::DeletePlainKeyIfPresent(Text("scrambledOnly"));
+    EXPECT_EQ(4, SaveManager::GetInt(Text("scrambledOnly"), 0));
+    SaveManager::DeletePlainKey(Text("absent"));
+    SaveManager::DeletePlainKeyIfPresent(Text("absent"));
+}
+
 TEST_F(SaveManagerTest, RecordsRoundTripThroughScrambledXml)
 {
     Ref<SaveRecord> record = New<SaveRecord>();

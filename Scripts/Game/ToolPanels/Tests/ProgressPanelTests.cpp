@@ -132,11 +132,11 @@ protected:
 
 TEST_F(ProgressPanelTest, UploadSendsTheTrackedValuesThatExistInTrackingOrder)
 {
-    SetSaved(keys::kTotalBestLives, 30);
-    SetSaved(Key("Stage_11", keys::kStageStatusSuffix), 1);
-    SetSaved(Key("Stage_11", keys::kBestLivesSuffix), 10);
+    SetSaved(keys::kTotalStarsKey, 30);
+    SetSaved(Key("Stage_11", keys::kStateSuffix), 1);
+    SetSaved(Key("Stage_11", keys::kStarsSuffix), 10);
     SetSaved(Key("Stage_11", keys::kBestScoreSuffix), 1500);
-    SetSaved(Key("Stage_11", keys::kStageCompletedSuffix), 1);
+    SetSaved(Key("Stage_11", keys::kPlayedSuffix), 1);
     SetSaved("Untracked", 5);
     Ref<ProgressBackupPanel> panel = MakePanel();
     panel->idField->SetText(Text("alice"));
@@ -151,15 +151,15 @@ TEST_F(ProgressPanelTest, UploadSendsTheTrackedValuesThatExistInTrackingOrder)
     ASSERT_EQ(LoopbackService::Shared().waiting.size(), 1u);
     LoopbackService::Shared().Deliver();
     // Level 12 was never played: no keys of it; the total score was never written.
-    EXPECT_EQ(StoredJson("alice"), tovanix::JsonFromPairs({{keys::kTotalBestLives, "30"},
-                                                           {keys::kProgressCycle, "3"},
-                                                           {keys::kNoticeFlag, "1"},
-                                                           {Key("Stage_11", keys::kStageStatusSuffix), "1"},
-                                                           {Key("Stage_11", keys::kBestLivesSuffix), "10"},
+    EXPECT_EQ(StoredJson("alice"), tovanix::JsonFromPairs({{keys::kTotalStarsKey, "30"},
+                                                           {keys::kCycleKey, "3"},
+                                                           {keys::kNoticeFlagKey, "1"},
+                                                           {Key("Stage_11", keys::kStateSuffix), "1"},
+                                                           {Key("Stage_11", keys::kStarsSuffix), "10"},
                                                            {Key("Stage_11", keys::kBestScoreSuffix), "1500"},
-                                                           {Key("Stage_11", keys::kStageCompletedSuffix), "1"}}));
-    EXPECT_EQ(panel->GetCollectedInt(Text(keys::kTotalBestLives), -1), 30);
-    EXPECT_EQ(panel->GetCollectedInt(Text(keys::kTotalBestScore), -1), -1);
+                                                           {Key("Stage_11", keys::kPlayedSuffix), "1"}}));
+    EXPECT_EQ(panel->GetCollectedInt(Text(keys::kTotalStarsKey), -1), 30);
+    EXPECT_EQ(panel->GetCollectedInt(Text(keys::kTotalScoreKey), -1), -1);
     EXPECT_EQ(Status(panel), std::string(ProgressBackupPanel::kUploadAnswerPrefix) + "OK");
     EXPECT_FALSE(panel->uploading);
 }
@@ -183,15 +183,15 @@ TEST_F(ProgressPanelTest, UploadSavesTheCycleAndNoticeFirstAndNeedsAnId)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.cycleText);
-        SetSaved(keys::kProgressCycle, 4);
-        SetSaved(keys::kTotalBestLives, 30);
+        SetSaved(keys::kCycleKey, 4);
+        SetSaved(keys::kTotalStarsKey, 30);
         panel->cycleField->SetText(Text(c.cycleText));
         panel->noticeToggle->SetOnNotify(c.noticeOn);
         panel->statusLabel->SetContent(Text("idle"));
         panel->Upload(); // the id field is empty
-        EXPECT_EQ(SavedInt(keys::kProgressCycle), c.expectedCycle);
+        EXPECT_EQ(SavedInt(keys::kCycleKey), c.expectedCycle);
         EXPECT_EQ(Utf8(panel->cycleField->GetText()), c.expectedField);
-        EXPECT_EQ(SavedInt(keys::kNoticeFlag, -1), c.expectedNotice);
+        EXPECT_EQ(SavedInt(keys::kNoticeFlagKey, -1), c.expectedNotice);
         EXPECT_EQ(Status(panel), "idle");
         EXPECT_FALSE(panel->uploading);
         EXPECT_EQ(panel->collectedValues->Count(), 0);
@@ -201,12 +201,12 @@ TEST_F(ProgressPanelTest, UploadSavesTheCycleAndNoticeFirstAndNeedsAnId)
 
 TEST_F(ProgressPanelTest, DownloadWritesTrackedValuesRemoteWinningButNeverThePlayedFlag)
 {
-    SetSaved(Key("Stage_21", keys::kStageStatusSuffix), keys::kStatusPerfect);
-    SetSaved(Key("Stage_21", keys::kStageCompletedSuffix), 0);
+    SetSaved(Key("Stage_21", keys::kStateSuffix), keys::kStatusPerfect);
+    SetSaved(Key("Stage_21", keys::kPlayedSuffix), 0);
     SetSaved(Key("Stage_22", keys::kBestScoreSuffix), 800);
-    Store("bob", tovanix::JsonFromPairs({{keys::kTotalBestLives, "50"},
-                                         {Key("Stage_21", keys::kStageStatusSuffix), "2"},
-                                         {Key("Stage_21", keys::kStageCompletedSuffix), "1"},
+    Store("bob", tovanix::JsonFromPairs({{keys::kTotalStarsKey, "50"},
+                                         {Key("Stage_21", keys::kStateSuffix), "2"},
+                                         {Key("Stage_21", keys::kPlayedSuffix), "1"},
                                          {Key("Stage_22", keys::kBestScoreSuffix), "lots"},
                                          {"Untracked", "9"}}));
     Ref<ProgressBackupPanel> panel = MakePanel();
@@ -222,9 +222,9 @@ TEST_F(ProgressPanelTest, DownloadWritesTrackedValuesRemoteWinningButNeverThePla
 
     EXPECT_FALSE(panel->downloading);
     EXPECT_EQ(Status(panel), ProgressBackupPanel::kRestoredText);
-    EXPECT_EQ(SavedInt(keys::kTotalBestLives), 50);
-    EXPECT_EQ(SavedInt(Key("Stage_21", keys::kStageStatusSuffix)), 2); // lower than the local 4, still taken
-    EXPECT_EQ(SavedInt(Key("Stage_21", keys::kStageCompletedSuffix)), 0);
+    EXPECT_EQ(SavedInt(keys::kTotalStarsKey), 50);
+    EXPECT_EQ(SavedInt(Key("Stage_21", keys::kStateSuffix)), 2); // lower than the local 4, still taken
+    EXPECT_EQ(SavedInt(Key("Stage_21", keys::kPlayedSuffix)), 0);
     EXPECT_EQ(SavedInt(Key("Stage_22", keys::kBestScoreSuffix)), 800); // not a number: skipped
     EXPECT_FALSE(tovanix::SaveManager::HasKey(Text("Untracked")));
     EXPECT_EQ(Calls(), (Lines{"restored"}));
@@ -245,7 +245,7 @@ TEST_F(ProgressPanelTest, AFailedDownloadIsReportedAndKeepsWhatWasWrittenBeforeI
         const char* statusPart;
     };
     const Case cases[] = {
-        {"ServiceFailure", true, tovanix::JsonFromPairs({{keys::kTotalBestLives, "50"}}), 5, ""},
+        {"ServiceFailure", true, tovanix::JsonFromPairs({{keys::kTotalStarsKey, "50"}}), 5, ""},
         // A number where text belongs ends the apply; the value before it stays.
         {"ValueNotText", false, "{\"TotalBestLives\":\"50\",\"ProgressCycle\":3,\"TotalBestScore\":\"9\"}", 50,
          "ProgressCycle"},
@@ -257,8 +257,8 @@ TEST_F(ProgressPanelTest, AFailedDownloadIsReportedAndKeepsWhatWasWrittenBeforeI
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        SetSaved(keys::kTotalBestLives, 5);
-        SetSaved(keys::kTotalBestScore, 1);
+        SetSaved(keys::kTotalStarsKey, 5);
+        SetSaved(keys::kTotalScoreKey, 1);
         if (c.stored.rfind("raw:", 0) == 0)
             LoopbackService::Shared().dataByUser["carol"] = c.stored.substr(4);
         else
@@ -270,8 +270,8 @@ TEST_F(ProgressPanelTest, AFailedDownloadIsReportedAndKeepsWhatWasWrittenBeforeI
         const std::string status = Status(panel);
         EXPECT_EQ(status.rfind(ProgressBackupPanel::kFailurePrefix, 0), 0u) << status;
         EXPECT_NE(status.find(c.statusPart), std::string::npos) << status;
-        EXPECT_EQ(SavedInt(keys::kTotalBestLives), c.expectedStars);
-        EXPECT_EQ(SavedInt(keys::kTotalBestScore), 1);
+        EXPECT_EQ(SavedInt(keys::kTotalStarsKey), c.expectedStars);
+        EXPECT_EQ(SavedInt(keys::kTotalScoreKey), 1);
         EXPECT_EQ(Utf8(panel->lastDownload), "");
     }
 }
@@ -279,9 +279,9 @@ TEST_F(ProgressPanelTest, AFailedDownloadIsReportedAndKeepsWhatWasWrittenBeforeI
 TEST_F(ProgressPanelTest, ClearAllErasesEveryPreferenceAndResetsTheControls)
 {
     VeltoEngine::PlayerPrefs::SetInt(Text(keys::kSoundMode), -1); // a setting outside the progress
-    SetSaved(keys::kProgressCycle, 2);
-    SetSaved(keys::kNoticeFlag, 1);
-    SetSaved(Key("Stage_31", keys::kStageStatusSuffix), keys::kStatusCompleted);
+    SetSaved(keys::kCycleKey, 2);
+    SetSaved(keys::kNoticeFlagKey, 1);
+    SetSaved(Key("Stage_31", keys::kStateSuffix), keys::kStatusCompleted);
     Ref<ProgressBackupPanel> panel = MakePanel();
     Ref<LevelStateToggles> toggles = MakeToggles("Stage_31", true);
     EXPECT_EQ(Utf8(panel->cycleField->GetText()), "2");
@@ -291,7 +291,7 @@ TEST_F(ProgressPanelTest, ClearAllErasesEveryPreferenceAndResetsTheControls)
 
     panel->ClearAll();
     EXPECT_FALSE(VeltoEngine::PlayerPrefs::HasKey(Text(keys::kSoundMode)));
-    EXPECT_FALSE(tovanix::SaveManager::HasKey(Text(keys::kProgressCycle)));
+    EXPECT_FALSE(tovanix::SaveManager::HasKey(Text(keys::kCycleKey)));
     EXPECT_EQ(Utf8(panel->cycleField->GetText()), "0");
     EXPECT_FALSE(panel->noticeToggle->GetOn());
     EXPECT_TRUE(toggles->lockedToggle->GetOn());
@@ -304,12 +304,12 @@ TEST_F(ProgressPanelTest, ClearAllErasesEveryPreferenceAndResetsTheControls)
     panel->ClearAll();
     EXPECT_TRUE(toggles->completedToggle->GetOn());
     EXPECT_FALSE(toggles->lockedToggle->GetOn());
-    EXPECT_FALSE(tovanix::SaveManager::HasKey(Text(Key("Stage_31", keys::kStageStatusSuffix))));
+    EXPECT_FALSE(tovanix::SaveManager::HasKey(Text(Key("Stage_31", keys::kStateSuffix))));
 }
 
 TEST_F(ProgressPanelTest, TogglesSaveTheFirstStateThatIsOn)
 {
-    SetSaved(Key("Stage_41", keys::kStageStatusSuffix), keys::kStatusPerfect);
+    SetSaved(Key("Stage_41", keys::kStateSuffix), keys::kStatusPerfect);
     Ref<LevelStateToggles> toggles = MakeToggles("Stage_41", false);
     LevelStateToggles::AddStateChanged(System::Action<Ref<LevelStateToggles>>::FromLambda(
         [](Ref<LevelStateToggles> changed)
@@ -322,13 +322,13 @@ TEST_F(ProgressPanelTest, TogglesSaveTheFirstStateThatIsOn)
     EXPECT_EQ(Utf8(toggles->label->get_Content()), "Level");
 
     toggles->waitingToggle->SetOnNotify(true);
-    EXPECT_EQ(SavedInt(Key("Stage_41", keys::kStageStatusSuffix)), 5);
+    EXPECT_EQ(SavedInt(Key("Stage_41", keys::kStateSuffix)), 5);
     EXPECT_EQ(Calls(), (Lines{"changed 5"}));
     // Choosing another switches the waiting toggle off; both toggles' events save the same state.
     Calls().clear();
     toggles->openToggle->SetOnNotify(true);
     EXPECT_FALSE(toggles->waitingToggle->GetOn());
-    EXPECT_EQ(SavedInt(Key("Stage_41", keys::kStageStatusSuffix)), 2);
+    EXPECT_EQ(SavedInt(Key("Stage_41", keys::kStateSuffix)), 2);
     EXPECT_EQ(Calls(), (Lines{"changed 2", "changed 2"}));
     // The group keeps one on, and says so: the refused switch still raises, with "on".
     Calls().clear();
