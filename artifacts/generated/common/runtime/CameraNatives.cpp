@@ -64,12 +64,12 @@ int32_t CameraNativesFill(ScriptingArrayPtr array)
 
 float CameraGetNearClipPlane(CameraSelf self)
 {
-    return CameraNativesSelf(self).GetNear();
+    return CameraNativesSelf(self).GetNearClipPlane();
 }
 
 float CameraGetFarClipPlane(CameraSelf self)
 {
-    return CameraNativesSelf(self).GetFar();
+    return CameraNativesSelf(self).GetFarClipPlane();
 }
 
 float CameraGetOrthographicSize(CameraSelf self)
