@@ -184,7 +184,7 @@ TEST_F(ShellTest, TheShellRegistersItsURLViewAndTrapServices)
     // orientation reports on.
     kit::EndGeneratingDeviceOrientationNotifications();
     EXPECT_EQ(kit::DeviceOrientation(), 0);
-    EXPECT_EQ(ShellViewServiceSlot().Get().DeviceOrientation(), ShellContentOrientation());
+    EXPECT_EQ(ShellViewServiceSlot().Get().GetDeviceOrientation(), ShellContentOrientation());
     EXPECT_EQ(ShellContentOrientation(), 3);
     EXPECT_TRUE(kit::IsGeneratingDeviceOrientationNotifications());
 

@@ -34,7 +34,7 @@ bool HasControlCharacter(const std::string& text)
 class ShellViewService final : public IShellViewService
 {
 public:
-    int32_t DeviceOrientation() override
+    int32_t GetDeviceOrientation() override
     {
         if (!kit::IsGeneratingDeviceOrientationNotifications())
             kit::BeginGeneratingDeviceOrientationNotifications();

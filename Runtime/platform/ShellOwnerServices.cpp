@@ -128,7 +128,7 @@ public:
 class NullShellView final : public IShellViewService
 {
 public:
-    int32_t DeviceOrientation() override
+    int32_t GetDeviceOrientation() override
     {
         LogServiceSkippedOnce("Input.deviceOrientation: no shell view service, orientation unknown");
         return 0;

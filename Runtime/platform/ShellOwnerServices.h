@@ -143,7 +143,7 @@ class IShellViewService
 public:
     virtual ~IShellViewService() = default;
     // The device's orientation code (turning its notifications on first).
-    virtual int32_t DeviceOrientation() = 0;
+    virtual int32_t GetDeviceOrientation() = 0;
     // Multiple touches on the rendering view.
     virtual void SetMultipleTouchEnabled(bool enabled) = 0;
 };

@@ -152,7 +152,7 @@ void InputSetMultiTouchEnabled(int32_t enabled)
 
 int32_t InputGetDeviceOrientation()
 {
-    return ShellViewServiceSlot().Get().DeviceOrientation();
+    return ShellViewServiceSlot().Get().GetDeviceOrientation();
 }
 
 int32_t InputGetImeCompositionMode()
