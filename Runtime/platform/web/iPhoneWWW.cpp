@@ -32,7 +32,7 @@ bool WWWHeaderTextIsSafe(const core::string& text)
 
 // The request's headers as the shell takes them; one with a line break would
 // start a header (or a request) of its own and is left out with an error.
-WWWHeaderDictionary WWWHeadersToDictionary(const WWWRequestHeaders& headers)
+WWWHeaderDictionary HeadersToDictionary(const WWWRequestHeaders& headers)
 {
     WWWHeaderDictionary dictionary;
     dictionary.reserve(headers.size());
@@ -170,7 +170,7 @@ int32_t WWWTransport::Start(const core::string& url, uint64_t timeoutMillisecond
     }
     WWWHeaderDictionary dictionary;
     if (headers != nullptr)
-        dictionary = WWWHeadersToDictionary(*headers);
+        dictionary = HeadersToDictionary(*headers);
     m_Upload = upload;
     m_Download = download;
     m_Response = response;
