@@ -41,6 +41,11 @@ public:
         return kit::DeviceOrientation();
     }
     // Before the view exists (or after it is gone) there is nothing to switch.
+    bool IsMultipleTouchEnabled() override
+    {
+        const VeltoView* view = ShellVeltoView();
+        return view != nullptr && view->IsMultipleTouchEnabled();
+    }
     void SetMultipleTouchEnabled(bool enabled) override
     {
         if (VeltoView* view = ShellVeltoView())

@@ -133,6 +133,7 @@ public:
         LogServiceSkippedOnce("Input.deviceOrientation: no shell view service, orientation unknown");
         return 0;
     }
+    bool IsMultipleTouchEnabled() override { return false; }
     void SetMultipleTouchEnabled(bool /*enabled*/) override
     {
         LogServiceSkippedOnce("Input.multiTouchEnabled: no shell view service, setting skipped");

@@ -147,7 +147,7 @@ void InputGetTouch(int32_t index, void* touch)
 
 void InputSetMultiTouchEnabled(int32_t enabled)
 {
-    ShellViewServiceSlot().Get().SetMultipleTouchEnabled(ScriptBoolean(enabled));
+    TouchTable::SetMultiTouchEnabled(ScriptBoolean(enabled));
 }
 
 int32_t InputGetDeviceOrientation()
