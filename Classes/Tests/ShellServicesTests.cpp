@@ -15,6 +15,7 @@
 #include "Platform/kit/URLOpening.h"
 #include "Platform/kit/UncaughtException.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/platform/TouchTable.h"
 
 namespace
 {
@@ -184,7 +185,7 @@ TEST_F(ShellTest, TheShellRegistersItsURLViewAndTrapServices)
     // orientation reports on.
     kit::EndGeneratingDeviceOrientationNotifications();
     EXPECT_EQ(kit::DeviceOrientation(), 0);
-    EXPECT_EQ(ShellViewServiceSlot().Get().DeviceOrientation(), ShellContentOrientation());
+    EXPECT_EQ(ShellViewServiceSlot().Get().GetDeviceOrientation(), ShellContentOrientation());
     EXPECT_EQ(ShellContentOrientation(), 3);
     EXPECT_TRUE(kit::IsGeneratingDeviceOrientationNotifications());
 
@@ -195,12 +196,15 @@ TEST_F(ShellTest, TheShellRegistersItsURLViewAndTrapServices)
     EXPECT_TRUE(view->IsMultipleTouchEnabled());
     ShellViewServiceSlot().Get().SetMultipleTouchEnabled(false);
     EXPECT_FALSE(view->IsMultipleTouchEnabled());
+    EXPECT_FALSE(TouchTable::IsMultiTouchEnabled());
     kit::TouchInput& touches = kit::TouchInput::Instance();
     touches.Press(1, {10, 10}, 1.0);
     touches.Press(2, {20, 20}, 1.0);
     EXPECT_EQ(touches.ActiveCount(), 1u);
     touches.Release(1, {10, 10}, 1.1);
-    ShellViewServiceSlot().Get().SetMultipleTouchEnabled(true);
+    TouchTable::SetMultiTouchEnabled(true);
+    EXPECT_TRUE(view->IsMultipleTouchEnabled());
+    EXPECT_TRUE(TouchTable::IsMultiTouchEnabled());
     touches.Press(1, {10, 10}, 1.2);
     touches.Press(2, {20, 20}, 1.2);
     EXPECT_EQ(touches.ActiveCount(), 2u);

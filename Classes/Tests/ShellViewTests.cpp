@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "Classes/Tests/ShellTestFixture.h"
 #include "Classes/UI/SplashScreen.h"
 #include "Classes/UI/VeltoView.h"
+#include "Classes/UI/VeltoViewController.h"
 #include "Classes/Velto/DisplayManager.h"
 #include "Classes/Velto/GlesSurfaces.h"
 #include "Platform/kit/Bundle.h"
@@ -126,4 +128,42 @@ TEST_F(ShellTest, AWebPageOverTheGamePausesItAndItsCloseButtonResumesIt)
         EXPECT_EQ(pauseCalls(), resumes + (resumedMeanwhile ? 0 : 1));
         EXPECT_EQ(window->Subviews().size(), gameViews);
     }
+}
+
+TEST(ShellRootViewControllerTest, EachFixedOrientationHasItsOwnController)
+{
+    struct Case
+    {
+        int32_t orientation;
+        int mask;
+        bool (*isExpectedClass)(const VeltoViewControllerBase&);
+    };
+    const Case cases[] = {
+        {1, 2,
+         [](const VeltoViewControllerBase& c)
+         { return dynamic_cast<const VeltoPortraitOnlyViewController*>(&c) != nullptr; }},
+        {2, 4,
+         [](const VeltoViewControllerBase& c)
+         { return dynamic_cast<const VeltoPortraitUpsideDownOnlyViewController*>(&c) != nullptr; }},
+        {3, 8,
+         [](const VeltoViewControllerBase& c)
+         { return dynamic_cast<const VeltoLandscapeRightOnlyViewController*>(&c) != nullptr; }},
+        {4, 16,
+         [](const VeltoViewControllerBase& c)
+         { return dynamic_cast<const VeltoLandscapeLeftOnlyViewController*>(&c) != nullptr; }},
+    };
+    for (const Case& c : cases)
+    {
+        const std::unique_ptr<VeltoViewControllerBase> controller = NewRootViewController(c.orientation);
+        ASSERT_NE(controller, nullptr) << c.orientation;
+        EXPECT_TRUE(c.isExpectedClass(*controller)) << c.orientation;
+        EXPECT_EQ(controller->FixedOrientation(), c.orientation);
+        EXPECT_EQ(controller->SupportedInterfaceOrientations(), c.mask) << c.orientation;
+    }
+    const std::unique_ptr<VeltoViewControllerBase> automatic = NewRootViewController(0);
+    ASSERT_NE(automatic, nullptr);
+    EXPECT_NE(dynamic_cast<VeltoDefaultViewController*>(automatic.get()), nullptr);
+    EXPECT_EQ(automatic->FixedOrientation(), 0);
+    EXPECT_EQ(NewRootViewController(5), nullptr);
+    EXPECT_EQ(NewRootViewController(-1), nullptr);
 }

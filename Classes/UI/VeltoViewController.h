@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "Classes/VeltoAppController/ShellAssert.h"
 #include "Classes/VeltoAppController/VeltoAppController.h"
@@ -40,3 +41,68 @@ public:
 private:
     int32_t m_Fixed;
 };
+
+// The root controllers: the auto-rotating one, and one for each orientation
+// it keeps. UIKit names the landscape orientations the other way round, so the
+// landscape-left-only controller keeps code 4 and the right-only one code 3.
+class VeltoDefaultViewController final : public VeltoViewControllerBase
+{
+public:
+    VeltoDefaultViewController()
+        : VeltoViewControllerBase(0)
+    {
+    }
+};
+class VeltoPortraitOnlyViewController final : public VeltoViewControllerBase
+{
+public:
+    VeltoPortraitOnlyViewController()
+        : VeltoViewControllerBase(1)
+    {
+    }
+};
+class VeltoPortraitUpsideDownOnlyViewController final : public VeltoViewControllerBase
+{
+public:
+    VeltoPortraitUpsideDownOnlyViewController()
+        : VeltoViewControllerBase(2)
+    {
+    }
+};
+class VeltoLandscapeRightOnlyViewController final : public VeltoViewControllerBase
+{
+public:
+    VeltoLandscapeRightOnlyViewController()
+        : VeltoViewControllerBase(3)
+    {
+    }
+};
+class VeltoLandscapeLeftOnlyViewController final : public VeltoViewControllerBase
+{
+public:
+    VeltoLandscapeLeftOnlyViewController()
+        : VeltoViewControllerBase(4)
+    {
+    }
+};
+
+// The controller for an orientation code: 0 the auto-rotating one, 1 to 4 the
+// one that keeps it; null for any other code.
+inline std::unique_ptr<VeltoViewControllerBase> NewRootViewController(int32_t orientation)
+{
+    switch (orientation)
+    {
+    case 0:
+        return std::make_unique<VeltoDefaultViewController>();
+    case 1:
+        return std::make_unique<VeltoPortraitOnlyViewController>();
+    case 2:
+        return std::make_unique<VeltoPortraitUpsideDownOnlyViewController>();
+    case 3:
+        return std::make_unique<VeltoLandscapeRightOnlyViewController>();
+    case 4:
+        return std::make_unique<VeltoLandscapeLeftOnlyViewController>();
+    default:
+        return nullptr;
+    }
+}

@@ -34,13 +34,18 @@ bool HasControlCharacter(const std::string& text)
 class ShellViewService final : public IShellViewService
 {
 public:
-    int32_t DeviceOrientation() override
+    int32_t GetDeviceOrientation() override
     {
         if (!kit::IsGeneratingDeviceOrientationNotifications())
             kit::BeginGeneratingDeviceOrientationNotifications();
         return kit::DeviceOrientation();
     }
     // Before the view exists (or after it is gone) there is nothing to switch.
+    bool IsMultipleTouchEnabled() override
+    {
+        const VeltoView* view = ShellVeltoView();
+        return view != nullptr && view->IsMultipleTouchEnabled();
+    }
     void SetMultipleTouchEnabled(bool enabled) override
     {
         if (VeltoView* view = ShellVeltoView())

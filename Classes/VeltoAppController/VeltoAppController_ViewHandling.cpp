@@ -33,7 +33,7 @@ kit::ViewController* VeltoAppController::CreateRootViewControllerForOrientation(
     }
     auto& slot = m_ViewControllerForOrientation[static_cast<size_t>(orientation)];
     if (!slot)
-        slot = std::make_unique<VeltoViewControllerBase>(orientation);
+        slot = NewRootViewController(orientation);
     return slot.get();
 }
 
@@ -43,7 +43,7 @@ kit::ViewController* VeltoAppController::CreateRootViewController()
     if (IsAutorotationRequested())
     {
         if (!m_ViewControllerForOrientation[0])
-            m_ViewControllerForOrientation[0] = std::make_unique<VeltoViewControllerBase>(0);
+            m_ViewControllerForOrientation[0] = NewRootViewController(0);
         controller = m_ViewControllerForOrientation[0].get();
     }
     else

@@ -370,7 +370,7 @@ void VideoPlayer::CleanupCVTextureCache()
     ReleaseCacheTexture(m_VideoSampling.cvTextureCacheTexture);
     ReleasePixelBuffer(m_VideoSampling.cvImageBuffer);
     ReleaseTextureCache(m_VideoSampling.cvTextureCache);
-    m_VideoSampling = Sampling();
+    m_VideoSampling = CMVideoSampling();
 }
 
 void VideoPlayer::CleanupAssetReader()

@@ -106,7 +106,7 @@ private:
     std::unique_ptr<kit::media::Player> m_Player;
     std::shared_ptr<kit::media::AssetReader> m_Reader;
     std::shared_ptr<kit::media::SampleBuffer> m_CMSampleBuffer;
-    struct Sampling
+    struct CMVideoSampling
     {
         void* cvTextureCache = nullptr;
         void* cvTextureCacheTexture = nullptr;

@@ -34,7 +34,7 @@ ScriptMethodEntry CheckOnNetworkInstantiate(ScriptingMethodPtr method, uint8_t f
 ScriptMethodEntry CheckOnAudioFilterRead(ScriptingMethodPtr method, uint8_t flag, ScriptingClassPtr klass,
                                          int32_t scriptInstanceID);
 
-BuiltinScriptMethod s_BuiltinScriptMethods[kBuiltinScriptSlotCount] = {
+BuiltinScriptMethod s_BuiltinScriptMethodTable[kBuiltinScriptSlotCount] = {
     {"Update", nullptr},
     {"LateUpdate", nullptr},
     {"FixedUpdate", nullptr},
@@ -300,7 +300,7 @@ MonoScriptCache* MonoScriptCache::Build(ScriptingClassPtr klass, int32_t scriptI
     const char* className = ClassName(klass);
     for (int32_t slot = 0; slot < kBuiltinScriptSlotCount; ++slot)
     {
-        const BuiltinScriptMethod& builtin = s_BuiltinScriptMethods[slot];
+        const BuiltinScriptMethod& builtin = s_BuiltinScriptMethodTable[slot];
         if (builtin.name == nullptr)
             continue;
         auto found = byName.find(builtin.name);
@@ -500,13 +500,13 @@ void RegisterBuiltinScriptMethod(int32_t slot, ScriptMethodChecker checker, cons
         ErrorPrintf("RegisterBuiltinScriptMethod: slot %d is outside 0-28\n", slot);
         return;
     }
-    s_BuiltinScriptMethods[slot].name = name;
-    s_BuiltinScriptMethods[slot].checker = checker;
+    s_BuiltinScriptMethodTable[slot].name = name;
+    s_BuiltinScriptMethodTable[slot].checker = checker;
 }
 
 const char* BuiltinScriptMethodName(int32_t slot)
 {
-    return slot >= 0 && slot < kBuiltinScriptSlotCount ? s_BuiltinScriptMethods[slot].name : nullptr;
+    return slot >= 0 && slot < kBuiltinScriptSlotCount ? s_BuiltinScriptMethodTable[slot].name : nullptr;
 }
 
 bool CheckScriptMethodSignature(ScriptingMethodPtr method, ScriptingClassPtr klass,

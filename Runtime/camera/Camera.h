@@ -195,8 +195,8 @@ class Camera : public Behaviour
     Matrix4x4f GetCameraToWorldMatrix() const;
     Vector3f GetPosition() const;
     float GetFov() const { return m_FieldOfView; }
-    float GetNear() const { return m_NearClip; }
-    float GetFar() const { return m_FarClip; }
+    float GetNearClipPlane() const { return m_NearClip; }
+    float GetFarClipPlane() const { return m_FarClip; }
     float GetProjectionNear() const;
     float GetProjectionFar() const;
     float GetAspect() const { return m_Aspect; }

@@ -105,7 +105,7 @@ void LoadQuadMatrices(const ReflectionDraw& draw)
 {
     GfxDevice& device = *draw.device;
     Matrix4x4f ortho;
-    ortho.MakeOrthographic(0.0f, 1.0f, 0.0f, 1.0f, 0.0f, draw.camera->GetFar());
+    ortho.MakeOrthographic(0.0f, 1.0f, 0.0f, 1.0f, 0.0f, draw.camera->GetFarClipPlane());
     Matrix4x4f identity;
     identity.MakeIdentity();
     device.StoreProjection(ortho);
@@ -123,7 +123,7 @@ void DrawReflectionQuad(const ReflectionDraw& draw)
     device.SetRasterState(device.CreateRasterState(noCull));
     Vector3f corners[4];
     DeferredNearPlaneQuadCorners(Rectf(0, 0, 1, 1), corners);
-    const float z = -draw.camera->GetNear() * 1.001f;
+    const float z = -draw.camera->GetNearClipPlane() * 1.001f;
     device.ImmediateBegin(kPrimitiveQuads, -1);
     for (const Vector3f& corner : corners)
         device.ImmediateVertex(corner.x, corner.y, z);
@@ -214,8 +214,8 @@ RenderTextureID RenderDeferredReflections(RenderLoopContext& context, Material& 
     ICameraEventsService& events = CameraEventsServiceSlot().Get();
     events.Execute(camera, 21, context.commandBufferNodes);
 
-    const float nearPlane = camera.GetNear();
-    const float farPlane = camera.GetFar();
+    const float nearPlane = camera.GetNearClipPlane();
+    const float farPlane = camera.GetFarClipPlane();
     const Matrix4x4f cameraToWorld = camera.GetCameraToWorldMatrix();
     const Vector3f cameraPosition = cameraToWorld.GetPosition();
     Vector3f forward(-cameraToWorld.Get(0, 2), -cameraToWorld.Get(1, 2), -cameraToWorld.Get(2, 2));

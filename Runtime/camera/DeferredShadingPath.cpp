@@ -637,7 +637,7 @@ RenderTextureID CombineDepthNormals(RenderLoopContext& context, const RenderText
     ClearRenderTarget(1u, ColorRGBAf(0.5f, 0.5f, 1.0f, 1.0f), 1.0f, 0, *global);
     Camera& camera = *context.camera;
     s_CombineMaterial->SetMatrix(FastPropertyName("_DepthNormalsWorldToView"), camera.GetWorldToCameraMatrix());
-    const float range[4] = {camera.GetNear(), camera.GetFar(), 0.0f, 0.0f};
+    const float range[4] = {camera.GetNearClipPlane(), camera.GetFarClipPlane(), 0.0f, 0.0f};
     s_CombineMaterial->SetVector(FastPropertyName("_DepthNormalsRange"), range);
     s_CombineMaterial->SetTexture(FastPropertyName("_CameraGBufferTexture2"),
                                   ObjectCast<Texture>(FindInstanceIDInMemory(gbuffer[2])));
@@ -759,10 +759,10 @@ void RenderDeferredLights(RenderLoopContext& context, const std::vector<Deferred
     // Quads: a unit orthographic projection over the viewport, the quad just
     // past the near plane so that the depth test keeps it in front.
     Matrix4x4f ortho;
-    ortho.MakeOrthographic(0.0f, 1.0f, 0.0f, 1.0f, 0.0f, camera.GetFar());
+    ortho.MakeOrthographic(0.0f, 1.0f, 0.0f, 1.0f, 0.0f, camera.GetFarClipPlane());
     Matrix4x4f identity;
     identity.MakeIdentity();
-    const float quadZ = -camera.GetNear() * 1.001f;
+    const float quadZ = -camera.GetNearClipPlane() * 1.001f;
     RasterStateDesc noCull;
     noCull.cullMode = 0;
     const DeviceRasterState* quadRaster = device->CreateRasterState(noCull);

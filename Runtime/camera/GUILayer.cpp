@@ -93,7 +93,8 @@ GUIElement* GUILayer::HitTest(const Vector2f& screenPoint)
     GUIElementManager* manager = GetGUIElementManager();
     if (camera == nullptr || manager == nullptr)
         return nullptr;
-    const Vector3f viewport = camera->ScreenToViewportPoint(Vector3f(screenPoint.x, screenPoint.y, camera->GetNear()));
+    const Vector3f viewport =
+        camera->ScreenToViewportPoint(Vector3f(screenPoint.x, screenPoint.y, camera->GetNearClipPlane()));
     if (!(viewport.x >= 0.0f && viewport.x < 1.0f && viewport.y >= 0.0f && viewport.y < 1.0f))
         return nullptr;
     const Rectf reference = camera->GetPixelRect();

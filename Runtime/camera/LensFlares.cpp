@@ -432,7 +432,7 @@ void FlareManager::UpdateVisibility(Camera& camera, float deltaTime)
             job.entries = &m_Entries;
             job.fades = fades.data();
             job.cameraPosition = cameraPosition;
-            job.farPlane = camera.GetFar();
+            job.farPlane = camera.GetFarClipPlane();
             job.deltaTime = deltaTime;
         }
         const Vector3f world = entry.directional ? entry.position + cameraPosition : entry.position;
@@ -459,7 +459,7 @@ void FlareManager::RenderFlares(const Matrix4x4f& worldToCamera, float fogDensit
     // Only cameras whose game object carries an enabled flare layer draw.
     if (m_Fades.find(camera->GetInstanceID()) == m_Fades.end())
         return;
-    const float nearPlane = camera->GetNear();
+    const float nearPlane = camera->GetNearClipPlane();
     const TimeManager* time = TimeManagerInstance();
     UpdateVisibility(*camera, time != nullptr ? time->GetActiveDeltaTime() : 0.0f);
     if (m_Entries.empty())

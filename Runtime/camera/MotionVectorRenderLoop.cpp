@@ -306,7 +306,7 @@ void RenderMotionVectors(RenderLoopContext& context)
     {
         const Matrix4x4f savedProjection = device->GetProjectionMatrix();
         const Matrix4x4f savedView = device->GetViewMatrix();
-        LoadUnitOrthoProjection(*device, 0.0f, camera->GetFar());
+        LoadUnitOrthoProjection(*device, 0.0f, camera->GetFarClipPlane());
         static const FastPropertyName kPreviousVP("_PreviousVP");
         static const FastPropertyName kNonJitteredVP("_NonJitteredVP");
         material->SetMatrix(kPreviousVP, previousVP);

@@ -330,7 +330,7 @@ void DrawSkybox(Material* material, Camera& camera)
     if (material == nullptr || device == nullptr)
         return;
     DeviceMatrixScope saved(*device);
-    const float nearPlane = 0.01f * camera.GetNear();
+    const float nearPlane = 0.01f * camera.GetNearClipPlane();
     Matrix4x4f projection;
     if (camera.GetOrthographic())
         projection.MakeIdentity();
@@ -345,7 +345,7 @@ void DrawSkybox(Material* material, Camera& camera)
     device->UpdateViewProjectionMatrices();
     Matrix4x4f world;
     const Vector3f position = camera.GetPosition();
-    const float scale = camera.GetFar() * 10.0f;
+    const float scale = camera.GetFarClipPlane() * 10.0f;
     world.MakeIdentity();
     world.Get(0, 0) = world.Get(1, 1) = world.Get(2, 2) = scale;
     world.Get(0, 3) = position.x;

@@ -193,7 +193,7 @@ void AddParticleTrailJob(ParticleTrailBlock& block, size_t capacity, ParticleSys
 // The world width of the camera's pixel viewport at the far clip distance.
 float GeometryViewportWorldWidth(const Camera& camera)
 {
-    const float farClip = camera.GetFar();
+    const float farClip = camera.GetFarClipPlane();
     const Rectf pixels = camera.GetPixelRect();
     const Vector3f left = camera.ScreenToWorldPoint(Vector3f(pixels.x, pixels.y, farClip));
     const Vector3f right = camera.ScreenToWorldPoint(Vector3f(pixels.x + pixels.width, pixels.y, farClip));
@@ -294,7 +294,7 @@ void SetupParticleGeometryJob(const ParticleRendererSettings& settings, const Pa
     }
     else
     {
-        const float farClip = camera.GetFar();
+        const float farClip = camera.GetFarClipPlane();
         factors[2] = settings.minParticleSize * -farPlaneWidth / farClip;
         factors[3] = settings.maxParticleSize * -farPlaneWidth / farClip;
     }

@@ -302,7 +302,7 @@ void ParticleRenderer::FillCameraData(LegacyParticleRenderData& data, const Came
             data.cameraVelocity = transform->InverseTransformDirection(data.cameraVelocity);
     }
     // The world width of the pixel viewport at the far clip distance.
-    const float farClip = camera.GetFar();
+    const float farClip = camera.GetFarClipPlane();
     const Rectf pixels = camera.GetPixelRect();
     const Vector3f left = camera.ScreenToWorldPoint(Vector3f(pixels.x, pixels.y, farClip));
     const Vector3f right = camera.ScreenToWorldPoint(Vector3f(pixels.x + pixels.width, pixels.y, farClip));

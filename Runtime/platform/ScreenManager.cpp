@@ -112,19 +112,28 @@ ScreenManager::Resolution ScreenManagerIPhone::QueryCurrentResolution() const
     return {GetScreenState().width, GetScreenState().height, 60};
 }
 
-int32_t ScreenManagerIPhone::GetSleepTimeout() const
+bool IsScreenSleepAllowed()
 {
     const kit::Application* app = kit::Application::Shared();
-    const bool disabled = app != nullptr ? app->IdleTimerDisabled() : g_IdleTimerDisabledWithoutApplication;
-    return disabled ? -1 : 15;
+    return !(app != nullptr ? app->IdleTimerDisabled() : g_IdleTimerDisabledWithoutApplication);
+}
+
+void SetScreenSleepAllowed(bool allowed)
+{
+    if (kit::Application* app = kit::Application::Shared())
+        app->SetIdleTimerDisabled(!allowed);
+    else
+        g_IdleTimerDisabledWithoutApplication = !allowed;
+}
+
+int32_t ScreenManagerIPhone::GetSleepTimeout() const
+{
+    return IsScreenSleepAllowed() ? 15 : -1;
 }
 
 void ScreenManagerIPhone::SetSleepTimeout(int32_t timeout)
 {
-    if (kit::Application* app = kit::Application::Shared())
-        app->SetIdleTimerDisabled(timeout == -1);
-    else
-        g_IdleTimerDisabledWithoutApplication = timeout == -1;
+    SetScreenSleepAllowed(timeout != -1);
 }
 
 int32_t ScreenManagerIPhone::GetWidth() const

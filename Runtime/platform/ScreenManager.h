@@ -105,6 +105,11 @@ public:
     void SetAllowedOrientation(int32_t bit, bool allowed) override;
 };
 
+// Whether the device may dim and lock its screen: the negation of the
+// application's idle-timer switch (kept here while there is no application).
+bool IsScreenSleepAllowed();
+void SetScreenSleepAllowed(bool allowed);
+
 void CreateScreenManager();
 void ReleaseScreenManager();
 ScreenManager* ScreenManagerInstance();

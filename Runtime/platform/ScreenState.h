@@ -27,3 +27,10 @@ void RequestResolution(int32_t width, int32_t height);
 // and 2 want height >= width, landscape 3 and 4 width >= height); code 5 and a
 // missing request never swap.
 void MatchRequestedSizeToOrientation(int32_t orientation);
+// The view's drawable size and content orientation, as the shell reports
+// them: a size that contradicts the orientation turns it by a quarter, the
+// requested size is matched to the result and replaces the drawable size
+// where one was requested. Answers the orientation stored (0 stores only 0).
+int32_t SetScreenSizeAndOrientation(uint32_t width, uint32_t height, int32_t orientation);
+// The requested orientation while a request is pending, else the current one.
+int32_t GetRequestedOrientation();

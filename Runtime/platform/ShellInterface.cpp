@@ -112,11 +112,6 @@ void SendToActiveObjects(const char* message, bool value)
     ShellScriptingServiceSlot().Get().SendMessageToActiveGameObjects(message, value);
 }
 
-bool IsPortrait(int32_t orientation)
-{
-    return orientation == 1 || orientation == 2;
-}
-
 // The "res:" file system over the bundle's "AssetCatalog" folder, mounted by
 // start-up and removed before the file system root goes at shutdown.
 std::unique_ptr<AssetCatalogFileSystemHandler> g_AssetCatalog;
@@ -454,26 +449,7 @@ void RequestedSurfaceSize(int32_t* outWidth, int32_t* outHeight)
 
 int32_t UpdateScreenSizeAndOrientation(uint32_t width, uint32_t height, int32_t orientation)
 {
-    IPhoneScreenState& s = GetScreenState();
-    if (orientation == 0)
-    {
-        s.orientation = 0;
-        return 0;
-    }
-    // A size that contradicts the orientation turns it by a quarter.
-    if ((IsPortrait(orientation) && width > height) || (!IsPortrait(orientation) && height > width))
-    {
-        static const int32_t kTurned[] = {0, 3, 4, 2, 1};
-        if (orientation >= 1 && orientation <= 4)
-            orientation = kTurned[orientation];
-    }
-    const bool portrait = IsPortrait(orientation);
-    if (s.requestedWidth > 0 && s.requestedHeight > 0 && (portrait != (s.requestedHeight > s.requestedWidth)))
-        std::swap(s.requestedWidth, s.requestedHeight);
-    s.width = s.requestedWidth > 0 ? s.requestedWidth : static_cast<int32_t>(width);
-    s.height = s.requestedHeight > 0 ? s.requestedHeight : static_cast<int32_t>(height);
-    s.orientation = orientation;
-    return orientation;
+    return SetScreenSizeAndOrientation(width, height, orientation);
 }
 
 bool OrientationPermitted(int32_t orientation)
@@ -488,8 +464,7 @@ bool IsOrientationChangePending()
 
 int32_t OrientationToApply()
 {
-    const IPhoneScreenState& s = GetScreenState();
-    return s.orientationChangePending ? s.requestedOrientation : s.orientation;
+    return GetRequestedOrientation();
 }
 
 bool IsAutorotationRequested()
@@ -841,7 +816,7 @@ const char* const* FallbackFontNames()
     return g_FallbackFonts;
 }
 
-const char* LaunchStoryboardName()
+const char* GetLaunchStoryboardName()
 {
     if (!g_StoryboardKnown)
     {
@@ -851,6 +826,11 @@ const char* LaunchStoryboardName()
         g_StoryboardKnown = true;
     }
     return g_StoryboardPresent ? g_Storyboard.c_str() : nullptr;
+}
+
+const char* LaunchStoryboardName()
+{
+    return GetLaunchStoryboardName();
 }
 
 core::string EngineStringFromNSString(const char* utf8)

@@ -167,6 +167,8 @@ bool SetExcludedFromBackup(const char* path, bool exclude);
 // built once (Korean or Chinese readers get their own fonts first).
 const char* const* FallbackFontNames();
 // The Info file's launch storyboard name, asked once; null when absent.
+const char* GetLaunchStoryboardName();
+// The shell's form of GetLaunchStoryboardName.
 const char* LaunchStoryboardName();
 
 // Strings and header dictionaries for the web transport.

@@ -128,11 +128,12 @@ public:
 class NullShellView final : public IShellViewService
 {
 public:
-    int32_t DeviceOrientation() override
+    int32_t GetDeviceOrientation() override
     {
         LogServiceSkippedOnce("Input.deviceOrientation: no shell view service, orientation unknown");
         return 0;
     }
+    bool IsMultipleTouchEnabled() override { return false; }
     void SetMultipleTouchEnabled(bool /*enabled*/) override
     {
         LogServiceSkippedOnce("Input.multiTouchEnabled: no shell view service, setting skipped");

@@ -143,8 +143,9 @@ class IShellViewService
 public:
     virtual ~IShellViewService() = default;
     // The device's orientation code (turning its notifications on first).
-    virtual int32_t DeviceOrientation() = 0;
-    // Multiple touches on the rendering view.
+    virtual int32_t GetDeviceOrientation() = 0;
+    // Multiple touches on the rendering view (off while there is no view).
+    virtual bool IsMultipleTouchEnabled() = 0;
     virtual void SetMultipleTouchEnabled(bool enabled) = 0;
 };
 OwnerServiceSlot<IShellViewService>& ShellViewServiceSlot();

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "Platform/kit/Device.h"
 #include "Runtime/platform/ShellHooks.h"
 #include "Runtime/platform/ShellInterface.h"
 
@@ -137,6 +138,23 @@ int32_t GetRuntimePlatform()
 void SetRuntimePlatformForTesting(int32_t platform)
 {
     s_RuntimePlatform.store(platform, std::memory_order_relaxed);
+}
+
+bool IsIPhone()
+{
+    const char* model = DeviceModel();
+    return model != nullptr && std::strncmp(model, "iPhone", 6) == 0;
+}
+
+bool SystemInfoIsIPhone()
+{
+    return IsIPhone();
+}
+
+bool IsSystemVersionAtLeast(const char* version)
+{
+    const char* system = DeviceSystemVersion();
+    return system != nullptr && version != nullptr && kit::CompareVersions(system, version) >= 0;
 }
 
 std::string GetOperatingSystemText()

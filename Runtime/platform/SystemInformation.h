@@ -28,6 +28,15 @@ int32_t GetInternetReachability();
 // file not to be backed up; a mask without bits 0 and 3 changes nothing.
 bool SetFileBackupFlags(const char* path, uint32_t mask, uint32_t value);
 
+// Whether the shell's device model begins with "iPhone" (false while the
+// shell names none).
+bool IsIPhone();
+// The system information's form of IsIPhone.
+bool SystemInfoIsIPhone();
+// Whether the system version is the given one or later, compared number by
+// number ("10.0" is later than "9.3"); false when either is missing.
+bool IsSystemVersionAtLeast(const char* version);
+
 int32_t GetPhysicalMemoryMB();
 // The smallest power of two at or above the megabytes, divided by 4 (0 for 0).
 int32_t GraphicsMemoryMBForPhysical(int32_t physicalMB);

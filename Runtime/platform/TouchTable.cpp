@@ -7,6 +7,7 @@
 #include "Runtime/platform/InputManager.h"
 #include "Runtime/platform/ScreenState.h"
 #include "Runtime/platform/ShellHooks.h"
+#include "Runtime/platform/ShellOwnerServices.h"
 
 namespace
 {
@@ -315,6 +316,14 @@ void TouchTable::SetMainViewLocator(MainViewTouchLocator locator)
 bool TouchTable::TouchPressureSupported()
 {
     return State().forceTouchAvailable;
+}
+bool TouchTable::IsMultiTouchEnabled()
+{
+    return ShellViewServiceSlot().Get().IsMultipleTouchEnabled();
+}
+void TouchTable::SetMultiTouchEnabled(bool enabled)
+{
+    ShellViewServiceSlot().Get().SetMultipleTouchEnabled(enabled);
 }
 void TouchTable::SetForceTouchAvailable(bool available)
 {

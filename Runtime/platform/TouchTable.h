@@ -115,6 +115,9 @@ public:
     // The screen size in pixels positions are converted to (the screen manager's
     // current size; the shell keeps it up to date).
     static bool TouchPressureSupported();
+    // Whether the shell's rendering view takes more than one touch at a time.
+    static bool IsMultiTouchEnabled();
+    static void SetMultiTouchEnabled(bool enabled);
     // The platform reports force (fills pressure from it); computed by the shell.
     static void SetForceTouchAvailable(bool available);
 

@@ -422,7 +422,7 @@ struct WWWConnectionDelegate final : private kit::WebTransferClient
         std::fill(user.begin(), user.end(), '\0');
     }
 
-    void SignalDone()
+    void SignalWWWConnectionDone()
     {
         {
             std::lock_guard<std::mutex> guard(lock);
@@ -709,7 +709,7 @@ struct WWWConnectionDelegate final : private kit::WebTransferClient
         }
         if (udata != nullptr && reports.finished != nullptr)
             reports.finished(udata);
-        SignalDone();
+        SignalWWWConnectionDone();
     }
 };
 

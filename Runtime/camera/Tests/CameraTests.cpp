@@ -88,15 +88,15 @@ TEST_F(CameraTest, CheckConsistencyClampsPlanesAndPath)
     orthographic.SetOrthographic(true);
     orthographic.SetNear(-5.0f);
     orthographic.CheckConsistency();
-    EXPECT_EQ(orthographic.GetNear(), -5.0f);
+    EXPECT_EQ(orthographic.GetNearClipPlane(), -5.0f);
 
     Camera& perspective = NewCamera("perspective");
     perspective.SetNear(-5.0f);
     perspective.SetFar(0.0f);
     perspective.SetRenderingPath(7);
     perspective.CheckConsistency();
-    EXPECT_FLOAT_EQ(perspective.GetNear(), 0.01f);
-    EXPECT_FLOAT_EQ(perspective.GetFar(), 0.02f);
+    EXPECT_FLOAT_EQ(perspective.GetNearClipPlane(), 0.01f);
+    EXPECT_FLOAT_EQ(perspective.GetFarClipPlane(), 0.02f);
     EXPECT_EQ(perspective.GetRenderingPath(), 3);
     perspective.SetRenderingPath(-4);
     perspective.CheckConsistency();

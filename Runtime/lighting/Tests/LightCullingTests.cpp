@@ -95,9 +95,9 @@ TEST_F(LightCullingTest, ObliqueProjectionIsCulledWithThePlainFrustum)
     ASSERT_NE(nullptr, output.shadowCulling);
     const ShadowCullingData& data = *output.shadowCulling;
     Matrix4x4f plain;
-    MatrixProduct4x4(
-        camera.CalculateProjectionMatrix(camera.GetNear(), camera.GetFar(), camera.GetFov(), camera.GetAspect()),
-        camera.GetWorldToCameraMatrix(), plain);
+    MatrixProduct4x4(camera.CalculateProjectionMatrix(camera.GetNearClipPlane(), camera.GetFarClipPlane(),
+                                                      camera.GetFov(), camera.GetAspect()),
+                     camera.GetWorldToCameraMatrix(), plain);
     EXPECT_TRUE(CompareApproximately4x4(plain, data.cullingWorldToClip, 1e-4f));
     EXPECT_FALSE(CompareApproximately4x4(data.worldToClip, data.cullingWorldToClip, 1e-4f));
 }

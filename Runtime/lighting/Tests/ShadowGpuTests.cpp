@@ -820,7 +820,7 @@ protected:
         if (m_ExplicitProjection)
         {
             Matrix4x4f projection;
-            projection.MakePerspective(view->GetFov(), 1.0f, view->GetNear(), view->GetFar());
+            projection.MakePerspective(view->GetFov(), 1.0f, view->GetNearClipPlane(), view->GetFarClipPlane());
             view->SetProjectionMatrix(projection);
         }
         return RenderFrame();

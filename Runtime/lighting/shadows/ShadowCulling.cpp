@@ -46,8 +46,8 @@ void PrepareShadowCullingData(const Camera& camera, Shader* replacementShader, i
     data.shadowDistance = shadowDistance;
     data.projectionNear = camera.GetProjectionNear();
     data.projectionFar = camera.GetProjectionFar();
-    data.nearClip = camera.GetNear();
-    data.farClip = camera.GetFar();
+    data.nearClip = camera.GetNearClipPlane();
+    data.farClip = camera.GetFarClipPlane();
     data.fieldOfView = camera.GetFov();
     data.aspect = camera.GetAspect();
     data.shadowDistanceRatio = data.projectionFar != 0.0f ? shadowDistance / data.projectionFar : 0.0f;
@@ -150,8 +150,8 @@ void CalculateShadowFadeParameters(const Camera& camera, Vector4f& params, float
     }
     const float fadeStart = fadeDistance - 0.2f * shadowDistance;
     const float z = 1.0f / (fadeDistance - fadeStart);
-    params =
-        Vector4f(1.0f - strength, shadowDistance != 0.0f ? camera.GetFar() / shadowDistance : 0.0f, z, -fadeStart * z);
+    params = Vector4f(1.0f - strength, shadowDistance != 0.0f ? camera.GetFarClipPlane() / shadowDistance : 0.0f, z,
+                      -fadeStart * z);
 }
 
 bool AreShadowsSupported()

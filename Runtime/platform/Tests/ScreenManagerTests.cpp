@@ -37,6 +37,7 @@ TEST_F(ScreenManagerTest, SleepTimeoutFollowsTheIdleTimer)
     {
         Screen().SetSleepTimeout(c.first);
         EXPECT_EQ(Screen().GetSleepTimeout(), c.second) << c.first;
+        EXPECT_EQ(IsScreenSleepAllowed(), c.first != -1) << c.first;
     }
 }
 

@@ -603,12 +603,12 @@ TEST_F(ShellInterfaceTest, DeviceFactsAndStoryboardForwardToTheShell)
     // A missing name stays missing without asking the shell again.
     g_StoryboardQueries = 0;
     g_StoryboardAnswer = nullptr;
-    EXPECT_EQ(LaunchStoryboardName(), nullptr);
+    EXPECT_EQ(GetLaunchStoryboardName(), nullptr);
     g_StoryboardAnswer = "LaunchScreen-iPhone";
-    EXPECT_EQ(LaunchStoryboardName(), nullptr);
+    EXPECT_EQ(GetLaunchStoryboardName(), nullptr);
     EXPECT_EQ(g_StoryboardQueries, 1);
     ResetShellInterfaceState();
-    EXPECT_STREQ(LaunchStoryboardName(), "LaunchScreen-iPhone");
+    EXPECT_STREQ(GetLaunchStoryboardName(), "LaunchScreen-iPhone");
 }
 
 TEST_F(ShellInterfaceTest, HeaderDictionariesAndEngineStrings)

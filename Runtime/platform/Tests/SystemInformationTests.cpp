@@ -7,11 +7,68 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
+#include "Runtime/platform/ShellHooks.h"
 #include "Runtime/platform/ShellInterface.h"
 
 namespace
 {
+
+const char* g_Model = nullptr;
+const char* g_SystemVersion = nullptr;
+
+// The device answers come from the shell; the previous callbacks come back.
+class ScopedDeviceAnswers
+{
+public:
+    ScopedDeviceAnswers(const char* model, const char* version)
+        : m_Previous(GetShellCallbacks())
+    {
+        g_Model = model;
+        g_SystemVersion = version;
+        ShellCallbacks shell = m_Previous;
+        shell.deviceModel = [] { return g_Model; };
+        shell.deviceSystemVersion = [] { return g_SystemVersion; };
+        SetShellCallbacks(shell);
+    }
+    ~ScopedDeviceAnswers() { SetShellCallbacks(m_Previous); }
+
+private:
+    ShellCallbacks m_Previous;
+};
+
+TEST(SystemInformationTest, IPhoneTestReadsTheModelPrefix)
+{
+    const std::pair<const char*, bool> cases[] = {{"iPhone7,2", true}, {"iPhone", true}, {"iPad4,1", false},
+                                                  {"iPhon", false},    {"", false},      {nullptr, false}};
+    for (const auto& c : cases)
+    {
+        ScopedDeviceAnswers device(c.first, "10.0");
+        EXPECT_EQ(IsIPhone(), c.second) << (c.first != nullptr ? c.first : "(null)");
+        EXPECT_EQ(SystemInfoIsIPhone(), c.second) << (c.first != nullptr ? c.first : "(null)");
+    }
+}
+
+TEST(SystemInformationTest, SystemVersionIsComparedNumberByNumber)
+{
+    struct Case
+    {
+        const char* system;
+        const char* wanted;
+        bool atLeast;
+    };
+    const Case cases[] = {
+        {"10.0", "9.3", true},  {"9.3", "10.0", false},  {"10.0", "10.0", true},   {"10.0.1", "10.0", true},
+        {"8.1", "8.10", false}, {nullptr, "7.0", false}, {"10.0", nullptr, false},
+    };
+    for (const Case& c : cases)
+    {
+        ScopedDeviceAnswers device("iPhone7,2", c.system);
+        EXPECT_EQ(IsSystemVersionAtLeast(c.wanted), c.atLeast)
+            << (c.system != nullptr ? c.system : "(null)") << " vs " << (c.wanted != nullptr ? c.wanted : "(null)");
+    }
+}
 TEST(SystemInformationTest, LanguageCodesFromPreferredLanguages)
 {
     const std::pair<const char*, int32_t> cases[] = {{"en-GB", 10}, {"zh-Hant-TW", 41}, {"zh-Hans", 40}, {"zh-HK", 41},

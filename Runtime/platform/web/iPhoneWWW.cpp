@@ -32,7 +32,7 @@ bool WWWHeaderTextIsSafe(const core::string& text)
 
 // The request's headers as the shell takes them; one with a line break would
 // start a header (or a request) of its own and is left out with an error.
-WWWHeaderDictionary WWWHeadersToDictionary(const WWWRequestHeaders& headers)
+WWWHeaderDictionary HeadersToDictionary(const WWWRequestHeaders& headers)
 {
     WWWHeaderDictionary dictionary;
     dictionary.reserve(headers.size());
@@ -50,23 +50,23 @@ WWWHeaderDictionary WWWHeadersToDictionary(const WWWRequestHeaders& headers)
     return dictionary;
 }
 
-void WWWReportResponse(void* udata, int32_t status, int64_t estimatedLength, const char* headerText)
+void ReportWWWResponse(void* udata, int32_t status, int64_t estimatedLength, const char* headerText)
 {
     static_cast<WWWTransport*>(udata)->ReportResponse(status, estimatedLength, headerText);
 }
-void WWWReportData(void* udata, const void* bytes, int32_t length, int64_t estimatedLength)
+void ReportWWWData(void* udata, const void* bytes, int32_t length, int64_t estimatedLength)
 {
     static_cast<WWWTransport*>(udata)->ReportData(bytes, length, estimatedLength);
 }
-void WWWReportError(void* udata, int32_t code, const char* message)
+void ReportWWWError(void* udata, int32_t code, const char* message)
 {
     static_cast<WWWTransport*>(udata)->ReportError(code, message);
 }
-void WWWReportFinished(void* udata)
+void ReportWWWFinished(void* udata)
 {
     static_cast<WWWTransport*>(udata)->ReportFinished();
 }
-void WWWReportUploadProgress(void* udata, uint64_t written, uint64_t expected)
+void ReportWWWUploadProgress(void* udata, uint64_t written, uint64_t expected)
 {
     static_cast<WWWTransport*>(udata)->ReportUploadProgress(written, expected);
 }
@@ -75,8 +75,8 @@ void WWWInstallReports()
     std::call_once(s_WWWReportsInstalled,
                    []
                    {
-                       SetWWWConnectionReports(WWWConnectionReports{&WWWReportResponse, &WWWReportData, &WWWReportError,
-                                                                    &WWWReportFinished, &WWWReportUploadProgress,
+                       SetWWWConnectionReports(WWWConnectionReports{&ReportWWWResponse, &ReportWWWData, &ReportWWWError,
+                                                                    &ReportWWWFinished, &ReportWWWUploadProgress,
                                                                     nullptr});
                    });
 }
@@ -170,7 +170,7 @@ int32_t WWWTransport::Start(const core::string& url, uint64_t timeoutMillisecond
     }
     WWWHeaderDictionary dictionary;
     if (headers != nullptr)
-        dictionary = WWWHeadersToDictionary(*headers);
+        dictionary = HeadersToDictionary(*headers);
     m_Upload = upload;
     m_Download = download;
     m_Response = response;

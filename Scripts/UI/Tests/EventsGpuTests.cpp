@@ -242,7 +242,7 @@ TEST_F(UIEventsGpuTest, ThePhysicsRaycasterFindsTheCollidersOnThePointersRayNear
     raycaster->Raycast(pointer, results);
     ASSERT_EQ(results->Count(), 3);
     // Distances run from the ray's origin on the near plane.
-    const float nearPlane = UIGpuCamera()->GetNear();
+    const float nearPlane = UIGpuCamera()->GetNearClipPlane();
     EXPECT_EQ(NameOf((*results)[1]), "near");
     EXPECT_NEAR((*results)[1].Distance, 9.0f - nearPlane, 1e-3f);
     EXPECT_NEAR((*results)[1].WorldPosition.z, 9.0f, 1e-3f);
@@ -318,7 +318,7 @@ TEST_F(UIEventsGpuTest, ACameraCanvasIsHitAtItsPlaneBehindNoNearerCollider)
     };
     ASSERT_EQ(hitsOf(BlockingKinds::None), 1) << "the graphic under the pointer";
     EXPECT_EQ(NameOf((*results)[1]), "target");
-    EXPECT_NEAR((*results)[1].Distance, 100.0f - UIGpuCamera()->GetNear(), 1e-2f) << "from the near plane";
+    EXPECT_NEAR((*results)[1].Distance, 100.0f - UIGpuCamera()->GetNearClipPlane(), 1e-2f) << "from the near plane";
     EXPECT_EQ((*results)[1].Index, 1.0f);
     EXPECT_EQ(hitsOf(BlockingKinds::Colliders3D), 0) << "the wall 2 units away";
     EXPECT_EQ(hitsOf(BlockingKinds::AllColliders), 0);

@@ -45,7 +45,7 @@ int32_t CameraNativesCount()
 
 // Screen cameras from index 0, texture cameras after them; a camera that no
 // longer resolves leaves null in its slot. The caller has checked the length.
-int32_t CameraNativesFill(ScriptingArrayPtr array)
+int32_t FillCameraArray(ScriptingArrayPtr array)
 {
     const CameraRegistry* registry = GetCameraRegistry();
     if (registry == nullptr)
@@ -64,12 +64,12 @@ int32_t CameraNativesFill(ScriptingArrayPtr array)
 
 float CameraGetNearClipPlane(CameraSelf self)
 {
-    return CameraNativesSelf(self).GetNear();
+    return CameraNativesSelf(self).GetNearClipPlane();
 }
 
 float CameraGetFarClipPlane(CameraSelf self)
 {
-    return CameraNativesSelf(self).GetFar();
+    return CameraNativesSelf(self).GetFarClipPlane();
 }
 
 float CameraGetOrthographicSize(CameraSelf self)
@@ -202,7 +202,7 @@ Array<VeltoEngine::Camera>* CameraGetAllCameras()
     ScriptingArrayPtr array = NewScriptArray(elementClass, static_cast<uintptr_t>(CameraNativesCount()));
     if (array == nullptr)
         return nullptr;
-    CameraNativesFill(array);
+    FillCameraArray(array);
     return static_cast<Array<VeltoEngine::Camera>*>(array);
 }
 
@@ -217,7 +217,7 @@ int32_t CameraGetAllCamerasInto(Array<VeltoEngine::Camera>* cameras)
     if (ScriptArrayLength(array) < CameraNativesCount())
         RaiseArgumentException("Passed in array to fill with cameras is to small to hold the number of cameras. Use "
                                "Camera.allCamerasCount to get the needed size.");
-    return CameraNativesFill(array);
+    return FillCameraArray(array);
 }
 
 void CameraRender(CameraSelf self)
@@ -228,7 +228,7 @@ void CameraRender(CameraSelf self)
 
 // The caller's layer mask is not read: the camera's culling and event masks
 // decide, and layer 2 ("Ignore Raycast") never answers.
-VeltoEngine::GameObject* CameraNativesRaycast(CameraSelf self, VeltoEngine::Ray* ray, float distance, IRaycast* physics)
+VeltoEngine::GameObject* CameraRaycast(CameraSelf self, VeltoEngine::Ray* ray, float distance, IRaycast* physics)
 {
     ::Camera& camera = CameraNativesSelf(self);
     const VeltoEngine::Ray& input = *RequireNonNull(ray);
@@ -251,13 +251,13 @@ VeltoEngine::GameObject* CameraNativesRaycast(CameraSelf self, VeltoEngine::Ray*
 
 VeltoEngine::GameObject* CameraRaycastTry(CameraSelf self, VeltoEngine::Ray* ray, float distance, int32_t)
 {
-    return CameraNativesRaycast(self, ray, distance, ModuleRegistry::Raycast());
+    return CameraRaycast(self, ray, distance, ModuleRegistry::Raycast());
 }
 
 // No 2D physics registers a query interface in this player.
 VeltoEngine::GameObject* CameraRaycastTry2D(CameraSelf self, VeltoEngine::Ray* ray, float distance, int32_t)
 {
-    return CameraNativesRaycast(self, ray, distance, nullptr);
+    return CameraRaycast(self, ray, distance, nullptr);
 }
 } // namespace
 

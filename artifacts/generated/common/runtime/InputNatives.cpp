@@ -147,12 +147,12 @@ void InputGetTouch(int32_t index, void* touch)
 
 void InputSetMultiTouchEnabled(int32_t enabled)
 {
-    ShellViewServiceSlot().Get().SetMultipleTouchEnabled(ScriptBoolean(enabled));
+    TouchTable::SetMultiTouchEnabled(ScriptBoolean(enabled));
 }
 
 int32_t InputGetDeviceOrientation()
 {
-    return ShellViewServiceSlot().Get().DeviceOrientation();
+    return ShellViewServiceSlot().Get().GetDeviceOrientation();
 }
 
 int32_t InputGetImeCompositionMode()

@@ -394,7 +394,7 @@ PlayableParameterKey PlayableParameterKeyOfHash(int32_t hash)
 }
 
 template <typename Operation>
-void PlayableParameterAccess(ScriptHandle* handle, const PlayableParameterKey& key, Operation&& operation)
+void ParameterAccess(ScriptHandle* handle, const PlayableParameterKey& key, Operation&& operation)
 {
     AnimatorControllerPlayable* playable = ControllerPlayableOf(handle);
     if (playable == nullptr)
@@ -408,70 +408,70 @@ void PlayableParameterAccess(ScriptHandle* handle, const PlayableParameterKey& k
 
 void PlayableParameterSetFloat(ScriptHandle* handle, const PlayableParameterKey& key, float value)
 {
-    PlayableParameterAccess(
-        handle, key, [&](AnimatorControllerPlayable& playable, uint32_t id) { return playable.SetFloat(id, value); });
+    ParameterAccess(handle, key,
+                    [&](AnimatorControllerPlayable& playable, uint32_t id) { return playable.SetFloat(id, value); });
 }
 
 float PlayableParameterGetFloat(ScriptHandle* handle, const PlayableParameterKey& key)
 {
     float value = 0.0f;
-    PlayableParameterAccess(
-        handle, key, [&](AnimatorControllerPlayable& playable, uint32_t id) { return playable.GetFloat(id, value); });
+    ParameterAccess(handle, key,
+                    [&](AnimatorControllerPlayable& playable, uint32_t id) { return playable.GetFloat(id, value); });
     return value;
 }
 
 void PlayableParameterSetInteger(ScriptHandle* handle, const PlayableParameterKey& key, int32_t value)
 {
-    PlayableParameterAccess(
-        handle, key, [&](AnimatorControllerPlayable& playable, uint32_t id) { return playable.SetInteger(id, value); });
+    ParameterAccess(handle, key,
+                    [&](AnimatorControllerPlayable& playable, uint32_t id) { return playable.SetInteger(id, value); });
 }
 
 int32_t PlayableParameterGetInteger(ScriptHandle* handle, const PlayableParameterKey& key)
 {
     int32_t value = 0;
-    PlayableParameterAccess(
-        handle, key, [&](AnimatorControllerPlayable& playable, uint32_t id) { return playable.GetInteger(id, value); });
+    ParameterAccess(handle, key,
+                    [&](AnimatorControllerPlayable& playable, uint32_t id) { return playable.GetInteger(id, value); });
     return value;
 }
 
 void PlayableParameterSetBool(ScriptHandle* handle, const PlayableParameterKey& key, int32_t value)
 {
-    PlayableParameterAccess(handle, key,
-                            [&](AnimatorControllerPlayable& playable, uint32_t id)
-                            { return playable.SetBool(id, ScriptBoolean(value)); });
+    ParameterAccess(handle, key,
+                    [&](AnimatorControllerPlayable& playable, uint32_t id)
+                    { return playable.SetBool(id, ScriptBoolean(value)); });
 }
 
 int32_t PlayableParameterGetBool(ScriptHandle* handle, const PlayableParameterKey& key)
 {
     bool value = false;
-    PlayableParameterAccess(
-        handle, key, [&](AnimatorControllerPlayable& playable, uint32_t id) { return playable.GetBool(id, value); });
+    ParameterAccess(handle, key,
+                    [&](AnimatorControllerPlayable& playable, uint32_t id) { return playable.GetBool(id, value); });
     return ScriptBooleanResult(value);
 }
 
 void PlayableParameterSetTrigger(ScriptHandle* handle, const PlayableParameterKey& key)
 {
-    PlayableParameterAccess(handle, key,
-                            [](AnimatorControllerPlayable& playable, uint32_t id) { return playable.SetTrigger(id); });
+    ParameterAccess(handle, key,
+                    [](AnimatorControllerPlayable& playable, uint32_t id) { return playable.SetTrigger(id); });
 }
 
 void PlayableParameterResetTrigger(ScriptHandle* handle, const PlayableParameterKey& key)
 {
-    PlayableParameterAccess(
-        handle, key, [](AnimatorControllerPlayable& playable, uint32_t id) { return playable.ResetTrigger(id); });
+    ParameterAccess(handle, key,
+                    [](AnimatorControllerPlayable& playable, uint32_t id) { return playable.ResetTrigger(id); });
 }
 
 // 16 answers true and 1 false; any other status is reported and answers false.
 int32_t PlayableParameterIsControlledByCurve(ScriptHandle* handle, const PlayableParameterKey& key)
 {
     bool controlled = false;
-    PlayableParameterAccess(handle, key,
-                            [&](AnimatorControllerPlayable& playable, uint32_t id)
-                            {
-                                const int32_t status = playable.IsParameterControlledByCurve(id);
-                                controlled = status == kParameterIsControlledByCurve;
-                                return controlled ? kParameterSucceeded : status;
-                            });
+    ParameterAccess(handle, key,
+                    [&](AnimatorControllerPlayable& playable, uint32_t id)
+                    {
+                        const int32_t status = playable.IsParameterControlledByCurve(id);
+                        controlled = status == kParameterIsControlledByCurve;
+                        return controlled ? kParameterSucceeded : status;
+                    });
     return ScriptBooleanResult(controlled);
 }
 

@@ -81,7 +81,7 @@ VeltoEngine::ScriptableObject* ScriptAssetNativesInstanceOf(ScriptingClassPtr kl
     return WrapperAs<VeltoEngine::ScriptableObject>(wrapper);
 }
 
-VeltoEngine::ScriptableObject* ScriptableObjectCreateInstance(ScriptingStringPtr className)
+VeltoEngine::ScriptableObject* CreateScriptableObjectByName(ScriptingStringPtr className)
 {
     const core::string name = ScriptStringToEngineString(className);
     ScriptingClassPtr klass = ScriptAssetNativesFindClass(name);
@@ -109,7 +109,7 @@ VeltoEngine::ScriptableObject* ScriptableObjectCreateInstance(ScriptingStringPtr
     return ScriptAssetNativesInstanceOf(klass);
 }
 
-VeltoEngine::ScriptableObject* ScriptableObjectCreateInstanceFromType(System::Type* type)
+VeltoEngine::ScriptableObject* CreateScriptableObjectFromType(System::Type* type)
 {
     ScriptingClassPtr klass = type != nullptr ? ClassFromSystemType(type) : nullptr;
     if (klass == nullptr || !ScriptAssetNativesDerivesFromScriptableObject(klass) || ClassIsAbstract(klass))
@@ -117,7 +117,7 @@ VeltoEngine::ScriptableObject* ScriptableObjectCreateInstanceFromType(System::Ty
     return ScriptAssetNativesInstanceOf(klass);
 }
 
-void ScriptableObjectInternalCreateScriptableObject(VeltoEngine::ScriptableObject* self)
+void WarnScriptableObjectNew(VeltoEngine::ScriptableObject* self)
 {
     if (self == nullptr || self->m_CachedPtr != nullptr)
         return;
@@ -135,9 +135,9 @@ void ScriptableObjectInternalCreateScriptableObject(VeltoEngine::ScriptableObjec
 void RegisterScriptableObjectNatives()
 {
     RegisterEngineNative("VeltoEngine.ScriptableObject::CreateInstance", "System.String",
-                         &ScriptableObjectCreateInstance);
+                         &CreateScriptableObjectByName);
     RegisterEngineNative("VeltoEngine.ScriptableObject::CreateInstanceFromType", "System.Type",
-                         &ScriptableObjectCreateInstanceFromType);
+                         &CreateScriptableObjectFromType);
     RegisterEngineNative("VeltoEngine.ScriptableObject::Internal_CreateScriptableObject",
-                         "VeltoEngine.ScriptableObject", &ScriptableObjectInternalCreateScriptableObject);
+                         "VeltoEngine.ScriptableObject", &WarnScriptableObjectNew);
 }

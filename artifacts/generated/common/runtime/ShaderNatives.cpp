@@ -49,7 +49,7 @@ int32_t ShaderGetIsSupported(ScriptShader self)
     return ScriptBooleanResult(NativeObjectOrThrow<::Shader>(self)->IsSupported());
 }
 
-int32_t ShaderPropertyToID(ScriptingStringPtr name)
+int32_t PropertyNameToID(ScriptingStringPtr name)
 {
     if (name == nullptr)
         return -1;
@@ -155,7 +155,7 @@ void RegisterShaderNatives()
 {
     RegisterEngineNative("VeltoEngine.Shader::Find", "System.String", &ShaderFind);
     RegisterEngineNative("VeltoEngine.Shader::get_isSupported", "", &ShaderGetIsSupported);
-    RegisterEngineNative("VeltoEngine.Shader::PropertyToID", "System.String", &ShaderPropertyToID);
+    RegisterEngineNative("VeltoEngine.Shader::PropertyToID", "System.String", &PropertyNameToID);
     RegisterEngineNative("VeltoEngine.Material::get_shader", "", &MaterialGetShader);
     RegisterEngineNative("VeltoEngine.Material::set_shader", "VeltoEngine.Shader", &MaterialSetShader);
     RegisterEngineNative("VeltoEngine.Material::SetIntImpl", "System.Int32,System.Int32", &MaterialSetIntImpl);

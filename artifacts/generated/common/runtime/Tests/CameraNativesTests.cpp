@@ -247,7 +247,7 @@ TEST_F(CameraNativesTest, PointConversionsOfAnOrthographicCamera)
     const VeltoEngine::Ray far = wrapper->ScreenPointToRay(VeltoEngine::Vector3(75.0f, 25.0f, 500.0f));
     EXPECT_EQ(std::memcmp(&near, &far, sizeof(near)), 0);
     EXPECT_NEAR(near.m_Origin.x, 5.0f, 1e-4f);
-    EXPECT_NEAR(near.m_Origin.z, camera.GetNear(), 1e-4f);
+    EXPECT_NEAR(near.m_Origin.z, camera.GetNearClipPlane(), 1e-4f);
     EXPECT_NEAR(near.m_Direction.z, 1.0f, 1e-6f);
 }
 
