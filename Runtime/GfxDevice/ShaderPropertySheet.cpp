@@ -268,10 +268,10 @@ void ShaderPropertySheet::ComputeHashes()
         m_ContentHash = m_LayoutHash = 0;
         return;
     }
-    uint32_t h = XxHash32(m_Names.data(), m_Names.size() * 4, 0x8F37154Bu);
-    h = XxHash32(m_Descriptors.data(), m_Descriptors.size() * 4, h);
+    uint32_t h = ComputeXxHash32(m_Names.data(), m_Names.size() * 4, 0x8F37154Bu);
+    h = ComputeXxHash32(m_Descriptors.data(), m_Descriptors.size() * 4, h);
     m_LayoutHash = h;
-    m_ContentHash = XxHash32(m_Data.data(), m_Data.size(), h);
+    m_ContentHash = ComputeXxHash32(m_Data.data(), m_Data.size(), h);
 }
 
 namespace
