@@ -201,7 +201,7 @@ bool RenderSkyboxEnvironment(int32_t res, float* output, const RenderSettings& s
     RenderTexture* target = pool->GetTemporary(spec);
     if (target == nullptr)
         return finish(false);
-    const bool gammaEncoded = (spec.flags & kRTFlagSRGB) != 0 || QueryActiveColorSpace() != 1;
+    const bool gammaEncoded = (spec.flags & kSRGB) != 0 || QueryActiveColorSpace() != 1;
     // Six passes are the six faces of the cube; their order is +z, −z, +x,
     // −x, +y, −y.
     static const int32_t kPassOfFace[6] = {2, 3, 4, 5, 0, 1};

@@ -140,7 +140,7 @@ bool RenderMetaPassFrame(int32_t mode, const MetaPassRendererList& renderers, in
     spec.height = image.GetHeight();
     spec.depthFormat = 0;
     spec.colorFormat = kRTFormatARGB32;
-    spec.flags = linear ? 0u : uint32_t(kRTFlagSRGB);
+    spec.flags = linear ? 0u : uint32_t(kSRGB);
     RenderTexture* target = pool->GetTemporary(spec);
     if (target == nullptr)
         return false;

@@ -228,6 +228,33 @@ void ShaderPropertySheet::SetVector(FastPropertyName name, const float value[4],
     std::memcpy(m_Data.data() + OffsetAt(index), stored, 16);
 }
 
+void ShaderPropertySheet::SetVectorComponent(FastPropertyName name, int32_t component, const float defaultValue[4],
+                                             uint32_t flags, float value)
+{
+    if (component < 0 || component > 3)
+        return;
+    const bool linear = SheetProjectIsLinear();
+    float stored[4];
+    const int32_t existing = FindProperty(name, kShaderPropVector);
+    if (existing >= 0)
+        std::memcpy(stored, m_Data.data() + OffsetAt(existing), 16);
+    else
+    {
+        for (int32_t c = 0; c < 4; ++c)
+            stored[c] = (flags & 1) != 0 && linear && c < 3 ? GammaToLinearSpace(defaultValue[c]) : defaultValue[c];
+    }
+    const int32_t index = FindOrAddProperty(name, kShaderPropVector, 1, flags);
+    if (index < 0)
+        return;
+    if ((flags & 1) != 0)
+        m_Descriptors[index] |= kSheetGammaBit;
+    // Alpha is never gamma-encoded, as in SetVector.
+    if ((m_Descriptors[index] & kSheetGammaBit) != 0 && linear && component < 3)
+        value = GammaToLinearSpace(value);
+    stored[component] = value;
+    std::memcpy(m_Data.data() + OffsetAt(index), stored, 16);
+}
+
 void ShaderPropertySheet::SetMatrix(FastPropertyName name, const Matrix4x4f& value, uint32_t flags)
 {
     const int32_t index = FindOrAddProperty(name, kShaderPropMatrix, 1, flags);
@@ -268,10 +295,10 @@ void ShaderPropertySheet::ComputeHashes()
         m_ContentHash = m_LayoutHash = 0;
         return;
     }
-    uint32_t h = XxHash32(m_Names.data(), m_Names.size() * 4, 0x8F37154Bu);
-    h = XxHash32(m_Descriptors.data(), m_Descriptors.size() * 4, h);
+    uint32_t h = ComputeXxHash32(m_Names.data(), m_Names.size() * 4, 0x8F37154Bu);
+    h = ComputeXxHash32(m_Descriptors.data(), m_Descriptors.size() * 4, h);
     m_LayoutHash = h;
-    m_ContentHash = XxHash32(m_Data.data(), m_Data.size(), h);
+    m_ContentHash = ComputeXxHash32(m_Data.data(), m_Data.size(), h);
 }
 
 namespace

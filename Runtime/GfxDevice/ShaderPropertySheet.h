@@ -96,6 +96,11 @@ public:
 
     void SetFloat(FastPropertyName name, uint32_t flags, float value);
     void SetVector(FastPropertyName name, const float value[4], uint32_t flags);
+    // Writes one component (0..3) of a vector: the others keep their stored
+    // values, or start from defaultValue (a colour when flags bit 0 is set)
+    // when the sheet has no such vector. An out-of-range component is ignored.
+    void SetVectorComponent(FastPropertyName name, int32_t component, const float defaultValue[4], uint32_t flags,
+                            float value);
     void SetMatrix(FastPropertyName name, const Matrix4x4f& value, uint32_t flags);
     void SetBuffer(FastPropertyName name, int32_t handle, uint32_t flags);
     // Copies count elements (zeros without a source); answers the index or -1.

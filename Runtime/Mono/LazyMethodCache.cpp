@@ -21,7 +21,7 @@ void ClearLazyMethodCacheCallback()
 
 uint32_t ScriptMethodNameHash(const char* name)
 {
-    return XxHash32(name, name != nullptr ? std::strlen(name) : 0, kLazyMethodCacheSeed);
+    return ComputeXxHash32(name, name != nullptr ? std::strlen(name) : 0, kLazyMethodCacheSeed);
 }
 
 LazyMethodCache::LazyMethodCache()
@@ -49,7 +49,7 @@ void LazyMethodCache::Allocate(size_t bucketCount)
 
 size_t LazyMethodCache::StartBucket(const Key& key) const
 {
-    return XxHash32(&key, sizeof(key), kLazyMethodCacheSeed) & (m_BucketCount - 1);
+    return ComputeXxHash32(&key, sizeof(key), kLazyMethodCacheSeed) & (m_BucketCount - 1);
 }
 
 bool LazyMethodCache::Find(ScriptingClassPtr klass, uint32_t nameHash, Entry& out) const

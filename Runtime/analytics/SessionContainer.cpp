@@ -175,7 +175,7 @@ core::string SessionContainer::MakeFolderName(uint64_t id, const core::string& h
 {
     char name[64];
     std::snprintf(name, sizeof(name), "%llu.%08x", static_cast<unsigned long long>(id),
-                  XxHash32(header.data(), header.size(), kFolderHashSeed));
+                  ComputeXxHash32(header.data(), header.size(), kFolderHashSeed));
     return core::string(name, kMemCloudService);
 }
 

@@ -47,9 +47,9 @@ struct AnimationBindingKeyHash
 
 int32_t AnimationBindingHash(const core::string& path, const core::string& attribute)
 {
-    uint32_t hash = XxHash32(path.data(), path.size(), kAnimationBindingHashSeed) ^
+    uint32_t hash = ComputeXxHash32(path.data(), path.size(), kAnimationBindingHashSeed) ^
                     uint32_t(kAnimationTransformClassID) ^
-                    XxHash32(attribute.data(), attribute.size(), kAnimationBindingHashSeed);
+                    ComputeXxHash32(attribute.data(), attribute.size(), kAnimationBindingHashSeed);
     if (hash == 0 || hash == 1)
         hash = 2;
     return int32_t(hash);

@@ -40,7 +40,7 @@ public:
         info.colorFormat = spec.colorFormat;
         info.depthFormat = spec.depthFormat;
         info.antiAliasing = spec.antiAliasing;
-        info.sRGB = (spec.flags & kRTFlagSRGB) != 0;
+        info.sRGB = (spec.flags & kSRGB) != 0;
         info.dimension = spec.dimension;
         info.textureID = static_cast<int32_t>(texture->GetTextureID());
         return true;
@@ -66,7 +66,7 @@ public:
         spec.flags = desc.flags;
         // Linear read/write stores the values as they are.
         if (desc.readWrite == 1)
-            spec.flags &= ~static_cast<uint32_t>(kRTFlagSRGB);
+            spec.flags &= ~static_cast<uint32_t>(kSRGB);
         RenderTexture* texture = pool->GetTemporary(spec);
         if (texture == nullptr)
             return 0;

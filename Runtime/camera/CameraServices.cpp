@@ -175,7 +175,9 @@ public:
     }
     // No block names a light: nothing to set.
     void SetForwardBaseLights(const ForwardLightBlock&, DynamicPropertySheet&, KeywordBitSet&) override {}
-    void SetForwardAddLight(const ForwardLightBlock&, int32_t, DynamicPropertySheet&, KeywordBitSet&) override {}
+    void SetupForwardAdditionalLight(const ForwardLightBlock&, int32_t, DynamicPropertySheet&, KeywordBitSet&) override
+    {
+    }
     void SetVertexLitLights(const ForwardLightBlock&, const Matrix4x4f&, DynamicPropertySheet&, KeywordBitSet&) override
     {
     }

@@ -61,7 +61,7 @@ void DestroyPathMaterial(Material*& slot)
     slot = nullptr;
 }
 
-struct DeferredDrawScratch : DeviceJobRecord
+struct DeferredRenderLoopScratch : DeviceJobRecord
 {
     PassApplyContext passContext;
     const DeferredDrawList* list = nullptr;
@@ -119,7 +119,7 @@ uint32_t DeferredNodeLightmaps(const RenderNode& node)
 
 void DeferredDrawJob(DeviceJobRecord* record, void*)
 {
-    auto& scratch = *static_cast<DeferredDrawScratch*>(record);
+    auto& scratch = *static_cast<DeferredRenderLoopScratch*>(record);
     const DeferredDrawList& list = *scratch.list;
     RenderNodeQueue& nodes = *list.context->nodes;
     PassApplyContext& pass = scratch.passContext;
@@ -217,7 +217,7 @@ void ClearDeferredLightKeywords(KeywordBitSet& keywords)
 // The light's keywords and cookie ("_LightTexture0", read through
 // velto_WorldToLight: a 2D texture for directional and spot lights, a cube
 // for point lights; "_LightCookie" 1 when there is one).
-void SetDeferredLightCookie(const DeferredLightRecord& light, Material& material, KeywordBitSet& keywords)
+void SetLightCookie(const DeferredLightRecord& light, Material& material, KeywordBitSet& keywords)
 {
     Texture* cookie = light.cookie != 0 ? ObjectCast<Texture>(FindInstanceIDInMemory(light.cookie)) : nullptr;
     ClearDeferredLightKeywords(keywords);
@@ -318,11 +318,11 @@ void DrawDeferredObjects(const DeferredDrawList& list)
                                               kDeferredDrawJobs, kDeferredMinObjectsPerJob);
     if (chunks.empty())
         return;
-    std::vector<DeferredDrawScratch> scratches(chunks.size());
+    std::vector<DeferredRenderLoopScratch> scratches(chunks.size());
     std::vector<DeviceJobRecord*> records;
     for (size_t c = 0; c < chunks.size(); ++c)
     {
-        DeferredDrawScratch& scratch = scratches[c];
+        DeferredRenderLoopScratch& scratch = scratches[c];
         if (global != nullptr)
             scratch.passContext.CopyFrom(*global);
         scratch.list = &list;
@@ -816,7 +816,7 @@ void RenderDeferredLights(RenderLoopContext& context, const std::vector<Deferred
         if (FindBuiltinMatrix("velto_WorldToLight", worldToLightIndex))
             device->GetBuiltinState().matrices[worldToLightIndex] = worldToLight;
         material.SetFloat(FastPropertyName("_LightType"), static_cast<float>(light.type));
-        SetDeferredLightCookie(light, material, global->keywords);
+        SetLightCookie(light, material, global->keywords);
         material.SetFloat(FastPropertyName("_LightAsQuad"), plan.asQuad ? 1.0f : 0.0f);
         Mesh* proxy = nullptr;
         const DeviceRasterState* raster = quadRaster;

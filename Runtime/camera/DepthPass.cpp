@@ -146,7 +146,7 @@ using DepthPassData = PassData<DepthPassEntry>;
 using ReplacementPassData = PassData<ReplacementPassEntry>;
 
 template <typename TEntry>
-struct PassScratch : DeviceJobRecord
+struct DepthOrReplacementPassScratch : DeviceJobRecord
 {
     PassApplyContext context;
     PassData<TEntry>* pass = nullptr;
@@ -157,7 +157,7 @@ struct PassScratch : DeviceJobRecord
 template <typename TEntry>
 void ReleaseScratch(DeviceJobRecord* record)
 {
-    auto* scratch = static_cast<PassScratch<TEntry>*>(record);
+    auto* scratch = static_cast<DepthOrReplacementPassScratch<TEntry>*>(record);
     scratch->device = nullptr;
     if (scratch->pass != nullptr)
         scratch->pass->UnrefAndDelete();
@@ -178,7 +178,7 @@ void SortReplacementEntries(void* data)
 
 void DepthDrawJob(DeviceJobRecord* record, void*)
 {
-    auto& scratch = *static_cast<PassScratch<DepthPassEntry>*>(record);
+    auto& scratch = *static_cast<DepthOrReplacementPassScratch<DepthPassEntry>*>(record);
     DepthPassData& pass = *scratch.pass;
     RenderNodeQueue& nodes = pass.scene->nodes;
     PassApplyContext& context = scratch.context;
@@ -234,7 +234,7 @@ void DepthDrawJob(DeviceJobRecord* record, void*)
 
 void ReplacementDrawJob(DeviceJobRecord* record, void*)
 {
-    auto& scratch = *static_cast<PassScratch<ReplacementPassEntry>*>(record);
+    auto& scratch = *static_cast<DepthOrReplacementPassScratch<ReplacementPassEntry>*>(record);
     ReplacementPassData& pass = *scratch.pass;
     RenderNodeQueue& nodes = pass.scene->nodes;
     PassApplyContext& context = scratch.context;
@@ -287,11 +287,11 @@ void RunPass(PassData<TEntry>* pass, JobFunction sort, DeviceJobFunction draw, c
     SubmitJob(pass->sortJob, sort, pass, 0);
     // This device renders on one thread.
     const auto ranges = SplitPassEntries(n, 1);
-    std::vector<PassScratch<TEntry>> scratches(ranges.size());
+    std::vector<DepthOrReplacementPassScratch<TEntry>> scratches(ranges.size());
     std::vector<DeviceJobRecord*> records;
     for (size_t i = 0; i < ranges.size(); ++i)
     {
-        PassScratch<TEntry>& scratch = scratches[i];
+        DepthOrReplacementPassScratch<TEntry>& scratch = scratches[i];
         scratch.context.CopyFrom(context);
         scratch.first = ranges[i].first;
         scratch.count = ranges[i].second;

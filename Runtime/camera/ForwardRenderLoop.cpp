@@ -105,7 +105,7 @@ int32_t CompareForwardBatchingKeys(const ForwardDrawItem& a, const ForwardDrawIt
 
 // ---- Draw jobs ----
 
-struct ForwardDrawScratch : DeviceJobRecord
+struct ForwardShaderRenderLoopScratch : DeviceJobRecord
 {
     PassApplyContext passContext;
     ForwardShaderRenderLoop* loop = nullptr;
@@ -131,7 +131,7 @@ void RunCallbackNode(RenderNodeQueue& nodes, uint32_t index, PassApplyContext& c
 
 void ForwardDrawJob(DeviceJobRecord* record, void*)
 {
-    auto& scratch = *static_cast<ForwardDrawScratch*>(record);
+    auto& scratch = *static_cast<ForwardShaderRenderLoopScratch*>(record);
     ForwardShaderRenderLoop& loop = *scratch.loop;
     RenderLoopContext& context = *loop.context;
     RenderNodeQueue& nodes = *context.nodes;
@@ -270,7 +270,7 @@ void ForwardDrawJob(DeviceJobRecord* record, void*)
             for (int32_t light = 0; light < block.perPixelLightCount; ++light)
             {
                 batcher.Flush(0);
-                lights.SetForwardAddLight(block, light, batcher.PerDrawProperties(), pass.keywords);
+                lights.SetupForwardAdditionalLight(block, light, batcher.PerDrawProperties(), pass.keywords);
                 const void* lightRecord = block.lights[static_cast<size_t>(light)];
                 if (GfxDevice* device = batcher.GetDevice())
                     ambientLighting.SetupLightShadowMask(loop.lightmaps, node, lightRecord, kForwardShadowMaskMixing,
@@ -598,10 +598,10 @@ void RenderForwardObjects(RenderLoopContext& context, const dynamic_array<Render
     // device renders in one job too.
     const uint32_t jobCount = 1;
     const uint32_t perJob = ForwardItemsPerJob(n, jobCount);
-    std::vector<ForwardDrawScratch> scratches;
+    std::vector<ForwardShaderRenderLoopScratch> scratches;
     for (uint32_t first = 0; first < n || scratches.empty(); first += perJob)
     {
-        ForwardDrawScratch scratch;
+        ForwardShaderRenderLoopScratch scratch;
         scratch.passContext.CopyFrom(passContext);
         scratch.loop = &loop;
         scratch.firstItem = std::min(first, n);
@@ -640,7 +640,7 @@ void RenderForwardObjects(RenderLoopContext& context, const dynamic_array<Render
         }
     }
     std::vector<DeviceJobRecord*> records;
-    for (ForwardDrawScratch& scratch : scratches)
+    for (ForwardShaderRenderLoopScratch& scratch : scratches)
         records.push_back(&scratch);
     IAmbientLightingService& ambientLighting = AmbientLightingServiceSlot().Get();
     loop.lightmaps = ambientLighting.AcquireLightmaps();

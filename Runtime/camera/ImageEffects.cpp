@@ -147,6 +147,20 @@ DeviceMatrixScope::~DeviceMatrixScope()
     m_Device.UpdateViewProjectionMatrices();
 }
 
+DeviceViewProjectionScope::DeviceViewProjectionScope(GfxDevice& device)
+    : m_Device(device)
+    , m_View(device.GetViewMatrix())
+    , m_Projection(device.GetProjectionMatrix())
+{
+}
+
+DeviceViewProjectionScope::~DeviceViewProjectionScope()
+{
+    m_Device.StoreProjection(m_Projection);
+    m_Device.StoreViewTransform(m_View);
+    m_Device.UpdateViewProjectionMatrices();
+}
+
 void LoadUnitOrthoProjection(GfxDevice& device, float nearPlane, float farPlane)
 {
     Matrix4x4f projection;

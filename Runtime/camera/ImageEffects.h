@@ -78,6 +78,22 @@ private:
     Matrix4x4f m_Projection;
 };
 
+// DeviceMatrixScope without the world matrix: for draws that change only
+// the camera matrices.
+class DeviceViewProjectionScope
+{
+public:
+    explicit DeviceViewProjectionScope(GfxDevice& device);
+    ~DeviceViewProjectionScope();
+    DeviceViewProjectionScope(const DeviceViewProjectionScope&) = delete;
+    DeviceViewProjectionScope& operator=(const DeviceViewProjectionScope&) = delete;
+
+private:
+    GfxDevice& m_Device;
+    Matrix4x4f m_View;
+    Matrix4x4f m_Projection;
+};
+
 void LoadUnitOrthoProjection(GfxDevice& device, float nearPlane, float farPlane);
 void LoadPixelOrthoProjection(const Rectf& rect, GfxDevice& device, bool resetView);
 void SetViewportFromRect(GfxDevice& device, const Rectf& rect);

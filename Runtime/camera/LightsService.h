@@ -55,8 +55,8 @@ public:
     // (0-based among the block's per-pixel lights), and the vertex-lit path.
     virtual void SetForwardBaseLights(const ForwardLightBlock& block, DynamicPropertySheet& sheet,
                                       KeywordBitSet& keywords) = 0;
-    virtual void SetForwardAddLight(const ForwardLightBlock& block, int32_t pixelLight, DynamicPropertySheet& sheet,
-                                    KeywordBitSet& keywords) = 0;
+    virtual void SetupForwardAdditionalLight(const ForwardLightBlock& block, int32_t pixelLight,
+                                             DynamicPropertySheet& sheet, KeywordBitSet& keywords) = 0;
     virtual void SetVertexLitLights(const ForwardLightBlock& block, const Matrix4x4f& worldToView,
                                     DynamicPropertySheet& sheet, KeywordBitSet& keywords) = 0;
     // The scissor of the additive draw of a per-pixel light: around the

@@ -88,16 +88,16 @@ uint32_t FloatBits(float value)
     return bits;
 }
 
-struct MotionVectorDrawScratch : DeviceJobRecord
+struct MotionVectorRenderLoopScratch : DeviceJobRecord
 {
     MotionVectorRenderLoop* loop = nullptr;
     uint32_t first = 0;
     uint32_t end = 0;
 };
 
-void RunMotionVectorDrawJob(DeviceJobRecord* record, void*)
+void MotionVectorDrawJob(DeviceJobRecord* record, void*)
 {
-    auto& scratch = *static_cast<MotionVectorDrawScratch*>(record);
+    auto& scratch = *static_cast<MotionVectorRenderLoopScratch*>(record);
     DrawMotionVectorItems(*scratch.loop, scratch.first, scratch.end);
 }
 
@@ -304,8 +304,7 @@ void RenderMotionVectors(RenderLoopContext& context)
 
     // The camera's own motion, over the whole texture.
     {
-        const Matrix4x4f savedProjection = device->GetProjectionMatrix();
-        const Matrix4x4f savedView = device->GetViewMatrix();
+        const DeviceViewProjectionScope matrices(*device);
         LoadUnitOrthoProjection(*device, 0.0f, camera->GetFarClipPlane());
         static const FastPropertyName kPreviousVP("_PreviousVP");
         static const FastPropertyName kNonJitteredVP("_NonJitteredVP");
@@ -316,9 +315,6 @@ void RenderMotionVectors(RenderLoopContext& context)
             const uint32_t channels = material->ApplyPass(cameraPass, *global);
             CameraRenderTextures().DrawFullScreenQuad(*device, channels, Rectf(0.0f, 0.0f, 1.0f, 1.0f), false);
         }
-        device->StoreProjection(savedProjection);
-        device->StoreViewTransform(savedView);
-        device->UpdateViewProjectionMatrices();
     }
 
     // The objects' own motion.
@@ -334,19 +330,19 @@ void RenderMotionVectors(RenderLoopContext& context)
         const uint32_t n = static_cast<uint32_t>(loop.items.size());
         const uint32_t workers = std::max<uint32_t>(1u, static_cast<uint32_t>(GetJobWorkerCount()));
         const uint32_t perJob = std::max(kMotionVectorItemsPerJobMinimum, n / workers + 1);
-        std::vector<MotionVectorDrawScratch> scratches;
+        std::vector<MotionVectorRenderLoopScratch> scratches;
         for (uint32_t first = 0; first < n; first += perJob)
         {
-            MotionVectorDrawScratch& scratch = scratches.emplace_back();
+            MotionVectorRenderLoopScratch& scratch = scratches.emplace_back();
             scratch.device = device;
             scratch.loop = &loop;
             scratch.first = first;
             scratch.end = std::min(first + perJob, n);
         }
         std::vector<DeviceJobRecord*> records;
-        for (MotionVectorDrawScratch& scratch : scratches)
+        for (MotionVectorRenderLoopScratch& scratch : scratches)
             records.push_back(&scratch);
-        device->RunJobsWithDevice(static_cast<int32_t>(records.size()), &RunMotionVectorDrawJob, records.data(), &loop,
+        device->RunJobsWithDevice(static_cast<int32_t>(records.size()), &MotionVectorDrawJob, records.data(), &loop,
                                   nullptr);
         device->StoreViewTransform(context.worldToCamera);
     }

@@ -135,7 +135,7 @@ bool CubemapBlend(Texture* a, Texture* b, RenderTexture* destination, float fact
     {
         CubeFaceBox box(*device);
         const RenderTextureSpec& spec = destination->GetSpec();
-        const bool oneMip = (spec.flags & kRTFlagMipMap) == 0 || (spec.flags & kRTFlagGenerateMips) != 0;
+        const bool oneMip = (spec.flags & kMipMap) == 0 || (spec.flags & kGenerateMips) != 0;
         for (int32_t mip = 0; WidthAt(spec.width, static_cast<uint64_t>(mip)) > 0; ++mip)
         {
             for (int32_t face = 0; face < 6; ++face)

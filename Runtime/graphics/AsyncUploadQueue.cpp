@@ -99,61 +99,68 @@ bool AsyncUploadIsPowerOfTwo(int32_t v)
     return (v & (v - 1)) == 0;
 }
 
+// One level of one image of a device-sized copy: block rows copied with
+// their padding (decompress set and a compressed target), else a conversion
+// through the blitter (scaled when decompress is clear).
+void PrepareRequestLevel(const AsyncUploadRequest& request, const AsyncUploadImage& image, int32_t i, int32_t level,
+                         bool decompress)
+{
+    const TextureFormat format = static_cast<TextureFormat>(request.format);
+    const int32_t w = image.width >> level > 0 ? image.width >> level : 1;
+    const int32_t h = image.height >> level > 0 ? image.height >> level : 1;
+    const TextureFormat target = static_cast<TextureFormat>(image.format);
+    uint8_t* destination = image.data + static_cast<uint64_t>(i) * image.byteSize +
+                           ComputeMipChainSize(image.width, image.height, target, level);
+    int32_t sourceLevel = FindMatchingMipLevel(request.width, request.height, w, h);
+    const int32_t sourceLevels = request.LevelCount() > 0 ? request.LevelCount() : 1;
+    if (sourceLevel > sourceLevels - 1)
+        sourceLevel = sourceLevels - 1;
+    const uint8_t* source = request.loadedData + static_cast<uint64_t>(i) * request.byteSize +
+                            ComputeMipChainSize(request.width, request.height, format, sourceLevel);
+    const int32_t sw = request.width >> sourceLevel > 0 ? request.width >> sourceLevel : 1;
+    const int32_t sh = request.height >> sourceLevel > 0 ? request.height >> sourceLevel : 1;
+    if (decompress && IsCompressedTextureFormat(target))
+    {
+        const int32_t block = GetFormatBlockSize(target);
+        if ((sw + block - 1) / block <= (w + block - 1) / block &&
+            (sh + block - 1) / block <= (h + block - 1) / block && target == format)
+            CopyCompressedImagePadded(target, source, ComputeTextureSize(sw, sh, format), sw, sh, destination,
+                                      ComputeTextureSize(w, h, target), w, h, true);
+        return;
+    }
+    const ImageView view(w, h, w * GetBytesPerPixel(target), target, destination);
+    ImageBuffer decoded;
+    ImageView from;
+    if (IsCompressedTextureFormat(format))
+    {
+        const int32_t pw = (sw + 3) / 4 * 4;
+        const int32_t ph = (sh + 3) / 4 * 4;
+        decoded.Reformat(pw, ph, TextureFormat::RGBA32, true);
+        if (!SoftwareTextureDecompressor(format, TextureFormat::RGBA32, sw, sh, source,
+                                         static_cast<size_t>(ComputeTextureSize(sw, sh, format)), pw, ph,
+                                         decoded.GetData()))
+            return;
+        from = ImageView::GetSubImage(decoded, 0, 0, sw, sh);
+    }
+    else
+    {
+        from = ImageView(sw, sh, sw * GetBytesPerPixel(format), format, const_cast<uint8_t*>(source));
+    }
+    BlitImage(view, from, decompress ? BlitMode::Copy : BlitMode::Bilinear);
+    if (decompress)
+        ExtendImageEdges(view, sw < w ? sw : w, sh < h ? sh : h);
+}
+
 // The preparation step: device-sized copies of every image and level.
 void PrepareRequestImages(AsyncUploadRequest& request)
 {
-    const TextureFormat format = static_cast<TextureFormat>(request.format);
     auto prepare = [&](const AsyncUploadImage& image, bool decompress)
     {
         // Views over ring memory: the copies write straight into it.
         for (int32_t i = 0; i < request.imageCount; ++i)
         {
             for (int32_t level = 0; level < image.levels; ++level)
-            {
-                const int32_t w = image.width >> level > 0 ? image.width >> level : 1;
-                const int32_t h = image.height >> level > 0 ? image.height >> level : 1;
-                const TextureFormat target = static_cast<TextureFormat>(image.format);
-                uint8_t* destination = image.data + static_cast<uint64_t>(i) * image.byteSize +
-                                       ComputeMipChainSize(image.width, image.height, target, level);
-                int32_t sourceLevel = FindMatchingMipLevel(request.width, request.height, w, h);
-                const int32_t sourceLevels = request.LevelCount() > 0 ? request.LevelCount() : 1;
-                if (sourceLevel > sourceLevels - 1)
-                    sourceLevel = sourceLevels - 1;
-                const uint8_t* source = request.loadedData + static_cast<uint64_t>(i) * request.byteSize +
-                                        ComputeMipChainSize(request.width, request.height, format, sourceLevel);
-                const int32_t sw = request.width >> sourceLevel > 0 ? request.width >> sourceLevel : 1;
-                const int32_t sh = request.height >> sourceLevel > 0 ? request.height >> sourceLevel : 1;
-                if (decompress && IsCompressedTextureFormat(target))
-                {
-                    const int32_t block = GetFormatBlockSize(target);
-                    if ((sw + block - 1) / block <= (w + block - 1) / block &&
-                        (sh + block - 1) / block <= (h + block - 1) / block && target == format)
-                        CopyCompressedImagePadded(target, source, ComputeTextureSize(sw, sh, format), sw, sh,
-                                                  destination, ComputeTextureSize(w, h, target), w, h, true);
-                    continue;
-                }
-                const ImageView view(w, h, w * GetBytesPerPixel(target), target, destination);
-                ImageBuffer decoded;
-                ImageView from;
-                if (IsCompressedTextureFormat(format))
-                {
-                    const int32_t pw = (sw + 3) / 4 * 4;
-                    const int32_t ph = (sh + 3) / 4 * 4;
-                    decoded.Reformat(pw, ph, TextureFormat::RGBA32, true);
-                    if (!SoftwareTextureDecompressor(format, TextureFormat::RGBA32, sw, sh, source,
-                                                     static_cast<size_t>(ComputeTextureSize(sw, sh, format)), pw, ph,
-                                                     decoded.GetData()))
-                        continue;
-                    from = ImageView::GetSubImage(decoded, 0, 0, sw, sh);
-                }
-                else
-                {
-                    from = ImageView(sw, sh, sw * GetBytesPerPixel(format), format, const_cast<uint8_t*>(source));
-                }
-                BlitImage(view, from, decompress ? BlitMode::Copy : BlitMode::Bilinear);
-                if (decompress)
-                    ExtendImageEdges(view, sw < w ? sw : w, sh < h ? sh : h);
-            }
+                PrepareRequestLevel(request, image, i, level, decompress);
         }
     };
     if (request.LightmapFormat() != 6)

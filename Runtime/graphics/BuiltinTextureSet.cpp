@@ -259,8 +259,8 @@ void BuiltinTexUpload(Texture2D& texture, bool mips)
         texture.UploadWithoutRebuild();
 }
 
-Texture2D* BuiltinTexMake(BuiltinTexRole role, const char* name, int32_t width, int32_t height, int32_t format,
-                          BuiltinTexelFunction function, int32_t colorSpace, bool mips)
+Texture2D* MakeBuiltinTexture(BuiltinTexRole role, const char* name, int32_t width, int32_t height, int32_t format,
+                              BuiltinTexelFunction function, int32_t colorSpace, bool mips)
 {
     Texture2D* texture = BuiltinTexNew(name, width, height, format, mips, colorSpace, kBuiltinTexHideFlags);
     if (texture == nullptr)
@@ -297,7 +297,7 @@ T* BuiltinTexProduce(const char* name)
 
 // A 1 x 1 cube of one RGBA32 value (least significant byte first) on every
 // face, clamped.
-void BuiltinTexMakeCube(BuiltinTexRole role, const char* name, uint32_t value)
+void MakeBuiltinCube(BuiltinTexRole role, const char* name, uint32_t value)
 {
     auto* cube = BuiltinTexProduce<Cubemap>(name);
     if (cube == nullptr)
@@ -359,7 +359,7 @@ void BuiltinTexDitherPatterns(uint8_t out[256])
     }
 }
 
-void BuiltinTexMakeDitherMasks()
+void MakeDitherMasks()
 {
     Texture2D* mask = BuiltinTexNew("VeltoDitherMask2D", 4, 64, kBuiltinTexAlpha8, false, 0, kBuiltinTexHideFlagsKept);
     if (mask == nullptr)
@@ -463,8 +463,8 @@ bool BuiltinTexIntact()
 // found again by Create.
 Texture2D* BuiltinTexMakeWhite()
 {
-    return BuiltinTexMake(kBuiltinTexWhite, "VeltoWhite", 4, 4, kBuiltinTexRGBA32, &BuiltinTexSolid<0xFFFFFFFFu>, 1,
-                          false);
+    return MakeBuiltinTexture(kBuiltinTexWhite, "VeltoWhite", 4, 4, kBuiltinTexRGBA32, &BuiltinTexSolid<0xFFFFFFFFu>, 1,
+                              false);
 }
 } // namespace
 
@@ -504,26 +504,27 @@ bool BuiltinTextureSet::Create()
 
     const bool wideLookups = GetGraphicsCaps().textureFormatSupported[kBuiltinTexR16];
     const int32_t lookupFormat = wideLookups ? kBuiltinTexR16 : kBuiltinTexAlpha8;
-    BuiltinTexMake(kBuiltinTexNormalMap, "VeltoNormalMap", 4, 4, kBuiltinTexRGBA32, &BuiltinTexSolid<0x7FFF7F7Fu>, 0,
-                   false);
+    MakeBuiltinTexture(kBuiltinTexNormalMap, "VeltoNormalMap", 4, 4, kBuiltinTexRGBA32, &BuiltinTexSolid<0x7FFF7F7Fu>,
+                       0, false);
     if (BuiltinTexFind(kBuiltinTexWhite) == nullptr)
         BuiltinTexMakeWhite();
-    BuiltinTexMake(kBuiltinTexBlack, "VeltoBlack", 4, 4, kBuiltinTexRGBA32, &BuiltinTexSolid<0u>, 1, false);
-    BuiltinTexMake(kBuiltinTexRandomRotation, "VeltoRandomRotation", 16, 16, kBuiltinTexRGBA32, &BuiltinTexRotation, 0,
-                   false);
-    BuiltinTexMake(kBuiltinTexRed, "VeltoRed", 4, 4, kBuiltinTexRGBA32, &BuiltinTexSolid<0x000000FFu>, 1, true);
-    BuiltinTexMake(kBuiltinTexGrey, "VeltoGrey", 4, 4, kBuiltinTexRGBA32, &BuiltinTexSolid<0x7F7F7F7Fu>, 1, false);
-    BuiltinTexClamp(BuiltinTexMake(kBuiltinTexGrayscaleRamp, "VeltoGrayscaleRamp", 256, 2, kBuiltinTexRGBA32,
-                                   &BuiltinTexRamp, 0, false));
-    BuiltinTexClamp(BuiltinTexMake(kBuiltinTexHalo, "VeltoHalo", 64, 64, kBuiltinTexAlpha8, &BuiltinTexHalo, 0, false));
-    BuiltinTexClamp(BuiltinTexMake(kBuiltinTexAttenuation, "VeltoAttenuation", 1024, 1, lookupFormat,
-                                   wideLookups ? &BuiltinTexAttenuation<true> : &BuiltinTexAttenuation<false>, 0,
-                                   false));
+    MakeBuiltinTexture(kBuiltinTexBlack, "VeltoBlack", 4, 4, kBuiltinTexRGBA32, &BuiltinTexSolid<0u>, 1, false);
+    MakeBuiltinTexture(kBuiltinTexRandomRotation, "VeltoRandomRotation", 16, 16, kBuiltinTexRGBA32, &BuiltinTexRotation,
+                       0, false);
+    MakeBuiltinTexture(kBuiltinTexRed, "VeltoRed", 4, 4, kBuiltinTexRGBA32, &BuiltinTexSolid<0x000000FFu>, 1, true);
+    MakeBuiltinTexture(kBuiltinTexGrey, "VeltoGrey", 4, 4, kBuiltinTexRGBA32, &BuiltinTexSolid<0x7F7F7F7Fu>, 1, false);
+    BuiltinTexClamp(MakeBuiltinTexture(kBuiltinTexGrayscaleRamp, "VeltoGrayscaleRamp", 256, 2, kBuiltinTexRGBA32,
+                                       &BuiltinTexRamp, 0, false));
     BuiltinTexClamp(
-        BuiltinTexMake(kBuiltinTexSpotCookie, "Soft", 64, 64, kBuiltinTexAlpha8, &BuiltinTexSpotCookie, 0, false));
-    BuiltinTexMakeCube(kBuiltinTexBlackCube, "VeltoBlackCube", 0u);
-    BuiltinTexMake(kBuiltinTexDefault2D, "VeltoDefault2D", 16, 16, kBuiltinTexRGBA32, &BuiltinTexSolid<0x80808080u>, 1,
-                   false);
+        MakeBuiltinTexture(kBuiltinTexHalo, "VeltoHalo", 64, 64, kBuiltinTexAlpha8, &BuiltinTexHalo, 0, false));
+    BuiltinTexClamp(MakeBuiltinTexture(kBuiltinTexAttenuation, "VeltoAttenuation", 1024, 1, lookupFormat,
+                                       wideLookups ? &BuiltinTexAttenuation<true> : &BuiltinTexAttenuation<false>, 0,
+                                       false));
+    BuiltinTexClamp(
+        MakeBuiltinTexture(kBuiltinTexSpotCookie, "Soft", 64, 64, kBuiltinTexAlpha8, &BuiltinTexSpotCookie, 0, false));
+    MakeBuiltinCube(kBuiltinTexBlackCube, "VeltoBlackCube", 0u);
+    MakeBuiltinTexture(kBuiltinTexDefault2D, "VeltoDefault2D", 16, 16, kBuiltinTexRGBA32, &BuiltinTexSolid<0x80808080u>,
+                       1, false);
     const GraphicsCaps& caps = GetGraphicsCaps();
     if (caps.texture3DSupported)
         BuiltinTexMakeDefault<Texture3D>(kBuiltinTexDefault3D, "VeltoDefault3D",
@@ -537,7 +538,7 @@ bool BuiltinTextureSet::Create()
         BuiltinTexMakeDefault<CubemapArray>(kBuiltinTexDefaultCubeArray, "VeltoDefaultCubeArray",
                                             [](CubemapArray& texture)
                                             { return texture.InitTexture(1, 1, 1, kBuiltinTexRGBA32, false); });
-    BuiltinTexMakeCube(kBuiltinTexDefaultCube, "VeltoDefaultCube", 0x80808080u);
+    MakeBuiltinCube(kBuiltinTexDefaultCube, "VeltoDefaultCube", 0x80808080u);
 
     BuiltinTexDefaults& defaults = state.defaults;
     const std::pair<int32_t, BuiltinTexRole> kDefaults[] = {{kTexDim2D, kBuiltinTexDefault2D},
@@ -554,10 +555,10 @@ bool BuiltinTextureSet::Create()
     for (int32_t d = 0; d < kBuiltinTexDimensionCount; ++d)
         defaults.values[d].Assign(defaults.ids[d], d, 0, defaultName);
 
-    BuiltinTexMakeDitherMasks();
-    BuiltinTexClamp(BuiltinTexMake(kBuiltinTexNHxRoughness, "VeltoNHxRoughness", 256, 64, lookupFormat,
-                                   wideLookups ? &BuiltinTexNHxRoughness<true> : &BuiltinTexNHxRoughness<false>, 0,
-                                   false));
+    MakeDitherMasks();
+    BuiltinTexClamp(MakeBuiltinTexture(kBuiltinTexNHxRoughness, "VeltoNHxRoughness", 256, 64, lookupFormat,
+                                       wideLookups ? &BuiltinTexNHxRoughness<true> : &BuiltinTexNHxRoughness<false>, 0,
+                                       false));
     // "Any dimension" samples the 2D default; its value record keeps ID 0, so
     // only the binding step substitutes it.
     defaults.ids[kTexDimAny] = defaults.ids[kTexDim2D];

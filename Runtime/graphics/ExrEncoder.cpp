@@ -48,7 +48,7 @@ bool EncodeImageToEXR(const ImageView& image, std::vector<uint8_t>& output, int3
     std::vector<EXRChannelInfo> infos(static_cast<size_t>(channels));
     std::vector<int> inputTypes(static_cast<size_t>(channels), TINYEXR_PIXELTYPE_FLOAT);
     std::vector<int> storedTypes(static_cast<size_t>(channels),
-                                 (flags & 1) != 0 ? TINYEXR_PIXELTYPE_FLOAT : TINYEXR_PIXELTYPE_HALF);
+                                 (flags & kOutputAsFloat) != 0 ? TINYEXR_PIXELTYPE_FLOAT : TINYEXR_PIXELTYPE_HALF);
     for (int32_t c = 0; c < channels; ++c)
     {
         std::memset(&infos[static_cast<size_t>(c)], 0, sizeof(EXRChannelInfo));
@@ -60,10 +60,10 @@ bool EncodeImageToEXR(const ImageView& image, std::vector<uint8_t>& output, int3
     header.channels = infos.data();
     header.pixel_types = inputTypes.data();
     header.requested_pixel_types = storedTypes.data();
-    header.compression_type = (flags & 2) != 0   ? TINYEXR_COMPRESSIONTYPE_ZIP
-                              : (flags & 4) != 0 ? TINYEXR_COMPRESSIONTYPE_RLE
-                              : (flags & 8) != 0 ? TINYEXR_COMPRESSIONTYPE_PIZ
-                                                 : TINYEXR_COMPRESSIONTYPE_NONE;
+    header.compression_type = (flags & kCompressZIP) != 0   ? TINYEXR_COMPRESSIONTYPE_ZIP
+                              : (flags & kCompressRLE) != 0 ? TINYEXR_COMPRESSIONTYPE_RLE
+                              : (flags & kCompressPIZ) != 0 ? TINYEXR_COMPRESSIONTYPE_PIZ
+                                                            : TINYEXR_COMPRESSIONTYPE_NONE;
     EXRImage exrImage;
     InitEXRImage(&exrImage);
     exrImage.num_channels = channels;

@@ -245,7 +245,7 @@ void BlitterWriteElement(uint8_t* pixel, const PixelLayout& layout, const PixelC
         return;
     if (layout.half)
     {
-        const uint16_t half = truncateHalf ? FloatToHalfTruncating(value) : FloatToHalf(value);
+        const uint16_t half = truncateHalf ? FloatToHalfTruncating(value) : FloatToHalfRounded(value);
         std::memcpy(pixel + channel.shift * 2, &half, sizeof(half));
         return;
     }
@@ -420,15 +420,21 @@ void BlitterCopyRows(const ImageView& source, const ImageView& destination)
         std::memmove(destination.GetRowPtr(y), source.GetRowPtr(y), bytes);
 }
 
+// Converts the rows both images have, as many pixels as both rows hold.
+void ConvertImageRows(const ImageView& destination, const ImageView& source, ImageBlitter::RowConverter& converter)
+{
+    const int32_t rows = std::min(source.GetHeight(), destination.GetHeight());
+    const int32_t count = std::min(source.GetWidth(), destination.GetWidth());
+    for (int32_t y = 0; y < rows; ++y)
+        converter.ConvertRow(source.GetRowPtr(y), destination.GetRowPtr(y), count);
+}
+
 void BlitterConvertIntegerImage(const ImageView& source, const ImageView& destination)
 {
     if (!BlitterHasConverter(source.GetFormat()) || !BlitterHasConverter(destination.GetFormat()))
         return;
-    const int32_t rows = std::min(source.GetHeight(), destination.GetHeight());
-    const int32_t count = std::min(source.GetWidth(), destination.GetWidth());
     ImageBlitter::RowConverter converter(source.GetFormat(), destination.GetFormat());
-    for (int32_t y = 0; y < rows; ++y)
-        converter.ConvertRow(source.GetRowPtr(y), destination.GetRowPtr(y), count);
+    ConvertImageRows(destination, source, converter);
 }
 
 void BlitterScaleIntegerImage(const ImageView& source, const ImageView& destination, BlitMode mode)
@@ -519,7 +525,7 @@ void BlitterScaleIntegerImage(const ImageView& source, const ImageView& destinat
     }
 }
 
-void BlitterScaleFloatImage(const ImageView& source, const ImageView& destination)
+void ScaleFloatImageBilinear(const ImageView& source, const ImageView& destination)
 {
     if (source.GetFormat() != destination.GetFormat())
     {
@@ -603,18 +609,18 @@ void BlitterFloatPath(const ImageView& source, const ImageView& destination, boo
     const bool fromFloat = BlitterIsFloatish(source.GetFormat());
     const bool toFloat = BlitterIsFloatish(destination.GetFormat());
     if (fromFloat && toFloat)
-        BlitterScaleFloatImage(source, destination);
+        ScaleFloatImageBilinear(source, destination);
     else if (fromFloat)
     {
         ImageBuffer scaled(destination.GetWidth(), destination.GetHeight(), source.GetFormat());
-        BlitterScaleFloatImage(source, scaled);
+        ScaleFloatImageBilinear(source, scaled);
         BlitterConvertFloatImage(scaled, destination);
     }
     else
     {
         ImageBuffer converted(source.GetWidth(), source.GetHeight(), destination.GetFormat());
         BlitterConvertFloatImage(source, converted);
-        BlitterScaleFloatImage(converted, destination);
+        ScaleFloatImageBilinear(converted, destination);
     }
 }
 

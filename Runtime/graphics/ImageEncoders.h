@@ -25,6 +25,14 @@ bool WriteJPG(const uint8_t* pixels, int32_t width, int32_t height, int32_t rowB
 // RGBA32 when the format has alpha, else RGB24; other formats are converted.
 bool EncodeImageToPNG(const ImageView& image, std::vector<uint8_t>& output);
 bool EncodeImageToJPG(const ImageView& image, std::vector<uint8_t>& output, int32_t quality);
-// flags: 1 float channels (else half), 2 ZIP, 4 RLE, 8 PIZ compression.
+// The flags of EncodeImageToEXR: float channels (else half) and one
+// compression (ZIP before RLE before PIZ when several are set).
+enum EXRFlags : int32_t
+{
+    kOutputAsFloat = 1,
+    kCompressZIP = 2,
+    kCompressRLE = 4,
+    kCompressPIZ = 8,
+};
 bool EncodeImageToEXR(const ImageView& image, std::vector<uint8_t>& output, int32_t flags);
 bool EncodeImageToPNGFile(const ImageView& image, const core::string& path);

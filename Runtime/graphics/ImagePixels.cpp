@@ -222,8 +222,8 @@ struct PixelsRegion
 
 // Decodes the 4 x 4 blocks covering (x, y, w, h), block row by block row,
 // reading no further than the image's stored size.
-PixelsRegion PixelsDecompressRegion(const uint8_t* data, int32_t width, int32_t height, TextureFormat format, int32_t x,
-                                    int32_t y, int32_t w, int32_t h)
+PixelsRegion DecompressRegion(const uint8_t* data, int32_t width, int32_t height, TextureFormat format, int32_t x,
+                              int32_t y, int32_t w, int32_t h)
 {
     const int32_t edge = 4;
     PixelsRegion region;
@@ -542,7 +542,7 @@ ColorRGBAf GetImagePixel(const uint8_t* data, int32_t width, int32_t height, Tex
     y = PixelsAddress(y, height, clamp);
     if (IsCompressedTextureFormat(format))
     {
-        const PixelsRegion region = PixelsDecompressRegion(data, width, height, format, x, y, 1, 1);
+        const PixelsRegion region = DecompressRegion(data, width, height, format, x, y, 1, 1);
         return UnpackColor(PixelsRegionAt(region, x, y), TextureFormat::RGBA32);
     }
     return UnpackColor(PixelsAt(data, width, format, x, y), format);
@@ -595,7 +595,7 @@ bool GetImagePixelsAs(const uint8_t* data, int32_t width, int32_t height, Textur
         return false;
     if (IsCompressedTextureFormat(format))
     {
-        const PixelsRegion region = PixelsDecompressRegion(data, width, height, format, x, y, w, h);
+        const PixelsRegion region = DecompressRegion(data, width, height, format, x, y, w, h);
         for (int32_t row = 0; row < h; ++row)
             for (int32_t column = 0; column < w; ++column)
                 *out++ = unpack(PixelsRegionAt(region, x + column, y + row), TextureFormat::RGBA32);

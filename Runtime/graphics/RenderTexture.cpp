@@ -19,7 +19,7 @@
 
 namespace
 {
-constexpr uint32_t kRenderTextureDefaultFlags = kRTFlagGenerateMips | kRTFlagFlipAllowed;
+constexpr uint32_t kRenderTextureDefaultFlags = kGenerateMips | kFlipAllowed;
 
 // Colour bytes per pixel by render-texture format, for the memory estimate.
 constexpr int32_t kRenderTextureColorBytes[kRTFormatLast + 1] = {4, 4, 8, 4, 2,  2, 2, 4, 4, 8, 8, 16, 8,
@@ -81,7 +81,7 @@ OwnerServiceSlot<IRenderTargetCameraService> s_RenderTargetCamerasSlot("RenderTa
 
 // Surfaces of created render textures back to their textures. Kept for the
 // life of the device; a lookup before the device exists finds nothing.
-std::unordered_map<const RenderSurfaceBase*, RenderTexture*>& SurfaceMap()
+std::unordered_map<const RenderSurfaceBase*, RenderTexture*>& RenderTextureSurfaceMap()
 {
     static std::unordered_map<const RenderSurfaceBase*, RenderTexture*> s_Map;
     return s_Map;
@@ -104,12 +104,12 @@ OwnerServiceSlot<IRenderTargetCameraService>& RenderTargetCameraServiceSlot()
 
 void CreateRenderTextureSurfaceMap()
 {
-    SurfaceMap().clear();
+    RenderTextureSurfaceMap().clear();
 }
 
 void DestroyRenderTextureSurfaceMap()
 {
-    SurfaceMap().clear();
+    RenderTextureSurfaceMap().clear();
 }
 
 namespace
@@ -221,7 +221,7 @@ void RenderTexture::SetWidth(int32_t width)
     if (RefuseWhenCreated("Setting width of already created render texture is not supported!"))
         return;
     m_Spec.width = width;
-    UpdateTexelSizeAndMipCount((m_Spec.flags & kRTFlagMipMap) != 0);
+    UpdateTexelSizeAndMipCount((m_Spec.flags & kMipMap) != 0);
 }
 
 void RenderTexture::SetHeight(int32_t height)
@@ -229,7 +229,7 @@ void RenderTexture::SetHeight(int32_t height)
     if (RefuseWhenCreated("Setting height of already created render texture is not supported!"))
         return;
     m_Spec.height = height;
-    UpdateTexelSizeAndMipCount((m_Spec.flags & kRTFlagMipMap) != 0);
+    UpdateTexelSizeAndMipCount((m_Spec.flags & kMipMap) != 0);
 }
 
 void RenderTexture::SetColorFormat(int32_t format)
@@ -245,7 +245,7 @@ void RenderTexture::SetColorFormat(int32_t format)
         return;
     }
     m_Spec.colorFormat = format;
-    if (IsDepthRenderTextureFormat(format) || (m_Spec.flags & kRTFlagStereoEye) != 0)
+    if (IsDepthRenderTextureFormat(format) || (m_Spec.flags & kStereoEye) != 0)
         m_TextureSettings.m_Aniso = 0;
 }
 
@@ -266,8 +266,8 @@ void RenderTexture::SetMipMap(bool mipMap)
 {
     if (RefuseWhenCreated("Setting mipmap mode of already created render texture is not supported!"))
         return;
-    SetFlag(kRTFlagMipMap, MipMapsAllowed(mipMap));
-    UpdateTexelSizeAndMipCount((m_Spec.flags & kRTFlagMipMap) != 0);
+    SetFlag(kMipMap, MipMapsAllowed(mipMap));
+    UpdateTexelSizeAndMipCount((m_Spec.flags & kMipMap) != 0);
 }
 
 void RenderTexture::SetSRGB(bool srgb)
@@ -276,10 +276,10 @@ void RenderTexture::SetSRGB(bool srgb)
     if (GfxDevice* device = CurrentGfxDevice())
         hdrFormat = device->ResolveDefaultHDRRenderTextureFormat(QueryActiveColorSpace() == 1);
     const bool effective = srgb && QueryActiveColorSpace() == 1 && m_Spec.colorFormat != hdrFormat;
-    if (effective != ((m_Spec.flags & kRTFlagSRGB) != 0) &&
+    if (effective != ((m_Spec.flags & kSRGB) != 0) &&
         RefuseWhenCreated("Setting sRGB mode of already created render texture is not supported!"))
         return;
-    SetFlag(kRTFlagSRGB, effective);
+    SetFlag(kSRGB, effective);
 }
 
 void RenderTexture::SetAntiAliasing(int32_t samples)
@@ -297,10 +297,10 @@ void RenderTexture::SetAntiAliasing(int32_t samples)
 
 void RenderTexture::SetGenerateMips(bool generate)
 {
-    if (generate != ((m_Spec.flags & kRTFlagGenerateMips) != 0) &&
+    if (generate != ((m_Spec.flags & kGenerateMips) != 0) &&
         RefuseWhenCreated("Setting mipmap generation of already created render texture is not supported!"))
         return;
-    SetFlag(kRTFlagGenerateMips, generate);
+    SetFlag(kGenerateMips, generate);
 }
 
 void RenderTexture::SetVolumeDepth(int32_t depth)
@@ -349,8 +349,8 @@ bool RenderTexture::SetSpec(const RenderTextureSpec& spec)
     SetHeight(spec.height);
     SetColorFormat(spec.colorFormat);
     SetDepthFormat(spec.depthFormat);
-    SetMipMap((spec.flags & kRTFlagMipMap) != 0);
-    SetSRGB((spec.flags & kRTFlagSRGB) != 0);
+    SetMipMap((spec.flags & kMipMap) != 0);
+    SetSRGB((spec.flags & kSRGB) != 0);
     SetAntiAliasing(spec.antiAliasing);
     SetShadowSamplingMode(spec.shadowSamplingMode);
     SetDimension(spec.dimension);
@@ -374,10 +374,10 @@ int32_t RenderTexture::GetElementCount() const
 
 int64_t RenderTexture::GetRuntimeMemorySize() const
 {
-    return RenderTextureSaturatingMultiply(
-        EstimateRenderTextureMemory(m_Spec.width, m_Spec.height, m_Spec.volumeDepth, m_Spec.colorFormat,
-                                    m_Spec.depthFormat, m_Spec.dimension, (m_Spec.flags & kRTFlagMipMap) != 0),
-        std::max(m_Spec.antiAliasing, 1));
+    return RenderTextureSaturatingMultiply(EstimateRenderTextureMemory(m_Spec.width, m_Spec.height, m_Spec.volumeDepth,
+                                                                       m_Spec.colorFormat, m_Spec.depthFormat,
+                                                                       m_Spec.dimension, (m_Spec.flags & kMipMap) != 0),
+                                           std::max(m_Spec.antiAliasing, 1));
 }
 
 // ---- List of all render textures ------------------------------------------------
@@ -416,7 +416,7 @@ void RenderTexture::OnLoaded(int32_t loadMode)
     m_Spec.antiAliasing = std::clamp(m_Spec.antiAliasing, 1, 8);
     const bool depthFormat = IsDepthRenderTextureFormat(m_Spec.colorFormat);
     if (depthFormat)
-        SetFlag(kRTFlagMipMap, false);
+        SetFlag(kMipMap, false);
     if (m_Spec.dimension == kTexDimCube)
         m_Spec.height = m_Spec.width;
     if ((!IsPowerOfTwo(m_Spec.width) || !IsPowerOfTwo(m_Spec.height)) && m_TextureSettings.m_WrapMode == 0)
@@ -424,7 +424,7 @@ void RenderTexture::OnLoaded(int32_t loadMode)
     if (depthFormat)
         m_TextureSettings.m_WrapMode = 1;
     LinkIntoAllRenderTextures();
-    UpdateTexelSizeAndMipCount((m_Spec.flags & kRTFlagMipMap) != 0);
+    UpdateTexelSizeAndMipCount((m_Spec.flags & kMipMap) != 0);
 }
 
 void RenderTexture::ReleaseAll()
@@ -523,7 +523,7 @@ bool RenderTexture::Create()
         TextureLogError(id, "RenderTexture.Create failed: format unsupported - %d.", spec.colorFormat);
         return false;
     }
-    const bool randomWrite = (spec.flags & kRTFlagRandomWrite) != 0;
+    const bool randomWrite = (spec.flags & kRandomWrite) != 0;
     if (randomWrite && !caps.randomWriteFormatSupported[spec.colorFormat])
     {
         TextureLogError(id, "RenderTexture.Create failed: format unsupported for random writes - %d.",
@@ -567,7 +567,7 @@ bool RenderTexture::Create()
                   0, __FILE__, __LINE__, kLogModeWarning, id);
         spec.depthFormat = kRTDepth16;
     }
-    bool mips = MipMapsAllowed((spec.flags & kRTFlagMipMap) != 0);
+    bool mips = MipMapsAllowed((spec.flags & kMipMap) != 0);
     if (npot)
         mips = mips && caps.npotRenderTextureSupport == 2;
 
@@ -578,7 +578,7 @@ bool RenderTexture::Create()
     else if (format == kRTFormatDefault)
         format = device->ResolveDefaultRenderTextureFormat(linear);
 
-    const bool srgb = (spec.flags & kRTFlagSRGB) != 0;
+    const bool srgb = (spec.flags & kSRGB) != 0;
     int32_t samples = std::clamp(spec.antiAliasing, 1, 8);
     const bool aaDimension =
         spec.dimension == kTexDim2D || (spec.dimension == kTexDim2DArray && caps.implicitResolveMultiviewSupported);
@@ -631,13 +631,13 @@ bool RenderTexture::Create()
         colorFlags |= kColorSurfaceSRGB;
     if (randomWrite)
         colorFlags |= kColorSurfaceRandomWrite;
-    if ((spec.flags & kRTFlagGenerateMips) != 0)
+    if ((spec.flags & kGenerateMips) != 0)
         colorFlags |= kColorSurfaceGenerateMips;
     if (isDepthTexture)
         colorFlags |= kColorSurfacePlaceholder;
     m_ColorSurface = device->CreateRenderColorSurface(colorID, spec.width, spec.height, samples, spec.volumeDepth,
                                                       spec.dimension, format, colorFlags);
-    if (msaa && !implicitResolve && (spec.flags & kRTFlagNoAutoResolve) == 0)
+    if (msaa && !implicitResolve && (spec.flags & kNoAutoResolve) == 0)
         m_ResolveSurface = device->CreateRenderColorSurface(resolveID, spec.width, spec.height, 1, spec.volumeDepth,
                                                             spec.dimension, format, colorFlags);
 
@@ -647,7 +647,7 @@ bool RenderTexture::Create()
         depthFlags |= kDepthSurfaceShadowCompare;
         spec.shadowSamplingMode = 0;
     }
-    if ((spec.flags & kRTFlagDepthCreationBit) != 0)
+    if ((spec.flags & kDepthCreationBit) != 0)
         depthFlags |= kDepthSurfaceCreationBit;
     if (spec.depthFormat == kRTDepthNone)
     {
@@ -672,8 +672,8 @@ bool RenderTexture::Create()
         TextureIDRegistry::Register(m_DepthTexID, this);
     device->SetRenderSurfaceName(m_ColorSurface, GetName());
     device->SetRenderSurfaceName(m_DepthSurface, GetName());
-    SurfaceMap()[m_ColorSurface] = this;
-    SurfaceMap()[m_DepthSurface] = this;
+    RenderTextureSurfaceMap()[m_ColorSurface] = this;
+    RenderTextureSurfaceMap()[m_DepthSurface] = this;
 
     StoreColorSpace(srgb ? 1 : 0);
     UpdateTexelSizeAndMipCount(mips);
@@ -689,8 +689,8 @@ void RenderTexture::DestroySurfaces()
         m_ResolveSurface = nullptr;
         return;
     }
-    SurfaceMap().erase(m_ColorSurface);
-    SurfaceMap().erase(m_DepthSurface);
+    RenderTextureSurfaceMap().erase(m_ColorSurface);
+    RenderTextureSurfaceMap().erase(m_DepthSurface);
     for (RenderSurfaceBase* surface : {m_ColorSurface, m_ResolveSurface, m_DepthSurface})
         if (surface != nullptr)
             RenderTargetCameraServiceSlot().Get().ForgetRenderSurface(surface, GetInstanceID());
@@ -720,7 +720,7 @@ void RenderTexture::Release()
 
 void RenderTexture::ApplySettings()
 {
-    if (IsDepthRenderTextureFormat(m_Spec.colorFormat) || m_DepthTextureBound || (m_Spec.flags & kRTFlagStereoEye) != 0)
+    if (IsDepthRenderTextureFormat(m_Spec.colorFormat) || m_DepthTextureBound || (m_Spec.flags & kStereoEye) != 0)
         m_TextureSettings.m_Aniso = 0;
     ClampFilterForRenderTextureFormat(m_TextureSettings, m_Spec.colorFormat);
     const bool nonPowerOfTwo = !IsPowerOfTwo(m_Spec.width) || !IsPowerOfTwo(m_Spec.height);
@@ -742,7 +742,7 @@ void RenderTexture::SetUprightTexelSize(bool upright)
 
 bool RenderTexture::ShouldFlipProjection() const
 {
-    return (m_Spec.flags & kRTFlagFlipAllowed) != 0 && !GetGraphicsCaps().textureOriginAtBottom;
+    return (m_Spec.flags & kFlipAllowed) != 0 && !GetGraphicsCaps().textureOriginAtBottom;
 }
 
 // ---- Contents -------------------------------------------------------------------
@@ -834,8 +834,8 @@ RenderTexture* RenderTexture::FindBySurface(const RenderSurfaceBase* surface)
 {
     if (surface == nullptr)
         return nullptr;
-    auto it = SurfaceMap().find(surface);
-    return it != SurfaceMap().end() ? it->second : nullptr;
+    auto it = RenderTextureSurfaceMap().find(surface);
+    return it != RenderTextureSurfaceMap().end() ? it->second : nullptr;
 }
 
 RenderTexture* RenderTexture::GetActive(int32_t index)
@@ -911,7 +911,7 @@ bool ApplyRenderTargetBinding(GfxDevice& device, const RenderTargetSetup& bindin
                 continue;
             RenderTexture* owner = RenderTexture::GetActive(i);
             if (owner != nullptr && owner->GetSpec().antiAliasing >= 2 &&
-                (owner->GetSpec().flags & kRTFlagNoAutoResolve) == 0)
+                (owner->GetSpec().flags & kNoAutoResolve) == 0)
                 owner->ResolveAntiAliasing();
         }
     }
@@ -1007,9 +1007,9 @@ void RenderTexture::TransferDescription(TransferFunction& transfer)
                               std::is_same_v<TransferFunction, TolerantBinaryRead>;
     RenderTextureSpec spec = m_Spec;
     GLTextureSettings settings = m_TextureSettings;
-    bool mipMap = (spec.flags & kRTFlagMipMap) != 0;
-    bool generateMips = (spec.flags & kRTFlagGenerateMips) != 0;
-    bool srgb = (spec.flags & kRTFlagSRGB) != 0;
+    bool mipMap = (spec.flags & kMipMap) != 0;
+    bool generateMips = (spec.flags & kGenerateMips) != 0;
+    bool srgb = (spec.flags & kSRGB) != 0;
     TransferField(transfer, "m_Width", spec.width);
     TransferField(transfer, "m_Height", spec.height);
     TransferField(transfer, "m_AntiAliasing", spec.antiAliasing);
@@ -1031,9 +1031,8 @@ void RenderTexture::TransferDescription(TransferFunction& transfer)
             return;
         if (IsCreated())
             Release();
-        const uint32_t kept = m_Spec.flags & ~uint32_t(kRTFlagMipMap | kRTFlagGenerateMips | kRTFlagSRGB);
-        spec.flags = kept | (mipMap ? kRTFlagMipMap : 0u) | (generateMips ? kRTFlagGenerateMips : 0u) |
-                     (srgb ? kRTFlagSRGB : 0u);
+        const uint32_t kept = m_Spec.flags & ~uint32_t(kMipMap | kGenerateMips | kSRGB);
+        spec.flags = kept | (mipMap ? kMipMap : 0u) | (generateMips ? kGenerateMips : 0u) | (srgb ? kSRGB : 0u);
         m_Spec = spec;
         m_TextureSettings = settings;
     }

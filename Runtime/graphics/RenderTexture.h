@@ -21,15 +21,15 @@ struct RenderSurfaceBase;
 
 enum RenderTextureFlags : uint32_t
 {
-    kRTFlagMipMap = 0x1,
-    kRTFlagGenerateMips = 0x2,
-    kRTFlagSRGB = 0x4,
-    kRTFlagStereoEye = 0x8,
-    kRTFlagRandomWrite = 0x10,
-    kRTFlagScriptRequested = 0x20,
-    kRTFlagDepthCreationBit = 0x40,
-    kRTFlagFlipAllowed = 0x80,
-    kRTFlagNoAutoResolve = 0x100,
+    kMipMap = 0x1,
+    kGenerateMips = 0x2,
+    kSRGB = 0x4,
+    kStereoEye = 0x8,
+    kRandomWrite = 0x10,
+    kScriptRequested = 0x20,
+    kDepthCreationBit = 0x40,
+    kFlipAllowed = 0x80,
+    kNoAutoResolve = 0x100,
 };
 
 // Render-texture format codes (not TextureFormat values): 0..25.

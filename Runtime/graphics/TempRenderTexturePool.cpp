@@ -14,8 +14,7 @@ namespace
 TempRenderTexturePool* s_TempRenderTexturePool = nullptr;
 
 constexpr uint32_t kTempTextureHideFlags = 61;
-constexpr uint32_t kTempMatchedFlags =
-    kRTFlagSRGB | kRTFlagRandomWrite | kRTFlagDepthCreationBit | kRTFlagNoAutoResolve;
+constexpr uint32_t kTempMatchedFlags = kSRGB | kRandomWrite | kDepthCreationBit | kNoAutoResolve;
 // The default HDR render-texture format: rendered in linear space already.
 constexpr int32_t kDefaultHDRFormatCode = 9;
 
@@ -68,8 +67,8 @@ RenderTexture* TempRenderTexturePool::GetTemporary(RenderTextureSpec& spec)
         else if (format == kRTFormatDefaultHDR)
             format = hdrFormat;
     }
-    const bool srgb = (spec.flags & kRTFlagSRGB) != 0 && linear && format != hdrFormat;
-    spec.flags = srgb ? (spec.flags | kRTFlagSRGB) : (spec.flags & ~uint32_t(kRTFlagSRGB));
+    const bool srgb = (spec.flags & kSRGB) != 0 && linear && format != hdrFormat;
+    spec.flags = srgb ? (spec.flags | kSRGB) : (spec.flags & ~uint32_t(kSRGB));
 
     if (spec.width < 1 || spec.height < 1)
     {
@@ -91,7 +90,7 @@ RenderTexture* TempRenderTexturePool::GetTemporary(RenderTextureSpec& spec)
     if (spec.antiAliasing != 1 && spec.antiAliasing != 2 && spec.antiAliasing != 4 && spec.antiAliasing != 8)
         return nullptr;
 
-    const bool scriptRequested = (spec.flags & kRTFlagScriptRequested) != 0;
+    const bool scriptRequested = (spec.flags & kScriptRequested) != 0;
     for (auto it = m_Free.begin(); it != m_Free.end(); ++it)
     {
         if (!SpecMatches(it->entry.spec, spec))
@@ -107,7 +106,7 @@ RenderTexture* TempRenderTexturePool::GetTemporary(RenderTextureSpec& spec)
         settings.m_MipBias = 0.0f;
         settings.m_WrapMode = 1;
         texture->ApplySettings();
-        texture->SetFlag(kRTFlagScriptRequested, scriptRequested);
+        texture->SetFlag(kScriptRequested, scriptRequested);
         // A script may expect a fresh texture; nobody reads the old contents.
         if (scriptRequested && texture->IsCreated())
             texture->DiscardContents();

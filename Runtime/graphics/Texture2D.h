@@ -123,6 +123,9 @@ class Texture2D : public Texture
     // decoded format instead of being left out of a compressed texture that
     // nothing fills.
     bool LoadImage(const uint8_t* bytes, size_t size, int32_t compress, bool markNonReadable);
+    // The decoding half of LoadImage: fills the store (or the fallback
+    // picture) and applies markNonReadable, without the mip rebuild and upload.
+    bool LoadImageIntoTexture(const uint8_t* bytes, size_t size, int32_t compress, bool markNonReadable);
 
 protected:
     // The checks a block read or write of one level of one image passes first:

@@ -308,10 +308,22 @@ bool Texture2D::EncodeTo(int32_t kind, int32_t parameter, std::vector<uint8_t>& 
 
 namespace
 {
-// Decodes into the texture's store (re-initialised when the size or format
-// differs); false on any decoder error.
-bool Texture2DDecodeInto(Texture2D& texture, ImageDecoder& decoder, const uint8_t* bytes, size_t size,
-                         TextureFormat target)
+// Sizes the texture's store for a decoded image (re-initialised when the
+// size or format differs) and gives the view to decode into.
+bool PrepareTextureForDecode(Texture2D& texture, TextureFormat format, int32_t width, int32_t height, ImageView& image)
+{
+    const bool mips = (texture.GetInitFlags() & kTextureInitMipmaps) != 0 || texture.HasMipMap();
+    const SharedTextureData* store = texture.GetStore();
+    const bool reuse = store != nullptr && store->HasBytes() && texture.GetDataWidth() == width &&
+                       texture.GetDataHeight() == height && store->GetFormat() == format;
+    if (!reuse && !texture.InitTexture(width, height, static_cast<int32_t>(format),
+                                       (mips ? kTextureInitMipmaps : 0u) | kTextureInitNoFill, 1, -1))
+        return false;
+    return texture.GetWritableImage(image, 0, 0);
+}
+
+// Decodes into the texture's store; false on any decoder error.
+bool LoadIntoTexture(Texture2D& texture, ImageDecoder& decoder, const uint8_t* bytes, size_t size, TextureFormat target)
 {
     if (!decoder.SetMemorySourceAndReadHeader(bytes, size))
         return false;
@@ -327,23 +339,27 @@ bool Texture2DDecodeInto(Texture2D& texture, ImageDecoder& decoder, const uint8_
                         static_cast<unsigned long long>(GetMaxDecodedImagePixels()));
         return false;
     }
-    const int32_t width = static_cast<int32_t>(decoder.GetWidth());
-    const int32_t height = static_cast<int32_t>(decoder.GetHeight());
-    const bool mips = (texture.GetInitFlags() & kTextureInitMipmaps) != 0 || texture.HasMipMap();
-    const SharedTextureData* store = texture.GetStore();
-    const bool reuse = store != nullptr && store->HasBytes() && texture.GetDataWidth() == width &&
-                       texture.GetDataHeight() == height && store->GetFormat() == target;
-    if (!reuse && !texture.InitTexture(width, height, static_cast<int32_t>(target),
-                                       (mips ? kTextureInitMipmaps : 0u) | kTextureInitNoFill, 1, -1))
-        return false;
     ImageView view;
-    if (!texture.GetWritableImage(view, 0, 0))
+    if (!PrepareTextureForDecode(texture, target, static_cast<int32_t>(decoder.GetWidth()),
+                                 static_cast<int32_t>(decoder.GetHeight()), view))
         return false;
     return decoder.Decode(view.GetData(), view.GetRowBytes(), true, target) && !decoder.HasError();
 }
+
+bool LoadJPEGIntoTexture(Texture2D& texture, const uint8_t* bytes, size_t size, TextureFormat target)
+{
+    JpegDecoder decoder;
+    return LoadIntoTexture(texture, decoder, bytes, size, target);
+}
+
+bool LoadPNGIntoTexture(Texture2D& texture, const uint8_t* bytes, size_t size, TextureFormat target)
+{
+    PngDecoder decoder;
+    return LoadIntoTexture(texture, decoder, bytes, size, target);
+}
 } // namespace
 
-bool Texture2D::LoadImage(const uint8_t* bytes, size_t size, int32_t compress, bool markNonReadable)
+bool Texture2D::LoadImageIntoTexture(const uint8_t* bytes, size_t size, int32_t compress, bool markNonReadable)
 {
     // No block compressor: a request to keep a compressed format decodes as
     // any other load does.
@@ -353,15 +369,9 @@ bool Texture2D::LoadImage(const uint8_t* bytes, size_t size, int32_t compress, b
     if (bytes != nullptr && size > 0)
     {
         if (bytes[0] == 0xFF)
-        {
-            JpegDecoder decoder;
-            decoded = Texture2DDecodeInto(*this, decoder, bytes, size, TextureFormat::RGB24);
-        }
+            decoded = LoadJPEGIntoTexture(*this, bytes, size, TextureFormat::RGB24);
         else if (bytes[0] == 0x89)
-        {
-            PngDecoder decoder;
-            decoded = Texture2DDecodeInto(*this, decoder, bytes, size, TextureFormat::ARGB32);
-        }
+            decoded = LoadPNGIntoTexture(*this, bytes, size, TextureFormat::ARGB32);
     }
     if (!decoded)
     {
@@ -377,6 +387,13 @@ bool Texture2D::LoadImage(const uint8_t* bytes, size_t size, int32_t compress, b
         m_IsReadable = false;
         m_NotReloadable = true;
     }
+    return true;
+}
+
+bool Texture2D::LoadImage(const uint8_t* bytes, size_t size, int32_t compress, bool markNonReadable)
+{
+    if (!LoadImageIntoTexture(bytes, size, compress, markNonReadable))
+        return false;
     RebuildMipMap();
     UploadTexture();
     return true;

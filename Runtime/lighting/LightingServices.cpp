@@ -231,8 +231,8 @@ public:
         ::SetForwardBaseLights(list, GetBuiltinDefaultSpotTextureID(), AttenuationTextureID(), sheet, keywords);
     }
 
-    void SetForwardAddLight(const ForwardLightBlock& block, int32_t pixelLight, DynamicPropertySheet& sheet,
-                            KeywordBitSet& keywords) override
+    void SetupForwardAdditionalLight(const ForwardLightBlock& block, int32_t pixelLight, DynamicPropertySheet& sheet,
+                                     KeywordBitSet& keywords) override
     {
         if (pixelLight < 0 || pixelLight >= block.perPixelLightCount)
             return;

@@ -731,7 +731,7 @@ int32_t CreateProbeTexture(const ReflectionProbe& probe, bool useMips)
     {
         resolution = target->GetDataWidth();
         if (const auto* targetRT = ObjectCast<RenderTexture>(const_cast<Texture*>(target)))
-            useMips = (targetRT->GetSpec().flags & kRTFlagMipMap) != 0;
+            useMips = (targetRT->GetSpec().flags & kMipMap) != 0;
     }
     resolution = ClampProbeResolution(probe, resolution);
     auto* texture = static_cast<RenderTexture*>(

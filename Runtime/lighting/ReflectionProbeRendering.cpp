@@ -28,7 +28,7 @@ RenderTexture* ProbeRenderTexture(int32_t instanceID)
 
 bool HasMips(const RenderTexture& texture)
 {
-    return (texture.GetSpec().flags & kRTFlagMipMap) != 0;
+    return (texture.GetSpec().flags & kMipMap) != 0;
 }
 
 // The background goes through 8 bits per channel, as a stored colour would.

@@ -180,6 +180,6 @@ bool UpdateParticleVertexLayout(ParticleRendererSettings& s, VertexChannelLayout
     s.vertexStride = static_cast<uint16_t>(std::min<uint32_t>(stride, 0xFFFF));
     s.extraStreamBytes = static_cast<uint16_t>(std::min<uint32_t>(extraBytes, 0xFFFF));
     s.texCoordStreamCount = static_cast<uint16_t>(texCoordStreams);
-    s.streamListHash = custom ? XxHash32(s.activeStreams, kParticleStreamListBytes, kParticleStreamHashSeed) : 0;
+    s.streamListHash = custom ? ComputeXxHash32(s.activeStreams, kParticleStreamListBytes, kParticleStreamHashSeed) : 0;
     return true;
 }

@@ -107,6 +107,13 @@ void UpdateUncachedRenderer(SkinnedMeshRenderer& renderer, RendererUpdateJob& jo
         job.bounds[handle] = renderer.GetRendererData().worldBounds;
 }
 
+// Main thread: the renderers without a skeleton cache, one after the other.
+void UpdateUncachedRenderers(const std::vector<SkinnedMeshRenderer*>& renderers, RendererUpdateJob& job)
+{
+    for (SkinnedMeshRenderer* renderer : renderers)
+        UpdateUncachedRenderer(*renderer, job);
+}
+
 // ---- Renderer update table entries of type 2 ----
 
 void SkinnedMeshUpdateCallback(RendererUpdateJob& job, uint32_t, const TransformTreeRef* transforms, uint32_t count)
@@ -741,8 +748,7 @@ uint32_t SkinnedMeshTracker::UpdateTrackedRenderers(const std::vector<int32_t>& 
         }
         batcher.Kick();
     }
-    for (SkinnedMeshRenderer* renderer : slow)
-        UpdateUncachedRenderer(*renderer, job);
+    UpdateUncachedRenderers(slow, job);
     for (uint32_t r = rangeCount; r > 0; --r)
         WaitJobSyncPoint(syncPoints[r - 1]);
     return rangeCount;

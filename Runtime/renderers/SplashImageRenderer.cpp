@@ -57,6 +57,16 @@ bool PlaceSplashLogo(const Rectf& area, bool zoom, float zoomSpeed, float aspect
     return true;
 }
 
+// The sprite's texture rectangle in the texture's coordinates; the texture
+// has a non-zero size.
+Rectf GetSpriteUVRect(const Sprite& sprite, const Texture2D& texture)
+{
+    const float w = float(texture.GetDataWidth());
+    const float h = float(texture.GetDataHeight());
+    const Rectf& r = sprite.GetRenderData().textureRect;
+    return Rectf(r.x / w, r.y / h, r.width / w, r.height / h);
+}
+
 Rectf CropSplashBackgroundUVs(const Rectf& uvs, float imageAspect, float width, float height)
 {
     float widthFraction = 1.0f;
@@ -160,12 +170,9 @@ bool SplashImageRenderer::SelectSplashLogo(int32_t index)
     const Texture2D* texture = sprite != nullptr ? sprite->GetRenderData().ResolveTexture() : nullptr;
     if (texture != nullptr && texture->GetDataWidth() > 0 && texture->GetDataHeight() > 0)
     {
-        const float w = float(texture->GetDataWidth());
-        const float h = float(texture->GetDataHeight());
-        const Rectf& r = sprite->GetRenderData().textureRect;
         m_HasLogo = true;
         m_LogoTexture = texture->GetInstanceID();
-        m_LogoUVs = Rectf(r.x / w, r.y / h, r.width / w, r.height / h);
+        m_LogoUVs = GetSpriteUVRect(*sprite, *texture);
         m_LogoAspect = sprite->m_Rect.height > 0.0f ? sprite->m_Rect.width / sprite->m_Rect.height : 1.0f;
     }
     m_StepDuration = std::max(double(entry.duration), kSplashMinimumLogoTime);

@@ -38,7 +38,7 @@ namespace
 {
 constexpr uint8_t kSpriteRendererBindingCustomType = 23;
 
-dynamic_array<SpriteRenderData*>& NineSliceList()
+dynamic_array<SpriteRenderData*>& NineSliceRenderDataList()
 {
     static dynamic_array<SpriteRenderData*> s_List(kMemSprites);
     return s_List;
@@ -133,7 +133,7 @@ SpriteServices s_SpriteServices;
 
 void RegisterNineSliceRenderData(SpriteRenderData* data)
 {
-    dynamic_array<SpriteRenderData*>& list = NineSliceList();
+    dynamic_array<SpriteRenderData*>& list = NineSliceRenderDataList();
     if (std::find(list.begin(), list.end(), data) != list.end())
         VELTO_LOG_WARNING("Attempt to insert 9Slice RenderData twice");
     list.PushBack(data);
@@ -141,7 +141,7 @@ void RegisterNineSliceRenderData(SpriteRenderData* data)
 
 void UnregisterNineSliceRenderData(SpriteRenderData* data)
 {
-    dynamic_array<SpriteRenderData*>& list = NineSliceList();
+    dynamic_array<SpriteRenderData*>& list = NineSliceRenderDataList();
     for (size_t i = 0; i < list.size(); ++i)
     {
         if (list[i] == data)
@@ -155,13 +155,13 @@ void UnregisterNineSliceRenderData(SpriteRenderData* data)
 
 void MarkAllNineSliceRenderDataDirty()
 {
-    for (SpriteRenderData* data : NineSliceList())
+    for (SpriteRenderData* data : NineSliceRenderDataList())
         data->MarkDirty();
 }
 
 size_t GetNineSliceRenderDataCount()
 {
-    return NineSliceList().size();
+    return NineSliceRenderDataList().size();
 }
 
 // ---- Component ----

@@ -44,7 +44,7 @@ RenderTexture* TakeGrabTemporary(int32_t width, int32_t height, int32_t colorFor
     spec.height = height;
     spec.colorFormat = colorFormat;
     spec.depthFormat = kRTDepthNone;
-    spec.flags = kRTFlagGenerateMips | kRTFlagFlipAllowed | kRTFlagSRGB;
+    spec.flags = kGenerateMips | kFlipAllowed | kSRGB;
     RenderTexture* texture = pool->GetTemporary(spec);
     if (texture != nullptr)
         texture->SetName("GrabPass Temp");

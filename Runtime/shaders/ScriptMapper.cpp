@@ -191,7 +191,7 @@ Shader* ScriptMapper::FindInNameIndex(const core::string& name) const
     return result;
 }
 
-const char* ScriptMapper::FindAlternativeName(const char* name)
+const char* ScriptMapper::LookupAlternativeShaderName(const char* name)
 {
     if (name == nullptr)
         return nullptr;
@@ -210,7 +210,7 @@ Shader* ScriptMapper::FindShader(const char* name)
         return nullptr;
     if (Shader* shader = mapper->FindInNameIndex(core::string(name)))
         return shader;
-    const char* alternative = FindAlternativeName(name);
+    const char* alternative = LookupAlternativeShaderName(name);
     return alternative != nullptr ? mapper->FindInNameIndex(core::string(alternative)) : nullptr;
 }
 

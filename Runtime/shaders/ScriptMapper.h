@@ -30,7 +30,7 @@ public:
     // one with all of hide flags 61 never replaces an earlier one.
     Shader* FindInNameIndex(const core::string& name) const;
     // The current name of an older builtin shader name, or null.
-    static const char* FindAlternativeName(const char* name);
+    static const char* LookupAlternativeShaderName(const char* name);
 
     void AddShader(Shader* shader, const core::string& name);
     void RebuildNameIndex();

@@ -361,7 +361,7 @@ Shader* Shader::FindDependency(const char* name, dynamic_array<PPtr<Shader>>& de
     Shader* found = nullptr;
     if (baked)
     {
-        const char* alternative = ScriptMapper::FindAlternativeName(name);
+        const char* alternative = ScriptMapper::LookupAlternativeShaderName(name);
         for (size_t i = 0; i < dependencies.size() && found == nullptr; ++i)
         {
             Shader* candidate = ObjectCast<Shader>(ResolveInstanceID(dependencies[i].GetInstanceID()));

@@ -136,7 +136,7 @@ TEST_F(SessionArchiveTest, SessionsOfOneSecondGetTheirOwnFolders)
 
     char expected[64];
     std::snprintf(expected, sizeof(expected), "%llu.%08x", static_cast<unsigned long long>(m_Container.sessionId),
-                  XxHash32("{\"h\":3}", 7, 0x8F37154B));
+                  ComputeXxHash32("{\"h\":3}", 7, 0x8F37154B));
     EXPECT_STREQ(m_Container.folderName.c_str(), expected);
     EXPECT_EQ(std::strtoull(m_Container.folderName.c_str(), nullptr, 10), m_Container.sessionId);
     EXPECT_EQ(m_Container.sessionId / 100000u, 1700000000u);

@@ -28,9 +28,10 @@ public:
     {
         null.SetForwardBaseLights(b, s, k);
     }
-    void SetForwardAddLight(const ForwardLightBlock& b, int32_t l, DynamicPropertySheet& s, KeywordBitSet& k) override
+    void SetupForwardAdditionalLight(const ForwardLightBlock& b, int32_t l, DynamicPropertySheet& s,
+                                     KeywordBitSet& k) override
     {
-        null.SetForwardAddLight(b, l, s, k);
+        null.SetupForwardAdditionalLight(b, l, s, k);
     }
     void SetVertexLitLights(const ForwardLightBlock& b, const Matrix4x4f& m, DynamicPropertySheet& s,
                             KeywordBitSet& k) override

@@ -29,7 +29,7 @@ void InitHalfConversionTables();
 // half bit pattern, sign-extended.
 int16_t FloatToHalfSlow(uint32_t floatBits);
 
-inline uint16_t FloatToHalf(float value)
+inline uint16_t FloatToHalfRounded(float value)
 {
     uint32_t bits;
     std::memcpy(&bits, &value, sizeof(bits));

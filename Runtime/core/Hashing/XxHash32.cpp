@@ -30,7 +30,7 @@ uint32_t XxRound(uint32_t accumulator, uint32_t input)
 }
 } // namespace
 
-uint32_t XxHash32(const void* data, size_t length, uint32_t seed)
+uint32_t ComputeXxHash32(const void* data, size_t length, uint32_t seed)
 {
     const unsigned char* bytes = static_cast<const unsigned char*>(data);
     const unsigned char* end = bytes + length;

@@ -4,4 +4,4 @@
 #include <cstddef>
 #include <cstdint>
 
-uint32_t XxHash32(const void* data, size_t length, uint32_t seed);
+uint32_t ComputeXxHash32(const void* data, size_t length, uint32_t seed);

@@ -72,7 +72,7 @@ core::string AssetBundleManagerNormaliseScenePath(const core::string& text)
 
 size_t AssetBundleManager::SceneKeyHash::operator()(const core::string& key) const
 {
-    return XxHash32(key.data(), key.size(), kSceneHashSeed);
+    return ComputeXxHash32(key.data(), key.size(), kSceneHashSeed);
 }
 
 size_t AssetBundleManager::PendingRequestHash::operator()(const PendingAssetRequest* request) const

@@ -302,7 +302,7 @@ protected:
         EXPECT_EQ(kTexDim2DArray, spec.dimension);
         EXPECT_EQ(3, spec.volumeDepth);
         // The three stored bits replace only themselves.
-        EXPECT_EQ(uint32_t(kRTFlagMipMap | kRTFlagFlipAllowed), spec.flags);
+        EXPECT_EQ(uint32_t(kMipMap | kFlipAllowed), spec.flags);
         EXPECT_EQ(2, read.GetSettings().m_FilterMode);
         EXPECT_EQ(0.5f, read.GetSettings().m_MipBias);
     }

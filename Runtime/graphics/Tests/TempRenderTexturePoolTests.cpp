@@ -78,7 +78,7 @@ TEST_F(TempRenderTexturePoolTest, MatchingIgnoresOnlyTheFlagsThatNeedNoNewSurfac
     m_Pool.ReleaseTemporary(first);
     RenderTextureSpec loose = Spec(64, 32);
     loose.shadowSamplingMode = 0;
-    loose.flags = kRTFlagMipMap | kRTFlagGenerateMips | kRTFlagFlipAllowed | kRTFlagStereoEye;
+    loose.flags = kMipMap | kGenerateMips | kFlipAllowed | kStereoEye;
     EXPECT_EQ(Get(loose), first);
     EXPECT_EQ(first->GetSpec().shadowSamplingMode, 2); // kept as it was made
     m_Pool.ReleaseTemporary(first);
@@ -94,8 +94,8 @@ TEST_F(TempRenderTexturePoolTest, MatchingIgnoresOnlyTheFlagsThatNeedNoNewSurfac
         {"colour format", [](RenderTextureSpec& s) { s.colorFormat = 2; }},
         {"anti-aliasing", [](RenderTextureSpec& s) { s.antiAliasing = 4; }},
         {"stereo usage", [](RenderTextureSpec& s) { s.stereoUsage = 1; }},
-        {"random write", [](RenderTextureSpec& s) { s.flags |= kRTFlagRandomWrite; }},
-        {"no resolve", [](RenderTextureSpec& s) { s.flags |= kRTFlagNoAutoResolve; }},
+        {"random write", [](RenderTextureSpec& s) { s.flags |= kRandomWrite; }},
+        {"no resolve", [](RenderTextureSpec& s) { s.flags |= kNoAutoResolve; }},
     };
     for (const Case& c : cases)
     {
@@ -162,7 +162,7 @@ TEST_F(TempRenderTexturePoolTest, ReleasingWhatThePoolDidNotLendIsRefused)
 TEST_F(TempRenderTexturePoolTest, ScriptTemporariesAreCreatedOnUseAndReusedDiscarded)
 {
     RenderTextureSpec script = Spec(32, 32);
-    script.flags = kRTFlagScriptRequested;
+    script.flags = kScriptRequested;
     RenderTexture* texture = Get(script);
     ASSERT_NE(texture, nullptr);
     EXPECT_FALSE(texture->IsCreated());
@@ -178,7 +178,7 @@ TEST_F(TempRenderTexturePoolTest, ScriptTemporariesAreCreatedOnUseAndReusedDisca
     m_Device.ClearCalls();
     EXPECT_EQ(Get(Spec(32, 32)), texture);
     EXPECT_EQ(m_Device.CountOf(RecordingGfxDevice::kSlot_DiscardContents), 0u);
-    EXPECT_EQ(texture->GetSpec().flags & kRTFlagScriptRequested, 0u);
+    EXPECT_EQ(texture->GetSpec().flags & kScriptRequested, 0u);
 }
 
 TEST_F(TempRenderTexturePoolTest, SRGBStaysOnlyInLinearSpaceOutsideHDR)
@@ -194,9 +194,9 @@ TEST_F(TempRenderTexturePoolTest, SRGBStaysOnlyInLinearSpaceOutsideHDR)
         s_PoolColorSpace = c.colorSpace;
         RenderTextureSpec spec = Spec(4, 4);
         spec.colorFormat = c.format;
-        spec.flags = kRTFlagSRGB;
+        spec.flags = kSRGB;
         RenderTexture* texture = m_Pool.GetTemporary(spec);
-        EXPECT_EQ((spec.flags & kRTFlagSRGB) != 0, c.kept) << c.colorSpace << " " << c.format;
+        EXPECT_EQ((spec.flags & kSRGB) != 0, c.kept) << c.colorSpace << " " << c.format;
         m_Pool.ReleaseTemporary(texture);
     }
 }

@@ -127,7 +127,7 @@ TEST(ParticleVertexLayoutTest, TheHashFollowsTheListAndAnUnchangedListIsNotRebui
     VertexChannelLayout layout;
     ASSERT_TRUE(UpdateParticleVertexLayout(settings, layout, nullptr));
     const uint32_t hash = settings.streamListHash;
-    EXPECT_EQ(hash, XxHash32(settings.activeStreams, 40, 0x8F37154Bu));
+    EXPECT_EQ(hash, ComputeXxHash32(settings.activeStreams, 40, 0x8F37154Bu));
     EXPECT_FALSE(UpdateParticleVertexLayout(settings, layout, nullptr));
     EXPECT_EQ(settings.streamListHash, hash);
 

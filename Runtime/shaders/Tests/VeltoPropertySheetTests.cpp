@@ -294,3 +294,70 @@ TEST(VeltoPropertySheetTest, MergeAddsOnlyMissingEntries)
     EXPECT_EQ(target.m_Floats.at(Name("_B")), 2.0f);
     EXPECT_EQ(target.m_TexEnvs.at(Name("_MainTex")).m_Offset.y, 0.5f);
 }
+
+namespace
+{
+struct VectorComponentCase
+{
+    const char* name;
+    bool linear;
+    bool existing; // the sheet already holds {1, 2, 3, 4} without the colour bit
+    uint32_t flags;
+    int32_t component;
+    float expected[4];
+};
+
+const float kComponentDefault[4] = {0.25f, 0.5f, 0.75f, 0.5f};
+
+const VectorComponentCase kVectorComponentCases[] = {
+    {"MissingStartsFromTheDefault", false, false, 0, 1, {0.25f, 0.8f, 0.75f, 0.5f}},
+    {"ExistingKeepsItsOtherComponents", true, true, 0, 3, {1.0f, 2.0f, 3.0f, 0.8f}},
+    {"LinearColourConvertsDefaultAndValue", true, false, 1, 0, {-1.0f, -2.0f, -3.0f, 0.5f}},
+    {"LinearColourAlphaIsNotConverted", true, false, 1, 3, {-1.0f, -2.0f, -3.0f, 0.8f}},
+    {"GammaColourStoresAsGiven", false, false, 1, 2, {0.25f, 0.5f, 0.8f, 0.5f}},
+};
+
+class VectorComponentTest : public testing::TestWithParam<VectorComponentCase>
+{
+};
+} // namespace
+
+TEST_P(VectorComponentTest, StoresTheComponentOverTheRightStart)
+{
+    const VectorComponentCase& c = GetParam();
+    ResetShaderRegistriesForTests();
+    SheetColorSpaceScope space(c.linear);
+    ShaderPropertySheet sheet;
+    if (c.existing)
+    {
+        const float start[4] = {1.0f, 2.0f, 3.0f, 4.0f};
+        sheet.SetVector(Name("_Tint"), start, 0);
+    }
+    sheet.SetVectorComponent(Name("_Tint"), c.component, kComponentDefault, c.flags, 0.8f);
+    const int32_t index = sheet.FindProperty(Name("_Tint"), kShaderPropVector);
+    ASSERT_GE(index, 0);
+    float stored[4];
+    std::memcpy(stored, sheet.Data() + sheet.OffsetAt(index), sizeof(stored));
+    // -1, -2, -3 stand for the default's x, y, z and -1 at the written
+    // component for the value, each converted to linear.
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        float expected = c.expected[i];
+        if (expected < 0.0f)
+            expected = GammaToLinearSpace(i == c.component ? 0.8f : kComponentDefault[i]);
+        EXPECT_FLOAT_EQ(stored[i], expected) << "component " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shaders, VectorComponentTest, testing::ValuesIn(kVectorComponentCases),
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+
+TEST(VectorComponentTest, ComponentOutOfRangeAddsNothing)
+{
+    ResetShaderRegistriesForTests();
+    SheetColorSpaceScope space(false);
+    ShaderPropertySheet sheet;
+    sheet.SetVectorComponent(Name("_Tint"), 4, kComponentDefault, 0, 1.0f);
+    sheet.SetVectorComponent(Name("_Tint"), -1, kComponentDefault, 0, 1.0f);
+    EXPECT_EQ(sheet.FindProperty(Name("_Tint"), kShaderPropVector), -1);
+}

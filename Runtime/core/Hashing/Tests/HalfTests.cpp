@@ -70,7 +70,7 @@ class FloatToHalfTest : public testing::TestWithParam<ToHalfCase>
 
 TEST_P(FloatToHalfTest, GivesExpectedBits)
 {
-    EXPECT_EQ(FloatToHalf(GetParam().value), GetParam().half);
+    EXPECT_EQ(FloatToHalfRounded(GetParam().value), GetParam().half);
 }
 
 INSTANTIATE_TEST_SUITE_P(Half, FloatToHalfTest, testing::ValuesIn(kToHalfCases),
@@ -91,11 +91,11 @@ TEST(HalfTest, SlowPathResultIsSignExtended)
 TEST(HalfTest, OverflowRaisesTheFloatingPointFlag)
 {
     std::feclearexcept(FE_ALL_EXCEPT);
-    EXPECT_EQ(FloatToHalf(1e6f), 0x7C00);
+    EXPECT_EQ(FloatToHalfRounded(1e6f), 0x7C00);
     EXPECT_NE(std::fetestexcept(FE_OVERFLOW), 0);
 
     std::feclearexcept(FE_ALL_EXCEPT);
-    EXPECT_EQ(FloatToHalf(60000.0f), 0x7B53);
+    EXPECT_EQ(FloatToHalfRounded(60000.0f), 0x7B53);
     EXPECT_EQ(std::fetestexcept(FE_OVERFLOW), 0);
 }
 
@@ -118,6 +118,6 @@ TEST(HalfTest, EveryFiniteHalfSurvivesTheRoundTrip)
     {
         if ((half & 0x7C00u) == 0x7C00u || half == 0x8000u)
             continue;
-        ASSERT_EQ(FloatToHalf(HalfToFloat(static_cast<uint16_t>(half))), half) << std::hex << half;
+        ASSERT_EQ(FloatToHalfRounded(HalfToFloat(static_cast<uint16_t>(half))), half) << std::hex << half;
     }
 }

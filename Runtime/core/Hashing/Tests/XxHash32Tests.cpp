@@ -19,10 +19,10 @@ TEST(XxHash32Test, PublishedValuesAcrossTheBlockAndTailPaths)
         {"Nobody inspects the spammish repetition", 0, 0xE2293B2Fu},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(XxHash32(c.text, std::strlen(c.text), c.seed), c.expected) << c.text;
+        EXPECT_EQ(ComputeXxHash32(c.text, std::strlen(c.text), c.seed), c.expected) << c.text;
 }
 
 TEST(XxHash32Test, SeedChangesTheHash)
 {
-    EXPECT_NE(XxHash32("Update", 6, 0), XxHash32("Update", 6, 0x8f37154bu));
+    EXPECT_NE(ComputeXxHash32("Update", 6, 0), ComputeXxHash32("Update", 6, 0x8f37154bu));
 }

@@ -187,7 +187,7 @@ ScriptingObjectPtr RenderTextureGetTemporary(int32_t width, int32_t height, int3
     else if (format == kRenderTextureFormatDefaultHDR && device != nullptr)
         spec.colorFormat = device->ResolveDefaultHDRRenderTextureFormat(false);
     // The pool keeps sRGB only where the project renders in linear space.
-    spec.flags = kRTFlagScriptRequested | (readWrite != kRenderTextureReadWriteLinear ? kRTFlagSRGB : 0u);
+    spec.flags = kScriptRequested | (readWrite != kRenderTextureReadWriteLinear ? kSRGB : 0u);
     RenderTexture* texture = pool->GetTemporary(spec);
     return texture != nullptr ? ScriptWrapperOf(texture) : nullptr;
 }
