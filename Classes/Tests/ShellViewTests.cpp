@@ -167,3 +167,35 @@ TEST(ShellRootViewControllerTest, EachFixedOrientationHasItsOwnController)
     EXPECT_EQ(NewRootViewController(5), nullptr);
     EXPECT_EQ(NewRootViewController(-1), nullptr);
 }
+
+// The game's player settings give the screen of a device no host chose its
+// size in points, so the view and its surface (at the device's scale of 2)
+// follow them; a device a host chose keeps its own screen, and a size the
+// surfaces cannot be made at leaves the device's.
+TEST_F(ShellTest, ThePlayerSettingsSizeOnlyAScreenNoOneChose)
+{
+    struct Row
+    {
+        bool chosen;
+        int32_t width, height;
+        uint32_t pixelWidth, pixelHeight;
+    };
+    for (const Row& row : {Row{false, 500, 300, 1000u, 600u}, Row{true, 500, 300, 1334u, 750u},
+                           Row{false, 5000, 300, 1334u, 750u}, Row{false, 500, -1, 1334u, 750u}})
+    {
+        SCOPED_TRACE(testing::Message() << (row.chosen ? "chosen " : "") << row.width << " x " << row.height);
+        TearDown();
+        SetUp();
+        Recorder().apiList = {11};
+        Recorder().settings = {{"defaultScreenWidth", row.width}, {"defaultScreenHeight", row.height}};
+        MakeHost();
+        if (!row.chosen)
+            kit::SetCurrentDevice(kit::CurrentDevice(), false); // as the player's own default device
+        Launch();
+        const VeltoDisplaySurfaceBase* surface = DisplayManager::Instance().MainDisplay()->Surface();
+        ASSERT_NE(surface, nullptr);
+        EXPECT_EQ(surface->systemWidth, row.pixelWidth);
+        EXPECT_EQ(surface->systemHeight, row.pixelHeight);
+        EXPECT_DOUBLE_EQ(Controller().GetVeltoView()->Bounds().width, row.pixelWidth / 2.0);
+    }
+}

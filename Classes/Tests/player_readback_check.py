@@ -20,12 +20,20 @@ presented frames the shell prints when it terminates.
                    run's home, preferences and caches in the bundle folder,
                    so a scene that stores preferences starts from none
 
+With --content, --screen-points W,H builds the sources with their player
+settings' default screen size replaced by W x H ("none" drops it, so the
+class default holds); --size WxH requires the picture (the window, or the
+screenshot of a headless run) to be that many pixels; --expect TEXT requires
+the run's output to hold the text.
+
 The picture read is saved as a PNG at --save (for a person to look at).
 Exit status 0 when every check passes.
 """
 import argparse
+import json
 import os
 import re
+import shutil
 import signal
 import struct
 import subprocess
@@ -176,7 +184,7 @@ def run_window(args, bundle):
     if left < 0 or top < 0 or left + width > screen_width or top + height > screen_height:
         fail("the window (%d, %d, %d × %d) is not on the screen" % (left, top, width, height))
     rows = [row[left:left + width] for row in screen[top:top + height]]
-    return width, height, rows, presented_frames(text)
+    return width, height, rows, presented_frames(text), text + error_text
 
 
 def run_headless(args, bundle):
@@ -205,7 +213,7 @@ def run_headless(args, bundle):
     if not os.path.exists(picture):
         fail("the screenshot %s was not written" % picture)
     width, height, rows = read_png(picture)
-    return width, height, rows, presented_frames(run.stdout)
+    return width, height, rows, presented_frames(run.stdout), run.stdout + run.stderr
 
 
 def colour(text):
@@ -220,6 +228,46 @@ def point(text):
     if len(values) != 2 or not all(0.0 <= v < 1.0 for v in values):
         raise argparse.ArgumentTypeError("expected x,y fractions from 0 to below 1")
     return values
+
+
+def size(text):
+    found = re.fullmatch(r"(\d+)x(\d+)", text)
+    if not found:
+        raise argparse.ArgumentTypeError("expected <width>x<height>")
+    return int(found.group(1)), int(found.group(2))
+
+
+def screen_points(text):
+    if text == "none":
+        return None
+    values = tuple(int(v) for v in text.split(","))
+    if len(values) != 2:
+        raise argparse.ArgumentTypeError("expected <width>,<height> or none")
+    return values
+
+
+def sources_with_screen_points(content, points, scratch):
+    """A copy of the content sources at scratch whose player settings give
+    the default screen size points (None: no size stored)."""
+    shutil.rmtree(scratch, ignore_errors=True)
+    shutil.copytree(content, scratch)
+    path = os.path.join(scratch, "globalgamemanagers.json")
+    with open(path) as file:
+        managers = json.load(file)
+    for entry in managers["objects"]:
+        if entry["class"] != "PlayerSettings":
+            continue
+        fields = entry.setdefault("fields", {})
+        fields.pop("defaultScreenWidth", None)
+        fields.pop("defaultScreenHeight", None)
+        if points is not None:
+            fields["defaultScreenWidth"], fields["defaultScreenHeight"] = points
+        break
+    else:
+        fail("the sources at %s have no player settings" % content)
+    with open(path, "w") as file:
+        json.dump(managers, file, indent=1)
+    return scratch
 
 
 def main():
@@ -240,23 +288,36 @@ def main():
     parser.add_argument("--shot-tick", type=int, default=SYNC_PASS)
     parser.add_argument("--frames", type=int, default=150)
     parser.add_argument("--own-home", action="store_true")
+    parser.add_argument("--screen-points", type=screen_points, default=False)
+    parser.add_argument("--size", type=size)
+    parser.add_argument("--expect", action="append", default=[])
     args = parser.parse_args()
     if args.shot_tick >= args.frames:
         parser.error("--shot-tick must come before the run's last tick (--frames)")
+    if args.screen_points is not False and not args.content:
+        parser.error("--screen-points needs --content")
 
     subprocess.run(["rm", "-rf", args.bundle], check=True)
+    content = args.content
+    if args.screen_points is not False:
+        content = sources_with_screen_points(content, args.screen_points, args.bundle + "_sources")
     if args.content:
-        made = subprocess.run([args.maker, "build", args.bundle + "/Data", "--data", args.content])
+        made = subprocess.run([args.maker, "build", args.bundle + "/Data", "--data", content])
     else:
         made = subprocess.run([args.maker, args.bundle, args.variant])
     if made.returncode != 0:
         fail("%s failed: %d" % (os.path.basename(args.maker), made.returncode))
     if args.mode == "window":
-        width, height, rows, presents = run_window(args, args.bundle)
+        width, height, rows, presents, output = run_window(args, args.bundle)
     else:
-        width, height, rows, presents = run_headless(args, args.bundle)
+        width, height, rows, presents, output = run_headless(args, args.bundle)
     if args.save:
         write_png(args.save, width, height, rows)
+    if args.size and (width, height) != args.size:
+        fail("the picture is %d × %d pixels, wanted %d × %d" % (width, height, args.size[0], args.size[1]))
+    for text in args.expect:
+        if text not in output:
+            fail("the run's output lacks %r" % text)
     if presents < args.min_presents:
         fail("%d frames reached the display, wanted at least %d" % (presents, args.min_presents))
     inside = (int(width * args.at[0]), int(height * args.at[1]))

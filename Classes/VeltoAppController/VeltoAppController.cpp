@@ -18,6 +18,7 @@
 #include "Classes/Velto/RenderPluginDelegate.h"
 #include "Classes/VeltoAppController/ShellAssert.h"
 #include "Classes/VeltoAppController/ShellServices.h"
+#include "Platform/kit/Application.h"
 #include "Platform/kit/Bundle.h"
 #include "Platform/kit/Device.h"
 #include "Platform/kit/DisplayLink.h"
@@ -39,6 +40,34 @@ void Trace(const char* line)
     std::fputs(line, stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
+}
+
+// The largest side of the main screen, in pixels, that a game's settings may
+// ask for: its surfaces are made at that size.
+constexpr double kMaxScreenPixels = 8192.0;
+
+// On the desktop the game chooses the size of the simulated device's screen,
+// and so of the window showing it, through its player settings' default
+// screen width and height, in points like the screen's bounds (the window is
+// the screen's size in pixels, the points times the device's scale). A device
+// a host chose keeps its own screen; a size the surfaces cannot be made at is
+// refused with a line, and the device's screen stays.
+void SizeMainScreenFromPlayerSettings()
+{
+    int32_t width = 0, height = 0;
+    if (kit::DeviceScreenChosen() || !DefaultScreenSize(&width, &height))
+        return;
+    const kit::DeviceProfile& device = kit::CurrentDevice();
+    const double scale = device.screenScale;
+    if (width < 1 || height < 1 || width * scale > kMaxScreenPixels || height * scale > kMaxScreenPixels)
+    {
+        std::fprintf(stderr,
+                     "-> the player settings' default screen size %d x %d points is not used: at scale %g each "
+                     "side must be 1 to %g pixels; the screen stays %g x %g points\n",
+                     width, height, scale, kMaxScreenPixels, device.screenWidth, device.screenHeight);
+        return;
+    }
+    kit::SizeUnchosenDeviceScreen(width, height);
 }
 
 void InstallShellCallbacks()
@@ -180,6 +209,10 @@ bool VeltoAppController::DidFinishLaunching(kit::Application&, const kit::Launch
             *static_cast<const kit::LocalNotification*>(launchNotification->second));
     if (!InitEngineWithoutGraphics(kit::Bundle::Main().Path().c_str()))
         return true; // the process has ended (a test's exit handler returned)
+    // The settings are read: the screen takes the game's size, then the
+    // desktop window opens at it, before the rendering API's first context.
+    SizeMainScreenFromPlayerSettings();
+    kit::OpenMainWindow();
     SelectRenderingAPI();
     VeltoRenderingView::InitializeForAPI(RenderingAPI());
     kit::Screen* screen = kit::ScreenList::Instance().MainScreen();

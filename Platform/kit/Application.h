@@ -124,9 +124,17 @@ struct MainOptions
     std::string bundlePath; // empty: the executable's folder
 };
 
-// Runs the application: makes the delegate, opens the window (unless
-// headless), launches, activates and turns the main run loop until the
-// application terminates. Returns the exit status (0).
+// Runs the application: makes the delegate, launches, activates and turns the
+// main run loop until the application terminates. Unless headless, the
+// desktop window that shows the main screen opens during the launch, when the
+// delegate asks for it (OpenMainWindow), or right after the launch when it
+// did not. Returns the exit status (0).
 int ApplicationMain(int argc, char** argv, std::function<std::unique_ptr<ApplicationDelegate>()> makeDelegate,
                     const MainOptions& options = {});
+// Opens ApplicationMain's desktop window at the main screen's size in pixels
+// (its points times its scale), so a frame is shown pixel for pixel. Call it
+// after the main screen has its size and before the first GL context is made
+// (opening the window chooses the display contexts live on). Does nothing
+// when headless, outside ApplicationMain, or once the window is open.
+void OpenMainWindow();
 } // namespace kit

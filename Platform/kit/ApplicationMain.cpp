@@ -1,12 +1,13 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cmath>
 #include <csignal>
+#include <functional>
 #include <string>
 
 #include "Platform/kit/Application.h"
 #include "Platform/kit/Bundle.h"
-#include "Platform/kit/Device.h"
 #include "Platform/kit/NativeWindow.h"
 #include "Platform/kit/RunLoop.h"
 #include "Platform/kit/View.h"
@@ -17,6 +18,8 @@ namespace
 {
 volatile std::sig_atomic_t g_TerminateRequested = 0;
 RunLoop* g_SignalLoop = nullptr;
+// ApplicationMain's window opener while it runs.
+std::function<void()> g_OpenMainWindow;
 
 // Only sets a flag and wakes the loop: everything else happens on a turn.
 void OnTerminateSignal(int)
@@ -43,18 +46,27 @@ int ApplicationMain(int argc, char** argv, std::function<std::unique_ptr<Applica
     Bundle::Main().Load(options.bundlePath.empty() ? ExecutableFolder(argc > 0 ? argv[0] : nullptr)
                                                    : options.bundlePath);
     RunLoop& loop = RunLoop::Main();
-    std::unique_ptr<NativeWindow> window;
-    if (!options.headless)
-    {
-        const DeviceProfile& device = CurrentDevice();
-        window =
-            NativeWindow::Open("Velto", static_cast<int>(device.screenWidth), static_cast<int>(device.screenHeight));
-    }
     ScreenList::Instance().Reset();
-    if (window)
-        ScreenList::Instance().MainScreen()->SetPresentTarget(window.get());
-
+    // The window waits for the launch: the game's settings, read there, may
+    // size the main screen first. It outlives the application, whose
+    // delegate tears down the surfaces that present into it.
+    std::unique_ptr<NativeWindow> window;
     Application application(makeDelegate());
+    bool windowAsked = options.headless;
+    g_OpenMainWindow = [&]
+    {
+        if (windowAsked)
+            return;
+        windowAsked = true;
+        Screen* main = ScreenList::Instance().MainScreen();
+        const Size pixels = main->PixelSize();
+        window = NativeWindow::Open("Velto", static_cast<int>(std::lround(pixels.width)),
+                                    static_cast<int>(std::lround(pixels.height)));
+        if (!window)
+            return;
+        main->SetPresentTarget(window.get());
+        loop.SetInputSource([&] { return window->PumpEvents(&application); });
+    };
     int status = 0;
     application.SetExitHandler(
         [&](int code)
@@ -80,19 +92,28 @@ int ApplicationMain(int argc, char** argv, std::function<std::unique_ptr<Applica
                 application.Terminate();
             }
         });
-    if (window)
-        loop.SetInputSource([&] { return window->PumpEvents(&application); });
-
-    loop.Post([&] { application.Launch({}); });
+    loop.Post(
+        [&]
+        {
+            application.Launch({});
+            OpenMainWindow();
+        });
     loop.Post([&] { application.Activate(); });
     loop.Run();
 
     loop.SetInputSource(nullptr);
     loop.SetWakeHandler(nullptr);
+    g_OpenMainWindow = nullptr;
     signal(SIGINT, SIG_DFL);
     signal(SIGTERM, SIG_DFL);
     g_SignalLoop = nullptr;
     ScreenList::Instance().MainScreen()->SetPresentTarget(nullptr);
     return status;
+}
+
+void OpenMainWindow()
+{
+    if (g_OpenMainWindow)
+        g_OpenMainWindow();
 }
 } // namespace kit

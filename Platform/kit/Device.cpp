@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+#include "Platform/kit/View.h"
+
 namespace kit
 {
 DeviceProfile& CurrentDevice()
@@ -13,16 +15,34 @@ DeviceProfile& CurrentDevice()
     return profile;
 }
 
-void SetCurrentDevice(const DeviceProfile& profile)
-{
-    CurrentDevice() = profile;
-}
-
 namespace
 {
+bool g_ScreenChosen = false;
 bool g_GeneratingOrientation = false;
 int (*g_OrientationSource)() = nullptr;
 } // namespace
+
+void SetCurrentDevice(const DeviceProfile& profile, bool screenChosen)
+{
+    CurrentDevice() = profile;
+    g_ScreenChosen = screenChosen;
+}
+
+bool DeviceScreenChosen()
+{
+    return g_ScreenChosen;
+}
+
+bool SizeUnchosenDeviceScreen(double width, double height)
+{
+    if (g_ScreenChosen || !(width > 0.0) || !(height > 0.0))
+        return false;
+    CurrentDevice().screenWidth = width;
+    CurrentDevice().screenHeight = height;
+    if (Screen* main = ScreenList::Instance().MainScreen())
+        main->SetBounds({width, height});
+    return true;
+}
 
 void BeginGeneratingDeviceOrientationNotifications()
 {

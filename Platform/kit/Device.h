@@ -2,8 +2,10 @@
 // kit::DeviceProfile: the facts of the simulated device (model identifier,
 // interface idiom, system version, main screen, processors, language). The
 // default is a 4.7-inch phone in landscape: "iPhone7,2", idiom 0, "10.0",
-// 667 x 375 points at scale 2. Tests and the test host install other profiles
-// before the shell reads them. Main thread only.
+// 667 x 375 points at scale 2. Tests, benchmarks and the test host choose a
+// device by installing a profile before the shell reads it; the player's own
+// default device has a screen no one chose, which the game's settings may
+// size (SizeUnchosenDeviceScreen). Main thread only.
 #include <string>
 #include <vector>
 
@@ -28,7 +30,16 @@ struct DeviceProfile
 };
 
 DeviceProfile& CurrentDevice();
-void SetCurrentDevice(const DeviceProfile& profile);
+// Installs a profile; its screen counts as chosen unless screenChosen is false
+// (a host putting back the default device it found).
+void SetCurrentDevice(const DeviceProfile& profile, bool screenChosen = true);
+// Whether the current device's screen was chosen by whoever installed it.
+bool DeviceScreenChosen();
+// Gives a device whose screen no one chose a main screen of width x height
+// points (the device's scale stays): the profile and the screen list's main
+// screen take the size. A chosen screen keeps its size; answers whether the
+// size was taken.
+bool SizeUnchosenDeviceScreen(double width, double height);
 // Compares dotted version texts numerically (negative, 0, positive).
 int CompareVersions(const std::string& a, const std::string& b);
 // The profile's processor count, or the machine's when the profile says 0.

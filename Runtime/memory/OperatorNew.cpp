@@ -27,6 +27,32 @@
 // for them alone; this reference makes every program that allocates take it.
 void LinkGlobalOperatorNew() {}
 
+// The address sanitizer's defaults for every program of the sanitizer build
+// (this object is in all of them; the environment's ASAN_OPTIONS still add to
+// and override them). The runtime's dynamic-TLS tracking guesses the size of
+// a block that a loaded library's thread-locals live in from a header it
+// expects 16 bytes before the block when the block starts 16 bytes into a
+// page; the C library here keeps no such header, so a block that lands there
+// by chance (where depends on the heap's layout, even on the length of the
+// data folder's path) gets a wild range, which the leak check at exit scans
+// and crashes on ("Tracer caught signal 11"). Those blocks come from the heap
+// and stay reachable from each thread's vector of them, so the leak check
+// still sees the pointers they hold without the tracking.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELTO_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define VELTO_ADDRESS_SANITIZER 1
+#endif
+#if defined(VELTO_ADDRESS_SANITIZER)
+extern "C" const char* __asan_default_options()
+{
+    return "intercept_tls_get_addr=0";
+}
+#endif
+
 namespace
 {
 [[noreturn]] void FailedOperatorNew()

@@ -382,6 +382,20 @@ int32_t AppInBackgroundBehavior()
     return PlayerSetting("iosAppInBackgroundBehavior", 0);
 }
 
+bool DefaultScreenSize(int32_t* outWidth, int32_t* outHeight)
+{
+    bool widthFound = false, heightFound = false;
+    const int32_t width = PlayerSettingsServiceSlot().Get().Setting("defaultScreenWidth", &widthFound);
+    const int32_t height = PlayerSettingsServiceSlot().Get().Setting("defaultScreenHeight", &heightFound);
+    if (!widthFound || !heightFound)
+        return false;
+    if (outWidth != nullptr)
+        *outWidth = width;
+    if (outHeight != nullptr)
+        *outHeight = height;
+    return true;
+}
+
 int32_t ChooseRenderingAPIs(int32_t maxCount, int32_t* out)
 {
     int32_t written = 0;

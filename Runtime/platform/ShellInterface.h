@@ -47,6 +47,10 @@ bool IsPlayerPaused();
 void NoteResignActive();
 void NoteBecomeActive();
 int32_t AppInBackgroundBehavior();
+// The player settings' default screen width and height, in the main screen's
+// points (the desktop host sizes its simulated screen, and so its window, by
+// them); false when no player settings are loaded.
+bool DefaultScreenSize(int32_t* outWidth, int32_t* outHeight);
 
 // Rendering API and graphics.
 int32_t ChooseRenderingAPIs(int32_t maxCount, int32_t* out);

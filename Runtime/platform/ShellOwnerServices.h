@@ -65,8 +65,9 @@ public:
     // A player setting by name ("iosAppInBackgroundBehavior",
     // "disableDepthAndStencilBuffers", "useOSAutorotation",
     // "accelerometerFrequency", "defaultScreenOrientation",
-    // "m_ActiveColorSpace", the four "allowedAutorotateTo..." flags); found
-    // answers false when the setting is absent.
+    // "m_ActiveColorSpace", the four "allowedAutorotateTo..." flags,
+    // "defaultScreenWidth", "defaultScreenHeight"); found answers false when
+    // the setting is absent.
     virtual int32_t Setting(const char* name, bool* found) = 0;
 };
 OwnerServiceSlot<IPlayerSettingsService>& PlayerSettingsServiceSlot();

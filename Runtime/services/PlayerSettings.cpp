@@ -376,6 +376,8 @@ int32_t PlayerSettings::GetSettingByName(const char* name, bool* found) const
         {"allowedAutorotateToPortraitUpsideDown", allowedAutorotateToPortraitUpsideDown ? 1 : 0},
         {"allowedAutorotateToLandscapeRight", allowedAutorotateToLandscapeRight ? 1 : 0},
         {"allowedAutorotateToLandscapeLeft", allowedAutorotateToLandscapeLeft ? 1 : 0},
+        {"defaultScreenWidth", defaultScreenWidth},
+        {"defaultScreenHeight", defaultScreenHeight},
     };
     for (const Entry& entry : entries)
     {

@@ -406,6 +406,10 @@ int main(int argc, char** argv)
     // The player checks script input from their first frames, which a splash
     // would hold back until it has faded (the player's tests cover the splash).
     settings->GetSplashScreenSettings().m_ShowVeltoSplashScreen = false;
+    // The default device's screen in points, which the player's windows and
+    // captures of these folders have always had.
+    settings->defaultScreenWidth = 667;
+    settings->defaultScreenHeight = 375;
     if (variant == "landscape-right")
     {
         settings->defaultScreenOrientation = 2;

@@ -7,6 +7,7 @@ namespace kit::test
 {
 Host::Host(std::unique_ptr<ApplicationDelegate> delegate, const DeviceProfile& device)
     : m_PreviousDevice(CurrentDevice())
+    , m_PreviousScreenChosen(DeviceScreenChosen())
 {
     SetCurrentDevice(device);
     m_Loop = std::make_unique<RunLoop>(m_Clock);
@@ -28,7 +29,7 @@ Host::~Host()
     NotificationCenter::Default().RemoveAll();
     RunLoop::SetMain(nullptr);
     m_Loop.reset();
-    SetCurrentDevice(m_PreviousDevice);
+    SetCurrentDevice(m_PreviousDevice, m_PreviousScreenChosen);
     ScreenList::Instance().Reset();
 }
 

@@ -90,6 +90,7 @@ private:
     std::unique_ptr<RunLoop> m_Loop;
     std::unique_ptr<Application> m_App;
     DeviceProfile m_PreviousDevice;
+    bool m_PreviousScreenChosen = false;
     bool m_Exited = false;
     int m_ExitStatus = -1;
 };
