@@ -111,7 +111,7 @@ int32_t RoundForHash(float value)
 
 ColorRGBAf LinearColour(const ColorRGBAf& colour)
 {
-    return ColorRGBAf(GammaToLinearSpace(colour.r), GammaToLinearSpace(colour.g), GammaToLinearSpace(colour.b),
+    return ColorRGBAf(GammaToLinearChannel(colour.r), GammaToLinearChannel(colour.g), GammaToLinearChannel(colour.b),
                       colour.a);
 }
 
@@ -364,8 +364,8 @@ void StoreEnvironmentFace(const ImageView& image, int32_t face, float multiplier
             float* texel = faceStart + (int64_t(y) * width + x) * 4;
             for (int32_t c = 0; c < 3; ++c)
             {
-                const float v = gammaEncoded ? rgb[c] : LinearToGammaSpace(rgb[c]);
-                texel[c] = GammaToLinearSpace(multiplier * v);
+                const float v = gammaEncoded ? rgb[c] : LinearToGammaChannel(rgb[c]);
+                texel[c] = GammaToLinearChannel(multiplier * v);
             }
             texel[3] = 1.0f;
         }

@@ -244,9 +244,9 @@ ColorRGBAf Light::EffectColor() const
     ColorRGBAf color(c[0], c[1], c[2], c[3]);
     if (QueryActiveColorSpace() == 1)
     {
-        color.r = LinearToGammaSpace(color.r);
-        color.g = LinearToGammaSpace(color.g);
-        color.b = LinearToGammaSpace(color.b);
+        color.r = LinearToGammaChannel(color.r);
+        color.g = LinearToGammaChannel(color.g);
+        color.b = LinearToGammaChannel(color.b);
     }
     return color;
 }
@@ -263,7 +263,7 @@ void Light::UpdateHalo()
         if (m_HaloHandle == 0)
             return;
         ColorRGBAf color = EffectColor();
-        const float scale = LinearToGammaSpace(strength);
+        const float scale = LinearToGammaChannel(strength);
         color = ColorRGBAf(color.r * scale, color.g * scale, color.b * scale, color.a * scale);
         const float extent =
             m_Data->type == kLightArea ? std::max(m_Data->areaSize.x, m_Data->areaSize.y) : m_Data->range;
@@ -412,7 +412,7 @@ void Light::TransferFields(TransferFunction& transfer)
             {
                 data.intensity *= 2.0f;
                 if (QueryActiveColorSpace() == 1)
-                    data.intensity = LinearToGammaSpace(data.intensity);
+                    data.intensity = LinearToGammaChannel(data.intensity);
             }
             if (transfer.IsVersionAtMost(7))
             {

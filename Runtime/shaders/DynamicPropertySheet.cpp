@@ -53,7 +53,7 @@ void DynamicPropertySheet::SetVector(FastPropertyName name, const float value[4]
     float stored[4] = {value[0], value[1], value[2], value[3]};
     if (colour && ShaderPropertySheetProjectIsLinear())
         for (int c = 0; c < 3; ++c)
-            stored[c] = GammaToLinearSpace(stored[c]);
+            stored[c] = GammaToLinearChannel(stored[c]);
     const uint32_t colourBit = colour ? (1u << 30) : 0u;
     if ((flags & kVectorAppend) != 0)
     {
@@ -89,7 +89,7 @@ void DynamicPropertySheet::SetVectorValue(FastPropertyName name, const float val
     float stored[4] = {value[0], value[1], value[2], value[3]};
     if (colour && ShaderPropertySheetProjectIsLinear())
         for (int c = 0; c < 3; ++c)
-            stored[c] = GammaToLinearSpace(stored[c]);
+            stored[c] = GammaToLinearChannel(stored[c]);
     SetPendingValue(name, kShaderPropVector, stored, 16);
 }
 

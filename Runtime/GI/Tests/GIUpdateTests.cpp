@@ -319,7 +319,7 @@ TEST_F(GIUpdateTest, AnAnimatedEmissionReachesOnlyItsRenderersPointsWithoutARend
     UpdateOnce();
     EXPECT_EQ(renders, 0);
     EXPECT_EQ(m_Runtime->GetAlbedoUpdateCount(), updates + 1);
-    const std::array<float, 3> orange{GammaToLinearSpace(0.5f), 1.0f, 0.0f};
+    const std::array<float, 3> orange{GammaToLinearChannel(0.5f), 1.0f, 0.0f};
     const std::array<float, 3> black{0.0f, 0.0f, 0.0f};
     EXPECT_EQ(emission(1), orange);
     EXPECT_EQ(emission(3), orange);
@@ -468,7 +468,7 @@ TEST_F(GIUpdateTest, ALightsColourReachesTheLightMapAndTheProbesAndGoesWithTheLi
     sun.EditData().color = ColorRGBAf(1.0f, 0.5f, 0.0f, 1.0f);
     sun.EditData().UpdateMatrices(*transform);
     settle();
-    const float half = GammaToLinearSpace(0.5f);
+    const float half = GammaToLinearChannel(0.5f);
     EXPECT_NEAR(texel(1, 1)[0], sky[0] + 1.0f, 0.01f);
     EXPECT_NEAR(texel(1, 1)[1], sky[1] + half, 0.01f);
     EXPECT_NEAR(texel(5, 2)[0], sky[0] + 1.0f, 0.01f) << "the second system";

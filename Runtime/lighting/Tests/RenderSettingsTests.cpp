@@ -177,7 +177,8 @@ TEST_F(RenderSettingsTest, AmbientProbeFollowsTheAmbientMode)
     m_Settings->Apply();
     SphericalHarmonicsL2 flat;
     flat.Clear();
-    flat.AddAmbient(ColorRGBAf(GammaToLinearSpace(sky.r), GammaToLinearSpace(sky.g), GammaToLinearSpace(sky.b), 1));
+    flat.AddAmbient(
+        ColorRGBAf(GammaToLinearChannel(sky.r), GammaToLinearChannel(sky.g), GammaToLinearChannel(sky.b), 1));
     for (int i = 0; i < 27; ++i)
         EXPECT_NEAR(flat.m_Coefficients[i], m_Settings->GetAmbientProbeInUse().m_Coefficients[i], 1e-6f) << i;
     const ColorRGBAf specular = m_Settings->GetIndirectSpecularColor();
@@ -191,7 +192,7 @@ TEST_F(RenderSettingsTest, AmbientProbeFollowsTheAmbientMode)
     SphericalHarmonicsL2 trilight;
     trilight.Clear();
     const auto decoded = [](const ColorRGBAf& c)
-    { return ColorRGBAf(GammaToLinearSpace(c.r), GammaToLinearSpace(c.g), GammaToLinearSpace(c.b), c.a); };
+    { return ColorRGBAf(GammaToLinearChannel(c.r), GammaToLinearChannel(c.g), GammaToLinearChannel(c.b), c.a); };
     const ColorRGBAf s = decoded(sky), e = decoded(equator), g = decoded(ground);
     trilight.AddAmbient(e);
     trilight.AddDirectionalLight(Vector3f(0, 1, 0), ColorRGBAf(s.r - e.r, s.g - e.g, s.b - e.b, 0));
