@@ -6,7 +6,7 @@
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Mono/IAnimation.h"
 #include "Runtime/Mono/ModuleRegistry.h"
-#include "Runtime/camera/HaloList.h"
+#include "Runtime/camera/HaloManager.h"
 #include "Runtime/camera/LensFlares.h"
 #include "Runtime/files/persistent/GenericPropertyBinding.h"
 #include "Runtime/graphics/Texture.h"
@@ -214,7 +214,7 @@ void Light::RemoveHaloAndFlare()
 {
     if (m_HaloHandle != 0)
     {
-        if (HaloList* halos = GetHaloList())
+        if (HaloManager* halos = GetHaloManager())
             halos->Remove(m_HaloHandle);
         m_HaloHandle = 0;
     }
@@ -253,7 +253,7 @@ ColorRGBAf Light::EffectColor() const
 
 void Light::UpdateHalo()
 {
-    HaloList* halos = GetHaloList();
+    HaloManager* halos = GetHaloManager();
     if (m_Data->drawHalo && ShowsEffects() && halos != nullptr)
     {
         const RenderSettings* settings = GetRenderSettings();

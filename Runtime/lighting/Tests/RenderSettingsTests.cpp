@@ -11,7 +11,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
-#include "Runtime/camera/HaloList.h"
+#include "Runtime/camera/HaloManager.h"
 #include "Runtime/camera/LightsService.h"
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/graphics/BuiltinTextureSet.h"
@@ -460,20 +460,20 @@ TEST(SkyboxSphereTest, SubdividedOctahedronAndItsHorizonRefinement)
 TEST_F(RenderSettingsTest, ApplyRefreshesTheLightsHalosWithTheHaloStrength)
 {
     EnsureTransformTestEnvironment();
-    CreateHaloList();
-    GetHaloList()->Clear();
+    CreateHaloManager();
+    GetHaloManager()->Clear();
     GameObject* owner = NewTransformObject("lamp");
     auto* light = NewTestObject<Light>();
     light->EditData().drawHalo = true;
     light->EditData().range = 10.0f;
     owner->AddComponentInternal(light);
     light->OnLoaded(0);
-    ASSERT_EQ(GetHaloList()->GetEntries().size(), 1u);
-    EXPECT_FLOAT_EQ(GetHaloList()->GetEntries()[0].size, 5.0f);
+    ASSERT_EQ(GetHaloManager()->GetEntries().size(), 1u);
+    EXPECT_FLOAT_EQ(GetHaloManager()->GetEntries()[0].size, 5.0f);
     m_Settings->m_HaloStrength = 0.25f;
     m_Settings->Apply();
-    EXPECT_FLOAT_EQ(GetHaloList()->GetEntries()[0].size, 2.5f);
+    EXPECT_FLOAT_EQ(GetHaloManager()->GetEntries()[0].size, 2.5f);
     DestroyTransformObject(owner);
-    EXPECT_TRUE(GetHaloList()->GetEntries().empty());
+    EXPECT_TRUE(GetHaloManager()->GetEntries().empty());
 }
 } // namespace
