@@ -39,7 +39,7 @@ struct CullingGroupJobs
     const Plane* planes = nullptr;
     int32_t planeCount = 0;
 
-    static void Range(void* data, uint32_t index);
+    static void CullingGroupRangeJob(void* data, uint32_t index);
     static void RunPiece(const CullingGroupJobs& jobs, const Piece& piece);
 };
 
@@ -76,7 +76,7 @@ void CullingGroupJobs::RunPiece(const CullingGroupJobs& jobs, const Piece& piece
     }
 }
 
-void CullingGroupJobs::Range(void* data, uint32_t index)
+void CullingGroupJobs::CullingGroupRangeJob(void* data, uint32_t index)
 {
     const auto& jobs = *static_cast<const CullingGroupJobs*>(data);
     const auto& range = jobs.ranges[index];
@@ -207,8 +207,8 @@ void CullCullingGroupsForCamera(const Plane* planes, int32_t planeCount, int32_t
         if (rangeStart < jobs.pieces.size())
             jobs.ranges.push_back({rangeStart, jobs.pieces.size()});
         JobSyncPoint sync;
-        SubmitParallelJobAfter(sync, &CullingGroupJobs::Range, &jobs, static_cast<uint32_t>(jobs.ranges.size()),
-                               dependency, nullptr, 0);
+        SubmitParallelJobAfter(sync, &CullingGroupJobs::CullingGroupRangeJob, &jobs,
+                               static_cast<uint32_t>(jobs.ranges.size()), dependency, nullptr, 0);
         WaitJobSyncPoint(sync);
     }
     // Groups may be removed by the calls: each is looked up again.
