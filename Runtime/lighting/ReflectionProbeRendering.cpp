@@ -87,7 +87,7 @@ CameraReflectionProbeRenderer& GetCameraReflectionProbeRenderer()
     return s_CameraReflectionProbeRenderer;
 }
 
-Camera* GetReflectionProbeCamera()
+Camera* GetProbeCamera()
 {
     if (auto* existing = ObjectCast<GameObject>(ResolveInstanceID(s_ProbeCameraObject)))
     {
@@ -126,12 +126,12 @@ void DestroyReflectionProbeCamera()
         DestroyEngineGameObject(*gameObject);
 }
 
-void CameraReflectionProbeRenderer::RenderFaces(ReflectionProbe& probe, ProbeRenderData& data, uint32_t faceMask)
+void CameraReflectionProbeRenderer::RenderProbe(ReflectionProbe& probe, ProbeRenderData& data, uint32_t faceMask)
 {
     if (probe.type != kReflectionProbeCube)
         return;
     RenderTexture* faces = ProbeRenderTexture(data.faceTexture);
-    Camera* camera = GetReflectionProbeCamera();
+    Camera* camera = GetProbeCamera();
     if (faces == nullptr || camera == nullptr)
         return;
     Transform* transform = camera->GetGameObject() != nullptr ? camera->GetGameObject()->GetTransform() : nullptr;
@@ -150,7 +150,7 @@ void CameraReflectionProbeRenderer::RenderFaces(ReflectionProbe& probe, ProbeRen
     camera->RenderToCubemap(faces, faceMask, nullptr, nullptr);
 }
 
-void CameraReflectionProbeRenderer::Filter(ReflectionProbe&, ProbeRenderData& data, bool second)
+void CameraReflectionProbeRenderer::FilterProbeTexture(ReflectionProbe&, ProbeRenderData& data, bool second)
 {
     RenderTexture* faces = ProbeRenderTexture(data.faceTexture);
     RenderTexture* filtered = ProbeRenderTexture(data.filteredTexture);
