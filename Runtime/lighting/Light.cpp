@@ -335,6 +335,11 @@ void Light::InitializeClass()
 
 void Light::PostInitializeClass()
 {
+    RegisterAnimationBindings();
+}
+
+void Light::RegisterAnimationBindings()
+{
     if (IAnimation* animation = ModuleRegistry::Animation())
         animation->RegisterBinding(GetClassInfoStatic(), kLightBindingCustomType, &GetLightAnimationBinding());
 }
