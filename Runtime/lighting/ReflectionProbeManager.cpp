@@ -272,7 +272,7 @@ void ReflectionProbeManager::ScheduleJob(int32_t kind, ReflectionProbe& probe, u
 
 bool ReflectionProbeManager::ProcessJobs()
 {
-    const QualitySettings* quality = QualitySettingsInstance();
+    const QualitySettings* quality = GetQualitySettings();
     const int32_t realtime =
         quality != nullptr && !quality->m_QualitySettings.empty() && quality->GetCurrentLevel().realtimeReflectionProbes
             ? 1

@@ -44,7 +44,7 @@ class ProbeShadowDistanceScope
 {
 public:
     explicit ProbeShadowDistanceScope(float distance)
-        : m_Quality(QualitySettingsInstance())
+        : m_Quality(GetQualitySettings())
     {
         if (m_Quality == nullptr || m_Quality->m_QualitySettings.empty())
         {
@@ -57,7 +57,7 @@ public:
     ~ProbeShadowDistanceScope()
     {
         // A render may have changed the level list: look it up again.
-        QualitySettings* quality = QualitySettingsInstance();
+        QualitySettings* quality = GetQualitySettings();
         if (m_Quality != nullptr && quality != nullptr && !quality->m_QualitySettings.empty())
             quality->SetShadowDistance(m_Saved);
     }

@@ -162,7 +162,7 @@ bool AreShadowsSupported()
 
 bool AreShadowsEnabled(bool requireDistance)
 {
-    const QualitySettings* quality = QualitySettingsInstance();
+    const QualitySettings* quality = GetQualitySettings();
     if (!CameraBuildSettingsServiceSlot().Get().HasShadows() || !AreShadowsSupported() || quality == nullptr ||
         quality->GetCurrentLevel().shadows == 0)
         return false;
