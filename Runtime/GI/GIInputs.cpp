@@ -462,6 +462,17 @@ Hash128 HashMaterialGIProperties(const Material& material)
     return running;
 }
 
+// The skybox's part of the environment hash: its GI-relevant material
+// properties, the sun direction it is lit from and the ambient intensity.
+Hash128 ComputeSkyboxInputHash(const RenderSettings& settings, const Material& skybox)
+{
+    Hash128 running = HashMaterialGIProperties(skybox);
+    const Hash128 direction = HashRoundedVector3(SunDirection(settings));
+    HashBytes(&direction, sizeof(direction), running);
+    HashBytes(&settings.m_AmbientIntensity, 4, running);
+    return running;
+}
+
 Hash128 ComputeEnvironmentInputHash()
 {
     Hash128 running;
@@ -470,12 +481,7 @@ Hash128 ComputeEnvironmentInputHash()
         return running;
     Material* skybox = settings->m_AmbientMode == kAmbientModeSkybox ? ResolveSkybox(*settings) : nullptr;
     if (skybox != nullptr)
-    {
-        running = HashMaterialGIProperties(*skybox);
-        const Hash128 direction = HashRoundedVector3(SunDirection(*settings));
-        HashBytes(&direction, sizeof(direction), running);
-        HashBytes(&settings->m_AmbientIntensity, 4, running);
-    }
+        running = ComputeSkyboxInputHash(*settings, *skybox);
     else if (settings->m_AmbientMode == kAmbientModeTrilight)
     {
         HashLinearColour(settings->m_AmbientSkyColor, running);
