@@ -112,7 +112,7 @@ float GetSpotInnerAngle(float spotAngleDegrees)
     return 2.0f * std::atan(0.71875f * std::tan(spotAngleDegrees * kPi / 360.0f));
 }
 
-ColorRGBAf GetGILightColour(const SharedLightData& light)
+ColorRGBAf GetLightColor(const SharedLightData& light)
 {
     const float bounce = light.bounceIntensity;
     const GraphicsSettings* graphics = GetGraphicsSettings();
@@ -1093,7 +1093,7 @@ bool EnlightenRuntimeManager::ConvertLight(const GILightEntry& entry, const Shar
     constexpr float kPi = 3.14159265358979f;
     Enlighten::LightRecord record;
     record.guid = GuidOfHash(entry.key);
-    const ColorRGBAf colour = GetGILightColour(light);
+    const ColorRGBAf colour = GetLightColor(light);
     record.colour[0] = colour.r;
     record.colour[1] = colour.g;
     record.colour[2] = colour.b;

@@ -127,13 +127,13 @@ TEST(GILightConversion, ColoursAnglesAndFalloff)
     light.color = ColorRGBAf(1.0f, 2.0f, 0.02f, 0.5f);
     light.intensity = 1.0f;
     light.bounceIntensity = 1.0f;
-    const ColorRGBAf gamma = GetGILightColour(light);
+    const ColorRGBAf gamma = GetLightColor(light);
     EXPECT_FLOAT_EQ(gamma.r, 1.0f);
     EXPECT_FLOAT_EQ(gamma.g, std::pow(2.0f, 2.2f));
     EXPECT_FLOAT_EQ(gamma.b, 0.02f / 12.92f);
     EXPECT_FLOAT_EQ(gamma.a, 0.5f);
     light.bounceIntensity = 2.0f;
-    EXPECT_FLOAT_EQ(GetGILightColour(light).r, std::pow(2.0f, 2.2f));
+    EXPECT_FLOAT_EQ(GetLightColor(light).r, std::pow(2.0f, 2.2f));
     EXPECT_FLOAT_EQ(GetSpotInnerAngle(60.0f), 2.0f * std::atan(0.71875f * std::tan(kPi / 6.0f)));
 
     float table[Enlighten::kFalloffTableSize];
