@@ -517,6 +517,21 @@ void ConvertARGBToRGBA(const ImageView& image)
     RotateTexelBytes(image, true);
 }
 
+namespace
+{
+// A renderer's scale and offset in its system's dynamic light map, combined
+// with its terrain chunk's when it has one.
+Vector4f GetRendererDynamicLightmapST(const EnlightenSceneMapping& mapping, const EnlightenRendererInformation& record,
+                                      const Hash128& inputHash)
+{
+    Vector4f st = record.dynamicLightmapSTInSystem;
+    Vector4f chunk;
+    if (mapping.GetTerrainChunkLightmapST(record.renderer, inputHash, chunk))
+        st = Vector4f(st.x * chunk.x, st.y * chunk.y, st.z + st.x * chunk.z, st.w + st.y * chunk.w);
+    return st;
+}
+} // namespace
+
 bool RenderGISystemAlbedo(const Enlighten::GeoId& systemGuid, bool emission, int32_t width, int32_t height,
                           uint8_t* output)
 {
@@ -536,11 +551,7 @@ bool RenderGISystemAlbedo(const Enlighten::GeoId& systemGuid, bool emission, int
     {
         MetaPassRenderer entry;
         entry.rendererInstanceID = records[i].renderer;
-        Vector4f st = records[i].dynamicLightmapSTInSystem;
-        Vector4f chunk;
-        if (mapping.GetTerrainChunkLightmapST(records[i].renderer, inputHash, chunk))
-            st = Vector4f(st.x * chunk.x, st.y * chunk.y, st.z + st.x * chunk.z, st.w + st.y * chunk.w);
-        entry.lightmapST = st;
+        entry.lightmapST = GetRendererDynamicLightmapST(mapping, records[i], inputHash);
         renderers.PushBack(entry);
     }
     const ChartImage* chart = nullptr;
