@@ -109,6 +109,18 @@ void RenderSettingsReleaseProbeTextures()
     if (ReflectionProbeManager* probes = ReflectionProbeManager::Get())
         probes->ReleaseRenderData(true);
 }
+
+// Every active light's halo and flare take the current strengths and fade
+// speed.
+void UpdateLightHalosAndFlares()
+{
+    ForEachActiveLight(
+        [](Light& light)
+        {
+            light.UpdateHalo();
+            light.UpdateFlare();
+        });
+}
 } // namespace
 
 void RenderSettings::InitializeClass()
@@ -216,13 +228,7 @@ void RenderSettings::Apply()
     ComputeAmbientProbe();
     PushFogState();
     PushHaloFalloffTexture();
-    // The lights' halos and flares take the new strengths and fade speed.
-    ForEachActiveLight(
-        [](Light& light)
-        {
-            light.UpdateHalo();
-            light.UpdateFlare();
-        });
+    UpdateLightHalosAndFlares();
     ComputeIndirectSpecularColor();
     // The default reflection: the sky's generated cube map, or the custom one.
     if (ReflectionProbeManager* probes = ReflectionProbeManager::Get())
