@@ -55,14 +55,18 @@ const GIDebugNames& GIDebugPropertyNames()
     return names;
 }
 
+// A hidden material of the named shader; none when the shader is not found.
+Material* CreateHiddenMaterialForShader(const char* shaderName)
+{
+    Shader* shader = ScriptMapper::FindShader(shaderName);
+    return shader != nullptr ? Material::CreateWithShader(shader, kGIDebugHideFlags) : nullptr;
+}
+
 Material* DebugMaterial(int32_t which)
 {
     if (Material* cached = ObjectCast<Material>(ResolveInstanceID(s_GIDebugMaterials[which])))
         return cached;
-    Shader* shader = ScriptMapper::FindShader(kGIDebugShaderNames[which]);
-    if (shader == nullptr)
-        return nullptr;
-    Material* material = Material::CreateWithShader(shader, kGIDebugHideFlags);
+    Material* material = CreateHiddenMaterialForShader(kGIDebugShaderNames[which]);
     s_GIDebugMaterials[which] = material != nullptr ? material->GetInstanceID() : 0;
     return material;
 }

@@ -111,7 +111,7 @@ int32_t RoundForHash(float value)
 
 ColorRGBAf LinearColour(const ColorRGBAf& colour)
 {
-    return ColorRGBAf(GammaToLinearSpace(colour.r), GammaToLinearSpace(colour.g), GammaToLinearSpace(colour.b),
+    return ColorRGBAf(GammaToLinearChannel(colour.r), GammaToLinearChannel(colour.g), GammaToLinearChannel(colour.b),
                       colour.a);
 }
 
@@ -364,8 +364,8 @@ void StoreEnvironmentFace(const ImageView& image, int32_t face, float multiplier
             float* texel = faceStart + (int64_t(y) * width + x) * 4;
             for (int32_t c = 0; c < 3; ++c)
             {
-                const float v = gammaEncoded ? rgb[c] : LinearToGammaSpace(rgb[c]);
-                texel[c] = GammaToLinearSpace(multiplier * v);
+                const float v = gammaEncoded ? rgb[c] : LinearToGammaChannel(rgb[c]);
+                texel[c] = GammaToLinearChannel(multiplier * v);
             }
             texel[3] = 1.0f;
         }
@@ -462,6 +462,17 @@ Hash128 HashMaterialGIProperties(const Material& material)
     return running;
 }
 
+// The skybox's part of the environment hash: its GI-relevant material
+// properties, the sun direction it is lit from and the ambient intensity.
+Hash128 ComputeSkyboxInputHash(const RenderSettings& settings, const Material& skybox)
+{
+    Hash128 running = HashMaterialGIProperties(skybox);
+    const Hash128 direction = HashRoundedVector3(SunDirection(settings));
+    HashBytes(&direction, sizeof(direction), running);
+    HashBytes(&settings.m_AmbientIntensity, 4, running);
+    return running;
+}
+
 Hash128 ComputeEnvironmentInputHash()
 {
     Hash128 running;
@@ -470,12 +481,7 @@ Hash128 ComputeEnvironmentInputHash()
         return running;
     Material* skybox = settings->m_AmbientMode == kAmbientModeSkybox ? ResolveSkybox(*settings) : nullptr;
     if (skybox != nullptr)
-    {
-        running = HashMaterialGIProperties(*skybox);
-        const Hash128 direction = HashRoundedVector3(SunDirection(*settings));
-        HashBytes(&direction, sizeof(direction), running);
-        HashBytes(&settings->m_AmbientIntensity, 4, running);
-    }
+        running = ComputeSkyboxInputHash(*settings, *skybox);
     else if (settings->m_AmbientMode == kAmbientModeTrilight)
     {
         HashLinearColour(settings->m_AmbientSkyColor, running);

@@ -22,6 +22,7 @@ class Light;
 class Material;
 class MeshRenderer;
 class Object;
+class RenderSettings;
 class Texture2D;
 class ImageView;
 
@@ -68,6 +69,7 @@ void StoreEnvironmentFace(const ImageView& image, int32_t face, float multiplier
 // kept).
 void FillEnvironmentFlat(int32_t res, const ColorRGBAf& colour, float* output);
 Hash128 ComputeEnvironmentInputHash();
+Hash128 ComputeSkyboxInputHash(const RenderSettings& settings, const Material& skybox);
 Hash128 HashMaterialGIProperties(const Material& material);
 
 // The enabled scene lights (not persistent, enabled, active in the

@@ -74,7 +74,7 @@ uint32_t ChartAt(const ChartImage& chart, int32_t x, int32_t y, int32_t width, i
 // the alpha bytes as weights the channel is Σ c·α / Σ α and the alpha Σ α / n
 // (both truncated), the same values as the weighted mean of the fractions
 // but without the rounding that would turn 200 into 199.
-bool AverageCovered(const uint8_t* const* neighbours, int32_t count, uint8_t* out)
+bool AverageCoveredNeighbours(const uint8_t* const* neighbours, int32_t count, uint8_t* out)
 {
     uint32_t covered = 0;
     uint32_t alphaSum = 0;
@@ -485,7 +485,7 @@ void DilatePass(const uint8_t* source, uint8_t* destination, int32_t width, int3
                 for (int32_t nx = std::max(0, x - 1); nx <= std::min(width - 1, x + 1); ++nx)
                     if (chartImage == nullptr || ChartAt(*chartImage, nx, ny, width, height) == chart)
                         neighbours[count++] = source + (size_t(ny) * size_t(width) + size_t(nx)) * 4;
-            AverageCovered(neighbours, count, destination + at);
+            AverageCoveredNeighbours(neighbours, count, destination + at);
         }
     }
 }
@@ -517,6 +517,21 @@ void ConvertARGBToRGBA(const ImageView& image)
     RotateTexelBytes(image, true);
 }
 
+namespace
+{
+// A renderer's scale and offset in its system's dynamic light map, combined
+// with its terrain chunk's when it has one.
+Vector4f GetRendererDynamicLightmapST(const EnlightenSceneMapping& mapping, const EnlightenRendererInformation& record,
+                                      const Hash128& inputHash)
+{
+    Vector4f st = record.dynamicLightmapSTInSystem;
+    Vector4f chunk;
+    if (mapping.GetTerrainChunkLightmapST(record.renderer, inputHash, chunk))
+        st = Vector4f(st.x * chunk.x, st.y * chunk.y, st.z + st.x * chunk.z, st.w + st.y * chunk.w);
+    return st;
+}
+} // namespace
+
 bool RenderGISystemAlbedo(const Enlighten::GeoId& systemGuid, bool emission, int32_t width, int32_t height,
                           uint8_t* output)
 {
@@ -536,11 +551,7 @@ bool RenderGISystemAlbedo(const Enlighten::GeoId& systemGuid, bool emission, int
     {
         MetaPassRenderer entry;
         entry.rendererInstanceID = records[i].renderer;
-        Vector4f st = records[i].dynamicLightmapSTInSystem;
-        Vector4f chunk;
-        if (mapping.GetTerrainChunkLightmapST(records[i].renderer, inputHash, chunk))
-            st = Vector4f(st.x * chunk.x, st.y * chunk.y, st.z + st.x * chunk.z, st.w + st.y * chunk.w);
-        entry.lightmapST = st;
+        entry.lightmapST = GetRendererDynamicLightmapST(mapping, records[i], inputHash);
         renderers.PushBack(entry);
     }
     const ChartImage* chart = nullptr;

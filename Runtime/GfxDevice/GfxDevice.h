@@ -361,6 +361,14 @@ public:
     int32_t m_StencilBaseBits = 0;
     int32_t m_StereoRenderingMode = 0;
     int32_t m_RenderStateFlag = 0;
+    int32_t GetRenderStateFlag() const
+    {
+        return m_RenderStateFlag;
+    }
+    void SetRenderStateFlag(int32_t flag)
+    {
+        m_RenderStateFlag = flag;
+    }
     // The stencil reference a pass stores without setting its stencil state.
     void StoreStencilReference(int32_t reference)
     {

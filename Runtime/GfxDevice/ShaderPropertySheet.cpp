@@ -34,7 +34,7 @@ bool ShaderPropertySheetProjectIsLinear()
     return SheetProjectIsLinear();
 }
 
-float GammaToLinearSpace(float c)
+float GammaToLinearChannel(float c)
 {
     if (c <= 0.04045f)
         return c / 12.92f;
@@ -45,7 +45,7 @@ float GammaToLinearSpace(float c)
     return std::pow(c, 2.2f);
 }
 
-float LinearToGammaSpace(float c)
+float LinearToGammaChannel(float c)
 {
     if (c <= 0.0f)
         return 0.0f;
@@ -208,7 +208,7 @@ void ShaderPropertySheet::SetFloat(FastPropertyName name, uint32_t flags, float 
     if ((flags & 1) != 0)
         m_Descriptors[index] |= kSheetGammaBit;
     if ((m_Descriptors[index] & kSheetGammaBit) != 0 && SheetProjectIsLinear())
-        value = GammaToLinearSpace(value);
+        value = GammaToLinearChannel(value);
     std::memcpy(m_Data.data() + OffsetAt(index), &value, 4);
 }
 
@@ -223,7 +223,7 @@ void ShaderPropertySheet::SetVector(FastPropertyName name, const float value[4],
     if ((m_Descriptors[index] & kSheetGammaBit) != 0 && SheetProjectIsLinear())
     {
         for (int32_t c = 0; c < 3; ++c)
-            stored[c] = GammaToLinearSpace(stored[c]);
+            stored[c] = GammaToLinearChannel(stored[c]);
     }
     std::memcpy(m_Data.data() + OffsetAt(index), stored, 16);
 }
@@ -274,7 +274,7 @@ float ShaderPropertySheet::GetFloat(int32_t index) const
     float value = 0.0f;
     std::memcpy(&value, m_Data.data() + OffsetAt(index), 4);
     if ((m_Descriptors[index] & kSheetGammaBit) != 0 && SheetProjectIsLinear())
-        value = LinearToGammaSpace(value);
+        value = LinearToGammaChannel(value);
     return value;
 }
 
@@ -284,7 +284,7 @@ void ShaderPropertySheet::GetVector(int32_t index, float out[4]) const
     if ((m_Descriptors[index] & kSheetGammaBit) != 0 && SheetProjectIsLinear())
     {
         for (int32_t c = 0; c < 3; ++c)
-            out[c] = LinearToGammaSpace(out[c]);
+            out[c] = LinearToGammaChannel(out[c]);
     }
 }
 

@@ -184,5 +184,5 @@ protected:
 OwnerServiceSlot<IShaderColorSpaceService>& ShaderColorSpaceServiceSlot();
 // True when the colour-space service answers linear (colour values convert).
 bool ShaderPropertySheetProjectIsLinear();
-float GammaToLinearSpace(float value);
-float LinearToGammaSpace(float value);
+float GammaToLinearChannel(float value);
+float LinearToGammaChannel(float value);

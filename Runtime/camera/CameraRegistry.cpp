@@ -7,7 +7,7 @@
 #include "Runtime/camera/CameraCulling.h"
 #include "Runtime/camera/CameraServices.h"
 #include "Runtime/camera/CameraStack.h"
-#include "Runtime/camera/HaloList.h"
+#include "Runtime/camera/HaloManager.h"
 #include "Runtime/camera/IntermediateRenderer.h"
 #include "Runtime/camera/ScriptableRenderPipeline.h"
 #include "Runtime/culling/CullingScene.h"
@@ -49,14 +49,14 @@ void CreateCameraRegistry()
 {
     if (s_CameraRegistry == nullptr)
         s_CameraRegistry = new CameraRegistry();
-    CreateHaloList();
+    CreateHaloManager();
 }
 
 void DestroyCameraRegistry()
 {
     delete s_CameraRegistry;
     s_CameraRegistry = nullptr;
-    DestroyHaloList();
+    DestroyHaloManager();
 }
 
 void CameraRegistry::InsertSorted(std::list<int32_t>& list, Camera* camera)

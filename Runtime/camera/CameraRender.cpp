@@ -269,8 +269,8 @@ void Camera::Cull(const CameraCullingRequest& request, CameraCullingOutput& outp
 
     ICameraSceneService& renderers = CameraScene();
     renderers.UpdateRenderers();
-    for (RendererSource& source : parameters.sources)
-        source = RendererSource();
+    for (SceneNodeList& source : parameters.sources)
+        source = SceneNodeList();
     GetCullingScene().FillSources(parameters);
     renderers.ComputeLODMasks(parameters);
     // Script-owned culling groups learn what this camera sees (their events

@@ -40,7 +40,7 @@ void DrawFxChunk(GfxDevice& device, const DynamicVBOChunkHandle& chunk, uint32_t
 
 uint8_t SRGBByteToLinearByte(uint8_t value)
 {
-    const float linear = GammaToLinearSpace(float(value) / 255.0f);
+    const float linear = GammaToLinearChannel(float(value) / 255.0f);
     return static_cast<uint8_t>(linear * 255.0f + 0.5f);
 }
 

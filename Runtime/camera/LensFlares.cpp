@@ -620,7 +620,7 @@ void FlareGeometryJob(const FlareGeometryInput& input, FlareVertex* out)
         const float fz = input.fogDensity * z;
         b *= std::exp(-(fz * fz));
     }
-    const float bright = LinearToGammaSpace(b);
+    const float bright = LinearToGammaChannel(b);
     for (int32_t e = 0; e < input.elementCount; ++e)
     {
         const FlareElement& element = input.elements[e];

@@ -203,8 +203,8 @@ double ProbeSmallestCubicRoot(double k2, double k1, double k0)
     return found ? smallestNonNegative : largest;
 }
 
-void ProbeOuterCellWeights(const LightProbeArrays& probes, const ProbeTetrahedron& cell, const Vector3f& p,
-                           Vector3f (&corners)[3], float weights[4], float& t)
+void ComputeOuterCellWeights(const LightProbeArrays& probes, const ProbeTetrahedron& cell, const Vector3f& p,
+                             Vector3f (&corners)[3], float weights[4], float& t)
 {
     for (int i = 0; i < 3; ++i)
         ProbeWalkRead(probes.positions, probes.probeCount, cell.indices[i], corners[i]);
@@ -310,7 +310,7 @@ int32_t FindProbeInTetrahedra(const LightProbeArrays& probes, const Vector3f& p,
         else
         {
             Vector3f face[3] = {corners[0], corners[1], corners[2]};
-            ProbeOuterCellWeights(probes, cell, p, face, weights, t);
+            ComputeOuterCellWeights(probes, cell, p, face, weights, t);
             for (int i = 0; i < 3; ++i)
                 corners[i] = face[i];
         }

@@ -98,10 +98,13 @@ struct CellEntry
     int32_t depth;       // relative to the grid's base
 };
 
-class DepthGrid
+// The instructions already placed in one cell of the grid.
+using CanvasDepthCell = std::vector<CellEntry>;
+
+class CanvasDepthGrid
 {
 public:
-    DepthGrid(const CanvasRenderInstruction* instructions, float bucket)
+    CanvasDepthGrid(const CanvasRenderInstruction* instructions, float bucket)
         : m_Instructions(instructions)
         , m_Bucket(bucket)
     {
@@ -136,7 +139,7 @@ public:
     }
 
 private:
-    int32_t DepthFor(const std::vector<CellEntry>& cell, const CanvasRenderInstruction& in) const
+    int32_t DepthFor(const CanvasDepthCell& cell, const CanvasRenderInstruction& in) const
     {
         // Both rectangles are stored pre-negated, so one less-than per lane
         // answers "strictly overlapping": touching edges do not count.
@@ -165,10 +168,10 @@ private:
     const CanvasRenderInstruction* m_Instructions;
     float m_Bucket;
     int32_t m_Base = 0;
-    std::map<std::pair<int64_t, int64_t>, std::vector<CellEntry>> m_Cells;
+    std::map<std::pair<int64_t, int64_t>, CanvasDepthCell> m_Cells;
 };
 
-struct SortKey
+struct CanvasSortKey
 {
     int32_t index;
     int32_t depth;
@@ -181,7 +184,7 @@ std::vector<int32_t> ComputeInstructionDepths(const CanvasRenderInstruction* ins
                                               int32_t bucketSize)
 {
     std::vector<int32_t> depths(static_cast<size_t>(std::max(count, 0)));
-    DepthGrid grid(instructions, static_cast<float>(std::max(bucketSize, 1)));
+    CanvasDepthGrid grid(instructions, static_cast<float>(std::max(bucketSize, 1)));
     int32_t maxDepth = 0;
     bool afterBarrier = false;
     for (int32_t i = 0; i < count; ++i)
@@ -215,11 +218,11 @@ void SortRenderInstructions(const CanvasRenderInstruction* instructions, int32_t
     if (count <= 0)
         return;
     const std::vector<int32_t> depths = ComputeInstructionDepths(instructions, count, bucketSize);
-    std::vector<SortKey> keys(static_cast<size_t>(count));
+    std::vector<CanvasSortKey> keys(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i)
         keys[i] = {i, depths[i], instructions[i].material, instructions[i].texture};
     std::sort(keys.begin(), keys.end(),
-              [](const SortKey& a, const SortKey& b)
+              [](const CanvasSortKey& a, const CanvasSortKey& b)
               {
                   if (a.depth != b.depth)
                       return a.depth < b.depth;

@@ -63,7 +63,7 @@ enum RendererSourceIndex : int32_t
     kRendererSourceCount = 5,
 };
 
-struct RendererSource
+struct SceneNodeList
 {
     const SceneNode* nodes = nullptr;
     const AABB* bounds = nullptr;
@@ -89,7 +89,7 @@ struct SceneCullingParameters
     int32_t lodMaskCounts[2] = {0, 0};
     // 1 planar layer distances, 2 spherical.
     int32_t cullingType = 1;
-    RendererSource sources[kRendererSourceCount];
+    SceneNodeList sources[kRendererSourceCount];
     int32_t renderingPath = 1;
     bool cullLights = false;
     bool useOcclusion = false;

@@ -57,7 +57,7 @@ void SceneCullingRangeJob(void* data, uint32_t index)
     auto* job = static_cast<SceneCullingJobData*>(data);
     SceneCullingRange& range = job->ranges[index];
     const SceneCullingParameters& parameters = *job->parameters;
-    const RendererSource& source = parameters.sources[range.source];
+    const SceneNodeList& source = parameters.sources[range.source];
     int32_t* out = job->visible[range.source].data() + range.start;
     int32_t count = 0;
     CullNodeRangeByLayerAndLOD(parameters, source.nodes, range.start, range.start + range.count, out, count);
@@ -202,7 +202,7 @@ void ScheduleSceneCulling(const SceneCullingParameters& parameters,
     job->visible = visible;
     for (int32_t s = 0; s < kRendererSourceCount; ++s)
     {
-        const RendererSource& source = parameters.sources[s];
+        const SceneNodeList& source = parameters.sources[s];
         if (source.count <= 0)
             continue;
         // Every range writes into its own segment: the list holds room for all.

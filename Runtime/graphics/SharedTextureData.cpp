@@ -149,6 +149,29 @@ bool ExtractImageLevel(const SharedTextureData& source, const ImageView& view, i
     return true;
 }
 
+void CopyImageLevelBlocks(const SharedTextureData& source, uint8_t* target, int32_t w, int32_t h, int32_t image)
+{
+    const TextureFormat format = source.GetFormat();
+    int32_t sourceLevel = FindMatchingMipLevel(source.GetWidth(), source.GetHeight(), w, h);
+    if (sourceLevel > source.GetMipCount() - 1)
+        sourceLevel = source.GetMipCount() - 1;
+    const uint8_t* from = source.GetLevelData(image, sourceLevel);
+    if (from == nullptr)
+        return;
+    const int32_t sw = source.GetLevelWidth(sourceLevel);
+    const int32_t sh = source.GetLevelHeight(sourceLevel);
+    // The padded copy must hold the source's blocks; a smaller target (a
+    // source level larger than the device level) is left zeroed.
+    const int32_t block = GetFormatBlockSize(format);
+    if ((sw + block - 1) / block > (w + block - 1) / block || (sh + block - 1) / block > (h + block - 1) / block)
+    {
+        std::memset(target, 0, static_cast<size_t>(ComputeTextureSize(w, h, format)));
+        return;
+    }
+    CopyCompressedImagePadded(format, from, ComputeTextureSize(sw, sh, format), sw, sh, target,
+                              ComputeTextureSize(w, h, format), w, h, true);
+}
+
 void CopyImageLevel(const SharedTextureData& source, SharedTextureData& destination, int32_t image, int32_t level,
                     bool blockCopy, bool convertMode)
 {
@@ -162,26 +185,8 @@ void CopyImageLevel(const SharedTextureData& source, SharedTextureData& destinat
     const TextureFormat format = destination.GetFormat();
     if (blockCopy && IsCompressedTextureFormat(format))
     {
-        if (source.GetFormat() != format)
-            return;
-        int32_t sourceLevel = FindMatchingMipLevel(source.GetWidth(), source.GetHeight(), w, h);
-        if (sourceLevel > source.GetMipCount() - 1)
-            sourceLevel = source.GetMipCount() - 1;
-        const uint8_t* from = source.GetLevelData(image, sourceLevel);
-        if (from == nullptr)
-            return;
-        const int32_t sw = source.GetLevelWidth(sourceLevel);
-        const int32_t sh = source.GetLevelHeight(sourceLevel);
-        // The padded copy must hold the source's blocks; a smaller target
-        // (a source level larger than the device level) is left zeroed.
-        const int32_t block = GetFormatBlockSize(format);
-        if ((sw + block - 1) / block > (w + block - 1) / block || (sh + block - 1) / block > (h + block - 1) / block)
-        {
-            std::memset(target, 0, static_cast<size_t>(ComputeTextureSize(w, h, format)));
-            return;
-        }
-        CopyCompressedImagePadded(format, from, ComputeTextureSize(sw, sh, format), sw, sh, target,
-                                  ComputeTextureSize(w, h, format), w, h, true);
+        if (source.GetFormat() == format)
+            CopyImageLevelBlocks(source, target, w, h, image);
         return;
     }
     ImageView view;

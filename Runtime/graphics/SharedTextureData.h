@@ -79,3 +79,7 @@ bool ExtractImageLevel(const SharedTextureData& source, const ImageView& view, i
 // convertMode, else 0).
 void CopyImageLevel(const SharedTextureData& source, SharedTextureData& destination, int32_t image, int32_t level,
                     bool blockCopy, bool convertMode);
+// The whole-block copy of CopyImageLevel: the source level best matching
+// w x h of the image into target (w x h of the same compressed format),
+// padded with zero blocks; all zeros when the source level does not fit.
+void CopyImageLevelBlocks(const SharedTextureData& source, uint8_t* target, int32_t w, int32_t h, int32_t image);

@@ -39,9 +39,34 @@ struct CullingGroupJobs
     const Plane* planes = nullptr;
     int32_t planeCount = 0;
 
-    static void Range(void* data, uint32_t index);
+    static void CullingGroupRangeJob(void* data, uint32_t index);
     static void RunPiece(const CullingGroupJobs& jobs, const Piece& piece);
+    // Bits 0-6 of the state: how many of the group's thresholds the sphere's
+    // squared distance from the reference point (less its squared radius)
+    // exceeds. The visible bit is kept.
+    static uint8_t ComputeDistanceBands(const CullingGroup& group, const float* sphere, uint8_t state);
+    // The visible bit: set when the sphere is inside every culling plane.
+    uint8_t TestCullingGroupVisibility(const float* sphere, uint8_t state) const;
 };
+
+uint8_t CullingGroupJobs::ComputeDistanceBands(const CullingGroup& group, const float* sphere, uint8_t state)
+{
+    const Vector3f d = Vector3f(sphere[0], sphere[1], sphere[2]) - group.m_ReferencePoint;
+    const float u = Dot(d, d) - sphere[3] * sphere[3];
+    int32_t band = 0;
+    for (float threshold : group.m_Bands)
+        band += u > threshold ? 1 : 0;
+    return static_cast<uint8_t>((state & kCullingGroupVisible) | (band & kCullingGroupBandMask));
+}
+
+uint8_t CullingGroupJobs::TestCullingGroupVisibility(const float* sphere, uint8_t state) const
+{
+    const Vector3f centre(sphere[0], sphere[1], sphere[2]);
+    bool inside = true;
+    for (int32_t p = 0; p < planeCount && inside; ++p)
+        inside = planes[p].GetDistanceToPoint(centre) >= -sphere[3];
+    return static_cast<uint8_t>(inside ? state | kCullingGroupVisible : state & ~kCullingGroupVisible);
+}
 
 void CullingGroupJobs::RunPiece(const CullingGroupJobs& jobs, const Piece& piece)
 {
@@ -51,24 +76,11 @@ void CullingGroupJobs::RunPiece(const CullingGroupJobs& jobs, const Piece& piece
     for (int32_t i = piece.first; i < piece.first + piece.count; ++i)
     {
         const float* sphere = group.m_Spheres + 4 * i;
-        const Vector3f centre(sphere[0], sphere[1], sphere[2]);
         uint8_t& state = group.m_States[static_cast<size_t>(i)];
         if ((entry.mode & kModeBands) != 0)
-        {
-            const Vector3f d = centre - group.m_ReferencePoint;
-            const float u = Dot(d, d) - sphere[3] * sphere[3];
-            int32_t band = 0;
-            for (float threshold : group.m_Bands)
-                band += u > threshold ? 1 : 0;
-            state = static_cast<uint8_t>((state & kCullingGroupVisible) | (band & kCullingGroupBandMask));
-        }
+            state = ComputeDistanceBands(group, sphere, state);
         if ((entry.mode & kModeVisibility) != 0)
-        {
-            bool inside = true;
-            for (int32_t p = 0; p < jobs.planeCount && inside; ++p)
-                inside = jobs.planes[p].GetDistanceToPoint(centre) >= -sphere[3];
-            state = static_cast<uint8_t>(inside ? state | kCullingGroupVisible : state & ~kCullingGroupVisible);
-        }
+            state = jobs.TestCullingGroupVisibility(sphere, state);
         else if (entry.mode == kModeNothing)
             state = static_cast<uint8_t>(state & ~kCullingGroupVisible);
         if (!group.m_KeepBeyondBands && (state & kCullingGroupBandMask) >= bandCount)
@@ -76,7 +88,7 @@ void CullingGroupJobs::RunPiece(const CullingGroupJobs& jobs, const Piece& piece
     }
 }
 
-void CullingGroupJobs::Range(void* data, uint32_t index)
+void CullingGroupJobs::CullingGroupRangeJob(void* data, uint32_t index)
 {
     const auto& jobs = *static_cast<const CullingGroupJobs*>(data);
     const auto& range = jobs.ranges[index];
@@ -207,8 +219,8 @@ void CullCullingGroupsForCamera(const Plane* planes, int32_t planeCount, int32_t
         if (rangeStart < jobs.pieces.size())
             jobs.ranges.push_back({rangeStart, jobs.pieces.size()});
         JobSyncPoint sync;
-        SubmitParallelJobAfter(sync, &CullingGroupJobs::Range, &jobs, static_cast<uint32_t>(jobs.ranges.size()),
-                               dependency, nullptr, 0);
+        SubmitParallelJobAfter(sync, &CullingGroupJobs::CullingGroupRangeJob, &jobs,
+                               static_cast<uint32_t>(jobs.ranges.size()), dependency, nullptr, 0);
         WaitJobSyncPoint(sync);
     }
     // Groups may be removed by the calls: each is looked up again.

@@ -2,7 +2,7 @@
 
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraServices.h"
-#include "Runtime/camera/HaloList.h"
+#include "Runtime/camera/HaloManager.h"
 #include "Runtime/camera/LensFlares.h"
 #include "Runtime/lighting/RenderSettings.h"
 #include "Runtime/shaders/PassApplyContext.h"
@@ -16,7 +16,7 @@ public:
     {
         const Matrix4x4f worldToCamera = camera.GetWorldToCameraMatrix();
         PassApplyContext* context = GetGlobalPassApplyContext();
-        if (HaloList* halos = GetHaloList(); halos != nullptr && context != nullptr)
+        if (HaloManager* halos = GetHaloManager(); halos != nullptr && context != nullptr)
             halos->Render(&output, *context, worldToCamera);
         const RenderSettings* settings = GetRenderSettings();
         const float fog = settings != nullptr && settings->GetFogEnabled() ? settings->GetFogDensity() : 0.0f;

@@ -6,7 +6,7 @@
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Mono/IAnimation.h"
 #include "Runtime/Mono/ModuleRegistry.h"
-#include "Runtime/camera/HaloList.h"
+#include "Runtime/camera/HaloManager.h"
 #include "Runtime/camera/LensFlares.h"
 #include "Runtime/files/persistent/GenericPropertyBinding.h"
 #include "Runtime/graphics/Texture.h"
@@ -214,7 +214,7 @@ void Light::RemoveHaloAndFlare()
 {
     if (m_HaloHandle != 0)
     {
-        if (HaloList* halos = GetHaloList())
+        if (HaloManager* halos = GetHaloManager())
             halos->Remove(m_HaloHandle);
         m_HaloHandle = 0;
     }
@@ -244,16 +244,16 @@ ColorRGBAf Light::EffectColor() const
     ColorRGBAf color(c[0], c[1], c[2], c[3]);
     if (QueryActiveColorSpace() == 1)
     {
-        color.r = LinearToGammaSpace(color.r);
-        color.g = LinearToGammaSpace(color.g);
-        color.b = LinearToGammaSpace(color.b);
+        color.r = LinearToGammaChannel(color.r);
+        color.g = LinearToGammaChannel(color.g);
+        color.b = LinearToGammaChannel(color.b);
     }
     return color;
 }
 
 void Light::UpdateHalo()
 {
-    HaloList* halos = GetHaloList();
+    HaloManager* halos = GetHaloManager();
     if (m_Data->drawHalo && ShowsEffects() && halos != nullptr)
     {
         const RenderSettings* settings = GetRenderSettings();
@@ -263,7 +263,7 @@ void Light::UpdateHalo()
         if (m_HaloHandle == 0)
             return;
         ColorRGBAf color = EffectColor();
-        const float scale = LinearToGammaSpace(strength);
+        const float scale = LinearToGammaChannel(strength);
         color = ColorRGBAf(color.r * scale, color.g * scale, color.b * scale, color.a * scale);
         const float extent =
             m_Data->type == kLightArea ? std::max(m_Data->areaSize.x, m_Data->areaSize.y) : m_Data->range;
@@ -334,6 +334,11 @@ void Light::InitializeClass()
 }
 
 void Light::PostInitializeClass()
+{
+    RegisterAnimationBindings();
+}
+
+void Light::RegisterAnimationBindings()
 {
     if (IAnimation* animation = ModuleRegistry::Animation())
         animation->RegisterBinding(GetClassInfoStatic(), kLightBindingCustomType, &GetLightAnimationBinding());
@@ -412,7 +417,7 @@ void Light::TransferFields(TransferFunction& transfer)
             {
                 data.intensity *= 2.0f;
                 if (QueryActiveColorSpace() == 1)
-                    data.intensity = LinearToGammaSpace(data.intensity);
+                    data.intensity = LinearToGammaChannel(data.intensity);
             }
             if (transfer.IsVersionAtMost(7))
             {

@@ -62,6 +62,8 @@ public:
     static void InitializeClass();
     // Registers the animation bindings when the animation module is present.
     static void PostInitializeClass();
+    // Registers the animatable light properties with the animation module.
+    static void RegisterAnimationBindings();
     static void CleanupClass();
 
 protected:

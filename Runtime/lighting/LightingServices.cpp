@@ -285,7 +285,7 @@ public:
         CameraVisibleLights& state = GetCameraVisibleLights(output);
         // Caster jobs of a previous cull read the record.
         state.WaitShadowCasterJobs();
-        const QualitySettings* quality = QualitySettingsInstance();
+        const QualitySettings* quality = GetQualitySettings();
         const bool stableFit = quality != nullptr && quality->GetCurrentLevel().shadowProjection != 0;
         const float shadowDistance = std::min(farPlane, quality != nullptr ? quality->GetShadowDistance() : 0.0f);
         PrepareShadowCullingData(camera, output.replacementShader, output.replacementTag, &output, stableFit,

@@ -178,6 +178,6 @@ void SetupNodeReflectionProbes(const ProbeCullingData& data, const RenderNode& n
 
 bool CurrentLevelSoftVegetation()
 {
-    const QualitySettings* settings = QualitySettingsInstance();
+    const QualitySettings* settings = GetQualitySettings();
     return settings != nullptr && !settings->m_QualitySettings.empty() && settings->GetCurrentLevel().softVegetation;
 }

@@ -272,7 +272,7 @@ void ReflectionProbeManager::ScheduleJob(int32_t kind, ReflectionProbe& probe, u
 
 bool ReflectionProbeManager::ProcessJobs()
 {
-    const QualitySettings* quality = QualitySettingsInstance();
+    const QualitySettings* quality = GetQualitySettings();
     const int32_t realtime =
         quality != nullptr && !quality->m_QualitySettings.empty() && quality->GetCurrentLevel().realtimeReflectionProbes
             ? 1
@@ -333,11 +333,11 @@ void ReflectionProbeManager::RunJob(const ProbeJob& job)
         break;
     case kProbeJobFilter:
         if (m_Renderer != nullptr && probe.renderData != nullptr)
-            m_Renderer->Filter(probe, *probe.renderData, false);
+            m_Renderer->FilterProbeTexture(probe, *probe.renderData, false);
         break;
     case kProbeJobFinish:
         if (m_Renderer != nullptr && probe.renderData != nullptr)
-            m_Renderer->Filter(probe, *probe.renderData, true);
+            m_Renderer->FilterProbeTexture(probe, *probe.renderData, true);
         FinishRefresh(probe);
         break;
     case kProbeJobCompleteRefresh:
@@ -348,8 +348,8 @@ void ReflectionProbeManager::RunJob(const ProbeJob& job)
             RenderFaces(probe, 63);
             if (m_Renderer != nullptr && probe.renderData != nullptr)
             {
-                m_Renderer->Filter(probe, *probe.renderData, false);
-                m_Renderer->Filter(probe, *probe.renderData, true);
+                m_Renderer->FilterProbeTexture(probe, *probe.renderData, false);
+                m_Renderer->FilterProbeTexture(probe, *probe.renderData, true);
             }
             FinishRefresh(probe);
         }
@@ -384,11 +384,11 @@ void ReflectionProbeManager::RenderFaces(ReflectionProbe& probe, uint32_t mask)
             slot.textureID = DefaultTextureID();
             slot.hdrDecode = GetHDRDecodeValuesForIntensity(0, 0, QueryActiveColorSpace(), 1.0f);
         }
-        m_Renderer->RenderFaces(probe, *probe.renderData, mask);
+        m_Renderer->RenderProbe(probe, *probe.renderData, mask);
         UpdateCullingData();
         return;
     }
-    m_Renderer->RenderFaces(probe, *probe.renderData, mask);
+    m_Renderer->RenderProbe(probe, *probe.renderData, mask);
 }
 
 void ReflectionProbeManager::FinishRefresh(ReflectionProbe& probe)

@@ -178,8 +178,8 @@ struct ProbeCullingData
 class IReflectionProbeRenderer
 {
 public:
-    virtual void RenderFaces(ReflectionProbe& probe, ProbeRenderData& data, uint32_t faceMask) = 0;
-    virtual void Filter(ReflectionProbe& probe, ProbeRenderData& data, bool second) = 0;
+    virtual void RenderProbe(ReflectionProbe& probe, ProbeRenderData& data, uint32_t faceMask) = 0;
+    virtual void FilterProbeTexture(ReflectionProbe& probe, ProbeRenderData& data, bool second) = 0;
     virtual void CopyToTarget(ReflectionProbe& probe, ProbeRenderData& data, int32_t target) = 0;
 
 protected:

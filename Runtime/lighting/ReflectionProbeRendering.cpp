@@ -44,7 +44,7 @@ class ProbeShadowDistanceScope
 {
 public:
     explicit ProbeShadowDistanceScope(float distance)
-        : m_Quality(QualitySettingsInstance())
+        : m_Quality(GetQualitySettings())
     {
         if (m_Quality == nullptr || m_Quality->m_QualitySettings.empty())
         {
@@ -57,7 +57,7 @@ public:
     ~ProbeShadowDistanceScope()
     {
         // A render may have changed the level list: look it up again.
-        QualitySettings* quality = QualitySettingsInstance();
+        QualitySettings* quality = GetQualitySettings();
         if (m_Quality != nullptr && quality != nullptr && !quality->m_QualitySettings.empty())
             quality->SetShadowDistance(m_Saved);
     }
@@ -87,7 +87,7 @@ CameraReflectionProbeRenderer& GetCameraReflectionProbeRenderer()
     return s_CameraReflectionProbeRenderer;
 }
 
-Camera* GetReflectionProbeCamera()
+Camera* GetProbeCamera()
 {
     if (auto* existing = ObjectCast<GameObject>(ResolveInstanceID(s_ProbeCameraObject)))
     {
@@ -126,12 +126,12 @@ void DestroyReflectionProbeCamera()
         DestroyEngineGameObject(*gameObject);
 }
 
-void CameraReflectionProbeRenderer::RenderFaces(ReflectionProbe& probe, ProbeRenderData& data, uint32_t faceMask)
+void CameraReflectionProbeRenderer::RenderProbe(ReflectionProbe& probe, ProbeRenderData& data, uint32_t faceMask)
 {
     if (probe.type != kReflectionProbeCube)
         return;
     RenderTexture* faces = ProbeRenderTexture(data.faceTexture);
-    Camera* camera = GetReflectionProbeCamera();
+    Camera* camera = GetProbeCamera();
     if (faces == nullptr || camera == nullptr)
         return;
     Transform* transform = camera->GetGameObject() != nullptr ? camera->GetGameObject()->GetTransform() : nullptr;
@@ -150,7 +150,7 @@ void CameraReflectionProbeRenderer::RenderFaces(ReflectionProbe& probe, ProbeRen
     camera->RenderToCubemap(faces, faceMask, nullptr, nullptr);
 }
 
-void CameraReflectionProbeRenderer::Filter(ReflectionProbe&, ProbeRenderData& data, bool second)
+void CameraReflectionProbeRenderer::FilterProbeTexture(ReflectionProbe&, ProbeRenderData& data, bool second)
 {
     RenderTexture* faces = ProbeRenderTexture(data.faceTexture);
     RenderTexture* filtered = ProbeRenderTexture(data.filteredTexture);

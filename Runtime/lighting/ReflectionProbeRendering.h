@@ -18,8 +18,8 @@ class Camera;
 class CameraReflectionProbeRenderer final : public IReflectionProbeRenderer
 {
 public:
-    void RenderFaces(ReflectionProbe& probe, ProbeRenderData& data, uint32_t faceMask) override;
-    void Filter(ReflectionProbe& probe, ProbeRenderData& data, bool second) override;
+    void RenderProbe(ReflectionProbe& probe, ProbeRenderData& data, uint32_t faceMask) override;
+    void FilterProbeTexture(ReflectionProbe& probe, ProbeRenderData& data, bool second) override;
     void CopyToTarget(ReflectionProbe& probe, ProbeRenderData& data, int32_t target) override;
 };
 
@@ -27,5 +27,5 @@ CameraReflectionProbeRenderer& GetCameraReflectionProbeRenderer();
 
 // The probes' camera, made on first use (null when the camera classes are
 // not registered); DestroyReflectionProbeCamera removes it with its object.
-Camera* GetReflectionProbeCamera();
+Camera* GetProbeCamera();
 void DestroyReflectionProbeCamera();

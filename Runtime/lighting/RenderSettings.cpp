@@ -44,7 +44,8 @@ bool RenderSettingsProjectIsLinear()
 
 ColorRGBAf RenderSettingsDecodeRGB(const ColorRGBAf& color)
 {
-    return ColorRGBAf(GammaToLinearSpace(color.r), GammaToLinearSpace(color.g), GammaToLinearSpace(color.b), color.a);
+    return ColorRGBAf(GammaToLinearChannel(color.r), GammaToLinearChannel(color.g), GammaToLinearChannel(color.b),
+                      color.a);
 }
 
 // Decoded only where the project renders in linear space.
@@ -107,6 +108,18 @@ void RenderSettingsReleaseProbeTextures()
 {
     if (ReflectionProbeManager* probes = ReflectionProbeManager::Get())
         probes->ReleaseRenderData(true);
+}
+
+// Every active light's halo and flare take the current strengths and fade
+// speed.
+void UpdateLightHalosAndFlares()
+{
+    ForEachActiveLight(
+        [](Light& light)
+        {
+            light.UpdateHalo();
+            light.UpdateFlare();
+        });
 }
 } // namespace
 
@@ -215,13 +228,7 @@ void RenderSettings::Apply()
     ComputeAmbientProbe();
     PushFogState();
     PushHaloFalloffTexture();
-    // The lights' halos and flares take the new strengths and fade speed.
-    ForEachActiveLight(
-        [](Light& light)
-        {
-            light.UpdateHalo();
-            light.UpdateFlare();
-        });
+    UpdateLightHalosAndFlares();
     ComputeIndirectSpecularColor();
     // The default reflection: the sky's generated cube map, or the custom one.
     if (ReflectionProbeManager* probes = ReflectionProbeManager::Get())
@@ -303,7 +310,7 @@ void RenderSettings::ComputeAmbientProbe()
     if (m_AmbientMode == kAmbientModeSkybox && hasSkybox)
     {
         m_AmbientProbeInUse.Clear();
-        m_AmbientProbeInUse.AddWeighted(m_AmbientProbe, GammaToLinearSpace(m_AmbientIntensity));
+        m_AmbientProbeInUse.AddWeighted(m_AmbientProbe, GammaToLinearChannel(m_AmbientIntensity));
         return;
     }
     if (m_AmbientMode == kAmbientModeCustom)
@@ -339,7 +346,7 @@ void RenderSettings::ComputeIndirectSpecularColor()
     {
         rgb[channel] = m_AmbientProbe.Get(channel, 0) * m_ReflectionIntensity;
         if (!RenderSettingsProjectIsLinear())
-            rgb[channel] = LinearToGammaSpace(rgb[channel]);
+            rgb[channel] = LinearToGammaChannel(rgb[channel]);
     }
     m_IndirectSpecularColor = ColorRGBAf(rgb[0], rgb[1], rgb[2], m_ReflectionIntensity);
 }
@@ -390,8 +397,8 @@ void RenderSettings::UpgradeLegacyFields(TTransfer& transfer)
     if (transfer.IsVersionAtMost(5))
     {
         if (m_AmbientMode != kAmbientModeTrilight && RenderSettingsProjectIsLinear())
-            m_AmbientIntensity = LinearToGammaSpace(m_AmbientIntensity);
-        m_ReflectionIntensity = LinearToGammaSpace(m_ReflectionIntensity);
+            m_AmbientIntensity = LinearToGammaChannel(m_AmbientIntensity);
+        m_ReflectionIntensity = LinearToGammaChannel(m_ReflectionIntensity);
     }
     if (transfer.IsVersionAtMost(6))
     {

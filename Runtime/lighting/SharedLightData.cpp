@@ -179,16 +179,16 @@ void SharedLightData::ComputeDerived()
     if (flags.linearIntensity)
     {
         const ColorRGBAf tint = useColorTemperature ? ColorFromTemperature(colorTemperature) : ColorRGBAf(1, 1, 1, 1);
-        finalColor.r = tint.r * GammaToLinearSpace(color.r) * intensity;
-        finalColor.g = tint.g * GammaToLinearSpace(color.g) * intensity;
-        finalColor.b = tint.b * GammaToLinearSpace(color.b) * intensity;
+        finalColor.r = tint.r * GammaToLinearChannel(color.r) * intensity;
+        finalColor.g = tint.g * GammaToLinearChannel(color.g) * intensity;
+        finalColor.b = tint.b * GammaToLinearChannel(color.b) * intensity;
         finalColor.a = tint.a * color.a * intensity;
     }
     else
     {
-        finalColor.r = GammaToLinearSpace(intensity * color.r);
-        finalColor.g = GammaToLinearSpace(intensity * color.g);
-        finalColor.b = GammaToLinearSpace(intensity * color.b);
+        finalColor.r = GammaToLinearChannel(intensity * color.r);
+        finalColor.g = GammaToLinearChannel(intensity * color.g);
+        finalColor.b = GammaToLinearChannel(intensity * color.b);
         finalColor.a = intensity * color.a;
     }
     const float half = spotAngle / 360.0f * 3.14159265f;
@@ -234,9 +234,9 @@ void SharedLightData::BuildGpuLightData()
         break;
     }
     const bool gamma = QueryActiveColorSpace() == 0;
-    gpuData.color[0] = gamma ? LinearToGammaSpace(finalColor.r) : finalColor.r;
-    gpuData.color[1] = gamma ? LinearToGammaSpace(finalColor.g) : finalColor.g;
-    gpuData.color[2] = gamma ? LinearToGammaSpace(finalColor.b) : finalColor.b;
+    gpuData.color[0] = gamma ? LinearToGammaChannel(finalColor.r) : finalColor.r;
+    gpuData.color[1] = gamma ? LinearToGammaChannel(finalColor.g) : finalColor.g;
+    gpuData.color[2] = gamma ? LinearToGammaChannel(finalColor.b) : finalColor.b;
     gpuData.color[3] = finalColor.a;
     gpuData.range = GetEffectiveRange();
     gpuData.type = static_cast<float>(type);

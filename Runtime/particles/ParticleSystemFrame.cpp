@@ -205,7 +205,7 @@ void DistributeCollisionBudget(dynamic_array<ParticleSystem*>& systems)
     }
     if (budgeted.empty())
         return;
-    const QualitySettings* quality = QualitySettingsInstance();
+    const QualitySettings* quality = GetQualitySettings();
     int64_t budget = quality != nullptr ? quality->GetCurrentLevel().particleRaycastBudget : 0;
     const int64_t share = std::max<int64_t>(0, budget / int64_t(budgeted.size()));
     for (ParticleSystem* system : budgeted)

@@ -706,7 +706,7 @@ void FinishLevelLoad()
     GetRendererUpdateManager().UpdateAll(GetCullingScene());
     if (DelayedCallManager* delayed = DelayedCallManagerInstance())
         delayed->Update(16);
-    if (QualitySettings* quality = QualitySettingsInstance())
+    if (QualitySettings* quality = GetQualitySettings())
         quality->ApplySettings(-1, false);
 }
 

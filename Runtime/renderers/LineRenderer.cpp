@@ -25,15 +25,12 @@ VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(LineRenderer, "LineRenderer", "Velto
                                             &LineRenderer::InitializeClass, &LineRenderer::PostInitializeClass,
                                             &LineRenderer::CleanupClass)
 
-namespace
-{
-void BuildLineRendererGeometry(const LineGeometryJob& job, LineVertex* out)
+void LineRenderer::FillGeometryJob(const LineGeometryJob& job, LineVertex* out)
 {
     const auto* points = static_cast<const LineRenderer::LinePoints*>(job.points);
     BuildLineGeometry(out, *job.parameters, job.toBuildSpace, job.toWorld, points->m_Items.data(),
                       int32_t(points->m_Items.size()), job.loop);
 }
-} // namespace
 
 LineRenderer::LineRenderer(MemoryLabel label, ObjectCreationMode mode)
     : Renderer(kRendererLine, label, mode)
@@ -181,7 +178,7 @@ void LineRenderer::PrepareGeometry(Renderer* const* renderers, int32_t count, co
             localToWorld = transform->GetLocalToWorldMatrix();
         ChooseLineBuildMatrices(r.m_Parameters->alignment, camera.worldToCamera, localToWorld, !r.m_UseWorldSpace,
                                 job->toBuildSpace, job->toWorld);
-        job->build = &BuildLineRendererGeometry;
+        job->build = &LineRenderer::FillGeometryJob;
         r.m_Parameters->AddRef();
         job->parameters = r.m_Parameters;
         r.m_Positions->AddRef();

@@ -63,6 +63,8 @@ public:
     // geometry whose cache is stale into one shared chunk of device.
     static void PrepareGeometry(Renderer* const* renderers, int32_t count, const LineCameraState& camera,
                                 GfxDevice& device);
+    // The geometry jobs' fill callback: one line's vertices.
+    static void FillGeometryJob(const LineGeometryJob& job, LineVertex* out);
 
     static void InitializeClass();
     static void CleanupClass();

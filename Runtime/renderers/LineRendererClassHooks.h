@@ -26,14 +26,14 @@ struct LineRendererClassHooks
         static_cast<const TRenderer&>(renderer).GetRenderData(out);
     }
 
-    static int32_t FillNode(RenderNodeQueue& queue, const RenderNodeFillItem& item, void*)
+    static int32_t PrepareRenderNodes(RenderNodeQueue& queue, const RenderNodeFillItem& item, void*)
     {
         return FillLineRenderNode(queue, item, &GetRenderData);
     }
 
     static void Register()
     {
-        RegisterRenderNodeCallbacks(kType, &FillNode, &FillNode, nullptr, nullptr);
+        RegisterRenderNodeCallbacks(kType, &PrepareRenderNodes, &PrepareRenderNodes, nullptr, nullptr);
         GetEngineCallbacks().RenderersVisible[kType].Register(&PrepareVisible);
     }
 

@@ -27,7 +27,7 @@ const char* const kQualityLevelNames[6] = {"Fastest", "Fast", "Simple", "Good", 
 
 int32_t QualitySettingsAntiAliasing()
 {
-    const QualitySettings* settings = QualitySettingsInstance();
+    const QualitySettings* settings = GetQualitySettings();
     return settings != nullptr && !settings->m_QualitySettings.empty() ? settings->GetCurrentLevel().antiAliasing : 0;
 }
 
@@ -42,7 +42,7 @@ QualitySettingsShellService s_QualitySettingsShellService;
 
 void QualityUploadLimits(int32_t& timeSliceMs, int32_t& bufferSizeMB)
 {
-    const QualitySettings* settings = QualitySettingsInstance();
+    const QualitySettings* settings = GetQualitySettings();
     if (settings == nullptr || settings->m_QualitySettings.empty())
         return;
     timeSliceMs = settings->GetCurrentLevel().asyncUploadTimeSlice;
@@ -127,7 +127,7 @@ public:
     // highest built-in one).
     int32_t PixelLightCount() override
     {
-        const QualitySettings* settings = QualitySettingsInstance();
+        const QualitySettings* settings = GetQualitySettings();
         return settings != nullptr && !settings->m_QualitySettings.empty() ? settings->GetCurrentLevel().pixelLightCount
                                                                            : MakeBuiltinQualityLevel(5).pixelLightCount;
     }
@@ -136,7 +136,7 @@ public:
         PassApplyContext* context = GetGlobalPassApplyContext();
         if (context == nullptr)
             return;
-        const QualitySettings* settings = QualitySettingsInstance();
+        const QualitySettings* settings = GetQualitySettings();
         const bool face = settings != nullptr && !settings->m_QualitySettings.empty()
                               ? settings->GetCurrentLevel().billboardsFaceCameraPosition
                               : MakeBuiltinQualityLevel(5).billboardsFaceCameraPosition;
@@ -148,7 +148,7 @@ public:
 private:
     static QualitySetting CurrentOrBuiltinLevel()
     {
-        const QualitySettings* settings = QualitySettingsInstance();
+        const QualitySettings* settings = GetQualitySettings();
         return settings != nullptr && !settings->m_QualitySettings.empty() ? settings->GetCurrentLevel()
                                                                            : MakeBuiltinQualityLevel(5);
     }
@@ -322,7 +322,7 @@ void QualitySettings::TransferFields(TransferFunction& transfer)
 
 VELTO_IMPLEMENT_TRANSFERS(QualitySettings)
 
-QualitySettings* QualitySettingsInstance()
+QualitySettings* GetQualitySettings()
 {
     return static_cast<QualitySettings*>(GetManagerFromTable(kQualitySettingsSlot));
 }

@@ -142,4 +142,4 @@ private:
 };
 
 // The manager of table slot 11, or null.
-QualitySettings* QualitySettingsInstance();
+QualitySettings* GetQualitySettings();

@@ -494,7 +494,7 @@ int32_t SkinnedMeshRenderer::GetEffectiveBonesPerVertex() const
 {
     if (m_Quality != 0)
         return m_Quality;
-    if (QualitySettings* quality = QualitySettingsInstance())
+    if (QualitySettings* quality = GetQualitySettings())
         return quality->GetCurrentLevel().blendWeights;
     return 1;
 }

@@ -56,27 +56,6 @@ float TrailGameTime()
     return time != nullptr ? float(time->GetActiveClock().time) : 0.0f;
 }
 
-void BuildTrailRendererGeometry(const LineGeometryJob& job, LineVertex* out)
-{
-    const auto* points = static_cast<const TrailRenderer::TrailPoints*>(job.points);
-    const int32_t ringSize = int32_t(points->m_Items.size());
-    const int32_t count = std::min(job.pointCount, ringSize);
-    const size_t n = size_t(count) + 1;
-    Vector3f* positions = static_cast<Vector3f*>(VELTO_MALLOC(kMemTempAlloc, n * sizeof(Vector3f)));
-    if (positions == nullptr)
-        return;
-    // The current position first, then the points from the newest back to
-    // the oldest, so t runs from the transform to the trail's end.
-    positions[0] = job.currentPosition;
-    for (int32_t i = 0; i < count; ++i)
-    {
-        const int32_t slot = (job.oldestIndex + count - 1 - i) % ringSize;
-        positions[size_t(i) + 1] = points->m_Items[size_t(slot)].position;
-    }
-    BuildLineGeometry(out, *job.parameters, job.toBuildSpace, job.toWorld, positions, int32_t(n), false);
-    VELTO_FREE(kMemTempAlloc, positions);
-}
-
 // The update of type 5: each changed transform's trails record its world
 // position (and age) before the default bounds update reads their box.
 // Runs in update jobs; each trail belongs to one transform of the batch.
@@ -108,6 +87,27 @@ void TrailRendererUpdate(RendererUpdateJob& job, uint32_t first, const Transform
     DefaultRendererUpdate(job, first, transforms, count);
 }
 } // namespace
+
+void TrailRenderer::FillGeometryJob(const LineGeometryJob& job, LineVertex* out)
+{
+    const auto* points = static_cast<const TrailRenderer::TrailPoints*>(job.points);
+    const int32_t ringSize = int32_t(points->m_Items.size());
+    const int32_t count = std::min(job.pointCount, ringSize);
+    const size_t n = size_t(count) + 1;
+    Vector3f* positions = static_cast<Vector3f*>(VELTO_MALLOC(kMemTempAlloc, n * sizeof(Vector3f)));
+    if (positions == nullptr)
+        return;
+    // The current position first, then the points from the newest back to
+    // the oldest, so t runs from the transform to the trail's end.
+    positions[0] = job.currentPosition;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const int32_t slot = (job.oldestIndex + count - 1 - i) % ringSize;
+        positions[size_t(i) + 1] = points->m_Items[size_t(slot)].position;
+    }
+    BuildLineGeometry(out, *job.parameters, job.toBuildSpace, job.toWorld, positions, int32_t(n), false);
+    VELTO_FREE(kMemTempAlloc, positions);
+}
 
 TrailRenderer::TrailRenderer(MemoryLabel label, ObjectCreationMode mode)
     : Renderer(kRendererTrail, label, mode)
@@ -311,7 +311,7 @@ void TrailRenderer::PrepareGeometryAt(Renderer* const* renderers, int32_t count,
             localToWorld = transform->GetLocalToWorldMatrix();
         ChooseLineBuildMatrices(r.m_Parameters->alignment, camera.worldToCamera, localToWorld, false, job->toBuildSpace,
                                 job->toWorld);
-        job->build = &BuildTrailRendererGeometry;
+        job->build = &TrailRenderer::FillGeometryJob;
         r.m_Parameters->AddRef();
         job->parameters = r.m_Parameters;
         r.m_Points->AddRef();

@@ -79,6 +79,9 @@ public:
                                 GfxDevice& device);
     static void PrepareGeometryAt(Renderer* const* renderers, int32_t count, const LineCameraState& camera,
                                   GfxDevice& device, float now);
+    // The geometry jobs' fill callback: the current position, then the points
+    // from the newest back to the oldest.
+    static void FillGeometryJob(const LineGeometryJob& job, LineVertex* out);
 
     static void InitializeClass();
     static void CleanupClass();

@@ -21,7 +21,7 @@ int32_t DynamicPropertySheet::SetPendingValue(FastPropertyName name, uint32_t ty
         std::memcpy(m_Data.data() + OffsetAt(merged), value, bytes);
         return static_cast<int32_t>(m_Descriptors[static_cast<size_t>(merged)]);
     }
-    for (PendingEntry& entry : m_Pending)
+    for (DynamicPropertyEntry& entry : m_Pending)
     {
         if (entry.type == type && entry.name == name.index)
         {
@@ -37,7 +37,7 @@ int32_t DynamicPropertySheet::AppendPendingValue(FastPropertyName name, uint32_t
 {
     if (m_Data.size() > kShaderPropertyOffsetMask)
         return -1;
-    PendingEntry entry;
+    DynamicPropertyEntry entry;
     entry.type = type;
     entry.name = name.index;
     entry.descriptor = static_cast<uint32_t>(m_Data.size()) | (1u << 20) | descriptorFlags;
@@ -53,7 +53,7 @@ void DynamicPropertySheet::SetVector(FastPropertyName name, const float value[4]
     float stored[4] = {value[0], value[1], value[2], value[3]};
     if (colour && ShaderPropertySheetProjectIsLinear())
         for (int c = 0; c < 3; ++c)
-            stored[c] = GammaToLinearSpace(stored[c]);
+            stored[c] = GammaToLinearChannel(stored[c]);
     const uint32_t colourBit = colour ? (1u << 30) : 0u;
     if ((flags & kVectorAppend) != 0)
     {
@@ -67,7 +67,7 @@ void DynamicPropertySheet::SetVector(FastPropertyName name, const float value[4]
         m_Descriptors[static_cast<size_t>(merged)] |= colourBit;
         return;
     }
-    for (PendingEntry& entry : m_Pending)
+    for (DynamicPropertyEntry& entry : m_Pending)
     {
         if (entry.type == kShaderPropVector && entry.name == name.index)
         {
@@ -89,7 +89,7 @@ void DynamicPropertySheet::SetVectorValue(FastPropertyName name, const float val
     float stored[4] = {value[0], value[1], value[2], value[3]};
     if (colour && ShaderPropertySheetProjectIsLinear())
         for (int c = 0; c < 3; ++c)
-            stored[c] = GammaToLinearSpace(stored[c]);
+            stored[c] = GammaToLinearChannel(stored[c]);
     SetPendingValue(name, kShaderPropVector, stored, 16);
 }
 
@@ -131,7 +131,7 @@ void DynamicPropertySheet::MergePending()
     if (m_Pending.empty())
         return;
     int32_t added[5] = {};
-    for (const PendingEntry& entry : m_Pending)
+    for (const DynamicPropertyEntry& entry : m_Pending)
         ++added[entry.type];
     const int32_t oldTotal = m_GroupStart[5];
     const int32_t newTotal = oldTotal + static_cast<int32_t>(m_Pending.size());
@@ -164,7 +164,7 @@ void DynamicPropertySheet::MergePending()
         cursor[t] = newStart[t] + (m_GroupStart[t + 1] - m_GroupStart[t]);
     for (int32_t t = 0; t < 6; ++t)
         m_GroupStart[t] = newStart[t];
-    for (const PendingEntry& entry : m_Pending)
+    for (const DynamicPropertyEntry& entry : m_Pending)
     {
         const size_t at = static_cast<size_t>(cursor[entry.type]++);
         m_Names[at] = entry.name;

@@ -17,7 +17,7 @@ struct BuiltinShaderState;
 class DynamicPropertySheet : public ShaderPropertySheet
 {
 public:
-    struct PendingEntry
+    struct DynamicPropertyEntry
     {
         uint32_t type = 0; // 0 float, 1 vector, 2 matrix
         int32_t name = -1;
@@ -63,14 +63,14 @@ public:
     // Clears values and pending entries; storage stays.
     void ClearValues();
 
-    const std::vector<PendingEntry>& PendingEntries() const { return m_Pending; }
+    const std::vector<DynamicPropertyEntry>& PendingEntries() const { return m_Pending; }
 
 private:
     int32_t AppendPendingValue(FastPropertyName name, uint32_t type, const void* value, uint32_t bytes,
                                uint32_t descriptorFlags);
     int32_t SetPendingValue(FastPropertyName name, uint32_t type, const void* value, uint32_t bytes);
 
-    std::vector<PendingEntry> m_Pending;
+    std::vector<DynamicPropertyEntry> m_Pending;
     GfxDevice* m_Device = nullptr;
     BuiltinShaderState* m_Builtins = nullptr;
 };

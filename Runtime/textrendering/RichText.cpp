@@ -31,7 +31,7 @@ int32_t RichTextMatchName(const uint16_t* text, int32_t length, int32_t p, const
 
 // A tag at p: its kind index (and whether it closes), the read position after
 // the name; -1 for no tag.
-int32_t RichTextMatchTag(const uint16_t* text, int32_t length, int32_t p, bool& closing, int32_t& next)
+int32_t MatchTag(const uint16_t* text, int32_t length, int32_t p, bool& closing, int32_t& next)
 {
     if (text[p] != '<' || p + 1 == length)
         return -1;
@@ -54,7 +54,7 @@ int32_t RichTextMatchTag(const uint16_t* text, int32_t length, int32_t p, bool& 
 
 // The value after the '=' at position p (8-bit text); position is left on the
 // character that ended it.
-std::string RichTextReadValue(const uint16_t* text, int32_t length, int32_t& position, bool spaceEnds)
+std::string ReadTagValue(const uint16_t* text, int32_t length, int32_t& position, bool spaceEnds)
 {
     std::string value;
     int32_t i = position + 1;
@@ -99,7 +99,7 @@ ColorRGBA32 RichTextColour(const std::string& value)
     return colour;
 }
 
-void RichTextParseQuadAttributes(const uint16_t* text, int32_t length, int32_t& position, TextFormatTag& tag)
+void ParseQuadAttributes(const uint16_t* text, int32_t length, int32_t& position, TextFormatTag& tag)
 {
     while (position < length && text[position] != '>')
     {
@@ -123,27 +123,27 @@ void RichTextParseQuadAttributes(const uint16_t* text, int32_t length, int32_t& 
         {
         case 2:
             tag.flags |= kTextFormatColor;
-            tag.colour = RichTextColour(RichTextReadValue(text, length, position, true));
+            tag.colour = RichTextColour(ReadTagValue(text, length, position, true));
             break;
         case 3:
             tag.flags |= kTextFormatSize;
-            tag.size = RichTextToInt(RichTextReadValue(text, length, position, true));
+            tag.size = RichTextToInt(ReadTagValue(text, length, position, true));
             break;
         case 4:
             tag.flags |= kTextFormatMaterial;
-            tag.material = RichTextToInt(RichTextReadValue(text, length, position, true));
+            tag.material = RichTextToInt(ReadTagValue(text, length, position, true));
             break;
         case 6:
-            RichTextToFloat(RichTextReadValue(text, length, position, true), tag.quadX);
+            RichTextToFloat(ReadTagValue(text, length, position, true), tag.quadX);
             break;
         case 7:
-            RichTextToFloat(RichTextReadValue(text, length, position, true), tag.quadY);
+            RichTextToFloat(ReadTagValue(text, length, position, true), tag.quadY);
             break;
         case 8:
-            RichTextToFloat(RichTextReadValue(text, length, position, true), tag.quadWidth);
+            RichTextToFloat(ReadTagValue(text, length, position, true), tag.quadWidth);
             break;
         case 9:
-            RichTextToFloat(RichTextReadValue(text, length, position, true), tag.quadHeight);
+            RichTextToFloat(ReadTagValue(text, length, position, true), tag.quadHeight);
             break;
         default:
             // "b", "i", "quad": the '=' stays, and matches nothing next time.
@@ -160,7 +160,7 @@ void ParseRichTextTags(const uint16_t* text, int32_t length, std::vector<TextFor
     {
         bool closing = false;
         int32_t position = 0;
-        const int32_t kind = RichTextMatchTag(text, length, i, closing, position);
+        const int32_t kind = MatchTag(text, length, i, closing, position);
         if (kind < 0)
         {
             ++i;
@@ -172,14 +172,14 @@ void ParseRichTextTags(const uint16_t* text, int32_t length, std::vector<TextFor
         if (!closing)
         {
             if (kind == 2 && position < length && text[position] == '=')
-                tag.colour = RichTextColour(RichTextReadValue(text, length, position, false));
+                tag.colour = RichTextColour(ReadTagValue(text, length, position, false));
             else if ((kind == 3 || kind == 4) && position < length && text[position] == '=')
             {
-                const int32_t value = RichTextToInt(RichTextReadValue(text, length, position, false));
+                const int32_t value = RichTextToInt(ReadTagValue(text, length, position, false));
                 (kind == 3 ? tag.size : tag.material) = value;
             }
             else if (kind == kRichTextQuadTag)
-                RichTextParseQuadAttributes(text, length, position, tag);
+                ParseQuadAttributes(text, length, position, tag);
         }
         // The closing '>' ends the tag; a tag the text ends inside covers the
         // rest of the text and no more.

@@ -206,7 +206,7 @@ bool CanvasGroup::get_ignoreParentGroups()
     return s_Call(this) != 0;
 }
 
-bool CanvasGroup::IsRaycastLocationValid(Vector2, Ref<Camera>)
+bool CanvasGroup::AcceptsRaycastAt(Vector2, Ref<Camera>)
 {
     return get_blocksRaycasts();
 }
@@ -221,14 +221,14 @@ void CanvasGroup::DescribeClass(ambrel::ClassBuilder<CanvasGroup>& c)
         .Method<&CanvasGroup::get_interactable>("get_interactable")
         .Method<&CanvasGroup::get_blocksRaycasts>("get_blocksRaycasts")
         .Method<&CanvasGroup::get_ignoreParentGroups>("get_ignoreParentGroups")
-        .Method<&CanvasGroup::IsRaycastLocationValid>("IsRaycastLocationValid");
+        .Method<&CanvasGroup::AcceptsRaycastAt>("AcceptsRaycastAt");
 }
 
 void DescribeCanvasClasses(ambrel::ImageBuilder& image)
 {
     image.Add<IRaycastFilter>("VeltoEngine", "IRaycastFilter",
                               [](ambrel::ClassBuilder<IRaycastFilter>& c)
-                              { c.Method<&IRaycastFilter::IsRaycastLocationValid>("IsRaycastLocationValid"); });
+                              { c.Method<&IRaycastFilter::AcceptsRaycastAt>("AcceptsRaycastAt"); });
     image.Add<Canvas>("VeltoEngine", "Canvas");
     image.Add<Canvas::CanvasRenderCallback>("VeltoEngine", "Canvas/CanvasRenderCallback");
     image.Add<CanvasGroup>("VeltoEngine", "CanvasGroup");

@@ -23,7 +23,7 @@ class IRaycastFilter
 {
 public:
     static constexpr bool kScriptInterface = true;
-    virtual bool IsRaycastLocationValid(Vector2 screenPoint, Ref<Camera> eventCamera) = 0;
+    virtual bool AcceptsRaycastAt(Vector2 screenPoint, Ref<Camera> eventCamera) = 0;
 };
 
 class Canvas : public Behaviour
@@ -81,7 +81,7 @@ public:
     bool get_blocksRaycasts();
     bool get_ignoreParentGroups();
     // A group blocks hits wherever they land, as its switch says.
-    bool IsRaycastLocationValid(Vector2 screenPoint, Ref<Camera> eventCamera) override;
+    bool AcceptsRaycastAt(Vector2 screenPoint, Ref<Camera> eventCamera) override;
 
     static void DescribeClass(ambrel::ClassBuilder<CanvasGroup>& c);
 };

@@ -112,7 +112,7 @@ float GetSpotInnerAngle(float spotAngleDegrees)
     return 2.0f * std::atan(0.71875f * std::tan(spotAngleDegrees * kPi / 360.0f));
 }
 
-ColorRGBAf GetGILightColour(const SharedLightData& light)
+ColorRGBAf GetLightColor(const SharedLightData& light)
 {
     const float bounce = light.bounceIntensity;
     const GraphicsSettings* graphics = GetGraphicsSettings();
@@ -120,8 +120,8 @@ ColorRGBAf GetGILightColour(const SharedLightData& light)
         return ColorRGBAf(light.finalColor.r * bounce, light.finalColor.g * bounce, light.finalColor.b * bounce,
                           light.finalColor.a * bounce);
     const float scale = light.intensity * bounce;
-    return ColorRGBAf(GammaToLinearSpace(scale * light.color.r), GammaToLinearSpace(scale * light.color.g),
-                      GammaToLinearSpace(scale * light.color.b), scale * light.color.a);
+    return ColorRGBAf(GammaToLinearChannel(scale * light.color.r), GammaToLinearChannel(scale * light.color.g),
+                      GammaToLinearChannel(scale * light.color.b), scale * light.color.a);
 }
 
 void BuildGIFalloffTable(float table[Enlighten::kFalloffTableSize])
@@ -831,7 +831,8 @@ bool EnlightenRuntimeManager::FastEmissiveUpdate(const Hash128& material, Radios
         return false;
     if (data.materialData == nullptr)
         return false;
-    const float linear[3] = {GammaToLinearSpace(colour.r), GammaToLinearSpace(colour.g), GammaToLinearSpace(colour.b)};
+    const float linear[3] = {GammaToLinearChannel(colour.r), GammaToLinearChannel(colour.g),
+                             GammaToLinearChannel(colour.b)};
     const uint32_t lookupBytes = Enlighten::CalcMaterialGuidsLookupWorkspaceSize(data.materialData);
     void* lookup = lookupBytes > 0 ? GEO_ALIGNED_MALLOC(lookupBytes, 16, "MaterialGuidsLookup") : nullptr;
     Enlighten::GeoId any;
@@ -1092,7 +1093,7 @@ bool EnlightenRuntimeManager::ConvertLight(const GILightEntry& entry, const Shar
     constexpr float kPi = 3.14159265358979f;
     Enlighten::LightRecord record;
     record.guid = GuidOfHash(entry.key);
-    const ColorRGBAf colour = GetGILightColour(light);
+    const ColorRGBAf colour = GetLightColor(light);
     record.colour[0] = colour.r;
     record.colour[1] = colour.g;
     record.colour[2] = colour.b;

@@ -86,7 +86,7 @@ float GetSpotInnerAngle(float spotAngleDegrees);
 // The light's colour for the kit, bounce intensity applied: the final linear
 // colour with linear intensities, else intensity × colour through the sRGB
 // curve (above 1 it is c^2.2), alpha unconverted.
-ColorRGBAf GetGILightColour(const SharedLightData& light);
+ColorRGBAf GetLightColor(const SharedLightData& light);
 // The falloff table shared by point and spot lights.
 void BuildGIFalloffTable(float table[Enlighten::kFalloffTableSize]);
 

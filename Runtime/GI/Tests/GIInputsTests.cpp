@@ -155,7 +155,7 @@ TEST_F(GIInputsTest, EnvironmentHashFollowsTheModesInputs)
     // Skybox mode without a material hashes the sky colour like flat mode.
     m_Settings->m_AmbientMode = kAmbientModeSkybox;
     m_Settings->m_AmbientSkyColor = ColorRGBAf(0.5f, 0.0f, 1.0f, 0.5f);
-    const float linear[4] = {GammaToLinearSpace(0.5f), 0.0f, 1.0f, 0.5f};
+    const float linear[4] = {GammaToLinearChannel(0.5f), 0.0f, 1.0f, 0.5f};
     const int32_t skybox = kAmbientModeSkybox;
     EXPECT_EQ(ComputeEnvironmentInputHash(), Chain({{linear, 16}, {&skybox, 4}, {&constant, 4}}));
 

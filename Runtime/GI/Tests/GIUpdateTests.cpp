@@ -127,13 +127,13 @@ TEST(GILightConversion, ColoursAnglesAndFalloff)
     light.color = ColorRGBAf(1.0f, 2.0f, 0.02f, 0.5f);
     light.intensity = 1.0f;
     light.bounceIntensity = 1.0f;
-    const ColorRGBAf gamma = GetGILightColour(light);
+    const ColorRGBAf gamma = GetLightColor(light);
     EXPECT_FLOAT_EQ(gamma.r, 1.0f);
     EXPECT_FLOAT_EQ(gamma.g, std::pow(2.0f, 2.2f));
     EXPECT_FLOAT_EQ(gamma.b, 0.02f / 12.92f);
     EXPECT_FLOAT_EQ(gamma.a, 0.5f);
     light.bounceIntensity = 2.0f;
-    EXPECT_FLOAT_EQ(GetGILightColour(light).r, std::pow(2.0f, 2.2f));
+    EXPECT_FLOAT_EQ(GetLightColor(light).r, std::pow(2.0f, 2.2f));
     EXPECT_FLOAT_EQ(GetSpotInnerAngle(60.0f), 2.0f * std::atan(0.71875f * std::tan(kPi / 6.0f)));
 
     float table[Enlighten::kFalloffTableSize];
@@ -319,7 +319,7 @@ TEST_F(GIUpdateTest, AnAnimatedEmissionReachesOnlyItsRenderersPointsWithoutARend
     UpdateOnce();
     EXPECT_EQ(renders, 0);
     EXPECT_EQ(m_Runtime->GetAlbedoUpdateCount(), updates + 1);
-    const std::array<float, 3> orange{GammaToLinearSpace(0.5f), 1.0f, 0.0f};
+    const std::array<float, 3> orange{GammaToLinearChannel(0.5f), 1.0f, 0.0f};
     const std::array<float, 3> black{0.0f, 0.0f, 0.0f};
     EXPECT_EQ(emission(1), orange);
     EXPECT_EQ(emission(3), orange);
@@ -468,7 +468,7 @@ TEST_F(GIUpdateTest, ALightsColourReachesTheLightMapAndTheProbesAndGoesWithTheLi
     sun.EditData().color = ColorRGBAf(1.0f, 0.5f, 0.0f, 1.0f);
     sun.EditData().UpdateMatrices(*transform);
     settle();
-    const float half = GammaToLinearSpace(0.5f);
+    const float half = GammaToLinearChannel(0.5f);
     EXPECT_NEAR(texel(1, 1)[0], sky[0] + 1.0f, 0.01f);
     EXPECT_NEAR(texel(1, 1)[1], sky[1] + half, 0.01f);
     EXPECT_NEAR(texel(5, 2)[0], sky[0] + 1.0f, 0.01f) << "the second system";

@@ -12,7 +12,7 @@
 #include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/camera/CameraCulling.h"
 #include "Runtime/camera/CameraRegistry.h"
-#include "Runtime/camera/HaloList.h"
+#include "Runtime/camera/HaloManager.h"
 #include "Runtime/camera/LensFlares.h"
 #include "Runtime/camera/Tests/RenderLoopTestSupport.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
@@ -23,7 +23,7 @@ namespace
 {
 const TestClassRegistration s_FlareClasses(&RegisterFlareClasses);
 
-std::vector<int32_t> Handles(const HaloList& list)
+std::vector<int32_t> Handles(const HaloManager& list)
 {
     std::vector<int32_t> handles;
     for (const HaloRecord& entry : list.GetEntries())
@@ -33,7 +33,7 @@ std::vector<int32_t> Handles(const HaloList& list)
 
 TEST(HaloListTest, RemovingKeepsTheOrderAndNewHandlesFollowTheLast)
 {
-    HaloList list;
+    HaloManager list;
     EXPECT_EQ(list.Add(), 1);
     EXPECT_EQ(list.Add(), 2);
     EXPECT_EQ(list.Add(), 3);
@@ -117,7 +117,7 @@ protected:
         GetCameraRegistry()->SetCurrentCamera(nullptr, nullptr);
         RenderLoopFixture::TearDown();
     }
-    void AddHalo(HaloList& list, const Vector3f& position, float size, uint32_t layerMask = 1)
+    void AddHalo(HaloManager& list, const Vector3f& position, float size, uint32_t layerMask = 1)
     {
         list.Update(list.Add(), position, ColorRGBA32(255, 255, 255, 255), layerMask, size);
     }
@@ -136,7 +136,7 @@ protected:
 
 TEST_F(HaloRenderTest, SixtyFiveHalosMakeTwoBatchesAndOneDraw)
 {
-    HaloList list;
+    HaloManager list;
     for (int32_t i = 0; i < 65; ++i)
         AddHalo(list, Vector3f(float(i), 0.0f, 10.0f), 1.0f);
     // Outside the camera's layers, and less than its size in front: neither drawn.
@@ -167,7 +167,7 @@ TEST_F(HaloRenderTest, SixtyFiveHalosMakeTwoBatchesAndOneDraw)
 
 TEST_F(HaloRenderTest, NothingIsDrawnForAReplacementCullOrWithoutTheMaterial)
 {
-    HaloList list;
+    HaloManager list;
     AddHalo(list, Vector3f(0, 0, 10), 1.0f);
     CameraCullingOutput replaced;
     replaced.replacementShader = NewShader("Replacement", {{""}});

@@ -10,7 +10,7 @@
 
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/opengles/Tests/GlesTestContext.h"
-#include "Runtime/camera/HaloList.h"
+#include "Runtime/camera/HaloManager.h"
 #include "Runtime/camera/LensFlares.h"
 #include "Runtime/camera/Tests/CameraTestSupport.h"
 #include "Runtime/graphics/BuiltinTextureSet.h"
@@ -43,7 +43,7 @@ class HaloDrawService final : public IHalosAndFlaresService
 public:
     void Draw(Camera& camera, const CameraCullingOutput& output) override
     {
-        if (HaloList* halos = GetHaloList(); halos != nullptr && GetGlobalPassApplyContext() != nullptr)
+        if (HaloManager* halos = GetHaloManager(); halos != nullptr && GetGlobalPassApplyContext() != nullptr)
             halos->Render(&output, *GetGlobalPassApplyContext(), camera.GetWorldToCameraMatrix());
         GetFlareManager().RenderFlares(camera.GetWorldToCameraMatrix(), 0.0f);
     }
@@ -83,11 +83,11 @@ protected:
         Settings().m_LightHalo.m_Shader = PPtr<Shader>(m_Shader);
         Settings().m_LensFlare.m_Shader = PPtr<Shader>(m_FlareShader);
         m_Service.emplace(HalosAndFlaresServiceSlot(), &m_Draw);
-        GetHaloList()->Clear();
+        GetHaloManager()->Clear();
     }
     void TearDown() override
     {
-        GetHaloList()->Clear();
+        GetHaloManager()->Clear();
         m_Service.reset();
         if (m_Shader != nullptr)
             DestroyObject(m_Shader);
@@ -142,7 +142,7 @@ TEST_F(HaloGpuTest, AHaloGlowsWhereItsLightIsAndNowhereElse)
     camera.SetBackgroundColor(ColorRGBAf{0.0f, 0.0f, 0.25f, 1.0f});
     // Ten units in front of the camera, a bit to the right; an orange glow
     // of radius 2 that falls off towards its rim.
-    HaloList& halos = *GetHaloList();
+    HaloManager& halos = *GetHaloManager();
     halos.Update(halos.Add(), Vector3f(2.0f, 0.0f, 10.0f), ColorRGBA32(255, 128, 0, 255), 1u, 2.0f);
     // One on a layer the camera does not draw.
     camera.SetCullingMask(~4u);

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/camera/HaloList.h"
+#include "Runtime/camera/HaloManager.h"
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/lighting/Light.h"
@@ -165,8 +165,8 @@ TEST_F(LightTest, ReenablingMovesALightToTheEndOfTheActiveList)
 // layer's bit, and gone when the light is disabled or the halo switched off.
 TEST_F(LightTest, AHaloFollowsTheLightsSwitchRangeAndEnabledState)
 {
-    CreateHaloList();
-    HaloList& halos = *GetHaloList();
+    CreateHaloManager();
+    HaloManager& halos = *GetHaloManager();
     halos.Clear();
     Light& light = AddLight("lamp", kLightPoint);
     EXPECT_TRUE(halos.GetEntries().empty());

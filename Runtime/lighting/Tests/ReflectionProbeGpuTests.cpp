@@ -314,7 +314,7 @@ TEST_F(ReflectionProbeGpuTest, ARealtimeProbeShowsItsSurroundingsAndMirrorsRefle
     ExpectNear(Texel(frame, 16, 32), Rgba{0, 0, 255, 255}, 1, "the left mirror reflects -x");
     ExpectNear(Texel(frame, 48, 32), Rgba{255, 0, 0, 255}, 1, "the right mirror reflects +x");
     // The probe camera renders only when a probe asks: never as a scene camera.
-    const int32_t probeCamera = GetReflectionProbeCamera()->GetInstanceID();
+    const int32_t probeCamera = GetProbeCamera()->GetInstanceID();
     for (const std::list<int32_t>* cameras :
          {&GetCameraRegistry()->GetOnscreenCameras(), &GetCameraRegistry()->GetOffscreenCameras()})
         EXPECT_EQ(std::count(cameras->begin(), cameras->end(), probeCamera), 0);

@@ -165,7 +165,7 @@ TEST(ReflectionProbeBlendTest, ForcedSlotIsTheOnlyCandidate)
 class RecordingProbeRenderer final : public IReflectionProbeRenderer
 {
 public:
-    void RenderFaces(ReflectionProbe& probe, ProbeRenderData&, uint32_t faceMask) override
+    void RenderProbe(ReflectionProbe& probe, ProbeRenderData&, uint32_t faceMask) override
     {
         calls.push_back("faces " + std::to_string(faceMask));
         if (reenter != nullptr)
@@ -173,7 +173,7 @@ public:
         depthSeen = GetReflectionProbeRenderDepth();
         (void)probe;
     }
-    void Filter(ReflectionProbe&, ProbeRenderData&, bool second) override
+    void FilterProbeTexture(ReflectionProbe&, ProbeRenderData&, bool second) override
     {
         calls.push_back(second ? "filter 2" : "filter 1");
     }

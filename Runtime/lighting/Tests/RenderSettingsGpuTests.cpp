@@ -349,8 +349,8 @@ TEST_F(RenderSettingsGpuTest, TheAmbientProbeLightsEachNormalOfADraw)
     m_Settings->Apply();
     std::vector<uint8_t> frame = RenderFrame();
     // The probe holds linear light: the colour decoded from gamma.
-    const int flat[3] = {Channel(GammaToLinearSpace(0.2f)), Channel(GammaToLinearSpace(0.4f)),
-                         Channel(GammaToLinearSpace(0.6f))};
+    const int flat[3] = {Channel(GammaToLinearChannel(0.2f)), Channel(GammaToLinearChannel(0.4f)),
+                         Channel(GammaToLinearChannel(0.6f))};
     for (int i = 0; i < 3; ++i)
     {
         const std::array<int, 4> texel = Texel(frame, columns[i], 32);

@@ -11,7 +11,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
-#include "Runtime/camera/HaloList.h"
+#include "Runtime/camera/HaloManager.h"
 #include "Runtime/camera/LightsService.h"
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/graphics/BuiltinTextureSet.h"
@@ -177,7 +177,8 @@ TEST_F(RenderSettingsTest, AmbientProbeFollowsTheAmbientMode)
     m_Settings->Apply();
     SphericalHarmonicsL2 flat;
     flat.Clear();
-    flat.AddAmbient(ColorRGBAf(GammaToLinearSpace(sky.r), GammaToLinearSpace(sky.g), GammaToLinearSpace(sky.b), 1));
+    flat.AddAmbient(
+        ColorRGBAf(GammaToLinearChannel(sky.r), GammaToLinearChannel(sky.g), GammaToLinearChannel(sky.b), 1));
     for (int i = 0; i < 27; ++i)
         EXPECT_NEAR(flat.m_Coefficients[i], m_Settings->GetAmbientProbeInUse().m_Coefficients[i], 1e-6f) << i;
     const ColorRGBAf specular = m_Settings->GetIndirectSpecularColor();
@@ -191,7 +192,7 @@ TEST_F(RenderSettingsTest, AmbientProbeFollowsTheAmbientMode)
     SphericalHarmonicsL2 trilight;
     trilight.Clear();
     const auto decoded = [](const ColorRGBAf& c)
-    { return ColorRGBAf(GammaToLinearSpace(c.r), GammaToLinearSpace(c.g), GammaToLinearSpace(c.b), c.a); };
+    { return ColorRGBAf(GammaToLinearChannel(c.r), GammaToLinearChannel(c.g), GammaToLinearChannel(c.b), c.a); };
     const ColorRGBAf s = decoded(sky), e = decoded(equator), g = decoded(ground);
     trilight.AddAmbient(e);
     trilight.AddDirectionalLight(Vector3f(0, 1, 0), ColorRGBAf(s.r - e.r, s.g - e.g, s.b - e.b, 0));
@@ -459,20 +460,20 @@ TEST(SkyboxSphereTest, SubdividedOctahedronAndItsHorizonRefinement)
 TEST_F(RenderSettingsTest, ApplyRefreshesTheLightsHalosWithTheHaloStrength)
 {
     EnsureTransformTestEnvironment();
-    CreateHaloList();
-    GetHaloList()->Clear();
+    CreateHaloManager();
+    GetHaloManager()->Clear();
     GameObject* owner = NewTransformObject("lamp");
     auto* light = NewTestObject<Light>();
     light->EditData().drawHalo = true;
     light->EditData().range = 10.0f;
     owner->AddComponentInternal(light);
     light->OnLoaded(0);
-    ASSERT_EQ(GetHaloList()->GetEntries().size(), 1u);
-    EXPECT_FLOAT_EQ(GetHaloList()->GetEntries()[0].size, 5.0f);
+    ASSERT_EQ(GetHaloManager()->GetEntries().size(), 1u);
+    EXPECT_FLOAT_EQ(GetHaloManager()->GetEntries()[0].size, 5.0f);
     m_Settings->m_HaloStrength = 0.25f;
     m_Settings->Apply();
-    EXPECT_FLOAT_EQ(GetHaloList()->GetEntries()[0].size, 2.5f);
+    EXPECT_FLOAT_EQ(GetHaloManager()->GetEntries()[0].size, 2.5f);
     DestroyTransformObject(owner);
-    EXPECT_TRUE(GetHaloList()->GetEntries().empty());
+    EXPECT_TRUE(GetHaloManager()->GetEntries().empty());
 }
 } // namespace

@@ -49,7 +49,7 @@ struct ShadowCasterJobData
     uint32_t rangeCount = 0;
     const ShadowCullingData* data = nullptr;
     ShadowCasterCullingRecord* record = nullptr;
-    RendererSource source;
+    SceneNodeList source;
     int32_t sourceIndex = 0;
 };
 
@@ -276,7 +276,7 @@ void CullShadowCasters(const ShadowCullingData& data, const SceneCullingParamete
         BeginJobSyncPointList(record.sync, nonEmpty);
         for (int32_t s = 0; s < kRendererSourceCount; ++s)
         {
-            const RendererSource& source = record.parameters.sources[s];
+            const SceneNodeList& source = record.parameters.sources[s];
             if (source.count <= 0 || source.nodes == nullptr)
                 continue;
             auto* job = new ShadowCasterJobData();

@@ -20,6 +20,25 @@ Vector3f Sub(const Vector3f& a, const Vector3f& b)
 {
     return Vector3f(a.x - b.x, a.y - b.y, a.z - b.z);
 }
+
+// The six planes of the culling matrix with the near plane moved to the near
+// clip distance and the far plane to the shadow distance along the view
+// direction; the camera's planes end at its far clip instead.
+void CalculateShadowCullingPlanes(ShadowCullingData& data, float shadowDistance)
+{
+    Plane planes[6];
+    ExtractProjectionPlanes(data.cullingWorldToClip, planes);
+    data.viewPlaneOffset = Dot(data.position, data.viewDirection);
+    planes[4] = Plane(data.viewDirection, -(data.viewPlaneOffset + data.nearClip));
+    planes[5] = Plane(Vector3f(-data.viewDirection.x, -data.viewDirection.y, -data.viewDirection.z),
+                      data.viewPlaneOffset + shadowDistance);
+    for (int i = 0; i < 6; ++i)
+    {
+        data.shadowCullingPlanes[i] = planes[i];
+        data.cameraCullingPlanes[i] = planes[i];
+    }
+    data.cameraCullingPlanes[5].d = data.viewPlaneOffset + data.farClip;
+}
 } // namespace
 
 void PrepareShadowCullingData(const Camera& camera, Shader* replacementShader, int32_t replacementTag,
@@ -89,18 +108,7 @@ void PrepareShadowCullingData(const Camera& camera, Shader* replacementShader, i
     data.projection =
         camera.CalculateProjectionMatrix(data.projectionNear, data.projectionFar, data.fieldOfView, data.aspect);
 
-    Plane planes[6];
-    ExtractProjectionPlanes(data.cullingWorldToClip, planes);
-    data.viewPlaneOffset = Dot(data.position, data.viewDirection);
-    planes[4] = Plane(data.viewDirection, -(data.viewPlaneOffset + data.nearClip));
-    planes[5] = Plane(Vector3f(-data.viewDirection.x, -data.viewDirection.y, -data.viewDirection.z),
-                      data.viewPlaneOffset + shadowDistance);
-    for (int i = 0; i < 6; ++i)
-    {
-        data.shadowCullingPlanes[i] = planes[i];
-        data.cameraCullingPlanes[i] = planes[i];
-    }
-    data.cameraCullingPlanes[5].d = data.viewPlaneOffset + data.farClip;
+    CalculateShadowCullingPlanes(data, shadowDistance);
 
     if (stableFit)
     {
@@ -162,7 +170,7 @@ bool AreShadowsSupported()
 
 bool AreShadowsEnabled(bool requireDistance)
 {
-    const QualitySettings* quality = QualitySettingsInstance();
+    const QualitySettings* quality = GetQualitySettings();
     if (!CameraBuildSettingsServiceSlot().Get().HasShadows() || !AreShadowsSupported() || quality == nullptr ||
         quality->GetCurrentLevel().shadows == 0)
         return false;

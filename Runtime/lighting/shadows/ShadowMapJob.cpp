@@ -199,7 +199,7 @@ ShadowMapJobHeader* StartShadowMapJob(CameraCullingOutput& output, const CameraL
     const SharedLightData& data = *light.data;
     header->lightType = data.type;
     header->customResolution = data.shadows.m_CustomResolution;
-    const QualitySettings* quality = QualitySettingsInstance();
+    const QualitySettings* quality = GetQualitySettings();
     const QualitySetting* level = quality != nullptr ? &quality->GetCurrentLevel() : nullptr;
     const int32_t resolution =
         data.shadows.m_Resolution != -1 ? data.shadows.m_Resolution : (level != nullptr ? level->shadowResolution : 0);

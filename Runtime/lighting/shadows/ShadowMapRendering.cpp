@@ -219,10 +219,10 @@ void RenderShadowCasterJob(GfxDevice& device, int32_t passBit, const Matrix4x4f&
                            PassApplyContext& context, const std::vector<ShadowCasterRecord>& records,
                            const std::vector<ShadowCasterEntry>& entries, RenderNodeQueue& nodes, const int32_t* masks)
 {
-    const int32_t saved = device.m_RenderStateFlag;
-    device.m_RenderStateFlag = 0;
+    const int32_t saved = device.GetRenderStateFlag();
+    device.SetRenderStateFlag(0);
     DrawShadowCasters(passBit, cullingWorldToClip, context, records, entries, nodes, false, masks);
-    device.m_RenderStateFlag = saved;
+    device.SetRenderStateFlag(saved);
 }
 
 int32_t RunLightCommandBuffers(const CommandBufferEventLists& buffers, int32_t event, int32_t mask,

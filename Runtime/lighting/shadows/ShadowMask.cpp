@@ -152,7 +152,7 @@ RenderTextureID RenderScreenSpaceShadowMask(Camera& camera, RenderTextureID shad
         RunLightCommandBuffers(*lightEvents, kLightEventBeforeScreenSpaceMask, -1, context);
 
     const GraphicsCaps& caps = GetGraphicsCaps();
-    const QualitySettings* quality = QualitySettingsInstance();
+    const QualitySettings* quality = GetQualitySettings();
     const int32_t qualityShadows = quality != nullptr ? quality->GetCurrentLevel().shadows : 0;
     const float shadowDistance = quality != nullptr ? quality->GetShadowDistance() : 0.0f;
     const bool softPCF =

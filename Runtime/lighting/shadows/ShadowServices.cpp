@@ -39,7 +39,7 @@ public:
     bool ShadowsActive() override { return AreShadowsEnabled(true); }
     bool SoftShadowsUsable() override
     {
-        const QualitySettings* quality = QualitySettingsInstance();
+        const QualitySettings* quality = GetQualitySettings();
         if (quality == nullptr)
             return false;
         // The build settings know shadows as one switch: soft shadows come
@@ -50,7 +50,7 @@ public:
     }
     int32_t ShadowProjection() override
     {
-        const QualitySettings* quality = QualitySettingsInstance();
+        const QualitySettings* quality = GetQualitySettings();
         return quality != nullptr ? quality->GetCurrentLevel().shadowProjection : 0;
     }
     bool MainLightCastsShadows(const CameraCullingOutput& output) override

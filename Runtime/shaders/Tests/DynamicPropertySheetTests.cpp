@@ -134,7 +134,7 @@ TEST_F(DynamicPropertySheetTest, WriterRecordsBuiltinVectorsAsSideListEntries)
         writer.SetBuiltinVector(lodFade, second);
         ASSERT_EQ(writer.sheet.PendingCount(), 2u);
         EXPECT_EQ(device.GetBuiltinState().vectors[lodFade].x, 5.0f);
-        for (const DynamicPropertySheet::PendingEntry& entry : writer.sheet.PendingEntries())
+        for (const DynamicPropertySheet::DynamicPropertyEntry& entry : writer.sheet.PendingEntries())
         {
             EXPECT_EQ(entry.type, 1u);
             EXPECT_EQ(static_cast<uint32_t>(entry.name), kBuiltinVectorTag | static_cast<uint32_t>(lodFade));

@@ -31,7 +31,7 @@ void RebuildQueueLogRemovalRefused(Ref<ICanvasRebuildable> element)
 }
 
 // A dead engine object is skipped; any other object is valid.
-bool RebuildQueueIsValidForRebuild(Ref<ICanvasRebuildable> element)
+bool IsValidForRebuild(Ref<ICanvasRebuildable> element)
 {
     if (element.GetObject() == nullptr)
         return false;
@@ -206,7 +206,7 @@ void CanvasRebuildQueue::RunPhase(Ref<ElementSet> set, RebuildPhase phase)
     for (int32_t i = 0; i < set->Count(); ++i)
     {
         Ref<ICanvasRebuildable> element = set->get_Item(i);
-        if (!RebuildQueueIsValidForRebuild(element))
+        if (!IsValidForRebuild(element))
             continue;
         try
         {

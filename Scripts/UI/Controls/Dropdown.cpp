@@ -29,7 +29,7 @@ bool DropdownIsNull(Ref<VeltoEngine::Object> object)
 }
 
 template <typename T>
-Ref<T> DropdownGetOrAdd(Ref<GameObject> owner)
+Ref<T> GetOrAddComponent(Ref<GameObject> owner)
 {
     Ref<T> found = owner->GetComponent<T>();
     if (!DropdownIsNull(found))
@@ -311,11 +311,11 @@ void Dropdown::PrepareTemplate()
     item->set_toggle(itemToggle);
     item->set_rectTransform(As<RectTransform>(itemToggle->get_transform()));
 
-    Ref<Canvas> listCanvas = DropdownGetOrAdd<Canvas>(templateObject);
+    Ref<Canvas> listCanvas = GetOrAddComponent<Canvas>(templateObject);
     listCanvas->set_overrideSorting(true);
     listCanvas->set_sortingOrder(kListSortingOrder);
-    DropdownGetOrAdd<GraphicRaycaster>(templateObject);
-    DropdownGetOrAdd<CanvasGroup>(templateObject);
+    GetOrAddComponent<GraphicRaycaster>(templateObject);
+    GetOrAddComponent<CanvasGroup>(templateObject);
     templateObject->SetActive(false);
     templateReady = true;
 }

@@ -294,7 +294,7 @@ bool Graphic::HitTest(Vector2 screenPoint, Ref<Camera> eventCamera)
                     continue;
                 ignoreParentGroups = group->get_ignoreParentGroups();
             }
-            if (!filter->IsRaycastLocationValid(screenPoint, eventCamera))
+            if (!filter->AcceptsRaycastAt(screenPoint, eventCamera))
                 return false;
         }
         t = continueUp ? t->get_parent() : Ref<Transform>();

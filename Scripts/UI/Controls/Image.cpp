@@ -228,7 +228,7 @@ float Image::HeightPreferred()
     return ShownSprite()->get_rect().m_Height / PixelsPerUnitRatio();
 }
 
-bool Image::IsRaycastLocationValid(Vector2 screenPoint, Ref<Camera> eventCamera)
+bool Image::AcceptsRaycastAt(Vector2 screenPoint, Ref<Camera> eventCamera)
 {
     if (alphaHitThreshold <= 0.0f)
         return true;
@@ -398,7 +398,7 @@ void Image::DescribeClass(ambrel::ClassBuilder<Image>& c)
         .Method<&Image::HeightPreferred>("HeightPreferred", kVirtual)
         .Method<&Image::HeightFlexible>("HeightFlexible", kVirtual)
         .Method<&Image::SizePriority>("SizePriority", kVirtual)
-        .Method<&Image::IsRaycastLocationValid>("IsRaycastLocationValid", kVirtual)
+        .Method<&Image::AcceptsRaycastAt>("AcceptsRaycastAt", kVirtual)
         .Method<&Image::MapToSpritePoint>("MapToSpritePoint")
         .Method<&Image::OnBeforeSerialize>("OnBeforeSerialize", kVirtual)
         .Method<&Image::OnAfterDeserialize>("OnAfterDeserialize", kVirtual)

@@ -117,7 +117,7 @@ public:
     int32_t SizePriority() override { return 0; }
 
     // The alpha hit test.
-    bool IsRaycastLocationValid(Vector2 screenPoint, Ref<Camera> eventCamera) override;
+    bool AcceptsRaycastAt(Vector2 screenPoint, Ref<Camera> eventCamera) override;
     // A point measured from the rectangle's lower left corner, in sprite
     // pixels.
     Vector2 MapToSpritePoint(Vector2 local, Rect rect);

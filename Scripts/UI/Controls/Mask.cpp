@@ -97,7 +97,7 @@ Ref<Material> Mask::AdjustMaterial(Ref<Material> baseMaterial)
     return writeMaterial;
 }
 
-bool Mask::IsRaycastLocationValid(Vector2 screenPoint, Ref<Camera> eventCamera)
+bool Mask::AcceptsRaycastAt(Vector2 screenPoint, Ref<Camera> eventCamera)
 {
     if (!get_isActiveAndEnabled())
         return true;
@@ -161,8 +161,7 @@ void Mask::DescribeClass(ambrel::ClassBuilder<Mask>& c)
         .Method<&Mask::get_MaskGraphic>("get_MaskGraphic")
         .Method<&Mask::IsMasking>("IsMasking", ambrel::kMethodPublic | ambrel::kMethodVirtual)
         .Method<&Mask::AdjustMaterial>("AdjustMaterial", ambrel::kMethodPublic | ambrel::kMethodVirtual)
-        .Method<&Mask::IsRaycastLocationValid>("IsRaycastLocationValid",
-                                               ambrel::kMethodPublic | ambrel::kMethodVirtual);
+        .Method<&Mask::AcceptsRaycastAt>("AcceptsRaycastAt", ambrel::kMethodPublic | ambrel::kMethodVirtual);
 }
 
 void DescribeMaskClasses(ambrel::ImageBuilder& image)

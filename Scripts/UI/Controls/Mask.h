@@ -30,7 +30,7 @@ public:
     // the graphic's pop instruction.
     Ref<Material> AdjustMaterial(Ref<Material> baseMaterial) override;
     // Everywhere while not active; otherwise inside the mask's rectangle.
-    bool IsRaycastLocationValid(Vector2 screenPoint, Ref<Camera> eventCamera) override;
+    bool AcceptsRaycastAt(Vector2 screenPoint, Ref<Camera> eventCamera) override;
 
     void OnEnable() override;
     void OnDisable() override;

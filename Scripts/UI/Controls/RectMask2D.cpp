@@ -129,7 +129,7 @@ void RectMask2D::ApplyClipping()
     }
 }
 
-bool RectMask2D::IsRaycastLocationValid(Vector2 screenPoint, Ref<Camera> eventCamera)
+bool RectMask2D::AcceptsRaycastAt(Vector2 screenPoint, Ref<Camera> eventCamera)
 {
     if (!get_isActiveAndEnabled())
         return true;
@@ -189,7 +189,7 @@ void RectMask2D::DescribeClass(ambrel::ClassBuilder<RectMask2D>& c)
         .Method<&RectMask2D::AddClippable>("AddClippable")
         .Method<&RectMask2D::RemoveClippable>("RemoveClippable")
         .Method<&RectMask2D::ApplyClipping>("ApplyClipping", kVirtual)
-        .Method<&RectMask2D::IsRaycastLocationValid>("IsRaycastLocationValid", kVirtual);
+        .Method<&RectMask2D::AcceptsRaycastAt>("AcceptsRaycastAt", kVirtual);
 }
 
 void DescribeRectMaskClasses(ambrel::ImageBuilder& image)

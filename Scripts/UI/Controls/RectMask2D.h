@@ -50,7 +50,7 @@ public:
     // clipping off.
     void RemoveClippable(Ref<IClipTarget> clippable);
     void ApplyClipping() override;
-    bool IsRaycastLocationValid(Vector2 screenPoint, Ref<Camera> eventCamera) override;
+    bool AcceptsRaycastAt(Vector2 screenPoint, Ref<Camera> eventCamera) override;
 
     void OnEnable() override;
     void OnDisable() override;

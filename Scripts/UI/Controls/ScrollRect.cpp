@@ -162,22 +162,24 @@ void ScrollRect::UpdateBounds()
     contentBounds = MeasureContent();
     if (ScrollIsNull(contentRect))
         return;
-    // A content smaller than the view is widened to it about its pivot: one
-    // pivoted at the top grows downwards.
     Vector2 size = contentBounds.Size();
     Vector2 centre = contentBounds.Centre();
-    const Vector2 pivot = contentRect->get_pivot();
-    const Vector2 excess = viewBounds.Size() - size;
+    WidenToView(viewBounds, contentRect->get_pivot(), size, centre);
+    contentBounds = ScrollBox::FromCentreSize(centre, size);
+}
+
+void ScrollRect::WidenToView(const ScrollBox& view, Vector2 pivot, Vector2& size, Vector2& centre)
+{
+    const Vector2 excess = view.Size() - size;
     for (int32_t axis = 0; axis < 2; ++axis)
     {
         const float extra = excess.GetComponentAt(axis);
         if (extra > 0.0f)
         {
             centre.SetComponentAt(axis, centre.GetComponentAt(axis) - extra * (pivot.GetComponentAt(axis) - 0.5f));
-            size.SetComponentAt(axis, viewBounds.Size().GetComponentAt(axis));
+            size.SetComponentAt(axis, view.Size().GetComponentAt(axis));
         }
     }
-    contentBounds = ScrollBox::FromCentreSize(centre, size);
 }
 
 Vector2 ScrollRect::OverflowOffset(Vector2 delta)

@@ -152,6 +152,9 @@ public:
     Vector2 OverflowOffset(Vector2 delta);
     static float ElasticPull(float over, float viewSize);
     void UpdateBounds();
+    // Widens a content smaller than the view to the view's size about the
+    // content's pivot (one pivoted at the top grows downwards).
+    static void WidenToView(const ScrollBox& view, Vector2 pivot, Vector2& size, Vector2& centre);
     void UpdateScrollbars(Vector2 offset);
     void UpdateScrollbarVisibility();
     void EnsureLayoutIsCurrent();

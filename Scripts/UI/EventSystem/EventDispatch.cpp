@@ -52,7 +52,7 @@ private:
 
 // A behaviour takes events only while active and enabled; any other
 // component of the kind always does.
-bool DispatchComponentAccepts(Ref<Component> component)
+bool ComponentAccepts(Ref<Component> component)
 {
     Ref<Behaviour> behaviour = As<Behaviour>(component);
     if (behaviour.GetObject() != nullptr)
@@ -82,7 +82,7 @@ void EventDispatch::CollectReceiversOf(Ref<GameObject> target, Ref<System::Type>
     DispatchRecycledList<Component> components;
     target->get_transform()->GetComponentsIntoList(kind, components.Get());
     for (Ref<Component> component : *components.Get())
-        if (DispatchComponentAccepts(component))
+        if (ComponentAccepts(component))
             results->Add(component);
 }
 

@@ -62,7 +62,7 @@ class UIRaycastFilterProbe : public VeltoEngine::MonoBehaviour, public VeltoEngi
 {
 public:
     bool accepts = true;
-    bool IsRaycastLocationValid(Vector2, Ref<VeltoEngine::Camera>) override { return accepts; }
+    bool AcceptsRaycastAt(Vector2, Ref<VeltoEngine::Camera>) override { return accepts; }
 };
 
 // A graphic's data as older versions stored it.

@@ -287,20 +287,20 @@ TEST_F(UIImageTest, TheAlphaHitTestReadsTheSpriteUnderThePointer)
     image->set_sprite(NewSprite(texture, 8.0f, 8.0f));
     const Vector2 opaque(20.0f, 40.0f);
     const Vector2 clear(70.0f, 40.0f);
-    EXPECT_TRUE(image->IsRaycastLocationValid(clear, nullptr)) << "threshold 0: no test";
+    EXPECT_TRUE(image->AcceptsRaycastAt(clear, nullptr)) << "threshold 0: no test";
     image->set_alphaHitTestMinimumThreshold(0.5f);
-    EXPECT_TRUE(image->IsRaycastLocationValid(opaque, nullptr));
-    EXPECT_FALSE(image->IsRaycastLocationValid(clear, nullptr));
+    EXPECT_TRUE(image->AcceptsRaycastAt(opaque, nullptr));
+    EXPECT_FALSE(image->AcceptsRaycastAt(clear, nullptr));
     image->set_alphaHitTestMinimumThreshold(1.5f);
-    EXPECT_FALSE(image->IsRaycastLocationValid(opaque, nullptr)) << "above 1 refuses every hit";
+    EXPECT_FALSE(image->AcceptsRaycastAt(opaque, nullptr)) << "above 1 refuses every hit";
 
     // An unreadable texture: logged and accepted; threshold 0 never reads it.
     texture->SetIsReadable(false);
     image->set_alphaHitTestMinimumThreshold(0.0f);
-    EXPECT_TRUE(image->IsRaycastLocationValid(clear, nullptr));
+    EXPECT_TRUE(image->AcceptsRaycastAt(clear, nullptr));
     EXPECT_TRUE(m_Log.Errors().empty());
     image->set_alphaHitTestMinimumThreshold(0.5f);
-    EXPECT_TRUE(image->IsRaycastLocationValid(clear, nullptr));
+    EXPECT_TRUE(image->AcceptsRaycastAt(clear, nullptr));
     ASSERT_EQ(m_Log.Errors().size(), 1u);
     EXPECT_NE(m_Log.Errors()[0].find("cannot read its texture"), std::string::npos) << m_Log.Errors()[0];
 }

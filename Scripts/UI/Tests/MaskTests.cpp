@@ -336,13 +336,13 @@ TEST_F(UIMaskingTest, DisablingAMaskReturnsItsCopiesAndLetsRaycastsThrough)
     Get<Image>(object)->get_EffectiveMaterial();
     EXPECT_EQ(CacheSize(), before + 2);
     Ref<Mask> mask = Get<Mask>(object);
-    EXPECT_FALSE(mask->IsRaycastLocationValid(VeltoEngine::Vector2(300.0f, 300.0f), nullptr)) << "outside";
-    EXPECT_TRUE(mask->IsRaycastLocationValid(VeltoEngine::Vector2(20.0f, 20.0f), nullptr));
+    EXPECT_FALSE(mask->AcceptsRaycastAt(VeltoEngine::Vector2(300.0f, 300.0f), nullptr)) << "outside";
+    EXPECT_TRUE(mask->AcceptsRaycastAt(VeltoEngine::Vector2(20.0f, 20.0f), nullptr));
     mask->set_enabled(false);
     EXPECT_EQ(CacheSize(), before);
     EXPECT_EQ(RendererOf(object).GetPopMaterialCount(), 0);
     EXPECT_FALSE(RendererOf(object).m_HasPopInstruction);
-    EXPECT_TRUE(mask->IsRaycastLocationValid(VeltoEngine::Vector2(300.0f, 300.0f), nullptr));
+    EXPECT_TRUE(mask->AcceptsRaycastAt(VeltoEngine::Vector2(300.0f, 300.0f), nullptr));
 }
 
 TEST_F(UIMaskingTest, RectMasksClipToTheirCommonRectangleAndCullWhatLiesOutside)
@@ -401,9 +401,9 @@ TEST_F(UIMaskingTest, RectMasksClipToTheirCommonRectangleAndCullWhatLiesOutside)
     EXPECT_FALSE(innerMask->clipTargets->Contains(Ref<IClipTarget>(Get<Image>(inside))));
 
     // A disabled mask lets raycasts through.
-    EXPECT_FALSE(innerMask->IsRaycastLocationValid(VeltoEngine::Vector2(5.0f, 5.0f), nullptr));
+    EXPECT_FALSE(innerMask->AcceptsRaycastAt(VeltoEngine::Vector2(5.0f, 5.0f), nullptr));
     innerMask->set_enabled(false);
-    EXPECT_TRUE(innerMask->IsRaycastLocationValid(VeltoEngine::Vector2(5.0f, 5.0f), nullptr));
+    EXPECT_TRUE(innerMask->AcceptsRaycastAt(VeltoEngine::Vector2(5.0f, 5.0f), nullptr));
 }
 
 TEST_F(UIMaskingTest, ARectMaskWithoutAnActiveCanvasClipsToNothing)

@@ -207,7 +207,7 @@ TEST_F(CanvasNativesTest, GroupAlphaIsClampedAndRendererStateReadsBack)
     scriptGroup->set_alpha(0.25f);
     EXPECT_EQ(scriptGroup->get_alpha(), 0.25f);
     group->SetBlocksRaycasts(false);
-    EXPECT_FALSE(scriptGroup->IsRaycastLocationValid(Vector2(1.0f, 2.0f), nullptr));
+    EXPECT_FALSE(scriptGroup->AcceptsRaycastAt(Vector2(1.0f, 2.0f), nullptr));
     EXPECT_TRUE(scriptGroup->get_interactable());
 
     UI::CanvasRenderer* renderer = AddTo<UI::CanvasRenderer>(*node);

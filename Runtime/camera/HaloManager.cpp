@@ -1,4 +1,4 @@
-#include "Runtime/camera/HaloList.h"
+#include "Runtime/camera/HaloManager.h"
 
 #include <cmath>
 #include <new>
@@ -16,7 +16,7 @@
 
 namespace
 {
-HaloList* s_HaloList = nullptr;
+HaloManager* s_HaloManager = nullptr;
 int32_t s_HaloMaterialID = 0;
 
 // One geometry job's halos, copied out of the list by the render.
@@ -43,21 +43,21 @@ void FreeHaloBlock(void* jobs)
 }
 } // namespace
 
-HaloList* GetHaloList()
+HaloManager* GetHaloManager()
 {
-    return s_HaloList;
+    return s_HaloManager;
 }
 
-void CreateHaloList()
+void CreateHaloManager()
 {
-    if (s_HaloList == nullptr)
-        s_HaloList = new HaloList();
+    if (s_HaloManager == nullptr)
+        s_HaloManager = new HaloManager();
 }
 
-void DestroyHaloList()
+void DestroyHaloManager()
 {
-    delete s_HaloList;
-    s_HaloList = nullptr;
+    delete s_HaloManager;
+    s_HaloManager = nullptr;
 }
 
 Material* GetHaloMaterial()
@@ -68,7 +68,7 @@ Material* GetHaloMaterial()
     return GetBuiltinFeatureMaterial(settings->m_LightHalo, s_HaloMaterialID, 1);
 }
 
-int32_t HaloList::Add()
+int32_t HaloManager::Add()
 {
     HaloRecord record;
     record.handle = m_Entries.empty() ? 1 : m_Entries[m_Entries.size() - 1].handle + 1;
@@ -76,7 +76,7 @@ int32_t HaloList::Add()
     return record.handle;
 }
 
-void HaloList::Update(int32_t handle, const Vector3f& position, ColorRGBA32 color, uint32_t layerMask, float size)
+void HaloManager::Update(int32_t handle, const Vector3f& position, ColorRGBA32 color, uint32_t layerMask, float size)
 {
     for (HaloRecord& entry : m_Entries)
     {
@@ -90,7 +90,7 @@ void HaloList::Update(int32_t handle, const Vector3f& position, ColorRGBA32 colo
     }
 }
 
-void HaloList::Remove(int32_t handle)
+void HaloManager::Remove(int32_t handle)
 {
     for (size_t i = 0; i < m_Entries.size(); ++i)
     {
@@ -102,7 +102,7 @@ void HaloList::Remove(int32_t handle)
     }
 }
 
-void HaloList::Render(const CameraCullingOutput* output, PassApplyContext& context, const Matrix4x4f& worldToCamera)
+void HaloManager::Render(const CameraCullingOutput* output, PassApplyContext& context, const Matrix4x4f& worldToCamera)
 {
     if (m_Entries.empty() || (output != nullptr && output->replacementShader != nullptr))
         return;

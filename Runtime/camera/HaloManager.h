@@ -1,5 +1,5 @@
 #pragma once
-// HaloList: the glow sprites of lights that draw a halo. Each light keeps one
+// HaloManager: the glow sprites of lights that draw a halo. Each light keeps one
 // entry by handle; a camera's render draws the entries its camera sees as
 // camera-facing fans of 21 vertices, batched by 64 halos per geometry job,
 // in one draw with the graphics settings' halo material.
@@ -39,7 +39,7 @@ static_assert(sizeof(HaloVertex) == 24, "the halo vertex is 24 bytes");
 inline constexpr int32_t kHaloVertexCount = 21;
 inline constexpr int32_t kHalosPerBatch = 64;
 
-class HaloList
+class HaloManager
 {
 public:
     // Appends a default entry; answers its handle (1 for an empty list, else
@@ -62,9 +62,9 @@ private:
 
 // The process-wide list, made and destroyed with the camera registry; null
 // outside its life.
-HaloList* GetHaloList();
-void CreateHaloList();
-void DestroyHaloList();
+HaloManager* GetHaloManager();
+void CreateHaloManager();
+void DestroyHaloManager();
 
 // The halo material, made once from the graphics settings' halo shader.
 Material* GetHaloMaterial();
