@@ -76,8 +76,8 @@ void GemsPool::Start()
     if (started)
         return;
     Populate();
-    SetFirstGroupActive(false);
-    SetSecondGroupActive(false);
+    SetFirstEmitters(false);
+    SetSecondEmitters(false);
     ready = true;
     started = true;
     // A pile without gems (no prefab) has nothing to step.
@@ -275,8 +275,8 @@ void GemsPool::Reset()
     }
     for (int32_t i = gemsLeft; i < capacity; ++i)
         ReturnGem(nullptr);
-    SetFirstGroupActive(false);
-    SetSecondGroupActive(false);
+    SetFirstEmitters(false);
+    SetSecondEmitters(false);
 }
 
 void GemsPool::ResetLevel()
@@ -429,7 +429,7 @@ void GemsPool::DescribeClass(ambrel::ClassBuilder<GemsPool>& c)
         .VELTO_FIELD(GemsPool, ready, kRunTime)
         .VELTO_FIELD(GemsPool, firstGroup)
         .VELTO_FIELD(GemsPool, secondGroup)
-        .VELTO_METHOD(GemsPool, ShowResult)
+        .VELTO_METHOD(GemsPool, ShowLivesOnPile)
         .VELTO_METHOD(GemsPool, ResetLevel, kVirtual)
         .VELTO_METHOD(GemsPool, RestoreSavedState, kVirtual)
         .VELTO_METHOD(GemsPool, GetGemsLeft, kVirtual)

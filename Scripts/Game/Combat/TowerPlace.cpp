@@ -126,13 +126,13 @@ void TowerPlaceTrigger::DescribeClass(ambrel::ClassBuilder<TowerPlaceTrigger>& c
 
 // ---- manager ----
 
-void TowerPlaceManager::add_Revealed(Ref<TowerPlacesRevealedHandler> handler)
+void TowerPlaceManager::add_Revealed(Ref<RevealedHandler> handler)
 {
     StaticFields& statics = Statics<TowerPlaceManager>();
     statics.Revealed = System::Delegate::Combine(statics.Revealed, handler);
 }
 
-void TowerPlaceManager::remove_Revealed(Ref<TowerPlacesRevealedHandler> handler)
+void TowerPlaceManager::remove_Revealed(Ref<RevealedHandler> handler)
 {
     StaticFields& statics = Statics<TowerPlaceManager>();
     statics.Revealed = System::Delegate::Remove(statics.Revealed, handler);
@@ -225,7 +225,7 @@ void TowerPlaceManager::Update()
     if (revealIndex >= list->Count())
     {
         set_enabled(false);
-        if (Ref<TowerPlacesRevealedHandler> handlers = Statics<TowerPlaceManager>().Revealed)
+        if (Ref<RevealedHandler> handlers = Statics<TowerPlaceManager>().Revealed)
             handlers->Invoke();
         return;
     }

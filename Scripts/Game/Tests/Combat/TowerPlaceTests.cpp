@@ -40,8 +40,8 @@ TEST_F(TowerPlaceTest, FiveSpotsAreRevealedOneSecondAfterTheStartAndPauseHaltsTh
     EXPECT_FALSE(m_Places->get_enabled());
     EXPECT_EQ(m_Places->CountFree(), 1);
     int32_t revealed = 0;
-    Ref<tovanix::TowerPlacesRevealedHandler> onRevealed =
-        tovanix::TowerPlacesRevealedHandler::FromLambda([&revealed] { ++revealed; });
+    Ref<tovanix::TowerPlaceManager::RevealedHandler> onRevealed =
+        tovanix::TowerPlaceManager::RevealedHandler::FromLambda([&revealed] { ++revealed; });
     tovanix::TowerPlaceManager::add_Revealed(onRevealed);
     m_Places->StartReveal();
     EXPECT_EQ(CountCalls("Sound.Play 38"), 1);
