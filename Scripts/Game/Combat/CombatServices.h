@@ -127,6 +127,9 @@ public:
     int32_t FindOccupiedSlot();
     int32_t FindFreeSlot();
     void Tick();
+    // The editor's gizmo: a red wire sphere of the pickup radius at the pile.
+    void DrawGizmo();
+    void OnDrawGizmos() { DrawGizmo(); }
 
     static void DescribeClass(ambrel::ClassBuilder<GemsPool>& c);
 

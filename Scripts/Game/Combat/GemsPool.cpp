@@ -7,6 +7,7 @@
 #include "Scripts/Game/Combat/Gem.h"
 #include "Scripts/Game/Combat/Monster.h"
 #include "Scripts/Game/Combat/MonsterManager.h"
+#include "Scripts/Game/Effects/EffectGizmos.h"
 #include "Scripts/Game/Flow/GameStatus.h"
 #include "Scripts/Game/Flow/HelperClass.h"
 #include "Scripts/Game/Flow/Level.h"
@@ -337,6 +338,12 @@ void GemsPool::RestoreSavedState()
     LoadState();
 }
 
+void GemsPool::DrawGizmo()
+{
+    EffectGizmos::SetColor(VeltoEngine::Color(1.0f, 0.0f, 0.0f, 1.0f));
+    EffectGizmos::DrawSphere(get_transform()->get_position(), pickupRadius);
+}
+
 void GemsPool::Tick()
 {
     Ref<Level> level = Level::get_Instance();
@@ -430,6 +437,8 @@ void GemsPool::DescribeClass(ambrel::ClassBuilder<GemsPool>& c)
         .VELTO_FIELD(GemsPool, firstGroup)
         .VELTO_FIELD(GemsPool, secondGroup)
         .VELTO_METHOD(GemsPool, ShowLivesOnPile)
+        .VELTO_METHOD(GemsPool, DrawGizmo)
+        .VELTO_METHOD(GemsPool, OnDrawGizmos)
         .VELTO_METHOD(GemsPool, ResetLevel, kVirtual)
         .VELTO_METHOD(GemsPool, RestoreSavedState, kVirtual)
         .VELTO_METHOD(GemsPool, GetGemsLeft, kVirtual)
