@@ -229,6 +229,12 @@ public:
     {
         Calls().push_back("Gui.AddTowerButton " + towerPrefab->get_name()->ToUtf8());
     }
+    // The bar's shown buttons, when a test sets them (the double has no bar).
+    Ref<System::Collections::Generic::List<tovanix::GUITowerButton>> m_ShownButtons;
+    Ref<System::Collections::Generic::List<tovanix::GUITowerButton>> GetShownTowerButtons() override
+    {
+        return m_ShownButtons.GetObject() != nullptr ? m_ShownButtons : tovanix::GUICamera::GetShownTowerButtons();
+    }
     // The camera the GUI's screen points are converted with, when set.
     Ref<VeltoEngine::Camera> m_Camera;
     Ref<VeltoEngine::Camera> GetCamera() override
