@@ -171,6 +171,11 @@ void TowerPlaceManager::OnDestroy()
 
 void TowerPlaceManager::Start()
 {
+    ResetAppearance();
+}
+
+void TowerPlaceManager::ResetAppearance()
+{
     revealIndex = 0;
     stepTime = revealStepTime;
     PlaceList* list = Places();
@@ -388,6 +393,7 @@ void TowerPlaceManager::DescribeClass(ambrel::ClassBuilder<TowerPlaceManager>& c
         .VELTO_METHOD(TowerPlaceManager, SetAutoReveal)
         .VELTO_METHOD(TowerPlaceManager, StartReveal, kVirtual)
         .VELTO_METHOD(TowerPlaceManager, SkipReveal, kVirtual)
+        .VELTO_METHOD(TowerPlaceManager, ResetAppearance, kVirtual)
         .VELTO_METHOD(TowerPlaceManager, SetAllFree)
         .VELTO_METHOD(TowerPlaceManager, SetAllFreeFlags)
         .VELTO_METHOD(TowerPlaceManager, CountFree)

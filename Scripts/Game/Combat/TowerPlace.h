@@ -102,6 +102,11 @@ public:
     virtual void StartReveal();
     // Finishes the reveal at once with every spot free (a level restart).
     virtual void SkipReveal();
+    // Prepares the reveal as at the start of a level: with a positive step
+    // time every spot is hidden but the first, at zero scale; in every case the
+    // component is disabled until StartReveal. The tutorial's restart runs it
+    // so that its lesson can reveal the spots again.
+    virtual void ResetAppearance();
     void SetAllFree(bool value);
     void SetAllFreeFlags(bool value);
     int32_t CountFree();

@@ -172,7 +172,7 @@ void Tutorial::OnLevelRestarted()
     tutorial::HideUpgradeButton(false);
     tutorial::SuppressSellButton(false);
     tutorial::LockTowerMenu(true);
-    places->SkipReveal();
+    places->ResetAppearance();
     DestroyArrow(placeArrow);
     DestroyArrow(gemArrowB);
     DestroyArrow(gemArrowA);

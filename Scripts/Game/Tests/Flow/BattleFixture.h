@@ -128,6 +128,7 @@ public:
     void Update() {}
     void OnDestroy() {}
     void SkipReveal() override { Calls().push_back("Places.ResetLevel"); }
+    void ResetAppearance() override { Calls().push_back("Places.ResetAppearance"); }
     void StartReveal() override { Calls().push_back("Places.StartReveal"); }
 };
 // Open around m_Shown until Close.
