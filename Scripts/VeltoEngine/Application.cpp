@@ -356,22 +356,22 @@ int32_t DisplayExtent(void* display, bool rendering, bool height)
 }
 } // namespace
 
-int32_t Display::get_renderingWidth()
+int32_t Display::GetRenderingWidth()
 {
     return DisplayExtent(m_NativeDisplay, true, false);
 }
 
-int32_t Display::get_renderingHeight()
+int32_t Display::GetRenderingHeight()
 {
     return DisplayExtent(m_NativeDisplay, true, true);
 }
 
-int32_t Display::get_systemWidth()
+int32_t Display::GetSystemWidth()
 {
     return DisplayExtent(m_NativeDisplay, false, false);
 }
 
-int32_t Display::get_systemHeight()
+int32_t Display::GetSystemHeight()
 {
     return DisplayExtent(m_NativeDisplay, false, true);
 }
@@ -427,10 +427,10 @@ void Display::DescribeClass(ambrel::ClassBuilder<Display>& c)
         .StaticConstructor<&Display::StaticConstructor>()
         .Constructor<static_cast<CtorNone>(&Display::Ctor)>(ambrel::kMethodPrivate)
         .Constructor<static_cast<CtorHandle>(&Display::Ctor)>(ambrel::kMethodPrivate)
-        .Method<&Display::get_renderingWidth>("get_renderingWidth")
-        .Method<&Display::get_renderingHeight>("get_renderingHeight")
-        .Method<&Display::get_systemWidth>("get_systemWidth")
-        .Method<&Display::get_systemHeight>("get_systemHeight")
+        .Method<&Display::GetRenderingWidth>("GetRenderingWidth")
+        .Method<&Display::GetRenderingHeight>("GetRenderingHeight")
+        .Method<&Display::GetSystemWidth>("GetSystemWidth")
+        .Method<&Display::GetSystemHeight>("GetSystemHeight")
         .Method<&Display::RelativeMouseAt>("RelativeMouseAt", kStatic)
         .Method<&Display::get_displays>("get_displays", kStatic)
         .Method<&Display::get_main>("get_main", kStatic)

@@ -129,10 +129,10 @@ public:
     void Ctor() { m_NativeDisplay = nullptr; }
     void Ctor(void* nativeDisplay) { m_NativeDisplay = nativeDisplay; }
 
-    int32_t get_renderingWidth();
-    int32_t get_renderingHeight();
-    int32_t get_systemWidth();
-    int32_t get_systemHeight();
+    int32_t GetRenderingWidth();
+    int32_t GetRenderingHeight();
+    int32_t GetSystemWidth();
+    int32_t GetSystemHeight();
     static Vector3 RelativeMouseAt(Vector3 inputMouseCoordinates);
     static Ref<Array<Display>> get_displays();
     static Ref<Display> get_main();

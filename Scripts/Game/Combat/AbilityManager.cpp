@@ -125,43 +125,43 @@ bool LevelRunning()
 
 // ---- events ----
 
-void AbilityManager::add_PowerUpCollected(Ref<PowerUpHandler> handler)
+void AbilityManager::add_PowerUpCollected(Ref<PowerUpEventHandler> handler)
 {
     s_Events.PowerUpCollected = System::Delegate::Combine(s_Events.PowerUpCollected, handler);
 }
-void AbilityManager::remove_PowerUpCollected(Ref<PowerUpHandler> handler)
+void AbilityManager::remove_PowerUpCollected(Ref<PowerUpEventHandler> handler)
 {
     s_Events.PowerUpCollected = System::Delegate::Remove(s_Events.PowerUpCollected, handler);
 }
-void AbilityManager::add_PowerUpStarted(Ref<PowerUpHandler> handler)
+void AbilityManager::add_PowerUpStarted(Ref<PowerUpEventHandler> handler)
 {
     s_Events.PowerUpStarted = System::Delegate::Combine(s_Events.PowerUpStarted, handler);
 }
-void AbilityManager::remove_PowerUpStarted(Ref<PowerUpHandler> handler)
+void AbilityManager::remove_PowerUpStarted(Ref<PowerUpEventHandler> handler)
 {
     s_Events.PowerUpStarted = System::Delegate::Remove(s_Events.PowerUpStarted, handler);
 }
-void AbilityManager::add_PowerUpEnded(Ref<PowerUpHandler> handler)
+void AbilityManager::add_PowerUpEnded(Ref<PowerUpEventHandler> handler)
 {
     s_Events.PowerUpEnded = System::Delegate::Combine(s_Events.PowerUpEnded, handler);
 }
-void AbilityManager::remove_PowerUpEnded(Ref<PowerUpHandler> handler)
+void AbilityManager::remove_PowerUpEnded(Ref<PowerUpEventHandler> handler)
 {
     s_Events.PowerUpEnded = System::Delegate::Remove(s_Events.PowerUpEnded, handler);
 }
 void AbilityManager::RaisePowerUpCollected(int32_t type)
 {
-    if (Ref<PowerUpHandler> handlers = s_Events.PowerUpCollected)
+    if (Ref<PowerUpEventHandler> handlers = s_Events.PowerUpCollected)
         handlers->Invoke(type);
 }
 void AbilityManager::RaisePowerUpStarted(int32_t type)
 {
-    if (Ref<PowerUpHandler> handlers = s_Events.PowerUpStarted)
+    if (Ref<PowerUpEventHandler> handlers = s_Events.PowerUpStarted)
         handlers->Invoke(type);
 }
 void AbilityManager::RaisePowerUpEnded(int32_t type)
 {
-    if (Ref<PowerUpHandler> handlers = s_Events.PowerUpEnded)
+    if (Ref<PowerUpEventHandler> handlers = s_Events.PowerUpEnded)
         handlers->Invoke(type);
 }
 

@@ -24,7 +24,7 @@ namespace tovanix
 {
 class GUIButtonPowerUp;
 
-using PowerUpHandler = System::Action<int32_t>;
+using PowerUpEventHandler = System::Action<int32_t>;
 
 class AbilityManager : public SingletonBehaviour<AbilityManager>
 {
@@ -65,17 +65,17 @@ public:
 
     struct EventFields
     {
-        Ref<PowerUpHandler> PowerUpCollected;
-        Ref<PowerUpHandler> PowerUpStarted;
-        Ref<PowerUpHandler> PowerUpEnded;
+        Ref<PowerUpEventHandler> PowerUpCollected;
+        Ref<PowerUpEventHandler> PowerUpStarted;
+        Ref<PowerUpEventHandler> PowerUpEnded;
     };
     static inline EventFields s_Events;
-    static void add_PowerUpCollected(Ref<PowerUpHandler> handler);
-    static void remove_PowerUpCollected(Ref<PowerUpHandler> handler);
-    static void add_PowerUpStarted(Ref<PowerUpHandler> handler);
-    static void remove_PowerUpStarted(Ref<PowerUpHandler> handler);
-    static void add_PowerUpEnded(Ref<PowerUpHandler> handler);
-    static void remove_PowerUpEnded(Ref<PowerUpHandler> handler);
+    static void add_PowerUpCollected(Ref<PowerUpEventHandler> handler);
+    static void remove_PowerUpCollected(Ref<PowerUpEventHandler> handler);
+    static void add_PowerUpStarted(Ref<PowerUpEventHandler> handler);
+    static void remove_PowerUpStarted(Ref<PowerUpEventHandler> handler);
+    static void add_PowerUpEnded(Ref<PowerUpEventHandler> handler);
+    static void remove_PowerUpEnded(Ref<PowerUpEventHandler> handler);
     static void RaisePowerUpCollected(int32_t type);
     static void RaisePowerUpStarted(int32_t type);
     static void RaisePowerUpEnded(int32_t type);

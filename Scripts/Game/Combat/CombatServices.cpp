@@ -12,7 +12,7 @@ namespace
 constexpr uint32_t kCombatServicesVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
 }
 
-void GemsPool::SetFirstGroupActive(bool active)
+void GemsPool::SetFirstEmitters(bool active)
 {
     Ref<Array<VeltoEngine::GameObject>> group = firstGroup;
     for (int32_t i = 0; group.GetObject() != nullptr && i < group->Count(); ++i)
@@ -20,7 +20,7 @@ void GemsPool::SetFirstGroupActive(bool active)
             (*group)[i]->SetActive(active);
 }
 
-void GemsPool::SetSecondGroupActive(bool active)
+void GemsPool::SetSecondEmitters(bool active)
 {
     Ref<Array<VeltoEngine::GameObject>> group = secondGroup;
     for (int32_t i = 0; group.GetObject() != nullptr && i < group->Count(); ++i)
@@ -28,23 +28,23 @@ void GemsPool::SetSecondGroupActive(bool active)
             (*group)[i]->SetActive(active);
 }
 
-void GemsPool::ShowResult()
+void GemsPool::ShowLivesOnPile()
 {
     const int32_t lives = GameStatus::get_Instance()->GetLives();
     if (lives <= 0)
     {
-        SetFirstGroupActive(false);
-        SetSecondGroupActive(false);
+        SetFirstEmitters(false);
+        SetSecondEmitters(false);
     }
     else if (lives == Level::get_Instance()->startLives)
     {
-        SetFirstGroupActive(false);
-        SetSecondGroupActive(true);
+        SetFirstEmitters(false);
+        SetSecondEmitters(true);
     }
     else
     {
-        SetFirstGroupActive(true);
-        SetSecondGroupActive(false);
+        SetFirstEmitters(true);
+        SetSecondEmitters(false);
     }
 }
 

@@ -105,10 +105,10 @@ public:
     // Fills the ring with gems made from the prefab.
     void Populate();
     bool IsReady() { return started; }
-    void SetFirstGroupActive(bool active);
-    void SetSecondGroupActive(bool active);
+    void SetFirstEmitters(bool active);
+    void SetSecondEmitters(bool active);
     // Lost, full lives, or a partial result, from the hub's lives.
-    void ShowResult();
+    void ShowLivesOnPile();
     virtual void ResetLevel();
     virtual void RestoreSavedState();
     // What a raiding boss asks of the pile.
@@ -127,6 +127,9 @@ public:
     int32_t FindOccupiedSlot();
     int32_t FindFreeSlot();
     void Tick();
+    // The editor's gizmo: a red wire sphere of the pickup radius at the pile.
+    void DrawGizmo();
+    void OnDrawGizmos() { DrawGizmo(); }
 
     static void DescribeClass(ambrel::ClassBuilder<GemsPool>& c);
 

@@ -7,6 +7,7 @@
 #include "Scripts/Game/Combat/Gem.h"
 #include "Scripts/Game/Combat/Monster.h"
 #include "Scripts/Game/Combat/MonsterManager.h"
+#include "Scripts/Game/Effects/EffectGizmos.h"
 #include "Scripts/Game/Flow/GameStatus.h"
 #include "Scripts/Game/Flow/HelperClass.h"
 #include "Scripts/Game/Flow/Level.h"
@@ -76,8 +77,8 @@ void GemsPool::Start()
     if (started)
         return;
     Populate();
-    SetFirstGroupActive(false);
-    SetSecondGroupActive(false);
+    SetFirstEmitters(false);
+    SetSecondEmitters(false);
     ready = true;
     started = true;
     // A pile without gems (no prefab) has nothing to step.
@@ -275,8 +276,8 @@ void GemsPool::Reset()
     }
     for (int32_t i = gemsLeft; i < capacity; ++i)
         ReturnGem(nullptr);
-    SetFirstGroupActive(false);
-    SetSecondGroupActive(false);
+    SetFirstEmitters(false);
+    SetSecondEmitters(false);
 }
 
 void GemsPool::ResetLevel()
@@ -335,6 +336,12 @@ void GemsPool::LoadState()
 void GemsPool::RestoreSavedState()
 {
     LoadState();
+}
+
+void GemsPool::DrawGizmo()
+{
+    EffectGizmos::SetColor(VeltoEngine::Color(1.0f, 0.0f, 0.0f, 1.0f));
+    EffectGizmos::DrawSphere(get_transform()->get_position(), pickupRadius);
 }
 
 void GemsPool::Tick()
@@ -429,7 +436,9 @@ void GemsPool::DescribeClass(ambrel::ClassBuilder<GemsPool>& c)
         .VELTO_FIELD(GemsPool, ready, kRunTime)
         .VELTO_FIELD(GemsPool, firstGroup)
         .VELTO_FIELD(GemsPool, secondGroup)
-        .VELTO_METHOD(GemsPool, ShowResult)
+        .VELTO_METHOD(GemsPool, ShowLivesOnPile)
+        .VELTO_METHOD(GemsPool, DrawGizmo)
+        .VELTO_METHOD(GemsPool, OnDrawGizmos)
         .VELTO_METHOD(GemsPool, ResetLevel, kVirtual)
         .VELTO_METHOD(GemsPool, RestoreSavedState, kVirtual)
         .VELTO_METHOD(GemsPool, GetGemsLeft, kVirtual)

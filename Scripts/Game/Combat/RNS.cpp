@@ -1,8 +1,13 @@
 #include "Scripts/Game/Combat/RNS.h"
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
+#include "Scripts/Game/GameSupport.h"
+#include "Scripts/VeltoEngine/Debug.h"
 #include "Scripts/VeltoEngine/Mathf.h"
+#include "Scripts/VeltoEngine/Quaternion.h"
 #include "Scripts/VeltoEngine/Transform.h"
 #include "Scripts/VeltoEngine/Vector4.h"
 
@@ -180,6 +185,90 @@ float RNS::LerpB(float t)
     return VeltoEngine::Mathf::LerpClamped(tuningB.x, tuningB.y, t);
 }
 
+namespace
+{
+// 4 vertices a step; the indices stay below 65536.
+constexpr float kMaxRibbonSteps = 16383.0f;
+
+// (xMin, yMin), (xMax, yMin), (xMin, yMax), (xMax, yMax).
+void SetQuadUVs(Array<VeltoEngine::Vector2>& uvs, int32_t base, VeltoEngine::Rect rect)
+{
+    const VeltoEngine::Vector2 low = rect.GetMin();
+    const VeltoEngine::Vector2 high = rect.GetMax();
+    uvs[base] = VeltoEngine::Vector2(low.x, low.y);
+    uvs[base + 1] = VeltoEngine::Vector2(high.x, low.y);
+    uvs[base + 2] = VeltoEngine::Vector2(low.x, high.y);
+    uvs[base + 3] = VeltoEngine::Vector2(high.x, high.y);
+}
+} // namespace
+
+Ref<VeltoEngine::Mesh> RNS::BuildRibbonMesh(int32_t tilePeriod, float width, float stepLength, VeltoEngine::Rect uvA,
+                                            VeltoEngine::Rect uvB)
+{
+    Rebuild();
+    if (nodeCount < 2)
+        return nullptr;
+    const float stepCount = totalLength / stepLength;
+    if (!(stepLength > 0.0f) || !(stepCount <= kMaxRibbonSteps))
+    {
+        VeltoEngine::Debug::LogAsError(Text("RNS::BuildRibbonMesh: step length " + std::to_string(stepLength) +
+                                            " over a path of length " + std::to_string(totalLength) +
+                                            " gives no mesh"));
+        return nullptr;
+    }
+    const int32_t steps = static_cast<int32_t>(stepCount);
+    Ref<Array<Vector3>> vertices = Array<Vector3>::New(steps * 4);
+    Ref<Array<VeltoEngine::Vector2>> uvs = Array<VeltoEngine::Vector2>::New(steps * 4);
+    Ref<Array<int32_t>> indices = Array<int32_t>::New(steps * 6);
+    const Vector3 origin = get_transform()->get_position();
+    const Vector3 left(-width * 0.5f, 0.0f, 0.0f);
+    const Vector3 right(width * 0.5f, 0.0f, 0.0f);
+    const Vector3 forward(0.0f, 0.0f, 1.0f);
+    const Vector3 up(0.0f, 1.0f, 0.0f);
+    Vector3 previous = GetPointAtNormalized(0.0f) - origin;
+    for (int32_t i = 0; i < steps; ++i)
+    {
+        const float fraction = std::min(static_cast<float>(i + 1) / static_cast<float>(steps), 1.0f);
+        const Vector3 current = GetPointAtNormalized(fraction) - origin;
+        const Vector3 direction = current - previous;
+        float angle = Vector3::AngleDegrees(direction, forward);
+        if (Vector3::CrossProduct(direction, forward).y > 0.0f)
+            angle = -angle;
+        const VeltoEngine::Quaternion rotation = VeltoEngine::Quaternion::AngleAxis(angle, up);
+        const int32_t base = 4 * i;
+        if (i == 0)
+        {
+            (*vertices)[0] = rotation * left + previous;
+            (*vertices)[1] = rotation * right + previous;
+        }
+        else
+        {
+            (*vertices)[base] = (*vertices)[base - 2];
+            (*vertices)[base + 1] = (*vertices)[base - 1];
+        }
+        (*vertices)[base + 2] = rotation * left + current;
+        (*vertices)[base + 3] = rotation * right + current;
+        SetQuadUVs(*uvs, base, tilePeriod != 0 && i % tilePeriod == 0 ? uvB : uvA);
+        const int32_t order[6] = {base, base + 3, base + 1, base + 2, base + 3, base};
+        for (int32_t k = 0; k < 6; ++k)
+            (*indices)[6 * i + k] = order[k];
+        previous = current;
+    }
+    Ref<VeltoEngine::Mesh> mesh = New<VeltoEngine::Mesh>();
+    mesh->Clear(true);
+    mesh->set_vertices(vertices);
+    mesh->set_uv(uvs);
+    mesh->set_subMeshCount(1);
+    mesh->SetTrianglesForSubmesh(indices, 0);
+    return mesh;
+}
+
+Ref<VeltoEngine::Mesh> RNS::BuildRibbonMeshDefault(int32_t tilePeriod, float width, float stepLength)
+{
+    return BuildRibbonMesh(tilePeriod, width, stepLength, VeltoEngine::Rect(0.0f, 0.0f, 1.0f, 0.5f),
+                           VeltoEngine::Rect(0.0f, 0.5f, 1.0f, 0.5f));
+}
+
 void RNS::DescribeClass(ambrel::ClassBuilder<RNS>& c)
 {
     c.Parent<VeltoEngine::MonoBehaviour>()
@@ -196,6 +285,8 @@ void RNS::DescribeClass(ambrel::ClassBuilder<RNS>& c)
         .VELTO_METHOD(RNS, GetTotalLength)
         .VELTO_METHOD(RNS, LerpA)
         .VELTO_METHOD(RNS, LerpB)
-        .VELTO_METHOD(RNS, DrawGizmos);
+        .VELTO_METHOD(RNS, DrawGizmos)
+        .VELTO_METHOD(RNS, BuildRibbonMesh)
+        .VELTO_METHOD(RNS, BuildRibbonMeshDefault);
 }
 } // namespace tovanix

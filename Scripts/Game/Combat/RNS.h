@@ -7,7 +7,9 @@
 #include <cstdint>
 
 #include "Scripts/VeltoEngine/Matrix4x4.h"
+#include "Scripts/VeltoEngine/Mesh.h"
 #include "Scripts/VeltoEngine/MonoBehaviour.h"
+#include "Scripts/VeltoEngine/Rect.h"
 #include "Scripts/VeltoEngine/Vector2.h"
 
 namespace tovanix
@@ -52,6 +54,16 @@ public:
     // Editor drawing; a player build only rebuilds.
     void DrawGizmos() { Rebuild(); }
     int32_t GetNodeCount() { return nodeCount; }
+    // A flat strip of the given width along the path, one quad per step of
+    // stepLength, relative to the component's position. A quad takes the
+    // corners of uvB when tilePeriod is not 0 and its index is a multiple of
+    // it (every quad for -1), else those of uvA. No mesh for a path of fewer
+    // than two points, a step length that is not positive, or more steps than
+    // 16-bit vertex indices can reach.
+    Ref<VeltoEngine::Mesh> BuildRibbonMesh(int32_t tilePeriod, float width, float stepLength, VeltoEngine::Rect uvA,
+                                           VeltoEngine::Rect uvB);
+    // uvA the lower half of the texture, uvB the upper half.
+    Ref<VeltoEngine::Mesh> BuildRibbonMeshDefault(int32_t tilePeriod, float width, float stepLength);
 
     static void DescribeClass(ambrel::ClassBuilder<RNS>& c);
 

@@ -8,6 +8,8 @@
 #include "Scripts/Game/Combat/TowerRange.h"
 #include "Scripts/Game/Effects/SoundPlayer.h"
 #include "Scripts/Game/Flow/AchievementTracker.h"
+#include "Scripts/Game/Flow/GUICamera.h"
+#include "Scripts/Game/Flow/GUITowerButton.h"
 #include "Scripts/Game/Flow/Level.h"
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/VeltoEngine/Debug.h"
@@ -404,6 +406,26 @@ bool TowerManager::BuildOnRandomPlace(Ref<VeltoEngine::GameObject> prefab)
     return BuildOnPlace(prefab, place);
 }
 
+void TowerManager::BuildRandomTowerOnRandomPlace()
+{
+    // Both are checked before either draw, so a missing one consumes no
+    // random numbers.
+    Ref<TowerPlaceManager> places = TowerPlaceManager::get_Instance();
+    if (!Object::Exists(places) || places->CountFree() == 0)
+        return;
+    Ref<GUICamera> gui = GUICamera::get_Instance();
+    if (!Object::Exists(gui))
+        return;
+    Ref<System::Collections::Generic::List<GUITowerButton>> entries = gui->GetShownTowerButtons();
+    if (entries.GetObject() == nullptr || entries->Count() == 0)
+        return;
+    Ref<TowerPlace> place = GetRandomFreePlace();
+    Ref<GUITowerButton> entry = (*entries)[VeltoEngine::Random::RangeInt(0, entries->Count())];
+    if (!Object::Exists(entry) || !Object::Exists(entry->GetTowerPrefab()))
+        return;
+    BuildOnPlace(entry->GetTowerPrefab(), place);
+}
+
 Ref<TowerPlace> TowerManager::GetRandomFreePlace()
 {
     Ref<TowerPlaceManager> places = TowerPlaceManager::get_Instance();
@@ -507,6 +529,7 @@ void TowerManager::DescribeClass(ambrel::ClassBuilder<TowerManager>& c)
         .VELTO_METHOD(TowerManager, PlaceNewTower)
         .VELTO_METHOD(TowerManager, BuildOnPlace)
         .VELTO_METHOD(TowerManager, BuildOnRandomPlace)
+        .VELTO_METHOD(TowerManager, BuildRandomTowerOnRandomPlace)
         .VELTO_METHOD(TowerManager, GetRandomFreePlace)
         .VELTO_METHOD(TowerManager, FindTowerPrefab)
         .VELTO_METHOD(TowerManager, SaveAll)

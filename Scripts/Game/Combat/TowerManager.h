@@ -89,6 +89,9 @@ public:
     static void PlaceNewTower(Ref<TowerPlace> place, Ref<Tower> tower);
     static bool BuildOnPlace(Ref<VeltoEngine::GameObject> prefab, Ref<TowerPlace> place);
     static bool BuildOnRandomPlace(Ref<VeltoEngine::GameObject> prefab);
+    // A random tower of the bar's shown buttons on a random free place; nothing
+    // when either is missing.
+    static void BuildRandomTowerOnRandomPlace();
     static Ref<TowerPlace> GetRandomFreePlace();
     static Ref<VeltoEngine::GameObject> FindTowerPrefab(Ref<System::String> name);
 

@@ -126,13 +126,13 @@ void TowerPlaceTrigger::DescribeClass(ambrel::ClassBuilder<TowerPlaceTrigger>& c
 
 // ---- manager ----
 
-void TowerPlaceManager::add_Revealed(Ref<TowerPlacesRevealedHandler> handler)
+void TowerPlaceManager::add_Revealed(Ref<RevealedHandler> handler)
 {
     StaticFields& statics = Statics<TowerPlaceManager>();
     statics.Revealed = System::Delegate::Combine(statics.Revealed, handler);
 }
 
-void TowerPlaceManager::remove_Revealed(Ref<TowerPlacesRevealedHandler> handler)
+void TowerPlaceManager::remove_Revealed(Ref<RevealedHandler> handler)
 {
     StaticFields& statics = Statics<TowerPlaceManager>();
     statics.Revealed = System::Delegate::Remove(statics.Revealed, handler);
@@ -170,6 +170,11 @@ void TowerPlaceManager::OnDestroy()
 }
 
 void TowerPlaceManager::Start()
+{
+    ResetAppearance();
+}
+
+void TowerPlaceManager::ResetAppearance()
 {
     revealIndex = 0;
     stepTime = revealStepTime;
@@ -225,7 +230,7 @@ void TowerPlaceManager::Update()
     if (revealIndex >= list->Count())
     {
         set_enabled(false);
-        if (Ref<TowerPlacesRevealedHandler> handlers = Statics<TowerPlaceManager>().Revealed)
+        if (Ref<RevealedHandler> handlers = Statics<TowerPlaceManager>().Revealed)
             handlers->Invoke();
         return;
     }
@@ -388,6 +393,7 @@ void TowerPlaceManager::DescribeClass(ambrel::ClassBuilder<TowerPlaceManager>& c
         .VELTO_METHOD(TowerPlaceManager, SetAutoReveal)
         .VELTO_METHOD(TowerPlaceManager, StartReveal, kVirtual)
         .VELTO_METHOD(TowerPlaceManager, SkipReveal, kVirtual)
+        .VELTO_METHOD(TowerPlaceManager, ResetAppearance, kVirtual)
         .VELTO_METHOD(TowerPlaceManager, SetAllFree)
         .VELTO_METHOD(TowerPlaceManager, SetAllFreeFlags)
         .VELTO_METHOD(TowerPlaceManager, CountFree)

@@ -60,12 +60,11 @@ public:
     static void DescribeClass(ambrel::ClassBuilder<TowerPlaceTrigger>& c);
 };
 
-using TowerPlacesRevealedHandler = System::Action<>;
-
 class TowerPlaceManager : public VeltoEngine::MonoBehaviour
 {
 public:
     using PlaceList = System::Collections::Generic::List<TowerPlace>;
+    using RevealedHandler = System::Action<>;
     // The tag of the spots and the stem of their names.
     static constexpr const char* kPlaceTag = "TowerPlace";
     // The child of a spot that HideNamedChildOnAll deactivates.
@@ -84,13 +83,13 @@ public:
     struct StaticFields
     {
         Ref<TowerPlaceManager> Instance;
-        Ref<TowerPlacesRevealedHandler> Revealed;
+        Ref<RevealedHandler> Revealed;
     };
     static inline StaticFields s_Statics;
     static Ref<TowerPlaceManager> get_Instance() { return Statics<TowerPlaceManager>().Instance; }
     static bool HasLiveInstance() { return VeltoEngine::Object::Exists(get_Instance()); }
-    static void add_Revealed(Ref<TowerPlacesRevealedHandler> handler);
-    static void remove_Revealed(Ref<TowerPlacesRevealedHandler> handler);
+    static void add_Revealed(Ref<RevealedHandler> handler);
+    static void remove_Revealed(Ref<RevealedHandler> handler);
 
     void Awake();
     void Start();
@@ -103,6 +102,11 @@ public:
     virtual void StartReveal();
     // Finishes the reveal at once with every spot free (a level restart).
     virtual void SkipReveal();
+    // Prepares the reveal as at the start of a level: with a positive step
+    // time every spot is hidden but the first, at zero scale; in every case the
+    // component is disabled until StartReveal. The tutorial's restart runs it
+    // so that its lesson can reveal the spots again.
+    virtual void ResetAppearance();
     void SetAllFree(bool value);
     void SetAllFreeFlags(bool value);
     int32_t CountFree();

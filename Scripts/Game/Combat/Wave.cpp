@@ -34,15 +34,16 @@ Ref<RNS> WavePathOf(Ref<VeltoEngine::GameObject> pathObject)
     return pathObject->GetComponent<RNS>();
 }
 
-// The path of the object, else of the level's default at index.
-Ref<RNS> WavePathOrDefault(Ref<VeltoEngine::GameObject> pathObject, int32_t defaultIndex)
+// The path of the object, else the level's default one.
+Ref<RNS> WavePathOrDefault(Ref<VeltoEngine::GameObject> pathObject,
+                           Ref<VeltoEngine::GameObject> (Level::*levelDefault)())
 {
     if (Ref<RNS> own = WavePathOf(pathObject); VeltoEngine::Object::Exists(own))
         return own;
     Ref<Level> level = Level::get_Instance();
     if (!VeltoEngine::Object::Exists(level))
         return nullptr;
-    return WavePathOf(level->defaultPaths[defaultIndex]);
+    return WavePathOf((level.Get()->*levelDefault)());
 }
 
 void WaveLogError(Wave* wave, const std::string& text)
@@ -204,14 +205,14 @@ void Wave::Activate()
     // The first entry is made here rather than at Setup: the scene's values
     // are all in place by the second message.
     Entries();
-    arrivalPath = WavePathOrDefault(arrivalPathObject, 0);
+    arrivalPath = WavePathOrDefault(arrivalPathObject, &Level::GetDefaultArrivalPath);
     if (!VeltoEngine::Object::Exists(arrivalPath))
         WaveLogError(this, "the wave has no arrival path");
     firstArrivalPath = arrivalPath;
-    departurePath = WavePathOrDefault(departurePathObject, 1);
+    departurePath = WavePathOrDefault(departurePathObject, &Level::GetDefaultDeparturePath);
     if (!VeltoEngine::Object::Exists(departurePath))
         WaveLogError(this, "the wave has no departure path");
-    spawnPath = WavePathOrDefault(spawnPathObject, 2);
+    spawnPath = WavePathOrDefault(spawnPathObject, &Level::GetDefaultSpawnPath);
     if (!VeltoEngine::Object::Exists(spawnPath))
         WaveLogError(this, "the wave has no spawn path");
     else if (spawnPath->GetNodeCount() > 0)

@@ -357,8 +357,8 @@ void GameStatus::Awake()
     Ref<GameStatus> self(this);
     coinHandler = CoinHandler::Create<&GameStatus::OnCoinCollected>(self);
     hurryHandler = WaveHandler::Create<&GameStatus::OnWaveHurried>(self);
-    abilityStartedHandler = PowerUpHandler::Create<&GameStatus::OnAbilityStarted>(self);
-    abilityEndedHandler = PowerUpHandler::Create<&GameStatus::OnAbilityEnded>(self);
+    abilityStartedHandler = PowerUpEventHandler::Create<&GameStatus::OnAbilityStarted>(self);
+    abilityEndedHandler = PowerUpEventHandler::Create<&GameStatus::OnAbilityEnded>(self);
     Coin::add_Collected(coinHandler);
     Wave::add_Hurried(hurryHandler);
     AbilityManager::add_PowerUpStarted(abilityStartedHandler);
@@ -530,7 +530,7 @@ void GameStatus::Evaluate(Evaluation kind)
     }
     GameClock::SetSpeed(1);
     CoinsManager::get_Instance()->OnLevelEnd();
-    Level::get_Instance()->GetGemsPool()->ShowResult();
+    Level::get_Instance()->GetGemsPool()->ShowLivesOnPile();
     WaveManager::get_Instance()->EndLevel();
     TowerManager::get_Instance()->DisarmAll();
     MonsterManager::get_Instance()->HopAll();
@@ -553,7 +553,7 @@ void GameStatus::FinishLevelNow()
     AbilityManager::get_Instance()->CancelActive();
     GameClock::SetSpeed(1);
     CoinsManager::get_Instance()->ExpireAll();
-    level->GetGemsPool()->ShowResult();
+    level->GetGemsPool()->ShowLivesOnPile();
     WaveManager::get_Instance()->EndLevel();
     TowerManager::get_Instance()->DisarmAll();
     MonsterManager::get_Instance()->HopAll();

@@ -71,8 +71,8 @@ public:
     Ref<GameClockHandler> tickHandler;
     Ref<CoinHandler> coinHandler;
     Ref<WaveHandler> hurryHandler;
-    Ref<PowerUpHandler> abilityStartedHandler;
-    Ref<PowerUpHandler> abilityEndedHandler;
+    Ref<PowerUpEventHandler> abilityStartedHandler;
+    Ref<PowerUpEventHandler> abilityEndedHandler;
 
     struct StaticFields
     {

@@ -273,7 +273,7 @@ void Level::UnlockFollowingStages(int32_t previousStatus)
     }
     // The catalogue lists what each stage needs; the stages this one opens
     // are those that need it.
-    Ref<System::Collections::Generic::List<System::String>> following = LevelCatalogue::FollowingStagesOf(stageId);
+    Ref<System::Collections::Generic::List<System::String>> following = LevelCatalogue::GetFollowingStages(stageId);
     for (int32_t index = 0; index < following->Count(); ++index)
         SaveManager::SetInt((std::string(keys::kUnlockPrefix) + Utf8((*following)[index])).c_str(), 1);
 }

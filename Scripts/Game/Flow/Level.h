@@ -122,6 +122,11 @@ public:
     void ComputeScreenCorners();
     VeltoEngine::Vector3 GetScreenTopLeft() { return screenTopLeft; }
     VeltoEngine::Vector3 GetScreenBottomRight() { return screenBottomRight; }
+    // The paths a wave takes where it has none of its own (may be none).
+    Ref<VeltoEngine::GameObject> GetDefaultArrivalPath() { return defaultPaths[0]; }
+    Ref<VeltoEngine::GameObject> GetDefaultDeparturePath() { return defaultPaths[1]; }
+    Ref<VeltoEngine::GameObject> GetDefaultSpawnPath() { return defaultPaths[2]; }
+    void SetDefaultSpawnPath(Ref<VeltoEngine::GameObject> path) { defaultPaths[2] = path; }
     // The filter mode (0 point, 1 bilinear) of the ground renderer's main
     // texture; nothing when the level has no renderer, material or texture.
     void SetGroundFilterMode(int32_t mode);

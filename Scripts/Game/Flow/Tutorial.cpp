@@ -95,7 +95,7 @@ void Tutorial::Awake()
     restartHandler = LevelRestartHandler::Create<&Tutorial::OnLevelRestarted>(self);
     battleStartedHandler = GameStatusHandler::Create<&Tutorial::OnBattleStarted>(self);
     hintTappedHandler = GameButtonHandler::Create<&Tutorial::OnHintTapped>(self);
-    placesShownHandler = TowerPlacesRevealedHandler::Create<&Tutorial::OnPlacesShown>(self);
+    placesShownHandler = TowerPlaceManager::RevealedHandler::Create<&Tutorial::OnPlacesShown>(self);
     towerPlacedHandler = GameStatusTowerHandler::Create<&Tutorial::OnTowerPlaced>(self);
     towerSelectedHandler = GameStatusTowerHandler::Create<&Tutorial::OnTowerSelected>(self);
     towerSoldHandler = GameStatusTowerHandler::Create<&Tutorial::OnTowerSold>(self);
@@ -172,7 +172,7 @@ void Tutorial::OnLevelRestarted()
     tutorial::HideUpgradeButton(false);
     tutorial::SuppressSellButton(false);
     tutorial::LockTowerMenu(true);
-    places->SkipReveal();
+    places->ResetAppearance();
     DestroyArrow(placeArrow);
     DestroyArrow(gemArrowB);
     DestroyArrow(gemArrowA);

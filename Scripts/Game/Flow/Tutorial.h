@@ -109,7 +109,7 @@ public:
     Ref<LevelRestartHandler> restartHandler;
     Ref<System::Action<>> battleStartedHandler;
     Ref<System::Action<>> hintTappedHandler;
-    Ref<TowerPlacesRevealedHandler> placesShownHandler;
+    Ref<TowerPlaceManager::RevealedHandler> placesShownHandler;
     Ref<System::Action<Ref<Tower>>> towerPlacedHandler;
     Ref<System::Action<Ref<Tower>>> towerSelectedHandler;
     Ref<System::Action<Ref<Tower>>> towerSoldHandler;

@@ -41,7 +41,7 @@ void TutorialChallenge::Awake()
     battleStartedHandler = GameStatusHandler::Create<&TutorialChallenge::OnBattleStarted>(self);
     hintTappedHandler = GameButtonHandler::Create<&TutorialChallenge::OnHintTapped>(self);
     restartHandler = LevelRestartHandler::Create<&TutorialChallenge::OnLevelRestarted>(self);
-    abilityUsedHandler = PowerUpHandler::Create<&TutorialChallenge::OnAbilityUsed>(self);
+    abilityUsedHandler = PowerUpEventHandler::Create<&TutorialChallenge::OnAbilityUsed>(self);
     GameStatus::add_BattleStarted(battleStartedHandler);
     AbilityManager::add_PowerUpCollected(abilityUsedHandler);
     GameButton::add_Clicked(hintTappedHandler);

@@ -196,7 +196,7 @@ void TutorialAbilityStep::Awake()
     Ref<TutorialAbilityStep> self(this);
     hintTappedHandler = GameButtonHandler::Create<&TutorialAbilityStep::OnHintTapped>(self);
     restartHandler = LevelRestartHandler::Create<&TutorialAbilityStep::OnLevelRestarted>(self);
-    abilityUsedHandler = PowerUpHandler::Create<&TutorialAbilityStep::OnAbilityUsed>(self);
+    abilityUsedHandler = PowerUpEventHandler::Create<&TutorialAbilityStep::OnAbilityUsed>(self);
     AbilityManager::add_PowerUpCollected(abilityUsedHandler);
     GameButton::add_Clicked(hintTappedHandler);
     Level::add_Restarted(restartHandler);
@@ -383,7 +383,7 @@ void TutorialHelpPages::Awake()
     waveReadyHandler = WaveHandler::Create<&TutorialHelpPages::OnWaveReady>(self);
     spawningStartedHandler = WaveHandler::Create<&TutorialHelpPages::OnWaveSpawningStarted>(self);
     restartHandler = LevelRestartHandler::Create<&TutorialHelpPages::OnLevelRestarted>(self);
-    abilityUsedHandler = PowerUpHandler::Create<&TutorialHelpPages::OnAbilityUsed>(self);
+    abilityUsedHandler = PowerUpEventHandler::Create<&TutorialHelpPages::OnAbilityUsed>(self);
     GameStatus::add_WaveReady(waveReadyHandler);
     Wave::add_Arrived(spawningStartedHandler);
     AbilityManager::add_PowerUpCollected(abilityUsedHandler);

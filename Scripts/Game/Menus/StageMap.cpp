@@ -508,7 +508,11 @@ void StageMap::ShowFirstStageHint()
         return;
     Ref<PlanetStageIcon> first = (*stages)[0];
     first->AddPulse();
-    Ref<VeltoEngine::Transform> markerTransform = first->get_transform();
+    AttachHint(first->get_transform());
+}
+
+void StageMap::AttachHint(Ref<VeltoEngine::Transform> markerTransform)
+{
     if (markerTransform->get_childCount() == 0)
         return;
     Ref<VeltoEngine::Transform> parent = markerTransform->GetChild(0);

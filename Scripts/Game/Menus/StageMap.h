@@ -165,6 +165,8 @@ public:
 
 private:
     void SetDownloadable(bool downloadable);
+    // Puts the hint on the first child of the marker's transform and shows it.
+    void AttachHint(Ref<VeltoEngine::Transform> markerTransform);
     void BeginStep(Ref<PlanetStageIcon> marker, float startDelay);
     static void RaiseRevealFinished();
 };

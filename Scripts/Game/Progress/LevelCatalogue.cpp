@@ -197,7 +197,7 @@ Ref<Array<System::String>> LevelCatalogue::UnlocksOfName(Ref<System::String> nam
     return UnlocksOf(IdOf(name));
 }
 
-Ref<LevelCatalogue::NameList> LevelCatalogue::FollowingStagesOf(int32_t id)
+Ref<LevelCatalogue::NameList> LevelCatalogue::GetFollowingStages(int32_t id)
 {
     Ref<NameList> following = New<NameList>();
     for (const CatalogueEntry& entry : kCatalogueEntries)

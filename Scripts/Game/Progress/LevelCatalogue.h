@@ -42,7 +42,7 @@ public:
     static Ref<Array<System::String>> UnlocksOfName(Ref<System::String> name);
     // The keys of the levels whose prerequisite is this one (the levels that
     // completing it opens); empty when none or for an unknown id.
-    static Ref<NameList> FollowingStagesOf(int32_t id);
+    static Ref<NameList> GetFollowingStages(int32_t id);
     // The prerequisite's key, "" for a level without one, null for a level
     // that has no prerequisite entry or is unknown.
     static Ref<System::String> PrerequisiteOf(Ref<System::String> name);

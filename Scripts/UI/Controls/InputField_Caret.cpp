@@ -389,7 +389,7 @@ void InputField::AddCaretQuad(Ref<VertexHelper> helper, Vector2 snap)
             const int32_t display = canvas->get_targetDisplay();
             Ref<Array<Display>> displays = Display::get_displays();
             if (display > 0 && displays.GetObject() != nullptr && display < displays->Count())
-                screenHeight = static_cast<float>((*displays)[display]->get_renderingHeight());
+                screenHeight = static_cast<float>((*displays)[display]->GetRenderingHeight());
         }
         source->set_CompositionCursorPos(Vector2{x, screenHeight - top});
     }

@@ -120,8 +120,8 @@ void GraphicRaycaster::Raycast(Ref<PointerEvent> pointer, Ref<ResultList> result
         Ref<Array<Display>> displays = Display::get_displays();
         if (displayIndex > 0 && displays.GetObject() != nullptr && displayIndex < displays->Count())
         {
-            width = static_cast<float>((*displays)[displayIndex]->get_systemWidth());
-            height = static_cast<float>((*displays)[displayIndex]->get_systemHeight());
+            width = static_cast<float>((*displays)[displayIndex]->GetSystemWidth());
+            height = static_cast<float>((*displays)[displayIndex]->GetSystemHeight());
         }
         viewport = Vector2(eventPosition.x / width, eventPosition.y / height);
     }

@@ -147,10 +147,10 @@ TEST_F(ApplicationServicesTest, RecreatingTheDisplayListMakesTheFirstDisplayTheM
     };
     SetShellCallbacks(shell);
     Ref<Display> main = Display::get_main();
-    EXPECT_EQ(main->get_systemWidth(), 1334);
-    EXPECT_EQ(main->get_systemHeight(), 750);
-    EXPECT_EQ(main->get_renderingWidth(), 667);
-    EXPECT_EQ(main->get_renderingHeight(), 375);
+    EXPECT_EQ(main->GetSystemWidth(), 1334);
+    EXPECT_EQ(main->GetSystemHeight(), 750);
+    EXPECT_EQ(main->GetRenderingWidth(), 667);
+    EXPECT_EQ(main->GetRenderingHeight(), 375);
     // No multi-display mouse and no cursor lock on this platform.
     const VeltoEngine::Vector3 relative = Display::RelativeMouseAt(VeltoEngine::Vector3(100.0f, 50.0f, 0.0f));
     EXPECT_EQ(relative.x, 0.0f);

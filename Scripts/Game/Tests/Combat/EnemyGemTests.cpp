@@ -11,6 +11,7 @@
 #include "Runtime/textrendering/TextRenderingModule.h"
 #include "Runtime/transform/Transform.h"
 #include "Scripts/Game/Combat/Gem.h"
+#include "Scripts/Game/Effects/EffectGizmos.h"
 #include "Scripts/Game/Tests/Combat/EnemyFixture.h"
 #include "Scripts/VeltoEngine/Physics.h"
 #include "Scripts/VeltoEngine/TextMesh.h"
@@ -132,6 +133,25 @@ TEST_F(EnemyGemTest, PopulateFillsTheRing)
     // Slot 0 lies at angle 0 on the ring of radius 1.
     EXPECT_FLOAT_EQ((*m_Pile->slots)[0]->position.x, 6.0f);
     EXPECT_FLOAT_EQ((*m_Pile->slots)[0]->position.z, 4.0f);
+}
+
+TEST_F(EnemyGemTest, TheGizmoIsOneRedSphereOfThePickupRadiusAtThePile)
+{
+    tovanix::GizmoRecorder recorder;
+    tovanix::ScopedGizmoRecorder scoped(recorder);
+    m_Pile->pickupRadius = 0.75f;
+    m_Pile->OnDrawGizmos();
+    ASSERT_EQ(recorder.spheres.size(), 1u);
+    const tovanix::GizmoSphere& sphere = recorder.spheres[0];
+    EXPECT_FLOAT_EQ(sphere.center.x, 5.0f);
+    EXPECT_FLOAT_EQ(sphere.center.y, 0.0f);
+    EXPECT_FLOAT_EQ(sphere.center.z, 4.0f);
+    EXPECT_FLOAT_EQ(sphere.radius, 0.75f);
+    EXPECT_FLOAT_EQ(sphere.color.r, 1.0f);
+    EXPECT_FLOAT_EQ(sphere.color.g, 0.0f);
+    EXPECT_FLOAT_EQ(sphere.color.b, 0.0f);
+    EXPECT_FLOAT_EQ(sphere.color.a, 1.0f);
+    EXPECT_TRUE(recorder.lines.empty());
 }
 
 TEST_F(EnemyGemTest, APileShowsTheMoneyBobbingAndParksGemsWithTheFirstGemsScale)

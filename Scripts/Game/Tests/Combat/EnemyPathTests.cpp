@@ -1,7 +1,9 @@
 // Paths and the hand-overs between them: the Hermite path over chord
 // lengths, the random onward paths, the cannon and the out angle.
 #include <cmath>
+#include <string>
 
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Scripts/Game/Tests/Combat/EnemyFixture.h"
 
 namespace GameTests
@@ -47,6 +49,92 @@ TEST_F(EnemyPathTest, ANodeBoundaryGivesThatNodeAndCollinearPointsStayOnTheLine)
         const Vector3 point = path->GetPointAtNormalized(x);
         EXPECT_EQ(point.x, 0.0f);
         EXPECT_EQ(point.y, 0.0f);
+    }
+}
+
+TEST_F(EnemyPathTest, ARibbonMeshIsOneQuadPerStepAcrossThePathWithTiledCorners)
+{
+    // A straight path along z from a component standing at (1, 0, 0): every
+    // quad lies across the path, relative to the component.
+    Ref<tovanix::RNS> path = MakePath("Ribbon", {V(1, 0, 0), V(1, 0, 4)});
+    path->get_transform()->set_position(V(1, 0, 0));
+    path->get_transform()->GetChild(0)->set_position(V(1, 0, 0));
+    path->get_transform()->GetChild(1)->set_position(V(1, 0, 4));
+    const VeltoEngine::Rect uvA(0.0f, 0.0f, 1.0f, 0.5f);
+    const VeltoEngine::Rect uvB(0.25f, 0.5f, 0.5f, 0.5f);
+    Ref<VeltoEngine::Mesh> mesh = path->BuildRibbonMesh(2, 0.5f, 1.0f, uvA, uvB);
+    ASSERT_TRUE(VeltoEngine::Object::Exists(mesh));
+    Ref<Array<Vector3>> vertices = mesh->get_vertices();
+    Ref<Array<VeltoEngine::Vector2>> uvs = mesh->get_uv();
+    Ref<Array<int32_t>> indices = mesh->GetIndices(0);
+    ASSERT_EQ(vertices->get_Length(), 16);
+    ASSERT_EQ(uvs->get_Length(), 16);
+    ASSERT_EQ(indices->get_Length(), 24);
+    ExpectVector((*vertices)[0], V(-0.25f, 0, 0), 1e-6f);
+    ExpectVector((*vertices)[1], V(0.25f, 0, 0), 1e-6f);
+    ExpectVector((*vertices)[14], V(-0.25f, 0, 4), 1e-6f);
+    ExpectVector((*vertices)[15], V(0.25f, 0, 4), 1e-6f);
+    for (int32_t quad = 1; quad < 4; ++quad)
+    {
+        // Each quad starts where the one before ended.
+        ExpectVector((*vertices)[4 * quad], (*vertices)[4 * quad - 2]);
+        ExpectVector((*vertices)[4 * quad + 1], (*vertices)[4 * quad - 1]);
+        const int32_t b = 4 * quad;
+        const int32_t expected[6] = {b, b + 3, b + 1, b + 2, b + 3, b};
+        for (int32_t k = 0; k < 6; ++k)
+            EXPECT_EQ((*indices)[6 * quad + k], expected[k]) << quad << " " << k;
+    }
+    // Quads 0 and 2 take uvB's corners, 1 and 3 uvA's.
+    for (int32_t quad = 0; quad < 4; ++quad)
+    {
+        const VeltoEngine::Rect& rect = quad % 2 == 0 ? uvB : uvA;
+        const VeltoEngine::Vector2 low = rect.GetMin();
+        const VeltoEngine::Vector2 high = rect.GetMax();
+        const VeltoEngine::Vector2 corners[4] = {{low.x, low.y}, {high.x, low.y}, {low.x, high.y}, {high.x, high.y}};
+        for (int32_t k = 0; k < 4; ++k)
+        {
+            EXPECT_FLOAT_EQ((*uvs)[4 * quad + k].x, corners[k].x) << quad << " " << k;
+            EXPECT_FLOAT_EQ((*uvs)[4 * quad + k].y, corners[k].y) << quad << " " << k;
+        }
+    }
+
+    // Along x either way, the strip turns to lie across x, its left edge on
+    // the mirrored side when the path runs the other way (the strip never
+    // turns over).
+    float leftSideOfPlusX = 0.0f;
+    for (float sign : {1.0f, -1.0f})
+    {
+        Ref<tovanix::RNS> side = MakePath("Side", {V(0, 0, 0), V(2 * sign, 0, 0)});
+        Ref<VeltoEngine::Mesh> strip = side->BuildRibbonMeshDefault(0, 1.0f, 1.0f);
+        ASSERT_TRUE(VeltoEngine::Object::Exists(strip));
+        Ref<Array<Vector3>> points = strip->get_vertices();
+        ASSERT_EQ(points->get_Length(), 8);
+        EXPECT_NEAR((*points)[0].x, 0.0f, 1e-5f);
+        EXPECT_NEAR((*points)[1].x, 0.0f, 1e-5f);
+        EXPECT_NEAR(std::fabs((*points)[0].z), 0.5f, 1e-5f);
+        EXPECT_NEAR((*points)[1].z, -(*points)[0].z, 1e-5f);
+        if (sign > 0.0f)
+            leftSideOfPlusX = (*points)[0].z;
+        else
+            EXPECT_NEAR((*points)[0].z, -leftSideOfPlusX, 1e-5f);
+        EXPECT_NEAR((*points)[7].x, 2 * sign, 1e-5f);
+        // tilePeriod 0: every quad has the default uvA, the texture's lower half.
+        Ref<Array<VeltoEngine::Vector2>> corners = strip->get_uv();
+        EXPECT_FLOAT_EQ((*corners)[6].y, 0.5f);
+        EXPECT_FLOAT_EQ((*corners)[7].y, 0.5f);
+    }
+}
+
+TEST_F(EnemyPathTest, NoRibbonForAPathOfOnePointOrAStepThatIsNotPositive)
+{
+    EXPECT_FALSE(VeltoEngine::Object::Exists(MakePath("Single", {V(0, 0, 0)})->BuildRibbonMeshDefault(0, 1.0f, 1.0f)));
+    Ref<tovanix::RNS> path = MakePath("Short", {V(0, 0, 0), V(0, 0, 3)});
+    for (float step : {0.0f, -1.0f, 1e-9f})
+    {
+        ScopedLogCapture log;
+        EXPECT_FALSE(VeltoEngine::Object::Exists(path->BuildRibbonMeshDefault(0, 1.0f, step))) << step;
+        ASSERT_EQ(log.Errors().size(), 1u) << step;
+        EXPECT_NE(log.Errors()[0].find("RNS::BuildRibbonMesh"), std::string::npos);
     }
 }
 

@@ -138,9 +138,9 @@ void PowerUpFixture::SetUp()
 
     auto record = [](const char* what)
     { return [what](int32_t type) { Calls().push_back(std::string(what) + " " + std::to_string(type)); }; };
-    s_Collected = tovanix::PowerUpHandler::FromLambda(record("Collected"));
-    s_Started = tovanix::PowerUpHandler::FromLambda(record("Started"));
-    s_Ended = tovanix::PowerUpHandler::FromLambda(record("Ended"));
+    s_Collected = tovanix::PowerUpEventHandler::FromLambda(record("Collected"));
+    s_Started = tovanix::PowerUpEventHandler::FromLambda(record("Started"));
+    s_Ended = tovanix::PowerUpEventHandler::FromLambda(record("Ended"));
     tovanix::AbilityManager::add_PowerUpCollected(s_Collected);
     tovanix::AbilityManager::add_PowerUpStarted(s_Started);
     tovanix::AbilityManager::add_PowerUpEnded(s_Ended);

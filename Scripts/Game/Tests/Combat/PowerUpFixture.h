@@ -97,7 +97,7 @@ protected:
 
     static inline Ref<tovanix::AbilityManager> abilities;
     static inline Ref<PowerUpGuiDouble> powerUpGui;
-    static inline Ref<tovanix::PowerUpHandler> s_Collected, s_Started, s_Ended;
+    static inline Ref<tovanix::PowerUpEventHandler> s_Collected, s_Started, s_Ended;
     static inline Ref<tovanix::TemplateEventHandler> s_Spawned, s_Lost;
 };
 } // namespace GameTests

@@ -2,6 +2,7 @@
 // links, and saving and loading every tower with the level.
 #include <string>
 
+#include "Scripts/Game/Flow/GUITowerButton.h"
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/Game/Tests/Combat/TowerFixture.h"
 
@@ -133,5 +134,41 @@ TEST_F(TowerManagerTest, SavedTowersLoadOnceAndOnlyFromTheLevelsTowerSet)
     // The count key went with the first load.
     towers->LoadAll();
     EXPECT_EQ(towers->GetTowerCount(), 1);
+}
+
+TEST_F(TowerManagerTest, RandomBuildPutsAShownButtonsTowerOnTheFreePlaceOnlyWhenBothExist)
+{
+    Ref<Tower> cannon = MakeTowerObject("Cannon", {}, m_PrefabRoot);
+    Ref<Tower> laser = MakeTowerObject("Laser", {}, m_PrefabRoot);
+    Ref<GUICameraDouble> camera = Cast<GUICameraDouble>(gui);
+    camera->m_ShownButtons = New<System::Collections::Generic::List<tovanix::GUITowerButton>>();
+    Ref<tovanix::TowerPlace> spot = MakePlace("Spot", V(4, 0, 0));
+
+    // No button shown: nothing is built and the place stays free.
+    tovanix::TowerManager::BuildRandomTowerOnRandomPlace();
+    EXPECT_EQ(towers->GetTowerCount(), 0);
+    EXPECT_TRUE(spot->IsFree());
+
+    for (Ref<Tower> prefab : {cannon, laser})
+    {
+        GameObject* object = MakeObject(prefab->get_name()->ToUtf8() + " button", m_Root);
+        ScriptObject(object)->SetActive(false);
+        Ref<tovanix::GUITowerButton> button =
+            ScriptOf<tovanix::GUITowerButton>(AddScript<tovanix::GUITowerButton>(*object));
+        button->towerPrefab = prefab->get_gameObject();
+        camera->m_ShownButtons->Add(button);
+    }
+    tovanix::TowerManager::BuildRandomTowerOnRandomPlace();
+    ASSERT_EQ(towers->GetTowerCount(), 1);
+    Ref<Tower> built = (*towers->towers)[0];
+    const std::string prefabName = tovanix::Utf8(built->GetPrefabName());
+    EXPECT_TRUE(prefabName == "Cannon" || prefabName == "Laser") << prefabName;
+    EXPECT_EQ(tovanix::Utf8(built->GetPlaceName()), "Spot");
+    EXPECT_FALSE(spot->IsFree());
+
+    // No free place left: nothing more is built.
+    tovanix::TowerManager::BuildRandomTowerOnRandomPlace();
+    EXPECT_EQ(towers->GetTowerCount(), 1);
+    camera->m_ShownButtons = nullptr;
 }
 } // namespace GameTests

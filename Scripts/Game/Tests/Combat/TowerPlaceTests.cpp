@@ -40,8 +40,8 @@ TEST_F(TowerPlaceTest, FiveSpotsAreRevealedOneSecondAfterTheStartAndPauseHaltsTh
     EXPECT_FALSE(m_Places->get_enabled());
     EXPECT_EQ(m_Places->CountFree(), 1);
     int32_t revealed = 0;
-    Ref<tovanix::TowerPlacesRevealedHandler> onRevealed =
-        tovanix::TowerPlacesRevealedHandler::FromLambda([&revealed] { ++revealed; });
+    Ref<tovanix::TowerPlaceManager::RevealedHandler> onRevealed =
+        tovanix::TowerPlaceManager::RevealedHandler::FromLambda([&revealed] { ++revealed; });
     tovanix::TowerPlaceManager::add_Revealed(onRevealed);
     m_Places->StartReveal();
     EXPECT_EQ(CountCalls("Sound.Play 38"), 1);
@@ -64,6 +64,33 @@ TEST_F(TowerPlaceTest, FiveSpotsAreRevealedOneSecondAfterTheStartAndPauseHaltsTh
     EXPECT_FALSE(m_Places->get_enabled());
     EXPECT_EQ(m_Places->CountFree(), 5);
     EXPECT_EQ(m_Places->GetFreePlace(4)->get_transform()->get_localScale().x, 1.0f);
+}
+
+TEST_F(TowerPlaceTest, AfterARestartTheResetAppearanceLetsTheRevealRunAgain)
+{
+    tovanix::SoundPlayer::get_Instance()->soundEnabled = false;
+    PrepareFiveSpots();
+    m_Places->StartReveal();
+    for (int32_t frame = 0; frame < 65; ++frame)
+        RevealFrame();
+    ASSERT_EQ(m_Places->CountFree(), 5);
+    // The level's restart finishes the reveal; the tutorial's then hides the
+    // spots again, the first one at zero scale, and waits for StartReveal.
+    m_Places->SkipReveal();
+    m_Places->ResetAppearance();
+    EXPECT_FALSE(m_Places->get_enabled());
+    EXPECT_EQ(m_Places->CountFree(), 1);
+    EXPECT_EQ((*m_Places->places)[0]->get_transform()->get_localScale().x, 0.0f);
+    int32_t revealed = 0;
+    Ref<tovanix::TowerPlaceManager::RevealedHandler> onRevealed =
+        tovanix::TowerPlaceManager::RevealedHandler::FromLambda([&revealed] { ++revealed; });
+    tovanix::TowerPlaceManager::add_Revealed(onRevealed);
+    m_Places->StartReveal();
+    for (int32_t frame = 0; frame < 65; ++frame)
+        RevealFrame();
+    tovanix::TowerPlaceManager::remove_Revealed(onRevealed);
+    EXPECT_EQ(revealed, 1);
+    EXPECT_EQ(m_Places->CountFree(), 5);
 }
 
 TEST_F(TowerPlaceTest, AResumedGameKeepsItsSpotsAndHasNoReveal)

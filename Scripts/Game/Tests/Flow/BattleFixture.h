@@ -128,6 +128,7 @@ public:
     void Update() {}
     void OnDestroy() {}
     void SkipReveal() override { Calls().push_back("Places.ResetLevel"); }
+    void ResetAppearance() override { Calls().push_back("Places.ResetAppearance"); }
     void StartReveal() override { Calls().push_back("Places.StartReveal"); }
 };
 // Open around m_Shown until Close.
@@ -228,6 +229,12 @@ public:
     void AddTowerButton(Ref<VeltoEngine::GameObject> towerPrefab) override
     {
         Calls().push_back("Gui.AddTowerButton " + towerPrefab->get_name()->ToUtf8());
+    }
+    // The bar's shown buttons, when a test sets them (the double has no bar).
+    Ref<System::Collections::Generic::List<tovanix::GUITowerButton>> m_ShownButtons;
+    Ref<System::Collections::Generic::List<tovanix::GUITowerButton>> GetShownTowerButtons() override
+    {
+        return m_ShownButtons.GetObject() != nullptr ? m_ShownButtons : tovanix::GUICamera::GetShownTowerButtons();
     }
     // The camera the GUI's screen points are converted with, when set.
     Ref<VeltoEngine::Camera> m_Camera;

@@ -362,7 +362,7 @@ TEST_F(TutorialCourseTest, ARestartClearsMarkersUnlocksTheTypesAndShowsNoHint)
     EXPECT_EQ(tutorial->hintIndex, 0);
     EXPECT_EQ(TakeCalls({"Hint", "Locked", "Wobble", "Help", "Places"}),
               std::vector<std::string>({"Help 0 -1", "Locked A 0", "Locked B 0", "Locked C 0", "Wobble A 0",
-                                        "Wobble B 0", "Wobble C 0", "Places.ResetLevel"}));
+                                        "Wobble B 0", "Wobble C 0", "Places.ResetAppearance"}));
     BattleStarted();
     EXPECT_EQ(TakeCalls({"Hint"}), std::vector<std::string>({"Hint 1 g0k0 5"}));
 }

@@ -70,7 +70,7 @@ TEST_F(LevelCatalogueTest, HoldsThirtyTwoLevelsOfWhichEighteenAreRegular)
     ASSERT_NE(LevelCatalogue::UnlocksOf(12).GetObject(), nullptr);
     EXPECT_EQ(LevelCatalogue::UnlocksOf(12)->Count(), 1);
     EXPECT_EQ(LevelCatalogue::UnlocksOf(13).GetObject(), nullptr);
-    Ref<LevelCatalogue::NameList> following = LevelCatalogue::FollowingStagesOf(42);
+    Ref<LevelCatalogue::NameList> following = LevelCatalogue::GetFollowingStages(42);
     ASSERT_EQ(following->Count(), 4); // 43, 51, 101 and 102
     EXPECT_EQ(Utf8((*following)[1]), "Stage_51");
 }

@@ -254,8 +254,8 @@ void CanvasScaler::ApplyScreenScale()
     if (display > 0 && displays.GetObject() != nullptr && display < displays->get_Length())
     {
         Ref<Display> target = (*displays)[display];
-        size = Vector2(static_cast<float>(target->get_renderingWidth()),
-                       static_cast<float>(target->get_renderingHeight()));
+        size =
+            Vector2(static_cast<float>(target->GetRenderingWidth()), static_cast<float>(target->GetRenderingHeight()));
     }
     float scale = 0.0f;
     switch (screenMatchMode)
