@@ -382,7 +382,7 @@ void AnimatorControllerPlayable::DestroyControllerGraph()
 {
     Playable* mixer = ResolvePlayable(m_LayerMixerHandle);
     if (mixer != nullptr && !mixer->IsDestroyed() && GetGraph() != nullptr)
-        DestroyPlayableSubtree(*GetGraph(), m_LayerMixerHandle);
+        DestroySubtree(*GetGraph(), m_LayerMixerHandle);
     m_LayerMixerHandle = PlayableHandle{};
     m_StateMachineMixers.Clear();
     m_StateMachineMixerViews.Clear();
