@@ -191,7 +191,7 @@ void AddParticleTrailJob(ParticleTrailBlock& block, size_t capacity, ParticleSys
 }
 
 // The world width of the camera's pixel viewport at the far clip distance.
-float GeometryViewportWorldWidth(const Camera& camera)
+float GetViewportWorldWidth(const Camera& camera)
 {
     const float farClip = camera.GetFar();
     const Rectf pixels = camera.GetPixelRect();
@@ -331,7 +331,7 @@ void BuildParticleSystemGeometry(Renderer** renderers, int32_t count, void* came
         viewPointer != nullptr ? *static_cast<const Matrix4x4f*>(viewPointer) : camera.GetWorldToCameraMatrix();
     const Matrix4x4f worldToClip = camera.GetWorldToClipMatrix();
     const int32_t cullingMask = int32_t(camera.GetCullingMask());
-    const float farPlaneWidth = GeometryViewportWorldWidth(camera);
+    const float farPlaneWidth = GetViewportWorldWidth(camera);
     DynamicVBO& vbo = GfxDevice::DynamicVBOInstance(*device);
 
     // Completing a system's update job may send messages whose handlers
