@@ -1085,7 +1085,7 @@ struct PlayableBenchFixture
     // the tree evaluates into the output.
     void GraphFrame()
     {
-        graph->Evaluate(kPlayableFrameEvaluate, kPlayableBenchDelta);
+        graph->EvaluateGraph(kPlayableFrameEvaluate, kPlayableBenchDelta);
         PlayableEvaluationOutput result{output};
         PrepareEvaluationOutput(info, input, result);
         mixer->Evaluate(info, input, result);

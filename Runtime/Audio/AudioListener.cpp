@@ -141,7 +141,7 @@ void AudioListener::RemoveFromManager()
 void AudioListener::Update()
 {
     if (m_VelocityUpdateMode == 0)
-        m_VelocityUpdateMode = ChooseAudioVelocityUpdateMode(GetGameObject());
+        m_VelocityUpdateMode = ChooseVelocityUpdateMode(GetGameObject());
     if (m_VelocityUpdateMode == AudioSource::kVelocityDynamic)
         SendListenerAttributes();
 }
@@ -149,7 +149,7 @@ void AudioListener::Update()
 void AudioListener::FixedUpdate()
 {
     if (m_VelocityUpdateMode == 0)
-        m_VelocityUpdateMode = ChooseAudioVelocityUpdateMode(GetGameObject());
+        m_VelocityUpdateMode = ChooseVelocityUpdateMode(GetGameObject());
     if (m_VelocityUpdateMode == AudioSource::kVelocityFixed)
         SendListenerAttributes();
 }

@@ -72,7 +72,7 @@ AudioBehaviour::AudioBehaviour(MemoryLabel label, ObjectCreationMode mode)
 
 AudioBehaviour::~AudioBehaviour() = default;
 
-int32_t ChooseAudioVelocityUpdateMode(GameObject* gameObject)
+int32_t ChooseVelocityUpdateMode(GameObject* gameObject)
 {
     const RuntimeClassInfo* rigidbody = FindClassByID(kRigidbodyClassID);
     if (gameObject != nullptr && rigidbody != nullptr)
@@ -1003,7 +1003,7 @@ void AudioSource::ReleaseEffects()
 void AudioSource::Update()
 {
     if (m_VelocityUpdateMode == kVelocityUnknown)
-        m_VelocityUpdateMode = ChooseAudioVelocityUpdateMode(GetGameObject());
+        m_VelocityUpdateMode = ChooseVelocityUpdateMode(GetGameObject());
     if (m_VelocityUpdateMode == kVelocityDynamic && IsAddedToManager())
         UpdateAllChannels3D();
 }
@@ -1011,7 +1011,7 @@ void AudioSource::Update()
 void AudioSource::FixedUpdate()
 {
     if (m_VelocityUpdateMode == kVelocityUnknown)
-        m_VelocityUpdateMode = ChooseAudioVelocityUpdateMode(GetGameObject());
+        m_VelocityUpdateMode = ChooseVelocityUpdateMode(GetGameObject());
     if (m_VelocityUpdateMode == kVelocityFixed && IsAddedToManager())
         UpdateAllChannels3D();
 }

@@ -255,7 +255,7 @@ private:
 };
 
 // 1 (fixed step) when the game object or an ancestor has a rigid body, else 2.
-int32_t ChooseAudioVelocityUpdateMode(GameObject* gameObject);
+int32_t ChooseVelocityUpdateMode(GameObject* gameObject);
 
 // Registers the audio classes of this module (manager, clips, sources, listener).
 void RegisterAudioClasses();

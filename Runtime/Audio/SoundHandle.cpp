@@ -26,7 +26,7 @@ constexpr const char* kSoundManagerSource = "Runtime/Audio/sound/SoundManager";
             AudioReportFMODError(kSoundManagerSource, __LINE__, #call, soundHandleResult);                             \
     } while (0)
 
-FMOD::Sound* SoundGetSubSoundOrNull(FMOD::Sound* sound, int index)
+FMOD::Sound* GetSubSoundOrNull(FMOD::Sound* sound, int index)
 {
     int numSubSounds = 0;
     SOUND_HANDLE_CHECK(sound->getNumSubSounds(&numSubSounds));
@@ -207,7 +207,7 @@ void SoundHandle::Instance::UpdateLoadState()
             return;
         if (state == FMOD_OPENSTATE_READY)
         {
-            m_Sound = SoundGetSubSoundOrNull(m_FSB, m_SubsoundIndex);
+            m_Sound = GetSubSoundOrNull(m_FSB, m_SubsoundIndex);
             if (m_Sound != nullptr)
                 m_LoadState = kLoadStateLoadingSubsound;
             else

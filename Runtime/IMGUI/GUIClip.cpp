@@ -170,10 +170,18 @@ Vector2f GUIClipState::ClipPoint(const Vector2f& absolutePoint) const
 
 void GUIClipState::ApplyClip(GUIInputEvent& event)
 {
+    UpdateMouse(event);
     const GUIClipEntry& top = m_Entries.back();
+    m_VisibleRect = Rectf(-top.scrollOffset.x, -top.scrollOffset.y, top.physicalRect.width, top.physicalRect.height);
+    if (event.m_Type == kEventRepaint)
+        ApplyClipToDevice();
+}
+
+void GUIClipState::UpdateMouse(GUIInputEvent& event)
+{
     event.m_MousePosition = ClipPoint(m_AbsoluteMouse);
     const Vector2f mapped = MapPoint(m_InverseGUIMatrix, m_AbsoluteMouse);
-    const Rectf& r = top.physicalRect;
+    const Rectf& r = m_Entries.back().physicalRect;
     m_MouseInsideClip = r.x <= mapped.x && mapped.x < r.x + r.width && r.y <= mapped.y && mapped.y < r.y + r.height;
     // The scroll wheel's delta is the scroll amount, not a pointer movement.
     if (event.m_Type != kEventScrollWheel)
@@ -181,9 +189,6 @@ void GUIClipState::ApplyClip(GUIInputEvent& event)
         const Vector2f previous = ClipPoint(m_AbsolutePreviousMouse);
         event.m_Delta = Vector2f(event.m_MousePosition.x - previous.x, event.m_MousePosition.y - previous.y);
     }
-    m_VisibleRect = Rectf(-top.scrollOffset.x, -top.scrollOffset.y, r.width, r.height);
-    if (event.m_Type == kEventRepaint)
-        ApplyClipToDevice();
 }
 
 void GUIClipState::ApplyClipToDevice() const

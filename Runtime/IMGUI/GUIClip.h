@@ -65,6 +65,9 @@ public:
 
 private:
     void ApplyClip(GUIInputEvent& event);
+    // The event's pointer position and delta in the top entry's space, and
+    // whether the pointer lies inside its physical rect.
+    void UpdateMouse(GUIInputEvent& event);
     // In the repaint event: the viewport, projection and clip-texture matrix
     // that make the top entry's visible rect cover its physical rect.
     void ApplyClipToDevice() const;

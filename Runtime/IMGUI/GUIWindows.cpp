@@ -115,7 +115,7 @@ bool GUIWindowHasFocus(const GUIWindowList& list, const GUIWindow& window)
 }
 
 // Runs one window's function with its own clip, colours and control IDs.
-void GUIWindowCall(GUIState& state, GUIWindowList& list, GUIWindow& window)
+void CallWindow(GUIState& state, GUIWindowList& list, GUIWindow& window)
 {
     GUIInputEvent& event = state.GetEvent();
     state.m_Color = window.color;
@@ -158,7 +158,7 @@ void GUIWindowCall(GUIState& state, GUIWindowList& list, GUIWindow& window)
 }
 
 // The window an event goes to, with the focus and order changes a press makes.
-GUIWindow* GUIWindowForEvent(GUIState& state, GUIWindowList& list)
+GUIWindow* FindWindowForEvent(GUIState& state, GUIWindowList& list)
 {
     switch (state.GetEvent().m_Type)
     {
@@ -376,9 +376,9 @@ void BeginWindows(GUIState& state)
     state.m_Clip.BeginClip(event);
     if (list.needsSort)
         list.Sort();
-    GUIWindow* window = GUIWindowForEvent(state, list);
+    GUIWindow* window = FindWindowForEvent(state, list);
     if (window != nullptr && s_Runner->HasFunction(*window))
-        GUIWindowCall(state, list, *window);
+        CallWindow(state, list, *window);
     if (GUIStateForDisplay(state.m_Display) != &state)
         return;
     saved.Restore(state);
@@ -408,7 +408,7 @@ void WindowsPass(GUIState& state)
             if (window == nullptr)
                 continue;
             state.m_Shared->hoverAllowed = anyUnder && window->id == underID;
-            GUIWindowCall(state, list, *window);
+            CallWindow(state, list, *window);
             if (GUIStateForDisplay(state.m_Display) != &state)
                 return;
         }
@@ -433,7 +433,7 @@ void WindowsPass(GUIState& state)
         for (int32_t id : ids)
         {
             if (GUIWindow* window = list.Find(id))
-                GUIWindowCall(state, list, *window);
+                CallWindow(state, list, *window);
             if (GUIStateForDisplay(state.m_Display) != &state)
                 return;
         }

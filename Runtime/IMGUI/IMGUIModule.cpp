@@ -584,7 +584,7 @@ void RepaintGUIForDisplay(int32_t display)
     DispatchGUIEvent(repaint, false);
 }
 
-ScriptingClassPtr IMGUIModule::GetGUIStyleScriptClass()
+ScriptingClassPtr IMGUIModule::GetGUIStyleClass()
 {
     return ScriptMembers().guiStyle;
 }

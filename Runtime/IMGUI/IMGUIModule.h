@@ -26,7 +26,7 @@
 class IMGUIModule : public IIMGUI
 {
 public:
-    ScriptingClassPtr GetGUIStyleScriptClass() override;
+    ScriptingClassPtr GetGUIStyleClass() override;
     // Script components: refused (false) while the script library lacks the
     // GUI pass's begin and end steps (GUIUtility.BeginGUI and EndGUI) or the
     // layout engine they drive (GUILayoutUtility.BeginFrame).

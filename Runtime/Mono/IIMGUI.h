@@ -32,7 +32,7 @@ public:
     virtual ~IIMGUI() = default;
 
     // The script class VeltoEngine.GUIStyle, or null.
-    virtual ScriptingClassPtr GetGUIStyleScriptClass() = 0;
+    virtual ScriptingClassPtr GetGUIStyleClass() = 0;
     // The engine's default style, which a style read from stored data starts
     // from.
     virtual GUIStyle GetDefaultGUIStyle() { return GUIStyle(); }

@@ -746,10 +746,15 @@ CloudWebService::CloudServiceHandler* VeltoConnectClient::CreateServiceHandler()
     return manager != nullptr ? manager->GetOrCreateHandler(CloudWebService::kCloudServiceAnalytics) : nullptr;
 }
 
-void VeltoConnectClient::OnInitialized()
+core::string VeltoConnectClient::GetDeviceId()
 {
     const char* device = DeviceUniqueIdentifier();
-    m_Header.deviceId = device != nullptr ? device : "";
+    return device != nullptr ? device : "";
+}
+
+void VeltoConnectClient::OnInitialized()
+{
+    m_Header.deviceId = GetDeviceId();
     m_Header.buildGuid = BuildGuidHex();
     BaseVeltoConnectClient::OnInitialized();
 }

@@ -228,6 +228,8 @@ public:
 
 private:
     static void OnSessionList(int32_t state, int32_t, int32_t);
+    // The platform's unique device identifier; empty when it gives none.
+    static core::string GetDeviceId();
 
     PersistentValues m_PersistentValues;
     RemoteSettingsStore m_RemoteSettings;

@@ -24,7 +24,7 @@ constexpr uint32_t kAnimationBindingHashSeed = 0x8f37154bu;
 constexpr int32_t kAnimationTransformClassID = 4;
 constexpr float kAnimationDegreesToRadians = 0.017453292f;
 
-struct AnimationBindingKey
+struct BindingKey
 {
     const core::string* path;
     const RuntimeClassInfo* classInfo;
@@ -33,16 +33,16 @@ struct AnimationBindingKey
     int32_t curveType;
     int32_t hash;
 
-    bool operator==(const AnimationBindingKey& other) const
+    bool operator==(const BindingKey& other) const
     {
         return hash == other.hash && classInfo == other.classInfo && script == other.script &&
                curveType == other.curveType && *path == *other.path && *attribute == *other.attribute;
     }
 };
 
-struct AnimationBindingKeyHash
+struct BindingKeyHash
 {
-    size_t operator()(const AnimationBindingKey& key) const { return size_t(uint32_t(key.hash)); }
+    size_t operator()(const BindingKey& key) const { return size_t(uint32_t(key.hash)); }
 };
 
 int32_t AnimationBindingHash(const core::string& path, const core::string& attribute)
@@ -62,7 +62,7 @@ const core::string kAnimationLocalScale("m_LocalScale");
 
 // Any other attribute of a transform or game object names a float or bool
 // field of it by its dotted path: kind 5 or 6, or unbound.
-int32_t BindAnimationFieldCurve(const AnimationBindingKey& key, Object& object, BoundCurve& bound, Object*& target)
+int32_t BindAnimationFieldCurve(const BindingKey& key, Object& object, BoundCurve& bound, Object*& target)
 {
     const AnimationBindingRegistry* registry = AnimationBindingRegistry::Get();
     if (registry == nullptr || key.curveType != kLegacyCurveFloat)
@@ -225,7 +225,7 @@ bool AnimationCurveUsable(const auto& curve)
     return std::isfinite(range.first) && std::isfinite(range.second);
 }
 
-using AnimationBindingMap = std::unordered_map<AnimationBindingKey, int32_t, AnimationBindingKeyHash>;
+using AnimationBindingMap = std::unordered_map<BindingKey, int32_t, BindingKeyHash>;
 
 // Visits every curve of the clip with its key, in binding order: rotation,
 // Euler, position, scale, float curves.
@@ -236,8 +236,8 @@ void ForEachAnimationClipCurve(AnimationClip& clip, Visitor&& visit)
     {
         if (record.hash == 0)
             record.hash = AnimationBindingHash(record.path, kAnimationLocalRotation);
-        visit(AnimationBindingKey{&record.path, Transform::GetClassInfoStatic(), &kAnimationLocalRotation, nullptr,
-                                  kLegacyCurveQuaternion, record.hash},
+        visit(BindingKey{&record.path, Transform::GetClassInfoStatic(), &kAnimationLocalRotation, nullptr,
+                         kLegacyCurveQuaternion, record.hash},
               static_cast<const void*>(&record.curve), AnimationCurveUsable(record.curve));
     }
     const auto vectors = [&](std::vector<Vector3Curve>& records, const core::string& attribute)
@@ -246,8 +246,8 @@ void ForEachAnimationClipCurve(AnimationClip& clip, Visitor&& visit)
         {
             if (record.hash == 0)
                 record.hash = AnimationBindingHash(record.path, attribute);
-            visit(AnimationBindingKey{&record.path, Transform::GetClassInfoStatic(), &attribute, nullptr,
-                                      kLegacyCurveVector3, record.hash},
+            visit(BindingKey{&record.path, Transform::GetClassInfoStatic(), &attribute, nullptr, kLegacyCurveVector3,
+                             record.hash},
                   static_cast<const void*>(&record.curve), AnimationCurveUsable(record.curve));
         }
     };
@@ -258,8 +258,8 @@ void ForEachAnimationClipCurve(AnimationClip& clip, Visitor&& visit)
     {
         if (record.hash == 0)
             record.hash = AnimationBindingHash(record.path, record.attribute);
-        visit(AnimationBindingKey{&record.path, record.classInfo, &record.attribute, record.script.Resolve(),
-                                  kLegacyCurveFloat, record.hash},
+        visit(BindingKey{&record.path, record.classInfo, &record.attribute, record.script.Resolve(), kLegacyCurveFloat,
+                         record.hash},
               static_cast<const void*>(&record.curve), AnimationCurveUsable(record.curve));
     }
 }
@@ -352,7 +352,7 @@ bool Animation::ValidateBoundTargets()
 void Animation::RebuildBindings()
 {
     AnimationBindingMap map;
-    std::vector<AnimationBindingKey> keys;
+    std::vector<BindingKey> keys;
     GameObject* gameObject = GetGameObject();
     Transform* root = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
     m_BoundCurves.clear();
@@ -366,7 +366,7 @@ void Animation::RebuildBindings()
             if (clip == nullptr)
                 continue;
             ForEachAnimationClipCurve(*clip,
-                                      [&](const AnimationBindingKey& key, const void*, bool)
+                                      [&](const BindingKey& key, const void*, bool)
                                       {
                                           if (map.emplace(key, int32_t(keys.size())).second)
                                               keys.push_back(key);
@@ -378,7 +378,7 @@ void Animation::RebuildBindings()
         std::unordered_set<Transform*> marked;
         for (size_t i = 0; i < keys.size(); ++i)
         {
-            const AnimationBindingKey& key = keys[i];
+            const BindingKey& key = keys[i];
             BoundCurve& bound = m_BoundCurves[i];
             bound.curveType = key.curveType;
             Transform* transform = key.path->empty() ? root : root->FindChildByPath(key.path->c_str(), false);
@@ -469,7 +469,7 @@ void Animation::RebuildBindings()
         if (clip == nullptr || keys.empty())
             continue;
         ForEachAnimationClipCurve(*clip,
-                                  [&](const AnimationBindingKey& key, const void* curve, bool usable)
+                                  [&](const BindingKey& key, const void* curve, bool usable)
                                   {
                                       if (!usable)
                                           return;

@@ -68,8 +68,8 @@ const RuntimeClassInfo* AnimationBindingReferencedClass(ScriptingClassPtr script
 // that lie in the wanted object (the native object, or with the top bit the
 // script instance) under the hash of their dotted path; for a script, also its
 // top-level references to engine objects.
-void AnimationBindingCollectFields(Object& object, ScriptingClassPtr scriptClass,
-                                   std::vector<AnimationBindingRegistry::FieldBindingEntry>& out)
+void BuildFieldBindingTable(Object& object, ScriptingClassPtr scriptClass,
+                            std::vector<AnimationBindingRegistry::FieldBindingEntry>& out)
 {
     const bool scriptFields = scriptClass != nullptr;
     TypeTree tree;
@@ -167,7 +167,7 @@ MonoBehaviour* AnimationBindingFindBehaviour(GameObject& gameObject, int32_t scr
 }
 } // namespace
 
-uint32_t ContinuePathHashState(uint32_t parentState, const char* name)
+uint32_t ContinuePathHash(uint32_t parentState, const char* name)
 {
     uint32_t state = parentState;
     if (state != Crc32Begin())
@@ -368,7 +368,7 @@ const AnimationBindingRegistry::FieldBindingTable& AnimationBindingRegistry::Nat
         auto table = std::make_unique<FieldBindingTable>();
         table->scriptClass = nullptr;
         table->classInfo = classInfo;
-        AnimationBindingCollectFields(object, nullptr, table->entries);
+        BuildFieldBindingTable(object, nullptr, table->entries);
         m_ClassTables[index] = std::move(table);
     }
     return *m_ClassTables[index];
@@ -387,7 +387,7 @@ const AnimationBindingRegistry::FieldBindingTable* AnimationBindingRegistry::Scr
     auto table = std::make_unique<FieldBindingTable>();
     table->scriptClass = klass;
     table->classInfo = behaviour.GetClassInfo();
-    AnimationBindingCollectFields(behaviour, klass, table->entries);
+    BuildFieldBindingTable(behaviour, klass, table->entries);
     m_ScriptTables.push_back(std::move(table));
     return m_ScriptTables.back().get();
 }

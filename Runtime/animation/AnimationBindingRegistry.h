@@ -25,7 +25,7 @@ struct RuntimeClassInfo;
 
 // CRC-32 of a transform's relative path, built one name at a time: the root
 // has the initial state and hash 0.
-uint32_t ContinuePathHashState(uint32_t parentState, const char* name);
+uint32_t ContinuePathHash(uint32_t parentState, const char* name);
 uint32_t FinishPathHash(uint32_t state);
 // The hash of a whole "/"-separated path ("" → 0) or of a dotted attribute.
 uint32_t AnimationPathHash(const char* path);

@@ -301,8 +301,8 @@ void AnimationStateMachineMixerPlayable::SwapStateMixers()
     {
         Playable* a = GetInput(0);
         Playable* b = GetInput(1);
-        DisconnectPlayableInput(this, 0);
-        DisconnectPlayableInput(this, 1);
+        DisconnectInput(this, 0);
+        DisconnectInput(this, 1);
         Playable* order[2] = {b, a};
         Reconnect(order, 2);
         // The mixer that was current waits at input 1 with its clips let go,
@@ -323,9 +323,9 @@ void AnimationStateMachineMixerPlayable::SwapStateMixers()
         Playable* p = GetInput(0);
         Playable* b = GetInput(1);
         Playable* c = GetInput(2);
-        DisconnectPlayableInput(this, 0);
-        DisconnectPlayableInput(this, 1);
-        DisconnectPlayableInput(this, 2);
+        DisconnectInput(this, 0);
+        DisconnectInput(this, 1);
+        DisconnectInput(this, 2);
         Playable* order[3] = {b, c, p};
         Reconnect(order, 3);
         m_CurrentSlot = 2;
@@ -346,8 +346,8 @@ void AnimationStateMachineMixerPlayable::Interrupt(bool capturedFootIK)
     Playable* p = GetInput(m_CurrentSlot);
     if (AnimationPosePlayable* pose = AsPosePlayable(p))
         pose->SetCapturedFootIK(capturedFootIK);
-    DisconnectPlayableInput(this, 0);
-    DisconnectPlayableInput(this, m_CurrentSlot);
+    DisconnectInput(this, 0);
+    DisconnectInput(this, m_CurrentSlot);
     ConnectPlayables(p, this, 0, 0);
     ConnectPlayables(a, this, 0, 2);
     SetTopologyChanged(false);

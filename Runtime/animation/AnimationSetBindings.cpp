@@ -49,7 +49,7 @@ uint32_t FloatCount(const GenericBinding& binding)
     return 1;
 }
 
-bool IsAnimatorCurve(const GenericBinding& binding)
+bool IsAnimatorCurveBinding(const GenericBinding& binding)
 {
     return binding.typeID == kAnimatorClassID && binding.customType == AnimationBindingRegistry::kAnimatorCustomType;
 }
@@ -73,7 +73,7 @@ struct BindingEqual
     }
 };
 
-struct BindingKey
+struct AnimationSetBindingKey
 {
     GenericBinding binding;
     sorvik::ValueType type = sorvik::ValueType::Unset;
@@ -94,7 +94,7 @@ uint32_t SortAttribute(uint32_t attribute)
     return attribute == kAttributeEuler ? kAttributeRotation : attribute;
 }
 
-bool SortsBefore(const BindingKey* a, const BindingKey* b)
+bool SortsBefore(const AnimationSetBindingKey* a, const AnimationSetBindingKey* b)
 {
     const bool aAnimated = a->state == Constancy::Animated;
     const bool bAnimated = b->state == Constancy::Animated;
@@ -216,7 +216,7 @@ AnimationSetBindings* BuildAnimationSetBindings(AnimationClip* const* clips, siz
     }
 
     // Step 2: merge, finding which transform values stay constant.
-    std::vector<BindingKey> keys;
+    std::vector<AnimationSetBindingKey> keys;
     std::unordered_map<GenericBinding, size_t, BindingHash, BindingEqual> lookup;
     for (const RememberedClip& source : remembered)
     {
@@ -229,7 +229,7 @@ AnimationSetBindings* BuildAnimationSetBindings(AnimationClip* const* clips, siz
             const auto inserted = lookup.try_emplace(binding, keys.size());
             if (inserted.second)
                 keys.push_back({binding});
-            BindingKey& key = keys[inserted.first->second];
+            AnimationSetBindingKey& key = keys[inserted.first->second];
             const uint32_t floats = FloatCount(binding);
             if (offset < animatedCount)
             {
@@ -258,13 +258,13 @@ AnimationSetBindings* BuildAnimationSetBindings(AnimationClip* const* clips, siz
     }
 
     // Steps 3 and 4: order, then slots per kind.
-    std::vector<BindingKey*> sorted;
+    std::vector<AnimationSetBindingKey*> sorted;
     sorted.reserve(keys.size());
-    for (BindingKey& key : keys)
+    for (AnimationSetBindingKey& key : keys)
         sorted.push_back(&key);
     std::sort(sorted.begin(), sorted.end(), SortsBefore);
     int32_t positions = 0, rotations = 0, scales = 0, floats = 0, objects = 0;
-    for (BindingKey* key : sorted)
+    for (AnimationSetBindingKey* key : sorted)
     {
         const GenericBinding& binding = key->binding;
         if (binding.typeID == kTransformClassID)
@@ -280,7 +280,7 @@ AnimationSetBindings* BuildAnimationSetBindings(AnimationClip* const* clips, siz
         {
             key->type = sorvik::ValueType::Int, key->index = objects++;
         }
-        else if (!IsAnimatorCurve(binding))
+        else if (!IsAnimatorCurveBinding(binding))
         {
             key->type = sorvik::ValueType::Float, key->index = floats++;
         }
@@ -291,7 +291,7 @@ AnimationSetBindings* BuildAnimationSetBindings(AnimationClip* const* clips, siz
     std::vector<AnimationSetTransformCurve> transformCurves;
     std::vector<float> constantValues;
     int32_t firstConstant = 0;
-    for (const BindingKey* key : sorted)
+    for (const AnimationSetBindingKey* key : sorted)
     {
         const GenericBinding& binding = key->binding;
         if (binding.typeID == kTransformClassID)
@@ -306,7 +306,7 @@ AnimationSetBindings* BuildAnimationSetBindings(AnimationClip* const* clips, siz
         {
             objectBindings.push_back(binding);
         }
-        else if (!IsAnimatorCurve(binding))
+        else if (!IsAnimatorCurveBinding(binding))
         {
             floatBindings.push_back(binding);
         }
@@ -328,7 +328,7 @@ AnimationSetBindings* BuildAnimationSetBindings(AnimationClip* const* clips, siz
         uint32_t used = 0;
         for (const GenericBinding& binding : *source.bindings)
         {
-            const BindingKey& key = keys[lookup.find(binding)->second];
+            const AnimationSetBindingKey& key = keys[lookup.find(binding)->second];
             switch (key.type)
             {
             case sorvik::ValueType::Float:

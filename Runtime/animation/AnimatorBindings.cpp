@@ -263,8 +263,8 @@ void ForEachChannelOrdinal(const AnimationSetTransformCurve* curves, uint64_t co
 // Fills each skeleton node's value indices from the kept transform curves;
 // nodeOf(c) names curve c's node (-1 for none).
 template <typename TNodeOf>
-void FillSkeletonValueMap(SkeletonValueMap& map, const AnimationSetTransformCurve* curves, uint64_t kept,
-                          TNodeOf nodeOf)
+void AssignSkeletonValueIndices(SkeletonValueMap& map, const AnimationSetTransformCurve* curves, uint64_t kept,
+                                TNodeOf nodeOf)
 {
     ForEachChannelOrdinal(curves, kept,
                           [&](uint64_t c, uint32_t channel, int32_t ordinal)
@@ -444,8 +444,8 @@ void CollectTransformPaths(Transform& root, uint32_t state, dynamic_array<Transf
     {
         Transform* child = root.GetChild(i);
         const GameObject* gameObject = child->GetGameObject();
-        CollectTransformPaths(*child, ContinuePathHashState(state, gameObject != nullptr ? gameObject->GetName() : ""),
-                              out, avatar, match);
+        CollectTransformPaths(*child, ContinuePathHash(state, gameObject != nullptr ? gameObject->GetName() : ""), out,
+                              avatar, match);
     }
 }
 
@@ -628,7 +628,7 @@ AnimatedValueBindings* BindAnimationSet(const AnimationSetBindings& set, Transfo
         return nullptr;
     }
     SkeletonValueMap& map = bindings->values->skeletonMap;
-    FillSkeletonValueMap(map, set.transformCurves, kept, [&](uint64_t c) { return nodes[c]; });
+    AssignSkeletonValueIndices(map, set.transformCurves, kept, [&](uint64_t c) { return nodes[c]; });
     WatchCurveTargetDestruction(bindings->watch);
 
     ValueArray& defaults = *bindings->values->defaults;
@@ -705,8 +705,8 @@ AnimatedValueBindings* BindAnimationSetToSkeleton(const AnimationSetBindings& se
         return nullptr;
     }
     SkeletonValueMap& map = bindings->values->skeletonMap;
-    FillSkeletonValueMap(map, set.transformCurves, kept,
-                         [&](uint64_t c) { return FindSkeletonNode(avatar, set.transformCurves[c].path); });
+    AssignSkeletonValueIndices(map, set.transformCurves, kept,
+                               [&](uint64_t c) { return FindSkeletonNode(avatar, set.transformCurves[c].path); });
     WatchCurveTargetDestruction(bindings->watch);
 
     ValueArray& defaults = *bindings->values->defaults;

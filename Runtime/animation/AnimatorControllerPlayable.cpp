@@ -143,12 +143,12 @@ void AnimatorControllerPlayable::SetController(RuntimeAnimatorController* contro
     DeallocateBindings();
     DestroyControllerGraph();
     DestroyRecords();
-    DestroyBehaviours();
+    ReleaseBehaviours();
     m_Controller = controller;
     CreateRecords();
     BuildControllerGraph();
     if (IsInitialized())
-        CreateBehaviours();
+        CollectBehaviours();
     m_NeedsRebind = true;
     m_CanEvaluateInJob = controller != nullptr && controller->GetMultiThreadedStateMachine() && !HasBehaviours();
 }
@@ -164,7 +164,7 @@ void AnimatorControllerPlayable::OnControllerModified()
     DeallocateBindings();
     DestroyControllerGraph();
     DestroyRecords();
-    DestroyBehaviours();
+    ReleaseBehaviours();
     // A controller being destroyed has already let go of its constant: it
     // gets no records, and no warning that it is not valid.
     if (constant != nullptr)
@@ -172,13 +172,13 @@ void AnimatorControllerPlayable::OnControllerModified()
         CreateRecords();
         BuildControllerGraph();
         if (IsInitialized())
-            CreateBehaviours();
+            CollectBehaviours();
     }
     m_NeedsRebind = true;
     m_CanEvaluateInJob = IsInitialized() && controller->GetMultiThreadedStateMachine() && !HasBehaviours();
 }
 
-void AnimatorControllerPlayable::CreateBehaviours()
+void AnimatorControllerPlayable::CollectBehaviours()
 {
     RuntimeAnimatorController* controller = GetController();
     if (controller == nullptr)
@@ -203,7 +203,7 @@ void AnimatorControllerPlayable::CreateBehaviours()
     }
 }
 
-void AnimatorControllerPlayable::DestroyBehaviours()
+void AnimatorControllerPlayable::ReleaseBehaviours()
 {
     for (InstanceID id : m_BehaviourCopies)
         if (Object* copy = ResolveInstanceID(id))
@@ -382,7 +382,7 @@ void AnimatorControllerPlayable::DestroyControllerGraph()
 {
     Playable* mixer = ResolvePlayable(m_LayerMixerHandle);
     if (mixer != nullptr && !mixer->IsDestroyed() && GetGraph() != nullptr)
-        DestroyPlayableSubtree(*GetGraph(), m_LayerMixerHandle);
+        DestroySubtree(*GetGraph(), m_LayerMixerHandle);
     m_LayerMixerHandle = PlayableHandle{};
     m_StateMachineMixers.Clear();
     m_StateMachineMixerViews.Clear();
@@ -678,7 +678,7 @@ void AnimatorControllerPlayable::Release()
 {
     DestroyControllerGraph();
     DestroyRecords();
-    DestroyBehaviours();
+    ReleaseBehaviours();
     AnimationPlayable::Release();
 }
 

@@ -215,8 +215,8 @@ private:
     void ReadParametersFromValues(const sorvik::ValueArray& values);
     void RefreshClipTable();
 
-    void CreateBehaviours();
-    void DestroyBehaviours();
+    void CollectBehaviours();
+    void ReleaseBehaviours();
 
     // What the state machines report to: the state-machine messages go to the
     // behaviours at once (the playable then runs on the main thread).

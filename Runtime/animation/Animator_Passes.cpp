@@ -31,7 +31,7 @@ struct AnimatorPass
         PlayableHandle playable = NullPlayableHandle();
     };
 
-    struct Job
+    struct AnimatorJob
     {
         const TransformTree* tree = nullptr;
         InstanceID animatorID = 0;
@@ -43,11 +43,11 @@ struct AnimatorPass
 
     struct Group
     {
-        dynamic_array<Job*> jobs{kMemDynamicArray};
+        dynamic_array<AnimatorJob*> jobs{kMemDynamicArray};
     };
 
     // The Animator of the job when it still exists and is bound.
-    static Animator* StillBound(const Job& job)
+    static Animator* StillBound(const AnimatorJob& job)
     {
         auto* animator = ObjectCast<Animator>(ResolveInstanceID(job.animatorID));
         return animator != nullptr && animator->IsBound() ? animator : nullptr;
@@ -72,7 +72,8 @@ struct AnimatorPass
         return delta;
     }
 
-    static void BuildJobs(Animator* const* animators, size_t count, dynamic_array<Job>& jobs, bool update, bool force)
+    static void BuildJobs(Animator* const* animators, size_t count, dynamic_array<AnimatorJob>& jobs, bool update,
+                          bool force)
     {
         for (size_t a = 0; a < count; ++a)
         {
@@ -86,7 +87,7 @@ struct AnimatorPass
                 !animator->IsVisible() && animator->GetCullingModeValue() == AnimatorCullingMode::StopWhenInvisible;
             if (update ? (!memory.m_FirstEval && stopped) : !animator->IsVisible())
                 continue;
-            Job job;
+            AnimatorJob job;
             job.animator = animator;
             job.animatorID = animator->GetInstanceID();
             GameObject* gameObject = animator->GetGameObject();
@@ -114,7 +115,7 @@ struct AnimatorPass
 
     // Main thread, before the jobs: a tree whose bindings went stale is bound
     // again here, where clips may be resolved.
-    static void PrepareJobTrees(Job& job)
+    static void PrepareJobTrees(AnimatorJob& job)
     {
         Animator& animator = *job.animator;
         for (const WeightedPlayable& weighted : job.playables)
@@ -155,7 +156,7 @@ struct AnimatorPass
     // computes its root motion; gathers the events its clips crossed.
     static void EvaluationJob(void* data, uint32_t index)
     {
-        Job& job = static_cast<Job*>(data)[index];
+        AnimatorJob& job = static_cast<AnimatorJob*>(data)[index];
         Animator& animator = *job.animator;
         AvatarDataSet& set = animator.m_AvatarDataSet;
         const AnimatorEvaluationInfo& info = animator.m_EvaluationInfo;
@@ -252,7 +253,7 @@ struct AnimatorPass
     static void WriteGroupJob(void* data, uint32_t index)
     {
         Group& group = static_cast<Group*>(data)[index];
-        for (Job* job : group.jobs)
+        for (AnimatorJob* job : group.jobs)
         {
             Animator& animator = *job->animator;
             const AnimatedValueBindings* bindings = animator.m_ControllerBindings.bindings;
@@ -278,12 +279,12 @@ struct AnimatorPass
 
     static void UpdatePass(Animator* const* animators, size_t count, bool force)
     {
-        dynamic_array<Job> jobs(kMemTempAlloc);
+        dynamic_array<AnimatorJob> jobs(kMemTempAlloc);
         BuildJobs(animators, count, jobs, true, force);
         if (jobs.empty())
             return;
         dynamic_array<float> deltas(kMemTempAlloc);
-        for (Job& job : jobs)
+        for (AnimatorJob& job : jobs)
         {
             Animator& animator = *job.animator;
             AvatarDataSet& set = animator.m_AvatarDataSet;
@@ -300,7 +301,7 @@ struct AnimatorPass
         {
             const uint32_t previous =
                 SetCallbackRestrictions(GetCallbackRestrictions() | kCallbackRestrictionNoImmediateDestroy);
-            for (Job& job : jobs)
+            for (AnimatorJob& job : jobs)
             {
                 if (Animator* animator = StillBound(job))
                     animator->FireAnimationEvents(job.events);
@@ -329,12 +330,12 @@ struct AnimatorPass
 
     static void EvaluatePass(Animator* const* animators, size_t count, bool force)
     {
-        dynamic_array<Job> jobs(kMemTempAlloc);
+        dynamic_array<AnimatorJob> jobs(kMemTempAlloc);
         BuildJobs(animators, count, jobs, false, force);
         if (jobs.empty())
             return;
         dynamic_array<float> deltas(kMemTempAlloc);
-        for (Job& job : jobs)
+        for (AnimatorJob& job : jobs)
         {
             job.animator->m_AvatarDataSet.output->m_SkeletonPending = 1;
             deltas.PushBack(PassDeltaTime(*job.animator));
@@ -345,7 +346,7 @@ struct AnimatorPass
         // Jobs of one transform hierarchy share a group, so no two workers
         // write one hierarchy.
         dynamic_array<Group> groups(kMemTempAlloc);
-        for (Job& job : jobs)
+        for (AnimatorJob& job : jobs)
         {
             Group* found = nullptr;
             for (Group& group : groups)

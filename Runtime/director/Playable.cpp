@@ -414,7 +414,7 @@ bool ConnectPlayables(Playable* source, Playable* consumer, int32_t sourcePort, 
     return false;
 }
 
-void DisconnectPlayableInput(Playable* consumer, int32_t index)
+void DisconnectInput(Playable* consumer, int32_t index)
 {
     if (consumer == nullptr)
         return;
@@ -436,7 +436,7 @@ void DisconnectAllInputs(Playable* playable)
 {
     for (int32_t i = 0; i < playable->GetInputCount(); ++i)
         if (playable->GetInput(i) != nullptr)
-            DisconnectPlayableInput(playable, i);
+            DisconnectInput(playable, i);
 }
 
 void DisconnectFromConsumer(Playable* playable)
@@ -447,7 +447,7 @@ void DisconnectFromConsumer(Playable* playable)
     for (int32_t i = 0; i < consumer->GetInputCount(); ++i)
         if (consumer->GetInput(i) == playable)
         {
-            DisconnectPlayableInput(consumer, i);
+            DisconnectInput(consumer, i);
             return;
         }
 }
@@ -472,7 +472,7 @@ void DestroyPlayable(PlayableGraph& graph, const PlayableHandle& handle)
     graph.QueuePlayableDestruction(handle);
 }
 
-void DestroyPlayableSubtree(PlayableGraph& graph, const PlayableHandle& handle)
+void DestroySubtree(PlayableGraph& graph, const PlayableHandle& handle)
 {
     Playable* playable = ResolvePlayable(handle);
     if (playable == nullptr || playable->IsDestroyed())

@@ -293,10 +293,10 @@ private:
 bool ConnectPlayables(Playable* source, Playable* consumer, int32_t sourcePort, int32_t consumerPort);
 // Logs and does nothing for an index outside the inputs; otherwise frees both
 // ends of the connection.
-void DisconnectPlayableInput(Playable* consumer, int32_t index);
+void DisconnectInput(Playable* consumer, int32_t index);
 // Marks the playable destroyed, cuts it from its inputs and its consumer and
 // queues it for deletion at its graph's next destroy-queue pass. Stale handles
 // do nothing.
 void DestroyPlayable(PlayableGraph& graph, const PlayableHandle& handle);
 // The playable and everything below it, inputs depth first, the playable last.
-void DestroyPlayableSubtree(PlayableGraph& graph, const PlayableHandle& handle);
+void DestroySubtree(PlayableGraph& graph, const PlayableHandle& handle);

@@ -251,7 +251,7 @@ PlayableOutput* PlayableGraph::GetOutput(int32_t index) const
     return nullptr;
 }
 
-void PlayableGraph::Evaluate(int32_t kind, double deltaTime)
+void PlayableGraph::EvaluateGraph(int32_t kind, double deltaTime)
 {
     PlayableFrameData frame;
     frame.frameId = m_FrameId;
@@ -334,7 +334,7 @@ void PlayableGraph::DeleteAllOutputs()
 
 void PlayableGraph::DeleteNow()
 {
-    Evaluate(kPlayableFrameGraphDestroyed, 0.0);
+    EvaluateGraph(kPlayableFrameGraphDestroyed, 0.0);
     for (IntrusiveListNode<Playable>* node = m_Playables.GetNext(); node != &m_Playables; node = node->GetNext())
         DestroyPlayable(*this, node->GetOwner()->GetHandle());
     ProcessDestroyQueue();

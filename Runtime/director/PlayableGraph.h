@@ -76,7 +76,7 @@ public:
     double GetLastDeltaTime() const { return m_LastDeltaTime; }
 
     // One evaluation pass over every output's tree.
-    void Evaluate(int32_t kind, double deltaTime);
+    void EvaluateGraph(int32_t kind, double deltaTime);
     // Runs OnSourceChanged of every output whose tree changed its connections.
     void PostEvaluate();
     // Outputs whose source went away lose it; then the queued playables are

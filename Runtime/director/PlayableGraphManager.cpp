@@ -186,11 +186,11 @@ void PlayableGraphManager::ApplyOperations(const dynamic_array<PendingItem>& ite
         switch (items[i].operation)
         {
         case kPlayableGraphOperationPlay:
-            graph->Evaluate(kPlayableFrameGraphStarted, 0.0);
+            graph->EvaluateGraph(kPlayableFrameGraphStarted, 0.0);
             graph->GetListNode().InsertBefore(m_PlayingGraphs);
             break;
         case kPlayableGraphOperationStop:
-            graph->Evaluate(kPlayableFrameGraphStopped, 0.0);
+            graph->EvaluateGraph(kPlayableFrameGraphStopped, 0.0);
             graph->GetListNode().InsertBefore(m_StoppedGraphs);
             break;
         default:
@@ -272,7 +272,7 @@ void PlayableGraphManager::RebuildEvaluationLists()
 void PlayableGraphManager::EvaluateJob(void* data, uint32_t index)
 {
     EvaluationEntry& entry = static_cast<EvaluationEntry*>(data)[index];
-    entry.graph->Evaluate(kPlayableFrameEvaluate, GraphDeltaTime(*entry.graph, entry.time));
+    entry.graph->EvaluateGraph(kPlayableFrameEvaluate, GraphDeltaTime(*entry.graph, entry.time));
 }
 
 void PlayableGraphManager::EvaluateStage(int32_t stage)
@@ -293,7 +293,7 @@ void PlayableGraphManager::EvaluateStage(int32_t stage)
     for (EvaluationEntry& entry : m_MainThreadLists[stage])
     {
         entry.time = time;
-        entry.graph->Evaluate(kPlayableFrameEvaluate, GraphDeltaTime(*entry.graph, time));
+        entry.graph->EvaluateGraph(kPlayableFrameEvaluate, GraphDeltaTime(*entry.graph, time));
         entry.graph->PostEvaluate();
     }
     for (EvaluationEntry& entry : jobs)

@@ -62,9 +62,9 @@ inline float LegacyRandomBetween(RandomState& stream, float a, float b)
 
 // Emission counts (seed 5), particle start values (seed 3), animator random
 // force (seed 2). Seeded at start-up and again after every scene load.
-RandomState& LegacyEmissionRandom();
-RandomState& LegacyEllipsoidRandom();
-RandomState& LegacyAnimatorRandom();
+RandomState& EmissionRandom();
+RandomState& EllipsoidRandom();
+RandomState& AnimatorRandom();
 inline constexpr uint32_t kLegacyEmissionSeed = 5;
 inline constexpr uint32_t kLegacyEllipsoidSeed = 3;
 inline constexpr uint32_t kLegacyAnimatorSeed = 2;

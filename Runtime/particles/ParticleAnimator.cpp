@@ -132,7 +132,7 @@ void ParticleAnimator::UpdateAnimator(LegacyParticleArray& particles, LegacyPart
                                  colorAnimation[0]};
     const Vector3f forceStep = force * deltaTime;
     const Vector3f randomForceStep = rndForce * deltaTime;
-    RandomState& random = LegacyAnimatorRandom();
+    RandomState& random = AnimatorRandom();
 
     size_t count = particles.size();
     LegacyParticle* data = particles.data();

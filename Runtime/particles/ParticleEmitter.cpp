@@ -75,15 +75,15 @@ void LegacyParticleUpdateInfo::GrowBounds(const Vector3f& point)
         Vector3f(std::max(boundsMax.x, point.x), std::max(boundsMax.y, point.y), std::max(boundsMax.z, point.z));
 }
 
-RandomState& LegacyEmissionRandom()
+RandomState& EmissionRandom()
 {
     return s_LegacyEmissionRandom;
 }
-RandomState& LegacyEllipsoidRandom()
+RandomState& EllipsoidRandom()
 {
     return s_LegacyEllipsoidRandom;
 }
-RandomState& LegacyAnimatorRandom()
+RandomState& AnimatorRandom()
 {
     return s_LegacyAnimatorRandom;
 }
@@ -100,7 +100,7 @@ void SeedLegacyAnimatorRandom()
     s_LegacyAnimatorRandom.Seed(kLegacyAnimatorSeed);
 }
 
-ActiveEmitterNode& ActiveEmitterListHead()
+ActiveEmitterNode& GetActiveEmitterList()
 {
     static ActiveEmitterNode s_Head;
     if (s_Head.next == nullptr)
@@ -207,7 +207,7 @@ void ParticleEmitter::LinkIntoActiveList()
 {
     if (m_ListNode.IsLinked())
         return;
-    ActiveEmitterNode& head = ActiveEmitterListHead();
+    ActiveEmitterNode& head = GetActiveEmitterList();
     m_ListNode.previous = head.previous;
     m_ListNode.next = &head;
     head.previous->next = &m_ListNode;
@@ -289,7 +289,7 @@ void ParticleEmitter::TimedEmit(float deltaTime)
 {
     const uint32_t capacityTarget = LegacyEmissionCapacityTarget(maxEmission, maxEnergy, m_OneShot);
     m_Particles.Reserve(capacityTarget);
-    float rate = LegacyRandomBetween(LegacyEmissionRandom(), minEmission, maxEmission);
+    float rate = LegacyRandomBetween(EmissionRandom(), minEmission, maxEmission);
     rate = std::min(float(capacityTarget), rate);
 
     uint32_t count = 0;
@@ -413,7 +413,7 @@ void EllipsoidParticleEmitter::SetupParticles(LegacyParticleArray& particles, co
 {
     const TimeManager* time = TimeManagerInstance();
     const float deltaTime = time != nullptr ? time->GetActiveDeltaTime() : 0.0f;
-    RandomState& random = LegacyEllipsoidRandom();
+    RandomState& random = EllipsoidRandom();
     const Vector3f movement = m_CurrentPosition - m_PreviousPosition;
     for (size_t i = firstIndex; i < particles.size(); ++i)
     {
@@ -475,7 +475,7 @@ void UpdateAllLegacyEmitters()
     // NaN fails the comparison as well.
     if (!(deltaTime >= 0.0001f) || !PlayStateActive())
         return;
-    ActiveEmitterNode& head = ActiveEmitterListHead();
+    ActiveEmitterNode& head = GetActiveEmitterList();
     ActiveEmitterNode* node = head.next;
     while (node != &head && node != nullptr)
     {

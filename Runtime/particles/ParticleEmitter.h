@@ -125,12 +125,12 @@ void UpdateAllLegacyEmitters();
 // The emitters of the active list, head to tail (tests and tools).
 template <typename TFunction>
 void ForEachActiveLegacyEmitter(TFunction fn);
-ActiveEmitterNode& ActiveEmitterListHead();
+ActiveEmitterNode& GetActiveEmitterList();
 
 template <typename TFunction>
 void ForEachActiveLegacyEmitter(TFunction fn)
 {
-    ActiveEmitterNode& head = ActiveEmitterListHead();
+    ActiveEmitterNode& head = GetActiveEmitterList();
     for (ActiveEmitterNode* node = head.next; node != nullptr && node != &head; node = node->next)
         fn(*node->owner);
 }

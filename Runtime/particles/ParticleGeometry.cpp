@@ -191,7 +191,7 @@ void AddParticleTrailJob(ParticleTrailBlock& block, size_t capacity, ParticleSys
 }
 
 // The world width of the camera's pixel viewport at the far clip distance.
-float GeometryViewportWorldWidth(const Camera& camera)
+float GetViewportWorldWidth(const Camera& camera)
 {
     const float farClip = camera.GetFarClipPlane();
     const Rectf pixels = camera.GetPixelRect();
@@ -271,6 +271,22 @@ uint32_t SharedQuadIndexCount(uint32_t maxQuadParticles)
     return 6 * std::min(maxQuadParticles, kMaxSharedQuads);
 }
 
+namespace
+{
+// The job's five matrices; a view matrix that cannot be inverted leaves the
+// identity as the camera-to-world matrix.
+void SetJobMatrices(ParticleGeometryJob& job, const Matrix4x4f& viewMatrix, const Matrix4x4f& model,
+                    const Matrix4x4f& emitterRotation)
+{
+    job.viewMatrix = viewMatrix;
+    if (!InverseOfAffine(viewMatrix, job.cameraToWorld))
+        job.cameraToWorld.MakeIdentity();
+    job.simulationToWorld = model;
+    MultiplyAffine4x4(viewMatrix, model, job.simulationToView);
+    job.emitterRotation = emitterRotation;
+}
+} // namespace
+
 void SetupParticleGeometryJob(const ParticleRendererSettings& settings, const ParticleSystemModules& modules,
                               const Matrix4x4f& simulationToWorld, bool worldSpace, const Matrix4x4f& emitterRotation,
                               const Camera& camera, const Matrix4x4f& viewMatrix, float farPlaneWidth,
@@ -308,12 +324,7 @@ void SetupParticleGeometryJob(const ParticleRendererSettings& settings, const Pa
     job.orthographicSizeFactors[1] = maxFinite ? factors[1] : -1.0f;
     job.perspectiveSizeFactors[1] = maxFinite ? factors[3] : 0.0f;
 
-    job.viewMatrix = viewMatrix;
-    if (!InverseOfAffine(viewMatrix, job.cameraToWorld))
-        job.cameraToWorld.MakeIdentity();
-    job.simulationToWorld = model;
-    MultiplyAffine4x4(viewMatrix, model, job.simulationToView);
-    job.emitterRotation = emitterRotation;
+    SetJobMatrices(job, viewMatrix, model, emitterRotation);
     job.cameraVelocity = camera.GetVelocity();
 
     job.flags = (job.flags & 0xFF000000u) | PackSheetTiles(modules.uv);
@@ -331,7 +342,7 @@ void BuildParticleSystemGeometry(Renderer** renderers, int32_t count, void* came
         viewPointer != nullptr ? *static_cast<const Matrix4x4f*>(viewPointer) : camera.GetWorldToCameraMatrix();
     const Matrix4x4f worldToClip = camera.GetWorldToClipMatrix();
     const int32_t cullingMask = int32_t(camera.GetCullingMask());
-    const float farPlaneWidth = GeometryViewportWorldWidth(camera);
+    const float farPlaneWidth = GetViewportWorldWidth(camera);
     DynamicVBO& vbo = GfxDevice::DynamicVBOInstance(*device);
 
     // Completing a system's update job may send messages whose handlers

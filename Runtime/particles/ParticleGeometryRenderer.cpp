@@ -123,7 +123,7 @@ void ParticleGeometryRenderer::TransferFields(TransferFunction& transfer)
     TransferAlign(transfer);
     dynamic_array<uint8_t> streams(kMemTempAlloc);
     int count = 0;
-    while (count < kParticleStreamListMaxEntries && s.configuredStreams[count] != kParticleStreamEnd)
+    while (count < kParticleStreamListMaxEntries && s.configuredStreams[count] != ParticleVertexStream::End)
         ++count;
     streams.Resize(size_t(count));
     std::copy(s.configuredStreams, s.configuredStreams + count, streams.begin());

@@ -83,7 +83,7 @@ Vector3f QuadRotate3DTransposed(const Vector3f& v, float rx, float ry, float rz)
 }
 
 // The per-job arrays the appearance step produces.
-struct QuadScratch
+struct ParticleScratchArrays
 {
     std::vector<uint32_t> color;
     std::vector<float> sizeX, sizeY, sizeZ;
@@ -95,7 +95,7 @@ struct QuadScratch
 // Offsets of the streams inside a particle's extra record (-1: absent).
 struct QuadStreamLocations
 {
-    int32_t offset[kParticleStreamEnd];
+    int32_t offset[ParticleVertexStream::End];
     bool hasPosition = false, hasNormal = false, hasColor = false, hasTangent = false;
 };
 
@@ -117,7 +117,7 @@ uint32_t QuadRoundUp4(size_t n)
     return uint32_t((n + 3) & ~size_t(3));
 }
 
-void PrepareQuadJob(ParticleGeometryJob& job, QuadScratch& scratch)
+void PrepareParticleGeometryJob(ParticleGeometryJob& job, ParticleScratchArrays& scratch)
 {
     const ParticleArrays& p = *job.particles;
     const size_t n = p.count();
@@ -208,22 +208,22 @@ void QuadLocateStreams(const ParticleRendererSettings& s, QuadStreamLocations& o
     for (int i = 0; i < kParticleStreamListMaxEntries; ++i)
     {
         const uint8_t stream = s.activeStreams[i];
-        if (stream == kParticleStreamEnd)
+        if (stream == ParticleVertexStream::End)
             break;
         if (!IsParticleStreamValid(stream))
             continue;
         switch (stream)
         {
-        case kParticleStreamPosition:
+        case ParticleVertexStream::Position:
             out.hasPosition = true;
             continue;
-        case kParticleStreamNormal:
+        case ParticleVertexStream::Normal:
             out.hasNormal = true;
             continue;
-        case kParticleStreamTangent:
+        case ParticleVertexStream::Tangent:
             out.hasTangent = true;
             continue;
-        case kParticleStreamColor:
+        case ParticleVertexStream::Color:
             out.hasColor = true;
             continue;
         default:
@@ -236,8 +236,8 @@ void QuadLocateStreams(const ParticleRendererSettings& s, QuadStreamLocations& o
 
 // The per-particle values of the extra streams (the writer adds the
 // per-vertex ones).
-void QuadFillRecord(const ParticleGeometryJob& job, const QuadScratch& scratch, const QuadStreamLocations& where,
-                    size_t i, float* record, size_t recordFloats)
+void QuadFillRecord(const ParticleGeometryJob& job, const ParticleScratchArrays& scratch,
+                    const QuadStreamLocations& where, size_t i, float* record, size_t recordFloats)
 {
     const ParticleArrays& p = *job.particles;
     const auto put = [&](int stream, std::initializer_list<float> values)
@@ -262,19 +262,19 @@ void QuadFillRecord(const ParticleGeometryJob& job, const QuadScratch& scratch, 
     const Vector3f velocity(p.velocityX[i] + p.animatedVelocityX[i], p.velocityY[i] + p.animatedVelocityY[i],
                             p.velocityZ[i] + p.animatedVelocityZ[i]);
     const float framePosition = scratch.frame.empty() ? 0.0f : scratch.frame[i] * job.tileCount;
-    put(kParticleStreamFrameBlend, {framePosition - float(QuadTruncate(framePosition))});
-    put(kParticleStreamFramePosition, {framePosition});
-    put(kParticleStreamSizeX, {sx});
-    put(kParticleStreamSizeXY, {sx, sy});
-    put(kParticleStreamSizeXYZ, {sx, sy, sz});
-    put(kParticleStreamRotationZ, {rz});
-    put(kParticleStreamRotationXYZ, {rx, ry, rz});
-    put(kParticleStreamAngularVelocityZ, {az});
-    put(kParticleStreamAngularVelocityXYZ, {ax, ay, az});
-    put(kParticleStreamVelocity, {velocity.x, velocity.y, velocity.z});
-    put(kParticleStreamSpeed, {Magnitude(velocity)});
-    put(kParticleStreamAgeFraction, {p.agePercent[i] * 0.01f});
-    put(kParticleStreamInverseLifetime, {p.inverseLifetime[i]});
+    put(ParticleVertexStream::FrameBlend, {framePosition - float(QuadTruncate(framePosition))});
+    put(ParticleVertexStream::FramePosition, {framePosition});
+    put(ParticleVertexStream::SizeX, {sx});
+    put(ParticleVertexStream::SizeXY, {sx, sy});
+    put(ParticleVertexStream::SizeXYZ, {sx, sy, sz});
+    put(ParticleVertexStream::RotationZ, {rz});
+    put(ParticleVertexStream::RotationXYZ, {rx, ry, rz});
+    put(ParticleVertexStream::AngularVelocityZ, {az});
+    put(ParticleVertexStream::AngularVelocityXYZ, {ax, ay, az});
+    put(ParticleVertexStream::Velocity, {velocity.x, velocity.y, velocity.z});
+    put(ParticleVertexStream::Speed, {Magnitude(velocity)});
+    put(ParticleVertexStream::AgeFraction, {p.agePercent[i] * 0.01f});
+    put(ParticleVertexStream::InverseLifetime, {p.inverseLifetime[i]});
     const uint32_t seed = p.randomSeed[i];
     const uint32_t varying = uint32_t(QuadTruncate(p.agePercent[i] * 100000.0f));
     float stable[4], changing[4];
@@ -285,8 +285,8 @@ void QuadFillRecord(const ParticleGeometryJob& job, const QuadScratch& scratch, 
     }
     for (int k = 0; k < 4; ++k)
     {
-        const int32_t stableOffset = where.offset[kParticleStreamStableRandom1 + k];
-        const int32_t varyingOffset = where.offset[kParticleStreamVaryingRandom1 + k];
+        const int32_t stableOffset = where.offset[ParticleVertexStream::StableRandom1 + k];
+        const int32_t varyingOffset = where.offset[ParticleVertexStream::VaryingRandom1 + k];
         for (int c = 0; c <= k; ++c)
         {
             if (stableOffset >= 0 && size_t(stableOffset / 4 + c) < recordFloats)
@@ -299,8 +299,8 @@ void QuadFillRecord(const ParticleGeometryJob& job, const QuadScratch& scratch, 
     const ParticleFloatArray* custom2[4] = {&p.customData2X, &p.customData2Y, &p.customData2Z, &p.customData2W};
     for (int k = 0; k < 4; ++k)
     {
-        const int32_t first = where.offset[kParticleStreamCustomData1X + k];
-        const int32_t second = where.offset[kParticleStreamCustomData2X + k];
+        const int32_t first = where.offset[ParticleVertexStream::CustomData1X + k];
+        const int32_t second = where.offset[ParticleVertexStream::CustomData2X + k];
         for (int c = 0; c <= k; ++c)
         {
             if (first >= 0 && size_t(first / 4 + c) < recordFloats)
@@ -339,7 +339,8 @@ void QuadClampedHalfSizes(const ParticleGeometryJob& job, const Vector3f& positi
     hy = dead ? 0.0f : sy * k;
 }
 
-void QuadComputeCorners(const ParticleGeometryJob& job, const QuadScratch& scratch, size_t i, QuadCorners& out)
+void QuadComputeCorners(const ParticleGeometryJob& job, const ParticleScratchArrays& scratch, size_t i,
+                        QuadCorners& out)
 {
     const ParticleArrays& p = *job.particles;
     const ParticleRendererSettings& s = job.settings;
@@ -467,7 +468,7 @@ void QuadSheetCorners(const ParticleGeometryJob& job, float s, float f, float (&
 
 // Texture coordinates 0 and 1 of the four corners: the default corners, or
 // the current and the next sheet frame for the channels the module maps.
-void QuadCornerTexCoords(const ParticleGeometryJob& job, const QuadScratch& scratch, size_t i, bool custom,
+void QuadCornerTexCoords(const ParticleGeometryJob& job, const ParticleScratchArrays& scratch, size_t i, bool custom,
                          float (&uv0)[4][2], float (&uv1)[4][2])
 {
     std::memcpy(uv0, kQuadCornerUV, sizeof(uv0));
@@ -506,8 +507,8 @@ void WriteParticleQuads(ParticleGeometryJob& job, uint8_t* vertices, uint32_t ve
     const size_t count = std::min<size_t>(p.count(), vertexCount / 4);
     if (count == 0)
         return;
-    QuadScratch scratch;
-    PrepareQuadJob(job, scratch);
+    ParticleScratchArrays scratch;
+    PrepareParticleGeometryJob(job, scratch);
     const ParticleRendererSettings& s = job.settings;
     const bool custom = s.useCustomStreams != 0;
     QuadStreamLocations where;
@@ -558,15 +559,15 @@ void WriteParticleQuads(ParticleGeometryJob& job, uint8_t* vertices, uint32_t ve
                 if (offset >= 0 && size_t(offset / 4 + 2) < recordFloats)
                     std::memcpy(&record[size_t(offset / 4)], &v, 12);
             };
-            put3(kParticleStreamCenter, corners.centre);
-            if (where.offset[kParticleStreamVelocity] >= 0 || where.offset[kParticleStreamSpeed] >= 0)
+            put3(ParticleVertexStream::Center, corners.centre);
+            if (where.offset[ParticleVertexStream::Velocity] >= 0 || where.offset[ParticleVertexStream::Speed] >= 0)
             {
                 const Vector3f velocity(p.velocityX[i] + p.animatedVelocityX[i],
                                         p.velocityY[i] + p.animatedVelocityY[i],
                                         p.velocityZ[i] + p.animatedVelocityZ[i]);
                 const Vector3f world = QuadRotate3(job.simulationToWorld, velocity);
-                put3(kParticleStreamVelocity, world);
-                const int32_t speed = where.offset[kParticleStreamSpeed];
+                put3(ParticleVertexStream::Velocity, world);
+                const int32_t speed = where.offset[ParticleVertexStream::Speed];
                 if (speed >= 0 && size_t(speed / 4) < recordFloats)
                     record[size_t(speed / 4)] = Magnitude(world);
             }
@@ -595,9 +596,9 @@ void WriteParticleQuads(ParticleGeometryJob& job, uint8_t* vertices, uint32_t ve
                     if (offset >= 0 && size_t(offset / 4 + 1) < recordFloats)
                         std::memcpy(&record[size_t(offset / 4)], v, 8);
                 };
-                put2(kParticleStreamTexCoord0, uv0[k]);
-                put2(kParticleStreamTexCoord1, uv1[k]);
-                const int32_t corner = where.offset[kParticleStreamCornerIndex];
+                put2(ParticleVertexStream::TexCoord0, uv0[k]);
+                put2(ParticleVertexStream::TexCoord1, uv1[k]);
+                const int32_t corner = where.offset[ParticleVertexStream::CornerIndex];
                 if (corner >= 0 && size_t(corner / 4) < recordFloats)
                     record[size_t(corner / 4)] = float(k);
                 QuadWriteBytes(out, record.data(), recordFloats * 4);
@@ -708,7 +709,7 @@ Vector3f MeshRotate(const Matrix3x3f& r, const Vector3f& v)
     return r.MultiplyVector3(v);
 }
 
-void MeshPlace(const ParticleGeometryJob& job, const QuadScratch& scratch, size_t i, bool localVertices,
+void MeshPlace(const ParticleGeometryJob& job, const ParticleScratchArrays& scratch, size_t i, bool localVertices,
                MeshPlacement& out)
 {
     const ParticleArrays& p = *job.particles;
@@ -825,8 +826,8 @@ void WriteMeshParticles(ParticleGeometryJob& job, uint8_t* vertices, uint16_t* i
     if (job.particles == nullptr || vertices == nullptr || job.meshBatches.batchCount == 0)
         return;
     const ParticleArrays& p = *job.particles;
-    QuadScratch scratch;
-    PrepareQuadJob(job, scratch);
+    ParticleScratchArrays scratch;
+    PrepareParticleGeometryJob(job, scratch);
     const MeshParticleBatches& b = job.meshBatches;
     const ParticleRendererSettings& s = job.settings;
     const bool custom = s.useCustomStreams != 0;
@@ -929,16 +930,16 @@ void WriteMeshParticles(ParticleGeometryJob& job, uint8_t* vertices, uint16_t* i
                         std::memcpy(&record[size_t(offset / 4)], values, floats * 4);
                 };
                 for (uint32_t j = 0; j < 4; ++j)
-                    put(kParticleStreamTexCoord0 + int(j), uv[j], 2);
+                    put(ParticleVertexStream::TexCoord0 + int(j), uv[j], 2);
                 const float corner = float(v);
-                put(kParticleStreamCornerIndex, &corner, 1);
-                put(kParticleStreamCenter, &place.translation.x, 3);
+                put(ParticleVertexStream::CornerIndex, &corner, 1);
+                put(ParticleVertexStream::Center, &place.translation.x, 3);
                 const Vector3f velocity = MeshRotate(place.rotation, Vector3f(p.velocityX[i] + p.animatedVelocityX[i],
                                                                               p.velocityY[i] + p.animatedVelocityY[i],
                                                                               p.velocityZ[i] + p.animatedVelocityZ[i]));
-                put(kParticleStreamVelocity, &velocity.x, 3);
+                put(ParticleVertexStream::Velocity, &velocity.x, 3);
                 const float speed = Magnitude(velocity);
-                put(kParticleStreamSpeed, &speed, 1);
+                put(ParticleVertexStream::Speed, &speed, 1);
                 QuadWriteBytes(out, record.data(), recordFloats * 4);
             }
             if (where.hasTangent)

@@ -9,7 +9,7 @@
 namespace
 {
 // Floats per stream kind 0 to 38.
-constexpr uint8_t kParticleStreamFloats[kParticleStreamEnd] = {
+constexpr uint8_t kParticleStreamFloats[ParticleVertexStream::End] = {
     3, 3, 4, 1,             // position, normal, tangent, colour (four bytes)
     2, 2, 2, 2,             // texture coordinates 0 to 3
     1, 1, 3, 1,             // frame blend, frame position, centre, corner index
@@ -20,8 +20,8 @@ constexpr uint8_t kParticleStreamFloats[kParticleStreamEnd] = {
     1, 2, 3, 4, 1, 2, 3, 4, // custom data 1 and 2
 };
 
-const uint8_t kParticleDefaultQuadStreams[] = {kParticleStreamPosition, kParticleStreamNormal, kParticleStreamColor,
-                                               kParticleStreamTexCoord0};
+const uint8_t kParticleDefaultQuadStreams[] = {ParticleVertexStream::Position, ParticleVertexStream::Normal,
+                                               ParticleVertexStream::Color, ParticleVertexStream::TexCoord0};
 
 void ParticleLayoutSetChannel(VertexChannelLayout& layout, int channel, VertexFormat format, int dimension)
 {
@@ -56,18 +56,18 @@ ParticleRendererSettings::ParticleRendererSettings()
 
 int ParticleStreamFloatCount(uint8_t stream)
 {
-    return stream < kParticleStreamEnd ? kParticleStreamFloats[stream] : 0;
+    return stream < ParticleVertexStream::End ? kParticleStreamFloats[stream] : 0;
 }
 
 bool IsParticleStreamValid(uint8_t stream)
 {
-    return stream < kParticleStreamEnd;
+    return stream < ParticleVertexStream::End;
 }
 
 void SetParticleStreamList(uint8_t (&list)[kParticleStreamListBytes], const uint8_t* values, int count)
 {
     const int n = std::clamp(count, 0, kParticleStreamListMaxEntries);
-    std::memset(list, kParticleStreamEnd, sizeof(list));
+    std::memset(list, ParticleVertexStream::End, sizeof(list));
     if (n > 0 && values != nullptr)
         std::memcpy(list, values, size_t(n));
 }
@@ -100,12 +100,12 @@ bool UpdateParticleVertexLayout(ParticleRendererSettings& s, VertexChannelLayout
         {
             uint8_t list[4];
             int n = 0;
-            list[n++] = kParticleStreamPosition;
+            list[n++] = ParticleVertexStream::Position;
             if (mesh->hasNormals)
-                list[n++] = kParticleStreamNormal;
-            list[n++] = kParticleStreamColor;
+                list[n++] = ParticleVertexStream::Normal;
+            list[n++] = ParticleVertexStream::Color;
             if (mesh->hasTangents)
-                list[n++] = kParticleStreamTangent;
+                list[n++] = ParticleVertexStream::Tangent;
             SetParticleStreamList(s.activeStreams, list, n);
         }
     }
@@ -115,7 +115,7 @@ bool UpdateParticleVertexLayout(ParticleRendererSettings& s, VertexChannelLayout
     for (int i = 0; i < kParticleStreamListMaxEntries; ++i)
     {
         const uint8_t stream = s.activeStreams[i];
-        if (stream == kParticleStreamEnd)
+        if (stream == ParticleVertexStream::End)
             break;
         if (!IsParticleStreamValid(stream))
         {
@@ -125,19 +125,19 @@ bool UpdateParticleVertexLayout(ParticleRendererSettings& s, VertexChannelLayout
         }
         switch (stream)
         {
-        case kParticleStreamPosition:
+        case ParticleVertexStream::Position:
             ParticleLayoutSetChannel(layout, kChannelPosition, VertexFormat::kFloat, 3);
             baseBytes += 12;
             continue;
-        case kParticleStreamNormal:
+        case ParticleVertexStream::Normal:
             ParticleLayoutSetChannel(layout, kChannelNormal, VertexFormat::kFloat, 3);
             baseBytes += 12;
             continue;
-        case kParticleStreamTangent:
+        case ParticleVertexStream::Tangent:
             ParticleLayoutSetChannel(layout, kChannelTangent, VertexFormat::kFloat, 4);
             baseBytes += 16;
             continue;
-        case kParticleStreamColor:
+        case ParticleVertexStream::Color:
             ParticleLayoutSetChannel(layout, kChannelColor, VertexFormat::kUNorm8, 4);
             baseBytes += 4;
             continue;
@@ -146,7 +146,7 @@ bool UpdateParticleVertexLayout(ParticleRendererSettings& s, VertexChannelLayout
         }
         const uint32_t floats = kParticleStreamFloats[stream];
         extraBytes += 4 * floats;
-        if (stream >= kParticleStreamTexCoord0 && stream <= kParticleStreamTexCoord3)
+        if (stream >= ParticleVertexStream::TexCoord0 && stream <= ParticleVertexStream::TexCoord3)
             ++texCoordStreams;
         pending += floats;
         if (pending >= 4)

@@ -1,7 +1,7 @@
 #pragma once
 // The values a particle-system vertex carries and the vertex layout that
 // follows from a renderer's stream list. A list is a byte string of stream
-// kinds ended by kParticleStreamEnd; position, normal, tangent and colour
+// kinds ended by ParticleVertexStream::End; position, normal, tangent and colour
 // take the fixed channels, every other ("extra") stream is packed four floats
 // at a time into the texture-coordinate channels, in list order. The quad and
 // mesh writers fill vertices in exactly this order: position, normal, colour,
@@ -13,41 +13,44 @@
 
 class Mesh;
 
-enum ParticleVertexStream : uint8_t
+namespace ParticleVertexStream
 {
-    kParticleStreamPosition = 0,
-    kParticleStreamNormal = 1,
-    kParticleStreamTangent = 2,
-    kParticleStreamColor = 3,
-    kParticleStreamTexCoord0 = 4,
-    kParticleStreamTexCoord1 = 5,
-    kParticleStreamTexCoord2 = 6,
-    kParticleStreamTexCoord3 = 7,
-    kParticleStreamFrameBlend = 8,
-    kParticleStreamFramePosition = 9,
-    kParticleStreamCenter = 10,
-    kParticleStreamCornerIndex = 11,
-    kParticleStreamSizeX = 12,
-    kParticleStreamSizeXY = 13,
-    kParticleStreamSizeXYZ = 14,
-    kParticleStreamRotationZ = 15,
-    kParticleStreamRotationXYZ = 16,
-    kParticleStreamAngularVelocityZ = 17,
-    kParticleStreamAngularVelocityXYZ = 18,
-    kParticleStreamVelocity = 19,
-    kParticleStreamSpeed = 20,
-    kParticleStreamAgeFraction = 21,
-    kParticleStreamInverseLifetime = 22,
-    kParticleStreamStableRandom1 = 23,
-    kParticleStreamStableRandom4 = 26,
-    kParticleStreamVaryingRandom1 = 27,
-    kParticleStreamVaryingRandom4 = 30,
-    kParticleStreamCustomData1X = 31,
-    kParticleStreamCustomData1XYZW = 34,
-    kParticleStreamCustomData2X = 35,
-    kParticleStreamCustomData2XYZW = 38,
-    kParticleStreamEnd = 39,
+enum Kind : uint8_t
+{
+    Position = 0,
+    Normal = 1,
+    Tangent = 2,
+    Color = 3,
+    TexCoord0 = 4,
+    TexCoord1 = 5,
+    TexCoord2 = 6,
+    TexCoord3 = 7,
+    FrameBlend = 8,
+    FramePosition = 9,
+    Center = 10,
+    CornerIndex = 11,
+    SizeX = 12,
+    SizeXY = 13,
+    SizeXYZ = 14,
+    RotationZ = 15,
+    RotationXYZ = 16,
+    AngularVelocityZ = 17,
+    AngularVelocityXYZ = 18,
+    Velocity = 19,
+    Speed = 20,
+    AgeFraction = 21,
+    InverseLifetime = 22,
+    StableRandom1 = 23,
+    StableRandom4 = 26,
+    VaryingRandom1 = 27,
+    VaryingRandom4 = 30,
+    CustomData1X = 31,
+    CustomData1XYZW = 34,
+    CustomData2X = 35,
+    CustomData2XYZW = 38,
+    End = 39,
 };
+} // namespace ParticleVertexStream
 
 // Bytes of a stored list; at most kParticleStreamListMaxEntries of them are
 // streams, the walk never reads past the record.

@@ -22,7 +22,7 @@
 namespace
 {
 // Tells the step that the kit's tasks have all run.
-class PhysicsCompletionTask : public physx::PxLightCpuTask
+class CompletionTask : public physx::PxLightCpuTask
 {
 public:
     void Init(physx::PxScene& scene)
@@ -138,7 +138,7 @@ void PhysicsManager::FixedUpdateWithDelta(float dt)
     if (stats.nbDynamicBodies == 0)
         return;
 
-    static PhysicsCompletionTask s_Completion;
+    static CompletionTask s_Completion;
     s_Completion.Init(*scene);
     scene->simulate(dt, &s_Completion);
     s_Completion.removeReference();

@@ -228,19 +228,19 @@ bool DiskCacheDeleteBelow(const core::string& root, const core::string& path)
     return deleted;
 }
 
-thread_local int64_t t_DiskCacheDirectorySize = 0;
+thread_local int64_t t_DirectorySize = 0;
 int DiskCacheAddSize(const char*, const struct stat* status, int type, struct FTW*)
 {
     if (type == FTW_F)
-        t_DiskCacheDirectorySize += status->st_size;
+        t_DirectorySize += status->st_size;
     return 0;
 }
 
-int64_t DiskCacheDirectorySize(const core::string& path)
+int64_t DirectorySize(const core::string& path)
 {
-    t_DiskCacheDirectorySize = 0;
+    t_DirectorySize = 0;
     ::nftw(path.c_str(), &DiskCacheAddSize, 16, FTW_PHYS);
-    return t_DiskCacheDirectorySize;
+    return t_DirectorySize;
 }
 
 bool DiskCacheReadText(const core::string& path, core::string& out)
@@ -368,6 +368,16 @@ core::string DiskCacheCurrentRoot()
 {
     return DiskCacheInstance()->GetCacheRoot();
 }
+
+// The expiration time stored as line 1 of a cache directory's info file.
+bool ReadRootInfo(const core::string& cacheDirectory, int64_t& expiration)
+{
+    core::string text;
+    if (cacheDirectory.empty() || !DiskCacheReadText(DiskCacheJoin(cacheDirectory, kDiskCacheInfoName), text))
+        return false;
+    const dynamic_array<core::string> lines = DiskCacheLines(text);
+    return !lines.empty() && DiskCacheParseNumber(lines[0], expiration);
+}
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -400,15 +410,9 @@ void CacheFolder::Open(const core::string& name, bool reindex)
     WaitForIndex();
     m_Name = name;
     m_ExpirationTime = DiskCacheNow() + kExpirationDelay;
-    const core::string cacheDirectory = GetEntryPath(core::string(), false);
-    core::string text;
-    if (!cacheDirectory.empty() && DiskCacheReadText(DiskCacheJoin(cacheDirectory, kDiskCacheInfoName), text))
-    {
-        const dynamic_array<core::string> lines = DiskCacheLines(text);
-        int64_t expiration = 0;
-        if (!lines.empty() && DiskCacheParseNumber(lines[0], expiration))
-            m_ExpirationTime = expiration;
-    }
+    int64_t expiration = 0;
+    if (ReadRootInfo(GetEntryPath(core::string(), false), expiration))
+        m_ExpirationTime = expiration;
     if (!reindex)
     {
         m_Ready.store(true, std::memory_order_release);
@@ -458,7 +462,7 @@ void* CacheFolder::ReadCacheIndexThread(void* userData)
         const core::string path = DiskCacheJoin(cacheDirectory, name.c_str());
         if (!DiskCacheIsDirectory(path))
             continue;
-        folder.RegisterEntry(path, DiskCacheDirectorySize(path));
+        folder.RegisterEntry(path, DirectorySize(path));
     }
     RecursiveLockScope lock(folder.m_Lock);
     folder.WriteRootInfo(false);

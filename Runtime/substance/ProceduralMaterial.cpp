@@ -509,6 +509,6 @@ void InitializeClone(ProceduralMaterial& material, bool rename)
     if (data.loadingBehavior == 0 || data.loadingBehavior == 5)
         data.flags |= kSubstanceGenerateRequested;
     SubstanceSystem* system = SubstanceSystemInstance();
-    if (system != nullptr && !QueueSubstanceLink(*system, material))
+    if (system != nullptr && !QueueLink(*system, material))
         material.IncrementOutstandingRequests();
 }

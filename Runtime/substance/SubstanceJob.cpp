@@ -349,11 +349,11 @@ void QueueSubstance(SubstanceSystem& system, ProceduralMaterial& material, bool 
     }
     if (PlayStateActive() && (data.loadingBehavior == 0 || data.loadingBehavior == 5))
         data.flags |= kSubstanceGenerateRequested;
-    if (QueueSubstanceLink(system, material) && !(data.loadingBehavior == 3 && PlayStateActive()))
+    if (QueueLink(system, material) && !(data.loadingBehavior == 3 && PlayStateActive()))
         material.DecrementOutstandingRequests();
 }
 
-bool QueueSubstanceLink(SubstanceSystem& system, ProceduralMaterial& material)
+bool QueueLink(SubstanceSystem& system, ProceduralMaterial& material)
 {
     ProceduralMaterialData& data = material.Data();
     if (material.IsBroken() || data.linked != nullptr)
@@ -427,14 +427,14 @@ void ReloadAllProceduralMaterials(bool unload, bool reload)
 
 // ---- Worker side: linking -------------------------------------------------------------------
 
-void ReleaseSubstanceJob(SubstanceSystem& system, SubstanceJob* job)
+void ReleaseJob(SubstanceSystem& system, SubstanceJob* job)
 {
     if (job->linked != nullptr)
         system.SetMemoryBudget(*job->linked, false, false);
     DestroySubstanceJob(job);
 }
 
-void LinkPendingSubstances(SubstanceSystem& system)
+void LinkPending(SubstanceSystem& system)
 {
     std::vector<SubstanceJob*>& list = system.LinkList();
     if (list.empty())

@@ -174,15 +174,15 @@ SubstanceJob* NewSubstanceJob(const ProceduralMaterialData& data);
 void DestroySubstanceJob(SubstanceJob* job);
 
 // Worker side.
-void ReleaseSubstanceJob(SubstanceSystem& system, SubstanceJob* job);
-void LinkPendingSubstances(SubstanceSystem& system);
+void ReleaseJob(SubstanceSystem& system, SubstanceJob* job);
+void LinkPending(SubstanceSystem& system);
 void PackSubstances(SubstanceSystem& system, std::vector<SubstanceJob*>& jobs);
 void RunSubstanceJob(SubstanceSystem& system, SubstanceJob* job);
 bool RunJob(SubstanceSystem& system, SubstanceJob& job, std::map<int32_t, SubstanceTextureResult>& results);
 
 // Main side.
 void QueueSubstance(SubstanceSystem& system, ProceduralMaterial& material, bool releasePass);
-bool QueueSubstanceLink(SubstanceSystem& system, ProceduralMaterial& material);
+bool QueueLink(SubstanceSystem& system, ProceduralMaterial& material);
 void ReloadAllProceduralMaterials(bool unload, bool reload);
 
 // Kit format -> engine texture format; -1 for a format the kit never makes.

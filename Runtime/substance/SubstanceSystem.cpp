@@ -270,7 +270,7 @@ void SubstanceSystem::RunCommand(SubstanceCommand& command)
         AddHandleUser(command.handle, command.materialID);
         break;
     case kSubstanceReleaseJob:
-        ReleaseSubstanceJob(*this, command.job);
+        ReleaseJob(*this, command.job);
         break;
     case kSubstanceReportError:
     {
@@ -283,7 +283,7 @@ void SubstanceSystem::RunCommand(SubstanceCommand& command)
         break;
     }
     case kSubstanceLinkPending:
-        LinkPendingSubstances(*this);
+        LinkPending(*this);
         break;
     case kSubstanceWorkerReady:
         m_WorkerReady.store(1);

@@ -730,6 +730,13 @@ Rect GUI::ShowWindow(int32_t id, Rect clientRect, Ref<WindowFunction> function, 
 Rect GUI::RunWindow(int32_t id, Rect clientRect, Ref<WindowFunction> function, Ref<GUIContent> title,
                     Ref<GUIStyle> style, Ref<GUISkin> skin, bool forceRect)
 {
+    return Internal_DoWindow(id, Statics<GUIUtility>().ownerInstanceId, clientRect, function, title, style, skin,
+                             forceRect);
+}
+
+Rect GUI::Internal_DoWindow(int32_t id, int32_t ownerInstanceID, Rect clientRect, Ref<WindowFunction> function,
+                            Ref<GUIContent> title, Ref<GUIStyle> style, Ref<GUISkin> skin, bool forceRect)
+{
     static InternalCall<void(int32_t, int32_t, Rectf*, WindowFunction*, GUIContent*, GUIStyle*, GUISkin*, int32_t,
                              Rectf*)>
         s_Call("VeltoEngine.GUI::INTERNAL_CALL_Internal_DoWindow(System.Int32,System.Int32,VeltoEngine.Rect&,"
@@ -737,8 +744,8 @@ Rect GUI::RunWindow(int32_t id, Rect clientRect, Ref<WindowFunction> function, R
                "System.Boolean,VeltoEngine.Rect&)");
     Rectf client = GUINativeRect(clientRect);
     Rectf result = client;
-    s_Call(id, Statics<GUIUtility>().ownerInstanceId, &client, function.Get(), title.Get(), style.Get(), skin.Get(),
-           forceRect ? 1 : 0, &result);
+    s_Call(id, ownerInstanceID, &client, function.Get(), title.Get(), style.Get(), skin.Get(), forceRect ? 1 : 0,
+           &result);
     return Rect(result.x, result.y, result.width, result.height);
 }
 

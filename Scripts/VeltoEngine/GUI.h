@@ -160,6 +160,9 @@ public:
                            Ref<GUIStyle> style);
     static Rect RunWindow(int32_t id, Rect clientRect, Ref<WindowFunction> function, Ref<GUIContent> title,
                           Ref<GUIStyle> style, Ref<GUISkin> skin, bool forceRect);
+    // The native window declaration behind RunWindow, for the given owner.
+    static Rect Internal_DoWindow(int32_t id, int32_t ownerInstanceID, Rect clientRect, Ref<WindowFunction> function,
+                                  Ref<GUIContent> title, Ref<GUIStyle> style, Ref<GUISkin> skin, bool forceRect);
     // The native window code's call into a window's pass: the window's layout
     // cache and skin around its function, and its layout after a layout event.
     static void CallWindowDelegate(Ref<WindowFunction> function, int32_t id, int32_t instanceID, Ref<GUISkin> skin,

@@ -59,7 +59,7 @@ void Material::set_shader(Ref<Shader> shader)
     s_Call(this, shader.Get());
 }
 
-void Material::SetColor(int32_t id, Color color)
+void Material::SetColorImpl(int32_t id, Color color)
 {
     // The colour crosses as the engine's own type, by reference.
     static InternalCall<void(Material*, int32_t, ColorRGBAf*)> s_Call(
@@ -68,7 +68,7 @@ void Material::SetColor(int32_t id, Color color)
     s_Call(this, id, &value);
 }
 
-Color Material::GetColor(int32_t id)
+Color Material::GetColorImpl(int32_t id)
 {
     static InternalCall<void(Material*, int32_t, ColorRGBAf*)> s_Call(
         "VeltoEngine.Material::INTERNAL_CALL_GetColorImpl(VeltoEngine.Material,System.Int32,VeltoEngine.Color&)");
@@ -97,20 +97,17 @@ Ref<Texture> Material::GetTexture(int32_t id)
     return s_Call(this, id);
 }
 
-namespace
-{
-Vector4f MaterialScaleAndOffset(Material* material, int32_t id)
+Vector4 Material::GetTextureScaleAndOffsetImpl(int32_t id)
 {
     static InternalCall<void(Material*, int32_t, Vector4f*)> s_Call(
         "VeltoEngine.Material::INTERNAL_CALL_GetTextureScaleAndOffsetImpl(VeltoEngine.Material,System.Int32,"
         "VeltoEngine.Vector4&)");
     Vector4f values;
-    s_Call(material, id, &values);
-    return values;
+    s_Call(this, id, &values);
+    return std::bit_cast<Vector4>(values);
 }
-} // namespace
 
-void Material::SetTextureOffset(int32_t id, Vector2 offset)
+void Material::SetTextureOffsetImpl(int32_t id, Vector2 offset)
 {
     static InternalCall<void(Material*, int32_t, Vector2f*)> s_Call(
         "VeltoEngine.Material::INTERNAL_CALL_SetTextureOffsetImpl(VeltoEngine.Material,System.Int32,"
@@ -119,7 +116,7 @@ void Material::SetTextureOffset(int32_t id, Vector2 offset)
     s_Call(this, id, &value);
 }
 
-void Material::SetTextureScale(int32_t id, Vector2 scale)
+void Material::SetTextureScaleImpl(int32_t id, Vector2 scale)
 {
     static InternalCall<void(Material*, int32_t, Vector2f*)> s_Call(
         "VeltoEngine.Material::INTERNAL_CALL_SetTextureScaleImpl(VeltoEngine.Material,System.Int32,"
@@ -130,14 +127,14 @@ void Material::SetTextureScale(int32_t id, Vector2 scale)
 
 Vector2 Material::GetTextureOffset(int32_t id)
 {
-    const Vector4f values = MaterialScaleAndOffset(this, id);
-    return std::bit_cast<Vector2>(Vector2f(values.z, values.w));
+    const Vector4 values = GetTextureScaleAndOffsetImpl(id);
+    return Vector2(values.z, values.w);
 }
 
 Vector2 Material::GetTextureScale(int32_t id)
 {
-    const Vector4f values = MaterialScaleAndOffset(this, id);
-    return std::bit_cast<Vector2>(Vector2f(values.x, values.y));
+    const Vector4 values = GetTextureScaleAndOffsetImpl(id);
+    return Vector2(values.x, values.y);
 }
 
 bool Material::HasProperty(int32_t id)

@@ -12,6 +12,7 @@
 #include "Scripts/VeltoEngine/Object.h"
 #include "Scripts/VeltoEngine/Texture.h"
 #include "Scripts/VeltoEngine/Vector2.h"
+#include "Scripts/VeltoEngine/Vector4.h"
 
 namespace VeltoEngine
 {
@@ -38,9 +39,9 @@ public:
     Ref<Shader> get_shader();
     void set_shader(Ref<Shader> shader);
 
-    void SetColor(int32_t id, Color color);
+    void SetColor(int32_t id, Color color) { SetColorImpl(id, color); }
     void SetColor(Ref<System::String> name, Color color) { SetColor(Shader::PropertyToID(name), color); }
-    Color GetColor(int32_t id);
+    Color GetColor(int32_t id) { return GetColorImpl(id); }
     Color GetColor(Ref<System::String> name) { return GetColor(Shader::PropertyToID(name)); }
     Color get_color() { return GetColor(Name("_Color")); }
     void set_color(Color color) { SetColor(Name("_Color"), color); }
@@ -56,12 +57,12 @@ public:
     void set_mainTexture(Ref<Texture> texture) { SetTexture(Name("_MainTex"), texture); }
 
     // Each setter keeps the other half of the texture's scale and offset.
-    void SetTextureOffset(int32_t id, Vector2 offset);
+    void SetTextureOffset(int32_t id, Vector2 offset) { SetTextureOffsetImpl(id, offset); }
     void SetTextureOffset(Ref<System::String> name, Vector2 offset)
     {
         SetTextureOffset(Shader::PropertyToID(name), offset);
     }
-    void SetTextureScale(int32_t id, Vector2 scale);
+    void SetTextureScale(int32_t id, Vector2 scale) { SetTextureScaleImpl(id, scale); }
     void SetTextureScale(Ref<System::String> name, Vector2 scale)
     {
         SetTextureScale(Shader::PropertyToID(name), scale);
@@ -84,6 +85,13 @@ public:
 
 private:
     static Ref<System::String> Name(const char* text);
+    // The internal calls behind the by-identifier members.
+    void SetColorImpl(int32_t id, Color color);
+    Color GetColorImpl(int32_t id);
+    // Scale in x and y, offset in z and w.
+    Vector4 GetTextureScaleAndOffsetImpl(int32_t id);
+    void SetTextureOffsetImpl(int32_t id, Vector2 offset);
+    void SetTextureScaleImpl(int32_t id, Vector2 scale);
 };
 
 void DescribeMaterialClasses(ambrel::ImageBuilder& image);

@@ -589,7 +589,7 @@ TEST_F(TextFieldTest, ACharacterlessKeyDuringACompositionClearsTheSelection)
 class TextDrawRecorder : public IIMGUI
 {
 public:
-    ScriptingClassPtr GetGUIStyleScriptClass() override { return nullptr; }
+    ScriptingClassPtr GetGUIStyleClass() override { return nullptr; }
     void DrawWithTextSelection(const ::GUIStyle&, const Rectf&, const GUIContentRecord& content, bool, bool, bool, bool,
                                bool asComposition, int32_t first, int32_t last, const ColorRGBAf&,
                                const ColorRGBAf&) override

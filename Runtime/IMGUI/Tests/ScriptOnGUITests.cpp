@@ -627,7 +627,7 @@ TEST_F(ScriptOnGUITest, LineHeightsRoundToWholePixelsWithTiesToEven)
 class RecordingGUIModule : public IIMGUI
 {
 public:
-    ScriptingClassPtr GetGUIStyleScriptClass() override { return nullptr; }
+    ScriptingClassPtr GetGUIStyleClass() override { return nullptr; }
     int32_t GetEventType(const GUIInputEvent& event) override
     {
         calls.push_back("type " + std::to_string(event.m_Type));

@@ -17,7 +17,7 @@ ScriptingClassPtr ManagedWrapperClass(int32_t row)
     if (row == kManagedWrapperGUIStyle)
     {
         IIMGUI* imgui = ModuleRegistry::IMGUI();
-        return imgui != nullptr ? imgui->GetGUIStyleScriptClass() : nullptr;
+        return imgui != nullptr ? imgui->GetGUIStyleClass() : nullptr;
     }
     const ScriptingClassCache* core = ScriptingClassCacheIfBuilt();
     if (core == nullptr)

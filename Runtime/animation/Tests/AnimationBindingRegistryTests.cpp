@@ -69,9 +69,9 @@ TEST(AnimationBindingRegistryTest, PathHashesJoinNamesWithSlashes)
 {
     EXPECT_EQ(AnimationPathHash("A/B"), 0x04D72634u);
     EXPECT_EQ(AnimationPathHash(""), 0u);
-    const uint32_t a = ContinuePathHashState(0xffffffffu, "A");
+    const uint32_t a = ContinuePathHash(0xffffffffu, "A");
     EXPECT_EQ(FinishPathHash(a), AnimationPathHash("A"));
-    EXPECT_EQ(FinishPathHash(ContinuePathHashState(a, "B")), 0x04D72634u);
+    EXPECT_EQ(FinishPathHash(ContinuePathHash(a, "B")), 0x04D72634u);
     EXPECT_EQ(FinishPathHash(0xffffffffu), 0u);
 }
 

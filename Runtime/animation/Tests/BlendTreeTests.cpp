@@ -46,7 +46,7 @@ public:
         input.values = parameterConstant;
         input.parameters = parameters;
         output = CreateBlendTreeOutput(leafCount + 1, arena);
-        treeMemory = CreateBlendTreeMemory(leafCount + 1, arena);
+        treeMemory = CreateBlendTreeWorkspace(leafCount + 1, arena);
     }
 
     template <typename T>
@@ -112,9 +112,9 @@ public:
     BlendTreeNodeConstant* root;
     ValueArrayConstant* parameterConstant;
     ValueArray* parameters;
-    BlendTreeInput input;
+    BlendTreeValueSource input;
     BlendTreeOutput* output;
-    BlendTreeMemory* treeMemory;
+    BlendTreeWorkspace* treeMemory;
 };
 
 void ExpectWeights(const std::vector<float>& actual, const std::vector<float>& expected, const char* name)

@@ -66,8 +66,8 @@ public:
 class FakeBlendTrees final : public IBlendTreeEvaluator
 {
 public:
-    void EvaluateBlendTree(const BlendTreeConstant& tree, const BlendTreeInput&, BlendTreeOutput& output,
-                           BlendTreeMemory&, const StateMachineClipTable&) override
+    void EvaluateBlendTree(const BlendTreeConstant& tree, const BlendTreeValueSource&, BlendTreeOutput& output,
+                           BlendTreeWorkspace&, const StateMachineClipTable&) override
     {
         uint32_t leaves = 0;
         for (const OffsetPtr<BlendTreeNodeConstant>& node : tree.m_NodeArray)

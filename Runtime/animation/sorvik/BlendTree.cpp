@@ -30,7 +30,7 @@ float Length(const Vector2f& v)
 
 // The float value of the first parameter with the identifier; false when the
 // tree's value source has none.
-bool FindParameter(const BlendTreeInput& input, uint32_t id, float& value)
+bool FindParameter(const BlendTreeValueSource& input, uint32_t id, float& value)
 {
     if (input.values == nullptr || input.parameters == nullptr)
         return false;
@@ -297,7 +297,7 @@ void WeightsCartesianGradient(const Blend2dDataConstant& data, uint32_t n, float
         std::fill(weights, weights + n, 0.0f);
 }
 
-void DirectWeights(const BlendTreeNodeConstant& node, const BlendTreeInput& input, uint32_t n, float* weights)
+void DirectWeights(const BlendTreeNodeConstant& node, const BlendTreeValueSource& input, uint32_t n, float* weights)
 {
     const BlendDirectDataConstant* data = node.m_BlendDirectData.Get();
     float rawSum = 0.0f;
@@ -319,7 +319,7 @@ void DirectWeights(const BlendTreeNodeConstant& node, const BlendTreeInput& inpu
 }
 } // namespace
 
-void ComputeChildWeights(const BlendTreeNodeConstant& node, BlendTreeMemory& treeMemory, float* weights, float x,
+void ComputeChildWeights(const BlendTreeNodeConstant& node, BlendTreeWorkspace& treeMemory, float* weights, float x,
                          float y)
 {
     const uint32_t n = node.m_ChildIndices.size();
@@ -355,8 +355,8 @@ void ComputeChildWeights(const BlendTreeNodeConstant& node, BlendTreeMemory& tre
     }
 }
 
-void EvaluateBlendTree(const BlendTreeConstant& tree, const BlendTreeInput& input, BlendTreeOutput& output,
-                       BlendTreeMemory& treeMemory, const StateMachineClipTable& clipTable)
+void EvaluateBlendTree(const BlendTreeConstant& tree, const BlendTreeValueSource& input, BlendTreeOutput& output,
+                       BlendTreeWorkspace& treeMemory, const StateMachineClipTable& clipTable)
 {
     for (uint32_t k = 0; k < output.leafCapacity; ++k)
         output.leaves[k].clipID = kNoClip;

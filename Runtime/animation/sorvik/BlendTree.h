@@ -6,7 +6,7 @@
 //
 // Nodes whose parameter is missing, and gradient nodes where no child keeps a
 // positive weight, give their children weight 0. Evaluation allocates nothing:
-// every array is the BlendTreeMemory sized by the largest tree at creation; a
+// every array is the BlendTreeWorkspace sized by the largest tree at creation; a
 // tree larger than it yields no leaves.
 #include "Runtime/animation/sorvik/StateMachine.h"
 
@@ -22,21 +22,21 @@ enum BlendTreeType : uint32_t
     kBlendTreeDirect = 4,
 };
 
-void EvaluateBlendTree(const BlendTreeConstant& tree, const BlendTreeInput& input, BlendTreeOutput& output,
-                       BlendTreeMemory& treeMemory, const StateMachineClipTable& clipTable);
+void EvaluateBlendTree(const BlendTreeConstant& tree, const BlendTreeValueSource& input, BlendTreeOutput& output,
+                       BlendTreeWorkspace& treeMemory, const StateMachineClipTable& clipTable);
 
 // The node's child weights (one per m_ChildIndices entry) into weights; all
 // zero for a direct node, for an unknown type or for blend data that does
 // not cover the children.
-void ComputeChildWeights(const BlendTreeNodeConstant& node, BlendTreeMemory& treeMemory, float* weights, float x,
+void ComputeChildWeights(const BlendTreeNodeConstant& node, BlendTreeWorkspace& treeMemory, float* weights, float x,
                          float y);
 
 // The evaluator the state machine calls.
 class BlendTreeEvaluator final : public IBlendTreeEvaluator
 {
 public:
-    void EvaluateBlendTree(const BlendTreeConstant& tree, const BlendTreeInput& input, BlendTreeOutput& output,
-                           BlendTreeMemory& treeMemory, const StateMachineClipTable& clipTable) override
+    void EvaluateBlendTree(const BlendTreeConstant& tree, const BlendTreeValueSource& input, BlendTreeOutput& output,
+                           BlendTreeWorkspace& treeMemory, const StateMachineClipTable& clipTable) override
     {
         sorvik::EvaluateBlendTree(tree, input, output, treeMemory, clipTable);
     }

@@ -116,12 +116,12 @@ void DestroyStateMachineMemory(StateMachineMemory* stateMemory, memory::Allocato
     allocator.Deallocate(stateMemory);
 }
 
-BlendTreeInput* CreateBlendTreeInput(memory::Allocator& allocator)
+BlendTreeValueSource* CreateBlendTreeValueSource(memory::Allocator& allocator)
 {
-    return NewStateMachineRecord<BlendTreeInput>(allocator);
+    return NewStateMachineRecord<BlendTreeValueSource>(allocator);
 }
 
-void DestroyBlendTreeInput(BlendTreeInput* input, memory::Allocator& allocator)
+void DestroyBlendTreeValueSource(BlendTreeValueSource* input, memory::Allocator& allocator)
 {
     FreeIfSet(input, allocator);
 }
@@ -149,9 +149,9 @@ void DestroyBlendTreeOutput(BlendTreeOutput* output, memory::Allocator& allocato
     allocator.Deallocate(output);
 }
 
-BlendTreeMemory* CreateBlendTreeMemory(uint32_t nodeCount, memory::Allocator& allocator)
+BlendTreeWorkspace* CreateBlendTreeWorkspace(uint32_t nodeCount, memory::Allocator& allocator)
 {
-    auto* treeMemory = NewStateMachineRecord<BlendTreeMemory>(allocator);
+    auto* treeMemory = NewStateMachineRecord<BlendTreeWorkspace>(allocator);
     if (treeMemory == nullptr || nodeCount == 0)
         return treeMemory;
     treeMemory->nodeWeights = NewStateMachineArray<float>(nodeCount, allocator);
@@ -159,14 +159,14 @@ BlendTreeMemory* CreateBlendTreeMemory(uint32_t nodeCount, memory::Allocator& al
     treeMemory->polar = NewStateMachineArray<BlendTreePolarEntry>(nodeCount, allocator);
     if (treeMemory->nodeWeights == nullptr || treeMemory->childWeights == nullptr || treeMemory->polar == nullptr)
     {
-        DestroyBlendTreeMemory(treeMemory, allocator);
+        DestroyBlendTreeWorkspace(treeMemory, allocator);
         return nullptr;
     }
     treeMemory->nodeCount = nodeCount;
     return treeMemory;
 }
 
-void DestroyBlendTreeMemory(BlendTreeMemory* treeMemory, memory::Allocator& allocator)
+void DestroyBlendTreeWorkspace(BlendTreeWorkspace* treeMemory, memory::Allocator& allocator)
 {
     if (treeMemory == nullptr)
         return;
@@ -196,16 +196,16 @@ StateMachineWorkspace* CreateStateMachineWorkspace(const StateMachineConstant& c
     const uint32_t count = constant.m_MotionSetCount;
     if (count == 0)
         return workspace;
-    set.inputs = NewStateMachineArray<BlendTreeInput*>(count, allocator);
+    set.inputs = NewStateMachineArray<BlendTreeValueSource*>(count, allocator);
     set.outputs = NewStateMachineArray<BlendTreeOutput*>(count, allocator);
-    set.memories = NewStateMachineArray<BlendTreeMemory*>(count, allocator);
+    set.memories = NewStateMachineArray<BlendTreeWorkspace*>(count, allocator);
     bool complete = set.inputs != nullptr && set.outputs != nullptr && set.memories != nullptr;
     set.count = complete ? count : 0;
     for (uint32_t i = 0; complete && i < count; ++i)
     {
-        set.inputs[i] = CreateBlendTreeInput(allocator);
+        set.inputs[i] = CreateBlendTreeValueSource(allocator);
         set.outputs[i] = CreateBlendTreeOutput(static_cast<uint32_t>(std::max(leafCapacity, 0)), allocator);
-        set.memories[i] = CreateBlendTreeMemory(largestTree, allocator);
+        set.memories[i] = CreateBlendTreeWorkspace(largestTree, allocator);
         complete = set.inputs[i] != nullptr && set.outputs[i] != nullptr && set.memories[i] != nullptr;
     }
     if (!complete)
@@ -224,9 +224,9 @@ void DestroyStateMachineWorkspace(StateMachineWorkspace* workspace, memory::Allo
     StateMachineBlendWorkspace& set = workspace->blendTrees;
     for (uint32_t i = 0; i < set.count; ++i)
     {
-        DestroyBlendTreeInput(set.inputs[i], allocator);
+        DestroyBlendTreeValueSource(set.inputs[i], allocator);
         DestroyBlendTreeOutput(set.outputs[i], allocator);
-        DestroyBlendTreeMemory(set.memories[i], allocator);
+        DestroyBlendTreeWorkspace(set.memories[i], allocator);
     }
     FreeIfSet(set.inputs, allocator);
     FreeIfSet(set.outputs, allocator);

@@ -307,7 +307,7 @@ struct StateMachineClipTable
     uint32_t count = 0;
 };
 
-struct BlendTreeInput
+struct BlendTreeValueSource
 {
     const ValueArrayConstant* values = nullptr;
     const ValueArray* parameters = nullptr;
@@ -341,7 +341,7 @@ struct BlendTreePolarEntry
     float magnitudeDifference = 0.0f;
 };
 
-struct BlendTreeMemory
+struct BlendTreeWorkspace
 {
     uint32_t nodeCount = 0;
     float* nodeWeights = nullptr;
@@ -350,19 +350,20 @@ struct BlendTreeMemory
 };
 
 // Null when the allocator is exhausted; destroy accepts null.
-BlendTreeInput* CreateBlendTreeInput(memory::Allocator& allocator);
-void DestroyBlendTreeInput(BlendTreeInput* input, memory::Allocator& allocator);
+BlendTreeValueSource* CreateBlendTreeValueSource(memory::Allocator& allocator);
+void DestroyBlendTreeValueSource(BlendTreeValueSource* input, memory::Allocator& allocator);
 BlendTreeOutput* CreateBlendTreeOutput(uint32_t leafCapacity, memory::Allocator& allocator);
 void DestroyBlendTreeOutput(BlendTreeOutput* output, memory::Allocator& allocator);
-BlendTreeMemory* CreateBlendTreeMemory(uint32_t nodeCount, memory::Allocator& allocator);
-void DestroyBlendTreeMemory(BlendTreeMemory* treeMemory, memory::Allocator& allocator);
+BlendTreeWorkspace* CreateBlendTreeWorkspace(uint32_t nodeCount, memory::Allocator& allocator);
+void DestroyBlendTreeWorkspace(BlendTreeWorkspace* treeMemory, memory::Allocator& allocator);
 
 class IBlendTreeEvaluator
 {
 public:
     // Fills the output's leaves (weight > 0 only) and duration.
-    virtual void EvaluateBlendTree(const BlendTreeConstant& tree, const BlendTreeInput& input, BlendTreeOutput& output,
-                                   BlendTreeMemory& treeMemory, const StateMachineClipTable& clipTable) = 0;
+    virtual void EvaluateBlendTree(const BlendTreeConstant& tree, const BlendTreeValueSource& input,
+                                   BlendTreeOutput& output, BlendTreeWorkspace& treeMemory,
+                                   const StateMachineClipTable& clipTable) = 0;
 
 protected:
     ~IBlendTreeEvaluator() = default;
@@ -414,9 +415,9 @@ struct StateMachineOutput
 struct StateMachineBlendWorkspace
 {
     uint32_t count = 0;
-    BlendTreeInput** inputs = nullptr;
+    BlendTreeValueSource** inputs = nullptr;
     BlendTreeOutput** outputs = nullptr;
-    BlendTreeMemory** memories = nullptr;
+    BlendTreeWorkspace** memories = nullptr;
     IBlendTreeEvaluator* evaluator = nullptr;
 };
 

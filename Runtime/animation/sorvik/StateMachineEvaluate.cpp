@@ -190,7 +190,7 @@ float EvaluateStateBlendTrees(const StateConstant& state, const StateMachineOutp
             base *= 1.0f - motionSetWeight;
             continue;
         }
-        BlendTreeInput& treeInput = *blend.inputs[i];
+        BlendTreeValueSource& treeInput = *blend.inputs[i];
         BlendTreeOutput& treeOutput = *blend.outputs[i];
         treeInput.values = values;
         treeInput.parameters = input.values;

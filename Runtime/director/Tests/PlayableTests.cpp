@@ -123,11 +123,11 @@ TEST_F(PlayableConnectionTest, FailedConnectionsLogAndLeaveBothEndsAsTheyWere)
     EXPECT_EQ(mixer->GetInputWeight(7), -1.0f);
     mixer->SetInputWeight(1, -0.5f);
     EXPECT_EQ(mixer->GetInputWeight(1), 1.0f) << "negative weights are ignored";
-    DisconnectPlayableInput(mixer, 4);
+    DisconnectInput(mixer, 4);
     EXPECT_TRUE(log.Contains("Attempt to disconnect invalid input (4)"));
     EXPECT_EQ(mixer->GetInput(1), other);
 
-    DisconnectPlayableInput(mixer, 0);
+    DisconnectInput(mixer, 0);
     EXPECT_EQ(mixer->GetInput(0), nullptr);
     EXPECT_EQ(mixer->GetInputCount(), 2) << "the port stays, free";
     EXPECT_EQ(source->GetOutputConsumer(), nullptr);
@@ -197,7 +197,7 @@ TEST_F(PlayableTraversalTest, APausedAncestorFreezesTimeBelowItButItsInputsAreVi
     paused->SetPlayState(0);
     leaf->SetSpeed(2.0);
 
-    graph->Evaluate(kPlayableFrameEvaluate, 0.5);
+    graph->EvaluateGraph(kPlayableFrameEvaluate, 0.5);
     EXPECT_DOUBLE_EQ(root->GetTime(), 0.5);
     EXPECT_EQ(root->prepareCount, 1);
     for (DirectorTestPlayable* below : {paused, leaf, grandChild})
@@ -208,7 +208,7 @@ TEST_F(PlayableTraversalTest, APausedAncestorFreezesTimeBelowItButItsInputsAreVi
     }
     paused->SetPlayState(1);
     graph->IncrementFrameId();
-    graph->Evaluate(kPlayableFrameEvaluate, 0.5);
+    graph->EvaluateGraph(kPlayableFrameEvaluate, 0.5);
     EXPECT_DOUBLE_EQ(leaf->GetTime(), 1.0) << "effective speed 2";
     EXPECT_FLOAT_EQ(grandChild->lastFrame.effectiveSpeed, 2.0f);
     PlayableGraph::Destroy(graph->GetHandle());
@@ -232,7 +232,7 @@ TEST_F(PlayableTraversalTest, SiblingsStartFromTheirParentsWeightsAndSharedNodes
     auto* secondOutput = CreatePlayableOutput<DirectorTestOutput>(*graph);
     secondOutput->SetSourcePlayable(b);
 
-    graph->Evaluate(kPlayableFrameEvaluate, 0.25);
+    graph->EvaluateGraph(kPlayableFrameEvaluate, 0.25);
     EXPECT_FLOAT_EQ(aChild->lastFrame.effectiveWeight, 0.05f);
     EXPECT_FLOAT_EQ(b->lastFrame.effectiveWeight, 0.25f) << "not 0.05 × 0.25 from the sibling's subtree";
     EXPECT_FLOAT_EQ(b->lastFrame.inputWeight, 0.25f);
@@ -266,11 +266,11 @@ TEST_P(PlayableTimeTest, AdvancesByTheRules)
     root->SetDuration(c.duration);
     if (c.setTime >= 0.0)
         root->SetTime(c.setTime);
-    graph->Evaluate(kPlayableFrameEvaluate, 1.0);
+    graph->EvaluateGraph(kPlayableFrameEvaluate, 1.0);
     EXPECT_DOUBLE_EQ(root->GetTime(), c.expectedAfterFirst);
     EXPECT_DOUBLE_EQ(root->lastFrame.rootTime, c.expectedAfterFirst);
     graph->IncrementFrameId();
-    graph->Evaluate(kPlayableFrameEvaluate, 1.0);
+    graph->EvaluateGraph(kPlayableFrameEvaluate, 1.0);
     EXPECT_DOUBLE_EQ(root->GetTime(), c.expectedAfterSecond);
     PlayableGraph::Destroy(graph->GetHandle());
 }
@@ -286,14 +286,14 @@ TEST_F(PlayableTraversalTest, AnOutputWhoseSourceIsDestroyedLosesItAndIsSkipped)
     ASSERT_TRUE(ConnectPlayables(child, root, 0, -1));
     DestroyPlayable(*graph, root->GetHandle());
     EXPECT_EQ(child->GetOutputConsumer(), nullptr) << "cut from the tree at once";
-    graph->Evaluate(kPlayableFrameEvaluate, 1.0);
+    graph->EvaluateGraph(kPlayableFrameEvaluate, 1.0);
     EXPECT_EQ(root->prepareCount, 0) << "a destroyed source is skipped";
     EXPECT_NE(output->GetSourceHandle().node, nullptr);
     graph->ProcessDestroyQueue();
     EXPECT_EQ(output->GetSourceHandle().node, nullptr);
     EXPECT_EQ(output->GetSourceHandle().version, kNullPlayableHandleVersion);
     graph->IncrementFrameId();
-    graph->Evaluate(kPlayableFrameEvaluate, 1.0);
+    graph->EvaluateGraph(kPlayableFrameEvaluate, 1.0);
     EXPECT_EQ(child->prepareCount, 0);
     PlayableGraph::Destroy(graph->GetHandle());
 }
@@ -311,7 +311,7 @@ TEST_F(PlayableTraversalTest, DestroyingASubtreeTakesEveryPlayableBelowIt)
     ASSERT_TRUE(ConnectPlayables(left, mixer, 0, -1));
     ASSERT_TRUE(ConnectPlayables(right, mixer, 0, -1));
     const PlayableHandle handles[] = {mixer->GetHandle(), left->GetHandle(), right->GetHandle()};
-    DestroyPlayableSubtree(*graph, mixer->GetHandle());
+    DestroySubtree(*graph, mixer->GetHandle());
     EXPECT_EQ(root->GetInput(0), nullptr);
     EXPECT_EQ(root->GetInput(1), kept);
     graph->ProcessDestroyQueue();

@@ -281,7 +281,7 @@ TEST_F(LegacyEmitterTest, OneParticlesStartValuesFollowTheElevenDrawOrder)
         EXPECT_FLOAT_EQ(p.size, size);
         EXPECT_EQ(p.color, ColorRGBA32(255, 255, 255, 255));
         // The next draw of the stream is the next particle's first.
-        RandomState& stream = LegacyEllipsoidRandom();
+        RandomState& stream = EllipsoidRandom();
         EXPECT_EQ(stream.w, r.w) << (randomRotation ? "eleven" : "ten") << " draws";
     }
 }
@@ -348,7 +348,7 @@ TEST_F(LegacyEmitterTest, AfterASceneLoadTheSameEffectStartsIdentically)
         return copy;
     };
     const std::vector<LegacyParticle> first = run();
-    LegacyRandomValue(LegacyEllipsoidRandom()); // the streams move on in between
+    LegacyRandomValue(EllipsoidRandom()); // the streams move on in between
     const std::vector<LegacyParticle> second = run();
     ASSERT_EQ(first.size(), second.size());
     ASSERT_FALSE(first.empty());

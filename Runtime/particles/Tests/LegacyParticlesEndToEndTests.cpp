@@ -213,7 +213,7 @@ TEST_F(LegacyParticlesEndToEndTest, AOneShotAutodestructEffectIsGoneAfterItsPart
         RunDelayedCalls();
     }
     EXPECT_FALSE(IsAlive(id));
-    EXPECT_EQ(ActiveEmitterListHead().next, &ActiveEmitterListHead());
+    EXPECT_EQ(GetActiveEmitterList().next, &GetActiveEmitterList());
 }
 
 // A particle system with all 22 modules on, written by the serialized-file

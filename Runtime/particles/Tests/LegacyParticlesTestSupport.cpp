@@ -72,7 +72,7 @@ void LegacyParticlesFixture::TearDown()
     DestroyObject(m_Delayed);
     DestroyObject(m_Time);
     GetCullingScene().ApplyPendingChanges();
-    EXPECT_EQ(ActiveEmitterListHead().next, &ActiveEmitterListHead()) << "no emitter outlives its test";
+    EXPECT_EQ(GetActiveEmitterList().next, &GetActiveEmitterList()) << "no emitter outlives its test";
 }
 
 void LegacyParticlesFixture::SetFrameDelta(float deltaTime)

@@ -88,7 +88,7 @@ TEST(ParticleVertexLayoutTest, StreamListsGiveTheirStrideAndPacking)
             EXPECT_EQ(layout.channels[channel].dimension, c.dimensions[channel]) << "channel " << channel;
         if (c.withMesh)
         {
-            const uint8_t expected[] = {0, 1, 3, kParticleStreamEnd};
+            const uint8_t expected[] = {0, 1, 3, ParticleVertexStream::End};
             EXPECT_EQ(std::memcmp(settings.activeStreams, expected, sizeof(expected)), 0);
             EXPECT_EQ(settings.texCoordStreamCount, 2);
         }
@@ -149,7 +149,7 @@ TEST(ParticleVertexLayoutTest, AListIsReadNoFurtherThanItsRecord)
     // Forty values with no end marker: the walk stops after 39 of them.
     ParticleRendererSettings settings;
     settings.useCustomStreams = 1;
-    std::memset(settings.configuredStreams, kParticleStreamSizeX, sizeof(settings.configuredStreams));
+    std::memset(settings.configuredStreams, ParticleVertexStream::SizeX, sizeof(settings.configuredStreams));
     VertexChannelLayout layout;
     UpdateParticleVertexLayout(settings, layout, nullptr);
     EXPECT_EQ(settings.extraStreamBytes, 39 * 4);
@@ -373,7 +373,8 @@ TEST_F(ParticleQuadWriterTest, AConfiguredListWritesItsOwnStrideAndNoMore)
     // Colour and corner index only: no position in the list, so none is
     // written (the layout has no room for it).
     job.settings.useCustomStreams = 1;
-    const uint8_t streams[] = {kParticleStreamColor, kParticleStreamCornerIndex, kParticleStreamAgeFraction};
+    const uint8_t streams[] = {ParticleVertexStream::Color, ParticleVertexStream::CornerIndex,
+                               ParticleVertexStream::AgeFraction};
     SetParticleStreamList(job.settings.configuredStreams, streams, 3);
     particles.agePercent[0] = 25.0f;
     VertexChannelLayout layout;

@@ -432,7 +432,7 @@ namespace
 class ManagedTestIMGUI : public IIMGUI
 {
 public:
-    ScriptingClassPtr GetGUIStyleScriptClass() override { return ambrel::ClassOf<FieldScripts::TestGUIStyle>(); }
+    ScriptingClassPtr GetGUIStyleClass() override { return ambrel::ClassOf<FieldScripts::TestGUIStyle>(); }
     GUIStyle GetDefaultGUIStyle() override
     {
         GUIStyle style;
