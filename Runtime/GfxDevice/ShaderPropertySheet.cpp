@@ -241,7 +241,7 @@ void ShaderPropertySheet::SetVectorComponent(FastPropertyName name, int32_t comp
     else
     {
         for (int32_t c = 0; c < 4; ++c)
-            stored[c] = (flags & 1) != 0 && linear && c < 3 ? GammaToLinearSpace(defaultValue[c]) : defaultValue[c];
+            stored[c] = (flags & 1) != 0 && linear && c < 3 ? GammaToLinearChannel(defaultValue[c]) : defaultValue[c];
     }
     const int32_t index = FindOrAddProperty(name, kShaderPropVector, 1, flags);
     if (index < 0)
@@ -250,7 +250,7 @@ void ShaderPropertySheet::SetVectorComponent(FastPropertyName name, int32_t comp
         m_Descriptors[index] |= kSheetGammaBit;
     // Alpha is never gamma-encoded, as in SetVector.
     if ((m_Descriptors[index] & kSheetGammaBit) != 0 && linear && component < 3)
-        value = GammaToLinearSpace(value);
+        value = GammaToLinearChannel(value);
     stored[component] = value;
     std::memcpy(m_Data.data() + OffsetAt(index), stored, 16);
 }

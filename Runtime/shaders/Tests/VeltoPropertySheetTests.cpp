@@ -344,7 +344,7 @@ TEST_P(VectorComponentTest, StoresTheComponentOverTheRightStart)
     {
         float expected = c.expected[i];
         if (expected < 0.0f)
-            expected = GammaToLinearSpace(i == c.component ? 0.8f : kComponentDefault[i]);
+            expected = GammaToLinearChannel(i == c.component ? 0.8f : kComponentDefault[i]);
         EXPECT_FLOAT_EQ(stored[i], expected) << "component " << i;
     }
 }
