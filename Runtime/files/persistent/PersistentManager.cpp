@@ -100,6 +100,11 @@ void PersistentManagerHookInstanceID(InstanceID instanceID, LocalObjectRef& out)
                                                  : LocalObjectRef();
 }
 
+bool PersistentManagerHookIsOfOtherFileThanRead(InstanceID instanceID)
+{
+    return s_PersistentManagerInstance != nullptr && s_PersistentManagerInstance->IsOfOtherFileThanRead(instanceID);
+}
+
 PreloadAssetCollector s_PersistentManagerPreloadCollector = nullptr;
 
 // What the global-manager loaders need: objects by (path, path ID), the
@@ -403,6 +408,16 @@ void PersistentManager::DetachObject(InstanceID instanceID, int32_t mode)
         live->SetIsPersistent(false);
 }
 
+bool PersistentManager::IsOfOtherFileThanRead(InstanceID instanceID)
+{
+    // The reader holds the lock around the whole read: taking it again is cheap.
+    RecursiveLockScope lock(m_ManagerLock);
+    SerializedObjectIdentifier identifier;
+    if (instanceID == 0 || m_FileBeingRead < 0 || !m_Remapper.Lookup(instanceID, identifier))
+        return false;
+    return identifier.serializedFileIndex != m_FileBeingRead;
+}
+
 bool PersistentManager::IsLoadable(InstanceID instanceID)
 {
     RecursiveLockScope lock(m_ManagerLock);
@@ -672,6 +687,7 @@ PersistentManager* CreatePersistentManager()
     hooks.detachObject = &PersistentManagerHookDetach;
     hooks.localRefToInstanceID = &PersistentManagerHookLocalRef;
     hooks.instanceIDToLocalRef = &PersistentManagerHookInstanceID;
+    hooks.isOfOtherFileThanRead = &PersistentManagerHookIsOfOtherFileThanRead;
     SetPersistentManagerHooks(&hooks);
     ManagerFileSourceSlot().Register(&s_PersistentManagerFileSource);
     return s_PersistentManagerInstance;
