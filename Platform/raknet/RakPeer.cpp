@@ -800,8 +800,20 @@ bool CheckPasswordVerifier(const std::string& password, const PasswordVerifier& 
     return SameBytes(digest, verifier.digest, sizeof digest);
 }
 
+namespace
+{
+RakNetworkFactory::PeerMaker s_PeerMaker = nullptr;
+} // namespace
+
+void RakNetworkFactory::SetPeerMaker(PeerMaker maker)
+{
+    s_PeerMaker = maker;
+}
+
 RakPeerInterface* RakNetworkFactory::GetRakPeerInterface()
 {
+    if (s_PeerMaker != nullptr)
+        return s_PeerMaker();
     return new RakPeer;
 }
 

@@ -171,6 +171,12 @@ bool CheckPasswordVerifier(const std::string& password, const PasswordVerifier& 
 class RakNetworkFactory
 {
 public:
+    // While a maker is set (a fuzz target's or test's own peer, for the
+    // owners that make theirs here), GetRakPeerInterface returns what it
+    // makes; null restores the kit's peer. DestroyRakPeerInterface deletes
+    // either. Main thread, while no owner is being made.
+    using PeerMaker = RakPeerInterface* (*)();
+    static void SetPeerMaker(PeerMaker maker);
     static RakPeerInterface* GetRakPeerInterface();
     static void DestroyRakPeerInterface(RakPeerInterface* peer);
     // Transport hosts alive in this process (started peers).

@@ -543,6 +543,13 @@ void InstanceIDToLocalRef(InstanceID instanceID, LocalObjectRef& out)
     }
 }
 
+bool IsOfOtherFileThanRead(InstanceID instanceID)
+{
+    if (instanceID == 0 || !s_HasPersistentManager || s_PersistentManager.isOfOtherFileThanRead == nullptr)
+        return false;
+    return s_PersistentManager.isOfOtherFileThanRead(instanceID);
+}
+
 static InstanceID InstanceIDOf(int32_t instanceID)
 {
     return instanceID;

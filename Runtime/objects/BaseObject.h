@@ -380,6 +380,10 @@ void ClearLoadedInstanceIDs(InstanceID* instanceIDs, size_t count);
 // a persistent manager they log an error and give 0 / (0, 0).
 void LocalRefToInstanceID(const LocalObjectRef& localRef, InstanceID& out);
 void InstanceIDToLocalRef(InstanceID instanceID, LocalObjectRef& out);
+// While a file is read: whether the ID names an object stored in another file
+// than the one being read. False for 0, for an ID that names no stored object,
+// when no file is being read, and without a persistent manager.
+bool IsOfOtherFileThanRead(InstanceID instanceID);
 
 // Append every registered object whose class derives from the class (nothing for
 // null), in map order or, when sorted, by ascending instance ID. No lock is taken.

@@ -23,6 +23,8 @@ struct PersistentManagerHooks
     void (*detachObject)(InstanceID instanceID, int32_t mode) = nullptr;
     void (*localRefToInstanceID)(const LocalObjectRef& localRef, InstanceID& out) = nullptr;
     void (*instanceIDToLocalRef)(InstanceID instanceID, LocalObjectRef& out) = nullptr;
+    // While a file is read: whether the ID names an object stored in another file.
+    bool (*isOfOtherFileThanRead)(InstanceID instanceID) = nullptr;
 };
 
 // The hooks are copied; null removes them. Main thread, while no object is being

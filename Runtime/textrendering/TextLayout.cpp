@@ -75,7 +75,7 @@ bool TextLayoutBuilder::Prepare()
         m_Font.GetCharacterAdvance(' ', m_Settings.baseSize, m_Settings.style, nullptr, m_Settings.snapUnit);
     if (m_SpaceAdvance == 0.0f)
         m_SpaceAdvance = 4.0f;
-    m_TabWidth = static_cast<int32_t>(static_cast<float>(m_Settings.tabSize) * m_SpaceAdvance);
+    m_TabWidth = TextIntFromFloat(static_cast<float>(m_Settings.tabSize) * m_SpaceAdvance);
     m_TopY = 3.4028235e38f;
     m_BottomY = 0.0f;
     m_PreviousDescent = 0.0f;

@@ -49,6 +49,21 @@ struct UILineInfo
 };
 
 inline constexpr int32_t kTextMaxMaterials = 8;
+
+// A float of stored data or a script (a tab size, a tab width) as an int: cut
+// to int's range, NaN as 0. The plain conversion of a value outside the range
+// is undefined.
+inline int32_t TextIntFromFloat(float value)
+{
+    if (!(value == value))
+        return 0;
+    if (value >= 2147483648.0f)
+        return 2147483647;
+    if (value <= -2147483648.0f)
+        return -2147483647 - 1;
+    return static_cast<int32_t>(value);
+}
+
 inline constexpr int32_t kTextMaxCharacters = 16382;
 
 struct TextLayoutSettings

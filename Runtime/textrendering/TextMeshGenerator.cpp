@@ -135,7 +135,7 @@ void TextMeshGenerator::Generate()
     settings.lineSpacing = m_LineSpacing;
     settings.snapUnit = m_SnapUnit;
     settings.alignment = m_Alignment;
-    settings.tabSize = static_cast<int32_t>(m_TabSize);
+    settings.tabSize = TextIntFromFloat(m_TabSize);
     settings.pixelSnapping = m_PixelCorrect;
     TextLayoutBuilder builder(m_Text.data(), length, *font, m_Colour, settings, vertices);
     builder.Prepare();

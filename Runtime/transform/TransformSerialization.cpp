@@ -35,8 +35,16 @@ void Transform::TransferFields(TransferFunction& transfer)
     TransferField(transfer, "m_LocalScale", m_LocalScale);
     if (transfer.HasOption(kTransferSkipOwnerReferences))
         return;
-    TransferObjectPointerArray(transfer, "m_Children", m_Children, kOwnerReferenceMetaFlags);
-    TransferObjectPointer(transfer, "m_Father", m_Father, kFatherMetaFlags);
+    // A hierarchy never spans files: a father or child in another file (damaged
+    // data) is read as none, so the transform is a root and the other file's
+    // hierarchy does not gain it.
+    TransferObjectPointerArray(transfer, "m_Children", m_Children, kOwnerReferenceMetaFlags,
+                               StoredReferenceScope::kOwnFile);
+    if (TransferObjectPointer(transfer, "m_Father", m_Father, kFatherMetaFlags, StoredReferenceScope::kOwnFile))
+    {
+        EngineLog("Transform's parent is stored in another file; the transform is read as a root", 0, __FILE__,
+                  __LINE__, kLogModeError, GetInstanceID());
+    }
 }
 
 VELTO_IMPLEMENT_TRANSFERS(Transform)

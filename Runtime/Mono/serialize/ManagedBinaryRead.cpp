@@ -104,6 +104,7 @@ void ReadManagedPlainValue(TRead& read, int32_t row, char* address)
     read.ReadBytes(address, static_cast<size_t>(shape.valueSize));
     if constexpr (kManagedReadSwaps<TRead>)
         SwapManagedNumbers(address, static_cast<size_t>(shape.valueSize), ManagedReadNumberWidth(row));
+    NormaliseManagedBooleans(row, address, 1);
 }
 
 // The wrapper of a stored reference, kept only when it is of the field's
@@ -187,6 +188,7 @@ struct ManagedReadRows
                     read.ReadBytes(data, size * static_cast<size_t>(count));
                     if constexpr (kManagedReadSwaps<TRead>)
                         SwapManagedNumbers(data, size * static_cast<size_t>(count), ManagedReadNumberWidth(R));
+                    NormaliseManagedBooleans(R, data, static_cast<size_t>(count));
                 }
             }
             if (shape.arrayAlignsAfter)

@@ -290,6 +290,7 @@ struct ManagedJsonReadRow
             typename ManagedJsonValueType<R>::type value;
             std::memcpy(&value, address, sizeof(value));
             read.Transfer(value, command.info.name, command.info.metaFlags);
+            NormaliseManagedBooleans(R, &value, 1);
             std::memcpy(address, &value, sizeof(value));
         }
     }
@@ -322,6 +323,7 @@ struct ManagedJsonReadRow
             if (!read.LastFieldWasRead())
                 return;
             const auto length = static_cast<int32_t>(values.size());
+            NormaliseManagedBooleans(R, values.data(), values.size());
             ScriptingArrayPtr array = ManagedJsonArrayForLength(slot, command.info.elementClass, length);
             if (length > 0)
                 std::memcpy(ArrayElementAddress(array, 0, sizeof(T)), values.data(),

@@ -108,6 +108,7 @@ struct ManagedTolerantRow
             Native value;
             std::memcpy(&value, address, sizeof(value));
             TransferField(read, command.info.name, value);
+            NormaliseManagedBooleans(R, &value, 1);
             std::memcpy(address, &value, sizeof(value));
         }
     }
@@ -149,6 +150,7 @@ struct ManagedTolerantRow
             if (!read.DidReadLastField())
                 return;
             auto count = static_cast<int32_t>(values.size());
+            NormaliseManagedBooleans(R, values.begin(), values.size());
             ScriptingArrayPtr array = slot.array != nullptr && slot.count == count
                                           ? slot.array
                                           : NewScriptArray(command.info.elementClass, static_cast<uintptr_t>(count));

@@ -71,6 +71,17 @@ struct ManagedRowShape
 };
 
 const ManagedRowShape& ManagedRowShapeOf(int32_t row);
+// A script bool is one byte that must hold 0 or 1, while a stored or read
+// byte may hold anything: a byte other than 0 reads as true, as engine-side
+// bools do. Nothing for other rows.
+inline void NormaliseManagedBooleans(int32_t row, void* data, size_t count)
+{
+    if (row != kManagedRowBoolean)
+        return;
+    auto* bytes = static_cast<uint8_t*>(data);
+    for (size_t i = 0; i < count; ++i)
+        bytes[i] = bytes[i] != 0 ? 1 : 0;
+}
 // The row's script class in this runtime, or null when it has none.
 ScriptingClassPtr ManagedRowClass(int32_t row);
 

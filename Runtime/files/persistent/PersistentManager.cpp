@@ -100,6 +100,11 @@ void PersistentManagerHookInstanceID(InstanceID instanceID, LocalObjectRef& out)
                                                  : LocalObjectRef();
 }
 
+bool PersistentManagerHookIsOfOtherFileThanRead(InstanceID instanceID)
+{
+    return s_PersistentManagerInstance != nullptr && s_PersistentManagerInstance->IsOfOtherFileThanRead(instanceID);
+}
+
 PreloadAssetCollector s_PersistentManagerPreloadCollector = nullptr;
 
 // What the global-manager loaders need: objects by (path, path ID), the
@@ -405,6 +410,16 @@ void PersistentManager::MarkPathIDDetached(const SerializedObjectIdentifier& ide
     slot.detachedPathIDs->PushBack(identifier.localIdentifierInFile);
 }
 
+bool PersistentManager::IsOfOtherFileThanRead(InstanceID instanceID)
+{
+    // The reader holds the lock around the whole read: taking it again is cheap.
+    RecursiveLockScope lock(m_ManagerLock);
+    SerializedObjectIdentifier identifier;
+    if (instanceID == 0 || m_FileBeingRead < 0 || !m_Remapper.Lookup(instanceID, identifier))
+        return false;
+    return identifier.serializedFileIndex != m_FileBeingRead;
+}
+
 bool PersistentManager::IsLoadable(InstanceID instanceID)
 {
     RecursiveLockScope lock(m_ManagerLock);
@@ -674,6 +689,7 @@ PersistentManager* CreatePersistentManager()
     hooks.detachObject = &PersistentManagerHookDetach;
     hooks.localRefToInstanceID = &PersistentManagerHookLocalRef;
     hooks.instanceIDToLocalRef = &PersistentManagerHookInstanceID;
+    hooks.isOfOtherFileThanRead = &PersistentManagerHookIsOfOtherFileThanRead;
     SetPersistentManagerHooks(&hooks);
     ManagerFileSourceSlot().Register(&s_PersistentManagerFileSource);
     return s_PersistentManagerInstance;

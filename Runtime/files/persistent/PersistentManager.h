@@ -130,6 +130,9 @@ public:
     // path ID as detached so that it is never read again from its file.
     void DetachObject(InstanceID instanceID, int32_t mode);
     bool IsLoadable(InstanceID instanceID);
+    // Whether the ID names an object of another file than the one being read
+    // (false when no file is being read or the ID names no stored object).
+    bool IsOfOtherFileThanRead(InstanceID instanceID);
     // The open reader holding the object; null when the index is -1, the file does
     // not open, the path ID is not in it or it was detached.
     SerializedFileReader* FileHoldingObject(int32_t index, int64_t pathID);

@@ -43,18 +43,51 @@ T* ResolveReadReference(TTransfer& transfer, InstanceID instanceID)
     return ObjectCast<T>(ResolveInstanceIDDuringLoad(instanceID, duringLoad));
 }
 
+// Where a stored reference may lead. A transform's father and children always
+// live in the transform's own file; a reference out of it is damage, and the
+// pointer would outlive the other file's objects when that file is unloaded.
+enum class StoredReferenceScope
+{
+    kAnyFile,
+    kOwnFile,
+};
+
+// Whether a reference read from a file leaves the file it was read from when
+// the field's scope forbids that: it is then read as null.
+template <typename TTransfer>
+bool LeavesItsFile(TTransfer& transfer, InstanceID instanceID, StoredReferenceScope scope)
+{
+    if constexpr (kTransferReadsValues<TTransfer>)
+    {
+        return scope == StoredReferenceScope::kOwnFile && transfer.HasOption(kTransferLocalReferences) &&
+               IsOfOtherFileThanRead(instanceID);
+    }
+    else
+    {
+        return (void)transfer, (void)instanceID, (void)scope, false;
+    }
+}
+
+// True when the read dropped a reference that left its file (the pointer is
+// then null).
 template <typename TTransfer, typename T>
-void TransferObjectPointer(TTransfer& transfer, const char* name, T*& pointer, FieldMetaFlags metaFlags)
+bool TransferObjectPointer(TTransfer& transfer, const char* name, T*& pointer, FieldMetaFlags metaFlags,
+                           StoredReferenceScope scope = StoredReferenceScope::kAnyFile)
 {
     PPtr<T> reference(pointer);
     TransferField(transfer, name, reference, metaFlags);
     if constexpr (std::is_same_v<TTransfer, TolerantBinaryRead>)
     {
         if (!transfer.DidReadLastField())
-            return;
+            return false;
     }
     if constexpr (kTransferReadsValues<TTransfer>)
     {
+        if (LeavesItsFile(transfer, reference.GetInstanceID(), scope))
+        {
+            pointer = nullptr;
+            return true;
+        }
         pointer = ResolveReadReference<T>(transfer, reference.GetInstanceID());
     }
     else if constexpr (std::is_same_v<TTransfer, IDRemapTransfer>)
@@ -62,14 +95,15 @@ void TransferObjectPointer(TTransfer& transfer, const char* name, T*& pointer, F
         if (transfer.IsWriteBack())
             pointer = ResolveReadReference<T>(transfer, reference.GetInstanceID());
     }
+    return false;
 }
 
 // A list of pointers as a "vector" of PPtr<T>. A read sizes the list to the
-// stored count; entries that resolve to nothing are null (the owner's
-// consistency check deals with them).
+// stored count; entries that resolve to nothing, or leave the file against the
+// scope, are null (the owner's consistency check deals with them).
 template <typename TTransfer, typename T, size_t A>
 void TransferObjectPointerArray(TTransfer& transfer, const char* name, dynamic_array<T*, A>& pointers,
-                                FieldMetaFlags metaFlags)
+                                FieldMetaFlags metaFlags, StoredReferenceScope scope = StoredReferenceScope::kAnyFile)
 {
     dynamic_array<PPtr<T>> references(kMemTempAlloc);
     references.Reserve(pointers.size());
@@ -90,5 +124,9 @@ void TransferObjectPointerArray(TTransfer& transfer, const char* name, dynamic_a
         ResizeArrayForRead(pointers, references.size(), transfer.GetMemoryLabel());
     const size_t count = pointers.size() < references.size() ? pointers.size() : references.size();
     for (size_t i = 0; i < count; ++i)
-        pointers[i] = ResolveReadReference<T>(transfer, references[i].GetInstanceID());
+    {
+        const InstanceID instanceID = references[i].GetInstanceID();
+        pointers[i] =
+            LeavesItsFile(transfer, instanceID, scope) ? nullptr : ResolveReadReference<T>(transfer, instanceID);
+    }
 }

@@ -2,6 +2,8 @@
 // static fonts, the generated mesh, and cursor queries.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/textrendering/Tests/TextTestSupport.h"
@@ -92,5 +94,40 @@ TEST_F(TextMeshGeneratorTest, CursorQueriesClampAndFindTheNearestCharacter)
     EXPECT_EQ(generator->GetCursorIndex(rect, Vector2f(b.x + 1.0f, b.y + 2.0f)), 1);
     EXPECT_EQ(generator->GetCursorIndex(rect, Vector2f(95.0f, b.y + 2.0f)), 0);
     EXPECT_EQ(generator->GetCursorIndex(rect, Vector2f(500.0f, b.y + 2.0f)), 2);
+}
+// Tab sizes reach the generator from stored text meshes and scripts as floats;
+// one outside int's range is cut to it (no stop short of the far end, or, when
+// negative, none ahead, as any negative size), NaN has no stops at all.
+TEST_F(TextMeshGeneratorTest, TabSizesOutsideIntsRangeAreCutToIt)
+{
+    Font* font = MakeStaticFont();
+    const std::vector<uint16_t> text = {'A', 9, 'B'};
+    auto tabbedX = [&](float tabSize)
+    {
+        TextMeshGenerator* generator = TextMeshGenerator::Get(
+            text.data(), 3, font, 0, 0, false, false, ColorRGBA32(255, 255, 255, 255), 0, 0.0f, tabSize, 1.0f, 1.0f, 0);
+        EXPECT_NE(generator, nullptr);
+        return generator != nullptr ? generator->GetCursorPositions().at(2).x : -1.0f;
+    };
+    const float noStops = tabbedX(0.0f);
+    const float near = tabbedX(4.0f);
+    EXPECT_EQ(near - noStops, 20.0f);
+    struct Case
+    {
+        float tabSize;
+        bool far;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {std::numeric_limits<float>::quiet_NaN(), false}, {inf, true}, {3e9f, true}, {-inf, false}, {-3e9f, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.tabSize);
+        const float x = tabbedX(c.tabSize);
+        if (c.far)
+            EXPECT_EQ(x - noStops, 2147483648.0f);
+        else
+            EXPECT_EQ(x, noStops);
+    }
 }
 } // namespace

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Mono/ScriptWrapper.h"
@@ -228,6 +229,23 @@ TEST_F(ManagedJsonTest, AbsentMembersLeaveFieldsAsTheyWereYetANullNestedClassGet
     ASSERT_NE(object->values.Get(), nullptr);
     EXPECT_EQ(object->values->Count(), 0);
     EXPECT_EQ(object->plain->a, 4);
+}
+
+// A bool member written as a number (hand-edited or damaged text) reads as
+// true for anything but 0: a script bool holds 0 or 1.
+TEST_F(ManagedJsonTest, ABoolMemberGivenAsANumberReadsAsTrueUnlessZero)
+{
+    const std::pair<const char*, uint8_t> cases[] = {{"0", 0}, {"1", 1}, {"2", 1}, {"255", 1}, {"true", 1}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.first);
+        Ref<FieldScripts::JsonValues> object = NewJsonScript<FieldScripts::JsonValues>();
+        ScopedLogCapture log;
+        Read(std::string(R"({"flag":)") + c.first + "}", object.Get());
+        uint8_t byte = 0xAA;
+        std::memcpy(&byte, &object->flag, 1);
+        EXPECT_EQ(byte, c.second);
+    }
 }
 
 TEST_F(ManagedJsonTest, MembersOfTheWrongKindAreReportedAndGiveEmptyOrUnchangedArrays)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,29 @@ TEST_F(ManagedReadTest, DirectAndSwappedReadsGiveTheSameObject)
         ASSERT_NE(object->strings.Get(), nullptr);
         ASSERT_EQ(object->strings->Count(), 1);
         EXPECT_EQ(Utf8OfScriptString(object->strings->begin()[0].Get()), "abc");
+    }
+}
+
+// A script bool is a byte that must hold 0 or 1; damaged data may store any
+// byte there, and every byte other than 0 reads as true.
+TEST_F(ManagedReadTest, AnyStoredBoolByteOtherThanZeroReadsAsTrue)
+{
+    const uint8_t storedBytes[] = {0, 1, 2, 0x80, 0xff};
+    for (bool swapped : {false, true})
+    {
+        for (uint8_t storedByte : storedBytes)
+        {
+            SCOPED_TRACE(std::string(swapped ? "swapped " : "direct ") + std::to_string(storedByte));
+            const Bytes stored = {storedByte, 0, 0, 0, 1, 2, 3, 4};
+            Ref<FieldScripts::BoolInt> numbers = NewScript<FieldScripts::BoolInt>();
+            if (swapped)
+                ASSERT_TRUE(Read<SwappedBinaryRead>(stored, numbers.Get()));
+            else
+                ASSERT_TRUE(Read<DirectBinaryRead>(stored, numbers.Get()));
+            uint8_t byte = 0xAA;
+            std::memcpy(&byte, &numbers->flag, 1);
+            EXPECT_EQ(byte, storedByte != 0 ? 1 : 0);
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 
 #include "Runtime/Mono/serialize/ManagedTransfers.h"
 #include "Runtime/Mono/serialize/Tests/ManagedTestSupport.h"
@@ -108,5 +109,20 @@ TEST_F(ManagedTolerantTest, FieldsAreMatchedByNameAndConvertedOrKept)
     ASSERT_TRUE(StoreAndRead(stored.Get(), target.Get()));
     ASSERT_NE(target->values.Get(), five.Get());
     EXPECT_EQ(target->values->Count(), 3);
+}
+// Any stored bool byte other than 0 reads as true (a script bool holds 0 or 1).
+TEST_F(ManagedTolerantTest, AStoredBoolByteOtherThanZeroReadsAsTrue)
+{
+    for (uint8_t storedByte : {uint8_t(0), uint8_t(1), uint8_t(2), uint8_t(0xff)})
+    {
+        SCOPED_TRACE(int(storedByte));
+        auto stored = Ref<FieldScripts::BoolInt>::FromObject(NewScriptObject(ambrel::ClassOf<FieldScripts::BoolInt>()));
+        std::memcpy(&stored->flag, &storedByte, 1);
+        auto target = Ref<FieldScripts::BoolInt>::FromObject(NewScriptObject(ambrel::ClassOf<FieldScripts::BoolInt>()));
+        ASSERT_TRUE(StoreAndRead(stored.Get(), target.Get()));
+        uint8_t byte = 0xAA;
+        std::memcpy(&byte, &target->flag, 1);
+        EXPECT_EQ(byte, storedByte != 0 ? 1 : 0);
+    }
 }
 } // namespace

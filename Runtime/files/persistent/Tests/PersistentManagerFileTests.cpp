@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -135,19 +137,55 @@ protected:
         return object;
     }
 
+    // Writes the sources made for the file (all of them when none was made for
+    // a file of its own).
+    std::string WriteFile(const std::string& name)
+    {
+        const std::string path = m_Temp.Join(name);
+        const bool ownFile = m_SourceFileNames.count(name) != 0;
+        PersistentManagerReferenceMapper mapper(*m_Manager,
+                                                m_Manager->IndexForPath(ownFile ? name.c_str() : path.c_str(), true));
+        SerializedFileWriter writer{SerializedFileWriterSettings()};
+        writer.SetReferenceMapper(&mapper);
+        for (const auto& source : m_Sources)
+        {
+            auto file = m_SourceFiles.find(source.first);
+            if (file == m_SourceFiles.end() ? !ownFile : file->second == name)
+                writer.AddObject(source.second, *source.first);
+        }
+        dynamic_array<uint8_t> bytes;
+        EXPECT_TRUE(writer.Write(bytes));
+        WriteTextFile(path, std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        return path;
+    }
+
+    // A source of a file named as the data names it (relative, remapped into
+    // the temporary folder), so that other files may refer to it; written by
+    // WriteFile(name) alone.
+    template <typename T>
+    T* SourceOfFile(const std::string& name, int64_t pathID)
+    {
+        if (m_SourceFileNames.insert(name).second)
+            m_Manager->SetPathRemap(name.c_str(), m_Temp.Join(name).c_str());
+        const InstanceID id = m_Manager->InstanceIDForPath(name.c_str(), pathID);
+        T* object = static_cast<T*>(Object::Produce(T::GetClassInfoStatic(), id, kMemBaseObject, kCreateObjectDefault));
+        object->Reset();
+        m_Sources.emplace_back(object, pathID);
+        m_SourceFiles[object] = name;
+        return object;
+    }
+
     // Writes the sources to the file, then destroys them: the next resolution
     // of their IDs reads the file.
     std::string WriteSources(const std::string& name)
     {
-        const std::string path = m_Temp.Join(name);
-        PersistentManagerReferenceMapper mapper(*m_Manager, m_Manager->IndexForPath(path.c_str(), true));
-        SerializedFileWriter writer{SerializedFileWriterSettings()};
-        writer.SetReferenceMapper(&mapper);
-        for (const auto& source : m_Sources)
-            writer.AddObject(source.second, *source.first);
-        dynamic_array<uint8_t> bytes;
-        EXPECT_TRUE(writer.Write(bytes));
-        WriteTextFile(path, std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        const std::string path = WriteFile(name);
+        DestroySources();
+        return path;
+    }
+
+    void DestroySources()
+    {
         for (const auto& source : m_Sources)
         {
             if (GameObject* gameObject = ObjectCast<GameObject>(source.first))
@@ -161,10 +199,12 @@ protected:
         for (const auto& source : m_Sources)
             DestroyObject(source.first);
         m_Sources.clear();
-        return path;
+        m_SourceFiles.clear();
     }
 
     std::vector<std::pair<Object*, int64_t>> m_Sources;
+    std::map<Object*, std::string> m_SourceFiles;
+    std::set<std::string> m_SourceFileNames;
 };
 } // namespace
 
@@ -192,6 +232,55 @@ TEST_F(PersistentManagerFileTest, GameObjectLoadsWithItsTransformThroughAPlaceho
     EXPECT_EQ(loadedTransform->GetSerializedLocalPosition().y, 2.0f);
     EXPECT_TRUE(log.Errors().empty());
     EXPECT_EQ(m_Manager->GetPendingCount(), 0u);
+}
+
+// Damaged links between a scene and an asset file: the scene's root names a
+// prefab's transform as its father, and the prefab's transform lists the root
+// as its child. Each file's hierarchy keeps only its own transforms, so the
+// asset file's unload can leave no scene transform under a freed father.
+TEST_F(PersistentManagerFileTest, TransformLinksIntoAnotherFileAreDroppedOnLoad)
+{
+    GameObject* prefabObject = SourceOfFile<GameObject>("prefab.assets", 1);
+    Transform* prefab = SourceOfFile<Transform>("prefab.assets", 2);
+    prefabObject->AttachComponentNoNotify(prefab);
+    GameObject* rootObject = SourceOfFile<GameObject>("level", 1);
+    Transform* root = SourceOfFile<Transform>("level", 2);
+    rootObject->AttachComponentNoNotify(root);
+    GameObject* childObject = SourceOfFile<GameObject>("level", 3);
+    Transform* child = SourceOfFile<Transform>("level", 4);
+    childObject->AttachComponentNoNotify(child);
+    prefab->AppendChildLink(root);
+    root->AppendChildLink(child);
+    const InstanceID prefabID = prefab->GetInstanceID();
+    const InstanceID rootObjectID = rootObject->GetInstanceID();
+    const InstanceID rootID = root->GetInstanceID();
+    const InstanceID childID = child->GetInstanceID();
+    WriteFile("prefab.assets");
+    WriteFile("level");
+    DestroySources();
+
+    ScopedLogCapture log;
+    ASSERT_NE(ResolveInstanceID(rootObjectID), nullptr);
+    Transform* loadedRoot = ObjectCast<Transform>(ResolveInstanceID(rootID));
+    Transform* loadedChild = ObjectCast<Transform>(ResolveInstanceID(childID));
+    ASSERT_NE(loadedRoot, nullptr);
+    ASSERT_NE(loadedChild, nullptr);
+    EXPECT_EQ(loadedRoot->GetParent(), nullptr);
+    EXPECT_EQ(loadedRoot->GetChildren().size(), 1u);
+    EXPECT_EQ(loadedChild->GetParent(), loadedRoot) << "a link within the file stays";
+    EXPECT_EQ(FindInstanceIDInMemory(prefabID), nullptr) << "the father in the other file is not even loaded";
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].message,
+              "Transform's parent is stored in another file; the transform is read as a root");
+    EXPECT_EQ(log.Entries()[0].instanceID, rootID);
+
+    Transform* loadedPrefab = ObjectCast<Transform>(ResolveInstanceID(prefabID));
+    ASSERT_NE(loadedPrefab, nullptr);
+    EXPECT_TRUE(loadedPrefab->GetChildren().empty());
+    EXPECT_EQ(loadedRoot->GetParent(), nullptr);
+    ASSERT_EQ(log.Entries().size(), 2u);
+    EXPECT_EQ(log.Entries()[1].message, "CheckConsistency: Transform child can't be loaded");
+    EXPECT_EQ(log.Entries()[1].instanceID, prefabID);
 }
 
 TEST_F(PersistentManagerFileTest, StoredGameObjectWithoutTransformIsRepairedOnLoad)
