@@ -434,16 +434,67 @@ void CommandReplay::DrawProcedural(size_t at, bool indirect)
     }
 }
 
+// The head both instanced mesh draws share: mesh, material, submesh, pass.
+struct InstancedMeshCommand
+{
+    Mesh* mesh = nullptr;
+    Material* material = nullptr;
+    Shader* shader = nullptr;
+    int32_t subMesh = 0;
+    int32_t pass = 0;
+    // The submesh's range, the index clamped to the mesh's submeshes.
+    DrawRange SubMeshRange() const
+    {
+        const int32_t count = static_cast<int32_t>(mesh->GetSubMeshCount());
+        return mesh->GetSubMeshDrawRange(static_cast<uint32_t>(std::max(0, std::min(subMesh, count - 1))), false);
+    }
+};
+
+InstancedMeshCommand ReadInstancedMeshCommand(const std::vector<uint8_t>& stream, size_t at)
+{
+    InstancedMeshCommand command;
+    command.mesh = FindObject<Mesh>(Read<int32_t>(stream, at));
+    command.material = FindObject<Material>(Read<int32_t>(stream, at + 4));
+    command.subMesh = Read<int16_t>(stream, at + 8);
+    command.pass = Read<int16_t>(stream, at + 10);
+    command.shader = command.material != nullptr ? command.material->GetShader() : nullptr;
+    return command;
+}
+
+// Sets a keyword of the pass context for the draws of one command and clears
+// it after, unless it was set before.
+class ScopedContextKeyword
+{
+public:
+    ScopedContextKeyword(PassApplyContext& context, int32_t keyword)
+        : m_Context(context)
+        , m_Keyword(keyword)
+        , m_WasSet(context.keywords.Test(keyword))
+    {
+        m_Context.keywords.Set(keyword);
+    }
+    ~ScopedContextKeyword()
+    {
+        if (!m_WasSet)
+            m_Context.keywords.Reset(m_Keyword);
+    }
+    ScopedContextKeyword(const ScopedContextKeyword&) = delete;
+    ScopedContextKeyword& operator=(const ScopedContextKeyword&) = delete;
+
+private:
+    PassApplyContext& m_Context;
+    int32_t m_Keyword;
+    bool m_WasSet;
+};
+
 void CommandReplay::DrawMeshInstanced(size_t at)
 {
-    const int32_t node = TakeNode();
-    (void)node;
-    auto* mesh = FindObject<Mesh>(Read<int32_t>(m_Stream, at));
-    auto* material = FindObject<Material>(Read<int32_t>(m_Stream, at + 4));
-    const int32_t subMesh = Read<int16_t>(m_Stream, at + 8);
-    const int32_t pass = Read<int16_t>(m_Stream, at + 10);
+    TakeNode();
+    const InstancedMeshCommand command = ReadInstancedMeshCommand(m_Stream, at);
+    Mesh* mesh = command.mesh;
+    Material* material = command.material;
+    Shader* shader = command.shader;
     ShaderPropertySheet* block = PropertyBlock(Read<int32_t>(m_Stream, at + 12));
-    Shader* shader = material != nullptr ? material->GetShader() : nullptr;
     if (mesh == nullptr || shader == nullptr)
         return;
     if (!material->m_EnableInstancingVariants)
@@ -462,10 +513,9 @@ void CommandReplay::DrawMeshInstanced(size_t at)
     SharedMaterialData* shared = Acquire(*material);
     int32_t first = 0;
     int32_t end = 0;
-    if (!PassRange(shader, pass, "DrawMeshInstanced", first, end) || shared == nullptr)
+    if (!PassRange(shader, command.pass, "DrawMeshInstanced", first, end) || shared == nullptr)
         return;
-    const bool keywordWasSet = m_Context.keywords.Test(kInstancingKeyword);
-    m_Context.keywords.Set(kInstancingKeyword);
+    const ScopedContextKeyword instancing(m_Context, kInstancingKeyword);
     std::vector<ShaderLab::RuntimePass*>& passes = *ActivePasses(shader);
     for (int32_t p = first; p < end; ++p)
     {
@@ -487,13 +537,9 @@ void CommandReplay::DrawMeshInstanced(size_t at)
         draw.streamCount = std::min<int32_t>(buffers.streamCount, 4);
         std::copy(buffers.streams, buffers.streams + draw.streamCount, draw.streams);
         draw.declaration = buffers.declaration;
-        const int32_t subMeshCount = static_cast<int32_t>(mesh->GetSubMeshCount());
-        const int32_t index = std::max(0, std::min(subMesh, subMeshCount - 1));
-        draw.range = mesh->GetSubMeshDrawRange(static_cast<uint32_t>(index), false);
+        draw.range = command.SubMeshRange();
         DrawMeshInstancedWithProperties(m_Device, layout, *block, draw, channels);
     }
-    if (!keywordWasSet)
-        m_Context.keywords.Reset(kInstancingKeyword);
 }
 
 // The instance count and ranges come from the argument buffer, a compute
@@ -502,43 +548,34 @@ void CommandReplay::DrawMeshInstanced(size_t at)
 void CommandReplay::DrawMeshInstancedIndirect(size_t at)
 {
     TakeNode();
-    auto* mesh = FindObject<Mesh>(Read<int32_t>(m_Stream, at));
-    auto* material = FindObject<Material>(Read<int32_t>(m_Stream, at + 4));
-    const int32_t subMesh = Read<int16_t>(m_Stream, at + 8);
-    const int32_t pass = Read<int16_t>(m_Stream, at + 10);
+    const InstancedMeshCommand command = ReadInstancedMeshCommand(m_Stream, at);
     const int32_t argumentsBufferID = Read<int32_t>(m_Stream, at + 12);
     const uint32_t argumentsOffset = static_cast<uint32_t>(Read<int32_t>(m_Stream, at + 16));
     ShaderPropertySheet* block = PropertyBlock(Read<int32_t>(m_Stream, at + 20));
-    Shader* shader = material != nullptr ? material->GetShader() : nullptr;
-    if (mesh == nullptr || shader == nullptr)
+    if (command.mesh == nullptr || command.shader == nullptr)
         return;
-    SharedMaterialData* shared = Acquire(*material);
+    SharedMaterialData* shared = Acquire(*command.material);
     int32_t first = 0;
     int32_t end = 0;
-    if (!PassRange(shader, pass, "DrawMeshInstancedIndirect", first, end) || shared == nullptr)
+    if (!PassRange(command.shader, command.pass, "DrawMeshInstancedIndirect", first, end) || shared == nullptr)
         return;
-    const bool keywordWasSet = m_Context.keywords.Test(kProceduralInstancingKeyword);
-    m_Context.keywords.Set(kProceduralInstancingKeyword);
-    std::vector<ShaderLab::RuntimePass*>& passes = *ActivePasses(shader);
+    const ScopedContextKeyword proceduralInstancing(m_Context, kProceduralInstancingKeyword);
+    std::vector<ShaderLab::RuntimePass*>& passes = *ActivePasses(command.shader);
     for (int32_t p = first; p < end; ++p)
     {
         const uint32_t channels =
-            shared->ApplyPass(m_Context, shader, passes[static_cast<size_t>(p)], nullptr, nullptr);
+            shared->ApplyPass(m_Context, command.shader, passes[static_cast<size_t>(p)], nullptr, nullptr);
         if (channels == 0xFFFFFFFFu)
             continue;
         if (block != nullptr)
             m_Device.SetShaderPropertiesCopied(*block);
         MeshBuffers buffers;
-        if (!mesh->PrepareVertexBuffers(buffers, channels, nullptr, false))
+        if (!command.mesh->PrepareVertexBuffers(buffers, channels, nullptr, false))
             continue;
-        const int32_t subMeshCount = static_cast<int32_t>(mesh->GetSubMeshCount());
-        const DrawRange range =
-            mesh->GetSubMeshDrawRange(static_cast<uint32_t>(std::max(0, std::min(subMesh, subMeshCount - 1))), false);
-        m_Device.DrawBuffersIndirect(buffers.indexBuffer, buffers.streams, buffers.streamCount, range.topology,
-                                     argumentsBufferID, argumentsOffset, buffers.declaration, channels);
+        m_Device.DrawBuffersIndirect(buffers.indexBuffer, buffers.streams, buffers.streamCount,
+                                     command.SubMeshRange().topology, argumentsBufferID, argumentsOffset,
+                                     buffers.declaration, channels);
     }
-    if (!keywordWasSet)
-        m_Context.keywords.Reset(kProceduralInstancingKeyword);
 }
 
 void CommandReplay::SetRenderTarget(size_t at)
