@@ -45,10 +45,18 @@ using raknet::SystemAddress;
 constexpr size_t kFuzzMaxRecords = 64;
 
 const uint8_t kFuzzNotices[] = {
-    raknet::kIdConnectionRequestAccepted, raknet::kIdConnectionAttemptFailed,   raknet::kIdAlreadyConnected,
-    raknet::kIdNewIncomingConnection,     raknet::kIdNoFreeIncomingConnections, raknet::kIdDisconnectionNotification,
-    raknet::kIdConnectionLost,            raknet::kIdPublicKeyMismatch,         raknet::kIdConnectionBanned,
-    raknet::kIdInvalidPassword,           raknet::kIdModifiedPacket,            raknet::kIdPong,
+    raknet::kIdConnectionRequestAccepted,
+    raknet::kIdConnectionAttemptFailed,
+    raknet::kIdAlreadyConnected,
+    raknet::kIdNewIncomingConnection,
+    raknet::kIdNoFreeIncomingConnections,
+    raknet::kIdDisconnectionNotification,
+    raknet::kIdConnectionLost,
+    raknet::kIdPublicKeyMismatch,
+    raknet::kIdConnectionBanned,
+    raknet::kIdInvalidPassword,
+    raknet::kIdModifiedPacket,
+    raknet::kIdPong,
 };
 
 SystemAddress FuzzAddress(const char* text)
@@ -199,8 +207,7 @@ public:
 
     // The call's framing as the kit's peer reads it (name, timestamp bit and
     // time, bit count, bits); the function runs with this peer as recipient.
-    bool HandleRPCPacket(const uint8_t* data, uint32_t length, const SystemAddress& sender,
-                         std::string& error) override
+    bool HandleRPCPacket(const uint8_t* data, uint32_t length, const SystemAddress& sender, std::string& error) override
     {
         error.clear();
         if (data == nullptr || length < 2 || data[0] != raknet::kIdRemoteCall)
