@@ -291,7 +291,10 @@ PreferenceFileRead ReadPreferenceFile(std::string text, std::map<std::string, Pr
             size_t end = at;
             while (end < text.size() && std::strchr("+-0123456789.eE", text[end]) != nullptr && text[end] != '\0')
                 ++end;
-            text.replace(at, end - at, "null");
+            // Padded to the number's length, so the offsets after it (the
+            // byte a later break is reported at) stay those of the file.
+            const size_t length = end - at;
+            text.replace(at, length, length > 4 ? "null" + std::string(length - 4, ' ') : std::string("null"));
             continue;
         }
         if (!handler.StartedObject())

@@ -326,15 +326,22 @@ TEST_F(PlayerPrefsTest, AFileThatBreaksOffInsideItsObjectKeepsTheEntriesReadBefo
         std::string text;
         std::vector<std::string> kept;
         std::vector<std::string> dropped;
+        const char* stopsAt; // reading stops where this text starts; null: at the end
     };
     const Case cases[] = {
-        {"cut inside a text", "{\"k\": [\"q\", 1], \"t\": [\"@\", \"ab", {"k"}, {"t"}},
-        {"cut after a comma", "{\"k\": [\"q\", 1], \"m\": [\"q\", 2], ", {"k", "m"}, {}},
+        {"cut inside a text", "{\"k\": [\"q\", 1], \"t\": [\"@\", \"ab", {"k"}, {"t"}, nullptr},
+        {"cut after a comma", "{\"k\": [\"q\", 1], \"m\": [\"q\", 2], ", {"k", "m"}, {}, nullptr},
         {"a comma flipped in a later entry",
          "{\"k\": [\"q\", 1], \"m\": [\"q\", 2], \"n\": [\"q\"; 3], \"z\": [\"q\", 4]}",
          {"k", "m"},
-         {"n"}},
-        {"bytes after the object", "{\"k\": [\"q\", 1]} {}", {"k"}, {}},
+         {"n"},
+         "; 3"},
+        {"bytes after the object", "{\"k\": [\"q\", 1]} {}", {"k"}, {}, "{}"},
+        {"cut after a number past any double's",
+         "{\"k\": [\"q\", 1], \"v\": [\"d\", 1e999], \"t\": [\"@\", \"a",
+         {"k"},
+         {"v", "t"},
+         nullptr},
     };
     for (const Case& c : cases)
     {
@@ -345,7 +352,9 @@ TEST_F(PlayerPrefsTest, AFileThatBreaksOffInsideItsObjectKeepsTheEntriesReadBefo
         PlayerPrefs::Open(m_Path);
         EXPECT_EQ(kit::UserDefaults::Standard().Keys(), c.kept);
         EXPECT_EQ(kit::UserDefaults::Standard().DroppedKeys(), c.dropped);
-        EXPECT_NE(kit::UserDefaults::Standard().UnreadFrom(), std::string::npos);
+        // The byte is the file's own, a number read as a null before it included.
+        EXPECT_EQ(kit::UserDefaults::Standard().UnreadFrom(),
+                  c.stopsAt != nullptr ? c.text.find(c.stopsAt) : c.text.size());
         EXPECT_EQ(log.Errors().size(), c.dropped.size() + 1);
         const std::vector<std::string> errors = log.Errors();
         EXPECT_EQ(std::count_if(errors.begin(), errors.end(),
