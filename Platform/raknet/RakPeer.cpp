@@ -728,7 +728,7 @@ bool RakPeer::SendRemoteCallBytes(const uint8_t* call, size_t size, PacketReliab
     return SendToTargets(kFrameRemoteCall, call, size, reliability, orderingChannel, target, false);
 }
 
-bool RakPeer::HandleRPCPacket(const uint8_t* data, uint32_t length, const SystemAddress& sender, std::string& error)
+bool ReadRemoteCallPacket(const uint8_t* data, uint32_t length, RemoteCallPacket& call, std::string& error)
 {
     error.clear();
     if (data == nullptr || length < 2 || data[0] != kIdRemoteCall)
@@ -736,48 +736,62 @@ bool RakPeer::HandleRPCPacket(const uint8_t* data, uint32_t length, const System
         error = "Malformed remote call: no call identifier";
         return false;
     }
-    BitStream call(data + 1, length - 1);
+    BitStream stream(data + 1, length - 1);
     uint8_t nameLength = 0;
-    std::string name;
-    if (!call.ReadUInt8(nameLength) || nameLength == 0 || call.GetNumberOfUnreadBits() / 8 < nameLength)
+    if (!stream.ReadUInt8(nameLength) || nameLength == 0 || stream.GetNumberOfUnreadBits() / 8 < nameLength)
     {
         error = "Malformed remote call: bad procedure name";
         return false;
     }
-    name.resize(nameLength);
-    call.ReadBytes(reinterpret_cast<uint8_t*>(name.data()), nameLength);
-    bool hasTimestamp = false;
-    uint64_t time = 0;
-    uint32_t bitCount = 0;
-    if (!call.ReadBit(hasTimestamp) || (hasTimestamp && !call.ReadUInt64(time)) || !call.ReadUInt32(bitCount) ||
-        bitCount > call.GetNumberOfUnreadBits())
+    call.name.assign(nameLength, '\0');
+    stream.ReadBytes(reinterpret_cast<uint8_t*>(call.name.data()), nameLength);
+    call.hasTimestamp = false;
+    call.time = 0;
+    call.bitCount = 0;
+    if (!stream.ReadBit(call.hasTimestamp) || (call.hasTimestamp && !stream.ReadUInt64(call.time)) ||
+        !stream.ReadUInt32(call.bitCount) || call.bitCount > stream.GetNumberOfUnreadBits())
     {
-        error = "Malformed remote call '" + name + "': parameters run past the packet";
+        error = "Malformed remote call '" + call.name + "': parameters run past the packet";
         return false;
     }
-    const auto found = m_RemoteCalls.find(name);
-    if (found == m_RemoteCalls.end())
-    {
-        error = "Remote call '" + name + "' is not registered";
-        return false;
-    }
-    BitStream parameters;
-    for (uint32_t i = 0; i < bitCount; ++i)
+    call.parameters = BitStream();
+    for (uint32_t i = 0; i < call.bitCount; ++i)
     {
         bool bit = false;
-        call.ReadBit(bit);
-        parameters.WriteBit(bit);
+        stream.ReadBit(bit);
+        call.parameters.WriteBit(bit);
     }
+    return true;
+}
+
+RPCParameters RemoteCallPacket::ToParameters(const SystemAddress& sender, const char* functionName,
+                                             RakPeerInterface* recipient) const
+{
     RPCParameters rpc;
     rpc.input = parameters.GetData();
     rpc.numberOfBitsOfData = bitCount;
     rpc.sender = sender;
-    if (const Connection* connection = FindConnection(sender))
-        rpc.senderGUID = connection->guid;
-    rpc.functionName = found->first.c_str();
-    rpc.recipient = this;
+    rpc.functionName = functionName;
+    rpc.recipient = recipient;
     rpc.remoteTimestamp = time;
     rpc.hasTimestamp = hasTimestamp;
+    return rpc;
+}
+
+bool RakPeer::HandleRPCPacket(const uint8_t* data, uint32_t length, const SystemAddress& sender, std::string& error)
+{
+    RemoteCallPacket call;
+    if (!ReadRemoteCallPacket(data, length, call, error))
+        return false;
+    const auto found = m_RemoteCalls.find(call.name);
+    if (found == m_RemoteCalls.end())
+    {
+        error = "Remote call '" + call.name + "' is not registered";
+        return false;
+    }
+    RPCParameters rpc = call.ToParameters(sender, found->first.c_str(), this);
+    if (const Connection* connection = FindConnection(sender))
+        rpc.senderGUID = connection->guid;
     found->second(&rpc);
     return true;
 }

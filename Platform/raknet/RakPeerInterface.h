@@ -154,6 +154,24 @@ public:
                                  std::string& error) = 0;
 };
 
+// A kIdRemoteCall packet's call as every peer reads it: the procedure's
+// name, the sender's time when the call carries one, and the parameters.
+struct RemoteCallPacket
+{
+    std::string name;
+    bool hasTimestamp = false;
+    uint64_t time = 0;
+    uint32_t bitCount = 0;
+    BitStream parameters;
+
+    // The parameters a call's function is given, but the sender's GUID.
+    RPCParameters ToParameters(const SystemAddress& sender, const char* functionName,
+                               RakPeerInterface* recipient) const;
+};
+// Reads the packet's framing (identifier, name, timestamp bit and time, bit
+// count, bits); false, with the reason in error, for a malformed call.
+bool ReadRemoteCallPacket(const uint8_t* data, uint32_t length, RemoteCallPacket& call, std::string& error);
+
 // A password verifier: a fresh random salt and the HMAC-SHA-256 of it keyed by
 // the password, the handshake's own proof. A relay given a server's verifier
 // can check the password a client hands it without holding the server's.

@@ -209,51 +209,16 @@ public:
     // time, bit count, bits); the function runs with this peer as recipient.
     bool HandleRPCPacket(const uint8_t* data, uint32_t length, const SystemAddress& sender, std::string& error) override
     {
-        error.clear();
-        if (data == nullptr || length < 2 || data[0] != raknet::kIdRemoteCall)
-        {
-            error = "Malformed remote call: no call identifier";
+        raknet::RemoteCallPacket call;
+        if (!raknet::ReadRemoteCallPacket(data, length, call, error))
             return false;
-        }
-        raknet::BitStream call(data + 1, length - 1);
-        uint8_t nameLength = 0;
-        if (!call.ReadUInt8(nameLength) || nameLength == 0 || call.GetNumberOfUnreadBits() / 8 < nameLength)
-        {
-            error = "Malformed remote call: bad procedure name";
-            return false;
-        }
-        std::string name(nameLength, '\0');
-        call.ReadBytes(reinterpret_cast<uint8_t*>(name.data()), nameLength);
-        bool hasTimestamp = false;
-        uint64_t time = 0;
-        uint32_t bitCount = 0;
-        if (!call.ReadBit(hasTimestamp) || (hasTimestamp && !call.ReadUInt64(time)) || !call.ReadUInt32(bitCount) ||
-            bitCount > call.GetNumberOfUnreadBits())
-        {
-            error = "Malformed remote call '" + name + "': parameters run past the packet";
-            return false;
-        }
-        const auto found = m_Calls.find(name);
+        const auto found = m_Calls.find(call.name);
         if (found == m_Calls.end())
         {
-            error = "Remote call '" + name + "' is not registered";
+            error = "Remote call '" + call.name + "' is not registered";
             return false;
         }
-        raknet::BitStream parameters;
-        for (uint32_t i = 0; i < bitCount; ++i)
-        {
-            bool bit = false;
-            call.ReadBit(bit);
-            parameters.WriteBit(bit);
-        }
-        raknet::RPCParameters rpc;
-        rpc.input = parameters.GetData();
-        rpc.numberOfBitsOfData = bitCount;
-        rpc.sender = sender;
-        rpc.functionName = found->first.c_str();
-        rpc.recipient = this;
-        rpc.remoteTimestamp = time;
-        rpc.hasTimestamp = hasTimestamp;
+        raknet::RPCParameters rpc = call.ToParameters(sender, found->first.c_str(), this);
         found->second(&rpc);
         return true;
     }
