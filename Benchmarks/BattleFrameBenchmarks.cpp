@@ -391,17 +391,10 @@ void BattleFrameOf100MonstersAnd12Towers(benchmark::State& state)
     }
     for (auto _ : state)
     {
-        if (!PrepareBattle())
-        {
-            state.SkipWithError("the battle's content was not built");
+        const std::string bundle =
+            EnterGameRunBundle(state, &PrepareBattle, s_FrameBenchRoot, "the battle's content was not built");
+        if (bundle.empty())
             return;
-        }
-        const std::string bundle = (fs::path(s_FrameBenchRoot) / "bundle").string();
-        if (chdir(bundle.c_str()) != 0)
-        {
-            state.SkipWithError("the bundle folder is missing");
-            return;
-        }
         UseDeviceScreen(1280.0, 720.0);
         const std::vector<std::string> words = {
             "BattleFrameBenchmarks", "-bundle", bundle, "-fakeclock", "-seed", "7", "-frames", "1500"};

@@ -170,17 +170,9 @@ void DenseStageFrameOf60Monsters(benchmark::State& state)
     }
     for (auto _ : state)
     {
-        if (!PrepareStage())
-        {
-            state.SkipWithError("the sample was not built");
+        const std::string bundle = EnterGameRunBundle(state, &PrepareStage, s_DenseRoot, "the sample was not built");
+        if (bundle.empty())
             return;
-        }
-        const std::string bundle = (fs::path(s_DenseRoot) / "bundle").string();
-        if (chdir(bundle.c_str()) != 0)
-        {
-            state.SkipWithError("the bundle folder is missing");
-            return;
-        }
         UseDeviceScreen(static_cast<double>(kWidth), static_cast<double>(kHeight));
         const std::vector<std::string> words = {
             "DenseStageFrameBenchmarks", "-bundle", bundle, "-fakeclock", "-seed", "7", "-frames", "30000"};

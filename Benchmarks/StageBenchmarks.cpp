@@ -118,17 +118,10 @@ void BotPlays20WaveStage(benchmark::State& state)
 {
     for (auto _ : state)
     {
-        if (!PrepareStage())
-        {
-            state.SkipWithError("the stage's content was not built");
+        const std::string bundle =
+            EnterGameRunBundle(state, &PrepareStage, s_StageBenchRoot, "the stage's content was not built");
+        if (bundle.empty())
             return;
-        }
-        const std::string bundle = (fs::path(s_StageBenchRoot) / "bundle").string();
-        if (chdir(bundle.c_str()) != 0)
-        {
-            state.SkipWithError("the bundle folder is missing");
-            return;
-        }
         const std::vector<std::string> words = {"StageBenchmarks", "-batchmode", "-bundle", bundle,  "-fakeclock",
                                                 "-seed",           "7",          "-frames", "100000"};
         tovanix::stagestart::Install(kStageBenchStage);
