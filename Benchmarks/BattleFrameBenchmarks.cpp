@@ -2,7 +2,9 @@
 // 1280 x 720 (needs a display: run it under Xvfb; on Mesa that is llvmpipe).
 // The content is the stage benchmark's (StageBenchmarks/) with the battle
 // scene and the monster prefab of BattleFrameBenchmarks/: one wave of 104
-// slow walkers too tough to die (an active prefab, so the clones show), 12
+// slow walkers too tough to die (an active prefab, so the clones show; half a
+// unit a second, fast enough to leave the arrival path, which starts just
+// outside the battle camera's view, before the frames are timed), 12
 // tower places free from the start and money for all of them; seeded
 // without the bot, so the game runs at speed 1 on the fake clock with seed 7.
 // Its quality settings select the sample's level ("Simple", no multisampling)
