@@ -42,7 +42,7 @@ struct OnGUIDispatcher
     }
     ~OnGUIDispatcher() { listeners.DetachAll(); }
 
-    IntrusiveListNode<GUIListener> listeners;
+    ListElement<GUIListener> listeners;
     bool lastMouseUsed = false;
     std::vector<GUICallRecord> callRecords;
     float lastInputTime[kGUIDisplayCount] = {};
@@ -66,8 +66,8 @@ bool ValidDisplay(int32_t display)
 
 GUIListener* FindListener(int32_t instanceID)
 {
-    IntrusiveListNode<GUIListener>& head = s_Dispatcher->listeners;
-    for (IntrusiveListNode<GUIListener>* node = head.GetNext(); node != &head; node = node->GetNext())
+    ListElement<GUIListener>& head = s_Dispatcher->listeners;
+    for (ListElement<GUIListener>* node = head.GetNext(); node != &head; node = node->GetNext())
         if (node->GetOwner()->GetGUIListenerInstanceID() == instanceID)
             return node->GetOwner();
     return nullptr;
@@ -373,8 +373,8 @@ void DispatchToListeners(GUIState& state, OnGUIDispatcher& dispatcher, int32_t d
     bool used = false;
     {
         std::vector<GUIListener*> walk;
-        IntrusiveListNode<GUIListener>& head = dispatcher.listeners;
-        for (IntrusiveListNode<GUIListener>* node = head.GetNext(); node != &head; node = node->GetNext())
+        ListElement<GUIListener>& head = dispatcher.listeners;
+        for (ListElement<GUIListener>* node = head.GetNext(); node != &head; node = node->GetNext())
             if ((node->GetOwner()->GetGUIDisplayMask() >> display) & 1u)
                 walk.push_back(node->GetOwner());
         std::vector<int32_t> ids;

@@ -31,7 +31,7 @@ class Object;
 struct Coroutine;
 
 // The list of a behaviour's running coroutines (a sentinel head).
-using CoroutineList = IntrusiveListNode<Coroutine>;
+using CoroutineList = ListElement<Coroutine>;
 
 struct Coroutine
 {

@@ -68,12 +68,12 @@ public:
     // The listener's control-ID cache, created on first use.
     virtual OwnerGUIState& GetOwnerGUIState() = 0;
 
-    IntrusiveListNode<GUIListener>& GetGUILink() { return m_GUILink; }
+    ListElement<GUIListener>& GetGUILink() { return m_GUILink; }
     // Bit d set: the listener takes part in the GUI of display d.
     uint32_t GetGUIDisplayMask() const { return m_GUIDisplayMask; }
     void SetGUIDisplayMask(uint32_t mask) { m_GUIDisplayMask = mask; }
 
 private:
-    IntrusiveListNode<GUIListener> m_GUILink;
+    ListElement<GUIListener> m_GUILink;
     uint32_t m_GUIDisplayMask = 1;
 };

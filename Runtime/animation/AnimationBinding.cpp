@@ -332,6 +332,161 @@ void ComputeAnimationLayerWeights(const AnimationState* const* states, const boo
     for (size_t i = 0; i < count; ++i)
         weights[i] = total > 0.0001f ? weights[i] / total : 0.0f;
 }
+
+// The weights of the active states whose bit is set in the binding's mask.
+void ComputeMaskedWeights(const AnimationState* const* states, size_t count, uint32_t mask, bool* contributes,
+                          float* weights)
+{
+    for (size_t k = 0; k < count; ++k)
+        contributes[k] = (mask & (1u << k)) != 0;
+    ComputeAnimationLayerWeights(states, contributes, count, weights);
+}
+
+// The weights of every state for one binding: a state counts when it has a
+// clip, is enabled, weighs more than the active threshold, blends normally and
+// has a curve for the binding.
+void ComputeCurveWeights(const AnimationState* const* states, size_t count, size_t binding, bool* contributes,
+                         float* weights)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        const AnimationState* state = states[i];
+        contributes[i] = state->GetClip() != nullptr && state->IsEnabled() &&
+                         state->GetWeight() > Animation::kActiveWeight && state->GetBlendMode() == 0 &&
+                         state->m_Curves != nullptr && state->m_Curves[binding] != nullptr;
+    }
+    ComputeAnimationLayerWeights(states, contributes, count, weights);
+}
+
+// Adds the clip's keys not seen before, each with the next index.
+void CollectBindingKeys(AnimationClip& clip, AnimationBindingMap& map, std::vector<BindingKey>& keys)
+{
+    ForEachAnimationClipCurve(clip,
+                              [&](const BindingKey& key, const void*, bool)
+                              {
+                                  if (map.emplace(key, int32_t(keys.size())).second)
+                                      keys.push_back(key);
+                              });
+}
+
+// A key of class GameObject, Transform or Material, on the transform its path
+// found: the kind it binds as, kLegacyUnbound when it does not.
+int32_t BindLegacyProperty(const BindingKey& key, Transform& transform, BoundCurve& bound, Object*& target)
+{
+    if (key.classInfo == GameObject::GetClassInfoStatic())
+    {
+        if (*key.attribute == "m_IsActive" && key.curveType == kLegacyCurveFloat)
+        {
+            target = transform.GetGameObject();
+            return target != nullptr ? kLegacyActive : kLegacyUnbound;
+        }
+        if (transform.GetGameObject() != nullptr)
+            return BindAnimationFieldCurve(key, *transform.GetGameObject(), bound, target);
+        return kLegacyUnbound;
+    }
+    if (key.classInfo == Transform::GetClassInfoStatic())
+    {
+        target = &transform;
+        const int32_t kind = AnimationTransformKind(*key.attribute, key.curveType);
+        return kind != kLegacyUnbound ? kind : BindAnimationFieldCurve(key, transform, bound, target);
+    }
+    return BindAnimationMaterialCurve(*key.attribute, key.curveType, transform.GetGameObject(), bound, target);
+}
+
+bool IsLegacyPropertyClass(const RuntimeClassInfo* classInfo)
+{
+    return classInfo == GameObject::GetClassInfoStatic() || classInfo == Transform::GetClassInfoStatic() ||
+           classInfo == Material::GetClassInfoStatic();
+}
+
+// Any other class binds through the registry (custom bindings).
+int32_t BindGenericProperty(const BindingKey& key, Transform& transform, BoundCurve& bound, Object*& target)
+{
+    if (key.curveType != kLegacyCurveFloat || AnimationBindingRegistry::Get() == nullptr)
+        return kLegacyUnbound;
+    const AnimationBindingRegistry& registry = *AnimationBindingRegistry::Get();
+    const GenericBinding generic = registry.MakeGenericBinding(key.path->c_str(), key.classInfo,
+                                                               key.script != nullptr ? key.script->GetInstanceID() : 0,
+                                                               key.attribute->c_str(), false);
+    CurveTarget curveTarget;
+    if (registry.BindFloatCurve(generic, transform, curveTarget) == nullptr || curveTarget.kind == 0 ||
+        curveTarget.target == nullptr)
+        return kLegacyUnbound;
+    target = curveTarget.target;
+    bound.curveTarget = curveTarget;
+    return curveTarget.kind;
+}
+
+// One bound curve per key, in key order, and the transforms they move: a
+// marked transform covers its descendants, so they are not listed.
+void BindKeys(Transform& root, const std::vector<BindingKey>& keys, std::vector<BoundCurve>& boundCurves,
+              int32_t& channelMask, std::vector<Transform*>& affectedTransforms)
+{
+    boundCurves.resize(keys.size());
+    std::unordered_set<Transform*> marked;
+    for (size_t i = 0; i < keys.size(); ++i)
+    {
+        const BindingKey& key = keys[i];
+        BoundCurve& bound = boundCurves[i];
+        bound.curveType = key.curveType;
+        Transform* transform = key.path->empty() ? &root : root.FindChildByPath(key.path->c_str(), false);
+        if (transform == nullptr || key.classInfo == nullptr)
+            continue;
+        Object* target = nullptr;
+        const int32_t kind = IsLegacyPropertyClass(key.classInfo) ? BindLegacyProperty(key, *transform, bound, target)
+                                                                  : BindGenericProperty(key, *transform, bound, target);
+        if (kind == kLegacyUnbound)
+            continue;
+        if (IsDerivedFrom(key.classInfo->GetTypeIndex(), Transform::GetClassInfoStatic()))
+        {
+            channelMask |= AnimationChannelBit(*key.attribute);
+            if (channelMask != 0)
+                marked.insert(transform);
+        }
+        bound.kind = kind;
+        bound.targetObject = target;
+        bound.targetInstanceID = target->GetInstanceID();
+    }
+    if (marked.empty())
+        return;
+    std::vector<Transform*> pending{&root};
+    while (!pending.empty())
+    {
+        Transform* transform = pending.back();
+        pending.pop_back();
+        if (marked.count(transform) != 0)
+        {
+            affectedTransforms.push_back(transform);
+            continue;
+        }
+        const auto& children = transform->GetChildren();
+        for (size_t c = children.size(); c > 0; --c)
+            pending.push_back(children[c - 1]);
+    }
+}
+
+// Stores a usable curve of the state's clip at its key's index.
+void AssignStateCurve(AnimationState& state, const AnimationBindingMap& map, const BindingKey& key, const void* curve)
+{
+    const auto found = map.find(key);
+    if (found != map.end())
+        state.m_Curves[found->second] = curve;
+}
+
+bool IsLegacyMaterialKind(int32_t kind)
+{
+    return kind == kLegacyMaterialFloat || kind == kLegacyMaterialVector || kind == kLegacyMaterialScaleOffset;
+}
+
+// Material kinds go into the renderer's own material; fields, activity and
+// custom bindings through their curve target.
+void ApplyFloatValue(const BoundCurve& bound, float value)
+{
+    if (IsLegacyMaterialKind(bound.kind))
+        ApplyAnimationMaterialValue(bound, value);
+    else
+        WriteFloatTarget(bound.curveTarget, value);
+}
 } // namespace
 
 bool Animation::ValidateBoundTargets()
@@ -361,101 +516,9 @@ void Animation::RebuildBindings()
     if (root != nullptr)
     {
         for (AnimationState* state : m_States)
-        {
-            AnimationClip* clip = state->GetClip();
-            if (clip == nullptr)
-                continue;
-            ForEachAnimationClipCurve(*clip,
-                                      [&](const BindingKey& key, const void*, bool)
-                                      {
-                                          if (map.emplace(key, int32_t(keys.size())).second)
-                                              keys.push_back(key);
-                                      });
-        }
-
-        // Bind the keys.
-        m_BoundCurves.resize(keys.size());
-        std::unordered_set<Transform*> marked;
-        for (size_t i = 0; i < keys.size(); ++i)
-        {
-            const BindingKey& key = keys[i];
-            BoundCurve& bound = m_BoundCurves[i];
-            bound.curveType = key.curveType;
-            Transform* transform = key.path->empty() ? root : root->FindChildByPath(key.path->c_str(), false);
-            if (transform == nullptr || key.classInfo == nullptr)
-                continue;
-            Object* target = nullptr;
-            int32_t kind = kLegacyUnbound;
-            if (key.classInfo == GameObject::GetClassInfoStatic())
-            {
-                if (*key.attribute == "m_IsActive" && key.curveType == kLegacyCurveFloat)
-                {
-                    target = transform->GetGameObject();
-                    kind = target != nullptr ? kLegacyActive : kLegacyUnbound;
-                }
-                else if (transform->GetGameObject() != nullptr)
-                {
-                    kind = BindAnimationFieldCurve(key, *transform->GetGameObject(), bound, target);
-                }
-            }
-            else if (key.classInfo == Transform::GetClassInfoStatic())
-            {
-                target = transform;
-                kind = AnimationTransformKind(*key.attribute, key.curveType);
-                if (kind == kLegacyUnbound)
-                    kind = BindAnimationFieldCurve(key, *transform, bound, target);
-            }
-            else if (key.classInfo == Material::GetClassInfoStatic())
-            {
-                kind = BindAnimationMaterialCurve(*key.attribute, key.curveType, transform->GetGameObject(), bound,
-                                                  target);
-            }
-            else if (key.curveType == kLegacyCurveFloat && AnimationBindingRegistry::Get() != nullptr)
-            {
-                // Other classes bind through the registry (custom bindings).
-                const AnimationBindingRegistry& registry = *AnimationBindingRegistry::Get();
-                const GenericBinding generic = registry.MakeGenericBinding(
-                    key.path->c_str(), key.classInfo, key.script != nullptr ? key.script->GetInstanceID() : 0,
-                    key.attribute->c_str(), false);
-                CurveTarget curveTarget;
-                if (registry.BindFloatCurve(generic, *transform, curveTarget) != nullptr && curveTarget.kind != 0 &&
-                    curveTarget.target != nullptr)
-                {
-                    kind = curveTarget.kind;
-                    target = curveTarget.target;
-                    bound.curveTarget = curveTarget;
-                }
-            }
-            if (kind == kLegacyUnbound)
-                continue;
-            if (IsDerivedFrom(key.classInfo->GetTypeIndex(), Transform::GetClassInfoStatic()))
-            {
-                m_ChannelMask |= AnimationChannelBit(*key.attribute);
-                if (m_ChannelMask != 0)
-                    marked.insert(transform);
-            }
-            bound.kind = kind;
-            bound.targetObject = target;
-            bound.targetInstanceID = target->GetInstanceID();
-        }
-        // A marked transform covers its descendants: they are not listed.
-        if (!marked.empty())
-        {
-            std::vector<Transform*> pending{root};
-            while (!pending.empty())
-            {
-                Transform* transform = pending.back();
-                pending.pop_back();
-                if (marked.count(transform) != 0)
-                {
-                    m_AffectedTransforms.push_back(transform);
-                    continue;
-                }
-                const auto& children = transform->GetChildren();
-                for (size_t c = children.size(); c > 0; --c)
-                    pending.push_back(children[c - 1]);
-            }
-        }
+            if (AnimationClip* clip = state->GetClip())
+                CollectBindingKeys(*clip, map, keys);
+        BindKeys(*root, keys, m_BoundCurves, m_ChannelMask, m_AffectedTransforms);
     }
 
     // Every state, clones included, gets an array of its own.
@@ -471,11 +534,8 @@ void Animation::RebuildBindings()
         ForEachAnimationClipCurve(*clip,
                                   [&](const BindingKey& key, const void* curve, bool usable)
                                   {
-                                      if (!usable)
-                                          return;
-                                      const auto found = map.find(key);
-                                      if (found != map.end())
-                                          state->m_Curves[found->second] = curve;
+                                      if (usable)
+                                          AssignStateCurve(*state, map, key, curve);
                                   });
     }
     m_ActiveStateCount = 0;
@@ -579,28 +639,17 @@ void Animation::BlendBinding(size_t binding, const AnimationState* const* states
             gameObject->SetActive(active);
         break;
     }
-    case kLegacyMaterialFloat:
-    case kLegacyMaterialVector:
-    case kLegacyMaterialScaleOffset:
-    {
-        float sum = 0.0f;
-        for (size_t i = 0; i < count; ++i)
-            sum += static_cast<const AnimationCurve*>(states[i]->m_Curves[binding])
-                       ->SampleClamped(states[i]->GetWrappedTime()) *
-                   weights[i];
-        ApplyAnimationMaterialValue(bound, sum);
-        break;
-    }
     default:
     {
-        if (bound.kind != kLegacyFloat && bound.kind != kLegacyBool && bound.kind < 20)
+        if (!IsLegacyMaterialKind(bound.kind) && bound.kind != kLegacyFloat && bound.kind != kLegacyBool &&
+            bound.kind < 20)
             break;
         float sum = 0.0f;
         for (size_t i = 0; i < count; ++i)
             sum += static_cast<const AnimationCurve*>(states[i]->m_Curves[binding])
                        ->SampleClamped(states[i]->GetWrappedTime()) *
                    weights[i];
-        WriteFloatTarget(bound.curveTarget, sum);
+        ApplyFloatValue(bound, sum);
         break;
     }
     }
@@ -625,9 +674,7 @@ void Animation::BlendActiveStates(const DestructionWatch& watch)
             continue;
         if (!haveWeights || mask != previousMask)
         {
-            for (size_t k = 0; k < count; ++k)
-                contributes[k] = (mask & (1u << k)) != 0;
-            ComputeAnimationLayerWeights(states, contributes, count, weights);
+            ComputeMaskedWeights(states, count, mask, contributes, weights);
             previousMask = mask;
             haveWeights = true;
         }
@@ -665,13 +712,7 @@ void Animation::BlendAllStates(const DestructionWatch& watch)
     {
         if (m_BoundCurves[b].kind == kLegacyUnbound)
             continue;
-        for (size_t i = 0; i < count; ++i)
-        {
-            const AnimationState* state = states[i];
-            contributes[i] = state->GetClip() != nullptr && state->IsEnabled() && state->GetWeight() > kActiveWeight &&
-                             state->GetBlendMode() == 0 && state->m_Curves != nullptr && state->m_Curves[b] != nullptr;
-        }
-        ComputeAnimationLayerWeights(states.data(), contributes.get(), count, weights.data());
+        ComputeCurveWeights(states.data(), count, b, contributes.get(), weights.data());
         picked.clear();
         pickedWeights.clear();
         for (size_t i = 0; i < count; ++i)

@@ -87,19 +87,19 @@ void BuildFieldBindingTable(Object& object, ScriptingClassPtr scriptClass,
         paths[level - 1] = level == 1 ? std::string(entry.FieldName()) : paths[level - 2] + "." + entry.FieldName();
         const int32_t offset = index < offsets.size() ? offsets[index] : -1;
         const bool inScript = offset != -1 && (uint32_t(offset) & kFieldBindingScriptOffsetBit) != 0;
-        int32_t kind = 0;
+        int32_t kind = kCurveTargetNone;
         if (offset != -1 && inScript == scriptFields)
         {
             const char* type = entry.TypeName();
             if ((stored.m_MetaFlag & kFieldBindingNotAnimatableFlag) != 0)
-                kind = 0;
+                kind = kCurveTargetNone;
             else if (std::strcmp(type, "float") == 0)
-                kind = 5;
+                kind = kCurveTargetFloat;
             else if (std::strcmp(type, "bool") == 0 ||
                      (std::strcmp(type, "UInt8") == 0 && (stored.m_MetaFlag & kMetaFlagTreatByteAsBool) != 0))
-                kind = 6;
+                kind = kCurveTargetBool;
         }
-        if (kind != 0)
+        if (kind != kCurveTargetNone)
         {
             out.push_back({AnimationPathHash(paths[level - 1].c_str()),
                            int32_t(uint32_t(offset) & ~kFieldBindingScriptOffsetBit), kind, nullptr});
@@ -113,7 +113,8 @@ void BuildFieldBindingTable(Object& object, ScriptingClassPtr scriptClass,
         if (const RuntimeClassInfo* referenced = AnimationBindingReferencedClass(scriptClass, entry.FieldName()))
         {
             ScriptingFieldPtr field = FieldByName(scriptClass, entry.FieldName());
-            out.push_back({AnimationPathHash(paths[0].c_str()), FieldOffset(field), 9, referenced});
+            out.push_back(
+                {AnimationPathHash(paths[0].c_str()), FieldOffset(field), kCurveTargetObjectReference, referenced});
         }
     }
     std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.hash < b.hash; });
@@ -130,7 +131,7 @@ const RuntimeClassInfo* AnimationBindingResolveField(const AnimationBindingRegis
                                         [](const auto& entry, uint32_t value) { return entry.hash < value; });
     if (found == table.entries.end() || found->hash != hash)
         return nullptr;
-    if ((found->kind == 9) != isObjectCurve)
+    if ((found->kind == kCurveTargetObjectReference) != isObjectCurve)
     {
         out = CurveTarget();
         return nullptr;
@@ -138,9 +139,9 @@ const RuntimeClassInfo* AnimationBindingResolveField(const AnimationBindingRegis
     out.address = static_cast<uint8_t*>(base) + found->offset;
     out.kind = found->kind;
     out.target = &target;
-    if (found->kind == 9)
+    if (found->kind == kCurveTargetObjectReference)
         return found->referencedClass;
-    return GetMessageParameterClass(found->kind == 6 ? kMessageParameterBool : kMessageParameterFloat);
+    return GetMessageParameterClass(found->kind == kCurveTargetBool ? kMessageParameterBool : kMessageParameterFloat);
 }
 
 // The first script component whose script class is the script's class or
@@ -284,7 +285,7 @@ const RuntimeClassInfo* AnimationBindingRegistry::BindFloatCurve(const GenericBi
         // The root's own activity is never animated.
         if (binding.attribute != m_IsActiveHash || binding.path == 0)
             return nullptr;
-        out.kind = 7;
+        out.kind = kCurveTargetActive;
         out.target = gameObject;
         return GetMessageParameterClass(kMessageParameterBool);
     }
@@ -396,16 +397,16 @@ bool WriteFloatTarget(const CurveTarget& target, float value)
 {
     switch (target.kind)
     {
-    case 0:
+    case kCurveTargetNone:
         return false;
-    case 5:
+    case kCurveTargetFloat:
     {
         auto* field = static_cast<float*>(target.address);
         const bool changed = *field != value;
         *field = value;
         return changed;
     }
-    case 6:
+    case kCurveTargetBool:
     {
         auto* field = static_cast<uint8_t*>(target.address);
         const uint8_t stored = AnimationBindingNonZero(value) ? 1 : 0;
@@ -413,7 +414,7 @@ bool WriteFloatTarget(const CurveTarget& target, float value)
         *field = stored;
         return changed;
     }
-    case 7:
+    case kCurveTargetActive:
     {
         auto* gameObject = static_cast<GameObject*>(target.target);
         const bool active = AnimationBindingNonZero(value);
@@ -432,13 +433,13 @@ float ReadFloatTarget(const CurveTarget& target)
 {
     switch (target.kind)
     {
-    case 0:
+    case kCurveTargetNone:
         return 0.0f;
-    case 5:
+    case kCurveTargetFloat:
         return *static_cast<const float*>(target.address);
-    case 6:
+    case kCurveTargetBool:
         return *static_cast<const uint8_t*>(target.address) != 0 ? 1.0f : 0.0f;
-    case 7:
+    case kCurveTargetActive:
         return static_cast<const GameObject*>(target.target)->IsSelfActive() ? 1.0f : 0.0f;
     default:
         return target.binding != nullptr ? target.binding->GetFloatValue(target) : 0.0f;
@@ -447,9 +448,9 @@ float ReadFloatTarget(const CurveTarget& target)
 
 bool WriteObjectTarget(const CurveTarget& target, int32_t instanceID)
 {
-    if (target.kind == 0)
+    if (target.kind == kCurveTargetNone)
         return false;
-    if (target.kind == 9)
+    if (target.kind == kCurveTargetObjectReference)
     {
         ScriptingObjectPtr wrapper = instanceID != 0 ? ScriptWrapperOfInstanceID(instanceID) : nullptr;
         auto* field = static_cast<ScriptingObjectPtr*>(target.address);
@@ -464,9 +465,9 @@ bool WriteObjectTarget(const CurveTarget& target, int32_t instanceID)
 
 int32_t ReadObjectTarget(const CurveTarget& target)
 {
-    if (target.kind == 0)
+    if (target.kind == kCurveTargetNone)
         return 0;
-    if (target.kind == 9)
+    if (target.kind == kCurveTargetObjectReference)
     {
         ScriptingObjectPtr wrapper = *static_cast<ScriptingObjectPtr const*>(target.address);
         return wrapper != nullptr ? InstanceIDOfScriptObject(wrapper) : 0;

@@ -959,8 +959,7 @@ bool Animator::FireStateMachineBehaviours(uint32_t mask)
                     playable = static_cast<AnimatorControllerPlayable*>(ResolvePlayable(handle));
                     if (playable == nullptr || ResolveInstanceID(id) != this || !IsBound())
                         return sent;
-                    sent = playable->SendBehaviourMessage(&info, static_cast<uint32_t>(info.m_FullPath), layer, bit) ||
-                           sent;
+                    sent = playable->SendStateMessage(info, layer, bit) || sent;
                 }
             }
         }

@@ -431,6 +431,48 @@ void WriteFieldCurves(const CurveTarget* curves, uint64_t count, TWrite write)
     }
     notify();
 }
+
+// The default values of a hierarchy binding: each bound transform's current
+// local position, rotation or scale at its channel's ordinal, then the fields.
+void ReadDefaultValues(const AnimationSetBindings& set, uint64_t kept, AnimatedValueBindings& bindings)
+{
+    ValueArray& defaults = *bindings.values->defaults;
+    ForEachChannelOrdinal(
+        set.transformCurves, kept,
+        [&](uint64_t c, uint32_t channel, int32_t ordinal)
+        {
+            const Transform* transform = bindings.transformCurves[c].target != nullptr
+                                             ? static_cast<Transform*>(bindings.transformCurves[c].target)
+                                             : nullptr;
+            if (transform == nullptr)
+                return;
+            if (channel == kCurvePosition)
+                StoreAt(defaults.m_PositionValues, ordinal, ToFloat3(transform->GetLocalPosition()));
+            else if (channel == kCurveScale)
+                StoreAt(defaults.m_ScaleValues, ordinal, ToFloat3(transform->GetLocalScale()));
+            else
+                StoreAt(defaults.m_QuaternionValues, ordinal, ToFloat4(transform->GetLocalRotation()));
+        });
+    ReadFieldDefaults(bindings, defaults);
+}
+
+// The default values of a skeleton binding: each node's skeleton pose at the
+// indices its map entry names, then the fields.
+void ReadDefaultValues(const AvatarConstant& avatar, AnimatedValueBindings& bindings)
+{
+    ValueArray& defaults = *bindings.values->defaults;
+    const SkeletonValueMap& map = bindings.values->skeletonMap;
+    if (const SkeletonPose* pose = avatar.m_AvatarSkeletonPose.Get())
+        for (uint32_t node = 0; node < map.count && node < pose->m_X.size(); ++node)
+        {
+            const SkeletonValueIndices& entry = map.entries[node];
+            StoreAt(defaults.m_PositionValues, entry.position, pose->m_X[node].t);
+            StoreAt(defaults.m_QuaternionValues, entry.rotation, pose->m_X[node].q);
+            StoreAt(defaults.m_ScaleValues, entry.scale, pose->m_X[node].s);
+        }
+    ReadFieldDefaults(bindings, defaults);
+}
+
 } // namespace
 
 void CollectTransformPaths(Transform& root, uint32_t state, dynamic_array<TransformPathEntry>& out,
@@ -631,24 +673,7 @@ AnimatedValueBindings* BindAnimationSet(const AnimationSetBindings& set, Transfo
     AssignSkeletonValueIndices(map, set.transformCurves, kept, [&](uint64_t c) { return nodes[c]; });
     WatchCurveTargetDestruction(bindings->watch);
 
-    ValueArray& defaults = *bindings->values->defaults;
-    ForEachChannelOrdinal(
-        set.transformCurves, kept,
-        [&](uint64_t c, uint32_t channel, int32_t ordinal)
-        {
-            const Transform* transform = bindings->transformCurves[c].target != nullptr
-                                             ? static_cast<Transform*>(bindings->transformCurves[c].target)
-                                             : nullptr;
-            if (transform == nullptr)
-                return;
-            if (channel == kCurvePosition)
-                StoreAt(defaults.m_PositionValues, ordinal, ToFloat3(transform->GetLocalPosition()));
-            else if (channel == kCurveScale)
-                StoreAt(defaults.m_ScaleValues, ordinal, ToFloat3(transform->GetLocalScale()));
-            else
-                StoreAt(defaults.m_QuaternionValues, ordinal, ToFloat4(transform->GetLocalRotation()));
-        });
-    ReadFieldDefaults(*bindings, defaults);
+    ReadDefaultValues(set, kept, *bindings);
     bindings->allConstantsAtDefault =
         pruneConstants && kept == static_cast<uint64_t>(std::max(set.firstConstantTransformCurve, 0));
     return bindings;
@@ -709,16 +734,7 @@ AnimatedValueBindings* BindAnimationSetToSkeleton(const AnimationSetBindings& se
                                [&](uint64_t c) { return FindSkeletonNode(avatar, set.transformCurves[c].path); });
     WatchCurveTargetDestruction(bindings->watch);
 
-    ValueArray& defaults = *bindings->values->defaults;
-    if (const SkeletonPose* pose = avatar.m_AvatarSkeletonPose.Get())
-        for (uint32_t node = 0; node < map.count && node < pose->m_X.size(); ++node)
-        {
-            const SkeletonValueIndices& entry = map.entries[node];
-            StoreAt(defaults.m_PositionValues, entry.position, pose->m_X[node].t);
-            StoreAt(defaults.m_QuaternionValues, entry.rotation, pose->m_X[node].q);
-            StoreAt(defaults.m_ScaleValues, entry.scale, pose->m_X[node].s);
-        }
-    ReadFieldDefaults(*bindings, defaults);
+    ReadDefaultValues(avatar, *bindings);
     bindings->allConstantsAtDefault =
         pruneConstants && kept == static_cast<uint64_t>(std::max(set.firstConstantTransformCurve, 0));
     return bindings;

@@ -178,6 +178,11 @@ public:
     // a call completed without a script exception. An id that is no message
     // warns "Unknow Message ID: %x" once per enabled behaviour.
     bool SendBehaviourMessage(const AnimatorStateInfo* state, uint32_t pathHash, int32_t layer, uint32_t messageID);
+    // A state message, keyed by the state's full path.
+    bool SendStateMessage(const AnimatorStateInfo& state, int32_t layer, uint32_t messageID)
+    {
+        return SendBehaviourMessage(&state, static_cast<uint32_t>(state.m_FullPath), layer, messageID);
+    }
     // The state messages the last update left for the layer's state machine
     // (which: 0 current, 1 next, 2 exit), as message bits; 0 for none.
     int32_t GetPendingStateMessages(int32_t layer, int32_t which) const;
@@ -220,7 +225,7 @@ private:
 
     // What the state machines report to: the state-machine messages go to the
     // behaviours at once (the playable then runs on the main thread).
-    class EventSink final : public sorvik::StateMachineEventSink
+    class EventSink final : public sorvik::IStateMachineBehaviourSender
     {
     public:
         explicit EventSink(AnimatorControllerPlayable& owner)
@@ -229,7 +234,7 @@ private:
         }
         bool IsAlive() const override;
         bool HasStateMachineBehaviours() const override { return m_Owner.HasBehaviours(); }
-        bool AcceptsStateMachineMessages() const override { return m_Owner.GetBehaviourAnimator() != nullptr; }
+        bool CanSendBehaviourMessages() const override { return m_Owner.GetBehaviourAnimator() != nullptr; }
         void SendStateMachineMessage(uint32_t fullPathID, int32_t layerIndex, int32_t messageBits) override;
 
     private:

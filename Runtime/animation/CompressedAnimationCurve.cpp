@@ -62,7 +62,7 @@ uint32_t CompressedCurveTruncate(float value)
 }
 } // namespace
 
-void PackedIntegerVector::Encode(const uint32_t* items, size_t count)
+void PackedIntegerVector::EncodeIntegers(const uint32_t* items, size_t count)
 {
     uint32_t largest = 0;
     for (size_t i = 0; i < count; ++i)
@@ -75,7 +75,7 @@ void PackedIntegerVector::Encode(const uint32_t* items, size_t count)
         CompressedCurvePutBits(m_Data.data(), i * m_BitSize, items[i], m_BitSize);
 }
 
-bool PackedIntegerVector::Decode(dynamic_array<uint32_t>& out) const
+bool PackedIntegerVector::DecodeIntegers(dynamic_array<uint32_t>& out) const
 {
     if (m_BitSize > 32 || m_Data.size() < CompressedCurveByteCount(m_NumItems, m_BitSize))
         return false;
@@ -85,7 +85,7 @@ bool PackedIntegerVector::Decode(dynamic_array<uint32_t>& out) const
     return true;
 }
 
-void PackedQuaternionVector::Encode(const Quaternionf* items, size_t count)
+void PackedQuaternionVector::EncodeQuaternions(const Quaternionf* items, size_t count)
 {
     m_NumItems = uint32_t(count);
     m_Data.Clear();
@@ -113,7 +113,7 @@ void PackedQuaternionVector::Encode(const Quaternionf* items, size_t count)
     }
 }
 
-bool PackedQuaternionVector::Decode(dynamic_array<Quaternionf>& out) const
+bool PackedQuaternionVector::DecodeQuaternions(dynamic_array<Quaternionf>& out) const
 {
     if (m_Data.size() / 4 < m_NumItems)
         return false;
@@ -143,7 +143,7 @@ bool PackedQuaternionVector::Decode(dynamic_array<Quaternionf>& out) const
     return true;
 }
 
-void PackedCurveFloatVector::Encode(const float* items, size_t count, int bitSize)
+void PackedCurveFloatVector::EncodeFloats(const float* items, size_t count, int bitSize)
 {
     m_NumItems = uint32_t(count);
     float smallest = count > 0 ? items[0] : 0.0f;
@@ -170,7 +170,7 @@ void PackedCurveFloatVector::Encode(const float* items, size_t count, int bitSiz
     }
 }
 
-bool PackedCurveFloatVector::Decode(dynamic_array<float>& out) const
+bool PackedCurveFloatVector::DecodeFloats(dynamic_array<float>& out) const
 {
     if (m_BitSize > 24 || m_Data.size() < CompressedCurveByteCount(m_NumItems, m_BitSize))
         return false;
@@ -224,9 +224,9 @@ void CompressedAnimationCurve::Compress(CompressedAnimationCurve& out, const Qua
             std::copy(outFloats, outFloats + 4, slopes.data() + (count + i) * 4);
         }
     }
-    out.m_Times.Encode(times.data(), count);
-    out.m_Values.Encode(values.data(), count);
-    out.m_Slopes.Encode(slopes.data(), slopes.size(), 6);
+    out.m_Times.EncodeIntegers(times.data(), count);
+    out.m_Values.EncodeQuaternions(values.data(), count);
+    out.m_Slopes.EncodeFloats(slopes.data(), slopes.size(), 6);
     out.m_PreInfinity = curve.curve.m_PreInfinity;
     out.m_PostInfinity = curve.curve.m_PostInfinity;
     out.m_Path = curve.path;
@@ -251,8 +251,8 @@ bool CompressedAnimationCurve::Decompress(const CompressedAnimationCurve& in, Qu
     dynamic_array<Quaternionf> values(kMemTempAlloc);
     dynamic_array<float> slopes(kMemTempAlloc);
     const bool valid = in.m_Values.m_NumItems == count && in.m_Values.m_Data.size() / 4 >= count &&
-                       (slopeCount == 4 * count || slopeCount == 8 * count) && in.m_Times.Decode(times) &&
-                       in.m_Values.Decode(values) && in.m_Slopes.Decode(slopes);
+                       (slopeCount == 4 * count || slopeCount == 8 * count) && in.m_Times.DecodeIntegers(times) &&
+                       in.m_Values.DecodeQuaternions(values) && in.m_Slopes.DecodeFloats(slopes);
     if (!valid)
     {
         EngineLogFormat("", 0, kLogModeError,

@@ -21,9 +21,9 @@ struct PackedIntegerVector
     uint8_t m_BitSize = 0;
     dynamic_array<uint8_t> m_Data{kMemAnimation};
 
-    void Encode(const uint32_t* items, size_t count);
+    void EncodeIntegers(const uint32_t* items, size_t count);
     // False (out untouched) when the stored sizes do not hold the items.
-    bool Decode(dynamic_array<uint32_t>& out) const;
+    bool DecodeIntegers(dynamic_array<uint32_t>& out) const;
 };
 
 // Quaternion layout: 32 bits per item.
@@ -32,8 +32,8 @@ struct PackedQuaternionVector
     uint32_t m_NumItems = 0;
     dynamic_array<uint8_t> m_Data{kMemAnimation};
 
-    void Encode(const Quaternionf* items, size_t count);
-    bool Decode(dynamic_array<Quaternionf>& out) const;
+    void EncodeQuaternions(const Quaternionf* items, size_t count);
+    bool DecodeQuaternions(dynamic_array<Quaternionf>& out) const;
 };
 
 // Float layout: item q stands for m_Start + q × m_Range / (2^bitSize − 1).
@@ -47,8 +47,8 @@ struct PackedCurveFloatVector
     uint8_t m_BitSize = 0;
     dynamic_array<uint8_t> m_Data{kMemAnimation};
 
-    void Encode(const float* items, size_t count, int bitSize);
-    bool Decode(dynamic_array<float>& out) const;
+    void EncodeFloats(const float* items, size_t count, int bitSize);
+    bool DecodeFloats(dynamic_array<float>& out) const;
 };
 
 struct CompressedAnimationCurve

@@ -274,7 +274,7 @@ private:
     friend class PlayableGraph;
     friend class PlayableEvaluation;
 
-    IntrusiveListNode<Playable> m_ListNode;
+    ListElement<Playable> m_ListNode;
     PlayableConnections* m_Connections = nullptr;
     int64_t m_LastFrameId = -1;
     double m_Time = 0.0;

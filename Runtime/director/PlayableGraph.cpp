@@ -173,7 +173,7 @@ void PlayableGraph::Play()
     if (IsPlaying() || (m_Flags & kDestroyPending) != 0)
         return;
     if (IsJobSafe())
-        for (IntrusiveListNode<Playable>* node = m_Playables.GetNext(); node != &m_Playables; node = node->GetNext())
+        for (ListElement<Playable>* node = m_Playables.GetNext(); node != &m_Playables; node = node->GetNext())
             if (!node->GetOwner()->CanEvaluateInJob())
             {
                 m_Flags &= ~kJobSafe;
@@ -236,8 +236,7 @@ void PlayableGraph::AddOutput(PlayableOutput* output)
 int32_t PlayableGraph::GetOutputCount() const
 {
     int32_t count = 0;
-    for (const IntrusiveListNode<PlayableOutput>* node = m_Outputs.GetNext(); node != &m_Outputs;
-         node = node->GetNext())
+    for (const ListElement<PlayableOutput>* node = m_Outputs.GetNext(); node != &m_Outputs; node = node->GetNext())
         ++count;
     return count;
 }
@@ -245,7 +244,7 @@ int32_t PlayableGraph::GetOutputCount() const
 PlayableOutput* PlayableGraph::GetOutput(int32_t index) const
 {
     int32_t i = 0;
-    for (IntrusiveListNode<PlayableOutput>* node = m_Outputs.GetNext(); node != &m_Outputs; node = node->GetNext())
+    for (ListElement<PlayableOutput>* node = m_Outputs.GetNext(); node != &m_Outputs; node = node->GetNext())
         if (i++ == index)
             return node->GetOwner();
     return nullptr;
@@ -262,7 +261,7 @@ void PlayableGraph::EvaluateGraph(int32_t kind, double deltaTime)
     if (m_Outputs.IsEmptyList())
         EngineLogFormat(__FILE__, __LINE__, kLogModeWarning, "%s",
                         "PlayableGraph being evaluated with no outputs. Playables will not be updated");
-    for (IntrusiveListNode<PlayableOutput>* node = m_Outputs.GetNext(); node != &m_Outputs; node = node->GetNext())
+    for (ListElement<PlayableOutput>* node = m_Outputs.GetNext(); node != &m_Outputs; node = node->GetNext())
     {
         PlayableOutput& output = *node->GetOwner();
         Playable* source = output.GetLiveSourcePlayable();
@@ -278,7 +277,7 @@ void PlayableGraph::EvaluateGraph(int32_t kind, double deltaTime)
 
 void PlayableGraph::PostEvaluate()
 {
-    for (IntrusiveListNode<PlayableOutput>* node = m_Outputs.GetNext(); node != &m_Outputs; node = node->GetNext())
+    for (ListElement<PlayableOutput>* node = m_Outputs.GetNext(); node != &m_Outputs; node = node->GetNext())
     {
         PlayableOutput& output = *node->GetOwner();
         if (output.GetSourceChanged())
@@ -296,7 +295,7 @@ void PlayableGraph::QueuePlayableDestruction(const PlayableHandle& handle)
 
 void PlayableGraph::ProcessDestroyQueue()
 {
-    for (IntrusiveListNode<PlayableOutput>* node = m_Outputs.GetNext(); node != &m_Outputs; node = node->GetNext())
+    for (ListElement<PlayableOutput>* node = m_Outputs.GetNext(); node != &m_Outputs; node = node->GetNext())
     {
         PlayableOutput& output = *node->GetOwner();
         if (output.GetSourceHandle().node != nullptr && output.GetLiveSourcePlayable() == nullptr)
@@ -322,7 +321,7 @@ void PlayableGraph::ProcessDestroyQueue()
 void PlayableGraph::DeleteAllOutputs()
 {
     dynamic_array<PlayableOutput*> outputs(kMemTempAlloc);
-    for (IntrusiveListNode<PlayableOutput>* node = m_Outputs.GetNext(); node != &m_Outputs; node = node->GetNext())
+    for (ListElement<PlayableOutput>* node = m_Outputs.GetNext(); node != &m_Outputs; node = node->GetNext())
         outputs.PushBack(node->GetOwner());
     for (PlayableOutput* output : outputs)
     {
@@ -335,7 +334,7 @@ void PlayableGraph::DeleteAllOutputs()
 void PlayableGraph::DeleteNow()
 {
     EvaluateGraph(kPlayableFrameGraphDestroyed, 0.0);
-    for (IntrusiveListNode<Playable>* node = m_Playables.GetNext(); node != &m_Playables; node = node->GetNext())
+    for (ListElement<Playable>* node = m_Playables.GetNext(); node != &m_Playables; node = node->GetNext())
         DestroyPlayable(*this, node->GetOwner()->GetHandle());
     ProcessDestroyQueue();
     DeleteAllOutputs();

@@ -88,8 +88,8 @@ public:
     // output, the record. The manager calls it for a queued destroy.
     void DeleteNow();
 
-    IntrusiveListNode<PlayableGraph>& GetListNode() { return m_ListNode; }
-    IntrusiveListNode<PlayableOutput>& GetOutputList() { return m_Outputs; }
+    ListElement<PlayableGraph>& GetListNode() { return m_ListNode; }
+    ListElement<PlayableOutput>& GetOutputList() { return m_Outputs; }
 
     PlayableGraph();
     ~PlayableGraph();
@@ -99,16 +99,16 @@ public:
 private:
     void DeleteAllOutputs();
 
-    IntrusiveListNode<PlayableGraph> m_ListNode;
+    ListElement<PlayableGraph> m_ListNode;
     PlayableHandleNode* m_HandleNode = nullptr;
     int32_t m_TimeUpdateMode = kPlayableTimeUpdateScaled;
     uint64_t m_FrameId = kPlayableGraphInitialFrameId;
     int32_t m_EvaluationStage = 2;
     int32_t m_PlayableCount = 0;
     double m_LastDeltaTime = 0.0;
-    IntrusiveListNode<Playable> m_Playables;
+    ListElement<Playable> m_Playables;
     dynamic_array<PlayableHandle> m_DestroyQueue{kMemDirector};
-    IntrusiveListNode<PlayableOutput> m_Outputs;
+    ListElement<PlayableOutput> m_Outputs;
     uint8_t m_Flags = kJobSafe;
 };
 

@@ -119,7 +119,7 @@ PlayableGraphManager::~PlayableGraphManager()
     ApplyPendingOperations();
     // Graphs nobody destroyed go with the manager, so their playables, outputs
     // and pooled nodes are not left behind.
-    for (IntrusiveListNode<PlayableGraph>* list : {&m_PlayingGraphs, &m_StoppedGraphs})
+    for (ListElement<PlayableGraph>* list : {&m_PlayingGraphs, &m_StoppedGraphs})
         while (!list->IsEmptyList())
         {
             PlayableGraph* graph = list->GetNext()->GetOwner();
@@ -229,16 +229,15 @@ void PlayableGraphManager::RebuildEvaluationLists()
         m_Callbacks[stage].Clear();
     }
     dynamic_array<PlayableOutputCallbackStage> collected(kMemTempAlloc);
-    for (IntrusiveListNode<PlayableGraph>* node = m_PlayingGraphs.GetNext(); node != &m_PlayingGraphs;
-         node = node->GetNext())
+    for (ListElement<PlayableGraph>* node = m_PlayingGraphs.GetNext(); node != &m_PlayingGraphs; node = node->GetNext())
     {
         PlayableGraph* graph = node->GetOwner();
         const int32_t stage = graph->GetEvaluationStage();
         EvaluationEntry entry;
         entry.graph = graph;
         (graph->IsJobSafe() ? m_JobLists : m_MainThreadLists)[stage].PushBack(entry);
-        IntrusiveListNode<PlayableOutput>& outputs = graph->GetOutputList();
-        for (IntrusiveListNode<PlayableOutput>* outputNode = outputs.GetNext(); outputNode != &outputs;
+        ListElement<PlayableOutput>& outputs = graph->GetOutputList();
+        for (ListElement<PlayableOutput>* outputNode = outputs.GetNext(); outputNode != &outputs;
              outputNode = outputNode->GetNext())
         {
             PlayableOutput* output = outputNode->GetOwner();
@@ -363,7 +362,7 @@ void PlayableGraphManager::RunPhase(int32_t slot, const PlayableFrameConditions&
     case kStage5Slot:
         if (conditions.playing)
             RunStage(5);
-        for (IntrusiveListNode<PlayableGraph>* node = m_PlayingGraphs.GetNext(); node != &m_PlayingGraphs;
+        for (ListElement<PlayableGraph>* node = m_PlayingGraphs.GetNext(); node != &m_PlayingGraphs;
              node = node->GetNext())
             node->GetOwner()->ProcessDestroyQueue();
         ApplyPendingOperations();
@@ -395,10 +394,10 @@ size_t PlayableGraphManager::GetEvaluationCount(int32_t stage, bool jobList) con
 
 namespace
 {
-int32_t CountList(const IntrusiveListNode<PlayableGraph>& head)
+int32_t CountList(const ListElement<PlayableGraph>& head)
 {
     int32_t count = 0;
-    for (const IntrusiveListNode<PlayableGraph>* node = head.GetNext(); node != &head; node = node->GetNext())
+    for (const ListElement<PlayableGraph>* node = head.GetNext(); node != &head; node = node->GetNext())
         ++count;
     return count;
 }

@@ -108,8 +108,8 @@ private:
     dynamic_array<EvaluationEntry> m_JobLists[kPlayableEvaluationStageCount];
     dynamic_array<EvaluationEntry> m_MainThreadLists[kPlayableEvaluationStageCount];
     dynamic_array<CallbackEntry> m_Callbacks[kPlayableEvaluationStageCount];
-    IntrusiveListNode<PlayableGraph> m_PlayingGraphs;
-    IntrusiveListNode<PlayableGraph> m_StoppedGraphs;
+    ListElement<PlayableGraph> m_PlayingGraphs;
+    ListElement<PlayableGraph> m_StoppedGraphs;
     LockFreeStack* m_Pending = nullptr;
     bool m_InStage = false;
 };

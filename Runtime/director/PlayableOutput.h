@@ -59,7 +59,7 @@ public:
 private:
     friend class PlayableGraph;
 
-    IntrusiveListNode<PlayableOutput> m_ListNode;
+    ListElement<PlayableOutput> m_ListNode;
     PlayableHandleNode* m_HandleNode = nullptr;
     PlayableGraph* m_Graph = nullptr;
     PlayableHandle m_Source = NullPlayableHandle();

@@ -23,13 +23,27 @@ struct GenericBinding
     uint8_t isPPtrCurve = 0;
 };
 
+// What a curve target writes. The target keeps it as a plain int32: kinds 20
+// to 30 are the custom type number of the serving binding.
+enum CurveTargetKind : int32_t
+{
+    kCurveTargetNone = 0,
+    kCurveTargetPosition = 1,
+    kCurveTargetRotation = 2,
+    kCurveTargetScale = 3,
+    kCurveTargetEulerAngles = 4,
+    kCurveTargetFloat = 5,
+    kCurveTargetBool = 6,
+    kCurveTargetActive = 7,
+    kCurveTargetObjectReference = 9,
+};
+
 struct CurveTarget
 {
     // The address of the bound value, or a payload the custom binding stores.
     void* address = nullptr;
-    // 0 not bound; 1-4 transform channels; 5 float, 6 bool, 7 activity, 9 object
-    // field; 20-30 the custom type of the serving binding.
-    int32_t kind = 0;
+    // A CurveTargetKind, or 20-30: the custom type of the serving binding.
+    int32_t kind = kCurveTargetNone;
     const IAnimationBinding* binding = nullptr;
     Object* target = nullptr;
 };

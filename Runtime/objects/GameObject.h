@@ -41,7 +41,7 @@ struct ComponentPair
 
 // A link in one of the active lists (circular, with a sentinel head whose
 // owner is null); unlinked while the object is not active in the hierarchy.
-using GameObjectListNode = IntrusiveListNode<GameObject>;
+using GameObjectListNode = ListElement<GameObject>;
 
 struct ActiveGameObjectLists
 {

@@ -62,7 +62,7 @@ class MeshCollider : public Collider
     // whether it is the mesh's shared form.
     void* GetPhysicsMesh(physx::PxVec3& scale, bool& usesShared);
     bool UsesSharedMesh() const { return m_UsesSharedMesh; }
-    IntrusiveListNode<MeshCollider>& GetRigidbodyEntry() { return m_RigidbodyEntry; }
+    ListElement<MeshCollider>& GetRigidbodyEntry() { return m_RigidbodyEntry; }
     const PendingPhysicsWarning& GetPendingWarning() const { return m_Warning; }
     // The mesh reported a change of its geometry.
     void MarkMeshDirty() { m_MeshDirty = true; }
@@ -79,7 +79,7 @@ private:
     physx::PxKitMeshBase* PrivateMeshInUse() const;
 
     IntrusiveUserListNode m_MeshUser;
-    IntrusiveListNode<MeshCollider> m_RigidbodyEntry{this};
+    ListElement<MeshCollider> m_RigidbodyEntry{this};
     PendingPhysicsWarning m_Warning;
     InstanceID m_MeshInUse = 0;
     float m_SkinWidthInUse = 0.0f;

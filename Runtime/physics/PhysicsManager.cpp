@@ -110,7 +110,7 @@ PhysicsManager::PhysicsManager(MemoryLabel label, ObjectCreationMode)
     for (uint32_t& word : m_LayerCollisionMatrix)
         word = 0xFFFFFFFFu;
     m_InterpolationList.MakeEmptyList();
-    for (IntrusiveListNode<Rigidbody>& list : m_DepthLists)
+    for (ListElement<Rigidbody>& list : m_DepthLists)
         list.MakeEmptyList();
     m_PendingWarnings.MakeEmptyList();
     m_QueryBuffers.sweepHits.reserve(128);
@@ -131,7 +131,7 @@ PhysicsManager::~PhysicsManager()
     if (s_PhysicsKit.scene != nullptr && s_PhysicsKit.scene->getSimulationEventCallback() == this)
         s_PhysicsKit.scene->setSimulationEventCallback(nullptr);
     m_InterpolationList.DetachAll();
-    for (IntrusiveListNode<Rigidbody>& list : m_DepthLists)
+    for (ListElement<Rigidbody>& list : m_DepthLists)
         list.DetachAll();
     m_PendingWarnings.DetachAll();
 }
@@ -141,7 +141,7 @@ void PhysicsManager::CleanupBeforeDestroy()
     // The nodes belong to the bodies and colliders; they are only unlinked.
     while (!m_InterpolationList.IsEmptyList())
         m_InterpolationList.GetNext()->RemoveFromList();
-    for (IntrusiveListNode<Rigidbody>& list : m_DepthLists)
+    for (ListElement<Rigidbody>& list : m_DepthLists)
         while (!list.IsEmptyList())
             list.GetNext()->RemoveFromList();
     while (!m_PendingWarnings.IsEmptyList())
@@ -473,7 +473,7 @@ void PhysicsManager::SetGravity(const Vector3f& gravity)
         s_PhysicsKit.scene->setGravity(ToKit(gravity));
 }
 
-void PhysicsManager::SetRigidbodyDepth(int32_t depth, IntrusiveListNode<Rigidbody>& entry)
+void PhysicsManager::SetRigidbodyDepth(int32_t depth, ListElement<Rigidbody>& entry)
 {
     if (depth >= kMaxDepth)
     {
@@ -487,17 +487,17 @@ void PhysicsManager::SetRigidbodyDepth(int32_t depth, IntrusiveListNode<Rigidbod
     entry.InsertBefore(m_DepthLists[depth]);
 }
 
-int32_t PhysicsManager::FindRigidbodyDepth(const IntrusiveListNode<Rigidbody>& entry) const
+int32_t PhysicsManager::FindRigidbodyDepth(const ListElement<Rigidbody>& entry) const
 {
     for (int32_t depth = 0; depth < kDepthListCount; ++depth)
-        for (const IntrusiveListNode<Rigidbody>* node = m_DepthLists[depth].GetNext(); node != &m_DepthLists[depth];
+        for (const ListElement<Rigidbody>* node = m_DepthLists[depth].GetNext(); node != &m_DepthLists[depth];
              node = node->GetNext())
             if (node == &entry)
                 return depth;
     return -1;
 }
 
-void PhysicsManager::LinkInterpolationEntry(IntrusiveListNode<RigidbodyInterpolationEntry>& entry)
+void PhysicsManager::LinkInterpolationEntry(ListElement<RigidbodyInterpolationEntry>& entry)
 {
     entry.RemoveFromList();
     entry.InsertBefore(m_InterpolationList);

@@ -30,7 +30,7 @@ struct RigidbodyInterpolationEntry;
 // the next fixed step when still queued then.
 struct PendingPhysicsWarning
 {
-    IntrusiveListNode<PendingPhysicsWarning> node{this};
+    ListElement<PendingPhysicsWarning> node{this};
     const char* message = nullptr;
     Object* context = nullptr;
     // Set: reported as a warning; clear: as an error.
@@ -136,12 +136,12 @@ class PhysicsManager : public GlobalGameManager, public physx::PxSimulationEvent
     void SetGravity(const Vector3f& gravity);
 
     // Registration lists.
-    void SetRigidbodyDepth(int32_t depth, IntrusiveListNode<Rigidbody>& entry);
+    void SetRigidbodyDepth(int32_t depth, ListElement<Rigidbody>& entry);
     // The depth list holding the entry, or -1.
-    int32_t FindRigidbodyDepth(const IntrusiveListNode<Rigidbody>& entry) const;
-    void LinkInterpolationEntry(IntrusiveListNode<RigidbodyInterpolationEntry>& entry);
+    int32_t FindRigidbodyDepth(const ListElement<Rigidbody>& entry) const;
+    void LinkInterpolationEntry(ListElement<RigidbodyInterpolationEntry>& entry);
     void QueueWarning(PendingPhysicsWarning& warning);
-    const IntrusiveListNode<PendingPhysicsWarning>& GetPendingWarnings() const { return m_PendingWarnings; }
+    const ListElement<PendingPhysicsWarning>& GetPendingWarnings() const { return m_PendingWarnings; }
     void ForgetColliderPairs(Collider& collider);
     void ForgetRigidbodyPairs(Rigidbody& body);
     void RegisterStayPairsOfCollider(Collider& collider);
@@ -220,9 +220,9 @@ private:
     std::vector<TriggerPairKey> m_StayRemovals;
     std::map<TriggerPairKey, TriggerPairEntry> m_TrackedPairs;
     std::vector<TriggerPairKey> m_TrackedRemovals;
-    IntrusiveListNode<RigidbodyInterpolationEntry> m_InterpolationList;
-    IntrusiveListNode<Rigidbody> m_DepthLists[kDepthListCount];
-    IntrusiveListNode<PendingPhysicsWarning> m_PendingWarnings;
+    ListElement<RigidbodyInterpolationEntry> m_InterpolationList;
+    ListElement<Rigidbody> m_DepthLists[kDepthListCount];
+    ListElement<PendingPhysicsWarning> m_PendingWarnings;
     PhysicsQueryBuffers m_QueryBuffers;
     uint64_t m_SimulatedSteps = 0;
 };

@@ -90,7 +90,7 @@ void PhysicsManager::ReportPendingWarnings()
 {
     while (!m_PendingWarnings.IsEmptyList())
     {
-        IntrusiveListNode<PendingPhysicsWarning>* node = m_PendingWarnings.GetNext();
+        ListElement<PendingPhysicsWarning>* node = m_PendingWarnings.GetNext();
         PendingPhysicsWarning* warning = node->GetOwner();
         node->RemoveFromList();
         std::string context = PhysicsStepContextText(warning->context);
@@ -120,8 +120,8 @@ void PhysicsManager::FixedUpdateWithDelta(float dt)
     if (!IsPhysicsAvailable() || scene == nullptr)
         return;
 
-    for (IntrusiveListNode<RigidbodyInterpolationEntry>* node = m_InterpolationList.GetNext();
-         node != &m_InterpolationList; node = node->GetNext())
+    for (ListElement<RigidbodyInterpolationEntry>* node = m_InterpolationList.GetNext(); node != &m_InterpolationList;
+         node = node->GetNext())
     {
         RigidbodyInterpolationEntry* entry = node->GetOwner();
         entry->reset = 0;
@@ -147,12 +147,12 @@ void PhysicsManager::FixedUpdateWithDelta(float dt)
     ++m_SimulatedSteps;
 
     SetTransformNotifications(false);
-    for (IntrusiveListNode<Rigidbody>& list : m_DepthLists)
+    for (ListElement<Rigidbody>& list : m_DepthLists)
     {
-        for (IntrusiveListNode<Rigidbody>* node = list.GetNext(); node != &list;)
+        for (ListElement<Rigidbody>* node = list.GetNext(); node != &list;)
         {
             // A velocity-change handler may unlink bodies: step first.
-            IntrusiveListNode<Rigidbody>* next = node->GetNext();
+            ListElement<Rigidbody>* next = node->GetNext();
             Rigidbody* body = node->GetOwner();
             physx::PxRigidDynamic* actor = body->GetActor();
             if (actor == nullptr || actor->isSleeping())
@@ -463,8 +463,8 @@ void PhysicsManager::ApplyRigidbodyConstraints(Rigidbody& body)
 
 void PhysicsManager::ResetInterpolatedPoses()
 {
-    for (IntrusiveListNode<RigidbodyInterpolationEntry>* node = m_InterpolationList.GetNext();
-         node != &m_InterpolationList; node = node->GetNext())
+    for (ListElement<RigidbodyInterpolationEntry>* node = m_InterpolationList.GetNext(); node != &m_InterpolationList;
+         node = node->GetNext())
     {
         Rigidbody* body = node->GetOwner()->body;
         physx::PxRigidDynamic* actor = body->GetActor();
@@ -486,8 +486,8 @@ void PhysicsManager::InterpolateBodies(double currentTime, double lastFixedTime,
     const double elapsed = currentTime - lastFixedTime;
     float t = fixedDelta > 0.0f ? static_cast<float>(elapsed / fixedDelta) : 1.0f;
     t = t < 0.0f || !(t == t) ? 0.0f : (t > 1.0f ? 1.0f : t);
-    for (IntrusiveListNode<RigidbodyInterpolationEntry>* node = m_InterpolationList.GetNext();
-         node != &m_InterpolationList; node = node->GetNext())
+    for (ListElement<RigidbodyInterpolationEntry>* node = m_InterpolationList.GetNext(); node != &m_InterpolationList;
+         node = node->GetNext())
     {
         RigidbodyInterpolationEntry* entry = node->GetOwner();
         Rigidbody* body = entry->body;

@@ -70,7 +70,7 @@ Rigidbody::~Rigidbody()
     delete m_Interpolation;
 }
 
-void Rigidbody::RegisterConcaveCollider(IntrusiveListNode<MeshCollider>& entry)
+void Rigidbody::RegisterConcaveCollider(ListElement<MeshCollider>& entry)
 {
     entry.RemoveFromList();
     entry.InsertBefore(m_ConcaveColliders);
@@ -87,7 +87,7 @@ void Rigidbody::UnlinkConcaveColliders()
 void Rigidbody::RecreateConcaveColliders()
 {
     std::vector<MeshCollider*> colliders;
-    for (IntrusiveListNode<MeshCollider>* node = m_ConcaveColliders.GetNext(); node != &m_ConcaveColliders;
+    for (ListElement<MeshCollider>* node = m_ConcaveColliders.GetNext(); node != &m_ConcaveColliders;
          node = node->GetNext())
         colliders.push_back(node->GetOwner());
     for (MeshCollider* collider : colliders)

@@ -21,7 +21,7 @@ class Rigidbody;
 // A body registered for interpolation or extrapolation.
 struct RigidbodyInterpolationEntry
 {
-    IntrusiveListNode<RigidbodyInterpolationEntry> node{this};
+    ListElement<RigidbodyInterpolationEntry> node{this};
     Vector3f previousPosition;
     Quaternionf previousRotation;
     Rigidbody* body = nullptr;
@@ -102,11 +102,11 @@ class Rigidbody : public Velto::Component
     int32_t GetStateBits() const { return m_StateBits; }
     void ClearStateBits(int32_t bits) { m_StateBits &= ~bits; }
     RigidbodyInterpolationEntry* GetInterpolationEntry() const { return m_Interpolation; }
-    IntrusiveListNode<Rigidbody>& GetDepthEntry() { return m_DepthEntry; }
+    ListElement<Rigidbody>& GetDepthEntry() { return m_DepthEntry; }
     // Links a concave mesh collider that found this body (out of any list it
     // was in); such colliders are re-created when the body turns kinematic or
     // dynamic.
-    void RegisterConcaveCollider(IntrusiveListNode<MeshCollider>& entry);
+    void RegisterConcaveCollider(ListElement<MeshCollider>& entry);
 
     float m_Mass = 1.0f;
     float m_Drag = 0.0f;
@@ -125,8 +125,8 @@ private:
     void UnlinkConcaveColliders();
     void RecreateConcaveColliders();
 
-    IntrusiveListNode<Rigidbody> m_DepthEntry{this};
-    IntrusiveListNode<MeshCollider> m_ConcaveColliders;
+    ListElement<Rigidbody> m_DepthEntry{this};
+    ListElement<MeshCollider> m_ConcaveColliders;
     physx::PxRigidDynamic* m_Actor = nullptr;
     uint8_t m_InScene = 0;
     uint8_t m_AutomaticInertia = 1;

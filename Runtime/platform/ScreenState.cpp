@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "Runtime/platform/ShellGraphicsServices.h"
+
 namespace
 {
 bool IsPortraitOrientation(int32_t orientation)
@@ -82,4 +84,12 @@ int32_t GetRequestedOrientation()
 {
     const IPhoneScreenState& s = GetScreenState();
     return s.orientationChangePending ? s.requestedOrientation : s.orientation;
+}
+
+void SetCurrentScreenSize(int32_t width, int32_t height)
+{
+    IPhoneScreenState& s = GetScreenState();
+    s.width = width;
+    s.height = height;
+    ScreenCameraServiceSlot().Get().ResetScreenCameraAspects();
 }

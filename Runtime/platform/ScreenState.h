@@ -34,3 +34,6 @@ void MatchRequestedSizeToOrientation(int32_t orientation);
 int32_t SetScreenSizeAndOrientation(uint32_t width, uint32_t height, int32_t orientation);
 // The requested orientation while a request is pending, else the current one.
 int32_t GetRequestedOrientation();
+// The current size, from the main surface the shell made; cameras whose
+// aspect follows the screen recompute it.
+void SetCurrentScreenSize(int32_t width, int32_t height);

@@ -81,7 +81,7 @@ class NullScreenCameraService final : public IScreenCameraService
 public:
     void ResetScreenCameraAspects() override
     {
-        LogServiceSkippedOnce("CreateMainGlesContext: no screen-camera service, camera aspects skipped");
+        LogServiceSkippedOnce("ScreenCameras: no screen-camera service, camera aspects skipped");
     }
 };
 

@@ -151,6 +151,11 @@ bool SystemInfoIsIPhone()
     return IsIPhone();
 }
 
+bool MousePresent()
+{
+    return false;
+}
+
 bool IsSystemVersionAtLeast(const char* version)
 {
     const char* system = DeviceSystemVersion();

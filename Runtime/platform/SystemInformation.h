@@ -33,6 +33,8 @@ bool SetFileBackupFlags(const char* path, uint32_t mask, uint32_t value);
 bool IsIPhone();
 // The system information's form of IsIPhone.
 bool SystemInfoIsIPhone();
+// A touch-screen device has no mouse: always false.
+bool MousePresent();
 // Whether the system version is the given one or later, compared number by
 // number ("10.0" is later than "9.3"); false when either is missing.
 bool IsSystemVersionAtLeast(const char* version);

@@ -39,7 +39,7 @@ static_assert(sizeof(RenderGroupRecord) == 28, "RenderGroupRecord is copied as r
 // A link in the manager's circular list of dirty groups; the manager holds the
 // head (owner null). The owner of a group's node is the root group of its
 // chain.
-using RenderGroupListNode = IntrusiveListNode<RenderGroup>;
+using RenderGroupListNode = ListElement<RenderGroup>;
 
 // What the manager needs of a group component. The concrete group class
 // rebuilds its membership in Update and registers in the manager's group list.

@@ -38,7 +38,7 @@ struct TransformTreeRef;
 // A link in a scene's circular list of root transforms (the scene holds the
 // head, whose owner is null); unlinked while the transform is not a listed
 // root.
-using TransformRootListNode = IntrusiveListNode<Transform>;
+using TransformRootListNode = ListElement<Transform>;
 
 // Flags of Transform::SetParent.
 enum TransformSetParentFlags : int32_t

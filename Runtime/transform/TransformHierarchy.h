@@ -16,8 +16,8 @@ class Transform;
 class TransformTree;
 class VeltoScene;
 template <typename Owner>
-class IntrusiveListNode;
-using TransformRootListNode = IntrusiveListNode<Transform>;
+class ListElement;
+using TransformRootListNode = ListElement<Transform>;
 
 void RegisterTransformModule();
 

@@ -342,11 +342,16 @@ void GUIStyle::DrawWithControl(Rect position, Ref<GUIContent> content, int32_t c
         Debug::LogAsError(Ref<System::Object>(System::String::New("A GUIStyle cannot draw a null GUIContent.")));
         return;
     }
+    Internal_Draw2(m_Ptr, position, content, controlID, on);
+}
+
+void GUIStyle::Internal_Draw2(void* target, Rect position, Ref<GUIContent> content, int32_t controlID, bool on)
+{
     static InternalCall<void(void*, Rectf*, GUIContent*, int32_t, int32_t)> s_Call(
         "VeltoEngine.GUIStyle::INTERNAL_CALL_Internal_Draw2(System.IntPtr,VeltoEngine.Rect&,VeltoEngine.GUIContent,"
         "System.Int32,System.Boolean)");
     Rectf rect = GUIStyleNativeRect(position);
-    s_Call(m_Ptr, &rect, content.Get(), controlID, on ? 1 : 0);
+    s_Call(target, &rect, content.Get(), controlID, on ? 1 : 0);
 }
 
 void GUIStyle::DrawPrefixLabel(Rect position, Ref<GUIContent> content, int32_t controlID)

@@ -221,6 +221,8 @@ public:
 private:
     // The current skin's cursor colour, or transparent in the blink's off half.
     static Color CursorColor();
+    // The engine's draw of the style for a control (the internal call).
+    static void Internal_Draw2(void* target, Rect position, Ref<GUIContent> content, int32_t controlID, bool on);
 };
 
 // The caret blinks with the skin's flash speed (seconds per whole cycle, 0

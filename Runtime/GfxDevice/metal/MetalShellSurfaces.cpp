@@ -179,8 +179,7 @@ public:
         if (device == nullptr || color == nullptr)
             return;
         device->UseShellBackBuffer(DeviceRecord(color), depth != nullptr ? DeviceRecord(depth) : nullptr);
-        GetScreenState().width = color->width;
-        GetScreenState().height = color->height;
+        SetCurrentScreenSize(color->width, color->height);
         RenderTargetSetup setup;
         setup.colorCount = 1;
         setup.color[0] = &device->BackBufferColor();

@@ -239,8 +239,7 @@ public:
         // direct one here (a render thread would own the real device, and
         // its client would carry the call).
         device->SetBackBufferSurfaces(color, depth, 0);
-        GetScreenState().width = color->width;
-        GetScreenState().height = color->height;
+        SetCurrentScreenSize(color->width, color->height);
         RenderTargetSetup setup = PairSetup(device->GetBackBufferColorSurface(), device->GetBackBufferDepthSurface());
         device->ApplyRenderTargets(setup);
     }

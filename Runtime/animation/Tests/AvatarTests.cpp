@@ -18,7 +18,7 @@ TEST(AvatarConstantTest, EmptyAvatarHasNoPartsAndNoPoses)
     AvatarConstant* avatar = CreateAvatarConstant(nullptr, nullptr, nullptr, nullptr, nullptr, -1, xform{}, arena);
     ASSERT_NE(avatar, nullptr);
     EXPECT_EQ(avatar->m_RootMotionBoneIndex, -1);
-    EXPECT_FALSE(AvatarIsHuman(*avatar));
+    EXPECT_FALSE(IsHuman(*avatar));
     EXPECT_EQ(avatar->m_HumanSkeletonIndexCount, 0u);
     EXPECT_TRUE(avatar->m_RootMotionSkeletonIndexArray.IsNull());
     AvatarEvalOutput* output = CreateAvatarEvalOutput(*avatar, arena);
@@ -47,7 +47,7 @@ TEST(AvatarConstantTest, HumanBonesMapBothWays)
     AvatarConstant* avatar = CreateAvatarConstant(&avatarSkeleton.skeleton, nullptr, nullptr, &fixture.human, nullptr,
                                                   -1, xform{}, allocator);
     ASSERT_NE(avatar, nullptr);
-    EXPECT_TRUE(AvatarIsHuman(*avatar));
+    EXPECT_TRUE(IsHuman(*avatar));
     ASSERT_EQ(avatar->m_HumanSkeletonIndexCount, fixture.body.skeleton.nodeCount);
     ASSERT_EQ(avatar->m_HumanSkeletonReverseIndexCount, avatarSkeleton.skeleton.nodeCount);
     const int32_t hips = fixture.Node(kHips);

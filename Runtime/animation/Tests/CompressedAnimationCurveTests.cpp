@@ -51,7 +51,7 @@ TEST(CompressedAnimationCurveTest, TimesAreHundredthDeltas)
     CompressedAnimationCurve::Compress(packed,
                                        MakeRotationCurve({0.0f, 0.5f, 1.0f}, Quaternionf(), kZeroSlope, kZeroSlope));
     dynamic_array<uint32_t> items;
-    ASSERT_TRUE(packed.m_Times.Decode(items));
+    ASSERT_TRUE(packed.m_Times.DecodeIntegers(items));
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[0], 0u);
     EXPECT_EQ(items[1], 50u);

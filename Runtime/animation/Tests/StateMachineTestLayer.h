@@ -82,12 +82,12 @@ public:
     }
 };
 
-class FakeEventSink final : public StateMachineEventSink
+class FakeEventSink final : public IStateMachineBehaviourSender
 {
 public:
     bool IsAlive() const override { return alive; }
     bool HasStateMachineBehaviours() const override { return true; }
-    bool AcceptsStateMachineMessages() const override { return true; }
+    bool CanSendBehaviourMessages() const override { return true; }
     void SendStateMachineMessage(uint32_t fullPathID, int32_t, int32_t bits) override
     {
         messages.push_back({fullPathID, bits});

@@ -40,7 +40,7 @@ int32_t* NewIndexArray(uint32_t count, memory::Allocator& allocator, bool& faile
 
 const HumanConstant* HumanOf(const AvatarConstant& avatar)
 {
-    return AvatarIsHuman(avatar) ? avatar.m_Human.Get() : nullptr;
+    return IsHuman(avatar) ? avatar.m_Human.Get() : nullptr;
 }
 
 void ClearIKRequest(HumanPose& pose)
@@ -191,7 +191,7 @@ void StartStopInto(const AnimationSetClip& map, const ValueArrayMask& mask, cons
 }
 } // namespace
 
-bool AvatarIsHuman(const AvatarConstant& avatar)
+bool IsHuman(const AvatarConstant& avatar)
 {
     const HumanConstant* human = avatar.m_Human.Get();
     return human != nullptr && human->skeleton.Get() != nullptr && human->skeleton->nodeCount > 0;
@@ -271,7 +271,7 @@ AvatarEvalOutput* CreateAvatarEvalOutput(const AvatarConstant& avatar, memory::A
     auto* output = NewRecord<AvatarEvalOutput>(allocator);
     if (output == nullptr)
         return nullptr;
-    if (AvatarIsHuman(avatar) && avatar.m_AvatarSkeleton.Get() != nullptr)
+    if (IsHuman(avatar) && avatar.m_AvatarSkeleton.Get() != nullptr)
     {
         const Skeleton& humanSkeleton = *avatar.m_Human->skeleton;
         output->m_LocalPose = CreateSkeletonPose(humanSkeleton, allocator);
@@ -303,7 +303,7 @@ AvatarEvalWorkspace* CreateAvatarEvalWorkspace(const AvatarConstant& avatar, boo
     if (workspace == nullptr)
         return nullptr;
     const Skeleton* skeleton = avatar.m_AvatarSkeleton.Get();
-    const bool human = AvatarIsHuman(avatar);
+    const bool human = IsHuman(avatar);
     bool failed = false;
     if (skeleton != nullptr && skeleton->nodeCount > 0 && (!hierarchy || human))
     {

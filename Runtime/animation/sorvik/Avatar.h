@@ -48,7 +48,7 @@ struct alignas(16) AvatarConstant
 };
 
 // The avatar has a human whose skeleton has nodes.
-bool AvatarIsHuman(const AvatarConstant& avatar);
+bool IsHuman(const AvatarConstant& avatar);
 
 struct AvatarEvalInput
 {

@@ -440,8 +440,8 @@ uint32_t ResolveSelectorState(const StateMachineConstant& constant, const ValueA
             return 0;
         }
         stateMemory.m_TransitionType |= selector->m_IsEntry ? kTransitionTypeEntry : kTransitionTypeExit;
-        StateMachineEventSink* events = input.events;
-        if (events != nullptr && events->HasStateMachineBehaviours() && events->AcceptsStateMachineMessages())
+        IStateMachineBehaviourSender* events = input.events;
+        if (events != nullptr && events->HasStateMachineBehaviours() && events->CanSendBehaviourMessages())
         {
             events->SendStateMachineMessage(selector->m_FullPathID, input.layerIndex,
                                             selector->m_IsEntry ? kStateMachineMessageEnter : kStateMachineMessageExit);

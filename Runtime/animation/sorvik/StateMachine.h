@@ -288,17 +288,17 @@ protected:
 };
 
 // Held by the controller playable.
-class StateMachineEventSink
+class IStateMachineBehaviourSender
 {
 public:
     // False once the animator has been destroyed during a callback.
     virtual bool IsAlive() const = 0;
     virtual bool HasStateMachineBehaviours() const = 0;
-    virtual bool AcceptsStateMachineMessages() const = 0;
+    virtual bool CanSendBehaviourMessages() const = 0;
     virtual void SendStateMachineMessage(uint32_t fullPathID, int32_t layerIndex, int32_t messageBits) = 0;
 
 protected:
-    ~StateMachineEventSink() = default;
+    ~IStateMachineBehaviourSender() = default;
 };
 
 struct StateMachineClipTable
@@ -392,7 +392,7 @@ struct StateMachineInput
     const float* motionSetWeights = nullptr;
     GotoStateRequest gotoRequest;
     int32_t firstEvaluation = 0;
-    StateMachineEventSink* events = nullptr;
+    IStateMachineBehaviourSender* events = nullptr;
     int32_t layerIndex = 0;
 };
 

@@ -1,5 +1,5 @@
 #pragma once
-// IntrusiveListNode: a link embedded in the object it lists, for circular
+// ListElement: a link embedded in the object it lists, for circular
 // doubly linked lists with a sentinel head (a node without owner). Linking and
 // unlinking never allocate, and a node removes itself in O(1) without knowing
 // which list holds it.
@@ -14,22 +14,22 @@
 #include "Runtime/core/Assert.h"
 
 template <typename Owner>
-class IntrusiveListNode
+class ListElement
 {
 public:
-    IntrusiveListNode() = default;
-    explicit IntrusiveListNode(Owner* owner)
+    ListElement() = default;
+    explicit ListElement(Owner* owner)
         : m_Owner(owner)
     {
     }
-    IntrusiveListNode(const IntrusiveListNode&) = delete;
-    IntrusiveListNode& operator=(const IntrusiveListNode&) = delete;
-    ~IntrusiveListNode() { RemoveFromList(); }
+    ListElement(const ListElement&) = delete;
+    ListElement& operator=(const ListElement&) = delete;
+    ~ListElement() { RemoveFromList(); }
 
     Owner* GetOwner() const { return m_Owner; }
     void SetOwner(Owner* owner) { m_Owner = owner; }
-    IntrusiveListNode* GetNext() const { return m_Next; }
-    IntrusiveListNode* GetPrevious() const { return m_Previous; }
+    ListElement* GetNext() const { return m_Next; }
+    ListElement* GetPrevious() const { return m_Previous; }
     bool IsInList() const { return m_Previous != nullptr; }
 
     // Unlinks from whatever list holds the node; nothing when unlinked.
@@ -44,18 +44,18 @@ public:
     }
     // Links this unlinked node right before position (at the tail when position
     // is the head) or right after it (at the front).
-    void InsertBefore(IntrusiveListNode& position)
+    void InsertBefore(ListElement& position)
     {
-        if (!VELTO_ASSERT(!IsInList(), "IntrusiveListNode::InsertBefore(): the node is already in a list"))
+        if (!VELTO_ASSERT(!IsInList(), "ListElement::InsertBefore(): the node is already in a list"))
             return;
         m_Next = &position;
         m_Previous = position.m_Previous;
         position.m_Previous->m_Next = this;
         position.m_Previous = this;
     }
-    void InsertAfter(IntrusiveListNode& position)
+    void InsertAfter(ListElement& position)
     {
-        if (!VELTO_ASSERT(!IsInList(), "IntrusiveListNode::InsertAfter(): the node is already in a list"))
+        if (!VELTO_ASSERT(!IsInList(), "ListElement::InsertAfter(): the node is already in a list"))
             return;
         m_Previous = &position;
         m_Next = position.m_Next;
@@ -72,12 +72,12 @@ public:
     bool IsEmptyList() const { return m_Next == this; }
     // Moves every node of source's list, in order, to the end of this list;
     // source stays an empty list.
-    void SpliceAllToBack(IntrusiveListNode& source)
+    void SpliceAllToBack(ListElement& source)
     {
         if (source.IsEmptyList())
             return;
-        IntrusiveListNode* first = source.m_Next;
-        IntrusiveListNode* last = source.m_Previous;
+        ListElement* first = source.m_Next;
+        ListElement* last = source.m_Previous;
         first->m_Previous = m_Previous;
         m_Previous->m_Next = first;
         last->m_Next = this;
@@ -87,10 +87,10 @@ public:
     // Unlinks every node of this list and the head itself.
     void DetachAll()
     {
-        IntrusiveListNode* node = m_Next;
+        ListElement* node = m_Next;
         while (node != nullptr && node != this)
         {
-            IntrusiveListNode* next = node->m_Next;
+            ListElement* next = node->m_Next;
             node->m_Previous = nullptr;
             node->m_Next = nullptr;
             node = next;
@@ -100,7 +100,7 @@ public:
     }
 
 private:
-    IntrusiveListNode* m_Previous = nullptr;
-    IntrusiveListNode* m_Next = nullptr;
+    ListElement* m_Previous = nullptr;
+    ListElement* m_Next = nullptr;
     Owner* m_Owner = nullptr;
 };

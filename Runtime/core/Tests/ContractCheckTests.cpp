@@ -60,13 +60,13 @@ struct IntrusiveEntry
     }
 
     int id;
-    IntrusiveListNode<IntrusiveEntry> node{this};
+    ListElement<IntrusiveEntry> node{this};
 };
 
 // True when the list holds exactly the entries, in order, linked both ways.
-bool ListHolds(const IntrusiveListNode<IntrusiveEntry>& head, const std::vector<const IntrusiveEntry*>& entries)
+bool ListHolds(const ListElement<IntrusiveEntry>& head, const std::vector<const IntrusiveEntry*>& entries)
 {
-    const IntrusiveListNode<IntrusiveEntry>* node = &head;
+    const ListElement<IntrusiveEntry>* node = &head;
     for (const IntrusiveEntry* entry : entries)
     {
         if (node->GetNext() != &entry->node || entry->node.GetPrevious() != node)
@@ -156,7 +156,7 @@ TEST(ContractCheckTest, ContainerContractBreaksReportAndLeaveTheContainerIntact)
         {"insert before, a node already listed",
          []
          {
-             IntrusiveListNode<IntrusiveEntry> head;
+             ListElement<IntrusiveEntry> head;
              head.MakeEmptyList();
              IntrusiveEntry first{1};
              IntrusiveEntry second{2};
@@ -166,11 +166,11 @@ TEST(ContractCheckTest, ContainerContractBreaksReportAndLeaveTheContainerIntact)
              EXPECT_TRUE(ListHolds(head, {&first, &second}));
              head.DetachAll();
          },
-         "IntrusiveListNode::InsertBefore(): the node is already in a list"},
+         "ListElement::InsertBefore(): the node is already in a list"},
         {"insert after, a node already listed",
          []
          {
-             IntrusiveListNode<IntrusiveEntry> head;
+             ListElement<IntrusiveEntry> head;
              head.MakeEmptyList();
              IntrusiveEntry first{1};
              IntrusiveEntry second{2};
@@ -180,7 +180,7 @@ TEST(ContractCheckTest, ContainerContractBreaksReportAndLeaveTheContainerIntact)
              EXPECT_TRUE(ListHolds(head, {&first, &second}));
              head.DetachAll();
          },
-         "IntrusiveListNode::InsertAfter(): the node is already in a list"},
+         "ListElement::InsertAfter(): the node is already in a list"},
         {"test a bit past the end",
          []
          {

@@ -115,8 +115,8 @@ void MeshScripting::SetArrayForChannel(Mesh& mesh, int32_t channel, int32_t type
     }
 }
 
-bool MeshScripting::GetArrayFromChannel(const Mesh& mesh, int32_t channel, int32_t type, int32_t dimension,
-                                        std::vector<uint8_t>& output, uint32_t& elementSize)
+bool MeshScripting::ExtractVertexChannel(const Mesh& mesh, int32_t channel, int32_t type, int32_t dimension,
+                                         std::vector<uint8_t>& output, uint32_t& elementSize)
 {
     output.clear();
     const uint32_t count = mesh.GetVertexCount();

@@ -33,8 +33,8 @@ void PrintErrorBadSubmeshIndexIndices(const Mesh* mesh);
 void SetArrayForChannel(Mesh& mesh, int32_t channel, int32_t type, int32_t dimension, const void* data, uint32_t count);
 // One element per vertex, converted from the channel; false when the
 // dimension has no script vector type (no array).
-bool GetArrayFromChannel(const Mesh& mesh, int32_t channel, int32_t type, int32_t dimension,
-                         std::vector<uint8_t>& output, uint32_t& elementSize);
+bool ExtractVertexChannel(const Mesh& mesh, int32_t channel, int32_t type, int32_t dimension,
+                          std::vector<uint8_t>& output, uint32_t& elementSize);
 bool HasChannel(const Mesh& mesh, int32_t channel);
 void GetIndices(const Mesh& mesh, int32_t subMesh, std::vector<int32_t>& output);
 // Submesh -1 replaces every submesh by one. False when the mesh refused them.

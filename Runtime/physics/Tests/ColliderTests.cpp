@@ -14,8 +14,8 @@ constexpr physx::PxU8 kTrigger = physx::PxShapeFlag::eTRIGGER_SHAPE;
 size_t CountQueuedWarnings(const PhysicsManager& manager)
 {
     size_t count = 0;
-    const IntrusiveListNode<PendingPhysicsWarning>& head = manager.GetPendingWarnings();
-    for (const IntrusiveListNode<PendingPhysicsWarning>* node = head.GetNext(); node != &head; node = node->GetNext())
+    const ListElement<PendingPhysicsWarning>& head = manager.GetPendingWarnings();
+    for (const ListElement<PendingPhysicsWarning>* node = head.GetNext(); node != &head; node = node->GetNext())
         ++count;
     return count;
 }

@@ -29,8 +29,7 @@ uint32_t iPhoneWWWDownloadBuffer::ReceiveData(const void* bytes, uint32_t count)
 {
     m_Owner.m_DataStarted.store(true, std::memory_order_relaxed);
     const uint32_t accepted = DownloadHandlerBuffer::ReceiveData(bytes, count);
-    const uint64_t expected = GetAnnouncedLength() != 0 ? GetAnnouncedLength() : GetReservedLength();
-    m_Estimate = EstimateTimeRemaining(GetBytesReceived(), expected, m_Owner.m_StartTime);
+    m_Estimate = EstimateTimeRemaining(GetBytesReceived(), GetExpectedLength(), m_Owner.m_StartTime);
     return accepted;
 }
 

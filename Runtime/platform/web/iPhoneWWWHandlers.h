@@ -35,6 +35,9 @@ public:
 
     // The estimate after the last piece; infinite before the first one.
     double GetStoredEstimate() const { return m_Estimate; }
+    // The length the body is expected to reach: the announced one, else the
+    // reserved capacity.
+    uint64_t GetExpectedLength() { return GetAnnouncedLength() != 0 ? GetAnnouncedLength() : GetReservedLength(); }
 
 private:
     iPhoneWWW& m_Owner;

@@ -18,6 +18,7 @@
 #include "Runtime/core/Utilities/CommandLine.h"
 #include "Runtime/graphics/Image.h"
 #include "Runtime/platform/GlesContextBridge.h"
+#include "Runtime/platform/ScreenState.h"
 #include "Runtime/platform/ShellGraphicsServices.h"
 #include "Runtime/platform/ShellHooks.h"
 #include "Runtime/platform/ShellInterface.h"
@@ -687,6 +688,14 @@ TEST_F(GfxDeviceGLESTest, TheShellsFramebufferServesAsTheBackBuffer)
     {
         ~Unregister() { UnregisterGfxDeviceGLESServices(); }
     } unregister;
+    // A new main surface is the screen's size, and cameras that follow the
+    // screen take its aspect.
+    struct AspectCounter final : IScreenCameraService
+    {
+        void ResetScreenCameraAspects() override { ++resets; }
+        int32_t resets = 0;
+    } aspects;
+    ScopedOwnerService<IScreenCameraService> scopedAspects(ScreenCameraServiceSlot(), &aspects);
     GLApi& api = gles.Api();
     auto makeShellBuffers = [&](GLsizei edge, GLuint& framebuffer, GLuint& color)
     {
@@ -713,6 +722,9 @@ TEST_F(GfxDeviceGLESTest, TheShellsFramebufferServesAsTheBackBuffer)
     ASSERT_NE(depthSurface, nullptr);
     RegisterSystemFramebufferGLES(colorSurface, depthSurface, framebuffer);
     ApplyRecreatedSurfaces(colorSurface, depthSurface);
+    EXPECT_EQ(GetScreenState().width, 64);
+    EXPECT_EQ(GetScreenState().height, 64);
+    EXPECT_EQ(aspects.resets, 1);
 
     gles.BeginFrame();
     EXPECT_TRUE(gles.IsActiveTargetBackBuffer());
@@ -733,6 +745,8 @@ TEST_F(GfxDeviceGLESTest, TheShellsFramebufferServesAsTheBackBuffer)
     depthSurface = CreatePlaceholderSurface(depthSurface, false, size);
     RegisterSystemFramebufferGLES(colorSurface, depthSurface, resized);
     ApplyRecreatedSurfaces(colorSurface, depthSurface);
+    EXPECT_EQ(GetScreenState().width, 32);
+    EXPECT_EQ(aspects.resets, 2);
     gles.BeginFrame();
     EXPECT_EQ(gles.GetActiveTargetWidth(), 32);
     gles.Clear(1, ColorRGBAf{0.0f, 1.0f, 0.0f, 1.0f}, 1.0f, 0);

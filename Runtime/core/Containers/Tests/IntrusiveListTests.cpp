@@ -20,10 +20,10 @@ struct ListItem
     }
 
     int id;
-    IntrusiveListNode<ListItem> node{this};
+    ListElement<ListItem> node{this};
 };
 
-using Node = IntrusiveListNode<ListItem>;
+using Node = ListElement<ListItem>;
 
 // The owners' ids from the head forwards; checks on the way that every
 // backward link mirrors its forward link.

@@ -25,17 +25,17 @@ TEST_F(MeshTest, ScriptChannelArraysRoundTrip)
     EXPECT_EQ(mesh->GetVertexData().GetChannel(kChannelColor).format, static_cast<uint8_t>(VertexFormat::kFloat));
     std::vector<uint8_t> out;
     uint32_t elementSize = 0;
-    ASSERT_TRUE(MeshScripting::GetArrayFromChannel(*mesh, kChannelColor, 1, 4, out, elementSize));
+    ASSERT_TRUE(MeshScripting::ExtractVertexChannel(*mesh, kChannelColor, 1, 4, out, elementSize));
     EXPECT_EQ(elementSize, 4u);
     EXPECT_EQ(out[5], 128) << "0.5 as a byte";
 
     const float uv[6] = {1, 2, 3, 4, 5, 6};
     MeshScripting::SetArrayForChannel(*mesh, kChannelTexCoord2, 0, 3, uv, 2);
-    ASSERT_TRUE(MeshScripting::GetArrayFromChannel(*mesh, kChannelTexCoord2, 0, 2, out, elementSize));
+    ASSERT_TRUE(MeshScripting::ExtractVertexChannel(*mesh, kChannelTexCoord2, 0, 2, out, elementSize));
     float second[2];
     std::memcpy(second, out.data() + 8, 8);
     EXPECT_EQ(second[0], 4.0f);
-    EXPECT_FALSE(MeshScripting::GetArrayFromChannel(*mesh, kChannelTexCoord2, 0, 5, out, elementSize));
+    EXPECT_FALSE(MeshScripting::ExtractVertexChannel(*mesh, kChannelTexCoord2, 0, 5, out, elementSize));
     EXPECT_TRUE(MeshScripting::HasChannel(*mesh, kChannelTexCoord2));
     EXPECT_FALSE(MeshScripting::HasChannel(*mesh, -1));
 }

@@ -13,6 +13,7 @@
 #include "Runtime/platform/InputManager.h"
 #include "Runtime/platform/KeyboardBridge.h"
 #include "Runtime/platform/ShellOwnerServices.h"
+#include "Runtime/platform/SystemInformation.h"
 #include "Runtime/platform/TimeManager.h"
 #include "Runtime/platform/TouchTable.h"
 #include "artifacts/generated/common/runtime/BindingConventions.h"
@@ -116,7 +117,7 @@ void InputGetMouseScrollDelta(Vector2f* result)
 
 int32_t InputGetMousePresent()
 {
-    return 0;
+    return MousePresent() ? 1 : 0;
 }
 int32_t InputGetTouchSupported()
 {

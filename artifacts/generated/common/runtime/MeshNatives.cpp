@@ -145,7 +145,7 @@ ScriptingArrayPtr MeshGetAllocArrayFromChannelImpl(ScriptMesh* self, int32_t cha
     const Mesh& mesh = *MeshNativesSelf(self);
     std::vector<uint8_t> values;
     uint32_t elementSize = 0;
-    if (!MeshScripting::GetArrayFromChannel(mesh, channel, type, dimension, values, elementSize))
+    if (!MeshScripting::ExtractVertexChannel(mesh, channel, type, dimension, values, elementSize))
         return nullptr;
     ScriptingClassPtr elementClass = MeshNativesElementClass(channel, type, dimension);
     // An element class of another size would split the values wrongly.
