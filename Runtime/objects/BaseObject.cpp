@@ -151,7 +151,7 @@ VELTO_IMPLEMENT_OBJECT_CLASS(EditorExtension, "EditorExtension", "", 18, kClassA
 Object::Object(MemoryLabel label)
     : m_InstanceID(0)
     , m_Bits((static_cast<uint32_t>(label) & kMemoryLabelMask) | (kUnassignedObjectTypeIndex << kTypeIndexShift))
-    , m_EventList(nullptr)
+    , m_ObjectEventList(nullptr)
 {
 }
 
@@ -293,7 +293,7 @@ Object* Object::Produce(const RuntimeClassInfo* classInfo, InstanceID instanceID
 
 void Object::Unregister(Object* object)
 {
-    if (object->m_EventList != nullptr)
+    if (object->m_ObjectEventList != nullptr)
     {
         object->InvokeEvent(kObjectEventDestroy);
         object->ReleaseEventList();

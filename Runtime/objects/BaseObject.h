@@ -312,7 +312,7 @@ private:
 
     InstanceID m_InstanceID;
     uint32_t m_Bits;
-    ObjectEventNode* m_EventList;
+    ObjectEventNode* m_ObjectEventList;
     ManagedHandle m_ScriptWrapper;
 };
 

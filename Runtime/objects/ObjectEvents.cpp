@@ -55,21 +55,21 @@ void Object::AddEventCallback(ObjectEventCallback callback, void* userData)
         return; // reported by the pool
     ObjectEventNode* node = static_cast<ObjectEventNode*>(block);
     node->m_UserData = userData;
-    node->m_Next = m_EventList;
+    node->m_Next = m_ObjectEventList;
     node->m_Callback = callback;
     new (&node->m_RefCount) std::atomic<int32_t>(1);
-    m_EventList = node;
+    m_ObjectEventList = node;
 }
 
 void Object::RemoveEventCallback(ObjectEventCallback callback, void* userData)
 {
     ObjectEventNode* previous = nullptr;
-    for (ObjectEventNode* node = m_EventList; node != nullptr; previous = node, node = node->m_Next)
+    for (ObjectEventNode* node = m_ObjectEventList; node != nullptr; previous = node, node = node->m_Next)
     {
         if (node->m_Callback != callback || node->m_UserData != userData)
             continue;
         if (previous == nullptr)
-            m_EventList = node->m_Next;
+            m_ObjectEventList = node->m_Next;
         else
             previous->m_Next = node->m_Next;
         // The node keeps its own link: a walk in progress may still stand before
@@ -81,7 +81,7 @@ void Object::RemoveEventCallback(ObjectEventCallback callback, void* userData)
 
 bool Object::HasEventCallback(ObjectEventCallback callback, void* userData) const
 {
-    for (const ObjectEventNode* node = m_EventList; node != nullptr; node = node->m_Next)
+    for (const ObjectEventNode* node = m_ObjectEventList; node != nullptr; node = node->m_Next)
     {
         if (node->m_Callback == callback && node->m_UserData == userData)
             return true;
@@ -91,10 +91,10 @@ bool Object::HasEventCallback(ObjectEventCallback callback, void* userData) cons
 
 void Object::InvokeEvent(int32_t eventCode)
 {
-    for (ObjectEventNode* node = m_EventList; node != nullptr; node = node->m_Next)
+    for (ObjectEventNode* node = m_ObjectEventList; node != nullptr; node = node->m_Next)
         node->m_RefCount.fetch_add(1);
 
-    ObjectEventNode* node = m_EventList;
+    ObjectEventNode* node = m_ObjectEventList;
     while (node != nullptr)
     {
         // The successor is read before the call: a callback that removes it
@@ -110,8 +110,8 @@ void Object::InvokeEvent(int32_t eventCode)
 
 void Object::ReleaseEventList()
 {
-    ObjectEventNode* node = m_EventList;
-    m_EventList = nullptr;
+    ObjectEventNode* node = m_ObjectEventList;
+    m_ObjectEventList = nullptr;
     while (node != nullptr)
     {
         ObjectEventNode* next = node->m_Next;

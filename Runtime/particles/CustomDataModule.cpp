@@ -27,6 +27,40 @@ void Evaluate4ByMode(const Gradient* gradient, const float (&t)[4], GradientColo
         g.EvaluateBlend4(t, out);
 }
 
+// The vector kernels, one per curve mode, so the particle loop has no mode
+// branch; each gives exactly MinMaxCurve::Evaluate's value.
+void UpdateVectorTwoConstants(const MinMaxCurve& curve, const ParticleArrays& p, uint32_t randomOffset,
+                              ParticleFloatArray& out, size_t first, size_t end)
+{
+    const float lo = curve.minScalar;
+    const float hi = curve.scalar;
+    for (size_t i = first; i < end; ++i)
+        out[i] = lo + ModuleRandom(p.randomSeed[i], randomOffset) * (hi - lo);
+}
+
+// Two curves in their polynomial form, blended by the particle's value.
+void UpdateVectorTwoCurvesFast(const MinMaxCurve& curve, const ParticleArrays& p, uint32_t randomOffset,
+                               ParticleFloatArray& out, size_t first, size_t end)
+{
+    const TwoSegmentCurve& upper = curve.MaxCurveIfPresent()->polynomial;
+    const TwoSegmentCurve& lower = curve.MinCurveIfPresent()->polynomial;
+    for (size_t i = first; i < end; ++i)
+    {
+        const float t = p.agePercent[i] * 0.01f;
+        const float hi = upper.Evaluate(t);
+        const float lo = lower.Evaluate(t);
+        out[i] = lo + ModuleRandom(p.randomSeed[i], randomOffset) * (hi - lo);
+    }
+}
+
+// One or two curves sampled key by key (no polynomial form).
+void UpdateVectorSampled(const MinMaxCurve& curve, const ParticleArrays& p, uint32_t randomOffset,
+                         ParticleFloatArray& out, size_t first, size_t end)
+{
+    for (size_t i = first; i < end; ++i)
+        out[i] = curve.Evaluate(p.agePercent[i] * 0.01f, ModuleRandom(p.randomSeed[i], randomOffset));
+}
+
 void UpdateColor(const MinMaxGradient& color, const ParticleArrays& p, uint32_t randomOffset,
                  ParticleFloatArray* const (&stream)[4])
 {
@@ -119,10 +153,32 @@ void CustomDataModule::Update(ParticleArrays& particles, size_t first, size_t en
             for (int32_t c = 0; c < components; ++c)
             {
                 const uint32_t randomOffset = kCustomVectorRandom + uint32_t(4 * s + c);
+                const MinMaxCurve& curve = curves[c];
                 ParticleFloatArray& out = *stream[c];
-                for (size_t i = first; i < end; ++i)
-                    out[i] = curves[c].Evaluate(particles.agePercent[i] * 0.01f,
-                                                ModuleRandom(particles.randomSeed[i], randomOffset));
+                if (curve.minMaxState == kMinMaxCurveConstant)
+                {
+                    for (size_t i = first; i < end; ++i)
+                        out[i] = curve.scalar;
+                }
+                else if (curve.minMaxState == kMinMaxCurveTwoConstants)
+                {
+                    UpdateVectorTwoConstants(curve, particles, randomOffset, out, first, end);
+                }
+                else if (!curve.IsOptimized())
+                {
+                    UpdateVectorSampled(curve, particles, randomOffset, out, first, end);
+                }
+                else if (curve.minMaxState == kMinMaxCurveTwoCurves)
+                {
+                    UpdateVectorTwoCurvesFast(curve, particles, randomOffset, out, first, end);
+                }
+                else
+                {
+                    // One curve in its polynomial form: no random value needed.
+                    const TwoSegmentCurve& upper = curve.MaxCurveIfPresent()->polynomial;
+                    for (size_t i = first; i < end; ++i)
+                        out[i] = upper.Evaluate(particles.agePercent[i] * 0.01f);
+                }
             }
         }
         else if (mode == 2 && particles.count() > 0)

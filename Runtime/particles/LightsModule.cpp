@@ -11,6 +11,7 @@
 #include "Runtime/memory/MemoryManager.h"
 #include "Runtime/objects/serialize/PPtrTransfers.h"
 #include "Runtime/particles/ParticleArrays.h"
+#include "Runtime/particles/ParticleLightNode.h"
 #include "Runtime/particles/ParticleModuleUtilities.h"
 #include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/particles/ParticleSystemMainSettings.h"
@@ -214,7 +215,7 @@ void LightsModule::BuildLights(const ParticleSystemUpdateContext& context, const
         if (!p.lightBits.Test(i))
             continue;
         // A free node no camera holds any more, else a new copy.
-        SharedLightData* node = nullptr;
+        ParticleLightNode* node = nullptr;
         while (search < m_Free.size() && node == nullptr)
         {
             if (m_Free[search]->GetRefCount() == 1)
@@ -230,7 +231,7 @@ void LightsModule::BuildLights(const ParticleSystemUpdateContext& context, const
         if (node == nullptr)
             // Made under the template's label: a camera that outlives the module
             // releases it by the record's own label.
-            node = VELTO_NEW(SharedLightData, source.GetLabel(), source);
+            node = VELTO_NEW(ParticleLightNode, source.GetLabel(), source);
         m_InUse.push_back(node);
         RefreshFromTemplate(source, *node);
 
@@ -310,7 +311,7 @@ void LightsModule::CollectVisibleLights(const CameraVisibleLights& culling, int3
         !IsLightContributing(*m_Template, culling.input.cullingMask))
         return;
     int32_t appended = 0;
-    for (SharedLightData* node : m_InUse)
+    for (ParticleLightNode* node : m_InUse)
     {
         if (maxLights != 0 && appended >= maxLights)
             break;
@@ -347,7 +348,7 @@ void LightsModule::DestroyLights()
     m_Template = nullptr;
     ReleaseLights();
     // A camera that still holds a node frees it with its last reference.
-    for (SharedLightData* node : m_Free)
+    for (ParticleLightNode* node : m_Free)
         node->Unref(node->GetLabel());
     m_Free.clear();
 }

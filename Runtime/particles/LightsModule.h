@@ -18,6 +18,7 @@
 
 class Light;
 class ParticleArrays;
+class ParticleLightNode;
 class SharedLightData;
 struct CameraLight;
 struct CameraVisibleLights;
@@ -64,7 +65,7 @@ public:
     // The template and every node let go.
     void DestroyLights();
 
-    const std::vector<SharedLightData*>& LitNodes() const { return m_InUse; }
+    const std::vector<ParticleLightNode*>& LitNodes() const { return m_InUse; }
     size_t FreeNodeCount() const { return m_Free.size(); }
 
     float ratio;
@@ -85,7 +86,7 @@ private:
     SharedLightData* m_Template = nullptr;
     int32_t m_TemplateID = 0;
     bool m_MeshRenderer = false;
-    std::vector<SharedLightData*> m_InUse, m_Free;
+    std::vector<ParticleLightNode*> m_InUse, m_Free;
 };
 
 VELTO_STRUCT_SERIALIZE_TRAITS(LightsModule, "LightsModule")

@@ -1343,7 +1343,7 @@ bool ContentBuilder::Serialize(FileBytes& out)
         }
         for (const std::string& external : m_Externals[fileIndex])
         {
-            SerializedExternal entry;
+            ExternalFileReference entry;
             entry.m_PathName = core::string(external.c_str());
             writer.AddExternal(entry);
         }

@@ -653,7 +653,7 @@ void SerializedFileSeeds()
         }
         writer.AddObject(14, *behaviour, SerializedScriptType{0, 15});
         objects.PushBack(behaviour);
-        SerializedExternal external;
+        ExternalFileReference external;
         external.m_PathName = "sharedassets0.assets";
         writer.AddExternal(external);
         dynamic_array<uint8_t> file(kMemTempAlloc);

@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             file->ReadObject(pathID, (options & 2) != 0 ? 1 : 0, true, &tree, &tolerant, *object);
             DestroyObject(object);
         }
-        SerializedExternal external;
+        ExternalFileReference external;
         for (int32_t i = 0; file->GetExternal(i, external); ++i)
         {
         }

@@ -26,7 +26,7 @@ void PersistentManagerReferenceMapper::EndWritingFile()
 
 int32_t PersistentManagerReferenceMapper::AppendExternal(const core::string& path)
 {
-    SerializedExternal external;
+    ExternalFileReference external;
     external.m_PathName = path;
     m_Externals.PushBack(external);
     return static_cast<int32_t>(m_Externals.size());

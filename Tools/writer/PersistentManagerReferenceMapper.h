@@ -20,12 +20,12 @@ public:
 
     void BeginWritingFile() override;
     void EndWritingFile() override;
-    void GetExternals(dynamic_array<SerializedExternal>& out) override { out = m_Externals; }
+    void GetExternals(dynamic_array<ExternalFileReference>& out) override { out = m_Externals; }
 
 private:
     int32_t AppendExternal(const core::string& path) override;
 
     PersistentManager& m_Manager;
     int32_t m_FileIndex;
-    dynamic_array<SerializedExternal> m_Externals;
+    dynamic_array<ExternalFileReference> m_Externals;
 };

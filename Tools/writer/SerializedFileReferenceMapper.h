@@ -14,5 +14,5 @@ public:
     virtual ~SerializedFileReferenceMapper() = default;
     virtual void BeginWritingFile() = 0;
     virtual void EndWritingFile() = 0;
-    virtual void GetExternals(dynamic_array<SerializedExternal>& out) = 0;
+    virtual void GetExternals(dynamic_array<ExternalFileReference>& out) = 0;
 };

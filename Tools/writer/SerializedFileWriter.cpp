@@ -242,7 +242,7 @@ bool SerializedFileWriter::AddObjectData(int64_t pathID, Object& object, const d
     return true;
 }
 
-void SerializedFileWriter::AddExternal(const SerializedExternal& external)
+void SerializedFileWriter::AddExternal(const ExternalFileReference& external)
 {
     m_Externals.PushBack(external);
 }
@@ -369,7 +369,7 @@ bool SerializedFileWriter::Write(dynamic_array<uint8_t>& out)
         return false;
     }
 
-    dynamic_array<SerializedExternal> externals(kMemSerialization);
+    dynamic_array<ExternalFileReference> externals(kMemSerialization);
     if (m_Mapper != nullptr)
         m_Mapper->GetExternals(externals);
     else
@@ -459,7 +459,7 @@ bool SerializedFileWriter::Write(dynamic_array<uint8_t>& out)
             }
         }
         meta.Write(static_cast<int32_t>(externals.size()));
-        for (const SerializedExternal& external : externals)
+        for (const ExternalFileReference& external : externals)
         {
             if (version >= 6)
                 meta.WriteString("");

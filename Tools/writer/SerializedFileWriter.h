@@ -62,7 +62,7 @@ public:
     bool AddObjectData(int64_t pathID, Object& object, const dynamic_array<uint8_t>& data,
                        SerializedScriptType scriptType = {-1, 0});
     // Externals named directly, used when no mapper is set.
-    void AddExternal(const SerializedExternal& external);
+    void AddExternal(const ExternalFileReference& external);
     void SetReferenceMapper(SerializedFileReferenceMapper* mapper) { m_Mapper = mapper; }
 
     // Replaces out with the holding file: base offset zero bytes, then the
@@ -84,7 +84,7 @@ private:
     dynamic_array<PendingObject> m_Objects;
     // The path IDs of m_Objects, for the duplicate check.
     std::unordered_set<int64_t> m_PathIDs;
-    dynamic_array<SerializedExternal> m_Externals;
+    dynamic_array<ExternalFileReference> m_Externals;
     SerializedFileWriterSettings m_Settings;
     SerializedFileReferenceMapper* m_Mapper = nullptr;
 };

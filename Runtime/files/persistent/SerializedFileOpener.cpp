@@ -66,7 +66,7 @@ public:
     size_t GetExternalCount() const override { return m_File.GetExternals().size(); }
     core::string GetExternalPath(size_t index) const override
     {
-        SerializedExternal external;
+        ExternalFileReference external;
         if (!m_File.GetExternal(static_cast<int32_t>(index), external))
             return core::string();
         return external.m_PathName;

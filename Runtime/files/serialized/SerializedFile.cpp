@@ -611,8 +611,8 @@ bool SerializedFile::ParseMetadata(const uint8_t* metadata, uint32_t size, uint3
     m_Externals.Reserve(static_cast<size_t>(externalCount));
     for (int32_t i = 0; i < externalCount && !in.Failed(); ++i)
     {
-        m_Externals.PushBack(SerializedExternal());
-        SerializedExternal& external = m_Externals.back();
+        m_Externals.PushBack(ExternalFileReference());
+        ExternalFileReference& external = m_Externals.back();
         core::string ignored;
         if (m_Version >= 6)
             in.ReadString(ignored);
@@ -663,7 +663,7 @@ void SerializedFile::ApplyTypeFixups()
             const SerializedScriptType& script = m_ScriptTypes[size_t(type.m_ScriptTypeIndex)];
             if (script.m_FileIndex < 1 || script.m_PathID != kSerializedDefaultScriptPathID)
                 continue;
-            const SerializedExternal& external = m_Externals[size_t(script.m_FileIndex - 1)];
+            const ExternalFileReference& external = m_Externals[size_t(script.m_FileIndex - 1)];
             const bool builtinGUID = external.m_GUID[0] == 0 && external.m_GUID[1] == 0 && external.m_GUID[2] == 14 &&
                                      external.m_GUID[3] == 0;
             if (builtinGUID || std::strcmp(external.m_PathName.c_str(), kSerializedDefaultResourcesPath) == 0)
@@ -750,11 +750,11 @@ void SerializedFile::ListProducibleObjects(dynamic_array<int64_t>& out) const
     }
 }
 
-bool SerializedFile::GetExternal(int32_t index, SerializedExternal& out) const
+bool SerializedFile::GetExternal(int32_t index, ExternalFileReference& out) const
 {
     if (index < 0 || size_t(index) >= m_Externals.size())
         return false;
-    const SerializedExternal& external = m_Externals[size_t(index)];
+    const ExternalFileReference& external = m_Externals[size_t(index)];
     out.m_PathName = external.m_PathName;
     out.m_Type = external.m_Type;
     std::memcpy(out.m_GUID, external.m_GUID, sizeof(out.m_GUID));

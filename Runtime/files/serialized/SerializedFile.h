@@ -75,7 +75,7 @@ struct SerializedScriptType
     int64_t m_PathID;
 };
 
-struct SerializedExternal
+struct ExternalFileReference
 {
     core::string m_PathName;
     int32_t m_Type = 0;
@@ -124,7 +124,7 @@ public:
     int64_t GetHighestPathID() const { return m_Objects.empty() ? 0 : m_Objects.back().m_PathID; }
     void ListProducibleObjects(dynamic_array<int64_t>& out) const;
     // False for an index outside the table.
-    bool GetExternal(int32_t index, SerializedExternal& out) const;
+    bool GetExternal(int32_t index, ExternalFileReference& out) const;
 
     void Retain() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
     // At 0 the file is destroyed.
@@ -144,7 +144,7 @@ public:
     const dynamic_array<SerializedType>& GetTypes() const { return m_Types; }
     const dynamic_array<SerializedObjectEntry>& GetObjects() const { return m_Objects; }
     const dynamic_array<SerializedScriptType>& GetScriptTypes() const { return m_ScriptTypes; }
-    const dynamic_array<SerializedExternal>& GetExternals() const { return m_Externals; }
+    const dynamic_array<ExternalFileReference>& GetExternals() const { return m_Externals; }
     CacheReaderBase* GetReader() const { return m_Reader; }
     MemoryLabel GetMemoryLabel() const { return m_MemLabel; }
     core::string GetPathName() const;
@@ -189,7 +189,7 @@ private:
     int32_t m_TargetPlatform = -2;
     core::string m_EngineVersion;
     dynamic_array<SerializedScriptType> m_ScriptTypes;
-    dynamic_array<SerializedExternal> m_Externals;
+    dynamic_array<ExternalFileReference> m_Externals;
     CacheReaderBase* m_Reader = nullptr;
     StreamReadCursor m_ParkedCursor;
     TolerantBinaryRead* m_TolerantRead = nullptr;

@@ -10,6 +10,7 @@
 #include "Runtime/lighting/VisibleLights.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/particles/ParticleLightNode.h"
 #include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/particles/Tests/ParticleTestHarness.h"
 

@@ -51,6 +51,52 @@ TEST_F(ParticleCustomDataTest, VectorsWriteTheirComponentsWithTheirOwnRandomValu
     EXPECT_NE(particles.customData2X[0], particles.customData2Y[0]) << "each component draws its own value";
 }
 
+// Each curve mode runs its own kernel; every one must give the curve's own
+// value at the particle's age and random value, with and without the
+// polynomial form.
+TEST_F(ParticleCustomDataTest, EveryCurveModeGivesTheCurvesValue)
+{
+    CustomParticles(8);
+    for (size_t i = 0; i < 8; ++i)
+        particles.agePercent[i] = 12.5f * float(i);
+    custom.mode0 = 1;
+    custom.mode1 = 1;
+    custom.vectorComponentCount0 = 4;
+    custom.vectorComponentCount1 = 4;
+    const Keyframe upperKeys[] = {Keyframe(0, 1), Keyframe(0.5f, 3), Keyframe(1, 2)};
+    const Keyframe lowerKeys[] = {Keyframe(0, 0), Keyframe(1, 1)};
+    const Keyframe manyKeys[] = {Keyframe(0, 1), Keyframe(0.3f, 3), Keyframe(0.6f, -1), Keyframe(1, 2)};
+    MinMaxCurve* curves[8] = {&custom.vector0[0], &custom.vector0[1], &custom.vector0[2], &custom.vector0[3],
+                              &custom.vector1[0], &custom.vector1[1], &custom.vector1[2], &custom.vector1[3]};
+    curves[0]->Init(kMinMaxCurveTwoConstants, 4.0f);
+    curves[0]->minScalar = -2.0f;
+    for (int c = 1; c <= 4; ++c)
+    {
+        const bool polynomial = c <= 2;
+        curves[c]->Init(c % 2 == 1 ? kMinMaxCurveCurve : kMinMaxCurveTwoCurves, 2.0f);
+        if (polynomial)
+            curves[c]->GetMaxCurve().curve.SetKeys(std::begin(upperKeys), std::end(upperKeys));
+        else
+            curves[c]->GetMaxCurve().curve.SetKeys(std::begin(manyKeys), std::end(manyKeys));
+        if (curves[c]->minMaxState == kMinMaxCurveTwoCurves)
+            curves[c]->GetMinCurve().curve.SetKeys(std::begin(lowerKeys), std::end(lowerKeys));
+        curves[c]->RefreshPolynomialForm();
+        ASSERT_EQ(curves[c]->IsOptimized(), polynomial) << "curve " << c;
+    }
+    curves[5]->Init(kMinMaxCurveConstant, 7.0f);
+    custom.Update(particles, 0, 8);
+    const ParticleFloatArray* out[8] = {&particles.customData1X, &particles.customData1Y, &particles.customData1Z,
+                                        &particles.customData1W, &particles.customData2X, &particles.customData2Y,
+                                        &particles.customData2Z, &particles.customData2W};
+    for (uint32_t k = 0; k < 6; ++k)
+        for (size_t i = 0; i < 8; ++i)
+        {
+            const float u = ModuleRandom(particles.randomSeed[i], 1940387771u + k);
+            EXPECT_EQ((*out[k])[i], curves[k]->Evaluate(particles.agePercent[i] * 0.01f, u))
+                << "curve " << k << " (mode " << curves[k]->minMaxState << ") particle " << i;
+        }
+}
+
 TEST_F(ParticleCustomDataTest, ColoursCoverEveryParticleAndVectorsOnlyThePassRange)
 {
     CustomParticles(8);

@@ -276,7 +276,7 @@ public:
         else
             Remove();
     }
-    void GetExternals(dynamic_array<SerializedExternal>& out) override { out = m_Externals; }
+    void GetExternals(dynamic_array<ExternalFileReference>& out) override { out = m_Externals; }
 
     void Install()
     {
@@ -304,7 +304,7 @@ public:
 
     std::map<InstanceID, int64_t> m_PathOf;
     std::map<int64_t, InstanceID> m_IDOf;
-    dynamic_array<SerializedExternal> m_Externals;
+    dynamic_array<ExternalFileReference> m_Externals;
     SerializedTestMapper* m_Previous = nullptr;
     static SerializedTestMapper* s_Active;
 };
@@ -1165,7 +1165,7 @@ TEST_F(SerializedFileTest, DamagedTablesAreRejected)
     Bytes badScript;
     ASSERT_TRUE(scriptWriter.Write(badScript));
     EXPECT_EQ(-1, OpenResult(badScript));
-    SerializedExternal external;
+    ExternalFileReference external;
     external.m_PathName = "sharedassets0.assets";
     scriptWriter.AddExternal(external);
     scriptWriter.AddExternal(external);
@@ -1241,7 +1241,7 @@ TEST_F(SerializedFileTest, ExternalPathsOutsideTheDataAreRefused)
     writer.AddObject(1, *asset);
     for (const auto& c : cases)
     {
-        SerializedExternal external;
+        ExternalFileReference external;
         external.m_PathName = c.path;
         writer.AddExternal(external);
     }
@@ -1252,12 +1252,12 @@ TEST_F(SerializedFileTest, ExternalPathsOutsideTheDataAreRefused)
     ASSERT_EQ(0, result);
     for (size_t i = 0; i < std::size(cases); ++i)
     {
-        SerializedExternal external;
+        ExternalFileReference external;
         ASSERT_TRUE(file->GetExternal(static_cast<int32_t>(i), external));
         EXPECT_EQ(cases[i].path, std::string(external.m_PathName.c_str()));
         EXPECT_EQ(cases[i].accepted, external.m_Accepted) << cases[i].path;
     }
-    SerializedExternal none;
+    ExternalFileReference none;
     EXPECT_FALSE(file->GetExternal(static_cast<int32_t>(std::size(cases)), none));
 }
 
@@ -1267,7 +1267,7 @@ TEST_F(SerializedFileTest, DefaultResourceScriptsBecomeTheirReplacementClass)
     // is read as class 218 (no class here, so the table answers null).
     SerializedScriptStandIn* behaviour = Make<SerializedScriptStandIn>();
     SerializedFileWriter writer(Settings(17));
-    SerializedExternal resources;
+    ExternalFileReference resources;
     resources.m_PathName = "library/velto default resources";
     writer.AddExternal(resources);
     writer.AddObject(1, *behaviour, SerializedScriptType{1, 12000});
