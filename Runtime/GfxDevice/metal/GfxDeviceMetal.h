@@ -323,6 +323,11 @@ private:
     bool ReadSurfaceRegion(RenderSurfaceMetal* surface, int32_t x, int32_t y, int32_t width, int32_t height,
                            std::vector<uint8_t>& pixels, uint32_t& pixelFormat);
     void SetLoadActionsToLoad();
+    // The surface's texture descriptor; the texture is made from it when the
+    // surface has none. Empty without a device.
+    metal::Ref<metal::TextureDescriptor> MakeSurfaceTextureDescriptor(RenderSurfaceMetal& surface,
+                                                                      uint32_t pixelFormat);
+    // The texture, then the resolve or stencil textures the surface needs.
     void MakeSurfaceTexture(RenderSurfaceMetal& surface, uint32_t pixelFormat);
     // A resolve-only depth surface on a device without multisample depth
     // resolve renders into single-sample depth (and stencil) copies.

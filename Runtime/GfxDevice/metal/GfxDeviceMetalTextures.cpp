@@ -257,13 +257,7 @@ void GfxDeviceMetal::UploadTextureSubData2D(int32_t textureID, const void* data,
 void GfxDeviceMetal::SetTextureParams(int32_t textureID, int32_t, int32_t filter, int32_t wrap, int32_t anisotropy,
                                       bool hasMipmaps, int32_t, float)
 {
-    MetalTextureEntry* entry = GetMetalTextureEntry(textureID);
-    if (entry == nullptr)
-        return;
-    entry->samplerKey[4] = static_cast<uint8_t>(std::clamp(filter, 0, 255));
-    entry->samplerKey[5] = static_cast<uint8_t>(std::clamp(wrap, 0, 255));
-    entry->samplerKey[6] = static_cast<uint8_t>(std::clamp(anisotropy, 0, 255));
-    entry->samplerKey[7] = static_cast<uint8_t>(hasMipmaps ? (entry->samplerKey[7] | 1) : (entry->samplerKey[7] & ~1));
+    SetMetalSamplerParams(textureID, filter, wrap, anisotropy, hasMipmaps);
 }
 
 metal::SamplerState* GfxDeviceMetal::GetMetalSamplerState(const uint8_t* key)
