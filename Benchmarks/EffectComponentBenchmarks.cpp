@@ -196,7 +196,7 @@ void BM_TransitionPopFrame(benchmark::State& state)
         Ref<tovanix::TransitionEffect> effect = New<tovanix::TransitionEffect>();
         effect->Ctor();
         effect->kind = tovanix::kTransitionPop;
-        effect->endAction = tovanix::kTransitionPingPong;
+        effect->endAction = tovanix::TransitionEndAction::PingPong;
         effect->cachedTransform = transform;
         effect->pop->baseScale = VeltoEngine::Vector3(1.0f, 1.0f, 1.0f);
         effect->startTime = 0.5f;

@@ -1,6 +1,5 @@
 #include "Platform/plugins/CloudKeyValueStore.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace plugins
@@ -10,9 +9,9 @@ namespace
 struct CloudStoreState
 {
     std::vector<std::pair<std::string, std::string>> values;
-    std::vector<CloudKeyValueStore::KeysHandler> keysHandlers;
-    std::vector<CloudKeyValueStore::AccountHandler> accountHandlers;
-    std::vector<CloudKeyValueStore::DocumentsHandler> documentHandlers;
+    CloudNotification<std::vector<std::string>> keysChanged;
+    CloudNotification<> accountChanged;
+    CloudNotification<std::vector<std::string>> documentsUpdated;
     int synchronizeCount = 0;
 };
 
@@ -20,30 +19,6 @@ CloudStoreState& CloudStore()
 {
     static CloudStoreState s_State;
     return s_State;
-}
-
-template <typename H>
-void CloudStoreAdd(std::vector<H>& handlers, H handler)
-{
-    if (handler != nullptr && std::find(handlers.begin(), handlers.end(), handler) == handlers.end())
-        handlers.push_back(handler);
-}
-
-template <typename H>
-void CloudStoreRemove(std::vector<H>& handlers, H handler)
-{
-    auto found = std::find(handlers.begin(), handlers.end(), handler);
-    if (found != handlers.end())
-        handlers.erase(found);
-}
-
-// A handler may add or remove handlers: each notification walks a copy.
-template <typename H, typename... A>
-void CloudStoreNotify(const std::vector<H>& handlers, const A&... args)
-{
-    const std::vector<H> snapshot = handlers;
-    for (H handler : snapshot)
-        handler(args...);
 }
 } // namespace
 
@@ -82,29 +57,19 @@ std::vector<std::string> CloudKeyValueStore::AllKeys()
     return keys;
 }
 
-void CloudKeyValueStore::AddKeysChanged(KeysHandler handler)
+CloudNotification<std::vector<std::string>>& CloudKeyValueStore::KeysChanged()
 {
-    CloudStoreAdd(CloudStore().keysHandlers, handler);
+    return CloudStore().keysChanged;
 }
-void CloudKeyValueStore::RemoveKeysChanged(KeysHandler handler)
+
+CloudNotification<>& CloudKeyValueStore::AccountChanged()
 {
-    CloudStoreRemove(CloudStore().keysHandlers, handler);
+    return CloudStore().accountChanged;
 }
-void CloudKeyValueStore::AddAccountChanged(AccountHandler handler)
+
+CloudNotification<std::vector<std::string>>& CloudKeyValueStore::DocumentsUpdated()
 {
-    CloudStoreAdd(CloudStore().accountHandlers, handler);
-}
-void CloudKeyValueStore::RemoveAccountChanged(AccountHandler handler)
-{
-    CloudStoreRemove(CloudStore().accountHandlers, handler);
-}
-void CloudKeyValueStore::AddDocumentsUpdated(DocumentsHandler handler)
-{
-    CloudStoreAdd(CloudStore().documentHandlers, handler);
-}
-void CloudKeyValueStore::RemoveDocumentsUpdated(DocumentsHandler handler)
-{
-    CloudStoreRemove(CloudStore().documentHandlers, handler);
+    return CloudStore().documentsUpdated;
 }
 
 void CloudKeyValueStore::SimulateRemoteChange(const std::vector<std::pair<std::string, std::string>>& values)
@@ -115,17 +80,17 @@ void CloudKeyValueStore::SimulateRemoteChange(const std::vector<std::pair<std::s
         SetString(entry.first, entry.second);
         keys.push_back(entry.first);
     }
-    CloudStoreNotify(CloudStore().keysHandlers, keys);
+    CloudStore().keysChanged.Raise(keys);
 }
 
 void CloudKeyValueStore::SimulateAccountChange()
 {
-    CloudStoreNotify(CloudStore().accountHandlers);
+    CloudStore().accountChanged.Raise();
 }
 
 void CloudKeyValueStore::SimulateDocumentsUpdate(const std::vector<std::string>& documents)
 {
-    CloudStoreNotify(CloudStore().documentHandlers, documents);
+    CloudStore().documentsUpdated.Raise(documents);
 }
 
 int CloudKeyValueStore::SynchronizeCount()

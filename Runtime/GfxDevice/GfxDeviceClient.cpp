@@ -18,6 +18,29 @@ void GfxClientFreeSurface(ClientRenderSurface* surface, MemoryLabel label)
     VELTO_DELETE(surface, label);
 }
 
+// Creates the back-end device and hands it to the client (and its worker,
+// when it has one); with startThread the render thread takes the native
+// context over. The client mirrors the device before the thread starts, so
+// nothing it reads there races the render thread. Null when the back end
+// cannot be created.
+GfxDevice* StartRenderThread(GfxDeviceClient& client, int32_t renderer, bool startThread, uint32_t factoryOption)
+{
+    GfxDevice* device = CreateRealGfxDevice(renderer, factoryOption);
+    if (device == nullptr)
+        return nullptr;
+    GfxDeviceWorker* worker = client.GetWorker();
+    if (worker != nullptr)
+        worker->SetDevice(device);
+    SetUnderlyingGfxDevice(device);
+    client.AttachUnderlyingDevice(device);
+    if (worker != nullptr && startThread)
+    {
+        device->ReleaseThreadOwnership();
+        worker->StartThread();
+    }
+    return device;
+}
+
 template <typename Map>
 void GfxClientFreeStates(Map& states)
 {
@@ -469,22 +492,13 @@ GfxDevice* CreateClientDevice(int32_t renderer, uint32_t flags)
         client->AttachUnderlyingDevice(nullptr);
         return client;
     }
-    GfxDevice* device = CreateRealGfxDevice(renderer, flags & kGfxCreateFactoryOption);
+    GfxDevice* device = StartRenderThread(*client, renderer, threaded && (flags & kGfxCreateNoThread) == 0,
+                                          flags & kGfxCreateFactoryOption);
     if (device == nullptr)
     {
         SetGfxThreadingMode(kGfxThreadingModeDirect);
         delete client;
         return nullptr;
-    }
-    GfxDeviceWorker* worker = client->GetWorker();
-    if (worker != nullptr)
-        worker->SetDevice(device);
-    SetUnderlyingGfxDevice(device);
-    client->AttachUnderlyingDevice(device);
-    if (worker != nullptr && threaded && (flags & kGfxCreateNoThread) == 0)
-    {
-        device->ReleaseThreadOwnership();
-        worker->StartThread();
     }
     client->AcquireThreadOwnership();
     if (device->IsThreadable())

@@ -171,9 +171,7 @@ void GfxDeviceWorker::RunCommandLoop()
     int32_t sinceRelease = 0;
     while (!m_Quit)
     {
-        PushAutoreleasePool();
-        GfxWorkerDispatch(*m_CurrentStream);
-        PopAutoreleasePool();
+        RunInAutoreleasePool(&GfxDeviceWorker::GfxWorkerDispatch, *m_CurrentStream);
         if (ring && ++sinceRelease >= kGfxWorkerReleaseInterval)
         {
             // A writer waiting for room must not depend on a publishing command.

@@ -117,15 +117,14 @@ private:
     void HandleDisplayListEnd();
     void HandleDynamicVBOChunk(ThreadedStreamBuffer& stream);
     void HandleDynamicVBODraw(ThreadedStreamBuffer& stream);
-    // Each command runs inside an object-runtime pool, so objects the back end
-    // hands out autoreleased during it go when it ends.
-    void PushAutoreleasePool()
+    // Runs one step of the command loop on this worker inside an
+    // object-runtime pool, so objects the back end hands out autoreleased
+    // during it go when it ends.
+    void RunInAutoreleasePool(void (GfxDeviceWorker::*step)(ThreadedStreamBuffer&), ThreadedStreamBuffer& stream)
     {
         m_Pool.emplace();
         ++m_PoolPushes;
-    }
-    void PopAutoreleasePool()
-    {
+        (this->*step)(stream);
         m_Pool.reset();
     }
     void EmptyScratch();

@@ -94,3 +94,10 @@ void ResetGraphicsCaps()
 {
     GetGraphicsCaps() = GraphicsCaps();
 }
+
+bool IsUnsupportedCompressedFormat(int32_t format)
+{
+    const bool compressed =
+        (format >= 10 && format <= 12) || (format >= 24 && format <= 36) || (format >= 41 && format <= 59);
+    return compressed && !GetGraphicsCaps().textureFormatSupported[format];
+}

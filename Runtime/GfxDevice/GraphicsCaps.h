@@ -177,3 +177,7 @@ struct GraphicsCaps
 GraphicsCaps& GetGraphicsCaps();
 // Back to a freshly constructed record (device teardown, tests).
 void ResetGraphicsCaps();
+// A block-compressed texture format code (DXT, BC4 to BC7, crunched, PVRTC,
+// ETC, ATC, EAC, ETC2, ASTC) that the device cannot sample, so its uploads
+// are decoded on the CPU first. False for every other code.
+bool IsUnsupportedCompressedFormat(int32_t format);

@@ -567,59 +567,100 @@ void ScaleFloatImageBilinear(const ImageView& source, const ImageView& destinati
     }
 }
 
-// Either format is half or float, sizes equal or mode Copy.
+// Rows and pixels a conversion covers: the overlap of both images.
+int32_t BlitterConvertRows(const ImageView& source, const ImageView& destination)
+{
+    return std::min(source.GetHeight(), destination.GetHeight());
+}
+
+int32_t BlitterConvertCount(const ImageView& source, const ImageView& destination)
+{
+    return std::min(source.GetWidth(), destination.GetWidth());
+}
+
+// Both formats half or float, sizes equal or mode Copy.
 void BlitterConvertFloatImage(const ImageView& source, const ImageView& destination)
 {
-    const TextureFormat from = source.GetFormat();
+    const int32_t rows = BlitterConvertRows(source, destination);
+    const int32_t count = BlitterConvertCount(source, destination);
+    std::vector<BlitterFloatPixel> floats(static_cast<size_t>(count));
+    for (int32_t y = 0; y < rows; ++y)
+    {
+        BlitterReadFloatRow(source.GetFormat(), source.GetRowPtr(y), floats.data(), count);
+        BlitterWriteFloatRow(destination.GetFormat(), floats.data(), destination.GetRowPtr(y), count, false);
+    }
+}
+
+// Half or float into an integer format, through ARGB32; nothing when the
+// destination has no converter.
+void ConvertFloatToIntegerImage(const ImageView& source, const ImageView& destination)
+{
     const TextureFormat to = destination.GetFormat();
-    const bool fromFloat = BlitterIsFloatish(from);
-    const bool toFloat = BlitterIsFloatish(to);
-    if ((!fromFloat && !BlitterHasConverter(from)) || (!toFloat && !BlitterHasConverter(to)))
+    if (!BlitterHasConverter(to))
         return;
-    const int32_t rows = std::min(source.GetHeight(), destination.GetHeight());
-    const int32_t count = std::min(source.GetWidth(), destination.GetWidth());
+    const int32_t rows = BlitterConvertRows(source, destination);
+    const int32_t count = BlitterConvertCount(source, destination);
     std::vector<BlitterFloatPixel> floats(static_cast<size_t>(count));
     std::vector<BlitterPixel32> hub(static_cast<size_t>(count));
     for (int32_t y = 0; y < rows; ++y)
     {
-        if (fromFloat)
-            BlitterReadFloatRow(from, source.GetRowPtr(y), floats.data(), count);
-        else
-        {
-            BlitterExpandRow(from, source.GetRowPtr(y), hub.data(), count);
-            BlitterHubToFloat(hub.data(), floats.data(), count);
-        }
-        if (toFloat)
-            BlitterWriteFloatRow(to, floats.data(), destination.GetRowPtr(y), count, false);
-        else
-        {
-            BlitterFloatToHub(floats.data(), hub.data(), count);
-            BlitterReduceRow(to, hub.data(), destination.GetRowPtr(y), count);
-        }
+        BlitterReadFloatRow(source.GetFormat(), source.GetRowPtr(y), floats.data(), count);
+        BlitterFloatToHub(floats.data(), hub.data(), count);
+        BlitterReduceRow(to, hub.data(), destination.GetRowPtr(y), count);
     }
 }
 
+// An integer format into half or float, through ARGB32; nothing when the
+// source has no converter.
+void ConvertIntegerToFloatImage(const ImageView& source, const ImageView& destination)
+{
+    const TextureFormat from = source.GetFormat();
+    if (!BlitterHasConverter(from))
+        return;
+    const int32_t rows = BlitterConvertRows(source, destination);
+    const int32_t count = BlitterConvertCount(source, destination);
+    std::vector<BlitterFloatPixel> floats(static_cast<size_t>(count));
+    std::vector<BlitterPixel32> hub(static_cast<size_t>(count));
+    for (int32_t y = 0; y < rows; ++y)
+    {
+        BlitterExpandRow(from, source.GetRowPtr(y), hub.data(), count);
+        BlitterHubToFloat(hub.data(), floats.data(), count);
+        BlitterWriteFloatRow(destination.GetFormat(), floats.data(), destination.GetRowPtr(y), count, false);
+    }
+}
+
+// Either format is half or float.
 void BlitterFloatPath(const ImageView& source, const ImageView& destination, bool scaling)
 {
-    if (!scaling)
-    {
-        BlitterConvertFloatImage(source, destination);
-        return;
-    }
     const bool fromFloat = BlitterIsFloatish(source.GetFormat());
     const bool toFloat = BlitterIsFloatish(destination.GetFormat());
     if (fromFloat && toFloat)
-        ScaleFloatImageBilinear(source, destination);
+    {
+        if (scaling)
+            ScaleFloatImageBilinear(source, destination);
+        else
+            BlitterConvertFloatImage(source, destination);
+    }
     else if (fromFloat)
     {
+        if (!scaling)
+        {
+            ConvertFloatToIntegerImage(source, destination);
+            return;
+        }
         ImageBuffer scaled(destination.GetWidth(), destination.GetHeight(), source.GetFormat());
         ScaleFloatImageBilinear(source, scaled);
-        BlitterConvertFloatImage(scaled, destination);
+        ConvertFloatToIntegerImage(scaled, destination);
     }
     else
     {
+        if (!scaling)
+        {
+            ConvertIntegerToFloatImage(source, destination);
+            return;
+        }
         ImageBuffer converted(source.GetWidth(), source.GetHeight(), destination.GetFormat());
-        BlitterConvertFloatImage(source, converted);
+        ConvertIntegerToFloatImage(source, converted);
         ScaleFloatImageBilinear(converted, destination);
     }
 }

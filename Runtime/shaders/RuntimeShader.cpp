@@ -440,7 +440,7 @@ void RuntimeSubShader::Analyse(const char* shaderName, int32_t instanceID)
         const int32_t mode = pass->m_LightMode;
         if (((0x14FEu >> mode) & 1u) != 0)
             m_PathMask |= 1 << kLightModeRenderPath[mode];
-        if ((m_PathMask & 13) != 0)
+        if ((m_PathMask & (kPathVertex | kPathForward | kPathPrePass)) != 0)
             m_LitPaths = true;
         if (mode == kLightModeAlways)
             hasAlways = true;
@@ -460,7 +460,7 @@ void RuntimeSubShader::Analyse(const char* shaderName, int32_t instanceID)
         }
     }
     if (m_PathMask == 0 && hasAlways)
-        m_PathMask = 5;
+        m_PathMask = kPathVertex | kPathForward;
     ComputeShadowCasterIndex();
     if (RuntimeShaderTagIs(m_Tags, ids.forceNoShadowCasting, "true"))
         m_CastsShadows = false;

@@ -52,6 +52,18 @@ enum LightModeIndex : int32_t
 // Render-path bit of each light mode; 6 = none.
 extern const int32_t kLightModeRenderPath[kLightModeCount];
 
+// The render paths a subshader serves, one bit per path (bit 6, no path, is
+// never set).
+enum RenderPathMask : int32_t
+{
+    kPathVertex = 1 << 0,
+    kPathVertexLightmapped = 1 << 1,
+    kPathForward = 1 << 2,
+    kPathPrePass = 1 << 3,
+    kPathDeferred = 1 << 4,
+    kPathMotionVectors = 1 << 5,
+};
+
 enum PassKind : int32_t
 {
     kPassNormal = 0,
@@ -118,7 +130,7 @@ public:
     int32_t m_PassCount = 0;
     std::map<int32_t, int32_t> m_Tags;
     int32_t m_LOD = 0;
-    int32_t m_PathMask = 0;
+    int32_t m_PathMask = 0; // RenderPathMask bits
     bool m_HasForwardAdd = false;
     bool m_OnlyDirectional = false;
     bool m_ForwardAddShadows = false;

@@ -70,6 +70,21 @@ TEST(DeviceDefaultsTest, ReloadGraphicsResourcesByFlag)
     EXPECT_EQ(g_DefaultsTestTextureReloads, 2);
 }
 
+TEST(DeviceDefaultsTest, UnsupportedCompressedFormatsAreTheCompressedOnesTheDeviceCannotSample)
+{
+    ResetGraphicsCaps();
+    GraphicsCaps& caps = GetGraphicsCaps();
+    caps.textureFormatSupported[34] = true; // ETC
+    // 4 (RGBA32) is not compressed, whatever the device supports; 10 (DXT1)
+    // and 59 (the last ASTC code) are, and are not supported; 60 is past them.
+    EXPECT_FALSE(IsUnsupportedCompressedFormat(4));
+    EXPECT_TRUE(IsUnsupportedCompressedFormat(10));
+    EXPECT_TRUE(IsUnsupportedCompressedFormat(59));
+    EXPECT_FALSE(IsUnsupportedCompressedFormat(60));
+    EXPECT_FALSE(IsUnsupportedCompressedFormat(34));
+    ResetGraphicsCaps();
+}
+
 TEST(DeviceDefaultsTest, SimpleAnswersOfTheBase)
 {
     ResetGraphicsCaps();

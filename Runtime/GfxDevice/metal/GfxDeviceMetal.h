@@ -28,6 +28,19 @@ class SpinSemaphore;
 class IShellRenderSurfaceService;
 struct GraphicsCaps;
 
+// The two textures of a copy, looked up by texture ID. Valid when both exist;
+// slices and mips are the whole levels both textures hold.
+struct TexturePair
+{
+    metal::Texture* source = nullptr;
+    // The destination, or a view of it in the source's pixel format.
+    metal::Texture* destination = nullptr;
+    metal::Ref<metal::Texture> view; // keeps that view alive
+    uint32_t slices = 0;
+    uint32_t mips = 0;
+    bool valid = false;
+};
+
 // A render surface of this back end: the base record, then the Metal textures
 // (each retained while stored here).
 struct RenderSurfaceMetal : RenderSurfaceBase
@@ -310,6 +323,11 @@ private:
     bool ReadSurfaceRegion(RenderSurfaceMetal* surface, int32_t x, int32_t y, int32_t width, int32_t height,
                            std::vector<uint8_t>& pixels, uint32_t& pixelFormat);
     void SetLoadActionsToLoad();
+    // The surface's texture descriptor; the texture is made from it when the
+    // surface has none. Empty without a device.
+    metal::Ref<metal::TextureDescriptor> MakeSurfaceTextureDescriptor(RenderSurfaceMetal& surface,
+                                                                      uint32_t pixelFormat);
+    // The texture, then the resolve or stencil textures the surface needs.
     void MakeSurfaceTexture(RenderSurfaceMetal& surface, uint32_t pixelFormat);
     // A resolve-only depth surface on a device without multisample depth
     // resolve renders into single-sample depth (and stencil) copies.
@@ -322,6 +340,10 @@ private:
     void CountUpload(const GfxBuffer& buffer, uint64_t bytes);
     void WriteObjectMatrices();
     bool ApplyComputePipeline();
+    // With forceView, a destination of another pixel format is replaced by a
+    // view of it in the source's format, so the copy uses the blit encoder;
+    // when no such view exists the pair is not valid.
+    TexturePair ResolveTexturePair(int32_t source, int32_t destination, bool forceView);
     void CopyTextureCore(metal::Texture* source, metal::Texture* destination, uint32_t sourceSlice, uint32_t sourceMip,
                          uint32_t destinationSlice, uint32_t destinationMip, uint32_t slices, uint32_t mips,
                          metal::Origin sourceOrigin, metal::Origin destinationOrigin, metal::Size size);

@@ -142,8 +142,8 @@ void GfxDeviceMetal::ClearWithShader(uint32_t flags, const ColorRGBAf& color)
     encoder->SetStencilReferenceValue(0);
     encoder->SetCullMode(0);
     encoder->SetTriangleFillMode(0);
-    encoder->SetVertexBuffer(constants.buffer, constants.offset, 0);
-    encoder->SetVertexBuffer(vertices.buffer, vertices.offset, 1);
+    BindBuffer(1, encoder, constants.buffer, constants.offset, 0);
+    BindBuffer(1, encoder, vertices.buffer, vertices.offset, 1);
     encoder->DrawPrimitives(3, 0, 6); // triangles
     ForgetCachedState();
 }

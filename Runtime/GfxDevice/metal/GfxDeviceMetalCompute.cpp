@@ -221,29 +221,55 @@ void GfxDeviceMetal::CopyTextureCore(metal::Texture* source, metal::Texture* des
     blit->EndEncoding();
 }
 
-void GfxDeviceMetal::CopyTexture(int32_t source, int32_t destination)
+TexturePair GfxDeviceMetal::ResolveTexturePair(int32_t source, int32_t destination, bool forceView)
 {
-    metal::Texture* from = GetMetalTexture(source);
-    metal::Texture* to = GetMetalTexture(destination);
-    if (from == nullptr || to == nullptr)
-        return;
+    TexturePair pair;
+    pair.source = GetMetalTexture(source);
+    pair.destination = GetMetalTexture(destination);
+    if (pair.source == nullptr || pair.destination == nullptr)
+        return pair;
+    metal::Texture* from = pair.source;
     const uint32_t slices = from->TextureType() == metal::kTextureTypeCube      ? 6
                             : from->TextureType() == metal::kTextureType2DArray ? from->ArrayLength()
                                                                                 : 1;
-    const uint32_t mips = std::min(from->MipmapLevelCount(), to->MipmapLevelCount());
-    CopyTextureCore(from, to, 0, 0, 0, 0, std::min(slices, to->SliceCount()), mips, {}, {},
-                    {from->Width(), from->Height(), from->Depth()});
+    pair.slices = std::min(slices, pair.destination->SliceCount());
+    pair.mips = std::min(from->MipmapLevelCount(), pair.destination->MipmapLevelCount());
+    if (forceView && from->PixelFormat() != pair.destination->PixelFormat())
+    {
+        pair.view = metal::Ref<metal::Texture>::Adopt(pair.destination->NewTextureView(from->PixelFormat()));
+        if (!pair.view)
+        {
+            // Pixels of another size: the blitter draws whole levels only, so
+            // a region cannot convert.
+            ConsolePrintf("Metal: Copy from pixel format %u to %u is not supported\n", from->PixelFormat(),
+                          pair.destination->PixelFormat());
+            return pair;
+        }
+        pair.destination = pair.view.Get();
+    }
+    pair.valid = true;
+    return pair;
+}
+
+void GfxDeviceMetal::CopyTexture(int32_t source, int32_t destination)
+{
+    const TexturePair pair = ResolveTexturePair(source, destination, false);
+    if (!pair.valid)
+        return;
+    CopyTextureCore(pair.source, pair.destination, 0, 0, 0, 0, pair.slices, pair.mips, {}, {},
+                    {pair.source->Width(), pair.source->Height(), pair.source->Depth()});
 }
 
 void GfxDeviceMetal::CopyTextureSlice(int32_t source, int32_t sourceElement, int32_t sourceMip, int32_t destination,
                                       int32_t destinationElement, int32_t destinationMip)
 {
-    metal::Texture* from = GetMetalTexture(source);
-    metal::Texture* to = GetMetalTexture(destination);
-    if (from == nullptr || to == nullptr || sourceElement < 0 || sourceMip < 0 || destinationElement < 0 ||
-        destinationMip < 0)
+    if (sourceElement < 0 || sourceMip < 0 || destinationElement < 0 || destinationMip < 0)
         return;
-    CopyTextureCore(from, to, static_cast<uint32_t>(sourceElement), static_cast<uint32_t>(sourceMip),
+    const TexturePair pair = ResolveTexturePair(source, destination, false);
+    if (!pair.valid)
+        return;
+    metal::Texture* from = pair.source;
+    CopyTextureCore(from, pair.destination, static_cast<uint32_t>(sourceElement), static_cast<uint32_t>(sourceMip),
                     static_cast<uint32_t>(destinationElement), static_cast<uint32_t>(destinationMip), 1, 1, {}, {},
                     {from->LevelWidth(static_cast<uint32_t>(sourceMip)),
                      from->LevelHeight(static_cast<uint32_t>(sourceMip)), from->Depth()});
@@ -270,30 +296,17 @@ void GfxDeviceMetal::CopyTextureRegion(int32_t source, int32_t sourceElement, in
                                        int32_t destinationElement, int32_t destinationMip, int32_t destinationX,
                                        int32_t destinationY)
 {
-    metal::Texture* from = GetMetalTexture(source);
-    metal::Texture* to = GetMetalTexture(destination);
-    if (from == nullptr || to == nullptr || sourceElement < 0 || sourceMip < 0 || destinationElement < 0 ||
-        destinationMip < 0 || sourceX < 0 || sourceY < 0 || destinationX < 0 || destinationY < 0 || width <= 0 ||
-        height <= 0)
+    if (sourceElement < 0 || sourceMip < 0 || destinationElement < 0 || destinationMip < 0 || sourceX < 0 ||
+        sourceY < 0 || destinationX < 0 || destinationY < 0 || width <= 0 || height <= 0)
         return;
     // Another pixel format of the same size is copied through a view of the
     // destination in the source's format, so the blit encoder always serves.
-    metal::Ref<metal::Texture> view;
-    if (from->PixelFormat() != to->PixelFormat())
-    {
-        view = metal::Ref<metal::Texture>::Adopt(to->NewTextureView(from->PixelFormat()));
-        if (!view)
-        {
-            // Pixels of another size: the blitter draws whole levels only, so
-            // a region cannot convert.
-            ConsolePrintf("Metal: Copy from pixel format %u to %u is not supported\n", from->PixelFormat(),
-                          to->PixelFormat());
-            return;
-        }
-        to = view.Get();
-    }
-    CopyTextureCore(from, to, static_cast<uint32_t>(sourceElement), static_cast<uint32_t>(sourceMip),
-                    static_cast<uint32_t>(destinationElement), static_cast<uint32_t>(destinationMip), 1, 1,
+    const TexturePair pair = ResolveTexturePair(source, destination, true);
+    if (!pair.valid)
+        return;
+    CopyTextureCore(pair.source, pair.destination, static_cast<uint32_t>(sourceElement),
+                    static_cast<uint32_t>(sourceMip), static_cast<uint32_t>(destinationElement),
+                    static_cast<uint32_t>(destinationMip), 1, 1,
                     {static_cast<uint32_t>(sourceX), static_cast<uint32_t>(sourceY), 0},
                     {static_cast<uint32_t>(destinationX), static_cast<uint32_t>(destinationY), 0},
                     {static_cast<uint32_t>(width), static_cast<uint32_t>(height), 1});

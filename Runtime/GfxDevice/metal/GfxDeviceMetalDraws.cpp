@@ -234,9 +234,9 @@ void GfxDeviceMetal::BindStreams(const VertexStream* streams, int32_t streamCoun
         if (buffer == nullptr || firstStreamIndex + j >= 31)
             continue;
         buffer->Stamp();
-        encoder->SetVertexBuffer(buffer->NativeBuffer(),
-                                 buffer->NativeOffset() + static_cast<size_t>(streams[j].stride) * baseVertex,
-                                 static_cast<uint32_t>(firstStreamIndex + j));
+        BindBuffer(1, encoder, buffer->NativeBuffer(),
+                   buffer->NativeOffset() + static_cast<size_t>(streams[j].stride) * baseVertex,
+                   static_cast<uint32_t>(firstStreamIndex + j));
     }
 }
 
@@ -382,10 +382,7 @@ void GfxDeviceMetal::BindComputeBufferToStage(int32_t id, int32_t index, int32_t
     if (buffer == nullptr || buffer->NativeBuffer() == nullptr || encoder == nullptr || index < 0 || index >= 31)
         return;
     buffer->Stamp();
-    if (stage == 1)
-        encoder->SetVertexBuffer(buffer->NativeBuffer(), buffer->NativeOffset(), static_cast<uint32_t>(index));
-    else
-        encoder->SetFragmentBuffer(buffer->NativeBuffer(), buffer->NativeOffset(), static_cast<uint32_t>(index));
+    BindBuffer(stage, encoder, buffer->NativeBuffer(), buffer->NativeOffset(), static_cast<uint32_t>(index));
     if (writable)
     {
         buffer->gpuWritten = true;

@@ -274,12 +274,7 @@ void GfxDeviceMetal::BeforeDrawCall()
             if (cb.binding >= 0)
                 m_ConstantRing.Bind(stage, cb.binding,
                                     [encoder](int32_t s, metal::Buffer* buffer, uint32_t offset, int32_t index)
-                                    {
-                                        if (s == 1)
-                                            encoder->SetVertexBuffer(buffer, offset, static_cast<uint32_t>(index));
-                                        else
-                                            encoder->SetFragmentBuffer(buffer, offset, static_cast<uint32_t>(index));
-                                    });
+                                    { BindBuffer(s, encoder, buffer, offset, static_cast<uint32_t>(index)); });
     }
     m_ConstantRing.AdvanceBlock();
     // Random-write targets are bound in the fragment stage for every draw.
@@ -364,6 +359,6 @@ bool GfxDeviceMetal::PrepareDraw(const VertexDeclaration* declaration, const Ver
         encoder->SetTriangleFillMode(m_Wireframe ? 1 : 0);
     }
     if (key.needsDefaultColor && m_DefaultColorBuffer && key.firstStreamIndex + 4 < 31)
-        encoder->SetVertexBuffer(m_DefaultColorBuffer.Get(), 0, static_cast<uint32_t>(key.firstStreamIndex + 4));
+        BindBuffer(1, encoder, m_DefaultColorBuffer.Get(), 0, static_cast<uint32_t>(key.firstStreamIndex + 4));
     return true;
 }

@@ -252,13 +252,14 @@ size_t GfxDeviceMetal::GetRenderSurfaceRecordSize(bool isColor)
     return isColor ? sizeof(RenderSurfaceMetal) : sizeof(RenderSurfaceMetalDepth);
 }
 
-void GfxDeviceMetal::MakeSurfaceTexture(RenderSurfaceMetal& surface, uint32_t pixelFormat)
+metal::Ref<metal::TextureDescriptor> GfxDeviceMetal::MakeSurfaceTextureDescriptor(RenderSurfaceMetal& surface,
+                                                                                  uint32_t pixelFormat)
 {
     metal::Device* device = GetMetalGlobals().device.Get();
     metal::Ref<metal::TextureDescriptor> desc =
         NewMetalDescriptor<metal::TextureDescriptor>(kMetalClassTextureDescriptor);
     if (device == nullptr || !desc)
-        return;
+        return {};
     const int32_t samples = (surface.metalFlags & kMetalSurfaceResolveOnly) != 0 ? 1 : std::max(surface.samples, 1);
     desc->arrayLength = 1;
     desc->depth = 1;
@@ -295,6 +296,15 @@ void GfxDeviceMetal::MakeSurfaceTexture(RenderSurfaceMetal& surface, uint32_t pi
         if (surface.texture != nullptr && surface.textureID != 0)
             RegisterMetalTexture(surface.textureID, surface.texture);
     }
+    return desc;
+}
+
+void GfxDeviceMetal::MakeSurfaceTexture(RenderSurfaceMetal& surface, uint32_t pixelFormat)
+{
+    metal::Device* device = GetMetalGlobals().device.Get();
+    metal::Ref<metal::TextureDescriptor> desc = MakeSurfaceTextureDescriptor(surface, pixelFormat);
+    if (!desc)
+        return;
     if (surface.colorSurface)
     {
         Drop(surface.resolveOrStencil);

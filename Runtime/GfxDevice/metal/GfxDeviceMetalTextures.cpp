@@ -84,6 +84,37 @@ bool IsCompressedFamily(int32_t format)
 {
     return (format >= 10 && format <= 12) || (format >= 24 && format <= 36) || (format >= 41 && format <= 59);
 }
+
+// Replaces a region of level 0 of the texture of the ID (only level 0 is
+// ever updated), converting the bytes into the upload format of the engine
+// format first when the two differ. Nothing for an unknown ID, a bad region
+// or data shorter than the region.
+void UpdateMetalTextureRegion(int32_t textureID, const void* data, size_t size, int32_t x, int32_t y, int32_t width,
+                              int32_t height, int32_t format)
+{
+    metal::Texture* texture = GetMetalTexture(textureID);
+    if (texture == nullptr || data == nullptr || width <= 0 || height <= 0 || x < 0 || y < 0)
+        return;
+    int32_t uploadFormat = format;
+    const uint32_t pixelFormat = MetalPixelFormatForTextureFormat(format, false, &uploadFormat);
+    const size_t sourceBytes = EngineImageBytes(format, pixelFormat, width, height);
+    if (sourceBytes > size)
+        return;
+    const auto* source = static_cast<const uint8_t*>(data);
+    std::vector<uint8_t> converted;
+    if (uploadFormat != format)
+    {
+        converted.resize(static_cast<size_t>(width) * height * 4);
+        if (!ConvertPixels(uploadFormat, format, width, height, source, converted.data()))
+            return;
+        source = converted.data();
+    }
+    const size_t rowBytes = metal::BytesPerImage(texture->PixelFormat(), static_cast<uint32_t>(width), 1);
+    texture->ReplaceRegion({{static_cast<uint32_t>(x), static_cast<uint32_t>(y), 0},
+                            {static_cast<uint32_t>(width), static_cast<uint32_t>(height), 1}},
+                           0, 0, source, rowBytes);
+}
+
 } // namespace
 
 void GfxDeviceMetal::UploadMetalTexture(int32_t textureID, int32_t kind, int32_t format, const void* data, size_t size,
@@ -97,7 +128,7 @@ void GfxDeviceMetal::UploadMetalTexture(int32_t textureID, int32_t kind, int32_t
     const bool srgb = colorSpace == 1;
     int32_t uploadFormat = format;
     uint32_t pixelFormat = 0;
-    if (IsCompressedFamily(format) && !caps.textureFormatSupported[format])
+    if (IsUnsupportedCompressedFormat(format))
     {
         const GfxImageServices& services = GetGfxImageServices();
         if (services.warnSoftwareDecompression != nullptr)
@@ -231,39 +262,13 @@ void GfxDeviceMetal::UploadTexture2DArray(int32_t textureID, const void* data, s
 void GfxDeviceMetal::UploadTextureSubData2D(int32_t textureID, const void* data, size_t size, int32_t, int32_t x,
                                             int32_t y, int32_t width, int32_t height, int32_t format)
 {
-    metal::Texture* texture = GetMetalTexture(textureID);
-    if (texture == nullptr || data == nullptr || width <= 0 || height <= 0 || x < 0 || y < 0)
-        return;
-    int32_t uploadFormat = format;
-    const uint32_t pixelFormat = MetalPixelFormatForTextureFormat(format, false, &uploadFormat);
-    const size_t sourceBytes = EngineImageBytes(format, pixelFormat, width, height);
-    if (sourceBytes > size)
-        return;
-    const auto* source = static_cast<const uint8_t*>(data);
-    std::vector<uint8_t> converted;
-    if (uploadFormat != format)
-    {
-        converted.resize(static_cast<size_t>(width) * height * 4);
-        if (!ConvertPixels(uploadFormat, format, width, height, source, converted.data()))
-            return;
-        source = converted.data();
-    }
-    const size_t rowBytes = metal::BytesPerImage(texture->PixelFormat(), static_cast<uint32_t>(width), 1);
-    texture->ReplaceRegion({{static_cast<uint32_t>(x), static_cast<uint32_t>(y), 0},
-                            {static_cast<uint32_t>(width), static_cast<uint32_t>(height), 1}},
-                           0, 0, source, rowBytes);
+    UpdateMetalTextureRegion(textureID, data, size, x, y, width, height, format);
 }
 
 void GfxDeviceMetal::SetTextureParams(int32_t textureID, int32_t, int32_t filter, int32_t wrap, int32_t anisotropy,
                                       bool hasMipmaps, int32_t, float)
 {
-    MetalTextureEntry* entry = GetMetalTextureEntry(textureID);
-    if (entry == nullptr)
-        return;
-    entry->samplerKey[4] = static_cast<uint8_t>(std::clamp(filter, 0, 255));
-    entry->samplerKey[5] = static_cast<uint8_t>(std::clamp(wrap, 0, 255));
-    entry->samplerKey[6] = static_cast<uint8_t>(std::clamp(anisotropy, 0, 255));
-    entry->samplerKey[7] = static_cast<uint8_t>(hasMipmaps ? (entry->samplerKey[7] | 1) : (entry->samplerKey[7] & ~1));
+    SetMetalSamplerParams(textureID, filter, wrap, anisotropy, hasMipmaps);
 }
 
 metal::SamplerState* GfxDeviceMetal::GetMetalSamplerState(const uint8_t* key)

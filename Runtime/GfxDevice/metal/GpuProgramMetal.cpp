@@ -94,6 +94,22 @@ const uint8_t* ApplyBlock(const ValueParameterBlock& block, const uint8_t* at, u
             std::memcpy(destination + p.location, out, bytes);
     }
 }
+
+// The texture part of a stage's value stream: a count, then that many
+// bindings, handed to the device's SetTextures when there are any. Answers
+// the position after them.
+const uint8_t* ApplyStreamTextures(const uint8_t* at, GfxDevice& device, int32_t stage)
+{
+    const int32_t textureCount = Read<int32_t>(at);
+    if (textureCount > 0)
+    {
+        std::vector<TextureBinding> bindings(static_cast<size_t>(textureCount));
+        std::memcpy(bindings.data(), at, bindings.size() * sizeof(TextureBinding));
+        at += bindings.size() * sizeof(TextureBinding);
+        device.SetTextures(stage, textureCount, bindings.data());
+    }
+    return at;
+}
 } // namespace
 
 size_t ConvertMetalParameterValues(int32_t dataType, const float* values, int32_t count, uint8_t* out)
@@ -218,14 +234,7 @@ const uint8_t* ApplyMetalParameters(const GpuProgramMetal& program, const GpuPro
     const uint8_t* at = ApplyBlock(parameters.ValueParameterArray(), stream, nullptr, 0);
     for (const ConstantBufferParameter& cb : parameters.ConstantBuffers())
         at = ApplyBlock(cb.block, at, ring.BufferData(program.Stage(), cb.binding), cb.size);
-    const int32_t textureCount = Read<int32_t>(at);
-    if (textureCount > 0)
-    {
-        std::vector<TextureBinding> bindings(static_cast<size_t>(textureCount));
-        std::memcpy(bindings.data(), at, bindings.size() * sizeof(TextureBinding));
-        at += bindings.size() * sizeof(TextureBinding);
-        device.SetTextures(program.Stage(), textureCount, bindings.data());
-    }
+    at = ApplyStreamTextures(at, device, program.Stage());
     // Compute buffers the stage reads: (bind index, compute buffer ID) until -1.
     GfxDeviceMetal* metalDevice =
         device.GetRenderer() == kGfxRendererMetal ? static_cast<GfxDeviceMetal*>(&device) : nullptr;

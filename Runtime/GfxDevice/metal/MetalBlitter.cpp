@@ -102,7 +102,7 @@ void MetalBlitter::Blit(GfxDeviceMetal& device, metal::Texture* source, uint32_t
         return;
     encoder->SetRenderPipelineState(m_Pipeline.Get());
     encoder->SetCullMode(0);
-    encoder->SetVertexBuffer(m_Quad.Get(), 0, 0);
+    BindBuffer(1, encoder.Get(), m_Quad.Get(), 0, 0);
     encoder->SetFragmentTexture(source, 0);
     encoder->DrawIndexedPrimitives(3, 6, 0, m_Indices.Get(), 0);
     encoder->EndEncoding();

@@ -141,6 +141,15 @@ metal::ComputeCommandEncoder* GetCurrentComputeEncoder(MetalEncoderState& state)
     return Autoreleased(state.computeEncoder.Get());
 }
 
+void BindBuffer(int32_t stage, metal::RenderCommandEncoder* encoder, metal::Buffer* buffer, size_t offset,
+                uint32_t index)
+{
+    if (stage == 1)
+        encoder->SetVertexBuffer(buffer, offset, index);
+    else
+        encoder->SetFragmentBuffer(buffer, offset, index);
+}
+
 bool LookUpMetalClasses(metal::Bundle* bundle)
 {
     bool all = bundle != nullptr;

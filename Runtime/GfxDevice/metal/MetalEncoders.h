@@ -29,6 +29,10 @@ void EndComputeEncoder(MetalEncoderState& state);
 void BeginRenderEncoder(MetalEncoderState& state, metal::RenderPassDescriptor* descriptor);
 void EndRenderEncoder(MetalEncoderState& state);
 metal::ComputeCommandEncoder* GetCurrentComputeEncoder(MetalEncoderState& state);
+// The one way buffers reach a render encoder: stage 1 binds a vertex-stage
+// buffer, every other stage a fragment-stage buffer (one full bind per call).
+void BindBuffer(int32_t stage, metal::RenderCommandEncoder* encoder, metal::Buffer* buffer, size_t offset,
+                uint32_t index);
 
 enum MetalClassId : int32_t
 {

@@ -1,5 +1,7 @@
 #include "Runtime/GfxDevice/metal/MetalTextures.h"
 
+#include <algorithm>
+
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
@@ -43,6 +45,17 @@ void DeleteMetalTexture(int32_t textureID)
     if (entry->texture != nullptr)
         entry->texture->Release();
     VELTO_DELETE(entry, kMemGfxDevice);
+}
+
+void SetMetalSamplerParams(int32_t textureID, int32_t filter, int32_t wrap, int32_t anisotropy, bool hasMipmaps)
+{
+    MetalTextureEntry* entry = GetMetalTextureEntry(textureID);
+    if (entry == nullptr)
+        return;
+    entry->samplerKey[4] = static_cast<uint8_t>(std::clamp(filter, 0, 255));
+    entry->samplerKey[5] = static_cast<uint8_t>(std::clamp(wrap, 0, 255));
+    entry->samplerKey[6] = static_cast<uint8_t>(std::clamp(anisotropy, 0, 255));
+    entry->samplerKey[7] = static_cast<uint8_t>(hasMipmaps ? (entry->samplerKey[7] | 1) : (entry->samplerKey[7] & ~1));
 }
 
 int32_t RegisterExternalMetalTexture(int32_t textureID, metal::Texture* texture)

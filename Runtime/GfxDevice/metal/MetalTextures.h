@@ -19,6 +19,9 @@ MetalTextureEntry* GetMetalTextureEntry(int32_t textureID);
 // Replaces the entry's texture (keeping its sampling key) or makes an entry.
 void RegisterMetalTexture(int32_t textureID, metal::Texture* texture);
 void DeleteMetalTexture(int32_t textureID);
+// Stores filter, wrap and anisotropy (clamped to a byte) and the has-mipmaps
+// bit in the entry's sampling key; nothing for an ID without an entry.
+void SetMetalSamplerParams(int32_t textureID, int32_t filter, int32_t wrap, int32_t anisotropy, bool hasMipmaps);
 // For a texture made outside the device (the shell's): a new texture ID from
 // the current device when 0 is given, then registered. Answers the ID.
 int32_t RegisterExternalMetalTexture(int32_t textureID, metal::Texture* texture);

@@ -66,7 +66,7 @@ std::vector<uint32_t> ContextGLES::ForgetSurface(const RenderSurfaceBase* surfac
     return dropped;
 }
 
-void ContextGLES::DropDeviceObjects(bool isCurrent, uint32_t keep)
+void ContextGLES::DropAllFramebuffers(uint32_t keep)
 {
     // The shell's framebuffers are its own to make again: they stay.
     for (auto it = m_Framebuffers.begin(); it != m_Framebuffers.end();)
@@ -80,6 +80,11 @@ void ContextGLES::DropDeviceObjects(bool isCurrent, uint32_t keep)
         m_OrphanedFramebuffers.push_back(it->second);
         it = m_Framebuffers.erase(it);
     }
+}
+
+void ContextGLES::DropDeviceObjects(bool isCurrent, uint32_t keep)
+{
+    DropAllFramebuffers(keep);
     if (!isCurrent)
         return;
     DeleteOrphanedFramebuffers();

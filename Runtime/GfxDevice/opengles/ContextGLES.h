@@ -99,6 +99,9 @@ public:
     // another context's framebuffers wait as orphans. The shell's
     // framebuffers and the one named keep (the back buffer's) stay.
     void DropDeviceObjects(bool isCurrent, uint32_t keep);
+    // Erases every cached framebuffer but the shell's and keep; the erased
+    // names wait as orphans until the context is current.
+    void DropAllFramebuffers(uint32_t keep);
     size_t OrphanedFramebufferCount() const { return m_OrphanedFramebuffers.size(); }
     // The copy program of an alpha mode and sRGB choice, built in this
     // context on first use (the context must be current).

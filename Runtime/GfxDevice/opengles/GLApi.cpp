@@ -697,6 +697,62 @@ void GLApi::AcquireContext(const GLObjectHandle& defaultVertexArray)
     m_CacheEnabled = true;
 }
 
+void GLApi::DrawArrays(uint32_t mode, int32_t firstVertex, int32_t vertexCount, int32_t instanceCount)
+{
+    if (instanceCount > 1 && glDrawArraysInstanced != nullptr)
+        glDrawArraysInstanced(mode, firstVertex, vertexCount, instanceCount);
+    else
+        glDrawArrays(mode, firstVertex, vertexCount);
+}
+
+void GLApi::DrawElements(uint32_t mode, const void* indices, int32_t indexCount, int32_t baseVertex,
+                         int32_t instanceCount)
+{
+    // The base-vertex forms cost the driver more per draw: base vertex 0
+    // takes the plain ones.
+    if (instanceCount > 1)
+    {
+        if (baseVertex != 0)
+            glDrawElementsInstancedBaseVertex(mode, indexCount, GL_UNSIGNED_SHORT, indices, instanceCount, baseVertex);
+        else
+            glDrawElementsInstanced(mode, indexCount, GL_UNSIGNED_SHORT, indices, instanceCount);
+    }
+    else if (baseVertex != 0)
+        glDrawElementsBaseVertex(mode, indexCount, GL_UNSIGNED_SHORT, indices, baseVertex);
+    else
+        glDrawElements(mode, indexCount, GL_UNSIGNED_SHORT, indices);
+}
+
+void GLApi::ClearBuffers(uint32_t bits, const float color[4], bool alphaOnly, int32_t stencil, float depth)
+{
+    if (bits == 0)
+        return;
+    if (alphaOnly)
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+    if ((bits & GL_COLOR_BUFFER_BIT) != 0)
+        glClearColor(color[0], color[1], color[2], color[3]);
+    if ((bits & GL_DEPTH_BUFFER_BIT) != 0)
+        glClearDepthf(depth);
+    if ((bits & GL_STENCIL_BUFFER_BIT) != 0)
+        glClearStencil(stencil);
+    glClear(bits);
+    if (alphaOnly)
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}
+
+void GLApi::SetDrawBuffers(int32_t count, const uint32_t* buffers)
+{
+    if (glDrawBuffers == nullptr)
+        return;
+    if (count > 0)
+        glDrawBuffers(count, buffers);
+    else
+    {
+        const GLenum none = GL_NONE;
+        glDrawBuffers(1, &none);
+    }
+}
+
 void GLApi::BindIndexBuffer(uint32_t buffer)
 {
     if (m_CacheEnabled && m_BoundBuffer[0] == buffer)

@@ -255,6 +255,21 @@ public:
         return m_EnabledAttributes;
     }
 
+    // ---- Draws (mode is a GL primitive mode). The instanced entry points
+    // serve only counts above 1; a driver without instancing draws once.
+    void DrawArrays(uint32_t mode, int32_t firstVertex, int32_t vertexCount, int32_t instanceCount);
+    // 16-bit indices. The base-vertex forms serve only a non-zero base vertex;
+    // the caller passes 0 where the driver has none.
+    void DrawElements(uint32_t mode, const void* indices, int32_t indexCount, int32_t baseVertex,
+                      int32_t instanceCount);
+
+    // Clears the buffers of the GL bits (nothing for none) with the clear
+    // values of those bits; alphaOnly masks the colour channels around it.
+    void ClearBuffers(uint32_t bits, const float color[4], bool alphaOnly, int32_t stencil, float depth);
+    // The colour attachments the bound framebuffer draws into; a count of 0
+    // draws into none. Nothing without the entry point.
+    void SetDrawBuffers(int32_t count, const uint32_t* buffers);
+
     // ---- Translation of engine values into GL enums, built once the caps
     // and the level are settled.
     void BuildTranslation(const GraphicsCaps& caps)

@@ -139,6 +139,6 @@ void GLTextureBlitter::Draw(GfxDeviceGLES& device, int32_t textureID, const floa
     device.SetStencilState(stencilState, 0);
     device.SetRasterState(rasterState);
     device.BeforeDrawCall();
-    api.glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_SHORT, nullptr);
+    api.DrawElements(GL_TRIANGLES, nullptr, 3, 0, 1);
     api.BindIndexBuffer(0);
 }

@@ -349,10 +349,8 @@ void GfxDeviceGLES::PresentFrame()
         BindFramebufferHandle(m_BackBufferHandle);
         const bool scissor = m_Api.IsCapEnabled(GLApi::kCapScissorTest);
         m_Api.DisableCap(GLApi::kCapScissorTest);
-        m_Api.glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
-        m_Api.glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-        m_Api.glClear(GL_COLOR_BUFFER_BIT);
-        m_Api.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        const float opaque[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        m_Api.ClearBuffers(GL_COLOR_BUFFER_BIT, opaque, true, 0, 1.0f);
         // GL's colour mask no longer matches the blend record: apply it anew.
         const DeviceBlendState* blend = m_CurrentBlend;
         m_CurrentBlend = nullptr;
@@ -451,14 +449,12 @@ void GfxDeviceGLES::Clear(uint32_t flags, const ColorRGBAf& color, float depth, 
     {
         bits |= GL_COLOR_BUFFER_BIT;
         SetBlendState(BlendWithWriteMask(m_CurrentBlend != nullptr ? m_CurrentBlend : m_DefaultBlend, 15));
-        m_Api.glClearColor(color.r, color.g, color.b, color.a);
     }
     if ((flags & kGfxDeviceGLESClearDepth) != 0 && depthStorage)
     {
         bits |= GL_DEPTH_BUFFER_BIT;
         const uint8_t compare = m_CurrentDepth != nullptr ? m_CurrentDepth->desc.compare : 0;
         SetDepthState(CreateDepthState(DepthStateDesc{true, compare}));
-        m_Api.glClearDepthf(depth);
     }
     if ((flags & kGfxDeviceGLESClearStencil) != 0 && depthStorage)
     {
@@ -469,10 +465,9 @@ void GfxDeviceGLES::Clear(uint32_t flags, const ColorRGBAf& color, float depth, 
         // A disabled stencil record leaves the GL mask as it was.
         m_Api.glStencilMask(0xFFu);
         m_CurrentStencil = nullptr;
-        m_Api.glClearStencil(static_cast<GLint>(stencil));
     }
-    if (bits != 0)
-        m_Api.glClear(bits);
+    const float clearColor[4] = {color.r, color.g, color.b, color.a};
+    m_Api.ClearBuffers(bits, clearColor, false, static_cast<int32_t>(stencil), depth);
 }
 
 size_t GfxDeviceGLES::GetRenderSurfaceRecordSize(bool)
@@ -815,16 +810,7 @@ GLObjectHandle GfxDeviceGLES::GetOrCreateFramebuffer(const RenderTargetSetup& se
             continue;
         drawBuffers[i] = point;
     }
-    if (m_Api.glDrawBuffers != nullptr)
-    {
-        if (key.colorCount > 0)
-            m_Api.glDrawBuffers(key.colorCount, drawBuffers);
-        else
-        {
-            const GLenum none = GL_NONE;
-            m_Api.glDrawBuffers(1, &none);
-        }
-    }
+    m_Api.SetDrawBuffers(key.colorCount, drawBuffers);
     if (key.depth != nullptr)
     {
         const RenderSurfaceGLES* gl = static_cast<const RenderSurfaceGLES*>(key.depth);
@@ -1637,10 +1623,7 @@ void GfxDeviceGLES::DrawNullGeometry(int32_t topology, int32_t vertexCount, int3
     if (vertexCount <= 0 || m_Api.glDrawArrays == nullptr)
         return;
     BeforeDrawCall();
-    if (instanceCount > 1 && m_Api.glDrawArraysInstanced != nullptr)
-        m_Api.glDrawArraysInstanced(mode, 0, vertexCount, instanceCount);
-    else
-        m_Api.glDrawArrays(mode, 0, vertexCount);
+    m_Api.DrawArrays(mode, 0, vertexCount, instanceCount);
     m_ConstantBuffers->MarkUsed();
 }
 
@@ -1807,26 +1790,11 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStream* stre
             m_Api.BindIndexBuffer(indices->Data()->Name());
             const void* first = reinterpret_cast<const void*>(static_cast<uintptr_t>(range.firstIndexByte));
             const GLsizei count = static_cast<GLsizei>(range.indexCount);
-            // The base-vertex forms cost the driver more per draw: base
-            // vertex 0 takes the plain ones.
-            if (instances > 1)
-            {
-                if (baseVertex != 0)
-                    m_Api.glDrawElementsInstancedBaseVertex(mode, count, GL_UNSIGNED_SHORT, first, instances,
-                                                            baseVertex);
-                else
-                    m_Api.glDrawElementsInstanced(mode, count, GL_UNSIGNED_SHORT, first, instances);
-            }
-            else if (baseVertex != 0)
-                m_Api.glDrawElementsBaseVertex(mode, count, GL_UNSIGNED_SHORT, first, baseVertex);
-            else
-                m_Api.glDrawElements(mode, count, GL_UNSIGNED_SHORT, first);
+            m_Api.DrawElements(mode, first, count, baseVertex, instances);
         }
-        else if (instances > 1)
-            m_Api.glDrawArraysInstanced(mode, static_cast<GLint>(range.firstVertex),
-                                        static_cast<GLsizei>(range.vertexCount), instances);
         else
-            m_Api.glDrawArrays(mode, static_cast<GLint>(range.firstVertex), static_cast<GLsizei>(range.vertexCount));
+            m_Api.DrawArrays(mode, static_cast<GLint>(range.firstVertex), static_cast<GLsizei>(range.vertexCount),
+                             instances);
 
         const uint32_t n = indices != nullptr ? range.indexCount : range.vertexCount;
         uint32_t primitives = 0;

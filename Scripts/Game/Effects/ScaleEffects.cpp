@@ -26,13 +26,13 @@ void RunScaleEndAction(VeltoEngine::MonoBehaviour* self, int32_t action)
 {
     switch (action)
     {
-    case kScaleEndDisableComponent:
+    case ScaleEndAction::DisableComponent:
         self->set_enabled(false);
         break;
-    case kScaleEndDestroyObject:
+    case ScaleEndAction::DestroyObject:
         VeltoEngine::Object::DestroyNoDelay(self->get_gameObject());
         break;
-    case kScaleEndDeactivateObject:
+    case ScaleEndAction::DeactivateObject:
         self->get_gameObject()->SetActive(false);
         break;
     default:

@@ -16,12 +16,17 @@
 namespace tovanix
 {
 // What a finished hide or shrink does (scene data; other values do nothing).
-enum ScaleEndAction : int32_t
+// The values are scoped by the struct but stay plain ints, as the stored
+// field is.
+struct ScaleEndAction
 {
-    kScaleEndNone = 0,
-    kScaleEndDisableComponent = 1,
-    kScaleEndDestroyObject = 2,
-    kScaleEndDeactivateObject = 3,
+    enum : int32_t
+    {
+        None = 0,
+        DisableComponent = 1,
+        DestroyObject = 2,
+        DeactivateObject = 3,
+    };
 };
 
 enum ScaleShowState : int32_t
@@ -51,7 +56,7 @@ public:
     float durationIn = 0.5f;
     float durationOut = 0.5f;
     int32_t startState = kScaleHidden;
-    int32_t endAction = kScaleEndNone;
+    int32_t endAction = ScaleEndAction::None;
     Ref<VeltoEngine::Transform> cachedTransform;
     VeltoEngine::Vector3 fullScale{};
     int32_t state = kScaleHidden;
@@ -178,7 +183,7 @@ class ShrinkAndDestroy : public VeltoEngine::MonoBehaviour
 {
 public:
     float duration = 0.5f;
-    int32_t endAction = kScaleEndNone;
+    int32_t endAction = ScaleEndAction::None;
     VeltoEngine::Vector3 rate{};
     Ref<VeltoEngine::Transform> cachedTransform;
     float remaining = 0.0f;

@@ -141,17 +141,17 @@ void TransitionEffect::EndRun()
         finished->Invoke(Ref<TransitionEffect>(this));
     switch (endAction)
     {
-    case kTransitionDisable:
+    case TransitionEndAction::Disable:
         set_enabled(false);
         break;
-    case kTransitionDeactivate:
+    case TransitionEndAction::Deactivate:
         get_gameObject()->SetActive(false);
         break;
-    case kTransitionDisableAndDeactivate:
+    case TransitionEndAction::DisableAndDeactivate:
         set_enabled(false);
         get_gameObject()->SetActive(false);
         break;
-    case kTransitionPingPong:
+    case TransitionEndAction::PingPong:
         if (progress > 1.0f)
             progress = 1.0f - progress;
         else if (progress < -1.0f)
@@ -190,7 +190,7 @@ void TransitionEffect::ApplyFrame(float x)
     }
     case kTransitionPop:
     {
-        const bool pingPong = endAction == kTransitionPingPong;
+        const bool pingPong = endAction == TransitionEndAction::PingPong;
         const float k = pingPong ? 1.0f : 1.5f;
         const float m = pingPong ? 1.0f : 1.298f;
         if (x < 1.0f)
@@ -211,7 +211,7 @@ void TransitionEffect::ApplyFrame(float x)
 
 Ref<System::Collections::IEnumerator> TransitionEffect::WaitForEnd()
 {
-    if (endAction == kTransitionPingPong)
+    if (endAction == TransitionEndAction::PingPong)
         Raise<System::InvalidOperationException>(
             "TransitionEffect: a ping-pong transition never ends, nothing to wait for");
     while (get_IsPlaying())

@@ -27,12 +27,17 @@ enum TransitionKind : int32_t
     kTransitionPulse = 2,
 };
 
-enum TransitionEndAction : int32_t
+// How a finished run ends (scene data): scoped by the struct, plain ints as
+// the stored field is.
+struct TransitionEndAction
 {
-    kTransitionDisable = 0,
-    kTransitionDeactivate = 1,
-    kTransitionDisableAndDeactivate = 2,
-    kTransitionPingPong = 3,
+    enum : int32_t
+    {
+        Disable = 0,
+        Deactivate = 1,
+        DisableAndDeactivate = 2,
+        PingPong = 3,
+    };
 };
 
 class FadeSettings : public System::Object
@@ -79,7 +84,7 @@ public:
     int32_t kind = kTransitionFade;
     float delay = 0.0f;
     bool reverse = false;
-    int32_t endAction = kTransitionDisable;
+    int32_t endAction = TransitionEndAction::Disable;
     bool broadcastOnEnd = false;
     float startTime = -1.0f;
     float progress = kIdleProgress;

@@ -437,7 +437,7 @@ void CloudSaveDevice::StaticConstructor()
     s_Statics.serviceBlob = Text("");
     s_Statics.pending = New<TextTable>();
     s_Statics.remoteValues = New<TextTable>();
-    plugins::CloudKeyValueStore::AddKeysChanged(&CloudDeviceKeysChanged);
+    plugins::CloudKeyValueStore::KeysChanged().Add(&CloudDeviceKeysChanged);
 }
 
 CloudSaveDevice::StaticFields& CloudSaveDevice::State()

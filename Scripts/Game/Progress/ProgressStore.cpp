@@ -637,8 +637,8 @@ void DeviceProgressStore::Awake()
     ProgressStore::Awake();
     if (get_Instance().GetObject() == static_cast<System::Object*>(this))
     {
-        plugins::CloudKeyValueStore::AddAccountChanged(&ProgressStore::LogAccountChange);
-        plugins::CloudKeyValueStore::AddDocumentsUpdated(&ProgressStore::LogDocuments);
+        plugins::CloudKeyValueStore::AccountChanged().Add(&ProgressStore::LogAccountChange);
+        plugins::CloudKeyValueStore::DocumentsUpdated().Add(&ProgressStore::LogDocuments);
     }
 }
 
@@ -646,8 +646,8 @@ void DeviceProgressStore::OnDestroy()
 {
     if (HasInstance() && get_Instance().GetObject() == static_cast<System::Object*>(this))
     {
-        plugins::CloudKeyValueStore::RemoveAccountChanged(&ProgressStore::LogAccountChange);
-        plugins::CloudKeyValueStore::RemoveDocumentsUpdated(&ProgressStore::LogDocuments);
+        plugins::CloudKeyValueStore::AccountChanged().Remove(&ProgressStore::LogAccountChange);
+        plugins::CloudKeyValueStore::DocumentsUpdated().Remove(&ProgressStore::LogDocuments);
     }
     ProgressStore::OnDestroy();
 }

@@ -140,7 +140,7 @@ TEST_F(ScaleEffectsTest, FromZeroReversalsKeepTheCoveredFraction)
     EXPECT_FLOAT_EQ(effect->timer, 1.0f);
 
     // From Shown the hide takes durationOut, the curve running 1 down to 0.
-    effect->endAction = tovanix::kScaleEndDisableComponent;
+    effect->endAction = tovanix::ScaleEndAction::DisableComponent;
     effect->SetShown(false);
     effect->Update();
     ExpectUniform(effect, 0.75f);
@@ -166,7 +166,7 @@ TEST_F(ScaleEffectsTest, FromZeroShowWakesAnInactiveObjectAndHideImmediatelyLeav
     SetFrameDelta(0.5f);
     effect->Update();
     ASSERT_EQ(effect->state, tovanix::kScaleShown);
-    effect->endAction = tovanix::kScaleEndDeactivateObject;
+    effect->endAction = tovanix::ScaleEndAction::DeactivateObject;
     effect->HideImmediately();
     ExpectUniform(effect, 0.0f);
     EXPECT_EQ(effect->state, tovanix::kScaleShown);
@@ -312,7 +312,7 @@ TEST_F(ScaleEffectsTest, ShrinkAndDestroyFallsByTheStartScalePerSecond)
         Ref<tovanix::ShrinkAndDestroy> shrink = Add<tovanix::ShrinkAndDestroy>(object);
         shrink->get_transform()->set_localScale(Vector3(2.0f, 2.0f, 2.0f));
         shrink->duration = c.duration;
-        shrink->endAction = tovanix::kScaleEndDestroyObject;
+        shrink->endAction = tovanix::ScaleEndAction::DestroyObject;
         shrink->Start();
         SetFrameDelta(0.125f);
         const int32_t frames = static_cast<int32_t>(c.duration / 0.125f);

@@ -47,7 +47,8 @@ protected:
 TEST_F(TransitionEffectTest, PopFramesOvershootThenSettleExactlyOnTheBaseScale)
 {
     GameObject* object = MakeMeshObject("Pop");
-    Ref<TransitionEffect> effect = MakeTransition(object, tovanix::kTransitionPop, tovanix::kTransitionDisable);
+    Ref<TransitionEffect> effect =
+        MakeTransition(object, tovanix::kTransitionPop, tovanix::TransitionEndAction::Disable);
     SetEngineTime(1.0f);
     Activate(object);
     EXPECT_FLOAT_EQ(ScaleX(effect), 0.0f); // the start frame, applied by Play
@@ -88,7 +89,8 @@ TEST_F(TransitionEffectTest, PopFramesOvershootThenSettleExactlyOnTheBaseScale)
 TEST_F(TransitionEffectTest, PingPongPopEasesWithoutOvershootAndReportsEveryTurn)
 {
     GameObject* object = MakeMeshObject("PingPong");
-    Ref<TransitionEffect> effect = MakeTransition(object, tovanix::kTransitionPop, tovanix::kTransitionPingPong);
+    Ref<TransitionEffect> effect =
+        MakeTransition(object, tovanix::kTransitionPop, tovanix::TransitionEndAction::PingPong);
     static int32_t s_Turns = 0;
     s_Turns = 0;
     effect->onFinished = tovanix::TransitionFinishedHandler::FromLambda([](Ref<TransitionEffect>) { ++s_Turns; });
@@ -127,7 +129,8 @@ TEST_F(TransitionEffectTest, ReverseFadeStartsNearTheEndColourAndEndsOnTheFromCo
 {
     GameObject* object = MakeMeshObject("Fade");
     GiveColouredQuad(object);
-    Ref<TransitionEffect> effect = MakeTransition(object, tovanix::kTransitionFade, tovanix::kTransitionDeactivate);
+    Ref<TransitionEffect> effect =
+        MakeTransition(object, tovanix::kTransitionFade, tovanix::TransitionEndAction::Deactivate);
     effect->reverse = true;
     effect->broadcastOnEnd = true;
     Add<EffectProbe>(object);
@@ -148,7 +151,8 @@ TEST_F(TransitionEffectTest, ReverseFadeStartsNearTheEndColourAndEndsOnTheFromCo
 TEST_F(TransitionEffectTest, FadeWithoutMeshFilterColoursTheRendererMaterialAndWithoutEitherRaises)
 {
     GameObject* object = MakeRendererObject("Material");
-    Ref<TransitionEffect> effect = MakeTransition(object, tovanix::kTransitionFade, tovanix::kTransitionDisable);
+    Ref<TransitionEffect> effect =
+        MakeTransition(object, tovanix::kTransitionFade, tovanix::TransitionEndAction::Disable);
     SetEngineTime(1.0f);
     Activate(object);
     EXPECT_EQ(MaterialColour(object).a, 0.0f);
@@ -157,14 +161,16 @@ TEST_F(TransitionEffectTest, FadeWithoutMeshFilterColoursTheRendererMaterialAndW
 
     GameObject* bare = MakeObject("Bare");
     bare->Deactivate(0);
-    Ref<TransitionEffect> lonely = MakeTransition(bare, tovanix::kTransitionFade, tovanix::kTransitionDisable);
+    Ref<TransitionEffect> lonely =
+        MakeTransition(bare, tovanix::kTransitionFade, tovanix::TransitionEndAction::Disable);
     EXPECT_EQ(RaisedClassName([&] { lonely->ApplyFrame(0.5f); }), "InvalidOperationException");
 }
 
 TEST_F(TransitionEffectTest, DelayHoldsTheStartFrameAndARunBegunAtTimeZeroReadsAsIdle)
 {
     GameObject* object = MakeMeshObject("Pulse");
-    Ref<TransitionEffect> effect = MakeTransition(object, tovanix::kTransitionPulse, tovanix::kTransitionDisable);
+    Ref<TransitionEffect> effect =
+        MakeTransition(object, tovanix::kTransitionPulse, tovanix::TransitionEndAction::Disable);
     effect->delay = 1.0f;
     SetEngineTime(0.0f);
     Activate(object);

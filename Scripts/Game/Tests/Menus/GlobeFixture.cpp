@@ -318,7 +318,7 @@ Ref<tovanix::PlanetStageIcon> GlobeFixture::MakeMarker(int32_t stageNumber, Vect
     appearObject->Deactivate(0);
     Ref<tovanix::TransitionEffect> appear = Add<tovanix::TransitionEffect>(appearObject);
     appear->kind = tovanix::kTransitionPop;
-    appear->endAction = tovanix::kTransitionDisable;
+    appear->endAction = tovanix::TransitionEndAction::Disable;
     appear->set_enabled(false);
     appear->get_transform()->SetParent(marker->get_transform(), false);
     appearObject->Activate();
