@@ -53,9 +53,12 @@ private:
         std::mutex mutex;
         std::vector<std::unique_ptr<T>> items;
     };
+    // Made on first use and never destroyed, so that an object given back
+    // while statics are torn down (one owned by a static) still finds it;
+    // what it holds stays reachable to the end.
     static Pool& GetPool()
     {
-        static Pool pool;
-        return pool;
+        static Pool* const pool = new Pool();
+        return *pool;
     }
 };
