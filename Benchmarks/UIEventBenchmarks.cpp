@@ -12,8 +12,16 @@
 // with a distance to each edge per miss: 156.5x and 172.4x. One walk up the
 // transform tree for a local-to-world map (scale and offset alone while no
 // level rotates), a bounds reject, then an exact side test: 35.2x and 35.7x.
-// What remains is mostly the walk and the rectangle test per graphic and the
-// script-side filters (renderer, cull, depth, raycast target) around them.
+// The walk keeping scale and offset in locals while no level rotates, and
+// one bit test for a rotation instead of three float comparisons, measured
+// against the build before it on the busier machine (load average 36-48 on
+// 15 cores), taskset to 2 cores, 5 interleaved repetitions, the two builds
+// run one after the other twice: before 47.3x and 46.9x (frame medians
+// 161.7 and 153.5 us), after 40.6x and 39.9x (141.6 and 132.2 us).
+// What remains is mostly the walk and the rectangle test per graphic (about
+// half the frame: the tree's slots are cold by the time each graphic is
+// tested) and the script-side calls around them (renderer, cull, depth,
+// raycast target, rect transform), each crossing into the engine.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>

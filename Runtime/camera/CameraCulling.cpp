@@ -10,6 +10,7 @@
 #include "Runtime/camera/CameraServices.h"
 #include "Runtime/camera/IntermediateRenderer.h"
 #include "Runtime/camera/LightsService.h"
+#include "Runtime/core/Containers/RecycledPool.h"
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/Jobs/JobRanges.h"
 #include "Runtime/core/Jobs/JobSystem.h"
@@ -58,7 +59,10 @@ struct VisibleCallbackJobData
 {
     CameraCullingOutput* output = nullptr;
     bool typeHasCallbacks[10] = {};
-    std::vector<VisibleCallbackRange> ranges;
+    // At most kMaxJobRanges per source: a fixed table, so that a cull that
+    // finds renderers costs no more allocations than one that finds none.
+    VisibleCallbackRange ranges[kRendererSourceCount * kMaxJobRanges];
+    uint32_t rangeCount = 0;
 };
 
 void VisibleCallbackRangeJob(void* data, uint32_t index)
@@ -83,8 +87,9 @@ void VisibleCallbackCombine(void* data)
 {
     auto* job = static_cast<VisibleCallbackJobData*>(data);
     CameraCullingOutput& output = *job->output;
-    for (const VisibleCallbackRange& range : job->ranges)
+    for (uint32_t r = 0; r < job->rangeCount; ++r)
     {
+        const VisibleCallbackRange& range = job->ranges[r];
         for (int32_t i : range.collected)
         {
             const SceneNode& node = output.GetVisibleNode(range.source, i);
@@ -108,13 +113,46 @@ bool AABBOutsidePlane(const AABB& box, const Plane& plane)
 }
 } // namespace
 
-CameraCullingOutput::CameraCullingOutput()
-    : willRender(kMemTempJobAlloc)
+// Kept from cull to cull (so not under the temporary job label, whose blocks
+// must go within frames).
+struct CameraCullingLists
 {
-    for (dynamic_array<int32_t>& list : visible)
-        list.SetLabel(kMemTempJobAlloc);
-    for (dynamic_array<BaseRenderer*>& list : visibleByType)
-        list.SetLabel(kMemTempJobAlloc);
+    CameraCullingLists()
+        : willRender(kMemCulling)
+    {
+        for (dynamic_array<int32_t>& list : visible)
+            list.SetLabel(kMemCulling);
+        for (dynamic_array<BaseRenderer*>& list : visibleByType)
+            list.SetLabel(kMemCulling);
+    }
+    void Clear()
+    {
+        for (dynamic_array<int32_t>& list : visible)
+            list.Clear();
+        willRender.Clear();
+        for (dynamic_array<BaseRenderer*>& list : visibleByType)
+            list.Clear();
+        for (int32_t copy = 0; copy < 2; ++copy)
+        {
+            intermediateNodes[copy].clear();
+            intermediateBounds[copy].clear();
+        }
+    }
+
+    dynamic_array<int32_t> visible[kRendererSourceCount];
+    dynamic_array<BaseRenderer*> willRender;
+    dynamic_array<BaseRenderer*> visibleByType[10];
+    std::vector<SceneNode> intermediateNodes[2];
+    std::vector<AABB> intermediateBounds[2];
+};
+
+CameraCullingOutput::CameraCullingOutput()
+    : m_Lists(RecycledPool<CameraCullingLists>::Take())
+    , visible(m_Lists->visible)
+    , willRender(m_Lists->willRender)
+    , visibleByType(m_Lists->visibleByType)
+{
+    m_Lists->Clear();
 }
 
 CameraCullingOutput::~CameraCullingOutput()
@@ -124,6 +162,7 @@ CameraCullingOutput::~CameraCullingOutput()
         m_Scene->UnrefAndDelete();
     if (visibleLights != nullptr || shadowCulling != nullptr)
         LightCullingServiceSlot().Get().ReleaseCullingOutput(*this);
+    RecycledPool<CameraCullingLists>::GiveBack(std::move(m_Lists));
 }
 
 void CameraCullingOutput::WaitForJobs()
@@ -157,10 +196,11 @@ void CameraCullingOutput::SnapshotIntermediateRenderers(int32_t source, const In
     if (copy < 0 || copy > 1)
         return;
     const size_t count = renderers.GetCount();
-    m_IntermediateNodes[copy].assign(renderers.GetNodes(), renderers.GetNodes() + count);
-    m_IntermediateBounds[copy].assign(renderers.GetBounds(), renderers.GetBounds() + count);
-    parameters.sources[source] = {m_IntermediateNodes[copy].data(), m_IntermediateBounds[copy].data(),
-                                  static_cast<int32_t>(count)};
+    std::vector<SceneNode>& nodes = m_Lists->intermediateNodes[copy];
+    std::vector<AABB>& bounds = m_Lists->intermediateBounds[copy];
+    nodes.assign(renderers.GetNodes(), renderers.GetNodes() + count);
+    bounds.assign(renderers.GetBounds(), renderers.GetBounds() + count);
+    parameters.sources[source] = {nodes.data(), bounds.data(), static_cast<int32_t>(count)};
 }
 
 SharedRendererScene& CameraCullingOutput::GetSharedScene()
@@ -251,20 +291,18 @@ void ScheduleVisibleRendererCallbacks(CameraCullingOutput& output)
         const uint64_t count = SplitIntoRanges(split, items, VisibleCallbackRangeCount(items, workers));
         for (uint64_t r = 0; r < count; ++r)
         {
-            VisibleCallbackRange range;
+            VisibleCallbackRange& range = job->ranges[job->rangeCount++];
             range.source = s;
             range.start = static_cast<uint32_t>(split[r].startIndex);
             range.count = static_cast<uint32_t>(split[r].itemCount);
-            job->ranges.push_back(std::move(range));
         }
     }
-    if (job->ranges.empty())
+    if (job->rangeCount == 0)
     {
         delete job;
         return;
     }
-    SubmitParallelJob(output.callbackSync, &VisibleCallbackRangeJob, job, static_cast<uint32_t>(job->ranges.size()),
-                      &VisibleCallbackCombine, 0);
+    SubmitParallelJob(output.callbackSync, &VisibleCallbackRangeJob, job, job->rangeCount, &VisibleCallbackCombine, 0);
 }
 
 void DispatchWillRenderObject(const CameraCullingOutput& output)

@@ -10,6 +10,7 @@
 // masks.
 // The output's destructor waits for every job still behind its sync points.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "Runtime/core/Containers/DynamicArray.h"
@@ -46,8 +47,16 @@ class IntermediateRenderers;
 struct ShadowCullingData;
 struct CameraVisibleLights;
 
+struct CameraCullingLists;
+
 struct CameraCullingOutput
 {
+private:
+    // The lists below, taken from a pool and given back with the output, so
+    // that each frame's cull reuses an earlier cull's capacity.
+    std::unique_ptr<CameraCullingLists> m_Lists;
+
+public:
     CameraCullingOutput();
     ~CameraCullingOutput();
     CameraCullingOutput(const CameraCullingOutput&) = delete;
@@ -68,9 +77,9 @@ struct CameraCullingOutput
     SharedRendererScene* PeekSharedScene() const { return m_Scene; }
 
     SceneCullingParameters parameters;
-    dynamic_array<int32_t> visible[kRendererSourceCount];
-    dynamic_array<BaseRenderer*> willRender;
-    dynamic_array<BaseRenderer*> visibleByType[10];
+    dynamic_array<int32_t> (&visible)[kRendererSourceCount];
+    dynamic_array<BaseRenderer*>& willRender;
+    dynamic_array<BaseRenderer*> (&visibleByType)[10];
     Shader* replacementShader = nullptr;
     int32_t replacementTag = 0;
     // The lights module's shadow culling record of this cull, when lights
@@ -87,8 +96,6 @@ struct CameraCullingOutput
 
 private:
     SharedRendererScene* m_Scene = nullptr;
-    std::vector<SceneNode> m_IntermediateNodes[2];
-    std::vector<AABB> m_IntermediateBounds[2];
 };
 
 // The time spent in Camera::Cull since start-up, in nanoseconds, counting

@@ -126,13 +126,17 @@ int32_t CompareDrawStates(const DrawState& next, const DrawState& previous)
 
 DrawBatcher::DrawBatcher(void* scratch, RenderNodeQueue& nodes, bool dynamicBatching, bool instancingWanted,
                          bool graphicsJobs)
-    : m_DynamicBatching(dynamicBatching)
+    : m_Properties(m_Lists->properties)
+    , m_Pending(m_Lists->pending)
+    , m_DynamicBatching(dynamicBatching)
     , m_GraphicsJobs(graphicsJobs)
     , m_Scratch(scratch)
     , m_Nodes(nodes)
 {
     m_Device = CurrentGfxDevice();
+    m_Properties.ClearValues();
     m_Properties.Init(m_Device);
+    m_Pending.clear();
     // Runs are drawn node by node (no instancing layouts yet), so a pass
     // never draws instanced whatever the caller wants.
     (void)instancingWanted;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Runtime/camera/LightProbeSampling.h"
+#include "Runtime/core/Containers/ThreadScratch.h"
 #include "Runtime/culling/RenderNode.h"
 #include "Runtime/math/Matrix4x4.h"
 #include "Runtime/math/Vector3.h"
@@ -127,9 +128,18 @@ public:
 private:
     void DrawPending();
 
+    // The per-draw values and the pending run live in lists the thread
+    // lends to each batcher in turn (batchers are scoped to one draw job),
+    // so a frame's draws reuse the last frame's capacity.
+    struct Lists
+    {
+        DynamicPropertySheet properties;
+        std::vector<DrawBatchEntry> pending;
+    };
     GfxDevice* m_Device = nullptr;
-    DynamicPropertySheet m_Properties;
-    std::vector<DrawBatchEntry> m_Pending;
+    ThreadScratch<Lists> m_Lists;
+    DynamicPropertySheet& m_Properties;
+    std::vector<DrawBatchEntry>& m_Pending;
     bool m_DynamicBatching = false;
     bool m_Instancing = false;
     // Kept as the caller gave them; the batcher reads neither yet.

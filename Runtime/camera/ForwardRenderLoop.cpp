@@ -11,6 +11,7 @@
 #include "Runtime/camera/ForwardShadows.h"
 #include "Runtime/camera/LightsService.h"
 #include "Runtime/camera/RenderNodeQueue.h"
+#include "Runtime/core/Containers/ThreadScratch.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/PassApplyContext.h"
 #include "Runtime/shaders/RuntimeShader.h"
@@ -447,6 +448,8 @@ void PrepareForwardLoop(ForwardShaderRenderLoop& loop, RenderLoopContext& contex
     const int32_t pixelLightCount = vertexLit ? 0 : CameraQualityServiceSlot().Get().PixelLightCount();
     const bool rgbm = false;
     RenderNodeQueue& nodes = *context.nodes;
+    // The passes each object draws with, in a list kept from call to call.
+    ThreadScratch<std::vector<uint32_t>> borrowedUsable;
     // The objects' light candidates are computed in jobs before the blocks.
     for (uint32_t index = 0; index < loop.objects.size(); ++index)
         if (NodeIsLightmapped(nodes.GetNode(loop.objects[index].nodeIndex)))
@@ -504,7 +507,8 @@ void PrepareForwardLoop(ForwardShaderRenderLoop& loop, RenderLoopContext& contex
         const SharedMaterialData* material =
             node.materials != nullptr ? node.materials[object.materialIndex].shared : nullptr;
         const bool additionalLights = block.perPixelLightCount > 0;
-        std::vector<uint32_t> usable;
+        std::vector<uint32_t>& usable = *borrowedUsable;
+        usable.clear();
         for (uint32_t p = 0; p < subShader.m_Passes.size() && usable.size() < subShader.m_Passes.size(); ++p)
         {
             const RuntimePass* pass = subShader.m_Passes[p];
@@ -551,7 +555,12 @@ void RenderForwardObjects(RenderLoopContext& context, const dynamic_array<Render
 {
     if (context.nodes == nullptr)
         return;
-    ForwardShaderRenderLoop loop;
+    // The loop's lists and the job records keep their capacity from frame to
+    // frame; everything else in them is set afresh here and by the preparation.
+    ThreadScratch<ForwardShaderRenderLoop> borrowedLoop;
+    ForwardShaderRenderLoop& loop = *borrowedLoop;
+    loop.lightmaps = nullptr;
+    loop.shadows = nullptr;
     PrepareForwardLoop(loop, context, list, renderingPath, opaque);
 
     GfxDevice* device = CurrentGfxDevice();
@@ -598,7 +607,9 @@ void RenderForwardObjects(RenderLoopContext& context, const dynamic_array<Render
     // device renders in one job too.
     const uint32_t jobCount = 1;
     const uint32_t perJob = ForwardItemsPerJob(n, jobCount);
-    std::vector<ForwardShaderRenderLoopScratch> scratches;
+    ThreadScratch<std::vector<ForwardShaderRenderLoopScratch>> borrowedScratches;
+    std::vector<ForwardShaderRenderLoopScratch>& scratches = *borrowedScratches;
+    scratches.clear();
     for (uint32_t first = 0; first < n || scratches.empty(); first += perJob)
     {
         ForwardShaderRenderLoopScratch scratch;
@@ -639,7 +650,9 @@ void RenderForwardObjects(RenderLoopContext& context, const dynamic_array<Render
             }
         }
     }
-    std::vector<DeviceJobRecord*> records;
+    ThreadScratch<std::vector<DeviceJobRecord*>> borrowedRecords;
+    std::vector<DeviceJobRecord*>& records = *borrowedRecords;
+    records.clear();
     for (ForwardShaderRenderLoopScratch& scratch : scratches)
         records.push_back(&scratch);
     IAmbientLightingService& ambientLighting = AmbientLightingServiceSlot().Get();

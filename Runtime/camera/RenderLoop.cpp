@@ -17,6 +17,7 @@
 #include "Runtime/camera/MotionVectorRenderLoop.h"
 #include "Runtime/camera/RenderLoopLighting.h"
 #include "Runtime/camera/RenderNodeQueue.h"
+#include "Runtime/core/Containers/RecycledPool.h"
 #include "Runtime/math/Color.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/RuntimeShader.h"
@@ -46,12 +47,27 @@ void RenderLoop::ReleaseContext(RenderLoop& loop)
     loop.context = nullptr;
 }
 
+// Kept from render to render (so not under the temporary job label, whose
+// blocks must go within frames).
+struct RenderLoopContext::Lists
+{
+    dynamic_array<RenderObjectRecord> opaque{kMemRenderer};
+    dynamic_array<RenderObjectRecord> transparent{kMemRenderer};
+};
+
+RenderLoopContext::RenderLoopContext()
+    : m_Lists(RecycledPool<Lists>::Take())
+    , opaqueList(m_Lists->opaque)
+    , transparentList(m_Lists->transparent)
+{
+    opaqueList.Clear();
+    transparentList.Clear();
+}
+
 RenderLoopContext* RenderLoopContext::Create(Camera& camera, SharedRendererScene* scene, RenderLoop& owner)
 {
     RenderLoop::ReleaseContext(owner);
     auto* context = new RenderLoopContext();
-    context->opaqueList.SetLabel(kMemTempJobAlloc);
-    context->transparentList.SetLabel(kMemTempJobAlloc);
     context->camera = &camera;
     context->owner = &owner;
     if (scene != nullptr)
@@ -72,6 +88,7 @@ RenderLoopContext::~RenderLoopContext()
 {
     if (scene != nullptr)
         scene->UnrefAndDelete();
+    RecycledPool<Lists>::GiveBack(std::move(m_Lists));
 }
 
 void SetupRenderLoopCamera(RenderLoopContext& context, Camera& camera, bool suppressCallbacks)

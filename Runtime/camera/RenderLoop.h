@@ -8,6 +8,7 @@
 // loop (DeferredPaths.h) and the forward loop for what it leaves.
 // Main thread; the context is reference counted for the loops' jobs.
 #include <cstdint>
+#include <memory>
 
 #include "Runtime/core/Containers/DynamicArray.h"
 #include "Runtime/core/Containers/ThreadSharedObject.h"
@@ -59,7 +60,13 @@ inline constexpr int32_t kRenderQueueOpaqueLast = 2500;
 
 class RenderLoopContext : public ThreadSharedObject
 {
+    // The two object lists, taken from a pool and given back with the
+    // context, so that each frame's render reuses an earlier one's capacity.
+    struct Lists;
+    std::unique_ptr<Lists> m_Lists;
+
 public:
+    RenderLoopContext();
     static RenderLoopContext* Create(Camera& camera, SharedRendererScene* scene, struct RenderLoop& owner);
 
     Camera* camera = nullptr;
@@ -74,8 +81,8 @@ public:
     SharedRendererScene* scene = nullptr;
     RenderNodeQueue* nodes = nullptr;
     RenderNodeQueue* commandBufferNodes = nullptr;
-    dynamic_array<RenderObjectRecord> opaqueList;
-    dynamic_array<RenderObjectRecord> transparentList;
+    dynamic_array<RenderObjectRecord>& opaqueList;
+    dynamic_array<RenderObjectRecord>& transparentList;
     Shader* replacementShader = nullptr;
     int32_t replacementTag = 0;
     struct RenderLoop* owner = nullptr;

@@ -6,6 +6,7 @@
 
 #include "Runtime/camera/CameraCulling.h"
 #include "Runtime/camera/CameraRegistry.h"
+#include "Runtime/core/Containers/RecycledPool.h"
 #include "Runtime/core/Jobs/JobRanges.h"
 #include "Runtime/core/Jobs/JobSystem.h"
 #include "Runtime/objects/BaseObject.h"
@@ -57,6 +58,26 @@ struct RenderNodeQueue::PrepareHeader
     Material* defaultMaterial = nullptr;
     RenderNodePrepareJob jobs[kMaxJobRanges];
     JobSyncPoint sync;
+
+    // As made, bar the capacity of the jobs' deferred lists.
+    void Reset()
+    {
+        queue = nullptr;
+        output = nullptr;
+        flags = total = startCount = rangeCount = 0;
+        for (uint32_t& start : sourceStart)
+            start = 0;
+        for (const int32_t*& list : lists)
+            list = nullptr;
+        defaultMaterial = nullptr;
+        for (RenderNodePrepareJob& job : jobs)
+        {
+            job.start = job.count = job.written = 0;
+            job.buffer = nullptr;
+            job.deferred.clear();
+        }
+        sync = JobSyncPoint();
+    }
 };
 
 // ---- Callbacks ----
@@ -198,9 +219,67 @@ void ReleaseRenderNode(RenderNode& node)
 
 // ---- Queue ----
 
-RenderNodeQueue::RenderNodeQueue(MemoryLabel label)
-    : m_Nodes(label)
+struct RenderNodeQueue::Storage
 {
+    // Job buffers kept for the next queue: as many as one preparation's
+    // ranges.
+    static constexpr size_t kSpareBuffers = kMaxJobRanges;
+
+    Storage()
+        : nodes(kMemRenderer)
+    {
+    }
+    ~Storage()
+    {
+        for (RenderNodeBuffer* buffer : jobBuffers)
+            delete buffer;
+        for (RenderNodeBuffer* buffer : spareBuffers)
+            delete buffer;
+    }
+    Storage(const Storage&) = delete;
+    Storage& operator=(const Storage&) = delete;
+
+    // Empties the lists for the next queue; the job buffers become spares.
+    void Recycle()
+    {
+        nodes.Clear();
+        mainBuffer.Reset();
+        for (RenderNodeBuffer* buffer : jobBuffers)
+        {
+            if (spareBuffers.size() < kSpareBuffers)
+            {
+                buffer->Reset();
+                spareBuffers.push_back(buffer);
+            }
+            else
+                delete buffer;
+        }
+        jobBuffers.clear();
+    }
+    RenderNodeBuffer* TakeBuffer()
+    {
+        if (spareBuffers.empty())
+            return new RenderNodeBuffer();
+        RenderNodeBuffer* buffer = spareBuffers.back();
+        spareBuffers.pop_back();
+        return buffer;
+    }
+
+    dynamic_array<RenderNode> nodes;
+    RenderNodeBuffer mainBuffer;
+    std::vector<RenderNodeBuffer*> jobBuffers;
+    std::vector<RenderNodeBuffer*> spareBuffers;
+};
+
+RenderNodeQueue::RenderNodeQueue(MemoryLabel)
+    : m_Storage(RecycledPool<Storage>::Take())
+    , m_Nodes(m_Storage->nodes)
+    , m_MainBuffer(m_Storage->mainBuffer)
+    , m_JobBuffers(m_Storage->jobBuffers)
+{
+    m_Storage->Recycle();
+    if (m_Storage->spareBuffers.capacity() < Storage::kSpareBuffers)
+        m_Storage->spareBuffers.reserve(Storage::kSpareBuffers);
 }
 
 RenderNodeQueue::~RenderNodeQueue()
@@ -211,8 +290,8 @@ RenderNodeQueue::~RenderNodeQueue()
             m_Nodes[i].cleanup(*this, i);
         ReleaseRenderNode(m_Nodes[i]);
     }
-    for (RenderNodeBuffer* buffer : m_JobBuffers)
-        delete buffer;
+    m_Storage->Recycle();
+    RecycledPool<Storage>::GiveBack(std::move(m_Storage));
 }
 
 uint32_t RenderNodeQueue::AddNode()
@@ -365,7 +444,9 @@ RenderNodeQueue::PrepareHeader* RenderNodeQueue::BeginPrepare(CameraCullingOutpu
         total += counts[s];
     if (total == 0)
         return nullptr;
-    auto* header = new PrepareHeader();
+    // Headers come from a pool too; each field is set here or below.
+    PrepareHeader* header = RecycledPool<PrepareHeader>::Take().release();
+    header->Reset();
     header->queue = this;
     header->output = &output;
     header->flags = flags;
@@ -387,7 +468,7 @@ RenderNodeQueue::PrepareHeader* RenderNodeQueue::BeginPrepare(CameraCullingOutpu
         RenderNodePrepareJob& job = header->jobs[i];
         job.start = m_NodeCount + static_cast<uint32_t>(split[i].startIndex);
         job.count = static_cast<uint32_t>(split[i].itemCount);
-        job.buffer = new RenderNodeBuffer();
+        job.buffer = m_Storage->TakeBuffer();
         m_JobBuffers.push_back(job.buffer);
     }
     SubmitParallelJobAfter(header->sync, &RenderNodePrepareRange, header, header->rangeCount, dependency,
@@ -428,7 +509,7 @@ bool RenderNodeQueue::EndPrepare(PrepareHeader* header)
             registry->AddProjectorRenderNodes(*this);
     }
     const bool changed = m_NodeCount != header->startCount;
-    delete header;
+    RecycledPool<PrepareHeader>::GiveBack(std::unique_ptr<PrepareHeader>(header));
     return changed;
 }
 

@@ -7,6 +7,7 @@
 // Threading: BeginPrepare and EndPrepare on the main thread; each job writes
 // only its own range of the node array and its own buffers.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "Runtime/core/Containers/DynamicArray.h"
@@ -26,7 +27,16 @@ void ClearRenderNodeCallbacks();
 
 class RenderNodeQueue
 {
+    // The node array and the buffers, taken from a pool with the queue and
+    // given back when it goes, so that a queue made every frame reuses an
+    // earlier one's capacity. They outlive the queue, so they are labelled
+    // as the renderers' memory whatever label the queue was made with.
+    struct Storage;
+    std::unique_ptr<Storage> m_Storage;
+
 public:
+    // The label is the callers' statement of the queue's lifetime; the
+    // pooled storage outlives every queue, so it is not used for it.
     explicit RenderNodeQueue(MemoryLabel label);
     ~RenderNodeQueue();
     RenderNodeQueue(const RenderNodeQueue&) = delete;
@@ -65,11 +75,11 @@ public:
     static void SetWorkerCountForSplit(int32_t workers);
 
 private:
-    dynamic_array<RenderNode> m_Nodes;
+    dynamic_array<RenderNode>& m_Nodes;
     uint32_t m_NodeCount = 0;
     uint32_t m_CallbackStart = UINT32_MAX;
-    RenderNodeBuffer m_MainBuffer;
-    std::vector<RenderNodeBuffer*> m_JobBuffers;
+    RenderNodeBuffer& m_MainBuffer;
+    std::vector<RenderNodeBuffer*>& m_JobBuffers;
 };
 
 // The synchronous form: BeginPrepare then EndPrepare.

@@ -1,6 +1,8 @@
 #include "Runtime/canvas/RectangleUtilities.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "Runtime/camera/Camera.h"
 #include "Runtime/canvas/Canvas.h"
@@ -30,60 +32,93 @@ struct RectToWorld
     }
 };
 
+// Whether the rotation has an x, y or z part: one test of the three bit
+// patterns without their signs, so that -0 counts as no part and a NaN as one,
+// as the float comparisons would have it.
+bool Rotates(const Quaternionf& q)
+{
+    uint32_t x, y, z;
+    std::memcpy(&x, &q.x, sizeof(x));
+    std::memcpy(&y, &q.y, sizeof(y));
+    std::memcpy(&z, &q.z, sizeof(z));
+    return ((x | y | z) & 0x7FFFFFFFu) != 0;
+}
+
+// Composes one rotated level (rotation q, scale s, position p) over the
+// map of the levels below it.
+void ComposeRotatedLevel(RectToWorld& m, const Quaternionf& q, const Vector3f& s, const Vector3f& p)
+{
+    const Matrix3x3f levelLinear = TransformMath::ScaleColumns(TransformMath::RotationMatrix(q), s);
+    RectToWorld composed;
+    for (int row = 0; row < 3; ++row)
+    {
+        for (int column = 0; column < 3; ++column)
+            composed.linear[row + column * 3] = levelLinear.Get(row, 0) * m.linear[column * 3] +
+                                                levelLinear.Get(row, 1) * m.linear[1 + column * 3] +
+                                                levelLinear.Get(row, 2) * m.linear[2 + column * 3];
+        composed.offset[row] = levelLinear.Get(row, 0) * m.offset[0] + levelLinear.Get(row, 1) * m.offset[1] +
+                               levelLinear.Get(row, 2) * m.offset[2] + p[row];
+    }
+    m = composed;
+}
+
 // UI levels seldom rotate: a level whose rotation is the identity (no x, y
 // or z part, whatever its w) composes as a scale of the rows and an offset,
-// which is what the full product gives for it.
+// which is what the full product gives for it. While no level has rotated
+// the map is a diagonal scale and an offset, kept in locals (a walk of a
+// deep hierarchy then costs a few multiplies a level, with nothing stored
+// and read back between levels).
 RectToWorld RectToWorldOf(const Transform& rect)
 {
     RectToWorld m;
     const TransformTree* tree = rect.GetTransformTree();
     if (tree == nullptr)
         return m;
-    // While no level has rotated, the linear part is the diagonal scale.
-    float scale[3] = {1.0f, 1.0f, 1.0f};
-    bool diagonal = true;
+    float sx = 1.0f, sy = 1.0f, sz = 1.0f;
+    float ox = 0.0f, oy = 0.0f, oz = 0.0f;
     // The slots of a hierarchy share one tree: walk its parent array.
-    for (int32_t slot = rect.GetTransformIndex(); slot >= 0; slot = tree->m_Parents[slot])
+    int32_t slot = rect.GetTransformIndex();
+    for (; slot >= 0; slot = tree->m_Parents[slot])
     {
         const TransformTRS& trs = tree->m_TRS[slot];
-        const Quaternionf q = trs.m_Rotation;
-        const Vector3f s = trs.m_Scale;
-        const Vector3f p = trs.m_Position;
-        if (q.x == 0.0f && q.y == 0.0f && q.z == 0.0f)
+        const Quaternionf& q = trs.m_Rotation;
+        if (Rotates(q))
+            break;
+        const Vector3f& scale = trs.m_Scale;
+        const Vector3f& position = trs.m_Position;
+        sx *= scale.x;
+        sy *= scale.y;
+        sz *= scale.z;
+        ox = ox * scale.x + position.x;
+        oy = oy * scale.y + position.y;
+        oz = oz * scale.z + position.z;
+    }
+    m.linear[0] = sx;
+    m.linear[4] = sy;
+    m.linear[8] = sz;
+    m.offset[0] = ox;
+    m.offset[1] = oy;
+    m.offset[2] = oz;
+    // From the first rotated level up, the general product; an unrotated
+    // level on the way scales the rows and the offset.
+    for (; slot >= 0; slot = tree->m_Parents[slot])
+    {
+        const TransformTRS& trs = tree->m_TRS[slot];
+        const Quaternionf& q = trs.m_Rotation;
+        const Vector3f& scale = trs.m_Scale;
+        const Vector3f& position = trs.m_Position;
+        if (Rotates(q))
         {
-            for (int row = 0; row < 3; ++row)
-            {
-                if (diagonal)
-                    scale[row] *= s[row];
-                else
-                    for (int column = 0; column < 3; ++column)
-                        m.linear[row + column * 3] *= s[row];
-                m.offset[row] = m.offset[row] * s[row] + p[row];
-            }
+            ComposeRotatedLevel(m, q, scale, position);
             continue;
         }
-        if (diagonal)
-        {
-            for (int i = 0; i < 3; ++i)
-                m.linear[i * 4] = scale[i];
-            diagonal = false;
-        }
-        const Matrix3x3f levelLinear = TransformMath::ScaleColumns(TransformMath::RotationMatrix(q), s);
-        RectToWorld composed;
         for (int row = 0; row < 3; ++row)
         {
             for (int column = 0; column < 3; ++column)
-                composed.linear[row + column * 3] = levelLinear.Get(row, 0) * m.linear[column * 3] +
-                                                    levelLinear.Get(row, 1) * m.linear[1 + column * 3] +
-                                                    levelLinear.Get(row, 2) * m.linear[2 + column * 3];
-            composed.offset[row] = levelLinear.Get(row, 0) * m.offset[0] + levelLinear.Get(row, 1) * m.offset[1] +
-                                   levelLinear.Get(row, 2) * m.offset[2] + p[row];
+                m.linear[row + column * 3] *= scale[row];
+            m.offset[row] = m.offset[row] * scale[row] + position[row];
         }
-        m = composed;
     }
-    if (diagonal)
-        for (int i = 0; i < 3; ++i)
-            m.linear[i * 4] = scale[i];
     return m;
 }
 

@@ -14,6 +14,16 @@ RenderNodeBuffer::~RenderNodeBuffer()
         std::free(page);
 }
 
+void RenderNodeBuffer::Reset()
+{
+    for (size_t i = 1; i < m_Pages.size(); ++i)
+        std::free(m_Pages[i]);
+    if (m_Pages.size() > 1)
+        m_Pages.resize(1);
+    m_PageSize = m_FirstPageSize;
+    m_Used = 0;
+}
+
 void* RenderNodeBuffer::Allocate(size_t size)
 {
     size = (size + 7) & ~static_cast<size_t>(7);
@@ -21,6 +31,8 @@ void* RenderNodeBuffer::Allocate(size_t size)
     {
         m_PageSize = std::max(kRenderNodeBufferPage, size);
         m_Pages.push_back(static_cast<uint8_t*>(std::malloc(m_PageSize)));
+        if (m_Pages.size() == 1)
+            m_FirstPageSize = m_PageSize;
         m_Used = 0;
     }
     void* memory = m_Pages.back() + m_Used;

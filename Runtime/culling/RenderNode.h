@@ -97,9 +97,13 @@ public:
     RenderNodeBuffer& operator=(const RenderNodeBuffer&) = delete;
     // size rounded up to a multiple of 8.
     void* Allocate(size_t size);
+    // Forgets every allocation: the first page is kept for the next user, the
+    // others are freed.
+    void Reset();
 
 private:
     std::vector<uint8_t*> m_Pages;
     size_t m_Used = 0;
     size_t m_PageSize = 0;
+    size_t m_FirstPageSize = 0;
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -319,6 +320,91 @@ TEST_F(CanvasComponentTest, OverlayHitTestCountsTheEdgeAsInside)
     EXPECT_TRUE(RectangleContainsScreenPoint(Vector2f(0, 50), line, nullptr));
     EXPECT_FALSE(RectangleContainsScreenPoint(Vector2f(0.01f, 25), line, nullptr));
     EXPECT_FALSE(RectangleContainsScreenPoint(Vector2f(0, 50.01f), line, nullptr));
+}
+
+// The hit test composes the rectangle's levels in one walk, with a separate
+// path once a level rotates: over a grid of points it must agree with the
+// transform's own inverse for rotations and scales at every level (points
+// within a hair of an edge are left out, where rounding decides). A point
+// inside the rotated outline's bounds but outside the outline misses, and a
+// NaN point never hits.
+TEST_F(CanvasComponentTest, OverlayHitTestAgreesWithTheTransformUnderRotationsAndScales)
+{
+    auto zRotation = [](float degrees)
+    {
+        const float half = degrees * 3.14159265f / 360.0f;
+        return Quaternionf(0.0f, 0.0f, std::sin(half), std::cos(half));
+    };
+    Transform* top = RectNode("top", 1.0f, 1.0f)->GetTransform();
+    Transform* middle = RectNode("middle", 1.0f, 1.0f)->GetTransform();
+    auto* rect = static_cast<UI::RectTransform*>(RectNode("rect", 40.0f, 20.0f)->GetTransform());
+    middle->SetParent(top, kTransformWorldPositionStays);
+    rect->SetParent(middle, kTransformWorldPositionStays);
+    top->SetLocalPosition(Vector3f(60.0f, 40.0f, 0.0f));
+    top->SetLocalScale(Vector3f(1.5f, 1.5f, 1.0f));
+    middle->SetLocalPosition(Vector3f(-10.0f, 5.0f, 0.0f));
+    rect->SetLocalPosition(Vector3f(3.0f, -4.0f, 0.0f));
+    struct Level
+    {
+        const char* name;
+        float topDegrees, middleDegrees, rectDegrees;
+        Vector3f rectScale;
+    };
+    const Level levels[] = {
+        {"NoRotation", 0.0f, 0.0f, 0.0f, Vector3f(1.0f, 1.0f, 1.0f)},
+        {"RotatedRect", 0.0f, 0.0f, 45.0f, Vector3f(1.0f, 1.0f, 1.0f)},
+        {"RotatedParentOfAScaledRect", 0.0f, 30.0f, 0.0f, Vector3f(2.0f, 0.5f, 1.0f)},
+        {"ScaledRectUnderTwoRotations", -60.0f, 30.0f, 0.0f, Vector3f(-1.0f, 2.0f, 1.0f)},
+        {"RotationsAtEveryLevel", 20.0f, 110.0f, -75.0f, Vector3f(0.5f, 1.5f, 1.0f)},
+    };
+    for (const Level& level : levels)
+    {
+        SCOPED_TRACE(level.name);
+        top->SetLocalRotation(zRotation(level.topDegrees));
+        middle->SetLocalRotation(zRotation(level.middleDegrees));
+        rect->SetLocalRotation(zRotation(level.rectDegrees));
+        rect->SetLocalScale(level.rectScale);
+        int hits = 0, misses = 0, wrong = 0;
+        for (float y = -40.0f; y <= 120.0f; y += 2.5f)
+        {
+            for (float x = -40.0f; x <= 160.0f; x += 2.5f)
+            {
+                const Vector3f local = rect->InverseTransformPoint(Vector3f(x, y, 0.0f));
+                const float margin = 1e-3f;
+                const bool clearlyInside =
+                    local.x > margin && local.x < 40.0f - margin && local.y > margin && local.y < 20.0f - margin;
+                const bool clearlyOutside =
+                    local.x < -margin || local.x > 40.0f + margin || local.y < -margin || local.y > 20.0f + margin;
+                if (!clearlyInside && !clearlyOutside)
+                    continue;
+                const bool hit = RectangleContainsScreenPoint(Vector2f(x, y), rect, nullptr);
+                // The first few disagreements are enough to see the fault.
+                if (hit != clearlyInside && ++wrong <= 3)
+                    ADD_FAILURE() << x << ", " << y << " (local " << local.x << ", " << local.y << ") hit " << hit;
+                (hit ? hits : misses)++;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_GT(hits, 20);
+        EXPECT_GT(misses, 20);
+    }
+
+    // A square turned 45° about its corner at the origin: (−12, 2) and
+    // (12, 26) lie inside its bounds (x −14.1 … 14.1, y 0 … 28.3) but beyond
+    // its lower left and upper right edges.
+    top->SetLocalRotation(Quaternionf(0.0f, 0.0f, 0.0f, 1.0f));
+    middle->SetLocalRotation(Quaternionf(0.0f, 0.0f, 0.0f, 1.0f));
+    top->SetLocalPosition(Vector3f(0.0f, 0.0f, 0.0f));
+    top->SetLocalScale(Vector3f(1.0f, 1.0f, 1.0f));
+    middle->SetLocalPosition(Vector3f(0.0f, 0.0f, 0.0f));
+    rect->SetLocalPosition(Vector3f(0.0f, 0.0f, 0.0f));
+    rect->SetLocalScale(Vector3f(1.0f, 1.0f, 1.0f));
+    rect->SetSizeDelta(Vector2f(20.0f, 20.0f));
+    rect->SetLocalRotation(zRotation(45.0f));
+    EXPECT_TRUE(RectangleContainsScreenPoint(Vector2f(0.0f, 14.0f), rect, nullptr));
+    EXPECT_FALSE(RectangleContainsScreenPoint(Vector2f(-12.0f, 2.0f), rect, nullptr));
+    EXPECT_FALSE(RectangleContainsScreenPoint(Vector2f(12.0f, 26.0f), rect, nullptr));
+    EXPECT_FALSE(RectangleContainsScreenPoint(Vector2f(std::nanf(""), 14.0f), rect, nullptr));
 }
 
 TEST_F(CanvasComponentTest, PixelSnappingFollowsTheRootScaleFactor)

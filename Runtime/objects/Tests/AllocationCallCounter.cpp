@@ -8,6 +8,7 @@
 namespace
 {
 thread_local uint64_t s_AllocationCalls = 0;
+thread_local uint64_t s_LabelCalls[kMemLabelCount] = {};
 constexpr MemoryLabel kNoLabel = static_cast<MemoryLabel>(-1);
 thread_local MemoryLabel s_FailingLabel = kNoLabel;
 thread_local uint32_t s_Failures = 0;
@@ -38,6 +39,8 @@ public:
     bool OnAllocationRequest(MemoryLabel label, size_t size) override
     {
         ++s_AllocationCalls;
+        if (static_cast<size_t>(label) < static_cast<size_t>(kMemLabelCount))
+            ++s_LabelCalls[static_cast<size_t>(label)];
         if (s_RecordingLargest && size > s_Largest)
             s_Largest = size;
         return !RefuseRequest(label);
@@ -55,6 +58,13 @@ const bool s_CounterInstalled = []
 uint64_t AllocationCallsOnThisThread()
 {
     return s_AllocationCalls;
+}
+
+uint64_t AllocationCallsOnThisThread(MemoryLabel label)
+{
+    if (static_cast<size_t>(label) >= static_cast<size_t>(kMemLabelCount))
+        return 0;
+    return s_LabelCalls[static_cast<size_t>(label)];
 }
 
 ScopedAllocationFailure::ScopedAllocationFailure(MemoryLabel label)

@@ -12,6 +12,8 @@
 #include "Runtime/memory/MemoryLabels.h"
 
 uint64_t AllocationCallsOnThisThread();
+// The same for one built-in label only (0 for a custom label).
+uint64_t AllocationCallsOnThisThread(MemoryLabel label);
 
 // While alive, the calling thread's allocations and reallocations of the label
 // return null, as a real out-of-memory would, but without the allocation

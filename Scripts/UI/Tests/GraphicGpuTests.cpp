@@ -2,7 +2,7 @@
 // rebuilt by the player loop's will-render step and drawn by the canvas
 // overlay pass on the GLES device (Mesa's surfaceless EGL), then read back;
 // a fade of the renderer's alpha then empties the picture. Idle graphics on
-// an overlay canvas cost the drawn frame no allocations.
+// an overlay and a camera canvas cost the drawn frame no allocations.
 #include <gtest/gtest.h>
 
 #include <gc/gc.h>
@@ -105,19 +105,25 @@ TEST_F(UIGraphicGpuTest, AHalfRedQuadOverBlackShowsThenFadesAway)
 }
 
 // Nothing changes in an idle UI, so drawing it allocates nothing: 100 drawn
-// frames with 50 graphics on an overlay canvas make as many allocation calls
-// as the same frames without it (the player loop and the read-back allocate
-// on their own), and nothing on the script heap.
+// frames with 25 graphics on an overlay canvas and 25 on a screen-space
+// camera canvas make as many allocation calls as the same frames without
+// them (the player loop and the read-back allocate on their own), and
+// nothing on the script heap. The two canvases take the two drawing paths:
+// the overlay pass after the cameras, and the camera's own render.
 TEST_F(UIGraphicGpuTest, FiftyIdleGraphicsAllocateNothingPerFrame)
 {
     GlesTestContext& gles = *s_Gles;
     std::vector<uint8_t> frame;
+    // The job system's record pools (label Thread) grow to their high-water
+    // mark whenever a worker hands records back late, at moments no frame
+    // chooses, and then stop: that growth is left out of the count.
+    auto calls = [] { return AllocationCallsOnThisThread() - AllocationCallsOnThisThread(kMemThread); };
     auto frames = [&]
     {
-        const uint64_t before = AllocationCallsOnThisThread();
+        const uint64_t before = calls();
         for (int32_t i = 0; i < 100; ++i)
             frame = UIGpuFrame(gles);
-        return AllocationCallsOnThisThread() - before;
+        return calls() - before;
     };
     for (int32_t i = 0; i < 3; ++i)
         frame = UIGpuFrame(gles);
@@ -129,12 +135,24 @@ TEST_F(UIGraphicGpuTest, FiftyIdleGraphicsAllocateNothingPerFrame)
     overlayObject->AddComponentInternal(overlay);
     overlay->OnLoaded(0);
     m_Made.push_back(overlayObject);
+    GameObject* cameraCanvasObject =
+        UIGpuRectObject("camera canvas", nullptr, 0.0f, 0.0f, kUIGpuFrameSize, kUIGpuFrameSize);
+    auto* cameraCanvas = UIGpuNew<UI::Canvas>();
+    cameraCanvas->SetStoredRenderMode(UI::kRenderModeCamera);
+    cameraCanvas->SetCamera(UIGpuCamera());
+    cameraCanvas->SetPlaneDistance(100.0f);
+    cameraCanvasObject->AddComponentInternal(cameraCanvas);
+    cameraCanvas->OnLoaded(0);
+    m_Made.push_back(cameraCanvasObject);
     Material* material = Material::CreateWithShader(UIGpuDefaultShader(), 0);
+    // Five rows of five quads each: the overlay's in the lower half of the
+    // frame, the camera canvas's in the upper half.
     for (int32_t i = 0; i < 50; ++i)
     {
-        GameObject* element =
-            UIGpuRectObject("quad", overlayObject->GetTransform(), 4.0f + static_cast<float>(i % 10) * 6.0f,
-                            8.0f + static_cast<float>(i / 10) * 6.0f, 3.0f, 3.0f);
+        const int32_t at = i % 25;
+        Transform* parent = i < 25 ? overlayObject->GetTransform() : cameraCanvasObject->GetTransform();
+        GameObject* element = UIGpuRectObject("quad", parent, 4.0f + static_cast<float>(at % 5) * 6.0f,
+                                              (i < 25 ? 2.0f : 34.0f) + static_cast<float>(at / 5) * 6.0f, 3.0f, 3.0f);
         auto* renderer = UIGpuNew<UI::CanvasRenderer>();
         element->AddComponentInternal(renderer);
         renderer->OnLoaded(0);
@@ -145,15 +163,21 @@ TEST_F(UIGraphicGpuTest, FiftyIdleGraphicsAllocateNothingPerFrame)
     }
     for (int32_t i = 0; i < 3; ++i)
         frame = UIGpuFrame(gles);
-    // The canvas draws: white quads, black between them.
-    EXPECT_EQ(UIGpuTexel(frame, kUIGpuFrameSize, 5, 9), (std::array<int, 4>{255, 255, 255, 255}));
-    EXPECT_EQ(UIGpuTexel(frame, kUIGpuFrameSize, 59, 33), (std::array<int, 4>{255, 255, 255, 255}));
-    EXPECT_EQ(UIGpuTexel(frame, kUIGpuFrameSize, 8, 9), (std::array<int, 4>{0, 0, 0, 255}));
+    // Both canvases draw: white quads, black between them.
+    const auto white = std::array<int, 4>{255, 255, 255, 255};
+    const auto black = std::array<int, 4>{0, 0, 0, 255};
+    EXPECT_EQ(UIGpuTexel(frame, kUIGpuFrameSize, 5, 3), white) << "the overlay's first quad";
+    EXPECT_EQ(UIGpuTexel(frame, kUIGpuFrameSize, 29, 27), white) << "the overlay's last quad";
+    EXPECT_EQ(UIGpuTexel(frame, kUIGpuFrameSize, 5, 35), white) << "the camera canvas's first quad";
+    EXPECT_EQ(UIGpuTexel(frame, kUIGpuFrameSize, 29, 59), white) << "the camera canvas's last quad";
+    EXPECT_EQ(UIGpuTexel(frame, kUIGpuFrameSize, 8, 3), black);
+    EXPECT_EQ(UIGpuTexel(frame, kUIGpuFrameSize, 8, 35), black);
 
     const size_t scriptBytes = GC_get_total_bytes();
     EXPECT_EQ(frames(), worldAllocations);
     EXPECT_EQ(GC_get_total_bytes(), scriptBytes);
-    EXPECT_EQ(UIGpuTexel(frame, kUIGpuFrameSize, 59, 33), (std::array<int, 4>{255, 255, 255, 255}));
+    EXPECT_EQ(UIGpuTexel(frame, kUIGpuFrameSize, 5, 3), white);
+    EXPECT_EQ(UIGpuTexel(frame, kUIGpuFrameSize, 29, 59), white);
 }
 } // namespace
 } // namespace UIGpuTests
