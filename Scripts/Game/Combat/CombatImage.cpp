@@ -139,6 +139,7 @@ void DescribeCombatClasses(ambrel::ImageBuilder& image)
     image.Add<Coin>("tovanix", "Coin");
     image.Add<GemLikeCoinState>("tovanix", "GemLikeCoinState");
     image.Add<GemLikeCoin>("tovanix", "GemLikeCoin");
+    image.Add<GemBob>("tovanix", "GemBob");
     image.Add<GemPoolSlot>("tovanix", "GemPoolSlot");
     image.Add<GemsPool>("tovanix", "GemsPool");
     image.Add<Gem>("tovanix", "Gem");

@@ -45,12 +45,25 @@ class Tower;
 class Gem;
 class Monster;
 
-// One place in the pile's ring, with the bobbing of the gem in it.
-class GemPoolSlot : public System::Object
+// The depth swing of one bobbing thing over the pile: the depth at rest and
+// the angle in radians.
+class GemBob : public System::Object
 {
 public:
     float baseDepth = 0.0f;
     float angle = 0.0f;
+
+    // Turns the angle on by step (kept within one turn) and gives the depth
+    // it bobs to, amplitude at most from the rest depth.
+    float Advance(float step, float amplitude);
+    static void DescribeClass(ambrel::ClassBuilder<GemBob>& c);
+};
+
+// One place in the pile's ring, with the bobbing of the gem in it.
+class GemPoolSlot : public System::Object
+{
+public:
+    Ref<GemBob> bob;
     VeltoEngine::Vector3 position;
     Ref<VeltoEngine::GameObject> gemObject;
     Ref<Gem> gem;
@@ -82,11 +95,10 @@ public:
     // The local scale of the first gem, given to gems parked on the field.
     VeltoEngine::Vector3 gemScale = VeltoEngine::Vector3(1.0f, 1.0f, 1.0f);
     // The money text (the first text among the pile's children, or none), its
-    // place, and its bobbing: the depth at rest and the angle in radians.
+    // place, and its bobbing.
     Ref<VeltoEngine::TextMesh> moneyText;
     VeltoEngine::Vector3 textPosition;
-    float textBaseDepth = 0.0f;
-    float textAngle = 0.0f;
+    Ref<GemBob> textBob;
 
     Ref<Array<GemPoolSlot>> slots;
     Ref<VeltoEngine::GameObject> homeContainer;

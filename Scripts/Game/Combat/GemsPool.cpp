@@ -48,6 +48,19 @@ std::string GemsObjectName(Ref<VeltoEngine::Object> object)
 }
 } // namespace
 
+float GemBob::Advance(float step, float amplitude)
+{
+    angle += step;
+    if (angle > kGemsTwoPi)
+        angle -= kGemsTwoPi;
+    return baseDepth + amplitude * std::sin(angle);
+}
+
+void GemBob::DescribeClass(ambrel::ClassBuilder<GemBob>& c)
+{
+    c.VELTO_FIELD(GemBob, baseDepth).VELTO_FIELD(GemBob, angle);
+}
+
 void GemPoolSlot::SetGem(Ref<VeltoEngine::GameObject> object)
 {
     gemObject = object;
@@ -56,8 +69,7 @@ void GemPoolSlot::SetGem(Ref<VeltoEngine::GameObject> object)
 
 void GemPoolSlot::DescribeClass(ambrel::ClassBuilder<GemPoolSlot>& c)
 {
-    c.VELTO_FIELD(GemPoolSlot, baseDepth)
-        .VELTO_FIELD(GemPoolSlot, angle)
+    c.VELTO_FIELD(GemPoolSlot, bob)
         .VELTO_FIELD(GemPoolSlot, position)
         .VELTO_FIELD(GemPoolSlot, gemObject)
         .VELTO_FIELD(GemPoolSlot, gem);
@@ -69,6 +81,7 @@ void GemsPool::Setup()
     capacity = std::max(capacity, 0);
     gemsLeft = capacity;
     slots = Array<GemPoolSlot>::New(capacity);
+    textBob = New<GemBob>();
 }
 
 void GemsPool::Start()
@@ -131,8 +144,9 @@ void GemsPool::Populate()
             helper->ApplyDepthHeight(point);
         Ref<GemPoolSlot> slot = New<GemPoolSlot>();
         slot->SetGem(MakeGem(i, point));
-        slot->baseDepth = point.z;
-        slot->angle = static_cast<float>(i) * (360.0f / static_cast<float>(capacity)) * kGemsTwoPi / 360.0f;
+        slot->bob = New<GemBob>();
+        slot->bob->baseDepth = point.z;
+        slot->bob->angle = static_cast<float>(i) * (360.0f / static_cast<float>(capacity)) * kGemsTwoPi / 360.0f;
         slot->position = point;
         (*slots)[i] = slot;
     }
@@ -143,7 +157,7 @@ void GemsPool::Populate()
     if (VeltoEngine::Object::Exists(moneyText))
     {
         textPosition = moneyText->get_transform()->get_position();
-        textBaseDepth = textPosition.z;
+        textBob->baseDepth = textPosition.z;
         ShowMoney(true);
     }
 }
@@ -380,28 +394,23 @@ void GemsPool::Tick()
         }
     }
     const float step = angularSpeed * GameClock::GetDeltaTime();
-    if (VeltoEngine::Object::Exists(moneyText))
+    if (VeltoEngine::Object::Exists(moneyText) && textBob.GetObject() != nullptr)
     {
         ShowMoney(false);
-        textAngle += step;
-        if (textAngle > kGemsTwoPi)
-            textAngle -= kGemsTwoPi;
         VeltoEngine::Vector3 place = textPosition;
-        place.z = textBaseDepth + textBobAmplitude * std::sin(textAngle);
+        place.z = textBob->Advance(step, textBobAmplitude);
         moneyText->get_transform()->set_position(place);
     }
     for (int32_t i = 0; slots.GetObject() != nullptr && i < slots->Count(); ++i)
     {
         Ref<GemPoolSlot> slot = (*slots)[i];
-        if (slot.GetObject() == nullptr)
+        if (slot.GetObject() == nullptr || slot->bob.GetObject() == nullptr)
             continue;
-        slot->angle += step;
-        if (slot->angle > kGemsTwoPi)
-            slot->angle -= kGemsTwoPi;
+        const float depth = slot->bob->Advance(step, bobAmplitude);
         if (VeltoEngine::Object::Exists(slot->gemObject) && slot->gem.GetObject() != nullptr)
         {
             VeltoEngine::Vector3 home = slot->position;
-            home.z = slot->baseDepth + bobAmplitude * std::sin(slot->angle);
+            home.z = depth;
             slot->gem->SetHome(home);
         }
     }
@@ -426,8 +435,7 @@ void GemsPool::DescribeClass(ambrel::ClassBuilder<GemsPool>& c)
         .VELTO_FIELD(GemsPool, gemScale, kRunTime)
         .VELTO_FIELD(GemsPool, moneyText, kRunTime)
         .VELTO_FIELD(GemsPool, textPosition, kRunTime)
-        .VELTO_FIELD(GemsPool, textBaseDepth, kRunTime)
-        .VELTO_FIELD(GemsPool, textAngle, kRunTime)
+        .VELTO_FIELD(GemsPool, textBob, kRunTime)
         .VELTO_FIELD(GemsPool, slots, kRunTime)
         .VELTO_FIELD(GemsPool, homeContainer, kRunTime)
         .VELTO_FIELD(GemsPool, looseContainer, kRunTime)

@@ -186,6 +186,15 @@ TEST_F(EnemyGemTest, APileShowsTheMoneyBobbingAndParksGemsWithTheFirstGemsScale)
     Steps(30);
     EXPECT_NEAR(text->get_transform()->get_position().z, 3.0f + 0.25f, 0.01f);
     EXPECT_FLOAT_EQ(text->get_transform()->get_position().y, 1.0f);
+    // The gems' homes bob by bobAmplitude around their ring places, each from
+    // its own angle: the first gem's from 0, the second's half a turn on.
+    const float swings[] = {1.0f, -1.0f};
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        Ref<tovanix::GemPoolSlot> slot = (*pile->slots)[i];
+        ASSERT_NE(slot->gem.GetObject(), nullptr);
+        EXPECT_NEAR(slot->gem->GetHome().z, slot->position.z + swings[i] * pile->bobAmplitude, 0.01f) << i;
+    }
     status->stats->money = 130.0f;
     status->stats->shownMoney = 130.0f;
     Steps(1);
