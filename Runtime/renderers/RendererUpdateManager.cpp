@@ -153,11 +153,16 @@ void RendererUpdateManager::OnRendererRemoved(Renderer& renderer)
     dispatch->SetSystemInterested(*ref.m_Tree, ref.m_Index, system, false);
 }
 
-void RendererUpdateManager::UpdateAll(CullingScene& scene)
+void RendererUpdateManager::RunPreUpdateCallbacks()
 {
     for (const TypeEntry& entry : m_Types)
         if (entry.hooks.preUpdate != nullptr)
             entry.hooks.preUpdate();
+}
+
+void RendererUpdateManager::UpdateAll(CullingScene& scene)
+{
+    RunPreUpdateCallbacks();
     TransformChangeDispatch* dispatch = GetTransformChangeDispatch();
     if (dispatch != nullptr)
     {

@@ -66,6 +66,10 @@ public:
     int32_t GetLastStoreStamp() const { return m_LastStoreStamp; }
 
 private:
+    // The types' pre-update hooks, in type order; the pass runs them before
+    // it gathers.
+    void RunPreUpdateCallbacks();
+
     struct TypeEntry
     {
         RendererUpdateCallback callback = nullptr;
