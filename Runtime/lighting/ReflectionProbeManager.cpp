@@ -584,6 +584,30 @@ float ProbeIntersectionVolume(const ProbeBox& a, const ProbeBox& b)
     return std::max(dx * dy * dz, 1e-5f);
 }
 
+namespace
+{
+
+// The blend's candidate order: higher importance first, then (volumes that
+// differ by more than the tolerance) the larger intersection, then the box
+// nearer the renderer's centre.
+bool CompareProbeCandidates(const ProbeCandidate& a, const ProbeCandidate& b, const Vector3f& rendererCenter)
+{
+    if (a.importance != b.importance)
+        return a.importance > b.importance;
+    const float dv = a.volume - b.volume;
+    if (dv * dv > 1e-5f)
+        return a.volume > b.volume;
+    auto distance = [&](const ProbeCandidate& c)
+    {
+        const float dx = c.box.center.x - rendererCenter.x, dy = c.box.center.y - rendererCenter.y,
+                    dz = c.box.center.z - rendererCenter.z;
+        return dx * dx + dy * dy + dz * dz;
+    };
+    return distance(a) < distance(b);
+}
+
+} // namespace
+
 void BlendProbesForRenderer(const ProbeCullingData& data, const ProbeBox& rendererBox, int16_t forcedIndex,
                             int16_t forcedImportance, int32_t usage, RendererProbeBlend& out)
 {
@@ -606,22 +630,9 @@ void BlendProbesForRenderer(const ProbeCullingData& data, const ProbeBox& render
             candidates.push_back({static_cast<int32_t>(i), ProbeIntersectionVolume(data.bounds[i], rendererBox),
                                   data.slots[i].importance, data.bounds[i]});
         }
-        auto distance = [&](const ProbeCandidate& c)
-        {
-            const float dx = c.box.center.x - rendererBox.center.x, dy = c.box.center.y - rendererBox.center.y,
-                        dz = c.box.center.z - rendererBox.center.z;
-            return dx * dx + dy * dy + dz * dz;
-        };
         std::stable_sort(candidates.begin(), candidates.end(),
                          [&](const ProbeCandidate& a, const ProbeCandidate& b)
-                         {
-                             if (a.importance != b.importance)
-                                 return a.importance > b.importance;
-                             const float dv = a.volume - b.volume;
-                             if (dv * dv > 1e-5f)
-                                 return a.volume > b.volume;
-                             return distance(a) < distance(b);
-                         });
+                         { return CompareProbeCandidates(a, b, rendererBox.center); });
     }
     if (candidates.empty())
         return;

@@ -125,7 +125,7 @@ void UpdateLightHalosAndFlares()
 
 void RenderSettings::InitializeClass()
 {
-    GetEngineCallbacks().ActiveSceneChanged.Register(&RenderSettings::OnActiveSceneChanged);
+    GetEngineCallbacks().ActiveSceneChanged.Register(&RenderSettings::OnActiveSceneChangedApplyRenderSettings);
     GetEngineCallbacks().EngineGraphicsInitialized.Register(&RenderSettingsCreateBuiltinTextures);
     // The custom render-texture updater lives with the engine's graphics.
     GetEngineCallbacks().EngineGraphicsInitialized.Register(&CreateCustomRenderTextureUpdater);
@@ -137,7 +137,7 @@ void RenderSettings::InitializeClass()
 
 void RenderSettings::CleanupClass()
 {
-    GetEngineCallbacks().ActiveSceneChanged.Unregister(&RenderSettings::OnActiveSceneChanged);
+    GetEngineCallbacks().ActiveSceneChanged.Unregister(&RenderSettings::OnActiveSceneChangedApplyRenderSettings);
     GetEngineCallbacks().EngineGraphicsInitialized.Unregister(&RenderSettingsCreateBuiltinTextures);
     GetEngineCallbacks().EngineGraphicsInitialized.Unregister(&CreateCustomRenderTextureUpdater);
     GetEngineCallbacks().ShutdownCleanupBegin.Unregister(&DestroyCustomRenderTextureUpdater);
@@ -146,7 +146,7 @@ void RenderSettings::CleanupClass()
     ReflectionProbeManager::Destroy();
 }
 
-void RenderSettings::OnActiveSceneChanged(int32_t /*previousScene*/, int32_t /*newScene*/)
+void RenderSettings::OnActiveSceneChangedApplyRenderSettings(int32_t /*previousScene*/, int32_t /*newScene*/)
 {
     if (RenderSettings* settings = GetRenderSettings())
         settings->Apply();
