@@ -1044,7 +1044,7 @@ Rect GUILayoutUtility::RequestContentRect(Ref<GUIContent> content, Ref<GUIStyle>
     const int32_t type = LayoutCurrentEventType();
     if (type == kLayoutEventLayout)
     {
-        if (style->get_isHeightDependantOnWidth())
+        if (style->IsHeightDependentOnWidth())
         {
             current->topLevel->Add(New<WrappedTextEntry>(style, content, options));
         }
