@@ -42,6 +42,15 @@ Texture* ResolveProbeTextureObject(int32_t instanceID)
     return instanceID != 0 ? ObjectCast<Texture>(ResolveInstanceID(instanceID)) : nullptr;
 }
 
+// The texture of instanceID, or (tookDefault set) the built-in black texture
+// when it does not resolve; null only when neither exists.
+const Texture* ResolveProbeTextureOrDefault(int32_t instanceID, bool& tookDefault)
+{
+    const Texture* texture = ResolveProbeTextureObject(instanceID);
+    tookDefault = texture == nullptr;
+    return texture != nullptr ? texture : GetBuiltinBlackTexture();
+}
+
 int32_t DefaultTextureID()
 {
     const Texture2D* texture = GetBuiltinBlackTexture();
@@ -527,27 +536,29 @@ void SetProbeSlot(ReflectionProbeManager& manager, ReflectionProbe& probe, int32
         Vector3f(std::fabs(probe.boxSize.x) * 0.5f, std::fabs(probe.boxSize.y) * 0.5f,
                  std::fabs(probe.boxSize.z) * 0.5f)};
     ProbeSlot& slot = data.slots[static_cast<size_t>(slotIndex)];
-    const Texture* texture = ResolveProbeTextureObject(GetProbeTexture(probe));
-    slot.textureID = texture != nullptr ? texture->GetTextureID() : DefaultTextureID();
+    bool tookDefault = false;
+    const Texture* texture = ResolveProbeTextureOrDefault(GetProbeTexture(probe), tookDefault);
+    slot.textureID = texture != nullptr ? texture->GetTextureID() : 0;
     slot.hdrDecode = GetProbeHDRDecodeValues(probe);
     slot.boxOffset = probe.boxOffset;
     slot.blendDistance = probe.blendDistance;
     slot.localToWorld = probe.localToWorld;
     slot.importance = probe.importance;
-    slot.textureInstanceID = texture != nullptr ? texture->GetInstanceID() : 0;
+    slot.textureInstanceID = !tookDefault ? texture->GetInstanceID() : 0;
     slot.boxProjection = probe.boxProjection;
     slot.probeInstanceID = probe.instanceID;
 }
 
 RendererProbeBlend ComputeDefaultProbeBlend(const ReflectionProbeManager& manager)
 {
-    const Texture* reflection = ResolveProbeTextureObject(manager.GetDefaultReflection());
+    bool tookDefault = false;
+    const Texture* reflection = ResolveProbeTextureOrDefault(manager.GetDefaultReflection(), tookDefault);
     ProbeBlendEntry entry;
     const float infinity = std::numeric_limits<float>::infinity();
     entry.boxCenter = Vector3f(0, 0, 0);
     entry.boxExtent = Vector3f(infinity, infinity, infinity);
-    entry.textureID = reflection != nullptr ? reflection->GetTextureID() : DefaultTextureID();
-    entry.hdrDecode = DecodeOf(reflection, manager.GetDefaultIntensity());
+    entry.textureID = reflection != nullptr ? reflection->GetTextureID() : 0;
+    entry.hdrDecode = DecodeOf(tookDefault ? nullptr : reflection, manager.GetDefaultIntensity());
     entry.position = Vector3f(0, 0, 0);
     entry.boxProjection = 0.0f;
     RendererProbeBlend blend;
