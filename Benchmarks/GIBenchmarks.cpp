@@ -292,7 +292,7 @@ SolveBenchSystem& SolveSystemData()
     static SolveBenchSystem system = []
     {
         SolveBenchSystem made;
-        Enlighten::GeoId id;
+        Enlighten::GeoGuid id;
         made.workspace = Enlighten::CreateInputWorkspace(id, kSolveBenchPoints);
         made.core = Enlighten::CreateRadSystemCore(id, kSolveBenchSide, kSolveBenchSide);
         for (int p = 0; p < kSolveBenchPoints; ++p)

@@ -57,7 +57,7 @@ bool WriteHeader(Geo::IGeoStream& stream, uint32_t version)
     return stream.Write(header, 4, 2) == 2;
 }
 
-bool ReadId(Geo::IGeoStream& stream, GeoId& id)
+bool ReadId(Geo::IGeoStream& stream, GeoGuid& id)
 {
     return stream.Read(id.bytes, 1, 16) == 16;
 }
@@ -82,7 +82,7 @@ bool WriteArray(Geo::IGeoStream& stream, const void* block, size_t elementSize, 
 }
 } // namespace
 
-InputWorkspace* CreateInputWorkspace(const GeoId& id, uint32_t pointCount)
+InputWorkspace* CreateInputWorkspace(const GeoGuid& id, uint32_t pointCount)
 {
     InputWorkspace* object = NewKitObject<InputWorkspace>("InputWorkspace");
     if (object == nullptr)
@@ -102,7 +102,7 @@ InputWorkspace* CreateInputWorkspace(const GeoId& id, uint32_t pointCount)
     return object;
 }
 
-ClusterAlbedoWorkspaceMaterialData* CreateClusterAlbedoWorkspaceMaterialData(const GeoId& id, uint32_t pointCount,
+ClusterAlbedoWorkspaceMaterialData* CreateClusterAlbedoWorkspaceMaterialData(const GeoGuid& id, uint32_t pointCount,
                                                                              uint32_t materialCount)
 {
     auto* object = NewKitObject<ClusterAlbedoWorkspaceMaterialData>("ClusterAlbedoWorkspaceMaterialData");
@@ -118,8 +118,8 @@ ClusterAlbedoWorkspaceMaterialData* CreateClusterAlbedoWorkspaceMaterialData(con
     if (ok && materialCount > 0)
     {
         object->materialCount = materialCount;
-        object->materialIds = static_cast<GeoId*>(
-            NewBlock(materialCount, sizeof(GeoId), "ClusterAlbedoWorkspaceMaterialData materials", idsOk));
+        object->materialIds = static_cast<GeoGuid*>(
+            NewBlock(materialCount, sizeof(GeoGuid), "ClusterAlbedoWorkspaceMaterialData materials", idsOk));
         object->pointMaterial = static_cast<uint32_t*>(
             NewBlock(pointCount, 4, "ClusterAlbedoWorkspaceMaterialData point materials", pointsOk));
         for (uint32_t p = 0; pointsOk && p < pointCount; ++p)
@@ -133,7 +133,7 @@ ClusterAlbedoWorkspaceMaterialData* CreateClusterAlbedoWorkspaceMaterialData(con
     return object;
 }
 
-RadSystemCore* CreateRadSystemCore(const GeoId& id, int32_t width, int32_t height)
+RadSystemCore* CreateRadSystemCore(const GeoGuid& id, int32_t width, int32_t height)
 {
     if (width < 0 || height < 0)
         return nullptr;
@@ -154,7 +154,7 @@ RadSystemCore* CreateRadSystemCore(const GeoId& id, int32_t width, int32_t heigh
     return object;
 }
 
-RadProbeSetCore* CreateRadProbeSetCore(const GeoId& id, uint32_t probeCount)
+RadProbeSetCore* CreateRadProbeSetCore(const GeoGuid& id, uint32_t probeCount)
 {
     RadProbeSetCore* object = NewKitObject<RadProbeSetCore>("RadProbeSetCore");
     if (object == nullptr)
@@ -191,7 +191,7 @@ PrecomputedVisibilityData* CreatePrecomputedVisibilityData(int32_t length)
 
 InputWorkspace* ReadInputWorkspace(Geo::IGeoStream& stream)
 {
-    GeoId id;
+    GeoGuid id;
     uint32_t count = 0;
     if (!ReadHeader(stream, kInputWorkspaceVersion) || !ReadId(stream, id) || !ReadBoundedCount(stream, 24, count))
         return nullptr;
@@ -209,7 +209,7 @@ InputWorkspace* ReadInputWorkspace(Geo::IGeoStream& stream)
 
 ClusterAlbedoWorkspaceMaterialData* ReadClusterAlbedoWorkspaceMaterialData(Geo::IGeoStream& stream)
 {
-    GeoId id;
+    GeoGuid id;
     uint32_t count = 0;
     if (!ReadHeader(stream, kClusterAlbedoWorkspaceVersion) || !ReadId(stream, id) ||
         !ReadBoundedCount(stream, 4, count))
@@ -226,7 +226,7 @@ ClusterAlbedoWorkspaceMaterialData* ReadClusterAlbedoWorkspaceMaterialData(Geo::
         return nullptr;
     if (count > 0)
         std::memcpy(object->albedoTexel, texels.data(), size_t(count) * 4);
-    if (!ReadArray(stream, object->materialIds, sizeof(GeoId), materials) ||
+    if (!ReadArray(stream, object->materialIds, sizeof(GeoGuid), materials) ||
         (materials > 0 && !ReadArray(stream, object->pointMaterial, 4, count)))
     {
         ReleaseClusterAlbedoWorkspaceMaterialData(object);
@@ -237,7 +237,7 @@ ClusterAlbedoWorkspaceMaterialData* ReadClusterAlbedoWorkspaceMaterialData(Geo::
 
 RadSystemCore* ReadRadSystemCore(Geo::IGeoStream& stream)
 {
-    GeoId id;
+    GeoGuid id;
     int32_t size[2] = {};
     if (!ReadHeader(stream, kRadSystemCoreVersion) || !ReadId(stream, id) || stream.Read(size, 4, 2) != 2 ||
         size[0] < 0 || size[1] < 0)
@@ -258,7 +258,7 @@ RadSystemCore* ReadRadSystemCore(Geo::IGeoStream& stream)
 
 RadProbeSetCore* ReadRadProbeSetCore(Geo::IGeoStream& stream)
 {
-    GeoId id;
+    GeoGuid id;
     uint32_t count = 0;
     if (!ReadHeader(stream, kRadProbeSetCoreVersion) || !ReadId(stream, id) || !ReadBoundedCount(stream, 4, count))
         return nullptr;
@@ -303,7 +303,7 @@ bool WriteClusterAlbedoWorkspaceMaterialData(Geo::IGeoStream& stream, const Clus
     return WriteHeader(stream, kClusterAlbedoWorkspaceVersion) && stream.Write(object.systemId.bytes, 1, 16) == 16 &&
            stream.Write(&object.pointCount, 4, 1) == 1 &&
            WriteArray(stream, object.albedoTexel, 4, object.pointCount) && stream.Write(&materials, 4, 1) == 1 &&
-           WriteArray(stream, object.materialIds, sizeof(GeoId), materials) &&
+           WriteArray(stream, object.materialIds, sizeof(GeoGuid), materials) &&
            (materials == 0 || WriteArray(stream, object.pointMaterial, 4, object.pointCount));
 }
 
@@ -444,7 +444,7 @@ DynamicMaterialWorkspace* CreateDynamicMaterialWorkspace(const ClusterAlbedoWork
 
 namespace
 {
-bool IsAnyGuid(const GeoId& guid)
+bool IsAnyGuid(const GeoGuid& guid)
 {
     for (uint8_t byte : guid.bytes)
         if (byte != 0xFF)
@@ -455,8 +455,8 @@ bool IsAnyGuid(const GeoId& guid)
 // The points of the material into the lookup; their count, 0 when the call
 // cannot be made or no point has the material.
 uint32_t FindMaterialPoints(const DynamicMaterialWorkspace* workspace,
-                            const ClusterAlbedoWorkspaceMaterialData* materials, const GeoId& material,
-                            const GeoId& instance, const GeoId& mesh, void* lookup)
+                            const ClusterAlbedoWorkspaceMaterialData* materials, const GeoGuid& material,
+                            const GeoGuid& instance, const GeoGuid& mesh, void* lookup)
 {
     if (workspace == nullptr || materials == nullptr || lookup == nullptr || materials->pointMaterial == nullptr ||
         materials->materialIds == nullptr || workspace->pointCount != materials->pointCount || !IsAnyGuid(instance) ||
@@ -486,8 +486,8 @@ uint32_t CalcMaterialGuidsLookupWorkspaceSize(const ClusterAlbedoWorkspaceMateri
 }
 
 bool InitialiseMaterialEmissiveAsDynamic(DynamicMaterialWorkspace* workspace,
-                                         const ClusterAlbedoWorkspaceMaterialData* materials, const GeoId& material,
-                                         const GeoId& instance, const GeoId& mesh, void* lookup)
+                                         const ClusterAlbedoWorkspaceMaterialData* materials, const GeoGuid& material,
+                                         const GeoGuid& instance, const GeoGuid& mesh, void* lookup)
 {
     const uint32_t found = FindMaterialPoints(workspace, materials, material, instance, mesh, lookup);
     const auto* points = static_cast<const uint32_t*>(lookup);
@@ -498,7 +498,7 @@ bool InitialiseMaterialEmissiveAsDynamic(DynamicMaterialWorkspace* workspace,
 }
 
 bool SetMaterialEmissiveColour(DynamicMaterialWorkspace* workspace, const ClusterAlbedoWorkspaceMaterialData* materials,
-                               const GeoId& material, const GeoId& instance, const GeoId& mesh, void* lookup,
+                               const GeoGuid& material, const GeoGuid& instance, const GeoGuid& mesh, void* lookup,
                                const float colour[3])
 {
     const uint32_t found =

@@ -37,14 +37,14 @@ constexpr uint32_t kNoTexel = 0xFFFFFFFFu;
 constexpr uint32_t kNoPoint = 0xFFFFFFFFu;
 constexpr uint32_t kNoMaterial = 0xFFFFFFFFu;
 
-struct GeoId
+struct GeoGuid
 {
     uint8_t bytes[16] = {};
 };
 
 struct InputWorkspace
 {
-    GeoId systemId;
+    GeoGuid systemId;
     uint32_t pointCount = 0;
     float* positions = nullptr; // pointCount × 3
     float* normals = nullptr;   // pointCount × 3
@@ -52,17 +52,17 @@ struct InputWorkspace
 
 struct ClusterAlbedoWorkspaceMaterialData
 {
-    GeoId systemId;
+    GeoGuid systemId;
     uint32_t pointCount = 0;
     uint32_t* albedoTexel = nullptr; // pointCount
     uint32_t materialCount = 0;
-    GeoId* materialIds = nullptr;      // materialCount
+    GeoGuid* materialIds = nullptr;    // materialCount
     uint32_t* pointMaterial = nullptr; // pointCount when materialCount > 0
 };
 
 struct RadSystemCore
 {
-    GeoId systemId;
+    GeoGuid systemId;
     int32_t outputWidth = 0;
     int32_t outputHeight = 0;
     uint32_t* texelPoint = nullptr; // outputWidth × outputHeight
@@ -70,7 +70,7 @@ struct RadSystemCore
 
 struct RadProbeSetCore
 {
-    GeoId probeSetId;
+    GeoGuid probeSetId;
     uint32_t probeCount = 0;
     float* skyVisibility = nullptr; // probeCount
 };
@@ -83,12 +83,12 @@ struct PrecomputedVisibilityData
 
 // Zero-filled objects of the given sizes, for writers and tests; null when a
 // size is negative or an allocation fails.
-InputWorkspace* CreateInputWorkspace(const GeoId& id, uint32_t pointCount);
+InputWorkspace* CreateInputWorkspace(const GeoGuid& id, uint32_t pointCount);
 // With materialCount > 0 every point starts with kNoMaterial.
-ClusterAlbedoWorkspaceMaterialData* CreateClusterAlbedoWorkspaceMaterialData(const GeoId& id, uint32_t pointCount,
+ClusterAlbedoWorkspaceMaterialData* CreateClusterAlbedoWorkspaceMaterialData(const GeoGuid& id, uint32_t pointCount,
                                                                              uint32_t materialCount = 0);
-RadSystemCore* CreateRadSystemCore(const GeoId& id, int32_t width, int32_t height);
-RadProbeSetCore* CreateRadProbeSetCore(const GeoId& id, uint32_t probeCount);
+RadSystemCore* CreateRadSystemCore(const GeoGuid& id, int32_t width, int32_t height);
+RadProbeSetCore* CreateRadProbeSetCore(const GeoGuid& id, uint32_t probeCount);
 PrecomputedVisibilityData* CreatePrecomputedVisibilityData(int32_t length);
 
 InputWorkspace* ReadInputWorkspace(Geo::IGeoStream& stream);
@@ -181,10 +181,10 @@ bool GetInputWorkspaceLitDebugPoint(const InputWorkspace* workspace, uint32_t in
 // is also false before the material was made dynamic.
 uint32_t CalcMaterialGuidsLookupWorkspaceSize(const ClusterAlbedoWorkspaceMaterialData* materials);
 bool InitialiseMaterialEmissiveAsDynamic(DynamicMaterialWorkspace* workspace,
-                                         const ClusterAlbedoWorkspaceMaterialData* materials, const GeoId& material,
-                                         const GeoId& instance, const GeoId& mesh, void* lookup);
+                                         const ClusterAlbedoWorkspaceMaterialData* materials, const GeoGuid& material,
+                                         const GeoGuid& instance, const GeoGuid& mesh, void* lookup);
 bool SetMaterialEmissiveColour(DynamicMaterialWorkspace* workspace, const ClusterAlbedoWorkspaceMaterialData* materials,
-                               const GeoId& material, const GeoId& instance, const GeoId& mesh, void* lookup,
+                               const GeoGuid& material, const GeoGuid& instance, const GeoGuid& mesh, void* lookup,
                                const float colour[3]);
 
 // An RGBA32 image the engine rendered a system's materials into.

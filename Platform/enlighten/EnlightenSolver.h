@@ -72,7 +72,7 @@ constexpr float kFalloffDistance[kFalloffTableSize] = {
 // is shared by the engine's point and spot lights and outlives them.
 struct LightRecord
 {
-    GeoId guid;
+    GeoGuid guid;
     int32_t kind = kLightKindPoint;
     float position[3] = {0.0f, 0.0f, 0.0f};
     float direction[3] = {0.0f, 0.0f, 1.0f};

@@ -32,7 +32,7 @@ void DeleteKitObject(T* object, const char* tag)
 constexpr int32_t kDefaultSolvesInFlight = 4;
 } // namespace
 
-std::string GeoIdToString(const GeoId& guid)
+std::string GeoIdToString(const GeoGuid& guid)
 {
     char text[33];
     for (int i = 0; i < 16; ++i)
@@ -374,7 +374,7 @@ bool MultithreadCpuUpdateManager::IsWorkerBusy() const
     return static_cast<int64_t>(m_Queue.size() + m_Executing) >= limit;
 }
 
-bool MultithreadCpuUpdateManager::HasSystem(const GeoId& guid) const
+bool MultithreadCpuUpdateManager::HasSystem(const GeoGuid& guid) const
 {
     Record("HasSystem " + GeoIdToString(guid));
     std::lock_guard<std::mutex> lock(m_StateMutex);
@@ -484,7 +484,7 @@ bool MultithreadCpuUpdateManager::EnqueueAddProbeSet(BaseProbeSet* probeSet)
 void MultithreadCpuUpdateManager::EnqueueRemoveSystem(const RemoveInfo& info)
 {
     Record("RemoveSystem " + GeoIdToString(info.guid));
-    const GeoId guid = info.guid;
+    const GeoGuid guid = info.guid;
     RunOrQueue(
         [this, guid]
         {
@@ -500,7 +500,7 @@ void MultithreadCpuUpdateManager::EnqueueRemoveSystem(const RemoveInfo& info)
 void MultithreadCpuUpdateManager::EnqueueRemoveProbeSet(const RemoveInfo& info)
 {
     Record("RemoveProbeSet " + GeoIdToString(info.guid));
-    const GeoId guid = info.guid;
+    const GeoGuid guid = info.guid;
     RunOrQueue(
         [this, guid]
         {
@@ -513,7 +513,7 @@ void MultithreadCpuUpdateManager::EnqueueRemoveProbeSet(const RemoveInfo& info)
         });
 }
 
-void MultithreadCpuUpdateManager::EnqueueRemoveLight(const GeoId& key)
+void MultithreadCpuUpdateManager::EnqueueRemoveLight(const GeoGuid& key)
 {
     Record("RemoveLight " + GeoIdToString(key));
     RunOrQueue(
@@ -545,7 +545,7 @@ std::vector<LightRecord> MultithreadCpuUpdateManager::GetLights() const
     return lights;
 }
 
-int32_t MultithreadCpuUpdateManager::GetProbeSetOutputUpdateCounter(const GeoId& guid) const
+int32_t MultithreadCpuUpdateManager::GetProbeSetOutputUpdateCounter(const GeoGuid& guid) const
 {
     Record("GetProbeSetOutputUpdateCounter " + GeoIdToString(guid));
     std::lock_guard<std::mutex> lock(m_StateMutex);
@@ -553,7 +553,7 @@ int32_t MultithreadCpuUpdateManager::GetProbeSetOutputUpdateCounter(const GeoId&
     return found != m_ProbeSets.end() ? found->second->GetOutputUpdateCounter() : 0;
 }
 
-void MultithreadCpuUpdateManager::EnqueueClearEnvironment(const GeoId& guid)
+void MultithreadCpuUpdateManager::EnqueueClearEnvironment(const GeoGuid& guid)
 {
     Record("ClearEnvironment " + GeoIdToString(guid));
     RunOrQueue(
@@ -627,7 +627,7 @@ void MultithreadCpuUpdateManager::EnqueueWorkerCommand(int32_t value)
         });
 }
 
-bool MultithreadCpuUpdateManager::WithSystem(const GeoId& guid, const std::function<void(BaseSystem&)>& function)
+bool MultithreadCpuUpdateManager::WithSystem(const GeoGuid& guid, const std::function<void(BaseSystem&)>& function)
 {
     BaseSystem* system = nullptr;
     {
@@ -642,7 +642,7 @@ bool MultithreadCpuUpdateManager::WithSystem(const GeoId& guid, const std::funct
     return true;
 }
 
-bool MultithreadCpuUpdateManager::WithProbeSet(const GeoId& guid, const std::function<void(BaseProbeSet&)>& function)
+bool MultithreadCpuUpdateManager::WithProbeSet(const GeoGuid& guid, const std::function<void(BaseProbeSet&)>& function)
 {
     BaseProbeSet* probeSet = nullptr;
     {

@@ -28,7 +28,7 @@
 
 namespace Enlighten
 {
-inline bool operator<(const GeoId& a, const GeoId& b)
+inline bool operator<(const GeoGuid& a, const GeoGuid& b)
 {
     for (int i = 0; i < 16; ++i)
     {
@@ -37,7 +37,7 @@ inline bool operator<(const GeoId& a, const GeoId& b)
     }
     return false;
 }
-inline bool operator==(const GeoId& a, const GeoId& b)
+inline bool operator==(const GeoGuid& a, const GeoGuid& b)
 {
     return !(a < b) && !(b < a);
 }
@@ -84,7 +84,7 @@ struct UpdateManagerWorkerProperties
 
 struct RemoveInfo
 {
-    GeoId guid;
+    GeoGuid guid;
     int32_t flags = 0;
 };
 
@@ -92,13 +92,13 @@ struct RemoveInfo
 // InputLightingBuffer (null when the kit does not hold the system).
 struct CopyInputLightingBufferInfo
 {
-    GeoId guid;
+    GeoGuid guid;
     InputLightingBuffer** destination = nullptr;
 };
 
 struct UpdateEnvironmentInfo
 {
-    GeoId guid;
+    GeoGuid guid;
     int32_t resolution = 0;
     const float* values = nullptr; // resolution² × 6 texels of four floats
 };
@@ -152,10 +152,14 @@ public:
     virtual void OnUpdate() {}
 
     void Initialise(const InputWorkspace* workspace, const PrecomputedVisibilityData* visibility);
-    const GeoId& GetGuid() const { return m_Guid; }
+    const GeoGuid& GetGuid() const { return m_Guid; }
     const InputWorkspace* GetInputWorkspace() const { return m_Workspace; }
     // The solution spaces the engine attached; the active one is solved.
     std::vector<SolutionSpace*>& GetSolutionSpaces() { return m_SolutionSpaces; }
+    void SetSolutionSpaces(SolutionSpace* const* spaces, size_t count)
+    {
+        m_SolutionSpaces.assign(spaces, spaces + count);
+    }
     int32_t GetActiveSolutionSpaceIndex() const { return m_ActiveSolutionSpace; }
     void SetActiveSolutionSpaceIndex(int32_t index) { m_ActiveSolutionSpace = index; }
     // The current solution space: the active index when it is in range.
@@ -167,16 +171,16 @@ public:
     const std::vector<float>& GetAlbedo() const { return m_Albedo; }
     const std::vector<float>& GetEmission() const { return m_Emission; }
     // The environment the system's solves take their sky from.
-    void SetEnvironmentGuid(const GeoId& guid) { m_EnvironmentGuid = guid; }
-    const GeoId& GetEnvironmentGuid() const { return m_EnvironmentGuid; }
+    void SetEnvironmentGuid(const GeoGuid& guid) { m_EnvironmentGuid = guid; }
+    const GeoGuid& GetEnvironmentGuid() const { return m_EnvironmentGuid; }
     // The system's input lighting: the direct light of each input point in
     // its last solve, three floats a point; empty before the first. Read
     // and written on the worker only (by solves and commands).
     std::vector<float>& GetInputLighting() { return m_InputLighting; }
 
 private:
-    GeoId m_Guid;
-    GeoId m_EnvironmentGuid;
+    GeoGuid m_Guid;
+    GeoGuid m_EnvironmentGuid;
     const InputWorkspace* m_Workspace = nullptr;
     const PrecomputedVisibilityData* m_Visibility = nullptr;
     std::vector<SolutionSpace*> m_SolutionSpaces;
@@ -204,7 +208,7 @@ class BaseProbeSet
 public:
     BaseProbeSet(const RadProbeSetCore* core, const float* positions, int32_t coefficients, float* output,
                  int64_t outputBytes);
-    const GeoId& GetGuid() const { return m_Core->probeSetId; }
+    const GeoGuid& GetGuid() const { return m_Core->probeSetId; }
     float* GetOutput() const { return m_Output; }
     // Raised each time a solve wrote the set's output.
     int32_t GetOutputUpdateCounter() const { return m_OutputUpdates.load(std::memory_order_acquire); }
@@ -212,8 +216,8 @@ public:
     const float* GetPositions() const { return m_Positions; }
     int32_t GetCoefficientCount() const { return m_Coefficients; }
     int64_t GetOutputBytes() const { return m_OutputBytes; }
-    void SetEnvironmentGuid(const GeoId& guid) { m_EnvironmentGuid = guid; }
-    const GeoId& GetEnvironmentGuid() const { return m_EnvironmentGuid; }
+    void SetEnvironmentGuid(const GeoGuid& guid) { m_EnvironmentGuid = guid; }
+    const GeoGuid& GetEnvironmentGuid() const { return m_EnvironmentGuid; }
     const RadProbeSetCore* GetCore() const { return m_Core; }
 
     // For the solving thread: kProbeFloats floats a probe.
@@ -224,7 +228,7 @@ public:
     void CopyPublishedToOutput();
 
 private:
-    GeoId m_EnvironmentGuid;
+    GeoGuid m_EnvironmentGuid;
     const RadProbeSetCore* m_Core;
     std::vector<float> m_Solving;
     std::vector<float> m_Published;
@@ -253,7 +257,7 @@ public:
     virtual void FlushCommand();
     virtual void StopWorkerThread();
     virtual bool IsWorkerBusy() const;
-    virtual bool HasSystem(const GeoId& guid) const;
+    virtual bool HasSystem(const GeoGuid& guid) const;
     virtual SolutionSpace* AllocateSystemSolutionSpace(const RadSystemCore* core, IGpuTexture* const* outputs,
                                                        int32_t format);
     virtual BaseSystem* AllocateSystem(const InputWorkspace* workspace, const PrecomputedVisibilityData* visibility,
@@ -269,13 +273,13 @@ public:
     virtual bool EnqueueAddProbeSet(BaseProbeSet* probeSet);
     virtual void EnqueueRemoveSystem(const RemoveInfo& info);
     virtual void EnqueueRemoveProbeSet(const RemoveInfo& info);
-    virtual void EnqueueRemoveLight(const GeoId& key);
+    virtual void EnqueueRemoveLight(const GeoGuid& key);
     // Adds the light under its GUID, or replaces the one already there.
     virtual void EnqueueUpdateLight(const LightRecord& light);
     // The output update counter of the probe set, 0 when the kit does not
     // hold it. It rises when Update copied a solve into the set's output.
-    virtual int32_t GetProbeSetOutputUpdateCounter(const GeoId& guid) const;
-    virtual void EnqueueClearEnvironment(const GeoId& guid);
+    virtual int32_t GetProbeSetOutputUpdateCounter(const GeoGuid& guid) const;
+    virtual void EnqueueClearEnvironment(const GeoGuid& guid);
     // Queued behind any running solve: the spaces leave their systems and are
     // freed with their output textures on the worker.
     virtual void ReleaseSolutionSpaces(SolutionSpace* const* spaces, int32_t count);
@@ -288,8 +292,8 @@ public:
     void EnqueueCommand(std::function<void()> command);
     // Runs the function on the system of the GUID when it still exists;
     // for commands of the worker only.
-    bool WithSystem(const GeoId& guid, const std::function<void(BaseSystem&)>& function);
-    bool WithProbeSet(const GeoId& guid, const std::function<void(BaseProbeSet&)>& function);
+    bool WithSystem(const GeoGuid& guid, const std::function<void(BaseSystem&)>& function);
+    bool WithProbeSet(const GeoGuid& guid, const std::function<void(BaseProbeSet&)>& function);
     // For commands of the worker: copies the system's input lighting into a
     // buffer of the workspace's point count, allocated through the kit
     // allocator (kInputLightingBufferTag), zero where no solve has lit the
@@ -339,9 +343,9 @@ private:
     std::thread m_Worker;
 
     mutable std::mutex m_StateMutex;
-    std::map<GeoId, BaseSystem*> m_Systems;
-    std::map<GeoId, BaseProbeSet*> m_ProbeSets;
-    std::map<GeoId, LightRecord> m_Lights;
+    std::map<GeoGuid, BaseSystem*> m_Systems;
+    std::map<GeoGuid, BaseProbeSet*> m_ProbeSets;
+    std::map<GeoGuid, LightRecord> m_Lights;
     UpdateManagerWorkerProperties m_WorkerProperties;
     std::vector<float> m_Environment;
     int32_t m_EnvironmentResolution = 0;
@@ -351,5 +355,5 @@ private:
     mutable std::vector<std::string> m_Recording;
 };
 
-std::string GeoIdToString(const GeoId& guid);
+std::string GeoIdToString(const GeoGuid& guid);
 } // namespace Enlighten

@@ -5,9 +5,9 @@
 // for preloaded clips, integrated on the main thread) and hands out voices.
 #include <cstdint>
 
-#include "Runtime/Audio/AudioWeakPtr.h"
 #include "Runtime/Audio/SoundChannel.h"
 #include "Runtime/Audio/SoundHandle.h"
+#include "Runtime/Audio/WeakPtr.h"
 #include "Runtime/objects/NamedObject.h"
 #include "Runtime/serialize/TypelessData.h"
 

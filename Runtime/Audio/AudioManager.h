@@ -10,7 +10,7 @@
 // only adds to the host state's clock.
 #include <cstdint>
 
-#include "Runtime/Audio/AudioWeakPtr.h"
+#include "Runtime/Audio/WeakPtr.h"
 #include "Runtime/core/Containers/EngineString.h"
 #include "Runtime/core/Utilities/OwnerService.h"
 #include "Runtime/objects/GameManager.h"

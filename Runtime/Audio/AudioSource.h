@@ -15,9 +15,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "Runtime/Audio/AudioWeakPtr.h"
 #include "Runtime/Audio/SoundChannel.h"
 #include "Runtime/Audio/VideoAudioChannel.h"
+#include "Runtime/Audio/WeakPtr.h"
 #include "Runtime/math/AnimationCurve.h"
 #include "Runtime/math/Matrix4x4.h"
 #include "Runtime/math/Vector3.h"

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "Platform/fmod/FMOD.h"
-#include "Runtime/Audio/AudioWeakPtr.h"
 #include "Runtime/Audio/SoundHandle.h"
+#include "Runtime/Audio/WeakPtr.h"
 
 class AudioSource;
 
@@ -28,7 +28,7 @@ public:
     WeakPtrSharedData* GetShared() const { return m_Pointer.Shared(); }
 
 private:
-    AudioWeakPtr<SoundChannelInstance> m_Pointer;
+    WeakPtr<SoundChannelInstance> m_Pointer;
 };
 
 class SoundChannelInstance

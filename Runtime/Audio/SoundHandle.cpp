@@ -38,7 +38,7 @@ FMOD::Sound* GetSubSoundOrNull(FMOD::Sound* sound, int index)
     return subsound;
 }
 
-int32_t SoundClipInstanceID(const AudioWeakPtr<SampleClip>& clip)
+int32_t SoundClipInstanceID(const WeakPtr<SampleClip>& clip)
 {
     SampleClip* owner = clip.Get();
     return owner != nullptr ? owner->GetInstanceID() : 0;
@@ -135,7 +135,7 @@ SoundHandle::Instance::Instance(FMOD_MODE mode, SampleClip* clip, LoadState stat
     m_UserData.owner = this;
     m_UserData.typeString = kSoundInstanceUserDataString;
     if (clip != nullptr)
-        m_Clip = AudioWeakPtr<SampleClip>(clip->WeakShared());
+        m_Clip = WeakPtr<SampleClip>(clip->WeakShared());
     m_Shared = AudioWeakCreate(this);
 }
 

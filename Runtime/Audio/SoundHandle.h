@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "Platform/fmod/FMOD.h"
-#include "Runtime/Audio/AudioWeakPtr.h"
+#include "Runtime/Audio/WeakPtr.h"
 #include "Runtime/serialize/TypelessData.h"
 
 class SampleClip;
@@ -93,7 +93,7 @@ public:
     FMOD::Sound* m_Sound = nullptr;
     LoadState m_LoadState = kLoadStateNone;
     FMOD_MODE m_Mode = 0;
-    AudioWeakPtr<SampleClip> m_Clip;
+    WeakPtr<SampleClip> m_Clip;
     uint32_t m_Flags = 0;
     StreamedResource m_Resource;
     AudioListNode<SoundChannelInstance> m_PendingChannels;

@@ -12,8 +12,8 @@
 #include <cstdint>
 
 #include "Platform/fmod/FMOD.h"
-#include "Runtime/Audio/AudioWeakPtr.h"
 #include "Runtime/Audio/SoundChannel.h"
+#include "Runtime/Audio/WeakPtr.h"
 
 class AudioSampleRing
 {

@@ -12,9 +12,9 @@
 
 namespace
 {
-Enlighten::GeoId GeoIdOf(const Hash128& hash)
+Enlighten::GeoGuid GeoIdOf(const Hash128& hash)
 {
-    Enlighten::GeoId id;
+    Enlighten::GeoGuid id;
     std::memcpy(id.bytes, &hash, sizeof(id.bytes));
     return id;
 }
@@ -54,7 +54,7 @@ std::vector<uint8_t> MakeGIFixtureBytes(int32_t kind, const Hash128& hash)
 
 std::vector<uint8_t> MakeGIFixtureBytes(int32_t kind, const Hash128&, const Hash128& kitGuid)
 {
-    const Enlighten::GeoId id = GeoIdOf(kitGuid);
+    const Enlighten::GeoGuid id = GeoIdOf(kitGuid);
     Geo::MemoryStream stream;
     constexpr int32_t size = kGIFixtureOutputSize;
     switch (kind)

@@ -98,6 +98,22 @@ bool AverageCoveredNeighbours(const uint8_t* const* neighbours, int32_t count, u
     return true;
 }
 
+// The average over the texel's neighbourhood (itself included) restricted to
+// the neighbours in the texel's own chart, so that dilation never bleeds one
+// chart's colour into another's.
+bool AverageCoveredNeighboursInChart(const uint8_t* source, int32_t width, int32_t height, int32_t x, int32_t y,
+                                     const ChartImage& chartImage, uint8_t* out)
+{
+    const uint32_t chart = ChartAt(chartImage, x, y, width, height);
+    const uint8_t* neighbours[9];
+    int32_t count = 0;
+    for (int32_t ny = std::max(0, y - 1); ny <= std::min(height - 1, y + 1); ++ny)
+        for (int32_t nx = std::max(0, x - 1); nx <= std::min(width - 1, x + 1); ++nx)
+            if (ChartAt(chartImage, nx, ny, width, height) == chart)
+                neighbours[count++] = source + (size_t(ny) * size_t(width) + size_t(nx)) * 4;
+    return AverageCoveredNeighbours(neighbours, count, out);
+}
+
 // Turns every 4-byte texel's bytes round by one place: the first to the
 // last (ARGB to RGBA), or the last to the first.
 void RotateTexelBytes(const ImageView& image, bool firstToLast)
@@ -478,13 +494,16 @@ void DilatePass(const uint8_t* source, uint8_t* destination, int32_t width, int3
                 std::memcpy(destination + at, source + at, 4);
                 continue;
             }
-            const uint32_t chart = chartImage != nullptr ? ChartAt(*chartImage, x, y, width, height) : 0u;
+            if (chartImage != nullptr)
+            {
+                AverageCoveredNeighboursInChart(source, width, height, x, y, *chartImage, destination + at);
+                continue;
+            }
             const uint8_t* neighbours[9];
             int32_t count = 0;
             for (int32_t ny = std::max(0, y - 1); ny <= std::min(height - 1, y + 1); ++ny)
                 for (int32_t nx = std::max(0, x - 1); nx <= std::min(width - 1, x + 1); ++nx)
-                    if (chartImage == nullptr || ChartAt(*chartImage, nx, ny, width, height) == chart)
-                        neighbours[count++] = source + (size_t(ny) * size_t(width) + size_t(nx)) * 4;
+                    neighbours[count++] = source + (size_t(ny) * size_t(width) + size_t(nx)) * 4;
             AverageCoveredNeighbours(neighbours, count, destination + at);
         }
     }
@@ -532,7 +551,7 @@ Vector4f GetRendererDynamicLightmapST(const EnlightenSceneMapping& mapping, cons
 }
 } // namespace
 
-bool RenderGISystemAlbedo(const Enlighten::GeoId& systemGuid, bool emission, int32_t width, int32_t height,
+bool RenderGISystemAlbedo(const Enlighten::GeoGuid& systemGuid, bool emission, int32_t width, int32_t height,
                           uint8_t* output)
 {
     LightmapSettings* settings = GetLightmapSettings();

@@ -28,7 +28,7 @@ class RuntimePass;
 }
 namespace Enlighten
 {
-struct GeoId;
+struct GeoGuid;
 }
 
 // One renderer of a meta-pass draw: its instance ID and its scale-offset
@@ -121,7 +121,7 @@ void ConvertARGBToRGBA(const ImageView& image);
 // The GI runtime's system albedo renderer: the system's renderers from the
 // scene mapping at twice the system's albedo size, dilated within the
 // system's charts and halved into output (width × height × 4 bytes).
-bool RenderGISystemAlbedo(const Enlighten::GeoId& systemGuid, bool emission, int32_t width, int32_t height,
+bool RenderGISystemAlbedo(const Enlighten::GeoGuid& systemGuid, bool emission, int32_t width, int32_t height,
                           uint8_t* output);
 // Installs it as the runtime's albedo renderer and registers the meta-pass
 // capture service; Uninstall undoes both.

@@ -212,8 +212,8 @@ SharedRendererScene& CameraCullingOutput::GetSharedScene()
     return *m_Scene;
 }
 
-void CullRendererSourceRange(const SceneCullingParameters& parameters, const SceneNodeList& source, int32_t first,
-                             int32_t count, dynamic_array<int32_t>& visible)
+void CullNodeRangeByPlanes(const SceneCullingParameters& parameters, const SceneNodeList& source, int32_t first,
+                           int32_t count, dynamic_array<int32_t>& visible)
 {
     for (int32_t i = first; i < first + count && i < source.count; ++i)
     {

@@ -107,8 +107,8 @@ uint64_t CameraCullingNanoseconds();
 // Culls one source range into the given list with the six planes and the
 // layer mask: the plain job of a culling scene without occlusion or LOD (the
 // culling scene module and the tests' fake both use it).
-void CullRendererSourceRange(const SceneCullingParameters& parameters, const SceneNodeList& source, int32_t first,
-                             int32_t count, dynamic_array<int32_t>& visible);
+void CullNodeRangeByPlanes(const SceneCullingParameters& parameters, const SceneNodeList& source, int32_t first,
+                           int32_t count, dynamic_array<int32_t>& visible);
 
 // Sorts the visible renderers into the will-render list and the per-type lists
 // in jobs after the scene culling (ranges of 500 items per source).

@@ -127,6 +127,23 @@ void CullNodesByPlanes(const SceneCullingParameters& parameters, const SceneNode
     count = kept;
 }
 
+void CullSpheresByPlanes(const Plane* planes, int32_t planeCount, const float* spheres, int32_t first, int32_t end,
+                         uint8_t* states, uint8_t bit, bool clearWhenOutside)
+{
+    for (int32_t i = first; i < end; ++i)
+    {
+        const float* sphere = spheres + 4 * i;
+        const Vector3f centre(sphere[0], sphere[1], sphere[2]);
+        bool inside = true;
+        for (int32_t p = 0; p < planeCount && inside; ++p)
+            inside = planes[p].GetDistanceToPoint(centre) >= -sphere[3];
+        if (inside)
+            states[i] = static_cast<uint8_t>(states[i] | bit);
+        else if (clearWhenOutside)
+            states[i] = static_cast<uint8_t>(states[i] & ~bit);
+    }
+}
+
 bool IsWithinLayerCullDistance(const SceneNode& node, const AABB& bounds, const SceneCullingParameters& parameters)
 {
     if ((node.flags & kSceneNodeSkipBoundsCulling) != 0)

@@ -38,6 +38,12 @@ bool IsNodeVisibleWithDistance(const SceneNode& node, const AABB& bounds, const 
 // Min and max corners of the listed boxes; (+inf, -inf) for an empty list.
 void ComputeNodeListBounds(const AABB* bounds, const int32_t* list, int32_t count, Vector3f& outMin, Vector3f& outMax);
 
+// Spheres (centre x, y, z, radius; four floats each) [first, end) against
+// every plane: an inside sphere gets `bit` set in its state byte, an outside
+// one loses it when clearWhenOutside is set and is left alone otherwise.
+void CullSpheresByPlanes(const Plane* planes, int32_t planeCount, const float* spheres, int32_t first, int32_t end,
+                         uint8_t* states, uint8_t bit, bool clearWhenOutside);
+
 // Shadow-caster eligibility (fields of the shadow culling data it reads).
 bool IsShadowCasterCandidate(const ShadowCullingData& data, bool excludeLightmapped, uint32_t layerMask,
                              const SceneNode& node, const AABB& bounds);

@@ -218,3 +218,14 @@ void Texture3D::TransferFields(TransferFunction& transfer)
 }
 
 VELTO_IMPLEMENT_TRANSFERS(Texture3D)
+
+Texture3D* CreateTexture3DObject(int32_t loadMode, MemoryLabel label)
+{
+    auto* texture =
+        static_cast<Texture3D*>(Object::Produce(Texture3D::GetClassInfoStatic(), 0, label, kCreateObjectDefault));
+    if (texture == nullptr)
+        return nullptr;
+    texture->Reset();
+    texture->OnLoaded(loadMode);
+    return texture;
+}

@@ -45,3 +45,8 @@ private:
     int32_t m_Height = 0;
     int32_t m_Depth = 0;
 };
+
+// A new volume registered under a fresh instance ID, reset and brought
+// through its on-loaded step with the given load mode; null when the program
+// does not register the class.
+Texture3D* CreateTexture3DObject(int32_t loadMode, MemoryLabel label);

@@ -5,6 +5,7 @@
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Jobs/JobRanges.h"
 #include "Runtime/core/Jobs/JobSystem.h"
+#include "Runtime/culling/SceneCulling.h"
 
 namespace
 {
@@ -39,15 +40,65 @@ struct CullingGroupJobs
     const Plane* planes = nullptr;
     int32_t planeCount = 0;
 
+    // Splits the registered groups' spheres into at most 256-sphere ranges
+    // and submits one range job each after the dependency; sync stays empty
+    // when there is nothing to cull. The job data must stay in place until
+    // sync is waited for.
+    void ScheduleCullingGroupJobs(const std::vector<CullingGroup*>& list, int32_t cameraInstanceID,
+                                  JobSyncPoint dependency, JobSyncPoint& sync);
     static void CullingGroupRangeJob(void* data, uint32_t index);
     static void RunPiece(const CullingGroupJobs& jobs, const Piece& piece);
     // Bits 0-6 of the state: how many of the group's thresholds the sphere's
     // squared distance from the reference point (less its squared radius)
     // exceeds. The visible bit is kept.
     static uint8_t ComputeDistanceBands(const CullingGroup& group, const float* sphere, uint8_t state);
-    // The visible bit: set when the sphere is inside every culling plane.
-    uint8_t TestCullingGroupVisibility(const float* sphere, uint8_t state) const;
+    // The visible bit of spheres [first, end): set when the sphere is inside
+    // every culling plane, cleared otherwise.
+    void TestCullingGroupVisibility(CullingGroup& group, int32_t first, int32_t end) const;
 };
+
+void CullingGroupJobs::ScheduleCullingGroupJobs(const std::vector<CullingGroup*>& list, int32_t cameraInstanceID,
+                                                JobSyncPoint dependency, JobSyncPoint& sync)
+{
+    int32_t total = 0;
+    for (CullingGroup* group : list)
+    {
+        uint8_t mode = !group->HasBands() ? kModeVisibility : kModeVisibilityAndBands;
+        if (group->GetTargetCamera() != cameraInstanceID)
+            mode &= kModeBands;
+        groups.push_back({group, mode});
+        total += group->GetSphereCount();
+    }
+    if (total == 0)
+        return;
+    const int32_t rangeCount = static_cast<int32_t>(ChooseJobRangeCount(static_cast<uint64_t>(total), 256));
+    const int32_t perRange = (total + rangeCount - 1) / rangeCount;
+    // Pieces never cross a range's end; a group may span ranges.
+    int32_t filled = 0;
+    size_t rangeStart = 0;
+    for (size_t g = 0; g < groups.size(); ++g)
+    {
+        int32_t first = 0;
+        const int32_t count = groups[g].group->GetSphereCount();
+        while (first < count)
+        {
+            const int32_t take = std::min(count - first, perRange - filled);
+            pieces.push_back({first, take, static_cast<int32_t>(g)});
+            first += take;
+            filled += take;
+            if (filled == perRange)
+            {
+                ranges.push_back({rangeStart, pieces.size()});
+                rangeStart = pieces.size();
+                filled = 0;
+            }
+        }
+    }
+    if (rangeStart < pieces.size())
+        ranges.push_back({rangeStart, pieces.size()});
+    SubmitParallelJobAfter(sync, &CullingGroupJobs::CullingGroupRangeJob, this, static_cast<uint32_t>(ranges.size()),
+                           dependency, nullptr, 0);
+}
 
 uint8_t CullingGroupJobs::ComputeDistanceBands(const CullingGroup& group, const float* sphere, uint8_t state)
 {
@@ -59,13 +110,10 @@ uint8_t CullingGroupJobs::ComputeDistanceBands(const CullingGroup& group, const 
     return static_cast<uint8_t>((state & kCullingGroupVisible) | (band & kCullingGroupBandMask));
 }
 
-uint8_t CullingGroupJobs::TestCullingGroupVisibility(const float* sphere, uint8_t state) const
+void CullingGroupJobs::TestCullingGroupVisibility(CullingGroup& group, int32_t first, int32_t end) const
 {
-    const Vector3f centre(sphere[0], sphere[1], sphere[2]);
-    bool inside = true;
-    for (int32_t p = 0; p < planeCount && inside; ++p)
-        inside = planes[p].GetDistanceToPoint(centre) >= -sphere[3];
-    return static_cast<uint8_t>(inside ? state | kCullingGroupVisible : state & ~kCullingGroupVisible);
+    CullSpheresByPlanes(planes, planeCount, group.m_Spheres, first, end, group.m_States.data(), kCullingGroupVisible,
+                        true);
 }
 
 void CullingGroupJobs::RunPiece(const CullingGroupJobs& jobs, const Piece& piece)
@@ -73,15 +121,19 @@ void CullingGroupJobs::RunPiece(const CullingGroupJobs& jobs, const Piece& piece
     const Group& entry = jobs.groups[static_cast<size_t>(piece.group)];
     CullingGroup& group = *entry.group;
     const int32_t bandCount = static_cast<int32_t>(group.m_Bands.size());
-    for (int32_t i = piece.first; i < piece.first + piece.count; ++i)
+    const int32_t end = piece.first + piece.count;
+    if ((entry.mode & kModeBands) != 0)
+        for (int32_t i = piece.first; i < end; ++i)
+        {
+            uint8_t& state = group.m_States[static_cast<size_t>(i)];
+            state = ComputeDistanceBands(group, group.m_Spheres + 4 * i, state);
+        }
+    if ((entry.mode & kModeVisibility) != 0)
+        jobs.TestCullingGroupVisibility(group, piece.first, end);
+    for (int32_t i = piece.first; i < end; ++i)
     {
-        const float* sphere = group.m_Spheres + 4 * i;
         uint8_t& state = group.m_States[static_cast<size_t>(i)];
-        if ((entry.mode & kModeBands) != 0)
-            state = ComputeDistanceBands(group, sphere, state);
-        if ((entry.mode & kModeVisibility) != 0)
-            state = jobs.TestCullingGroupVisibility(sphere, state);
-        else if (entry.mode == kModeNothing)
+        if (entry.mode == kModeNothing)
             state = static_cast<uint8_t>(state & ~kCullingGroupVisible);
         if (!group.m_KeepBeyondBands && (state & kCullingGroupBandMask) >= bandCount)
             state = static_cast<uint8_t>(state & ~kCullingGroupVisible);
@@ -182,47 +234,9 @@ void CullCullingGroupsForCamera(const Plane* planes, int32_t planeCount, int32_t
     CullingGroupJobs jobs;
     jobs.planes = planes;
     jobs.planeCount = planeCount;
-    int32_t total = 0;
-    for (CullingGroup* group : list)
-    {
-        uint8_t mode = !group->HasBands() ? kModeVisibility : kModeVisibilityAndBands;
-        if (group->GetTargetCamera() != cameraInstanceID)
-            mode &= kModeBands;
-        jobs.groups.push_back({group, mode});
-        total += group->GetSphereCount();
-    }
-    if (total > 0)
-    {
-        const int32_t rangeCount = static_cast<int32_t>(ChooseJobRangeCount(static_cast<uint64_t>(total), 256));
-        const int32_t perRange = (total + rangeCount - 1) / rangeCount;
-        // Pieces never cross a range's end; a group may span ranges.
-        int32_t filled = 0;
-        size_t rangeStart = 0;
-        for (size_t g = 0; g < jobs.groups.size(); ++g)
-        {
-            int32_t first = 0;
-            const int32_t count = jobs.groups[g].group->GetSphereCount();
-            while (first < count)
-            {
-                const int32_t take = std::min(count - first, perRange - filled);
-                jobs.pieces.push_back({first, take, static_cast<int32_t>(g)});
-                first += take;
-                filled += take;
-                if (filled == perRange)
-                {
-                    jobs.ranges.push_back({rangeStart, jobs.pieces.size()});
-                    rangeStart = jobs.pieces.size();
-                    filled = 0;
-                }
-            }
-        }
-        if (rangeStart < jobs.pieces.size())
-            jobs.ranges.push_back({rangeStart, jobs.pieces.size()});
-        JobSyncPoint sync;
-        SubmitParallelJobAfter(sync, &CullingGroupJobs::CullingGroupRangeJob, &jobs,
-                               static_cast<uint32_t>(jobs.ranges.size()), dependency, nullptr, 0);
-        WaitJobSyncPoint(sync);
-    }
+    JobSyncPoint sync;
+    jobs.ScheduleCullingGroupJobs(list, cameraInstanceID, dependency, sync);
+    WaitJobSyncPoint(sync);
     // Groups may be removed by the calls: each is looked up again.
     for (CullingGroup* group : list)
     {

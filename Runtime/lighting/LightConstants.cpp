@@ -257,41 +257,61 @@ void SetVertexLitLights(const ObjectLightList& list, const Matrix4x4f& worldToVi
                         KeywordBitSet& keywords)
 {
     const int32_t count = std::min(list.vertexCount, 8);
-    bool anySpot = false;
-    bool anyPoint = false;
+    VertexLitLightRecord records[8];
     for (int32_t i = 0; i < count; ++i)
     {
         const size_t slot = static_cast<size_t>(list.pixelCount + i);
         const CameraLight& light = *list.lights[slot];
-        const SharedLightData& data = *light.data;
+        const GpuLightData& gpu = light.data->gpuData;
         const float o = slot < list.occlusion.size() ? list.occlusion[slot] : 1.0f;
         const float k = light.intensityMultiplier * o;
-        const float color[4] = {data.gpuData.color[0] * k, data.gpuData.color[1] * k, data.gpuData.color[2] * k, 1.0f};
-        sheet.SetBuiltinVector(Names().colors[i], color);
-        const float range = data.gpuData.range;
+        VertexLitLightRecord& record = records[i];
+        std::copy(gpu.position, gpu.position + 4, record.position);
+        std::copy(gpu.spotDirection, gpu.spotDirection + 3, record.spotDirection);
+        record.color[0] = gpu.color[0] * k;
+        record.color[1] = gpu.color[1] * k;
+        record.color[2] = gpu.color[2] * k;
+        record.color[3] = 1.0f;
+        record.range = gpu.range;
+        record.spotAngle = gpu.spotAngle;
+    }
+    SetVertexLitLightConstants(count, records, worldToView, sheet, keywords);
+}
+
+void SetVertexLitLightConstants(int32_t count, const VertexLitLightRecord* records, const Matrix4x4f& worldToView,
+                                DynamicPropertySheet& sheet, KeywordBitSet& keywords)
+{
+    count = std::clamp(count, 0, 8);
+    bool anySpot = false;
+    bool anyPoint = false;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const VertexLitLightRecord& record = records[i];
+        sheet.SetBuiltinVector(Names().colors[i], record.color);
+        const float range = record.range;
         const float inverseRange = range > 0.0f ? 25.0f / (range * range) : 0.0f;
-        if (data.gpuData.position[3] == 0.0f)
+        if (record.position[3] == 0.0f)
         {
-            const Vector3f d = worldToView.MultiplyVector3(
-                Vector3f(data.gpuData.position[0], data.gpuData.position[1], data.gpuData.position[2]));
+            const Vector3f d =
+                worldToView.MultiplyVector3(Vector3f(record.position[0], record.position[1], record.position[2]));
             const float position[4] = {-d.x, -d.y, -d.z, 0.0f};
             sheet.SetBuiltinVector(Names().positions[i], position);
         }
         else
         {
-            const Vector3f p = worldToView.MultiplyPoint3(
-                Vector3f(data.gpuData.position[0], data.gpuData.position[1], data.gpuData.position[2]));
+            const Vector3f p =
+                worldToView.MultiplyPoint3(Vector3f(record.position[0], record.position[1], record.position[2]));
             const float position[4] = {p.x, p.y, p.z, 1.0f};
             sheet.SetBuiltinVector(Names().positions[i], position);
             anyPoint = true;
         }
-        if (data.gpuData.spotAngle > 0.0f)
+        if (record.spotAngle > 0.0f)
         {
             const Vector3f s = worldToView.MultiplyVector3(
-                Vector3f(data.gpuData.spotDirection[0], data.gpuData.spotDirection[1], data.gpuData.spotDirection[2]));
+                Vector3f(record.spotDirection[0], record.spotDirection[1], record.spotDirection[2]));
             const float direction[4] = {-s.x, -s.y, -s.z, 0.0f};
             sheet.SetBuiltinVector(Names().spotDirections[i], direction);
-            const float a = data.gpuData.spotAngle * 3.14159265f / 180.0f;
+            const float a = record.spotAngle * 3.14159265f / 180.0f;
             const float c2 = std::cos(a / 2.0f);
             const float c4 = std::cos(a / 4.0f);
             const float attenuation[4] = {c2, c4 != c2 ? 1.0f / (c4 - c2) : 1.0f, inverseRange, range * range};

@@ -52,6 +52,21 @@ void SetForwardBaseLights(const ObjectLightList& list, int32_t defaultSpotTextur
 // Up to eight lights of the vertex-lit path, in view space of worldToView.
 void SetVertexLitLights(const ObjectLightList& list, const Matrix4x4f& worldToView, DynamicPropertySheet& sheet,
                         KeywordBitSet& keywords);
+// One vertex-lit light in world space: position (w 0 for a direction
+// towards the light), spot direction, the colour already scaled by intensity
+// and occlusion, range and spot angle in degrees (0: not a spot light).
+struct VertexLitLightRecord
+{
+    float position[4] = {0, 0, 1, 0};
+    float spotDirection[3] = {0, 0, 1};
+    float color[4] = {0, 0, 0, 0};
+    float range = 0.0f;
+    float spotAngle = 0.0f;
+};
+// The eight-light constants and the light keyword from count records (at
+// most eight are used; the remaining slots are cleared).
+void SetVertexLitLightConstants(int32_t count, const VertexLitLightRecord* records, const Matrix4x4f& worldToView,
+                                DynamicPropertySheet& sheet, KeywordBitSet& keywords);
 
 // The scissor of a light's additive draw: the light's normalised screen
 // rectangle (eye 1 takes the second eye's, anything else the first) scaled

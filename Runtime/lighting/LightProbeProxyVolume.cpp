@@ -162,12 +162,9 @@ bool TextureFits(const Texture3D* texture, const int32_t resolution[3])
 
 Texture3D* CreateCoefficientTexture(const int32_t resolution[3], int32_t format)
 {
-    auto* texture = static_cast<Texture3D*>(
-        Object::Produce(Texture3D::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    Texture3D* texture = CreateTexture3DObject(4, kMemBaseObject);
     if (texture == nullptr)
         return nullptr;
-    texture->Reset();
-    texture->OnLoaded(4);
     if (!texture->InitTexture(4 * resolution[0], resolution[1], resolution[2], format, false))
     {
         DestroyObject(texture);

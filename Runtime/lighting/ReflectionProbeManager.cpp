@@ -42,6 +42,15 @@ Texture* ResolveProbeTextureObject(int32_t instanceID)
     return instanceID != 0 ? ObjectCast<Texture>(ResolveInstanceID(instanceID)) : nullptr;
 }
 
+// The texture of instanceID, or (tookDefault set) the built-in black texture
+// when it does not resolve; null only when neither exists.
+const Texture* ResolveProbeTextureOrDefault(int32_t instanceID, bool& tookDefault)
+{
+    const Texture* texture = ResolveProbeTextureObject(instanceID);
+    tookDefault = texture == nullptr;
+    return texture != nullptr ? texture : GetBuiltinBlackTexture();
+}
+
 int32_t DefaultTextureID()
 {
     const Texture2D* texture = GetBuiltinBlackTexture();
@@ -527,27 +536,29 @@ void SetProbeSlot(ReflectionProbeManager& manager, ReflectionProbe& probe, int32
         Vector3f(std::fabs(probe.boxSize.x) * 0.5f, std::fabs(probe.boxSize.y) * 0.5f,
                  std::fabs(probe.boxSize.z) * 0.5f)};
     ProbeSlot& slot = data.slots[static_cast<size_t>(slotIndex)];
-    const Texture* texture = ResolveProbeTextureObject(GetProbeTexture(probe));
-    slot.textureID = texture != nullptr ? texture->GetTextureID() : DefaultTextureID();
+    bool tookDefault = false;
+    const Texture* texture = ResolveProbeTextureOrDefault(GetProbeTexture(probe), tookDefault);
+    slot.textureID = texture != nullptr ? texture->GetTextureID() : 0;
     slot.hdrDecode = GetProbeHDRDecodeValues(probe);
     slot.boxOffset = probe.boxOffset;
     slot.blendDistance = probe.blendDistance;
     slot.localToWorld = probe.localToWorld;
     slot.importance = probe.importance;
-    slot.textureInstanceID = texture != nullptr ? texture->GetInstanceID() : 0;
+    slot.textureInstanceID = !tookDefault ? texture->GetInstanceID() : 0;
     slot.boxProjection = probe.boxProjection;
     slot.probeInstanceID = probe.instanceID;
 }
 
 RendererProbeBlend ComputeDefaultProbeBlend(const ReflectionProbeManager& manager)
 {
-    const Texture* reflection = ResolveProbeTextureObject(manager.GetDefaultReflection());
+    bool tookDefault = false;
+    const Texture* reflection = ResolveProbeTextureOrDefault(manager.GetDefaultReflection(), tookDefault);
     ProbeBlendEntry entry;
     const float infinity = std::numeric_limits<float>::infinity();
     entry.boxCenter = Vector3f(0, 0, 0);
     entry.boxExtent = Vector3f(infinity, infinity, infinity);
-    entry.textureID = reflection != nullptr ? reflection->GetTextureID() : DefaultTextureID();
-    entry.hdrDecode = DecodeOf(reflection, manager.GetDefaultIntensity());
+    entry.textureID = reflection != nullptr ? reflection->GetTextureID() : 0;
+    entry.hdrDecode = DecodeOf(tookDefault ? nullptr : reflection, manager.GetDefaultIntensity());
     entry.position = Vector3f(0, 0, 0);
     entry.boxProjection = 0.0f;
     RendererProbeBlend blend;
@@ -584,6 +595,30 @@ float ProbeIntersectionVolume(const ProbeBox& a, const ProbeBox& b)
     return std::max(dx * dy * dz, 1e-5f);
 }
 
+namespace
+{
+
+// The blend's candidate order: higher importance first, then (volumes that
+// differ by more than the tolerance) the larger intersection, then the box
+// nearer the renderer's centre.
+bool CompareProbeCandidates(const ProbeCandidate& a, const ProbeCandidate& b, const Vector3f& rendererCenter)
+{
+    if (a.importance != b.importance)
+        return a.importance > b.importance;
+    const float dv = a.volume - b.volume;
+    if (dv * dv > 1e-5f)
+        return a.volume > b.volume;
+    auto distance = [&](const ProbeCandidate& c)
+    {
+        const float dx = c.box.center.x - rendererCenter.x, dy = c.box.center.y - rendererCenter.y,
+                    dz = c.box.center.z - rendererCenter.z;
+        return dx * dx + dy * dy + dz * dz;
+    };
+    return distance(a) < distance(b);
+}
+
+} // namespace
+
 void BlendProbesForRenderer(const ProbeCullingData& data, const ProbeBox& rendererBox, int16_t forcedIndex,
                             int16_t forcedImportance, int32_t usage, RendererProbeBlend& out)
 {
@@ -606,22 +641,9 @@ void BlendProbesForRenderer(const ProbeCullingData& data, const ProbeBox& render
             candidates.push_back({static_cast<int32_t>(i), ProbeIntersectionVolume(data.bounds[i], rendererBox),
                                   data.slots[i].importance, data.bounds[i]});
         }
-        auto distance = [&](const ProbeCandidate& c)
-        {
-            const float dx = c.box.center.x - rendererBox.center.x, dy = c.box.center.y - rendererBox.center.y,
-                        dz = c.box.center.z - rendererBox.center.z;
-            return dx * dx + dy * dy + dz * dz;
-        };
         std::stable_sort(candidates.begin(), candidates.end(),
                          [&](const ProbeCandidate& a, const ProbeCandidate& b)
-                         {
-                             if (a.importance != b.importance)
-                                 return a.importance > b.importance;
-                             const float dv = a.volume - b.volume;
-                             if (dv * dv > 1e-5f)
-                                 return a.volume > b.volume;
-                             return distance(a) < distance(b);
-                         });
+                         { return CompareProbeCandidates(a, b, rendererBox.center); });
     }
     if (candidates.empty())
         return;

@@ -128,8 +128,12 @@ void DestroyReflectionProbeCamera()
 
 void CameraReflectionProbeRenderer::RenderProbe(ReflectionProbe& probe, ProbeRenderData& data, uint32_t faceMask)
 {
-    if (probe.type != kReflectionProbeCube)
-        return;
+    if (probe.type == kReflectionProbeCube)
+        RenderCubeProbe(probe, data, faceMask);
+}
+
+void CameraReflectionProbeRenderer::RenderCubeProbe(ReflectionProbe& probe, ProbeRenderData& data, uint32_t faceMask)
+{
     RenderTexture* faces = ProbeRenderTexture(data.faceTexture);
     Camera* camera = GetProbeCamera();
     if (faces == nullptr || camera == nullptr)

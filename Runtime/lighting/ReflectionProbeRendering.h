@@ -21,6 +21,10 @@ public:
     void RenderProbe(ReflectionProbe& probe, ProbeRenderData& data, uint32_t faceMask) override;
     void FilterProbeTexture(ReflectionProbe& probe, ProbeRenderData& data, bool second) override;
     void CopyToTarget(ReflectionProbe& probe, ProbeRenderData& data, int32_t target) override;
+
+private:
+    // The masked faces of a cube probe, seen from the probe's position.
+    void RenderCubeProbe(ReflectionProbe& probe, ProbeRenderData& data, uint32_t faceMask);
 };
 
 CameraReflectionProbeRenderer& GetCameraReflectionProbeRenderer();

@@ -71,10 +71,33 @@ void RenderSettingsSetColor(BuiltinShaderState& state, const char* name, const C
     RenderSettingsSetVector(state, name, color.r, color.g, color.b, color.a);
 }
 
-void RenderSettingsSetGlobalVector(ShaderPropertySheet& sheet, const char* name, float x, float y, float z, float w)
+// The global properties the light passes set per light, interned once; the
+// settings reset them so that no pass sees the last light's values.
+struct LightPassPropertyNames
+{
+    FastPropertyName lightTextureB0{"_LightTextureB0"};
+    FastPropertyName lightTexture0{"_LightTexture0"};
+    FastPropertyName shadowMapTexture{"_ShadowMapTexture"};
+    FastPropertyName haloFalloff{"_HaloFalloff"};
+    FastPropertyName lightPos{"_LightPos"};
+    FastPropertyName lightDir{"_LightDir"};
+    FastPropertyName lightColor{"_LightColor"};
+    FastPropertyName lightAsQuad{"_LightAsQuad"};
+    FastPropertyName lightmapHDR{"velto_Lightmap_HDR"};
+    FastPropertyName dynamicLightmapHDR{"velto_DynamicLightmap_HDR"};
+};
+
+const LightPassPropertyNames& LightPassNames()
+{
+    static const LightPassPropertyNames s_Names;
+    return s_Names;
+}
+
+void RenderSettingsSetGlobalVector(ShaderPropertySheet& sheet, const FastPropertyName& name, float x, float y, float z,
+                                   float w)
 {
     const float value[4] = {x, y, z, w};
-    sheet.SetVector(FastPropertyName(name), value, 0);
+    sheet.SetVector(name, value, 0);
 }
 
 ShaderPropertySheet* RenderSettingsGlobalSheet()
@@ -125,7 +148,7 @@ void UpdateLightHalosAndFlares()
 
 void RenderSettings::InitializeClass()
 {
-    GetEngineCallbacks().ActiveSceneChanged.Register(&RenderSettings::OnActiveSceneChanged);
+    GetEngineCallbacks().ActiveSceneChanged.Register(&RenderSettings::OnActiveSceneChangedApplyRenderSettings);
     GetEngineCallbacks().EngineGraphicsInitialized.Register(&RenderSettingsCreateBuiltinTextures);
     // The custom render-texture updater lives with the engine's graphics.
     GetEngineCallbacks().EngineGraphicsInitialized.Register(&CreateCustomRenderTextureUpdater);
@@ -137,7 +160,7 @@ void RenderSettings::InitializeClass()
 
 void RenderSettings::CleanupClass()
 {
-    GetEngineCallbacks().ActiveSceneChanged.Unregister(&RenderSettings::OnActiveSceneChanged);
+    GetEngineCallbacks().ActiveSceneChanged.Unregister(&RenderSettings::OnActiveSceneChangedApplyRenderSettings);
     GetEngineCallbacks().EngineGraphicsInitialized.Unregister(&RenderSettingsCreateBuiltinTextures);
     GetEngineCallbacks().EngineGraphicsInitialized.Unregister(&CreateCustomRenderTextureUpdater);
     GetEngineCallbacks().ShutdownCleanupBegin.Unregister(&DestroyCustomRenderTextureUpdater);
@@ -146,7 +169,7 @@ void RenderSettings::CleanupClass()
     ReflectionProbeManager::Destroy();
 }
 
-void RenderSettings::OnActiveSceneChanged(int32_t /*previousScene*/, int32_t /*newScene*/)
+void RenderSettings::OnActiveSceneChangedApplyRenderSettings(int32_t /*previousScene*/, int32_t /*newScene*/)
 {
     if (RenderSettings* settings = GetRenderSettings())
         settings->Apply();
@@ -209,19 +232,16 @@ void RenderSettings::Apply()
     {
         // The light passes set these per light; between them they must not
         // keep the last light's values.
-        static const FastPropertyName kLightTextureB0("_LightTextureB0");
-        static const FastPropertyName kLightTexture0("_LightTexture0");
-        static const FastPropertyName kShadowMapTexture("_ShadowMapTexture");
-        static const FastPropertyName kLightAsQuad("_LightAsQuad");
-        sheet->SetTexture(kLightTextureB0, GetBuiltinAttenuationTexture());
-        sheet->SetTexture(kLightTexture0, GetBuiltinWhiteTexture());
-        sheet->SetTexture(kShadowMapTexture, GetBuiltinWhiteTexture());
-        sheet->SetFloat(kLightAsQuad, 0, 0.0f);
-        RenderSettingsSetGlobalVector(*sheet, "_LightPos", 0.0f, 0.0f, 0.0f, 1.0f);
-        RenderSettingsSetGlobalVector(*sheet, "_LightDir", 0.0f, 0.0f, 1.0f, 0.0f);
-        RenderSettingsSetGlobalVector(*sheet, "_LightColor", 0.0f, 0.0f, 0.0f, 0.0f);
-        RenderSettingsSetGlobalVector(*sheet, "velto_Lightmap_HDR", 0.0f, 0.0f, 0.0f, 0.0f);
-        RenderSettingsSetGlobalVector(*sheet, "velto_DynamicLightmap_HDR", 0.0f, 0.0f, 0.0f, 0.0f);
+        const LightPassPropertyNames& names = LightPassNames();
+        sheet->SetTexture(names.lightTextureB0, GetBuiltinAttenuationTexture());
+        sheet->SetTexture(names.lightTexture0, GetBuiltinWhiteTexture());
+        sheet->SetTexture(names.shadowMapTexture, GetBuiltinWhiteTexture());
+        sheet->SetFloat(names.lightAsQuad, 0, 0.0f);
+        RenderSettingsSetGlobalVector(*sheet, names.lightPos, 0.0f, 0.0f, 0.0f, 1.0f);
+        RenderSettingsSetGlobalVector(*sheet, names.lightDir, 0.0f, 0.0f, 1.0f, 0.0f);
+        RenderSettingsSetGlobalVector(*sheet, names.lightColor, 0.0f, 0.0f, 0.0f, 0.0f);
+        RenderSettingsSetGlobalVector(*sheet, names.lightmapHDR, 0.0f, 0.0f, 0.0f, 0.0f);
+        RenderSettingsSetGlobalVector(*sheet, names.dynamicLightmapHDR, 0.0f, 0.0f, 0.0f, 0.0f);
     }
     if (m_SpotCookie.ResolveChecked() == nullptr)
         m_SpotCookie = PPtr<Texture2D>(GetBuiltinSpotCookieTexture());
@@ -299,9 +319,8 @@ void RenderSettings::PushHaloFalloffTexture()
     ShaderPropertySheet* sheet = RenderSettingsGlobalSheet();
     if (sheet == nullptr)
         return;
-    static const FastPropertyName kHaloFalloff("_HaloFalloff");
     Texture2D* halo = m_HaloTexture.ResolveChecked();
-    sheet->SetTexture(kHaloFalloff, halo != nullptr ? halo : GetBuiltinHaloTexture());
+    sheet->SetTexture(LightPassNames().haloFalloff, halo != nullptr ? halo : GetBuiltinHaloTexture());
 }
 
 void RenderSettings::ComputeAmbientProbe()

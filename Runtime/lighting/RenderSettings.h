@@ -117,7 +117,7 @@ public:
 private:
     static void InitializeClass();
     static void CleanupClass();
-    static void OnActiveSceneChanged(int32_t previousScene, int32_t newScene);
+    static void OnActiveSceneChangedApplyRenderSettings(int32_t previousScene, int32_t newScene);
     void PushHaloFalloffTexture();
     // Reads of older stored versions; version is the stored one.
     template <typename TTransfer>

@@ -16,6 +16,7 @@
 #include "Runtime/memory/MemoryManager.h"
 #include "Runtime/renderers/LineGeometry.h"
 #include "Runtime/renderers/LineRenderData.h"
+#include "Runtime/renderers/LineRenderer.h"
 
 namespace
 {
@@ -164,7 +165,7 @@ VertexChannelLayout GetLineVertexLayout()
     return layout;
 }
 
-void DrawLineRenderNode(GfxDevice& device, RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t channels)
+void LineRenderer::DrawRenderNode(GfxDevice& device, RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t channels)
 {
     const RenderNode& node = queue.GetNode(nodeIndex);
     const auto* data = static_cast<const LineRenderData*>(node.customData);
@@ -177,8 +178,8 @@ void DrawLineRenderNode(GfxDevice& device, RenderNodeQueue& queue, uint32_t node
     GfxDevice::DynamicVBOInstance(device).DrawChunk(data->chunk, channels, kLineVertexChannels, declaration, &range, 1);
 }
 
-void DrawLineRenderNodesBatched(GfxDevice& device, RenderNodeQueue& queue, const uint32_t* nodeIndices, int32_t count,
-                                uint32_t channels)
+void LineRenderer::DrawRenderNodesBatched(GfxDevice& device, RenderNodeQueue& queue, const uint32_t* nodeIndices,
+                                          int32_t count, uint32_t channels)
 {
     if (count <= 0)
         return;

@@ -11,6 +11,7 @@
 #include "Runtime/renderers/DrawRoutines.h"
 #include "Runtime/renderers/LineGeometry.h"
 #include "Runtime/renderers/LineParameters.h"
+#include "Runtime/renderers/LineRenderer.h"
 
 // The fills' array and their records in one block of job memory; the combine
 // step of the device's fill frees it.
@@ -152,7 +153,7 @@ namespace
 // The pass result is the channel mask the pass reads.
 void DrawLineRenderNodeCallback(RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t passResult, uint32_t)
 {
-    DrawLineRenderNode(GetGfxDevice(), queue, nodeIndex, passResult);
+    LineRenderer::DrawRenderNode(GetGfxDevice(), queue, nodeIndex, passResult);
 }
 } // namespace
 

@@ -27,6 +27,16 @@ public:
     LineRenderer(MemoryLabel label, ObjectCreationMode mode);
     ~LineRenderer() override;
 
+    // The draw routines of line and trail render nodes (main thread or the
+    // device's thread). One draw of the node's LineRenderData range (stride
+    // 24) from its chunk; nodes without line data draw nothing.
+    static void DrawRenderNode(GfxDevice& device, RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t channels);
+    // One draw of count nodes' ranges, all from the first node's chunk (the
+    // renderers of a camera pass share one chunk). The ranges live on the
+    // stack below 100 nodes.
+    static void DrawRenderNodesBatched(GfxDevice& device, RenderNodeQueue& queue, const uint32_t* nodeIndices,
+                                       int32_t count, uint32_t channels);
+
     void Reset() override;
     void CheckConsistency() override;
     void OnLoaded(int32_t loadMode) override;

@@ -139,27 +139,7 @@ Transform* IdentityTransform()
 {
     if (GameObject* existing = ResolveIdentityGameObject())
         return existing->GetTransform();
-    auto* gameObject = static_cast<GameObject*>(
-        Object::Produce(GameObject::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-    auto* transform = static_cast<Transform*>(
-        Object::Produce(Transform::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-    if (gameObject == nullptr || transform == nullptr)
-    {
-        if (transform != nullptr)
-            DestroyObject(transform);
-        if (gameObject != nullptr)
-            DestroyObject(gameObject);
-        return nullptr;
-    }
-    gameObject->Reset();
-    gameObject->OnLoaded(4);
-    transform->Reset();
-    transform->OnLoaded(4);
-    gameObject->SetName("InternalIdentityTransform");
-    gameObject->AddComponentInternal(transform);
-    gameObject->SetHideFlags(kIdentityTransformHideFlags);
-    s_IdentityGameObjectID = gameObject->GetInstanceID();
-    return transform;
+    return Renderer::CreateIdentityTransform();
 }
 
 void DestroyIdentityGameObject()
@@ -288,6 +268,31 @@ void Renderer::PostInitializeClass()
         animation->RegisterBinding(GetClassInfoStatic(), kRendererPropertyBindingCustomType,
                                    &GetRendererPropertyBinding());
     }
+}
+
+Transform* Renderer::CreateIdentityTransform()
+{
+    auto* gameObject = static_cast<GameObject*>(
+        Object::Produce(GameObject::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    auto* transform = static_cast<Transform*>(
+        Object::Produce(Transform::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (gameObject == nullptr || transform == nullptr)
+    {
+        if (transform != nullptr)
+            DestroyObject(transform);
+        if (gameObject != nullptr)
+            DestroyObject(gameObject);
+        return nullptr;
+    }
+    gameObject->Reset();
+    gameObject->OnLoaded(4);
+    transform->Reset();
+    transform->OnLoaded(4);
+    gameObject->SetName("InternalIdentityTransform");
+    gameObject->AddComponentInternal(transform);
+    gameObject->SetHideFlags(kIdentityTransformHideFlags);
+    s_IdentityGameObjectID = gameObject->GetInstanceID();
+    return transform;
 }
 
 void Renderer::DestroyIdentityTransform()

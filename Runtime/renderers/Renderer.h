@@ -189,6 +189,10 @@ public:
     // Registers the renderer bindings (custom types 21, 22 and 26) with the
     // animation module when it is there.
     static void PostInitializeClass();
+    // Makes the hidden "InternalIdentityTransform" object that positions
+    // statically batched renderers without a batch root; null when the
+    // classes are not registered. Made on first need.
+    static Transform* CreateIdentityTransform();
     // Destroys the hidden "InternalIdentityTransform" object (made again on
     // next need).
     static void DestroyIdentityTransform();

@@ -93,10 +93,16 @@ void RendererUpdateManager::RegisterRendererType(int32_t type, RendererUpdateCal
     m_ForcedMask = dispatch != nullptr ? dispatch->GetKindMask(8) : 0;
 }
 
-void RendererUpdateManager::SetRendererTypeHooks(int32_t type, const RendererTypeHooks& hooks)
+void RendererUpdateManager::SetPreUpdateCallback(int32_t type, void (*callback)())
 {
     if (type >= 0 && type < kTypeCount)
-        m_Types[type].hooks = hooks;
+        m_Types[type].hooks.preUpdate = callback;
+}
+
+void RendererUpdateManager::SetEndUpdateCallback(int32_t type, void (*callback)(RendererUpdateJob& job))
+{
+    if (type >= 0 && type < kTypeCount)
+        m_Types[type].hooks.endUpdate = callback;
 }
 
 int32_t RendererUpdateManager::GetSystemIndex(int32_t type) const
@@ -153,11 +159,16 @@ void RendererUpdateManager::OnRendererRemoved(Renderer& renderer)
     dispatch->SetSystemInterested(*ref.m_Tree, ref.m_Index, system, false);
 }
 
-void RendererUpdateManager::UpdateAll(CullingScene& scene)
+void RendererUpdateManager::RunPreUpdateCallbacks()
 {
     for (const TypeEntry& entry : m_Types)
         if (entry.hooks.preUpdate != nullptr)
             entry.hooks.preUpdate();
+}
+
+void RendererUpdateManager::UpdateAll(CullingScene& scene)
+{
+    RunPreUpdateCallbacks();
     TransformChangeDispatch* dispatch = GetTransformChangeDispatch();
     if (dispatch != nullptr)
     {

@@ -50,7 +50,10 @@ public:
     // new dispatch system (all four change kinds) is registered.
     void RegisterRendererType(int32_t type, RendererUpdateCallback callback);
     int32_t GetSystemIndex(int32_t type) const;
-    void SetRendererTypeHooks(int32_t type, const RendererTypeHooks& hooks);
+    // A type's steps around its changed-transform callbacks (null: none);
+    // an out-of-range type is ignored.
+    void SetPreUpdateCallback(int32_t type, void (*callback)());
+    void SetEndUpdateCallback(int32_t type, void (*callback)(RendererUpdateJob& job));
 
     void OnRendererAdded(Renderer& renderer);
     void OnRendererRemoved(Renderer& renderer);
@@ -66,6 +69,10 @@ public:
     int32_t GetLastStoreStamp() const { return m_LastStoreStamp; }
 
 private:
+    // The types' pre-update hooks, in type order; the pass runs them before
+    // it gathers.
+    void RunPreUpdateCallbacks();
+
     struct TypeEntry
     {
         RendererUpdateCallback callback = nullptr;

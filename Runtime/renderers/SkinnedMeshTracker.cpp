@@ -777,10 +777,8 @@ void RegisterSkinnedMeshTrackerUpdates()
 {
     RendererUpdateManager& manager = GetRendererUpdateManager();
     manager.RegisterRendererType(kRendererSkinnedMesh, &SkinnedMeshUpdateCallback);
-    RendererTypeHooks hooks;
-    hooks.preUpdate = &SkinnedMeshPreUpdate;
-    hooks.endUpdate = &SkinnedMeshEndUpdate;
-    manager.SetRendererTypeHooks(kRendererSkinnedMesh, hooks);
+    manager.SetPreUpdateCallback(kRendererSkinnedMesh, &SkinnedMeshPreUpdate);
+    manager.SetEndUpdateCallback(kRendererSkinnedMesh, &SkinnedMeshEndUpdate);
     if (TransformHierarchyChangeDispatch* dispatch = GetTransformHierarchyChangeDispatch())
     {
         if (s_RendererTransformSystem < 0)

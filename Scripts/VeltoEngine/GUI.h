@@ -189,10 +189,20 @@ private:
 class LayoutOption : public System::Object
 {
 public:
-    static constexpr int32_t kFixedWidth = 0;
-    static constexpr int32_t kFixedHeight = 1;
-    static constexpr int32_t kStretchWidth = 6;
-    static constexpr int32_t kStretchHeight = 7;
+    // The kinds, stored in `type` as a plain int; 8 to 12 carry nothing for
+    // the layout.
+    enum LayoutOptionKind : int32_t
+    {
+        kFixedWidth = 0,
+        kFixedHeight = 1,
+        kMinWidth = 2,
+        kMaxWidth = 3,
+        kMinHeight = 4,
+        kMaxHeight = 5,
+        kStretchWidth = 6,
+        kStretchHeight = 7,
+        kSpacing = 13,
+    };
 
     int32_t type = 0;
     Ref<System::Object> value;

@@ -23,13 +23,6 @@ using CacheMap = System::Collections::Generic::Dictionary<int32_t, LayoutCache>;
 constexpr int32_t kLayoutEventLayout = 8;
 constexpr int32_t kLayoutEventUsed = 12;
 
-// Option kinds the engine reads; 8 to 12 carry nothing for the layout.
-constexpr int32_t kLayoutMinWidth = 2;
-constexpr int32_t kLayoutMaxWidth = 3;
-constexpr int32_t kLayoutMinHeight = 4;
-constexpr int32_t kLayoutMaxHeight = 5;
-constexpr int32_t kLayoutSpacing = 13;
-
 // The current event's type, or -1 outside any event.
 int32_t LayoutCurrentEventType()
 {
@@ -162,23 +155,23 @@ void LayoutEntry::ApplyOptions(Ref<Array<LayoutOption>> options)
             minHeight = maxHeight = LayoutUnboxOption<float>(option);
             stretchHeight = 0;
             break;
-        case kLayoutMinWidth:
+        case LayoutOption::kMinWidth:
             minWidth = LayoutUnboxOption<float>(option);
             if (maxWidth < minWidth)
                 maxWidth = minWidth;
             break;
-        case kLayoutMaxWidth:
+        case LayoutOption::kMaxWidth:
             maxWidth = LayoutUnboxOption<float>(option);
             if (minWidth > maxWidth)
                 minWidth = maxWidth;
             stretchWidth = 0;
             break;
-        case kLayoutMinHeight:
+        case LayoutOption::kMinHeight:
             minHeight = LayoutUnboxOption<float>(option);
             if (maxHeight < minHeight)
                 maxHeight = minHeight;
             break;
-        case kLayoutMaxHeight:
+        case LayoutOption::kMaxHeight:
             maxHeight = LayoutUnboxOption<float>(option);
             if (minHeight > maxHeight)
                 minHeight = maxHeight;
@@ -287,16 +280,16 @@ void LayoutGroup::ApplyOptions(Ref<Array<LayoutOption>> options)
         // round: the group's size on the fixed axis no longer follows its
         // children, so their margins cannot be handed outward on the other.
         case LayoutOption::kFixedWidth:
-        case kLayoutMinWidth:
-        case kLayoutMaxWidth:
+        case LayoutOption::kMinWidth:
+        case LayoutOption::kMaxWidth:
             forcePaddingY = true;
             break;
         case LayoutOption::kFixedHeight:
-        case kLayoutMinHeight:
-        case kLayoutMaxHeight:
+        case LayoutOption::kMinHeight:
+        case LayoutOption::kMaxHeight:
             forcePaddingX = true;
             break;
-        case kLayoutSpacing:
+        case LayoutOption::kSpacing:
             spacing = static_cast<float>(LayoutUnboxOption<int32_t>(option));
             break;
         default:
@@ -1051,7 +1044,7 @@ Rect GUILayoutUtility::RequestContentRect(Ref<GUIContent> content, Ref<GUIStyle>
     const int32_t type = LayoutCurrentEventType();
     if (type == kLayoutEventLayout)
     {
-        if (style->get_isHeightDependantOnWidth())
+        if (style->IsHeightDependentOnWidth())
         {
             current->topLevel->Add(New<WrappedTextEntry>(style, content, options));
         }
@@ -1065,9 +1058,9 @@ Rect GUILayoutUtility::RequestContentRect(Ref<GUIContent> content, Ref<GUIStyle>
                     Ref<LayoutOption> option = (*options)[i];
                     if (option.GetObject() == nullptr)
                         continue;
-                    if (option->type == kLayoutMaxWidth)
+                    if (option->type == LayoutOption::kMaxWidth)
                         limits.x = LayoutUnboxOption<float>(option);
-                    else if (option->type == kLayoutMaxHeight)
+                    else if (option->type == LayoutOption::kMaxHeight)
                         limits.y = LayoutUnboxOption<float>(option);
                 }
             }

@@ -512,7 +512,7 @@ Vector2 GUIStyle::CalcScreenSize(Vector2 contentSize)
     return Vector2(width, height);
 }
 
-bool GUIStyle::get_isHeightDependantOnWidth()
+bool GUIStyle::IsHeightDependentOnWidth()
 {
     return get_fixedHeight() == 0.0f && get_wordWrap() && get_imagePosition() != kImageOnly;
 }

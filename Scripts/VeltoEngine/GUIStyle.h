@@ -198,7 +198,7 @@ public:
     void CalcMinMaxWidth(Ref<GUIContent> content, float* minWidth, float* maxWidth);
     // A content size grown by the padding; fixed sizes win.
     Vector2 CalcScreenSize(Vector2 contentSize);
-    bool get_isHeightDependantOnWidth();
+    bool IsHeightDependentOnWidth();
 
     static void SetDefaultFont(Ref<Font> font);
     // The style of that name in the current skin (the skin's error style,

@@ -133,6 +133,14 @@ uint32_t TextGenerator::Populate_Internal(Ref<System::String> str, const TextGen
 {
     if (!TextGeneratorFontAlive(settings.font))
         return kErrorNoFont;
+    uint32_t errors = 0;
+    Populate_Internal_cpp(str, settings, errors);
+    return errors;
+}
+
+bool TextGenerator::Populate_Internal_cpp(Ref<System::String> str, const TextGenerationSettings& settings,
+                                          uint32_t& errors)
+{
     static InternalCall<int32_t(System::Object*, System::String*, VeltoEngine::Object*, ColorRGBAf*, int32_t, float,
                                 float, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
                                 float, float, float, float, int32_t, int32_t, uint32_t*)>
@@ -145,15 +153,15 @@ uint32_t TextGenerator::Populate_Internal(Ref<System::String> str, const TextGen
     if (str.Get() == nullptr)
         str = System::String::New("");
     ColorRGBAf colour = std::bit_cast<ColorRGBAf>(settings.vertexColor);
-    uint32_t errors = 0;
-    s_Populate(this, str.Get(), settings.font.Get(), &colour, settings.requestedSize, settings.scaleFactor,
-               settings.lineSpacing, settings.requestedStyle, TextGeneratorFlag(settings.richText),
-               TextGeneratorFlag(settings.resizeForBestFit), settings.bestFitMinSize, settings.bestFitMaxSize,
-               settings.verticalOverflowMode, settings.horizontalOverflowMode,
-               TextGeneratorFlag(settings.computeExtents), settings.layoutAnchor, settings.layoutExtents.x,
-               settings.layoutExtents.y, settings.layoutPivot.x, settings.layoutPivot.y,
-               TextGeneratorFlag(settings.includeOutOfBounds), TextGeneratorFlag(settings.alignToGeometry), &errors);
-    return errors;
+    errors = 0;
+    return s_Populate(this, str.Get(), settings.font.Get(), &colour, settings.requestedSize, settings.scaleFactor,
+                      settings.lineSpacing, settings.requestedStyle, TextGeneratorFlag(settings.richText),
+                      TextGeneratorFlag(settings.resizeForBestFit), settings.bestFitMinSize, settings.bestFitMaxSize,
+                      settings.verticalOverflowMode, settings.horizontalOverflowMode,
+                      TextGeneratorFlag(settings.computeExtents), settings.layoutAnchor, settings.layoutExtents.x,
+                      settings.layoutExtents.y, settings.layoutPivot.x, settings.layoutPivot.y,
+                      TextGeneratorFlag(settings.includeOutOfBounds), TextGeneratorFlag(settings.alignToGeometry),
+                      &errors) != 0;
 }
 
 uint32_t TextGenerator::PopulateAlways(Ref<System::String> str, TextGenerationSettings settings)

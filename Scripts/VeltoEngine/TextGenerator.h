@@ -134,6 +134,8 @@ public:
 
 private:
     uint32_t Populate_Internal(Ref<System::String> str, const TextGenerationSettings& settings);
+    // The native layout through its internal call; errors gets its flags.
+    bool Populate_Internal_cpp(Ref<System::String> str, const TextGenerationSettings& settings, uint32_t& errors);
 };
 
 void DescribeTextGeneratorClasses(ambrel::ImageBuilder& image);

@@ -43,14 +43,14 @@
 
 namespace
 {
-Hash128 RuntimeHashOfGuid(const Enlighten::GeoId& guid)
+Hash128 RuntimeHashOfGuid(const Enlighten::GeoGuid& guid)
 {
     Hash128 hash;
     std::memcpy(&hash, guid.bytes, sizeof(hash));
     return hash;
 }
 
-std::string GuidText(const Enlighten::GeoId& guid)
+std::string GuidText(const Enlighten::GeoGuid& guid)
 {
     return HexOf16Bytes(guid.bytes).c_str();
 }
@@ -86,9 +86,9 @@ Hash128 LightSetContentHash(const std::vector<GILightEntry>& set)
     return running;
 }
 
-Enlighten::GeoId GuidOfHash(const Hash128& hash)
+Enlighten::GeoGuid GuidOfHash(const Hash128& hash)
 {
-    Enlighten::GeoId guid;
+    Enlighten::GeoGuid guid;
     std::memcpy(guid.bytes, &hash, sizeof(guid.bytes));
     return guid;
 }
@@ -137,7 +137,7 @@ void BuildGIFalloffTable(float table[Enlighten::kFalloffTableSize])
         table[2 + i] = LightAttenuationCurve(kSteps[i] * kSteps[i]);
 }
 
-const Enlighten::GeoId* SortedHashMap::Find(const Hash128& hash) const
+const Enlighten::GeoGuid* SortedHashMap::Find(const Hash128& hash) const
 {
     auto found = m_Entries.find(hash);
     return found != m_Entries.end() ? &found->second : nullptr;
@@ -218,7 +218,7 @@ void EnlightenRuntimeManager::ClearAll()
     std::vector<Hash128> unheld;
     for (const Hash128& hash : m_DataStore.GetLoadedSystems())
     {
-        const Enlighten::GeoId* guid = m_RegisteredSystems.Find(hash);
+        const Enlighten::GeoGuid* guid = m_RegisteredSystems.Find(hash);
         if (guid == nullptr || m_UpdateManager == nullptr || !m_UpdateManager->HasSystem(*guid))
             unheld.push_back(hash);
     }
@@ -288,7 +288,7 @@ void EnlightenRuntimeManager::RecreateUpdateManager(const ProbeSetMap& probeSets
     m_OutputFormat = CurrentGIOutputFormat();
     m_LightmapsMode = CurrentGILightmapsMode();
     m_WorkerThreadCount = ComputeWorkerCount(m_ProcessorCount);
-    HLRTThreadGroup* group = HLRTThreadGroup::Create(m_WorkerThreadCount);
+    HLRTThreadGroup* group = HLRTThreadGroup::CreateThreadGroup(m_WorkerThreadCount);
     m_UpdateManager =
         HLRTManager::Create(BuildUpdateManagerProperties(m_OutputFormat, m_LightmapsMode, group), options);
     if (m_UpdateManager == nullptr)
@@ -404,7 +404,7 @@ void EnlightenRuntimeManager::AddRemoveSystems(const HashSetDifference& differen
                             Hash128ToString(hash).c_str());
             continue;
         }
-        const Enlighten::GeoId guid = data->systemCore->systemId;
+        const Enlighten::GeoGuid guid = data->systemCore->systemId;
         auto* system =
             static_cast<AtlasedSystem*>(m_UpdateManager->AllocateSystem(data->inputWorkspace, data->visibilityData, 1));
         if (system == nullptr)
@@ -444,8 +444,8 @@ void EnlightenRuntimeManager::AddRemoveSystems(const HashSetDifference& differen
                             GuidText(guid).c_str());
             continue;
         }
-        system->GetSolutionSpaces().push_back(space);
-        const Enlighten::GeoId environment = m_EnvironmentGuid;
+        system->SetSolutionSpaces(&space, 1);
+        const Enlighten::GeoGuid environment = m_EnvironmentGuid;
         HLRTManager* manager = m_UpdateManager;
         m_UpdateManager->EnqueueCommand(
             [manager, guid, environment]
@@ -489,7 +489,7 @@ bool EnlightenRuntimeManager::AddProbeSet(const Hash128& hash, ProbeSetData& dat
     const int32_t offset = FindProbeSetOffset(probeSets, hash);
     if (offset < 0)
         return false;
-    const Enlighten::GeoId guid = data.core->probeSetId;
+    const Enlighten::GeoGuid guid = data.core->probeSetId;
     const int64_t count = data.core->probeCount;
     // The set writes its probes' slice of the scene's probe array; one that
     // does not fit the array would write past it and is refused.
@@ -521,7 +521,7 @@ bool EnlightenRuntimeManager::AddProbeSet(const Hash128& hash, ProbeSetData& dat
                         GuidText(guid).c_str());
         return false;
     }
-    const Enlighten::GeoId environment = m_EnvironmentGuid;
+    const Enlighten::GeoGuid environment = m_EnvironmentGuid;
     HLRTManager* manager = m_UpdateManager;
     m_UpdateManager->EnqueueCommand(
         [manager, guid, environment]
@@ -539,7 +539,7 @@ void EnlightenRuntimeManager::ResizeProbeOutput(int32_t count)
         std::memset(static_cast<void*>(m_ProbeOutput.data()), 0, m_ProbeOutput.size() * sizeof(SphericalHarmonicsL2));
 }
 
-void* EnlightenRuntimeManager::AcquireAtlasTextures(const Enlighten::GeoId& guid, AtlasedSystem& system,
+void* EnlightenRuntimeManager::AcquireAtlasTextures(const Enlighten::GeoGuid& guid, AtlasedSystem& system,
                                                     int32_t outputIndex)
 {
     const EnlightenSceneMapping* mapping = GetSceneMapping();
@@ -606,7 +606,7 @@ void* EnlightenRuntimeManager::AcquireAtlasTextures(const Enlighten::GeoId& guid
            int64_t(info->atlasOffsetX) * GetBytesPerPixel(format);
 }
 
-int32_t EnlightenRuntimeManager::GetRowPitch(const Enlighten::GeoId& guid, int32_t outputIndex) const
+int32_t EnlightenRuntimeManager::GetRowPitch(const Enlighten::GeoGuid& guid, int32_t outputIndex) const
 {
     const EnlightenSceneMapping* mapping = GetSceneMapping();
     const EnlightenSystemAtlasInformation* atlas =
@@ -622,7 +622,7 @@ Texture2D* EnlightenRuntimeManager::GetOutputTexture(const Hash128& radiosityHas
 {
     if (textureIndex < 0 || textureIndex >= kAtlasTextureCount)
         return nullptr;
-    const Enlighten::GeoId* guid = m_RegisteredSystems.Find(radiosityHash);
+    const Enlighten::GeoGuid* guid = m_RegisteredSystems.Find(radiosityHash);
     if (guid == nullptr)
         return nullptr;
     auto system = m_SystemsByGuid.find(*guid);
@@ -652,7 +652,7 @@ core::string MakeGIDataFolder(const core::string& scenePath)
     return AppendPathComponent(folder, StripPathExtension(GetLastPathComponent(scenePath)));
 }
 
-void EnlightenRuntimeManager::AddPendingAlbedoRender(const Enlighten::GeoId& guid)
+void EnlightenRuntimeManager::AddPendingAlbedoRender(const Enlighten::GeoGuid& guid)
 {
     auto place = std::lower_bound(m_PendingAlbedoRender.begin(), m_PendingAlbedoRender.end(), guid);
     if (place == m_PendingAlbedoRender.end() || !(*place == guid))
@@ -665,7 +665,7 @@ bool EnlightenRuntimeManager::MarkRendererAlbedoDirty(int32_t rendererInstanceID
     const Hash128 hash = mapping != nullptr ? mapping->GetInputSystemHashOfRenderer(rendererInstanceID) : Hash128();
     if (hash == Hash128())
         return false;
-    Enlighten::GeoId guid;
+    Enlighten::GeoGuid guid;
     std::memcpy(guid.bytes, &hash, sizeof(guid.bytes));
     AddPendingAlbedoRender(guid);
     return true;
@@ -773,14 +773,14 @@ void EnlightenRuntimeManager::PublishOutputTextures()
     settings->SetDynamicLightmapTextures(triples.data(), int32_t(triples.size()));
 }
 
-void EnlightenRuntimeManager::AddPendingAlbedoUpload(const Enlighten::GeoId& guid)
+void EnlightenRuntimeManager::AddPendingAlbedoUpload(const Enlighten::GeoGuid& guid)
 {
     auto place = std::lower_bound(m_PendingAlbedoUpload.begin(), m_PendingAlbedoUpload.end(), guid);
     if (place == m_PendingAlbedoUpload.end() || !(*place == guid))
         m_PendingAlbedoUpload.insert(place, guid);
 }
 
-RadiosityData* EnlightenRuntimeManager::FindSystemData(const Enlighten::GeoId& guid)
+RadiosityData* EnlightenRuntimeManager::FindSystemData(const Enlighten::GeoGuid& guid)
 {
     auto found = m_SystemGuidToHash.find(guid);
     return m_DataStore.FindRadiosityData(found != m_SystemGuidToHash.end() ? found->second : Hash128());
@@ -807,7 +807,7 @@ bool EnlightenRuntimeManager::SetRendererEmission(Renderer* renderer, const Colo
     RadiosityData* data = m_DataStore.FindRadiosityData(system.radiositySystemHash);
     if (data == nullptr)
         return false;
-    const Enlighten::GeoId guid = GuidOfHash(system.inputSystemHash);
+    const Enlighten::GeoGuid guid = GuidOfHash(system.inputSystemHash);
     if (data->materialData != nullptr && data->materialData->pointMaterial == nullptr)
     {
         // Material data that names no material per input point cannot set
@@ -835,9 +835,9 @@ bool EnlightenRuntimeManager::FastEmissiveUpdate(const Hash128& material, Radios
                              GammaToLinearChannel(colour.b)};
     const uint32_t lookupBytes = Enlighten::CalcMaterialGuidsLookupWorkspaceSize(data.materialData);
     void* lookup = lookupBytes > 0 ? GEO_ALIGNED_MALLOC(lookupBytes, 16, "MaterialGuidsLookup") : nullptr;
-    Enlighten::GeoId any;
+    Enlighten::GeoGuid any;
     std::memset(any.bytes, 0xFF, sizeof(any.bytes));
-    const Enlighten::GeoId id = GuidOfHash(material);
+    const Enlighten::GeoGuid id = GuidOfHash(material);
     const bool set = lookup != nullptr &&
                      Enlighten::InitialiseMaterialEmissiveAsDynamic(data.dynamicMaterialWorkspace, data.materialData,
                                                                     id, any, any, lookup) &&
@@ -875,7 +875,7 @@ void EnlightenRuntimeManager::Update()
     ApplyWorkerProperties(false);
     if (!m_PendingAlbedoUpload.empty())
     {
-        for (const Enlighten::GeoId& guid : m_PendingAlbedoUpload)
+        for (const Enlighten::GeoGuid& guid : m_PendingAlbedoUpload)
             if (!IssueAlbedoUpdate(guid))
                 EngineLogFormat(__FILE__, __LINE__, kLogModeError, "Failed to issue albedo update.");
         ++m_AlbedoUpdateCount;
@@ -930,14 +930,14 @@ void EnlightenRuntimeManager::RenderPendingAlbedo(bool renderEmission)
 {
     // The render calls out into the scene, which may refresh the mapping and
     // queue systems again: the queue is taken first and those wait a frame.
-    std::vector<Enlighten::GeoId> pending;
+    std::vector<Enlighten::GeoGuid> pending;
     pending.swap(m_PendingAlbedoRender);
-    for (const Enlighten::GeoId& guid : pending)
+    for (const Enlighten::GeoGuid& guid : pending)
         if (RenderSystemAlbedo(guid, renderEmission))
             AddPendingAlbedoUpload(guid);
 }
 
-bool EnlightenRuntimeManager::RenderSystemAlbedo(const Enlighten::GeoId& guid, bool renderEmission)
+bool EnlightenRuntimeManager::RenderSystemAlbedo(const Enlighten::GeoGuid& guid, bool renderEmission)
 {
     RadiosityData* data = FindSystemData(guid);
     if (data == nullptr)
@@ -990,7 +990,7 @@ bool EnlightenRuntimeManager::RenderSystemAlbedo(const Enlighten::GeoId& guid, b
                                                           data->emissiveBuffer, kGIEmissiveFixedPointMaximum);
 }
 
-bool EnlightenRuntimeManager::IssueAlbedoUpdate(const Enlighten::GeoId& guid)
+bool EnlightenRuntimeManager::IssueAlbedoUpdate(const Enlighten::GeoGuid& guid)
 {
     RadiosityData* data = FindSystemData(guid);
     if (data == nullptr || data->albedoBuffer == nullptr || data->emissiveBuffer == nullptr ||

@@ -40,21 +40,21 @@ struct AtlasTextureSet;
 class SortedHashMap
 {
 public:
-    void Insert(const Hash128& hash, const Enlighten::GeoId& guid) { m_Entries[hash] = guid; }
+    void Insert(const Hash128& hash, const Enlighten::GeoGuid& guid) { m_Entries[hash] = guid; }
     void Erase(const Hash128& hash) { m_Entries.erase(hash); }
-    const Enlighten::GeoId* Find(const Hash128& hash) const;
+    const Enlighten::GeoGuid* Find(const Hash128& hash) const;
     size_t Size() const { return m_Entries.size(); }
     Hash128 GetContentHash() const;
-    const std::map<Hash128, Enlighten::GeoId, HashOrder>& Entries() const { return m_Entries; }
+    const std::map<Hash128, Enlighten::GeoGuid, HashOrder>& Entries() const { return m_Entries; }
 
 private:
-    std::map<Hash128, Enlighten::GeoId, HashOrder> m_Entries;
+    std::map<Hash128, Enlighten::GeoGuid, HashOrder> m_Entries;
 };
 
 struct RegisteredEntry
 {
     Hash128 hash;
-    Enlighten::GeoId guid;
+    Enlighten::GeoGuid guid;
 };
 
 // Wanted hashes that are not registered, and registered entries that are not
@@ -93,7 +93,7 @@ void BuildGIFalloffTable(float table[Enlighten::kFalloffTableSize]);
 // The albedo and emission render of one system's renderers into its albedo
 // texture size (RGBA32, w × h); installed by the meta pass. Without one, a
 // system's albedo cannot be rendered and it is not sent to the kit.
-using GISystemAlbedoRenderer = bool (*)(const Enlighten::GeoId& systemGuid, bool emission, int32_t width,
+using GISystemAlbedoRenderer = bool (*)(const Enlighten::GeoGuid& systemGuid, bool emission, int32_t width,
                                         int32_t height, uint8_t* output);
 void SetGISystemAlbedoRenderer(GISystemAlbedoRenderer renderer);
 
@@ -177,8 +177,8 @@ public:
     // The address of the system's first output texel in its atlas texture
     // (index 0 irradiance, 1 directionality); null when the system or its
     // atlas is not in the scene mapping or the texture cannot be built.
-    void* AcquireAtlasTextures(const Enlighten::GeoId& guid, AtlasedSystem& system, int32_t outputIndex);
-    int32_t GetRowPitch(const Enlighten::GeoId& guid, int32_t outputIndex) const;
+    void* AcquireAtlasTextures(const Enlighten::GeoGuid& guid, AtlasedSystem& system, int32_t outputIndex);
+    int32_t GetRowPitch(const Enlighten::GeoGuid& guid, int32_t outputIndex) const;
     Texture2D* GetOutputTexture(const Hash128& radiosityHash, int32_t textureIndex) const;
 
     // The main refresh: loads what the scene mapping wants from the folder
@@ -202,8 +202,8 @@ public:
     const SortedHashMap& GetRegisteredSystems() const { return m_RegisteredSystems; }
     const SortedHashMap& GetRegisteredProbeSets() const { return m_RegisteredProbeSets; }
     const std::map<Hash128, AtlasTextureSet*, HashOrder>& GetAtlasTextureSets() const { return m_AtlasTextureSets; }
-    const std::vector<Enlighten::GeoId>& GetPendingAlbedoRender() const { return m_PendingAlbedoRender; }
-    const std::vector<Enlighten::GeoId>& GetPendingAlbedoUpload() const { return m_PendingAlbedoUpload; }
+    const std::vector<Enlighten::GeoGuid>& GetPendingAlbedoRender() const { return m_PendingAlbedoRender; }
+    const std::vector<Enlighten::GeoGuid>& GetPendingAlbedoUpload() const { return m_PendingAlbedoUpload; }
     dynamic_array<SphericalHarmonicsL2>& GetProbeOutput() { return m_ProbeOutput; }
     // Frees the atlas sets nobody references any more, their textures first.
     void ReleaseUnusedAtlasTextureSets();
@@ -211,12 +211,12 @@ public:
 
 private:
     const Enlighten::UpdateManagerOptions* Options() const { return m_HasOptions ? &m_Options : nullptr; }
-    void AddPendingAlbedoRender(const Enlighten::GeoId& guid);
-    void AddPendingAlbedoUpload(const Enlighten::GeoId& guid);
-    RadiosityData* FindSystemData(const Enlighten::GeoId& guid);
+    void AddPendingAlbedoRender(const Enlighten::GeoGuid& guid);
+    void AddPendingAlbedoUpload(const Enlighten::GeoGuid& guid);
+    RadiosityData* FindSystemData(const Enlighten::GeoGuid& guid);
     void RenderPendingAlbedo(bool renderEmission);
-    bool RenderSystemAlbedo(const Enlighten::GeoId& guid, bool renderEmission);
-    bool IssueAlbedoUpdate(const Enlighten::GeoId& guid);
+    bool RenderSystemAlbedo(const Enlighten::GeoGuid& guid, bool renderEmission);
+    bool IssueAlbedoUpdate(const Enlighten::GeoGuid& guid);
     // The points of one material (the renderer's instance hash) take the
     // colour (gamma) as their emission, without rendering the system again.
     bool FastEmissiveUpdate(const Hash128& material, RadiosityData& data, const ColorRGBAf& colour);
@@ -232,19 +232,19 @@ private:
     bool AddProbeSet(const Hash128& hash, ProbeSetData& data, const ProbeSetMap& probeSets);
     const EnlightenSceneMapping* GetSceneMapping() const;
 
-    std::vector<Enlighten::GeoId> m_PendingAlbedoRender;
-    std::vector<Enlighten::GeoId> m_PendingAlbedoUpload;
+    std::vector<Enlighten::GeoGuid> m_PendingAlbedoRender;
+    std::vector<Enlighten::GeoGuid> m_PendingAlbedoUpload;
     EnlightenDataStore m_DataStore;
     int32_t m_WorkerThreadCount = 1;
     HLRTManager* m_UpdateManager = nullptr;
-    std::map<Enlighten::GeoId, Hash128> m_SystemGuidToHash;
-    std::map<Enlighten::GeoId, AtlasedSystem*> m_SystemsByGuid;
+    std::map<Enlighten::GeoGuid, Hash128> m_SystemGuidToHash;
+    std::map<Enlighten::GeoGuid, AtlasedSystem*> m_SystemsByGuid;
     std::map<Hash128, AtlasTextureSet*, HashOrder> m_AtlasTextureSets;
-    std::map<Enlighten::GeoId, ProbeSetEntry> m_ProbeSetsByGuid;
+    std::map<Enlighten::GeoGuid, ProbeSetEntry> m_ProbeSetsByGuid;
     dynamic_array<SphericalHarmonicsL2> m_ProbeOutput{kMemDynamicArray};
     SortedHashMap m_RegisteredSystems;
     SortedHashMap m_RegisteredProbeSets;
-    Enlighten::GeoId m_EnvironmentGuid;
+    Enlighten::GeoGuid m_EnvironmentGuid;
     Hash128 m_LastEnvironmentHash;
     Enlighten::UpdateManagerWorkerProperties m_WorkerProperties;
     int32_t m_ProcessorCount = 1;

@@ -26,16 +26,16 @@ namespace
 {
 GITextureViewer* s_Viewer = nullptr;
 
-Hash128 ViewerHashOfGuid(const Enlighten::GeoId& guid)
+Hash128 ViewerHashOfGuid(const Enlighten::GeoGuid& guid)
 {
     Hash128 hash;
     std::memcpy(&hash, guid.bytes, sizeof(hash));
     return hash;
 }
 
-Enlighten::GeoId ViewerGuidOfHash(const Hash128& hash)
+Enlighten::GeoGuid ViewerGuidOfHash(const Hash128& hash)
 {
-    Enlighten::GeoId guid;
+    Enlighten::GeoGuid guid;
     std::memcpy(guid.bytes, &hash, sizeof(guid.bytes));
     return guid;
 }
@@ -46,13 +46,13 @@ const EnlightenSceneMapping* ViewerSceneMapping()
     return settings != nullptr ? &settings->GetEnlightenSceneMapping() : nullptr;
 }
 
-const EnlightenSystemInformation* FindSystemOfGuid(const Enlighten::GeoId& guid)
+const EnlightenSystemInformation* FindSystemOfGuid(const Enlighten::GeoGuid& guid)
 {
     const EnlightenSceneMapping* mapping = ViewerSceneMapping();
     return mapping != nullptr ? mapping->FindSystem(ViewerHashOfGuid(guid)) : nullptr;
 }
 
-RadiosityData* FindViewerData(EnlightenRuntimeManager& runtime, const Enlighten::GeoId& guid)
+RadiosityData* FindViewerData(EnlightenRuntimeManager& runtime, const Enlighten::GeoGuid& guid)
 {
     const EnlightenSystemInformation* system = FindSystemOfGuid(guid);
     return system != nullptr ? runtime.GetDataStore().FindRadiosityData(system->radiositySystemHash) : nullptr;
@@ -242,7 +242,7 @@ void UpdateViewerTexture(GITextureViewer& viewer)
     viewer.contentHash = hash;
 }
 
-bool GetViewerTextureSize(EnlightenRuntimeManager& runtime, const Enlighten::GeoId& systemGuid, int32_t kind,
+bool GetViewerTextureSize(EnlightenRuntimeManager& runtime, const Enlighten::GeoGuid& systemGuid, int32_t kind,
                           int32_t& width, int32_t& height)
 {
     RadiosityData* data = FindViewerData(runtime, systemGuid);
@@ -278,7 +278,7 @@ bool GetViewerTextureSize(EnlightenRuntimeManager& runtime, const Enlighten::Geo
     }
 }
 
-Texture2D* BuildViewerTexture(EnlightenRuntimeManager& runtime, const Enlighten::GeoId& systemGuid, int32_t kind)
+Texture2D* BuildViewerTexture(EnlightenRuntimeManager& runtime, const Enlighten::GeoGuid& systemGuid, int32_t kind)
 {
     kind = EffectiveViewerKind(kind);
     int32_t width = 0;
@@ -303,7 +303,7 @@ Texture2D* BuildViewerTexture(EnlightenRuntimeManager& runtime, const Enlighten:
     return texture;
 }
 
-bool GetSystemTextureData(EnlightenRuntimeManager& runtime, const Enlighten::GeoId& systemGuid, int32_t kind,
+bool GetSystemTextureData(EnlightenRuntimeManager& runtime, const Enlighten::GeoGuid& systemGuid, int32_t kind,
                           uint32_t* destination, int32_t texelCount)
 {
     if (destination == nullptr || texelCount <= 0)
@@ -336,7 +336,7 @@ bool GetSystemTextureData(EnlightenRuntimeManager& runtime, const Enlighten::Geo
     return true;
 }
 
-bool CopyInputLighting(EnlightenRuntimeManager& runtime, const Enlighten::GeoId& systemGuid,
+bool CopyInputLighting(EnlightenRuntimeManager& runtime, const Enlighten::GeoGuid& systemGuid,
                        std::vector<GIInputLightingPoint>& out)
 {
     out.clear();

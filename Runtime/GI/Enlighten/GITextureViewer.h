@@ -28,7 +28,7 @@ struct GITextureViewer
     // 1 albedo, 2 emission, 3 irradiance output, 4 directionality output,
     // 7 lit input points; 0 reads as 3; 5 and 6 show nothing.
     int32_t kind = 3;
-    Enlighten::GeoId systemGuid;
+    Enlighten::GeoGuid systemGuid;
     Hash128 contentHash;
     Texture2D* texture = nullptr; // owned
     int32_t filterMode = 0;
@@ -53,11 +53,11 @@ void DrawGITextureViewer(GITextureViewer& viewer);
 // renderers (a chunked terrain counts once).
 void SelectNextRenderer(GITextureViewer& viewer, int32_t step);
 void UpdateViewerTexture(GITextureViewer& viewer);
-Texture2D* BuildViewerTexture(EnlightenRuntimeManager& runtime, const Enlighten::GeoId& systemGuid, int32_t kind);
-bool GetViewerTextureSize(EnlightenRuntimeManager& runtime, const Enlighten::GeoId& systemGuid, int32_t kind,
+Texture2D* BuildViewerTexture(EnlightenRuntimeManager& runtime, const Enlighten::GeoGuid& systemGuid, int32_t kind);
+bool GetViewerTextureSize(EnlightenRuntimeManager& runtime, const Enlighten::GeoGuid& systemGuid, int32_t kind,
                           int32_t& width, int32_t& height);
 // texelCount 32-bit texels for kinds 1, 2 and 7; false for other kinds.
-bool GetSystemTextureData(EnlightenRuntimeManager& runtime, const Enlighten::GeoId& systemGuid, int32_t kind,
+bool GetSystemTextureData(EnlightenRuntimeManager& runtime, const Enlighten::GeoGuid& systemGuid, int32_t kind,
                           uint32_t* destination, int32_t texelCount);
 
 struct GIInputLightingPoint
@@ -70,7 +70,7 @@ struct GIInputLightingPoint
 // of the system's input points, in the workspace's order. Blocks until the
 // kit's worker has made the copy. False when the system, its data, the kit
 // or the kit's copy is missing.
-bool CopyInputLighting(EnlightenRuntimeManager& runtime, const Enlighten::GeoId& systemGuid,
+bool CopyInputLighting(EnlightenRuntimeManager& runtime, const Enlighten::GeoGuid& systemGuid,
                        std::vector<GIInputLightingPoint>& out);
 
 // Registers the camera service that draws the viewer (module start) and

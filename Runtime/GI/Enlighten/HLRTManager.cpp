@@ -49,7 +49,7 @@ int32_t ComputeWorkerCount(int32_t processorCount)
     return ComputeWorkerCountForUsage(processorCount, usage);
 }
 
-HLRTThreadGroup* HLRTThreadGroup::Create(int32_t threadCount)
+HLRTThreadGroup* HLRTThreadGroup::CreateThreadGroup(int32_t threadCount)
 {
     void* memory = VELTO_MALLOC_ALIGNED(kMemGI, sizeof(HLRTThreadGroup), 16);
     return memory != nullptr ? new (memory) HLRTThreadGroup(threadCount) : nullptr;

@@ -80,7 +80,7 @@ public:
     struct WorkerSlot;
 
     // A group of threadCount threads, none started; under label GI.
-    static HLRTThreadGroup* Create(int32_t threadCount);
+    static HLRTThreadGroup* CreateThreadGroup(int32_t threadCount);
 
     void Release() override;
     ~HLRTThreadGroup() override;

@@ -118,9 +118,9 @@ protected:
         UninstallEnlightenModule();
         GIRuntimeTest::TearDown();
     }
-    static Enlighten::GeoId GuidOf(const Hash128& hash)
+    static Enlighten::GeoGuid GuidOf(const Hash128& hash)
     {
-        Enlighten::GeoId guid;
+        Enlighten::GeoGuid guid;
         std::memcpy(guid.bytes, &hash, sizeof(guid.bytes));
         return guid;
     }
@@ -208,7 +208,7 @@ TEST_F(GITextureViewerTest, LitInputPointsShowEachPointsDirectLightInOrderAndZer
         {{0, 1, 0}, 1.0f}, {{tilt, 0.5f, 0}, 0.5f},  {{1, 0, 0}, 0.0f},  {{0, -1, 0}, 0.0f}, {{0, 0.5f, tilt}, 0.5f},
         {{0, 1, 0}, 1.0f}, {{-tilt, 0.5f, 0}, 0.5f}, {{0, 0, -1}, 0.0f}, {{0, 1, 0}, 1.0f},  {{0, -1, 0}, 0.0f},
     };
-    Enlighten::GeoId guid = GuidOf(kInput[0]);
+    Enlighten::GeoGuid guid = GuidOf(kInput[0]);
     Enlighten::InputWorkspace* workspace = Enlighten::CreateInputWorkspace(guid, 10);
     ASSERT_NE(workspace, nullptr);
     for (uint32_t p = 0; p < 10; ++p)

@@ -137,7 +137,7 @@ TEST_F(GIRegistrationTest, ProbeSetsWriteOnlyTheirSliceOfTheProbeArray)
     EXPECT_EQ(log.Errors().size(), 1u);
 
     bool found = false;
-    Enlighten::GeoId guid;
+    Enlighten::GeoGuid guid;
     std::memcpy(guid.bytes, &probes, 16);
     m_Runtime->GetUpdateManager()->WithProbeSet(
         guid,
@@ -176,7 +176,7 @@ TEST_F(GIRegistrationTest, ProbesWithFewerPositionsThanProbesTakeOnlyTheEnvironm
     // read one past the data, so all four see the sky alone.
     HLRTManager& kit = *m_Runtime->GetUpdateManager();
     std::vector<float> environment(size_t(2 * 2 * 6 * 4), 0.25f);
-    kit.EnqueueUpdateEnvironment({Enlighten::GeoId(), 2, environment.data()});
+    kit.EnqueueUpdateEnvironment({Enlighten::GeoGuid(), 2, environment.data()});
     Enlighten::LightRecord sun;
     sun.kind = Enlighten::kLightKindDirectional;
     sun.direction[1] = -1.0f;
@@ -225,7 +225,7 @@ TEST_F(GIRegistrationTest, TheSolverLightsTheSystemsRegionOfTheIrradianceAtlas)
     // A sky of 0.5 all round; the plane faces up.
     std::vector<float> environment(size_t(2 * 2 * 6 * 4), 0.5f);
     HLRTManager& kit = *m_Runtime->GetUpdateManager();
-    kit.EnqueueUpdateEnvironment({Enlighten::GeoId(), 2, environment.data()});
+    kit.EnqueueUpdateEnvironment({Enlighten::GeoGuid(), 2, environment.data()});
     kit.Update();
     kit.Update();
     EXPECT_TRUE(Atlas().uploadPending[0]);
@@ -263,7 +263,7 @@ TEST(GISolver, EncodingsAndFacing)
     // Red sky above, blue ground below, green around: an up-facing point
     // sees the sky, a down-facing one the ground, a sideways one the
     // equator; a texel without a point stays black.
-    Enlighten::GeoId id;
+    Enlighten::GeoGuid id;
     Enlighten::InputWorkspace* workspace = Enlighten::CreateInputWorkspace(id, 3);
     const float normals[9] = {0, 1, 0, 0, -1, 0, 1, 0, 0};
     std::memcpy(workspace->normals, normals, sizeof(normals));

@@ -20,8 +20,8 @@ constexpr float kSolverPi = 3.14159265358979f;
 struct SolverHandSystem
 {
     explicit SolverHandSystem(const std::vector<std::array<float, 6>>& points)
-        : workspace(Enlighten::CreateInputWorkspace(Enlighten::GeoId(), uint32_t(points.size())))
-        , core(Enlighten::CreateRadSystemCore(Enlighten::GeoId(), int32_t(points.size()), 1))
+        : workspace(Enlighten::CreateInputWorkspace(Enlighten::GeoGuid(), uint32_t(points.size())))
+        , core(Enlighten::CreateRadSystemCore(Enlighten::GeoGuid(), int32_t(points.size()), 1))
     {
         for (size_t p = 0; p < points.size(); ++p)
         {

@@ -102,8 +102,8 @@ protected:
 // The albedo render the tests install: every texel one grey, and a hook
 // that runs inside it.
 uint8_t s_AlbedoGrey = 0;
-std::function<void(const Enlighten::GeoId&)> s_InsideRender;
-bool GreyAlbedo(const Enlighten::GeoId& guid, bool, int32_t width, int32_t height, uint8_t* output)
+std::function<void(const Enlighten::GeoGuid&)> s_InsideRender;
+bool GreyAlbedo(const Enlighten::GeoGuid& guid, bool, int32_t width, int32_t height, uint8_t* output)
 {
     std::fill(output, output + size_t(width) * size_t(height) * 4, s_AlbedoGrey);
     if (s_InsideRender)
@@ -111,9 +111,9 @@ bool GreyAlbedo(const Enlighten::GeoId& guid, bool, int32_t width, int32_t heigh
     return true;
 }
 
-Enlighten::GeoId GuidOf(const Hash128& hash)
+Enlighten::GeoGuid GuidOf(const Hash128& hash)
 {
-    Enlighten::GeoId guid;
+    Enlighten::GeoGuid guid;
     std::memcpy(guid.bytes, &hash, 16);
     return guid;
 }
@@ -249,8 +249,8 @@ TEST_F(GIUpdateTest, AlbedoIsRenderedAndIssuedAndAnIssueForUnloadedDataIsReporte
     // data: the render of the second finds its data gone after the call,
     // and the first's issue fails with its message.
     m_Runtime->MarkAllSystemsAlbedoDirty();
-    const Enlighten::GeoId second = GuidOf(kInput[1]);
-    s_InsideRender = [&](const Enlighten::GeoId& guid)
+    const Enlighten::GeoGuid second = GuidOf(kInput[1]);
+    s_InsideRender = [&](const Enlighten::GeoGuid& guid)
     {
         if (!(guid == second))
             return;
@@ -297,7 +297,7 @@ TEST_F(GIUpdateTest, AnAnimatedEmissionReachesOnlyItsRenderersPointsWithoutARend
     m_Runtime->UpdateFromSceneMapping(kFolder);
     UpdateOnce();
     int32_t renders = 0;
-    s_InsideRender = [&](const Enlighten::GeoId&) { ++renders; };
+    s_InsideRender = [&](const Enlighten::GeoGuid&) { ++renders; };
     auto emission = [&](uint32_t point)
     {
         std::array<float, 3> rgb{};

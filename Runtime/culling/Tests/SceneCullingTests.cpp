@@ -153,6 +153,32 @@ TEST(SceneCullingTest, RangesAndWorkerCountsGiveTheSameLists)
     EXPECT_EQ(expected, threaded);
 }
 
+TEST(SceneCullingTest, SpheresAgainstPlanesSetOrClearOnlyTheirBit)
+{
+    // Two planes keeping x in [-10, 10].
+    const Plane planes[] = {Plane(1, 0, 0, 10), Plane(-1, 0, 0, 10)};
+    // Inside; touching from outside by its radius; outside; outside but not
+    // in the range given.
+    const float spheres[] = {0, 0, 0, 1, 11, 0, 0, 1, 20, 0, 0, 1, 30, 0, 0, 1};
+    struct Case
+    {
+        const char* name;
+        bool clearWhenOutside;
+        uint8_t expected[4];
+    };
+    const Case cases[] = {
+        {"Clearing", true, {0x83, 0x83, 0x03, 0x83}},
+        {"Keeping", false, {0x83, 0x83, 0x83, 0x83}},
+    };
+    for (const Case& c : cases)
+    {
+        uint8_t states[4] = {0x03, 0x83, 0x83, 0x83};
+        CullSpheresByPlanes(planes, 2, spheres, 0, 3, states, 0x80, c.clearWhenOutside);
+        for (int32_t i = 0; i < 4; ++i)
+            EXPECT_EQ(c.expected[i], states[i]) << c.name << " sphere " << i;
+    }
+}
+
 TEST(SceneCullingTest, EmptyListBoundsAreInverted)
 {
     Vector3f mn, mx;

@@ -170,6 +170,27 @@ TEST_F(LightConstantsTest, VertexLitPathKeywordsFollowTheLightTypes)
     SetVertexLitLights(list, view, m_Sheet, m_Keywords);
     EXPECT_EQ((std::vector<std::string>{"POINT"}), LightKeywordNames());
 }
+TEST_F(LightConstantsTest, VertexLitColourIsScaledByTheLightsOcclusionButNotItsAlpha)
+{
+    ObjectLightList list;
+    list.lights = {&AddLight(kLightPoint, Vector3f(0, 0, 5), 2.0f)};
+    list.vertexCount = 1;
+    Matrix4x4f view;
+    view.MakeIdentity();
+    list.occlusion.assign(1, 1.0f);
+    SetVertexLitLights(list, view, m_Sheet, m_Keywords);
+    float full[4];
+    ASSERT_TRUE(Vector("velto_LightColor0", full));
+    list.occlusion.assign(1, 0.5f);
+    SetVertexLitLights(list, view, m_Sheet, m_Keywords);
+    float half[4];
+    ASSERT_TRUE(Vector("velto_LightColor0", half));
+    ASSERT_GT(full[0], 0.0f);
+    for (int32_t c = 0; c < 3; ++c)
+        EXPECT_FLOAT_EQ(full[c] * 0.5f, half[c]) << "channel " << c;
+    EXPECT_FLOAT_EQ(1.0f, half[3]);
+}
+
 struct ScissorCase
 {
     const char* name;

@@ -66,26 +66,32 @@ bool IsShadowCaster(const ShadowCasterJobData& job, int32_t index)
     return IsShadowCasterCandidate(*job.data, record.excludeLightmapped, record.layerMask, node, box);
 }
 
+// Writes the casters of nodes [first, end) to out, in node order; returns
+// how many.
+int32_t CullShadowCasterRange(const ShadowCasterJobData& job, int32_t first, int32_t end, int32_t* out)
+{
+    int32_t kept = 0;
+    for (int32_t i = first; i < end; ++i)
+        if (IsShadowCaster(job, i))
+            out[kept++] = i;
+    return kept;
+}
+
 void ShadowCasterCullJob(void* data, uint32_t rangeIndex)
 {
     auto& job = *static_cast<ShadowCasterJobData*>(data);
     const JobRange& range = job.ranges[rangeIndex];
     int32_t* out = job.record->casters[job.sourceIndex].data() + range.startIndex;
-    int32_t kept = 0;
+    const int32_t first = static_cast<int32_t>(range.startIndex);
+    const int32_t kept = CullShadowCasterRange(job, first, first + static_cast<int32_t>(range.itemCount), out);
     MinMaxAABB box;
-    const int32_t end = static_cast<int32_t>(range.startIndex + range.itemCount);
-    for (int32_t i = static_cast<int32_t>(range.startIndex); i < end; ++i)
-    {
-        if (!IsShadowCaster(job, i))
-            continue;
-        out[kept++] = i;
-        if (job.record->wantBounds)
+    if (job.record->wantBounds)
+        for (int32_t k = 0; k < kept; ++k)
         {
-            const AABB& b = job.source.bounds[i];
+            const AABB& b = job.source.bounds[out[k]];
             box.Encapsulate(b.GetMin());
             box.Encapsulate(b.GetMax());
         }
-    }
     job.survivors[rangeIndex] = kept;
     job.rangeBoxes[rangeIndex] = box;
 }

@@ -260,6 +260,13 @@ void RunShadowCasterScratch(DeviceJobRecord* record, void* userData)
     RenderShadowCasterJob(*record->device, pass->passBit, *pass->cullingWorldToClip, scratch->context, *pass->records,
                           *pass->entries, *pass->nodes, scratch->masks.data());
 }
+// Each job of a pass gets its own copy of the pass context, so jobs on other
+// threads never apply state through a shared one.
+void PrepareShadowCasterScratches(ShadowCasterScratch* scratches, int32_t count, const PassApplyContext& context)
+{
+    for (int32_t i = 0; i < count; ++i)
+        scratches[i].context.CopyFrom(context);
+}
 } // namespace
 
 void RenderShadowCasterPass(GfxDevice& device, int32_t passBit, int32_t jobsPerPass,
@@ -289,9 +296,9 @@ void RenderShadowCasterPass(GfxDevice& device, int32_t passBit, int32_t jobsPerP
             else
                 scratch.masks[i] = cascadeMasks ? records[i].cascadeMask : 1;
         }
-        scratch.context.CopyFrom(context);
         jobs.push_back(&scratch);
     }
+    PrepareShadowCasterScratches(scratches.data(), jobsPerPass, context);
     ShadowCasterPassData pass;
     pass.passBit = passBit;
     pass.cullingWorldToClip = &cullingWorldToClip;

@@ -16,6 +16,7 @@
 #include "Runtime/graphics/mesh/SharedMeshRenderingData.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/renderers/LineRenderData.h"
+#include "Runtime/renderers/LineRenderer.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
 
 namespace
@@ -107,15 +108,15 @@ TEST(DrawRoutinesTest, BatchedLineNodesDrawOnceWithARangeEach)
         queue.GetNode(index).customData = &data[size_t(i)];
         indices.push_back(index);
     }
-    DrawLineRenderNodesBatched(device, queue, indices.data(), kNodes, kLineVertexChannels);
+    LineRenderer::DrawRenderNodesBatched(device, queue, indices.data(), kNodes, kLineVertexChannels);
     ASSERT_EQ(device.m_Draws.size(), 1u);
     ASSERT_EQ(device.m_Draws[0].ranges.size(), size_t(kNodes));
     EXPECT_EQ(device.m_Draws[0].ranges[149].vertexCount, 4u);
 
-    DrawLineRenderNode(device, queue, indices[3], kLineVertexChannels);
+    LineRenderer::DrawRenderNode(device, queue, indices[3], kLineVertexChannels);
     ASSERT_EQ(device.m_Draws.size(), 2u);
     EXPECT_EQ(device.m_Draws[1].ranges.size(), 1u);
-    DrawLineRenderNodesBatched(device, queue, indices.data(), 0, kLineVertexChannels);
+    LineRenderer::DrawRenderNodesBatched(device, queue, indices.data(), 0, kLineVertexChannels);
     EXPECT_EQ(device.m_Draws.size(), 2u);
 }
 
@@ -159,9 +160,12 @@ TEST(DrawRoutinesTest, LineDrawsUseTheIdentityAndEachNodesProperties)
             properties += call.slot == RecordingGfxDevice::kSlot_SetShaderPropertiesCopied ? 1 : 0;
         return properties;
     };
-    EXPECT_EQ(drawnWithIdentity([&] { DrawLineRenderNode(device, queue, indices[0], kLineVertexChannels); }), 0u);
-    EXPECT_EQ(drawnWithIdentity([&] { DrawLineRenderNode(device, queue, indices[1], kLineVertexChannels); }), 1u);
-    EXPECT_EQ(drawnWithIdentity([&] { DrawLineRenderNodesBatched(device, queue, indices, 3, kLineVertexChannels); }),
+    EXPECT_EQ(drawnWithIdentity([&] { LineRenderer::DrawRenderNode(device, queue, indices[0], kLineVertexChannels); }),
+              0u);
+    EXPECT_EQ(drawnWithIdentity([&] { LineRenderer::DrawRenderNode(device, queue, indices[1], kLineVertexChannels); }),
+              1u);
+    EXPECT_EQ(drawnWithIdentity(
+                  [&] { LineRenderer::DrawRenderNodesBatched(device, queue, indices, 3, kLineVertexChannels); }),
               1u);
 }
 

@@ -95,7 +95,7 @@ TEST(GIWorkerCount, FollowsTheTiersCpuShare)
 
 TEST_F(GIThreadGroupTest, UnstartedGroupRunsTasksInPlaceAndStopsHarmlessly)
 {
-    HLRTThreadGroup* group = HLRTThreadGroup::Create(3);
+    HLRTThreadGroup* group = HLRTThreadGroup::CreateThreadGroup(3);
     ASSERT_NE(group, nullptr);
     group->StopThreads();
     EXPECT_FALSE(group->AreThreadsRunning());
@@ -116,7 +116,7 @@ TEST_F(GIThreadGroupTest, UnstartedGroupRunsTasksInPlaceAndStopsHarmlessly)
 TEST_F(GIThreadGroupTest, WorkersRunEveryItemOnceAndStopCleanly)
 {
     ScopedLogCapture log;
-    HLRTThreadGroup* group = HLRTThreadGroup::Create(3);
+    HLRTThreadGroup* group = HLRTThreadGroup::CreateThreadGroup(3);
     ASSERT_NE(group, nullptr);
     group->StartThreads();
     EXPECT_NE(log.ConsoleText().find("Setting up 3 worker threads for Enlighten.\n"), std::string::npos);

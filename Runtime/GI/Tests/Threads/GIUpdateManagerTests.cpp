@@ -19,9 +19,9 @@
 
 namespace
 {
-Enlighten::GeoId IdOf(uint8_t first)
+Enlighten::GeoGuid IdOf(uint8_t first)
 {
-    Enlighten::GeoId id;
+    Enlighten::GeoGuid id;
     id.bytes[0] = first;
     return id;
 }
@@ -81,7 +81,7 @@ TEST_F(GIUpdateManagerTest, RecordedCallsAndCommandsForRemovedSystems)
 TEST_F(GIUpdateManagerTest, WorkerRunsCommandsInOrderOffTheMainThread)
 {
     ScopedLogCapture log;
-    HLRTThreadGroup* group = HLRTThreadGroup::Create(2);
+    HLRTThreadGroup* group = HLRTThreadGroup::CreateThreadGroup(2);
     HLRTManager* manager = HLRTManager::Create(BuildUpdateManagerProperties(22, 0, group), nullptr);
     ASSERT_NE(manager, nullptr);
     EXPECT_TRUE(manager->IsWorkerRunning());
@@ -168,7 +168,7 @@ TEST_F(GIUpdateManagerTest, AtlasedSystemsCommitOutputsAndGiveBackTheirReference
 
 TEST_F(GIUpdateManagerTest, SolvesRunOnTheWorkerAcrossTheEnlightenWorkers)
 {
-    HLRTThreadGroup* group = HLRTThreadGroup::Create(2);
+    HLRTThreadGroup* group = HLRTThreadGroup::CreateThreadGroup(2);
     HLRTManager* manager = HLRTManager::Create(BuildUpdateManagerProperties(4, 0, group), nullptr);
     ASSERT_NE(manager, nullptr);
     // 600 points facing up, each the point of one texel of a 30 × 20 output.
@@ -212,7 +212,7 @@ TEST_F(GIUpdateManagerTest, SolvesRunOnTheWorkerAcrossTheEnlightenWorkers)
 
 TEST_F(GIUpdateManagerTest, LightsAndProbesSolvedOnTheWorkerReachTheOutputsOnlyInUpdate)
 {
-    HLRTThreadGroup* group = HLRTThreadGroup::Create(2);
+    HLRTThreadGroup* group = HLRTThreadGroup::CreateThreadGroup(2);
     HLRTManager* manager = HLRTManager::Create(BuildUpdateManagerProperties(4, 0, group), nullptr);
     ASSERT_NE(manager, nullptr);
     // 64 points of a floor facing up, one texel each of an 8 × 8 output,

@@ -18,21 +18,21 @@ void AudioWeakRetain(WeakPtrSharedData* shared);
 void AudioWeakDrop(WeakPtrSharedData* shared);
 
 template <typename T>
-class AudioWeakPtr
+class WeakPtr
 {
 public:
-    AudioWeakPtr() = default;
-    explicit AudioWeakPtr(WeakPtrSharedData* shared)
+    WeakPtr() = default;
+    explicit WeakPtr(WeakPtrSharedData* shared)
         : m_Shared(shared)
     {
         if (m_Shared != nullptr)
             AudioWeakRetain(m_Shared);
     }
-    AudioWeakPtr(const AudioWeakPtr& other)
-        : AudioWeakPtr(other.m_Shared)
+    WeakPtr(const WeakPtr& other)
+        : WeakPtr(other.m_Shared)
     {
     }
-    AudioWeakPtr& operator=(const AudioWeakPtr& other)
+    WeakPtr& operator=(const WeakPtr& other)
     {
         if (other.m_Shared != m_Shared)
         {
@@ -45,7 +45,7 @@ public:
         }
         return *this;
     }
-    ~AudioWeakPtr()
+    ~WeakPtr()
     {
         if (m_Shared != nullptr)
             AudioWeakDrop(m_Shared);
@@ -54,7 +54,7 @@ public:
     T* Get() const { return m_Shared != nullptr ? static_cast<T*>(m_Shared->target) : nullptr; }
     T* operator->() const { return Get(); }
     explicit operator bool() const { return Get() != nullptr; }
-    bool operator==(const AudioWeakPtr& other) const { return Get() == other.Get(); }
+    bool operator==(const WeakPtr& other) const { return Get() == other.Get(); }
     WeakPtrSharedData* Shared() const { return m_Shared; }
 
 private:
