@@ -61,7 +61,7 @@ void DestroyPathMaterial(Material*& slot)
     slot = nullptr;
 }
 
-struct DeferredRenderLoopScratch : DeviceJobRecord
+struct DeferredRenderLoopScratch : ArgScratch
 {
     PassApplyContext passContext;
     const DeferredDrawList* list = nullptr;
@@ -117,7 +117,7 @@ uint32_t DeferredNodeLightmaps(const RenderNode& node)
     return (static_cast<uint32_t>(node.settings.realtimeLightmapIndex) << 16) | node.settings.lightmapIndex;
 }
 
-void DeferredGBufferJob(DeviceJobRecord* record, void*)
+void DeferredGBufferJob(ArgScratch* record, void*)
 {
     auto& scratch = *static_cast<DeferredRenderLoopScratch*>(record);
     const DeferredDrawList& list = *scratch.list;
@@ -319,7 +319,7 @@ void DrawDeferredObjects(const DeferredDrawList& list)
     if (chunks.empty())
         return;
     std::vector<DeferredRenderLoopScratch> scratches(chunks.size());
-    std::vector<DeviceJobRecord*> records;
+    std::vector<ArgScratch*> records;
     for (size_t c = 0; c < chunks.size(); ++c)
     {
         DeferredRenderLoopScratch& scratch = scratches[c];
