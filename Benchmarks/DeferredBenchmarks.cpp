@@ -94,7 +94,7 @@ DeferredBenchWorld& World()
     AddBenchGridNodes(s_World->queue, kDeferredBenchNodes, s_World->materials, &DeferredBenchDraw);
     for (int l = 0; l < kDeferredBenchLights; ++l)
     {
-        DeferredLightRecord light;
+        DeferredLightEntry light;
         light.type = kDeferredLightDirectional;
         light.direction = Vector3f(0.1f * static_cast<float>(l), -1.0f, 0.5f);
         s_World->lights.lights.push_back(light);

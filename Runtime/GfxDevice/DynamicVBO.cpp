@@ -73,10 +73,15 @@ DynamicVBOChunkHandle DynamicVBO::NewChunkHandle()
     return handle;
 }
 
-void DynamicVBO::BeginFrame(uint32_t frame)
+void DynamicVBO::SetRenderThreadFrame(uint32_t frame)
 {
     g_DynamicVBORenderChunkCounter.store(0, std::memory_order_relaxed);
     g_DynamicVBORenderFrame.store(frame + 1, std::memory_order_release);
+}
+
+void DynamicVBO::BeginFrame(uint32_t frame)
+{
+    SetRenderThreadFrame(frame);
 }
 
 DynamicVBOChunk* DynamicVBO::GetChunkRecord(const DynamicVBOChunkHandle&, bool)
@@ -460,7 +465,7 @@ void GenericDynamicVBO::DrawChunkInternal(const DynamicVBOChunkHandle& handle, u
 
 void GenericDynamicVBO::BeginFrame(uint32_t frame)
 {
-    DynamicVBO::BeginFrame(frame);
+    SetRenderThreadFrame(frame);
     {
         std::lock_guard<std::mutex> lock(m_RecordMutex);
         m_Records[frame & 1].clear();

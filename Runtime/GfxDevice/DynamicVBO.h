@@ -65,8 +65,11 @@ public:
     virtual void ReleaseChunk(DynamicVBOChunkHandle& handle, uint32_t verticesWritten, uint32_t indicesWritten);
     virtual void DrawChunk(const DynamicVBOChunkHandle& handle, uint32_t requestedChannels, uint32_t availableChannels,
                            VertexDeclaration* declaration, const DynamicVBODrawRange* ranges, int32_t rangeCount);
-    // Frame begin: render-thread chunk counter 0, render-thread frame = frame + 1.
+    // Frame begin: the base step (SetRenderThreadFrame), then each back end's
+    // own.
     virtual void BeginFrame(uint32_t frame);
+    // Render-thread chunk counter 0, render-thread frame = frame + 1.
+    static void SetRenderThreadFrame(uint32_t frame);
 
     bool IsChunkHandleValid(const DynamicVBOChunkHandle& handle) const;
     DynamicVBOChunkHandle NewChunkHandle();

@@ -775,14 +775,14 @@ bool GfxDevice::CanSkipFrameJobSync()
     return true;
 }
 
-void GfxDevice::RunJobsWithDevice(int32_t count, DeviceJobFunction function, DeviceJobRecord* const* jobs,
-                                  void* userData, JobSyncPoint* syncPoint)
+void GfxDevice::RunJobsWithDevice(int32_t count, DeviceJobFunction function, ArgScratch* const* jobs, void* userData,
+                                  JobSyncPoint* syncPoint)
 {
     if (syncPoint != nullptr)
         WaitJobSyncPoint(*syncPoint);
     for (int32_t i = 0; i < count; ++i)
     {
-        DeviceJobRecord* record = jobs[i];
+        ArgScratch* record = jobs[i];
         record->device = this;
         if (function != nullptr)
             function(record, userData);

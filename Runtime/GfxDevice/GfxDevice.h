@@ -89,7 +89,7 @@ struct GeometryJob
     size_t indexSize = 0;
 };
 
-struct DynamicGeometryJob
+struct GeometryJobHeader
 {
     uint32_t stride = 0;
     uint32_t vertexCount = 0;
@@ -103,12 +103,15 @@ struct DynamicGeometryJob
 using GeometryJobFunction = void (*)(void* jobs, uint32_t index);
 using GeometryJobCombineFunction = void (*)(void* jobs);
 
-struct DeviceJobRecord;
-using DeviceJobFunction = void (*)(DeviceJobRecord* record, void* userData);
-struct DeviceJobRecord
+// The per-job scratch of a device job command (slot 223): each loop's job
+// record derives from it; the device fills `device` before the job runs and
+// calls `complete`, when set, after it.
+struct ArgScratch;
+using DeviceJobFunction = void (*)(ArgScratch* record, void* userData);
+struct ArgScratch
 {
     GfxDevice* device = nullptr;
-    void (*complete)(DeviceJobRecord* record) = nullptr;
+    void (*complete)(ArgScratch* record) = nullptr;
 };
 
 // What AppendToDynamicBatch reads of a mesh: CPU-side vertices of one layout.

@@ -306,7 +306,7 @@ void GfxDevice::ScheduleGeometryJobLocking(GeometryJobFunction function, Geometr
 }
 
 void GfxDevice::ScheduleDynamicGeometryJobs(GeometryJobFunction function, GeometryJobCombineFunction combine,
-                                            DynamicGeometryJob* jobs, int32_t count, int32_t topology,
+                                            GeometryJobHeader* jobs, int32_t count, int32_t topology,
                                             DynamicVBOChunkHandle* outChunk)
 {
     FinishPendingDynamicChunk();
@@ -335,7 +335,7 @@ void GfxDevice::ScheduleDynamicGeometryJobs(GeometryJobFunction function, Geomet
     uint32_t indexCursor = 0;
     for (int32_t i = 0; i < count; ++i)
     {
-        DynamicGeometryJob& job = jobs[i];
+        GeometryJobHeader& job = jobs[i];
         const bool hasVertices = haveMemory && job.vertexCount != 0 && chunk.vertexPointer != nullptr;
         job.vertexData = hasVertices ? static_cast<uint8_t*>(chunk.vertexPointer) + vertexOffsets[i] : nullptr;
         job.firstVertex = job.stride != 0 ? static_cast<uint32_t>(vertexOffsets[i] / job.stride) : 0;
@@ -466,14 +466,14 @@ struct DynamicBatchJobData
 
 struct DynamicBatchJobSet
 {
-    std::vector<DynamicGeometryJob> jobs;
+    std::vector<GeometryJobHeader> jobs;
     std::vector<DynamicBatchJobData> data;
 };
 
 void FillDynamicBatchJob(void* jobsPointer, uint32_t index)
 {
-    auto* jobs = static_cast<DynamicGeometryJob*>(jobsPointer);
-    DynamicGeometryJob& job = jobs[index];
+    auto* jobs = static_cast<GeometryJobHeader*>(jobsPointer);
+    GeometryJobHeader& job = jobs[index];
     const auto* data = static_cast<const DynamicBatchJobData*>(job.userData);
     auto* vertices = static_cast<uint8_t*>(job.vertexData);
     uint16_t* indices = job.indexData;

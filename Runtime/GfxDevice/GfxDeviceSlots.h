@@ -75,7 +75,7 @@ VELTO_GFX_SLOT(61, BREC, VertexDeclaration*, GetVertexDeclaration, (const Vertex
 VELTO_GFX_SLOT(62, BREC, void, DrawBuffers, (GfxBuffer* indexBuffer, const VertexStream* streams, int32_t streamCount, const DrawRange* ranges, int32_t rangeCount, VertexDeclaration* declaration, uint32_t channels), (indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channels)) \
 VELTO_GFX_SLOT(63, BASE, void, DrawBuffersIndirect, (GfxBuffer* indexBuffer, const VertexStream* streams, int32_t streamCount, int32_t topology, int32_t argumentsBufferID, uint32_t argumentsOffset, VertexDeclaration* declaration, uint32_t channels), (indexBuffer, streams, streamCount, topology, argumentsBufferID, argumentsOffset, declaration, channels)) \
 VELTO_GFX_SLOT(64, BASE, void, ScheduleGeometryJobs, (GeometryJobFunction function, GeometryJob* jobs, int32_t count), (function, jobs, count)) \
-VELTO_GFX_SLOT(65, BASE, void, ScheduleDynamicGeometryJobs, (GeometryJobFunction function, GeometryJobCombineFunction combine, DynamicGeometryJob* jobs, int32_t count, int32_t topology, DynamicVBOChunkHandle* outChunk), (function, combine, jobs, count, topology, outChunk)) \
+VELTO_GFX_SLOT(65, BASE, void, ScheduleDynamicGeometryJobs, (GeometryJobFunction function, GeometryJobCombineFunction combine, GeometryJobHeader* jobs, int32_t count, int32_t topology, DynamicVBOChunkHandle* outChunk), (function, combine, jobs, count, topology, outChunk)) \
 VELTO_GFX_SLOT(66, BASE, void, EndGeometryJob, (uint32_t index), (index)) \
 VELTO_GFX_SLOT(67, BASE, void, EndAllGeometryJobs, (), ()) \
 VELTO_GFX_SLOT(68, BASE, void, WaitForGeometryJobs, (), ()) \
@@ -233,7 +233,7 @@ VELTO_GFX_SLOT(219, BASE, bool, CanSkipFrameJobSync, (), ()) \
 VELTO_GFX_SLOT(220, BASE, void, SaveBuiltinState, (BuiltinStateRecord& record), (record)) \
 VELTO_GFX_SLOT(221, BASE, void, RestoreBuiltinState, (const BuiltinStateRecord& record), (record)) \
 VELTO_GFX_SLOT(222, BASE, void, CopyBuiltinStateFrom, (GfxDevice& other), (other)) \
-VELTO_GFX_SLOT(223, BASE, void, RunJobsWithDevice, (int32_t count, DeviceJobFunction function, DeviceJobRecord* const* jobs, void* userData, JobSyncPoint* syncPoint), (count, function, jobs, userData, syncPoint)) \
+VELTO_GFX_SLOT(223, BASE, void, RunJobsWithDevice, (int32_t count, DeviceJobFunction function, ArgScratch* const* jobs, void* userData, JobSyncPoint* syncPoint), (count, function, jobs, userData, syncPoint)) \
 VELTO_GFX_SLOT(224, BASE, void*, CreateClientRecord, (), ()) \
 VELTO_GFX_SLOT(225, BASE, void, CopyClientRecord, (void*& out, void* request), (out, request)) \
 VELTO_GFX_SLOT(226, BASE, void, ReleaseClientRecord, (void*& record), (record)) \

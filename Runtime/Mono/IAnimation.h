@@ -54,7 +54,7 @@ public:
     virtual JobSyncPoint GetEvaluationFence(Animator& animator) = 0;
     // The job running an AnimatorBoneMatrixJob; null while no Animator can
     // pose a skeleton.
-    virtual JobFunction GetBoneMatrixHook() = 0;
+    virtual JobFunction GetAnimatorBoneMatrixHook() = 0;
     virtual void RegisterBinding(const RuntimeClassInfo* classInfo, int32_t customType,
                                  const IAnimationBinding* binding) = 0;
 

@@ -46,7 +46,7 @@ void CloudServiceEvent::ToJson(core::string& out, uint32_t version, const char* 
 namespace
 {
 // One file result as an array element: {"name":...,"result":...,"locked":...}.
-void WriteDataErrorFile(JsonWriteTransfer& transfer, DataErrorEvent::FileResult& file)
+void WriteDataErrorFile(JsonWriteTransfer& transfer, DataErrorParams::FileResult& file)
 {
     JsonValueStorage local;
     JsonValue* parent = transfer.BeginField(kMetaFlagNone, local);
@@ -57,11 +57,15 @@ void WriteDataErrorFile(JsonWriteTransfer& transfer, DataErrorEvent::FileResult&
 }
 } // namespace
 
-DataErrorEvent::DataErrorEvent()
-    : CloudServiceEvent("error", 1)
-    , path(kMemCloudService)
+DataErrorParams::DataErrorParams()
+    : path(kMemCloudService)
     , folder(kMemCloudService)
     , files(2)
+{
+}
+
+DataErrorEvent::DataErrorEvent()
+    : CloudServiceEvent("error", 1)
 {
 }
 
@@ -72,14 +76,14 @@ void DataErrorEvent::WriteFields(JsonWriteTransfer& transfer)
     transfer.Transfer(name, "name");
     JsonValueStorage paramsLocal;
     JsonValue* top = transfer.BeginField(kMetaFlagNone, paramsLocal);
-    transfer.Transfer(path, "path");
-    transfer.Transfer(folder, "folder");
+    transfer.Transfer(params.path, "path");
+    transfer.Transfer(params.folder, "folder");
     JsonValueStorage filesLocal;
-    JsonValue* params = transfer.BeginField(kMetaFlagNone, filesLocal);
-    transfer.BeginArray(files.size());
-    for (FileResult& file : files)
+    JsonValue* filesField = transfer.BeginField(kMetaFlagNone, filesLocal);
+    transfer.BeginArray(params.files.size());
+    for (DataErrorParams::FileResult& file : params.files)
         WriteDataErrorFile(transfer, file);
-    transfer.EndField(params, "files", filesLocal);
+    transfer.EndField(filesField, "files", filesLocal);
     transfer.EndField(top, "custom_params", paramsLocal);
 }
 } // namespace VeltoEngine::CloudWebService

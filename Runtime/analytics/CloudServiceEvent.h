@@ -37,11 +37,11 @@ private:
     uint64_t m_Timestamp = 0;
 };
 
-// Reports a sent session folder that could not be deleted ("delete_failed"),
-// with the results for its "e" and "s" files. Dispatched at once.
-class DataErrorEvent final : public CloudServiceEvent
+// What a "delete_failed" report carries ("custom_params"): the archive
+// folder, the session folder and the results for its "e" and "s" files (two
+// entries from construction).
+struct DataErrorParams
 {
-public:
     struct FileResult
     {
         core::string name;
@@ -49,11 +49,21 @@ public:
         int32_t locked = 0; // 1 held by another process
     };
 
-    DataErrorEvent();
-    void WriteFields(JsonWriteTransfer& transfer) override;
+    DataErrorParams();
 
     core::string path;
     core::string folder;
     std::vector<FileResult> files;
+};
+
+// Reports a sent session folder that could not be deleted ("delete_failed").
+// Dispatched at once.
+class DataErrorEvent final : public CloudServiceEvent
+{
+public:
+    DataErrorEvent();
+    void WriteFields(JsonWriteTransfer& transfer) override;
+
+    DataErrorParams params;
 };
 } // namespace VeltoEngine::CloudWebService

@@ -490,10 +490,10 @@ void DataDispatcher::SendDeleteError(SessionContainer& container)
     {
         m_Client.SetUrl(UrlForProtocol(container, protocol));
         DataErrorEvent report;
-        report.path = container.archiveRoot;
-        report.folder = container.folderName;
-        report.files[0] = {core::string("e"), container.eDeleted ? 1 : 0, container.eLocked ? 1 : 0};
-        report.files[1] = {core::string("s"), container.sDeleted ? 1 : 0, container.sLocked ? 1 : 0};
+        report.params.path = container.archiveRoot;
+        report.params.folder = container.folderName;
+        report.params.files[0] = {core::string("e"), container.eDeleted ? 1 : 0, container.eLocked ? 1 : 0};
+        report.params.files[1] = {core::string("s"), container.sDeleted ? 1 : 0, container.sLocked ? 1 : 0};
         core::string text(kMemCloudService);
         report.ToJson(text, 0, nullptr);
         container.WriteErrorBatch(text, protocol == 1 ? m_Config->headerKey : m_Config->commonKey, m_Config->eventsKey,

@@ -373,14 +373,17 @@ AnalyticsConnection::~AnalyticsConnection()
     m_Registry->Release();
 }
 
+void AnalyticsConnection::CreateAnalytics()
+{
+    ConnectEventSink& sink =
+        m_Client != nullptr ? static_cast<ConnectEventSink&>(m_ClientSink) : static_cast<ConnectEventSink&>(m_Events);
+    m_Analytics = VELTO_NEW(ConnectAnalytics, VeltoAnalytics::kLabel, sink, *m_UsedValues, *m_Registry, m_Client);
+}
+
 ConnectAnalytics* AnalyticsConnection::GetAnalytics()
 {
     if (m_Analytics == nullptr)
-    {
-        ConnectEventSink& sink = m_Client != nullptr ? static_cast<ConnectEventSink&>(m_ClientSink)
-                                                     : static_cast<ConnectEventSink&>(m_Events);
-        m_Analytics = VELTO_NEW(ConnectAnalytics, VeltoAnalytics::kLabel, sink, *m_UsedValues, *m_Registry, m_Client);
-    }
+        CreateAnalytics();
     return m_Analytics;
 }
 
@@ -433,7 +436,7 @@ void VeltoAnalyticsManager::OnSessionStateChanged(int32_t state, int32_t, int32_
     // The first play session makes the analytics object (and starts it).
     VeltoAnalyticsManager* manager = VeltoAnalyticsManagerInstance();
     if (state == VeltoEngine::kConnectSessionStarted && manager != nullptr && !manager->m_Connection.HasAnalytics())
-        manager->m_Connection.GetAnalytics();
+        manager->m_Connection.CreateAnalytics();
 }
 
 template <typename TransferFunction>

@@ -161,6 +161,9 @@ public:
     AnalyticsConnection(const AnalyticsConnection&) = delete;
     AnalyticsConnection& operator=(const AnalyticsConnection&) = delete;
 
+    // Makes the analytics object (there is none yet); GetAnalytics makes it
+    // on first use.
+    void CreateAnalytics();
     ConnectAnalytics* GetAnalytics();
     bool HasAnalytics() const { return m_Analytics != nullptr; }
     // The connect client is going away: the analytics object stops using

@@ -17,6 +17,7 @@
 #include "Runtime/memory/MemoryManager.h"
 #include "Runtime/platform/PlayerPrefs.h"
 #include "Runtime/platform/ShellInterface.h"
+#include "Runtime/platform/SystemInformation.h"
 #include "Runtime/serialize/JsonWriteTransfer.h"
 #include "Runtime/services/BuildSettings.h"
 #include "Runtime/services/PlayerSettings.h"
@@ -25,7 +26,6 @@ namespace VeltoEngine::Connect
 {
 namespace
 {
-constexpr const char* kPlatformName = "iPhonePlayer";
 // The run-time platform code of this player's platform.
 constexpr uint32_t kRuntimePlatformCode = 8;
 constexpr const char* kCloudUserIdKey = "velto.cloud_userid";
@@ -302,7 +302,7 @@ void BaseVeltoConnectClient::OnInitialized()
     m_ConfigReady = false;
     m_Header.appId = m_AppId;
     m_Header.sdkVersion = SdkVersion();
-    m_Header.platform = kPlatformName;
+    m_Header.platform = GetPlatformName();
     m_Header.platformId = kRuntimePlatformCode;
     m_Header.localProjectId = m_LocalProjectId;
     m_Header.debugDevice = IsDebugBuild();
@@ -378,7 +378,7 @@ void BaseVeltoConnectClient::FetchRemoteConfig()
     else
         std::snprintf(url, sizeof(url), "%s/localproject.json", m_ConfigUrlOverride.c_str());
     CloudWebService::WWWRestHeaderMap headers;
-    headers["platform"] = kPlatformName;
+    headers["platform"] = GetPlatformName();
     headers["clouduserid"] = m_Header.cloudUserId;
     headers["userid"] = m_Header.userId;
     headers["debug_device"] = m_Header.debugDevice ? "true" : "false";

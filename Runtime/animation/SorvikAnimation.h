@@ -45,7 +45,7 @@ public:
     // they return, so the fence is done whenever another module asks.
     JobSyncPoint GetEvaluationFence(Animator& animator) override;
     // No Animator can pose a skeleton without an avatar: no bone-matrix hook.
-    JobFunction GetBoneMatrixHook() override { return nullptr; }
+    JobFunction GetAnimatorBoneMatrixHook() override { return nullptr; }
     void RegisterBinding(const RuntimeClassInfo* classInfo, int32_t customType,
                          const IAnimationBinding* binding) override;
 

@@ -186,7 +186,7 @@ public:
         return false;
     }
     void ApplyScissor(bool, const GfxRect&, GfxDevice&) override {}
-    void CollectDeferredLights(const RenderLoopContext&, std::vector<DeferredLightRecord>& out) override
+    void CollectDeferredLights(const RenderLoopContext&, std::vector<DeferredLightEntry>& out) override
     {
         LogServiceSkippedOnce("Deferred paths: no lights service, lights skipped");
         out.clear();

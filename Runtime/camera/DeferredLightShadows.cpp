@@ -21,7 +21,7 @@ bool TierUsesCascades()
     return settings != nullptr && settings->GetActiveTierSettings().useCascadedShadowMaps;
 }
 
-void SetSampling(GfxDevice& device, Material& material, const DeferredLightRecord& light,
+void SetSampling(GfxDevice& device, Material& material, const DeferredLightEntry& light,
                  const CachedShadowResults& results, float strength, bool setMatrix)
 {
     DynamicPropertySheet sheet;
@@ -52,7 +52,7 @@ void SetSampling(GfxDevice& device, Material& material, const DeferredLightRecor
 }
 } // namespace
 
-void PrepareDeferredLightShadows(RenderLoopContext& context, const std::vector<DeferredLightRecord>& lights,
+void PrepareDeferredLightShadows(RenderLoopContext& context, const std::vector<DeferredLightEntry>& lights,
                                  const float receiverBounds[6], std::vector<DeferredLightShadow>& out)
 {
     out.assign(lights.size(), DeferredLightShadow());
@@ -80,7 +80,7 @@ void PrepareDeferredLightShadows(RenderLoopContext& context, const std::vector<D
     }
 }
 
-bool ApplyDeferredLightShadows(RenderLoopContext& context, const DeferredLightRecord& light, DeferredLightShadow& entry,
+bool ApplyDeferredLightShadows(RenderLoopContext& context, const DeferredLightEntry& light, DeferredLightShadow& entry,
                                Material& material, bool keepForForward, PassApplyContext& passContext)
 {
     IShadowsService& service = ShadowsServiceSlot().Get();

@@ -16,7 +16,7 @@
 class Camera;
 class Material;
 class RenderLoopContext;
-struct DeferredLightRecord;
+struct DeferredLightEntry;
 struct PassApplyContext;
 
 struct DeferredLightShadow
@@ -35,7 +35,7 @@ struct DeferredLightShadow
 // shadows service says shadows are off, when they cast none or when caster
 // culling gave them no slot. receiverBounds are min x, y, z, max x, y, z
 // (widened already).
-void PrepareDeferredLightShadows(RenderLoopContext& context, const std::vector<DeferredLightRecord>& lights,
+void PrepareDeferredLightShadows(RenderLoopContext& context, const std::vector<DeferredLightEntry>& lights,
                                  const float receiverBounds[6], std::vector<DeferredLightShadow>& out);
 // Before a light's passes: its map rendered or taken from the cache, the
 // shadow keywords in the pass context and the sampling values (the material's
@@ -43,7 +43,7 @@ void PrepareDeferredLightShadows(RenderLoopContext& context, const std::vector<D
 // "_ShadowOffsets"); answers whether the light draws shadowed. Without a map
 // the shadow keywords are cleared. The camera's matrices are set again
 // before it returns; the caller binds the light target again.
-bool ApplyDeferredLightShadows(RenderLoopContext& context, const DeferredLightRecord& light, DeferredLightShadow& entry,
+bool ApplyDeferredLightShadows(RenderLoopContext& context, const DeferredLightEntry& light, DeferredLightShadow& entry,
                                Material& material, bool keepForForward, PassApplyContext& passContext);
 // After a light's passes: a map nobody keeps goes back to the pool.
 void FinishDeferredLightShadows(DeferredLightShadow& entry);

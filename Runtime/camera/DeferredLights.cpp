@@ -25,7 +25,7 @@ constexpr const char* kIcosphereName = "icosphere.fbx";
 constexpr const char* kPyramidName = "pyramid.fbx";
 constexpr const char* kCubeName = "Cube.fbx";
 
-bool IsLocalDeferredLight(const DeferredLightRecord& light)
+bool IsLocalDeferredLight(const DeferredLightEntry& light)
 {
     return light.type == kDeferredLightSpot || light.type == kDeferredLightPoint;
 }
@@ -69,7 +69,7 @@ OwnerServiceSlot<IBuiltinMeshService>& BuiltinMeshServiceSlot()
     return s_BuiltinMeshSlot;
 }
 
-DeferredLightPlan PlanDeferredLight(const DeferredLightRecord& light, const LayerStencilMap& layers)
+DeferredLightPlan PlanDeferredLight(const DeferredLightEntry& light, const LayerStencilMap& layers)
 {
     DeferredLightPlan plan;
     plan.asQuad = light.type == kDeferredLightDirectional || (light.crossesNearPlane && light.crossesFarPlane);
@@ -140,7 +140,7 @@ DepthStateDesc DeferredLightDepthState(const DeferredLightPlan& plan)
     return desc;
 }
 
-void DeferredWorldToLight(const DeferredLightRecord& light, Matrix4x4f& out)
+void DeferredWorldToLight(const DeferredLightEntry& light, Matrix4x4f& out)
 {
     Matrix4x4f toUnit;
     toUnit.MakeTranslation(Vector3f(0.5f, 0.5f, 0.0f));
@@ -183,7 +183,7 @@ void DeferredWorldToLight(const DeferredLightRecord& light, Matrix4x4f& out)
     }
 }
 
-Vector4f DeferredLightPosition(const DeferredLightRecord& light)
+Vector4f DeferredLightPosition(const DeferredLightEntry& light)
 {
     const float range = light.range;
     const float inverseSquare = range != 0.0f ? 1.0f / (range * range) : 0.0f;
@@ -196,7 +196,7 @@ void DeferredLightBlend(bool hdr, float& source, float& destination)
     destination = hdr ? 1.0f : 0.0f;
 }
 
-void DeferredLightShadowFade(const DeferredLightRecord& light, int32_t pass, const Vector4f& fade,
+void DeferredLightShadowFade(const DeferredLightEntry& light, int32_t pass, const Vector4f& fade,
                              Vector4f& lightmapFade, Vector4f& lightShadowData)
 {
     const bool second = light.bakeType == 2 && pass == 1;
@@ -204,7 +204,7 @@ void DeferredLightShadowFade(const DeferredLightRecord& light, int32_t pass, con
     lightShadowData = Vector4f(1.0f - light.shadowStrength, fade.y, second ? 0.0f : fade.z, second ? 0.0f : fade.w);
 }
 
-const char* DeferredLightProxyMeshName(const DeferredLightRecord& light, const DeferredLightPlan& plan)
+const char* DeferredLightProxyMeshName(const DeferredLightEntry& light, const DeferredLightPlan& plan)
 {
     if (plan.asQuad)
         return nullptr;
@@ -215,7 +215,7 @@ const char* DeferredLightProxyMeshName(const DeferredLightRecord& light, const D
     return nullptr;
 }
 
-void DeferredLightProxyMatrix(const DeferredLightRecord& light, Matrix4x4f& out)
+void DeferredLightProxyMatrix(const DeferredLightEntry& light, Matrix4x4f& out)
 {
     if (light.type == kDeferredLightSpot)
     {

@@ -44,9 +44,9 @@ enum DeferredLightType : int32_t
 };
 
 // What the light pass reads of one visible light.
-struct DeferredLightRecord
+struct DeferredLightEntry
 {
-    DeferredLightRecord()
+    DeferredLightEntry()
     {
         localToWorld.MakeIdentity();
         worldToLocal.MakeIdentity();
@@ -104,7 +104,7 @@ struct DeferredLightPlan
 
 // The light's shape, passes and stencil values (the stencil base bits of the
 // device are added by the caller).
-DeferredLightPlan PlanDeferredLight(const DeferredLightRecord& light, const LayerStencilMap& layers);
+DeferredLightPlan PlanDeferredLight(const DeferredLightEntry& light, const LayerStencilMap& layers);
 // The stencil state of one pass and of the volume marking.
 StencilStateDesc DeferredLightPassStencil(const DeferredLightPassPlan& pass);
 StencilStateDesc DeferredLightVolumeMarkStencil(uint8_t excludedLayerBits);
@@ -115,26 +115,26 @@ DepthStateDesc DeferredLightDepthState(const DeferredLightPlan& plan);
 // velto_WorldToLight: point lights their world-to-local matrix, directional
 // ones that scaled by the cookie size into 0..1, spot lights their cone's
 // projection into 0..1; area lights leave out unchanged.
-void DeferredWorldToLight(const DeferredLightRecord& light, Matrix4x4f& out);
+void DeferredWorldToLight(const DeferredLightEntry& light, Matrix4x4f& out);
 // "_LightPos": the position with 1 / range^2 in w.
-Vector4f DeferredLightPosition(const DeferredLightRecord& light);
+Vector4f DeferredLightPosition(const DeferredLightEntry& light);
 // "_SrcBlend" / "_DstBlend": add in HDR, multiply the destination in LDR,
 // whose light buffer is multiplicatively encoded.
 void DeferredLightBlend(bool hdr, float& source, float& destination);
 // The per-pass shadow fade of pass (0 or 1) from the fade vector f: a baked
 // light's second pass moves the fade from _LightShadowData to
 // velto_LightmapFade.
-void DeferredLightShadowFade(const DeferredLightRecord& light, int32_t pass, const Vector4f& fade,
+void DeferredLightShadowFade(const DeferredLightEntry& light, int32_t pass, const Vector4f& fade,
                              Vector4f& lightmapFade, Vector4f& lightShadowData);
 
 // The proxy mesh of a light drawn as a volume, by name: point lights the
 // fine "icosphere.fbx" when their screen rectangle is taller than a quarter
 // of the viewport, else the coarse "icosahedron.fbx"; spot lights
 // "pyramid.fbx"; null for a quad.
-const char* DeferredLightProxyMeshName(const DeferredLightRecord& light, const DeferredLightPlan& plan);
+const char* DeferredLightProxyMeshName(const DeferredLightEntry& light, const DeferredLightPlan& plan);
 // The mesh's matrix: point lights a translation with scale range, spot
 // lights their local-to-world scaled to the cone.
-void DeferredLightProxyMatrix(const DeferredLightRecord& light, Matrix4x4f& out);
+void DeferredLightProxyMatrix(const DeferredLightEntry& light, Matrix4x4f& out);
 // The four corners of a screen rectangle as a near-plane quad's positions,
 // in the order (x, y), (x, y + h), (x + w, y + h), (x + w, y).
 void DeferredNearPlaneQuadCorners(const Rectf& rect, Vector3f out[4]);

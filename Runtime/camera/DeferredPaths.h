@@ -20,6 +20,7 @@
 
 #include "Runtime/camera/CameraServices.h"
 #include "Runtime/camera/RenderLoop.h"
+#include "Runtime/math/Rect.h"
 
 class Camera;
 class GfxDevice;
@@ -27,7 +28,7 @@ class Material;
 class Mesh;
 class SharedLightmapSettingsData;
 struct DeferredClassification;
-struct DeferredLightRecord;
+struct DeferredLightEntry;
 struct DeferredLightShadow;
 struct LayerStencilMap;
 
@@ -105,16 +106,16 @@ void SetGlobalRenderTexture(const char* name, RenderTextureID texture);
 // Deferred shading also sends forward what the lights' shadow mask and a
 // mixed main light need (see DeferredShadowMaskMode).
 void PrepareDeferredObjects(RenderLoopContext& context, const dynamic_array<RenderObjectRecord>& opaque, bool prePass,
-                            const std::vector<DeferredLightRecord>& lights, const LayerStencilMap& layers,
+                            const std::vector<DeferredLightEntry>& lights, const LayerStencilMap& layers,
                             std::vector<int32_t>& sorted, DeferredClassification& classes,
                             dynamic_array<RenderObjectRecord>& leftovers);
 // 0 when no light uses the shadow mask; else 1 with a fifth G-buffer target
 // for it ("_CameraGBufferTexture4", cleared to 1) where the device has five
 // render targets, else 2, which draws every object with a static light map
 // forward.
-int32_t DeferredShadowMaskMode(const std::vector<DeferredLightRecord>& lights);
+int32_t DeferredShadowMaskMode(const std::vector<DeferredLightEntry>& lights);
 // The layers the lights leave out, as stencil bits.
-void BuildDeferredLayerStencilMap(const std::vector<DeferredLightRecord>& lights, LayerStencilMap& layers);
+void BuildDeferredLayerStencilMap(const std::vector<DeferredLightEntry>& lights, LayerStencilMap& layers);
 // The light pass into gbuffer[3] (the light buffer) with the camera target's
 // depth, over the pixels each light's stencil test admits: directional
 // lights and lights whose sphere spans both planes as a screen quad, other
@@ -127,7 +128,7 @@ void BuildDeferredLayerStencilMap(const std::vector<DeferredLightRecord>& lights
 // entry per light (PrepareDeferredLightShadows; fewer: the rest unshadowed);
 // keepShadowsForForward hands the maps to the camera's shadow cache for the
 // forward-drawn receivers.
-void RenderDeferredLights(RenderLoopContext& context, const std::vector<DeferredLightRecord>& lights,
+void RenderDeferredLights(RenderLoopContext& context, const std::vector<DeferredLightEntry>& lights,
                           const LayerStencilMap& layers, Material& material, const RenderTextureID gbuffer[4],
                           RenderTextureID cameraTarget, bool hdr, std::vector<DeferredLightShadow>& shadows,
                           bool keepShadowsForForward, bool prePass = false);
@@ -166,3 +167,7 @@ std::vector<std::pair<uint32_t, uint32_t>> SplitDeferredDrawJobs(uint32_t count,
 void DrawDeferredObjects(const DeferredDrawList& list);
 // A light's or probe's proxy volume, with the device's current matrices.
 void DrawDeferredProxyMesh(GfxDevice& device, const Mesh& mesh);
+// A quad over the viewport rectangle (viewport units 0..1) at view depth
+// `depth`, with the device's current state and a unit orthographic
+// projection already set.
+void DrawNearPlaneQuad(GfxDevice& device, const Rectf& rect, float depth);

@@ -121,13 +121,7 @@ void DrawReflectionQuad(const ReflectionDraw& draw)
     RasterStateDesc noCull;
     noCull.cullMode = 0;
     device.SetRasterState(device.CreateRasterState(noCull));
-    Vector3f corners[4];
-    DeferredNearPlaneQuadCorners(Rectf(0, 0, 1, 1), corners);
-    const float z = -draw.camera->GetNearClipPlane() * 1.001f;
-    device.ImmediateBegin(kPrimitiveQuads, -1);
-    for (const Vector3f& corner : corners)
-        device.ImmediateVertex(corner.x, corner.y, z);
-    device.ImmediateEnd();
+    DrawNearPlaneQuad(device, Rectf(0, 0, 1, 1), -draw.camera->GetNearClipPlane() * 1.001f);
     RestoreCameraMatrices(*draw.camera);
 }
 

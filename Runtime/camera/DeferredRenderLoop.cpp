@@ -165,8 +165,8 @@ bool ComparePrePassObjects(const RenderObjectRecord& a, const RenderObjectRecord
     return nodeA.canvasOrder > nodeB.canvasOrder;
 }
 
-std::vector<int32_t> SortDeferredObjects(const dynamic_array<RenderObjectRecord>& objects, const RenderNodeQueue& nodes,
-                                         bool coarseDistance, bool prePass)
+std::vector<int32_t> SortDeferredObjectsJob(const dynamic_array<RenderObjectRecord>& objects,
+                                            const RenderNodeQueue& nodes, bool coarseDistance, bool prePass)
 {
     std::vector<int32_t> sorted(objects.size());
     std::iota(sorted.begin(), sorted.end(), 0);
@@ -222,10 +222,10 @@ void WidenReceiverBounds(float bounds[6])
     }
 }
 
-void ClassifyDeferredObjects(const dynamic_array<RenderObjectRecord>& objects, const std::vector<int32_t>& sorted,
-                             const RenderNodeQueue& nodes, const DeferredClassifyInput& input,
-                             const std::vector<uint8_t>& probeLit, const LayerStencilMap& layers,
-                             DeferredClassification& out, dynamic_array<RenderObjectRecord>& leftovers)
+void ClassifyDeferredObjectsJob(const dynamic_array<RenderObjectRecord>& objects, const std::vector<int32_t>& sorted,
+                                const RenderNodeQueue& nodes, const DeferredClassifyInput& input,
+                                const std::vector<uint8_t>& probeLit, const LayerStencilMap& layers,
+                                DeferredClassification& out, dynamic_array<RenderObjectRecord>& leftovers)
 {
     const size_t n = objects.size();
     out.flags.assign(n, 0);

@@ -64,9 +64,10 @@ bool CompareDeferredObjects(const RenderObjectRecord& a, const RenderObjectRecor
 // The light pre-pass order: as above, then the larger canvas order first.
 bool ComparePrePassObjects(const RenderObjectRecord& a, const RenderObjectRecord& b, const RenderNode& nodeA,
                            const RenderNode& nodeB, bool coarseDistance);
-// Sorted object indices for either order.
-std::vector<int32_t> SortDeferredObjects(const dynamic_array<RenderObjectRecord>& objects, const RenderNodeQueue& nodes,
-                                         bool coarseDistance, bool prePass);
+// Sorted object indices for either order. Like the classification below it
+// runs on the calling thread, before the G-buffer jobs start.
+std::vector<int32_t> SortDeferredObjectsJob(const dynamic_array<RenderObjectRecord>& objects,
+                                            const RenderNodeQueue& nodes, bool coarseDistance, bool prePass);
 
 // Why two G-buffer draws cannot share a batch: the core draw-state reason
 // when that is not 0, else the stencil codes: equal 0, bit 5 differs 8, one
@@ -111,10 +112,10 @@ bool DeferredObjectHasBakedLighting(const RenderNode& node, bool probeLit);
 // Objects without a subshader for the path, baked objects under a mixed main
 // light and (shadow-mask mode 2) every object with a static light map go to
 // the leftover list. probeLit answers the probe-lit test per object index.
-void ClassifyDeferredObjects(const dynamic_array<RenderObjectRecord>& objects, const std::vector<int32_t>& sorted,
-                             const RenderNodeQueue& nodes, const DeferredClassifyInput& input,
-                             const std::vector<uint8_t>& probeLit, const LayerStencilMap& layers,
-                             DeferredClassification& out, dynamic_array<RenderObjectRecord>& leftovers);
+void ClassifyDeferredObjectsJob(const dynamic_array<RenderObjectRecord>& objects, const std::vector<int32_t>& sorted,
+                                const RenderNodeQueue& nodes, const DeferredClassifyInput& input,
+                                const std::vector<uint8_t>& probeLit, const LayerStencilMap& layers,
+                                DeferredClassification& out, dynamic_array<RenderObjectRecord>& leftovers);
 // Grows non-empty receiver bounds by 0.01 on every side; bounds that never
 // grew stay infinite.
 void WidenReceiverBounds(float bounds[6]);

@@ -61,7 +61,7 @@ void DestroyPathMaterial(Material*& slot)
     slot = nullptr;
 }
 
-struct DeferredRenderLoopScratch : DeviceJobRecord
+struct DeferredRenderLoopScratch : ArgScratch
 {
     PassApplyContext passContext;
     const DeferredDrawList* list = nullptr;
@@ -117,7 +117,7 @@ uint32_t DeferredNodeLightmaps(const RenderNode& node)
     return (static_cast<uint32_t>(node.settings.realtimeLightmapIndex) << 16) | node.settings.lightmapIndex;
 }
 
-void DeferredDrawJob(DeviceJobRecord* record, void*)
+void DeferredGBufferJob(ArgScratch* record, void*)
 {
     auto& scratch = *static_cast<DeferredRenderLoopScratch*>(record);
     const DeferredDrawList& list = *scratch.list;
@@ -217,7 +217,7 @@ void ClearDeferredLightKeywords(KeywordBitSet& keywords)
 // The light's keywords and cookie ("_LightTexture0", read through
 // velto_WorldToLight: a 2D texture for directional and spot lights, a cube
 // for point lights; "_LightCookie" 1 when there is one).
-void SetLightCookie(const DeferredLightRecord& light, Material& material, KeywordBitSet& keywords)
+void SetLightCookie(const DeferredLightEntry& light, Material& material, KeywordBitSet& keywords)
 {
     Texture* cookie = light.cookie != 0 ? ObjectCast<Texture>(FindInstanceIDInMemory(light.cookie)) : nullptr;
     ClearDeferredLightKeywords(keywords);
@@ -319,7 +319,7 @@ void DrawDeferredObjects(const DeferredDrawList& list)
     if (chunks.empty())
         return;
     std::vector<DeferredRenderLoopScratch> scratches(chunks.size());
-    std::vector<DeviceJobRecord*> records;
+    std::vector<ArgScratch*> records;
     for (size_t c = 0; c < chunks.size(); ++c)
     {
         DeferredRenderLoopScratch& scratch = scratches[c];
@@ -330,7 +330,8 @@ void DrawDeferredObjects(const DeferredDrawList& list)
         scratch.count = chunks[c].second;
         records.push_back(&scratch);
     }
-    device->RunJobsWithDevice(static_cast<int32_t>(records.size()), &DeferredDrawJob, records.data(), nullptr, nullptr);
+    device->RunJobsWithDevice(static_cast<int32_t>(records.size()), &DeferredGBufferJob, records.data(), nullptr,
+                              nullptr);
     // The keywords the last chunk left set are the ones the frame goes on with.
     if (global != nullptr)
         global->keywords = scratches.back().passContext.keywords;
@@ -347,29 +348,29 @@ std::vector<std::pair<uint32_t, uint32_t>> SplitDeferredDrawJobs(uint32_t count,
     return chunks;
 }
 
-void BuildDeferredLayerStencilMap(const std::vector<DeferredLightRecord>& lights, LayerStencilMap& layers)
+void BuildDeferredLayerStencilMap(const std::vector<DeferredLightEntry>& lights, LayerStencilMap& layers)
 {
     std::vector<uint32_t> masks;
-    for (const DeferredLightRecord& light : lights)
+    for (const DeferredLightEntry& light : lights)
         masks.push_back(light.cullingMask);
     BuildLayerStencilMap(layers, ComputeExcludedLayerMask(masks.data(), static_cast<uint32_t>(masks.size())));
 }
 
-int32_t DeferredShadowMaskMode(const std::vector<DeferredLightRecord>& lights)
+int32_t DeferredShadowMaskMode(const std::vector<DeferredLightEntry>& lights)
 {
-    const bool used = std::any_of(lights.begin(), lights.end(),
-                                  [](const DeferredLightRecord& light) { return light.usesShadowMask; });
+    const bool used =
+        std::any_of(lights.begin(), lights.end(), [](const DeferredLightEntry& light) { return light.usesShadowMask; });
     return ChooseShadowMaskMode(used, GetGraphicsCaps().maxRenderTargets);
 }
 
 void PrepareDeferredObjects(RenderLoopContext& context, const dynamic_array<RenderObjectRecord>& opaque, bool prePass,
-                            const std::vector<DeferredLightRecord>& lights, const LayerStencilMap& layers,
+                            const std::vector<DeferredLightEntry>& lights, const LayerStencilMap& layers,
                             std::vector<int32_t>& sorted, DeferredClassification& classes,
                             dynamic_array<RenderObjectRecord>& leftovers)
 {
     Camera& camera = *context.camera;
     RenderNodeQueue& nodes = *context.nodes;
-    sorted = SortDeferredObjects(opaque, nodes, ForwardOpaqueDistanceSort(camera.GetOpaqueSortMode()), prePass);
+    sorted = SortDeferredObjectsJob(opaque, nodes, ForwardOpaqueDistanceSort(camera.GetOpaqueSortMode()), prePass);
 
     IAmbientLightingService& ambientLighting = AmbientLightingServiceSlot().Get();
     LightProbeSnapshot snapshot;
@@ -398,9 +399,9 @@ void PrepareDeferredObjects(RenderLoopContext& context, const dynamic_array<Rend
         input.shadowMaskMode = DeferredShadowMaskMode(lights);
         input.mainLightMixed =
             std::any_of(lights.begin(), lights.end(),
-                        [](const DeferredLightRecord& light) { return light.mainLight && light.bakeType == 1; });
+                        [](const DeferredLightEntry& light) { return light.mainLight && light.bakeType == 1; });
     }
-    ClassifyDeferredObjects(opaque, sorted, nodes, input, probeLit, layers, classes, leftovers);
+    ClassifyDeferredObjectsJob(opaque, sorted, nodes, input, probeLit, layers, classes, leftovers);
     WidenReceiverBounds(classes.receiverBounds);
 }
 
@@ -427,51 +428,31 @@ void ForgetDeferredMaterials()
     DestroyPathMaterial(s_PrePassMaterial);
 }
 
-void RunDeferredShadingPath(RenderLoopContext& context, const dynamic_array<RenderObjectRecord>& opaque,
-                            dynamic_array<RenderObjectRecord>& leftovers, DeferredPathOutput& out)
+namespace
 {
-    out = DeferredPathOutput();
+// Creates, clears and fills the G-buffer: albedo, specular, normals and the
+// light buffer (in HDR the camera's own target), with the shadow mask as a
+// fifth target when the lights need one. Answers false, having drawn
+// nothing, when the targets could not be made or bound.
+bool RenderDeferredGBuffer(DeferredDrawList& list, RenderTextureID cameraTarget, const RenderTextureInfo& targetInfo,
+                           int32_t shadowMaskMode, RenderTextureID targets[5], int32_t& targetCount,
+                           std::vector<RenderTextureID>& owned)
+{
+    RenderLoopContext& context = *list.context;
     Camera* camera = context.camera;
     GfxDevice* device = CurrentGfxDevice();
-    Material* material = GetDeferredShadingMaterial();
-    const RenderTextureID cameraTarget = camera != nullptr ? camera->GetCurrentTarget() : 0;
-    RenderTextureInfo targetInfo;
-    // Without the material or a camera texture to share depth with, nothing
-    // could fill a G-buffer: the objects are drawn forward instead of being
-    // lost.
-    if (material == nullptr || device == nullptr || context.nodes == nullptr || camera == nullptr ||
-        cameraTarget == 0 || !GetRenderTextureInfo(cameraTarget, targetInfo))
-    {
-        DrawEverythingForward(context, opaque, leftovers);
-        return;
-    }
     PassApplyContext* global = GetGlobalPassApplyContext();
-    const KeywordBitSet savedKeywords = global != nullptr ? global->keywords : KeywordBitSet();
-
-    std::vector<DeferredLightRecord> lights;
-    LightsServiceSlot().Get().CollectDeferredLights(context, lights);
-    LayerStencilMap layers;
-    BuildDeferredLayerStencilMap(lights, layers);
-    std::vector<int32_t> sorted;
-    DeferredClassification classes;
-    PrepareDeferredObjects(context, opaque, false, lights, layers, sorted, classes, leftovers);
-    const int32_t shadowMaskMode = DeferredShadowMaskMode(lights);
     IAmbientLightingService& ambientLighting = AmbientLightingServiceSlot().Get();
-
-    // The G-buffer: albedo, specular, normals and the light buffer, which in
-    // HDR is the camera's own target.
     const bool hdr = camera->GetRendersHDR();
     const int32_t w = targetInfo.width;
     const int32_t h = targetInfo.height;
-    RenderTextureID targets[5] = {};
-    std::vector<RenderTextureID> owned;
     targets[0] = GetDeferredTemporary(10, w, h, 0, 0, 0, owned);
     targets[1] = GetDeferredTemporary(11, w, h, 0, 0, 0, owned);
     targets[2] = GetDeferredTemporary(12, w, h, 0, DeferredPreciseFormat(), 1, owned);
     targets[3] = hdr ? cameraTarget : GetDeferredTemporary(13, w, h, 0, DeferredPreciseFormat(), 1, owned);
     // The shadow mask of baked shadows gets a fifth target where the device
     // has one.
-    const int32_t targetCount = shadowMaskMode == 1 ? 5 : 4;
+    targetCount = shadowMaskMode == 1 ? 5 : 4;
     if (targetCount == 5)
         targets[4] = GetDeferredTemporary(16, w, h, 0, 0, 1, owned);
     ICameraRenderTextureService& textures = CameraRenderTextures();
@@ -508,25 +489,13 @@ void RunDeferredShadingPath(RenderLoopContext& context, const dynamic_array<Rend
     }
     if (!bound)
     {
-        // The targets could not be made: everything the G-buffer would have
-        // drawn goes forward.
         EngineLogFormat(__FILE__, __LINE__, kLogModeError,
                         "RunDeferredShadingPath: the G-buffer (%ix%i) could not be bound; drawing forward", w, h);
-        leftovers.Clear();
-        DrawEverythingForward(context, opaque, leftovers);
-        ReleaseDeferredTemporaries(owned);
-        if (global != nullptr)
-            global->keywords = savedKeywords;
-        return;
+        return false;
     }
     device->StoreViewTransform(context.worldToCamera);
     events.Execute(*camera, 4, context.commandBufferNodes);
 
-    DeferredDrawList list;
-    list.context = &context;
-    list.objects = &opaque;
-    list.sorted = &sorted;
-    list.classes = &classes;
     list.lightMode = ShaderLab::kLightModeDeferred;
     list.writeStencil = true;
     list.dynamicBatching = global != nullptr && global->graphicsJobs == 0 &&
@@ -544,6 +513,64 @@ void RunDeferredShadingPath(RenderLoopContext& context, const dynamic_array<Rend
     DrawDeferredObjects(list);
     ambientLighting.ReleaseLightmaps(list.lightmaps);
     events.Execute(*camera, 5, context.commandBufferNodes);
+    return true;
+}
+} // namespace
+
+void RunDeferredShadingPath(RenderLoopContext& context, const dynamic_array<RenderObjectRecord>& opaque,
+                            dynamic_array<RenderObjectRecord>& leftovers, DeferredPathOutput& out)
+{
+    out = DeferredPathOutput();
+    Camera* camera = context.camera;
+    GfxDevice* device = CurrentGfxDevice();
+    Material* material = GetDeferredShadingMaterial();
+    const RenderTextureID cameraTarget = camera != nullptr ? camera->GetCurrentTarget() : 0;
+    RenderTextureInfo targetInfo;
+    // Without the material or a camera texture to share depth with, nothing
+    // could fill a G-buffer: the objects are drawn forward instead of being
+    // lost.
+    if (material == nullptr || device == nullptr || context.nodes == nullptr || camera == nullptr ||
+        cameraTarget == 0 || !GetRenderTextureInfo(cameraTarget, targetInfo))
+    {
+        DrawEverythingForward(context, opaque, leftovers);
+        return;
+    }
+    PassApplyContext* global = GetGlobalPassApplyContext();
+    const KeywordBitSet savedKeywords = global != nullptr ? global->keywords : KeywordBitSet();
+
+    std::vector<DeferredLightEntry> lights;
+    LightsServiceSlot().Get().CollectDeferredLights(context, lights);
+    LayerStencilMap layers;
+    BuildDeferredLayerStencilMap(lights, layers);
+    std::vector<int32_t> sorted;
+    DeferredClassification classes;
+    PrepareDeferredObjects(context, opaque, false, lights, layers, sorted, classes, leftovers);
+
+    RenderTextureID targets[5] = {};
+    int32_t targetCount = 4;
+    std::vector<RenderTextureID> owned;
+    DeferredDrawList list;
+    list.context = &context;
+    list.objects = &opaque;
+    list.sorted = &sorted;
+    list.classes = &classes;
+    if (!RenderDeferredGBuffer(list, cameraTarget, targetInfo, DeferredShadowMaskMode(lights), targets, targetCount,
+                               owned))
+    {
+        // The targets could not be made: everything the G-buffer would have
+        // drawn goes forward.
+        leftovers.Clear();
+        DrawEverythingForward(context, opaque, leftovers);
+        ReleaseDeferredTemporaries(owned);
+        if (global != nullptr)
+            global->keywords = savedKeywords;
+        return;
+    }
+    const bool hdr = camera->GetRendersHDR();
+    const int32_t w = targetInfo.width;
+    const int32_t h = targetInfo.height;
+    ICameraRenderTextureService& textures = CameraRenderTextures();
+    ICameraEventsService& events = CameraEventsServiceSlot().Get();
 
     // Forward-drawn objects join the frame's depth before it is copied, so
     // that the screen-space shadows and the depth texture see them too.
@@ -732,7 +759,159 @@ void RenderForwardOpaqueDepth(RenderLoopContext& context, const dynamic_array<Re
                                 *global);
 }
 
-void RenderDeferredLights(RenderLoopContext& context, const std::vector<DeferredLightRecord>& lights,
+namespace
+{
+// What every light of one light pass shares: the light material, the device,
+// the targets, the quad projection and the shadow-distance fade.
+struct DeferredLightPassState
+{
+    RenderLoopContext* context = nullptr;
+    Material* material = nullptr;
+    PassApplyContext* global = nullptr;
+    GfxDevice* device = nullptr;
+    const RenderTextureID* gbuffer = nullptr;
+    RenderTextureID cameraTarget = 0;
+    const LayerStencilMap* layers = nullptr;
+    bool keepShadowsForForward = false;
+    // Quads: a unit orthographic projection over the viewport, the quad just
+    // past the near plane so that the depth test keeps it in front.
+    Matrix4x4f ortho;
+    float quadZ = 0.0f;
+    const DeviceRasterState* quadRaster = nullptr;
+    int32_t lightPass = 0;
+    Vector4f fade = Vector4f(0, 0, 0, 0);
+};
+
+// A light's shape with the device's current state: its proxy volume, or
+// the quad over its screen rectangle when it has none.
+void DrawLightShape(GfxDevice& device, const Mesh* proxy, const DeferredLightEntry& light, float quadZ)
+{
+    if (proxy != nullptr)
+        DrawDeferredProxyMesh(device, *proxy);
+    else
+        DrawNearPlaneQuad(device, light.screenRect, quadZ);
+}
+
+// The state that marks the pixels inside a light's volume in stencil bit 4
+// (pass 2 of the light material, colour writes off, no culling).
+void SetupLightVolumeStencil(const DeferredLightPassState& pass, const DeferredLightPlan& plan)
+{
+    GfxDevice& device = *pass.device;
+    pass.material->ApplyPass(2, *pass.global);
+    device.SetStencilState(device.CreateStencilState(DeferredLightVolumeMarkStencil(plan.excludedLayerBits)),
+                           (192u | plan.excludedLayerBits) | device.m_StencilBaseBits);
+    device.SetRasterState(pass.quadRaster);
+    device.SetDepthState(device.CreateDepthState(DeferredLightDepthState(plan)));
+}
+
+// One light into the light buffer: its shadows, values, cookie and passes.
+void RenderDeferredLight(const DeferredLightPassState& pass, const DeferredLightEntry& light,
+                         DeferredLightShadow* shadow)
+{
+    if (light.type == kDeferredLightArea)
+        return;
+    Material& material = *pass.material;
+    PassApplyContext* global = pass.global;
+    GfxDevice* device = pass.device;
+    Camera& camera = *pass.context->camera;
+    IShadowsService& shadowService = ShadowsServiceSlot().Get();
+    if (shadow != nullptr && (shadow->job != nullptr || shadow->fromCache))
+    {
+        ApplyDeferredLightShadows(*pass.context, light, *shadow, material, pass.keepShadowsForForward, *global);
+        // The map and the mask drew into their own targets.
+        CameraRenderTextures().SetActiveTargets(&pass.gbuffer[3], 1, pass.cameraTarget, 1u);
+    }
+    else
+    {
+        shadowService.ClearShadowKeywords(global->keywords);
+    }
+    const DeferredLightPlan plan = PlanDeferredLight(light, *pass.layers);
+    const float direction[4] = {light.direction.x, light.direction.y, light.direction.z, 0.0f};
+    const float colour[4] = {light.color.r, light.color.g, light.color.b, light.color.a};
+    const Vector4f position = DeferredLightPosition(light);
+    const float positionValues[4] = {position.x, position.y, position.z, position.w};
+    Matrix4x4f worldToLight;
+    worldToLight.MakeIdentity();
+    DeferredWorldToLight(light, worldToLight);
+    material.SetVector(FastPropertyName("_LightDir"), direction);
+    material.SetVector(FastPropertyName("_LightColor"), colour);
+    material.SetVector(FastPropertyName("_LightPos"), positionValues);
+    // A built-in matrix: the device's value is the one programs see.
+    int32_t worldToLightIndex = -1;
+    if (FindBuiltinMatrix("velto_WorldToLight", worldToLightIndex))
+        device->GetBuiltinState().matrices[worldToLightIndex] = worldToLight;
+    material.SetFloat(FastPropertyName("_LightType"), static_cast<float>(light.type));
+    SetLightCookie(light, material, global->keywords);
+    material.SetFloat(FastPropertyName("_LightAsQuad"), plan.asQuad ? 1.0f : 0.0f);
+    Mesh* proxy = nullptr;
+    const DeviceRasterState* raster = pass.quadRaster;
+    if (plan.asQuad)
+    {
+        Matrix4x4f identity;
+        identity.MakeIdentity();
+        device->StoreProjection(pass.ortho);
+        device->StoreViewTransform(identity);
+        device->SetWorldMatrixAndType(identity, 0);
+        device->UpdateViewProjectionMatrices();
+    }
+    else
+    {
+        // A volume: the proxy mesh around the light, seen by the camera.
+        proxy = ResolveLightProxyMesh(DeferredLightProxyMeshName(light, plan));
+        if (proxy == nullptr)
+        {
+            LogServiceSkippedOnce("RenderDeferredLights: the built-in light volume meshes are missing; spot and "
+                                  "point lights are not drawn");
+            return;
+        }
+        Matrix4x4f proxyMatrix;
+        DeferredLightProxyMatrix(light, proxyMatrix);
+        RestoreCameraMatrices(camera);
+        device->SetWorldMatrixAndType(proxyMatrix, 0);
+        device->UpdateViewProjectionMatrices();
+        raster = device->CreateRasterState(DeferredLightRasterState(plan));
+    }
+    if (plan.marksVolume)
+    {
+        // Pixels whose surface lies inside the volume: one of its faces
+        // fails the depth test there.
+        SetupLightVolumeStencil(pass, plan);
+        DrawLightShape(*device, proxy, light, pass.quadZ);
+    }
+    for (int32_t p = 0; p < plan.passCount; ++p)
+    {
+        Vector4f lightmapFade;
+        Vector4f lightShadowData;
+        DeferredLightShadowFade(light, p, pass.fade, lightmapFade, lightShadowData);
+        DynamicPropertySheet fadeSheet;
+        fadeSheet.Init(device);
+        const float lightmapFadeValues[4] = {lightmapFade.x, lightmapFade.y, lightmapFade.z, lightmapFade.w};
+        const float shadowDataValues[4] = {lightShadowData.x, lightShadowData.y, lightShadowData.z, lightShadowData.w};
+        fadeSheet.SetBuiltinVector(FastPropertyName("velto_LightmapFade"), lightmapFadeValues);
+        fadeSheet.SetBuiltinVector(FastPropertyName("_LightShadowData"), shadowDataValues);
+        material.ApplyPass(pass.lightPass, *global);
+        device->SetStencilState(device->CreateStencilState(DeferredLightPassStencil(plan.passes[p])),
+                                plan.passes[p].reference | device->m_StencilBaseBits);
+        device->SetRasterState(raster);
+        device->SetDepthState(device->CreateDepthState(DeferredLightDepthState(plan)));
+        DrawLightShape(*device, proxy, light, pass.quadZ);
+    }
+    if (shadow != nullptr)
+        FinishDeferredLightShadows(*shadow);
+}
+} // namespace
+
+void DrawNearPlaneQuad(GfxDevice& device, const Rectf& rect, float depth)
+{
+    Vector3f corners[4];
+    DeferredNearPlaneQuadCorners(rect, corners);
+    device.ImmediateBegin(kPrimitiveQuads, -1);
+    for (const Vector3f& corner : corners)
+        device.ImmediateVertex(corner.x, corner.y, depth);
+    device.ImmediateEnd();
+}
+
+void RenderDeferredLights(RenderLoopContext& context, const std::vector<DeferredLightEntry>& lights,
                           const LayerStencilMap& layers, Material& material, const RenderTextureID gbuffer[4],
                           RenderTextureID cameraTarget, bool hdr, std::vector<DeferredLightShadow>& shadows,
                           bool keepShadowsForForward, bool prePass)
@@ -758,16 +937,22 @@ void RenderDeferredLights(RenderLoopContext& context, const std::vector<Deferred
 
     // Quads: a unit orthographic projection over the viewport, the quad just
     // past the near plane so that the depth test keeps it in front.
-    Matrix4x4f ortho;
-    ortho.MakeOrthographic(0.0f, 1.0f, 0.0f, 1.0f, 0.0f, camera.GetFarClipPlane());
-    Matrix4x4f identity;
-    identity.MakeIdentity();
-    const float quadZ = -camera.GetNearClipPlane() * 1.001f;
+    DeferredLightPassState pass;
+    pass.context = &context;
+    pass.material = &material;
+    pass.global = global;
+    pass.device = device;
+    pass.gbuffer = gbuffer;
+    pass.cameraTarget = cameraTarget;
+    pass.layers = &layers;
+    pass.keepShadowsForForward = keepShadowsForForward;
+    pass.ortho.MakeOrthographic(0.0f, 1.0f, 0.0f, 1.0f, 0.0f, camera.GetFarClipPlane());
+    pass.quadZ = -camera.GetNearClipPlane() * 1.001f;
     RasterStateDesc noCull;
     noCull.cullMode = 0;
-    const DeviceRasterState* quadRaster = device->CreateRasterState(noCull);
+    pass.quadRaster = device->CreateRasterState(noCull);
     // The pre-pass shader fixes its blend per pass: 0 for LDR, 1 for HDR.
-    const int32_t lightPass = prePass && hdr ? 1 : 0;
+    pass.lightPass = prePass && hdr ? 1 : 0;
     if (!prePass)
         SetDeferredLightBufferBlend(material, hdr);
     material.SetFloat(FastPropertyName("_LightBufferHDR"), hdr ? 1.0f : 0.0f);
@@ -775,122 +960,16 @@ void RenderDeferredLights(RenderLoopContext& context, const std::vector<Deferred
     // The fade vector of the shadow distance, which each pass splits
     // between the shadow data and the light-map fade by bake type.
     IShadowsService& shadowService = ShadowsServiceSlot().Get();
-    Vector4f fade(0, 0, 0, 0);
     if (context.cullingOutput != nullptr)
     {
         Vector4f centerAndType;
         float shadowDistance = 0.0f;
         float fadeDistance = 0.0f;
         shadowService.ShadowFade(*context.cullingOutput, centerAndType, shadowDistance, fadeDistance);
-        fade = shadowService.ShadowData(camera, 1.0f, shadowDistance, fadeDistance);
+        pass.fade = shadowService.ShadowData(camera, 1.0f, shadowDistance, fadeDistance);
     }
     for (size_t lightIndex = 0; lightIndex < lights.size(); ++lightIndex)
-    {
-        const DeferredLightRecord& light = lights[lightIndex];
-        if (light.type == kDeferredLightArea)
-            continue;
-        DeferredLightShadow* shadow = lightIndex < shadows.size() ? &shadows[lightIndex] : nullptr;
-        if (shadow != nullptr && (shadow->job != nullptr || shadow->fromCache))
-        {
-            ApplyDeferredLightShadows(context, light, *shadow, material, keepShadowsForForward, *global);
-            // The map and the mask drew into their own targets.
-            CameraRenderTextures().SetActiveTargets(&gbuffer[3], 1, cameraTarget, 1u);
-        }
-        else
-        {
-            shadowService.ClearShadowKeywords(global->keywords);
-        }
-        const DeferredLightPlan plan = PlanDeferredLight(light, layers);
-        const float direction[4] = {light.direction.x, light.direction.y, light.direction.z, 0.0f};
-        const float colour[4] = {light.color.r, light.color.g, light.color.b, light.color.a};
-        const Vector4f position = DeferredLightPosition(light);
-        const float positionValues[4] = {position.x, position.y, position.z, position.w};
-        Matrix4x4f worldToLight;
-        worldToLight.MakeIdentity();
-        DeferredWorldToLight(light, worldToLight);
-        material.SetVector(FastPropertyName("_LightDir"), direction);
-        material.SetVector(FastPropertyName("_LightColor"), colour);
-        material.SetVector(FastPropertyName("_LightPos"), positionValues);
-        // A built-in matrix: the device's value is the one programs see.
-        int32_t worldToLightIndex = -1;
-        if (FindBuiltinMatrix("velto_WorldToLight", worldToLightIndex))
-            device->GetBuiltinState().matrices[worldToLightIndex] = worldToLight;
-        material.SetFloat(FastPropertyName("_LightType"), static_cast<float>(light.type));
-        SetLightCookie(light, material, global->keywords);
-        material.SetFloat(FastPropertyName("_LightAsQuad"), plan.asQuad ? 1.0f : 0.0f);
-        Mesh* proxy = nullptr;
-        const DeviceRasterState* raster = quadRaster;
-        Vector3f corners[4];
-        if (plan.asQuad)
-        {
-            device->StoreProjection(ortho);
-            device->StoreViewTransform(identity);
-            device->SetWorldMatrixAndType(identity, 0);
-            device->UpdateViewProjectionMatrices();
-            DeferredNearPlaneQuadCorners(light.screenRect, corners);
-        }
-        else
-        {
-            // A volume: the proxy mesh around the light, seen by the camera.
-            proxy = ResolveLightProxyMesh(DeferredLightProxyMeshName(light, plan));
-            if (proxy == nullptr)
-            {
-                LogServiceSkippedOnce("RenderDeferredLights: the built-in light volume meshes are missing; spot and "
-                                      "point lights are not drawn");
-                continue;
-            }
-            Matrix4x4f proxyMatrix;
-            DeferredLightProxyMatrix(light, proxyMatrix);
-            RestoreCameraMatrices(camera);
-            device->SetWorldMatrixAndType(proxyMatrix, 0);
-            device->UpdateViewProjectionMatrices();
-            raster = device->CreateRasterState(DeferredLightRasterState(plan));
-        }
-        auto drawShape = [&]
-        {
-            if (proxy != nullptr)
-            {
-                DrawDeferredProxyMesh(*device, *proxy);
-                return;
-            }
-            device->ImmediateBegin(kPrimitiveQuads, -1);
-            for (const Vector3f& corner : corners)
-                device->ImmediateVertex(corner.x, corner.y, quadZ);
-            device->ImmediateEnd();
-        };
-        if (plan.marksVolume)
-        {
-            // Pixels whose surface lies inside the volume: one of its faces
-            // fails the depth test there.
-            material.ApplyPass(2, *global);
-            device->SetStencilState(device->CreateStencilState(DeferredLightVolumeMarkStencil(plan.excludedLayerBits)),
-                                    (192u | plan.excludedLayerBits) | device->m_StencilBaseBits);
-            device->SetRasterState(quadRaster);
-            device->SetDepthState(device->CreateDepthState(DeferredLightDepthState(plan)));
-            drawShape();
-        }
-        for (int32_t p = 0; p < plan.passCount; ++p)
-        {
-            Vector4f lightmapFade;
-            Vector4f lightShadowData;
-            DeferredLightShadowFade(light, p, fade, lightmapFade, lightShadowData);
-            DynamicPropertySheet fadeSheet;
-            fadeSheet.Init(device);
-            const float lightmapFadeValues[4] = {lightmapFade.x, lightmapFade.y, lightmapFade.z, lightmapFade.w};
-            const float shadowDataValues[4] = {lightShadowData.x, lightShadowData.y, lightShadowData.z,
-                                               lightShadowData.w};
-            fadeSheet.SetBuiltinVector(FastPropertyName("velto_LightmapFade"), lightmapFadeValues);
-            fadeSheet.SetBuiltinVector(FastPropertyName("_LightShadowData"), shadowDataValues);
-            material.ApplyPass(lightPass, *global);
-            device->SetStencilState(device->CreateStencilState(DeferredLightPassStencil(plan.passes[p])),
-                                    plan.passes[p].reference | device->m_StencilBaseBits);
-            device->SetRasterState(raster);
-            device->SetDepthState(device->CreateDepthState(DeferredLightDepthState(plan)));
-            drawShape();
-        }
-        if (shadow != nullptr)
-            FinishDeferredLightShadows(*shadow);
-    }
+        RenderDeferredLight(pass, lights[lightIndex], lightIndex < shadows.size() ? &shadows[lightIndex] : nullptr);
     shadowService.ClearShadowKeywords(global->keywords);
     ClearDeferredLightKeywords(global->keywords);
     StencilStateDesc disabled;

@@ -146,7 +146,7 @@ using DepthPassData = PassData<DepthPassEntry>;
 using ReplacementPassData = PassData<ReplacementPassEntry>;
 
 template <typename TEntry>
-struct DepthOrReplacementPassScratch : DeviceJobRecord
+struct DepthOrReplacementPassScratch : ArgScratch
 {
     PassApplyContext context;
     PassData<TEntry>* pass = nullptr;
@@ -155,7 +155,7 @@ struct DepthOrReplacementPassScratch : DeviceJobRecord
 };
 
 template <typename TEntry>
-void ReleaseScratch(DeviceJobRecord* record)
+void ReleaseScratch(ArgScratch* record)
 {
     auto* scratch = static_cast<DepthOrReplacementPassScratch<TEntry>*>(record);
     scratch->device = nullptr;
@@ -176,7 +176,7 @@ void SortReplacementEntries(void* data)
     std::sort(entries.begin(), entries.end(), &CompareReplacementEntries);
 }
 
-void DepthDrawJob(DeviceJobRecord* record, void*)
+void DepthDrawJob(ArgScratch* record, void*)
 {
     auto& scratch = *static_cast<DepthOrReplacementPassScratch<DepthPassEntry>*>(record);
     DepthPassData& pass = *scratch.pass;
@@ -232,7 +232,7 @@ void DepthDrawJob(DeviceJobRecord* record, void*)
     ResetInstancing(context);
 }
 
-void ReplacementDrawJob(DeviceJobRecord* record, void*)
+void ReplacementDrawJob(ArgScratch* record, void*)
 {
     auto& scratch = *static_cast<DepthOrReplacementPassScratch<ReplacementPassEntry>*>(record);
     ReplacementPassData& pass = *scratch.pass;
@@ -288,7 +288,7 @@ void RunPass(PassData<TEntry>* pass, JobFunction sort, DeviceJobFunction draw, c
     // This device renders on one thread.
     const auto ranges = SplitPassEntries(n, 1);
     std::vector<DepthOrReplacementPassScratch<TEntry>> scratches(ranges.size());
-    std::vector<DeviceJobRecord*> records;
+    std::vector<ArgScratch*> records;
     for (size_t i = 0; i < ranges.size(); ++i)
     {
         DepthOrReplacementPassScratch<TEntry>& scratch = scratches[i];

@@ -377,6 +377,28 @@ void LODFadeState::Set(float value)
     last = value;
 }
 
+namespace
+{
+// "velto_LightmapMatrix": the vertex-lit light-mapped passes take the
+// scale-offset as a texture matrix of their second texture coordinate;
+// identity for unlightmapped or statically batched nodes.
+void SetVertexLitLightmapMatrix(const RenderNode& node, DynamicPropertySheet& sheet)
+{
+    Matrix4x4f matrix;
+    matrix.MakeIdentity();
+    const bool noLightmap = node.settings.lightmapIndex > 0xFFFD && node.settings.realtimeLightmapIndex > 0xFFFD;
+    if (!noLightmap && node.settings.staticBatchSubMeshCount == 0)
+    {
+        const Vector4f& st = node.settings.lightmapScaleOffset;
+        matrix.Get(0, 0) = st.x;
+        matrix.Get(1, 1) = st.y;
+        matrix.Get(0, 3) = st.z;
+        matrix.Get(1, 3) = st.w;
+    }
+    sheet.SetBuiltinMatrix(BatcherNames().lightmapMatrix, matrix);
+}
+} // namespace
+
 void LightmapSTState::Init(DrawBatcher& owner)
 {
     batcher = &owner;
@@ -396,9 +418,7 @@ void LightmapSTState::Apply(const RenderNode& node)
         const float identity[4] = {1, 1, 0, 0};
         sheet.SetBuiltinVector(names.lightmapST, identity);
         sheet.SetBuiltinVector(names.dynamicLightmapST, identity);
-        Matrix4x4f unit;
-        unit.MakeIdentity();
-        sheet.SetBuiltinMatrix(names.lightmapMatrix, unit);
+        SetVertexLitLightmapMatrix(node, sheet);
         identitySet = true;
         return;
     }
@@ -409,15 +429,7 @@ void LightmapSTState::Apply(const RenderNode& node)
     const float b[4] = {dst.x, dst.y, dst.z, dst.w};
     sheet.SetBuiltinVector(names.lightmapST, a);
     sheet.SetBuiltinVector(names.dynamicLightmapST, b);
-    // The vertex-lit light-mapped passes take the scale-offset as a texture
-    // matrix of their second texture coordinate.
-    Matrix4x4f matrix;
-    matrix.MakeIdentity();
-    matrix.Get(0, 0) = st.x;
-    matrix.Get(1, 1) = st.y;
-    matrix.Get(0, 3) = st.z;
-    matrix.Get(1, 3) = st.w;
-    sheet.SetBuiltinMatrix(names.lightmapMatrix, matrix);
+    SetVertexLitLightmapMatrix(node, sheet);
     identitySet = false;
 }
 
@@ -569,7 +581,7 @@ void ProbeOcclusionState::Init(DrawBatcher& owner)
     current[0] = current[1] = current[2] = current[3] = 1.0f;
 }
 
-bool ProbeOcclusionState::Set(const float value[4])
+bool ProbeOcclusionState::SetProbesOcclusionVector(const float value[4])
 {
     float distance = 0.0f;
     for (int32_t i = 0; i < 4; ++i)
@@ -606,7 +618,7 @@ void SetDrawProbeOcclusion(ProbeOcclusionState& state, const LightProbeSnapshot&
         else
             InterpolateProbeOcclusion(snapshot, record, occlusion);
     }
-    state.Set(occlusion);
+    state.SetProbesOcclusionVector(occlusion);
 }
 
 void SetDefaultPerDrawValues(DrawBatcher& batcher, LightmapSTState& lightmapST)

@@ -263,7 +263,7 @@ struct ProbeOcclusionState
     DrawBatcher* batcher = nullptr;
     float current[4] = {1, 1, 1, 1};
     void Init(DrawBatcher& owner);
-    bool Set(const float value[4]);
+    bool SetProbesOcclusionVector(const float value[4]);
 };
 
 // The draw's SH: cached-probe node -> its probe, probe-lit node -> its cell,

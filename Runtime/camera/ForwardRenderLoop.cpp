@@ -106,7 +106,7 @@ int32_t CompareForwardBatchingKeys(const ForwardDrawItem& a, const ForwardDrawIt
 
 // ---- Draw jobs ----
 
-struct ForwardShaderRenderLoopScratch : DeviceJobRecord
+struct ForwardShaderRenderLoopScratch : ArgScratch
 {
     PassApplyContext passContext;
     ForwardShaderRenderLoop* loop = nullptr;
@@ -130,7 +130,7 @@ void RunCallbackNode(RenderNodeQueue& nodes, uint32_t index, PassApplyContext& c
         node.customRender(nodes, index, 0, 0);
 }
 
-void ForwardDrawJob(DeviceJobRecord* record, void*)
+void ForwardDrawJob(ArgScratch* record, void*)
 {
     auto& scratch = *static_cast<ForwardShaderRenderLoopScratch*>(record);
     ForwardShaderRenderLoop& loop = *scratch.loop;
@@ -321,6 +321,34 @@ void ForwardDrawJob(DeviceJobRecord* record, void*)
     {
         while (callback < nodeCount && nodes.GetNode(callback).callbackQueue < scratch.endQueue)
             RunCallbackNode(nodes, callback++, pass);
+    }
+}
+
+// Later jobs start where the callbacks before their first item end: walks
+// the sorted items and, at each job's first item, stores the callback cursor
+// and the queue reached so far.
+void AssignCallbackNodesJob(const ForwardShaderRenderLoop& loop, const RenderNodeQueue& nodes,
+                            std::vector<ForwardShaderRenderLoopScratch>& scratches)
+{
+    const uint32_t n = static_cast<uint32_t>(loop.items.size());
+    uint32_t cursor = nodes.GetOrdinaryNodeCount();
+    int32_t queue = scratches[0].startQueue;
+    size_t job = 0;
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        if (job < scratches.size() && i == scratches[job].firstItem)
+        {
+            scratches[job].firstCallback = cursor;
+            scratches[job].currentQueue = queue;
+            ++job;
+        }
+        const int32_t itemQueue = loop.objects[loop.items[i].object].renderQueue;
+        if (itemQueue > queue)
+        {
+            while (cursor < nodes.GetNodeCount() && nodes.GetNode(cursor).callbackQueue <= itemQueue)
+                ++cursor;
+            queue = itemQueue;
+        }
     }
 }
 } // namespace
@@ -626,32 +654,10 @@ void RenderForwardObjects(RenderLoopContext& context, const dynamic_array<Render
             break;
     }
     scratches.back().lastJob = true;
-    // Later jobs start where the callbacks before their first item end.
     if (scratches.size() > 1 && !context.suppressRenderCallbacks)
-    {
-        RenderNodeQueue& nodes = *context.nodes;
-        uint32_t cursor = nodes.GetOrdinaryNodeCount();
-        int32_t queue = scratches[0].startQueue;
-        size_t job = 0;
-        for (uint32_t i = 0; i < n; ++i)
-        {
-            if (job < scratches.size() && i == scratches[job].firstItem)
-            {
-                scratches[job].firstCallback = cursor;
-                scratches[job].currentQueue = queue;
-                ++job;
-            }
-            const int32_t itemQueue = loop.objects[loop.items[i].object].renderQueue;
-            if (itemQueue > queue)
-            {
-                while (cursor < nodes.GetNodeCount() && nodes.GetNode(cursor).callbackQueue <= itemQueue)
-                    ++cursor;
-                queue = itemQueue;
-            }
-        }
-    }
-    ThreadScratch<std::vector<DeviceJobRecord*>> borrowedRecords;
-    std::vector<DeviceJobRecord*>& records = *borrowedRecords;
+        AssignCallbackNodesJob(loop, *context.nodes, scratches);
+    ThreadScratch<std::vector<ArgScratch*>> borrowedRecords;
+    std::vector<ArgScratch*>& records = *borrowedRecords;
     records.clear();
     for (ForwardShaderRenderLoopScratch& scratch : scratches)
         records.push_back(&scratch);

@@ -29,7 +29,7 @@ struct HaloBatch
 
 void RunHaloGeometryJob(void* jobs, uint32_t index)
 {
-    DynamicGeometryJob& job = static_cast<DynamicGeometryJob*>(jobs)[index];
+    GeometryJobHeader& job = static_cast<GeometryJobHeader*>(jobs)[index];
     const auto& batch = *static_cast<const HaloBatch*>(job.userData);
     // A chunk the device could not provide leaves nothing to write into.
     if (job.vertexData != nullptr)
@@ -117,13 +117,13 @@ void HaloManager::Render(const CameraCullingOutput* output, PassApplyContext& co
 
     const size_t n = m_Entries.size();
     const size_t batchCapacity = (n + kHalosPerBatch - 1) / kHalosPerBatch;
-    const size_t jobBytes = n * sizeof(DynamicGeometryJob);
+    const size_t jobBytes = n * sizeof(GeometryJobHeader);
     const size_t batchOffset = (jobBytes + alignof(HaloBatch) - 1) / alignof(HaloBatch) * alignof(HaloBatch);
     auto* block = static_cast<uint8_t*>(
         VELTO_MALLOC_ALIGNED(kMemTempJobAlloc, batchOffset + batchCapacity * sizeof(HaloBatch), alignof(HaloBatch)));
     if (block == nullptr)
         return;
-    auto* jobs = reinterpret_cast<DynamicGeometryJob*>(block);
+    auto* jobs = reinterpret_cast<GeometryJobHeader*>(block);
     auto* batches = reinterpret_cast<HaloBatch*>(block + batchOffset);
 
     const uint32_t cullingMask = camera->GetCullingMask();
@@ -140,7 +140,7 @@ void HaloManager::Render(const CameraCullingOutput* output, PassApplyContext& co
         {
             current = new (&batches[batchCount]) HaloBatch();
             current->linear = linear;
-            DynamicGeometryJob* job = new (&jobs[batchCount]) DynamicGeometryJob();
+            GeometryJobHeader* job = new (&jobs[batchCount]) GeometryJobHeader();
             job->stride = sizeof(HaloVertex);
             job->indexCount = 0;
             job->userData = current;

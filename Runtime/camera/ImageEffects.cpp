@@ -186,6 +186,12 @@ void LoadPixelOrthoProjection(const Rectf& rect, GfxDevice& device, bool resetVi
     device.UpdateViewProjectionMatrices();
 }
 
+void SetFullScreenViewport(GfxDevice& device, float width, float height)
+{
+    device.SetViewport(GfxRect{0, 0, int32_t(width), int32_t(height)});
+    LoadPixelOrthoProjection(Rectf(0.0f, 0.0f, width, height), device, true);
+}
+
 void SetViewportFromRect(GfxDevice& device, const Rectf& rect)
 {
     const Rectf pixels = RoundRectToPixels(rect);

@@ -96,4 +96,7 @@ private:
 
 void LoadUnitOrthoProjection(GfxDevice& device, float nearPlane, float farPlane);
 void LoadPixelOrthoProjection(const Rectf& rect, GfxDevice& device, bool resetView);
+// Viewport (0, 0, width, height) in whole pixels, then the pixel projection
+// over it with the view reset.
+void SetFullScreenViewport(GfxDevice& device, float width, float height);
 void SetViewportFromRect(GfxDevice& device, const Rectf& rect);

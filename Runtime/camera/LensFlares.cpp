@@ -141,7 +141,7 @@ void RunFlareVisibilityJob(void* jobs, uint32_t index)
 
 void RunFlareGeometryJob(void* jobs, uint32_t index)
 {
-    DynamicGeometryJob& job = static_cast<DynamicGeometryJob*>(jobs)[index];
+    GeometryJobHeader& job = static_cast<GeometryJobHeader*>(jobs)[index];
     if (job.vertexData != nullptr)
         FlareGeometryJob(*static_cast<const FlareGeometryInput*>(job.userData),
                          static_cast<FlareVertex*>(job.vertexData));
@@ -491,13 +491,13 @@ void FlareManager::RenderFlares(const Matrix4x4f& worldToCamera, float fogDensit
     // One block: the job records, their inputs and copies of the elements
     // (the jobs never read the assets). The geometry's combine step frees it.
     const size_t count = items.size();
-    const size_t inputOffset = (count * sizeof(DynamicGeometryJob) + 15) / 16 * 16;
+    const size_t inputOffset = (count * sizeof(GeometryJobHeader) + 15) / 16 * 16;
     const size_t elementOffset = (inputOffset + count * sizeof(FlareGeometryInput) + 15) / 16 * 16;
     auto* block =
         static_cast<uint8_t*>(VELTO_MALLOC(kMemTempJobAlloc, elementOffset + elementTotal * sizeof(FlareElement)));
     if (block == nullptr)
         return;
-    auto* jobs = reinterpret_cast<DynamicGeometryJob*>(block);
+    auto* jobs = reinterpret_cast<GeometryJobHeader*>(block);
     auto* inputs = reinterpret_cast<FlareGeometryInput*>(block + inputOffset);
     auto* elements = reinterpret_cast<FlareElement*>(block + elementOffset);
     const bool linear = QueryActiveColorSpace() == 1;
@@ -524,7 +524,7 @@ void FlareManager::RenderFlares(const Matrix4x4f& worldToCamera, float fogDensit
         input->elementCount = static_cast<int32_t>(item.flare->m_Elements.size());
         for (const FlareElement& element : item.flare->m_Elements)
             new (&elements[elementCursor++]) FlareElement(element);
-        DynamicGeometryJob* job = new (&jobs[k]) DynamicGeometryJob();
+        GeometryJobHeader* job = new (&jobs[k]) GeometryJobHeader();
         job->stride = sizeof(FlareVertex);
         job->vertexCount = 4u * static_cast<uint32_t>(input->elementCount);
         job->indexCount = 0;

@@ -26,7 +26,7 @@ struct ReflectionProbeData;
 struct ProbeVolumeData;
 struct KeywordBitSet;
 
-struct DeferredLightRecord;
+struct DeferredLightEntry;
 struct DeferredReflectionDefault;
 struct DeferredReflectionProbe;
 struct ForwardLightBlock;
@@ -70,7 +70,7 @@ public:
     // The lights the deferred light pass draws, from the context's cull: the
     // on-screen lights other than the main light in the cull's order, then
     // the main light last. Empty without a cull of lights.
-    virtual void CollectDeferredLights(const RenderLoopContext& context, std::vector<DeferredLightRecord>& out) = 0;
+    virtual void CollectDeferredLights(const RenderLoopContext& context, std::vector<DeferredLightEntry>& out) = 0;
 
 protected:
     ~ILightsService() = default;

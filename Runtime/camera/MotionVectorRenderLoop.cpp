@@ -88,14 +88,14 @@ uint32_t FloatBits(float value)
     return bits;
 }
 
-struct MotionVectorRenderLoopScratch : DeviceJobRecord
+struct MotionVectorRenderLoopScratch : ArgScratch
 {
     MotionVectorRenderLoop* loop = nullptr;
     uint32_t first = 0;
     uint32_t end = 0;
 };
 
-void MotionVectorDrawJob(DeviceJobRecord* record, void*)
+void MotionVectorDrawJob(ArgScratch* record, void*)
 {
     auto& scratch = *static_cast<MotionVectorRenderLoopScratch*>(record);
     DrawMotionVectorItems(*scratch.loop, scratch.first, scratch.end);
@@ -339,7 +339,7 @@ void RenderMotionVectors(RenderLoopContext& context)
             scratch.first = first;
             scratch.end = std::min(first + perJob, n);
         }
-        std::vector<DeviceJobRecord*> records;
+        std::vector<ArgScratch*> records;
         for (MotionVectorRenderLoopScratch& scratch : scratches)
             records.push_back(&scratch);
         device->RunJobsWithDevice(static_cast<int32_t>(records.size()), &MotionVectorDrawJob, records.data(), &loop,

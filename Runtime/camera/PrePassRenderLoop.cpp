@@ -25,81 +25,55 @@ namespace
 {
 constexpr int32_t kFakeLightBufferSize = 16;
 
-} // namespace
-
-void RunLightPrePassPath(RenderLoopContext& context, const dynamic_array<RenderObjectRecord>& opaque,
-                         dynamic_array<RenderObjectRecord>& leftovers, DeferredPathOutput& out)
+// Base pass: normals and specular power of every pre-pass object into
+// "Deferred NormalsSpec", bound with the camera texture's depth, each draw
+// writing its stencil code. Answers the normals texture, or 0 when it could
+// not be bound (nothing was drawn then).
+RenderTextureID RenderPrePassBase(DeferredDrawList& list, RenderTextureID cameraTarget,
+                                  const RenderTextureInfo& targetInfo, std::vector<RenderTextureID>& owned)
 {
-    out = DeferredPathOutput();
-    Camera* camera = context.camera;
-    GfxDevice* device = CurrentGfxDevice();
-    const RenderTextureID cameraTarget = camera != nullptr ? camera->GetCurrentTarget() : 0;
-    RenderTextureInfo targetInfo;
-    // The base pass shares the camera texture's depth: without one, nothing
-    // could be drawn deferred and everything goes forward.
-    if (device == nullptr || context.nodes == nullptr || camera == nullptr || cameraTarget == 0 ||
-        !GetRenderTextureInfo(cameraTarget, targetInfo))
-    {
-        for (const RenderObjectRecord& record : opaque)
-            leftovers.PushBack(record);
-        if (camera != nullptr)
-            camera->Clear(false);
-        return;
-    }
-    PassApplyContext* global = GetGlobalPassApplyContext();
-    IAmbientLightingService& ambientLighting = AmbientLightingServiceSlot().Get();
-    ICameraRenderTextureService& textures = CameraRenderTextures();
+    RenderLoopContext& context = *list.context;
+    Camera& camera = *context.camera;
+    GfxDevice& device = *CurrentGfxDevice();
     ICameraEventsService& events = CameraEventsServiceSlot().Get();
-
-    std::vector<int32_t> sorted;
-    DeferredClassification classes;
-    std::vector<DeferredLightRecord> lights;
-    LightsServiceSlot().Get().CollectDeferredLights(context, lights);
-    LayerStencilMap layers;
-    BuildDeferredLayerStencilMap(lights, layers);
-    PrepareDeferredObjects(context, opaque, true, lights, layers, sorted, classes, leftovers);
-
-    // Base pass: normals and specular power, with the stencil codes.
-    device->SetInvertWinding(false);
-    const int32_t w = targetInfo.width;
-    const int32_t h = targetInfo.height;
-    const bool clears = camera->GetClearFlags() != Camera::kClearNothing;
-    std::vector<RenderTextureID> owned;
-    const RenderTextureID normals = GetDeferredTemporary(7, w, h, 0, 0, 1, owned);
-    if (normals == 0 || !textures.SetActiveTargets(&normals, 1, cameraTarget, clears ? 12u : 4u))
+    device.SetInvertWinding(false);
+    const bool clears = camera.GetClearFlags() != Camera::kClearNothing;
+    const RenderTextureID normals = GetDeferredTemporary(7, targetInfo.width, targetInfo.height, 0, 0, 1, owned);
+    if (normals == 0 || !CameraRenderTextures().SetActiveTargets(&normals, 1, cameraTarget, clears ? 12u : 4u))
     {
         EngineLogFormat(__FILE__, __LINE__, kLogModeError,
-                        "RunLightPrePassPath: the normals target (%ix%i) could not be bound; drawing forward", w, h);
-        leftovers.Clear();
-        for (const RenderObjectRecord& record : opaque)
-            leftovers.PushBack(record);
-        textures.SetActive(cameraTarget);
-        camera->Clear(false);
-        ReleaseDeferredTemporaries(owned);
-        return;
+                        "RunLightPrePassPath: the normals target (%ix%i) could not be bound; drawing forward",
+                        targetInfo.width, targetInfo.height);
+        return 0;
     }
-    if (global != nullptr)
+    if (PassApplyContext* global = GetGlobalPassApplyContext())
         ClearRenderTarget(clears ? 7u : 1u, ColorRGBAf(0, 0, 0, 0), 1.0f, 0, *global);
-    device->StoreViewTransform(context.worldToCamera);
-    events.Execute(*camera, 4, context.commandBufferNodes);
-    DeferredDrawList list;
-    list.context = &context;
-    list.objects = &opaque;
-    list.sorted = &sorted;
-    list.classes = &classes;
+    device.StoreViewTransform(context.worldToCamera);
+    events.Execute(camera, 4, context.commandBufferNodes);
     list.lightMode = ShaderLab::kLightModePrepassBase;
     list.writeStencil = true;
     DrawDeferredObjects(list);
-    events.Execute(*camera, 5, context.commandBufferNodes);
-    out.depthSource = normals;
-    SetGlobalRenderTexture("_CameraNormalsTexture", normals);
-    SetGlobalRenderTexture("_LastCameraNormalsTexture", normals);
+    events.Execute(camera, 5, context.commandBufferNodes);
+    return normals;
+}
 
-    // Lights: each visible light adds into the "Light Buffer", made at the
-    // first light with the camera depth for the stencil codes; without
-    // lights (or the pre-pass material) the final pass reads the fake
-    // buffer, which leaves the objects lit by their ambient and light maps.
-    const bool hdr = camera->GetRendersHDR();
+// Lights: each visible light adds into the "Light Buffer", made at the first
+// light with the camera depth for the stencil codes; without lights (or the
+// pre-pass material) the final pass reads the fake buffer, which leaves the
+// objects lit by their ambient and light maps. Answers the buffer the final
+// pass reads (0 only when not even the fake one could be made).
+RenderTextureID RenderPrePassLights(const DeferredDrawList& list, const std::vector<DeferredLightEntry>& lights,
+                                    const LayerStencilMap& layers, RenderTextureID normals,
+                                    RenderTextureID cameraTarget, const RenderTextureInfo& targetInfo,
+                                    std::vector<RenderTextureID>& owned, DeferredPathOutput& out)
+{
+    RenderLoopContext& context = *list.context;
+    Camera& camera = *context.camera;
+    ICameraRenderTextureService& textures = CameraRenderTextures();
+    PassApplyContext* global = GetGlobalPassApplyContext();
+    const int32_t w = targetInfo.width;
+    const int32_t h = targetInfo.height;
+    const bool hdr = camera.GetRendersHDR();
     RenderTextureID lightBuffer = 0;
     Material* material = GetPrePassMaterial();
     if (!lights.empty() && material == nullptr)
@@ -126,17 +100,18 @@ void RunLightPrePassPath(RenderLoopContext& context, const dynamic_array<RenderO
             }
             const RenderTextureID targets[4] = {0, 0, normals, buffer};
             std::vector<DeferredLightShadow> shadows;
-            PrepareDeferredLightShadows(context, lights, classes.receiverBounds, shadows);
+            PrepareDeferredLightShadows(context, lights, list.classes->receiverBounds, shadows);
             RenderDeferredLights(context, lights, layers, *material, targets, cameraTarget, hdr, shadows,
-                                 classes.forwardReceivers, true);
+                                 list.classes->forwardReceivers, true);
             ReleaseDeferredLightShadows(shadows);
             lightBuffer = buffer;
         }
     }
     else
     {
-        events.Execute(*camera, 6, context.commandBufferNodes);
-        events.Execute(*camera, 7, context.commandBufferNodes);
+        ICameraEventsService& events = CameraEventsServiceSlot().Get();
+        events.Execute(camera, 6, context.commandBufferNodes);
+        events.Execute(camera, 7, context.commandBufferNodes);
     }
     const RenderTextureID fake =
         lightBuffer != 0 ? 0 : GetDeferredTemporary(8, kFakeLightBufferSize, kFakeLightBufferSize, 0, 0, 1, owned);
@@ -150,18 +125,83 @@ void RunLightPrePassPath(RenderLoopContext& context, const dynamic_array<RenderO
         }
         lightBuffer = fake;
     }
+    return lightBuffer;
+}
 
-    // Final pass: every pre-pass object again, reading the light buffer.
-    textures.SetActive(cameraTarget);
-    camera->Clear(false);
+// Final pass: every pre-pass object again, reading the light buffer, into
+// the camera target.
+void RenderPrePassFinal(DeferredDrawList& list, RenderTextureID cameraTarget, RenderTextureID lightBuffer)
+{
+    RenderLoopContext& context = *list.context;
+    Camera& camera = *context.camera;
+    ICameraEventsService& events = CameraEventsServiceSlot().Get();
+    IAmbientLightingService& ambientLighting = AmbientLightingServiceSlot().Get();
+    CameraRenderTextures().SetActive(cameraTarget);
+    camera.Clear(false);
     SetGlobalRenderTexture("_LightBuffer", lightBuffer);
-    events.Execute(*camera, 8, context.commandBufferNodes);
+    events.Execute(camera, 8, context.commandBufferNodes);
     list.lightMode = ShaderLab::kLightModePrepassFinal;
     list.writeStencil = false;
     list.lightmaps = ambientLighting.AcquireLightmaps();
     DrawDeferredObjects(list);
     ambientLighting.ReleaseLightmaps(list.lightmaps);
-    events.Execute(*camera, 9, context.commandBufferNodes);
+    events.Execute(camera, 9, context.commandBufferNodes);
+}
+
+} // namespace
+
+void RunLightPrePassPath(RenderLoopContext& context, const dynamic_array<RenderObjectRecord>& opaque,
+                         dynamic_array<RenderObjectRecord>& leftovers, DeferredPathOutput& out)
+{
+    out = DeferredPathOutput();
+    Camera* camera = context.camera;
+    GfxDevice* device = CurrentGfxDevice();
+    const RenderTextureID cameraTarget = camera != nullptr ? camera->GetCurrentTarget() : 0;
+    RenderTextureInfo targetInfo;
+    // The base pass shares the camera texture's depth: without one, nothing
+    // could be drawn deferred and everything goes forward.
+    if (device == nullptr || context.nodes == nullptr || camera == nullptr || cameraTarget == 0 ||
+        !GetRenderTextureInfo(cameraTarget, targetInfo))
+    {
+        for (const RenderObjectRecord& record : opaque)
+            leftovers.PushBack(record);
+        if (camera != nullptr)
+            camera->Clear(false);
+        return;
+    }
+
+    std::vector<int32_t> sorted;
+    DeferredClassification classes;
+    std::vector<DeferredLightEntry> lights;
+    LightsServiceSlot().Get().CollectDeferredLights(context, lights);
+    LayerStencilMap layers;
+    BuildDeferredLayerStencilMap(lights, layers);
+    PrepareDeferredObjects(context, opaque, true, lights, layers, sorted, classes, leftovers);
+
+    std::vector<RenderTextureID> owned;
+    DeferredDrawList list;
+    list.context = &context;
+    list.objects = &opaque;
+    list.sorted = &sorted;
+    list.classes = &classes;
+    const RenderTextureID normals = RenderPrePassBase(list, cameraTarget, targetInfo, owned);
+    if (normals == 0)
+    {
+        leftovers.Clear();
+        for (const RenderObjectRecord& record : opaque)
+            leftovers.PushBack(record);
+        CameraRenderTextures().SetActive(cameraTarget);
+        camera->Clear(false);
+        ReleaseDeferredTemporaries(owned);
+        return;
+    }
+    out.depthSource = normals;
+    SetGlobalRenderTexture("_CameraNormalsTexture", normals);
+    SetGlobalRenderTexture("_LastCameraNormalsTexture", normals);
+
+    const RenderTextureID lightBuffer =
+        RenderPrePassLights(list, lights, layers, normals, cameraTarget, targetInfo, owned, out);
+    RenderPrePassFinal(list, cameraTarget, lightBuffer);
     device->StoreViewTransform(context.worldToCamera);
     device->SetInvertWinding(false);
     ReleaseDeferredTemporaries(owned);

@@ -98,15 +98,25 @@ void ClearRenderNodeCallbacks()
 
 // ---- Fills ----
 
+namespace
+{
+// No light-probe proxy volume and no reflection probes until the draw looks
+// them up.
+void ResetRenderNodeProbeState(RenderNode& node)
+{
+    node.lightProbeProxyIndex = -1;
+    node.reflectionProbeIndices[0] = -1;
+}
+} // namespace
+
 void FillRenderNodeCommon(const BaseRenderer& renderer, RenderNode& node, float lodFade)
 {
     const RendererData& data = renderer.GetRendererData();
     node.nodeKind = 0;
     node.staticBatchKey = 0;
     node.sortingDistanceBias = 0;
-    node.lightProbeProxyIndex = -1;
     node.canvasOrder = 0;
-    node.reflectionProbeIndices[0] = -1;
+    ResetRenderNodeProbeState(node);
     node.batchingKey[0] = node.batchingKey[1] = 0;
     node.runDraw = nullptr;
     node.worldMatrix = data.worldMatrix;

@@ -86,14 +86,14 @@ int32_t GetBuiltinDefaultSpotTextureID()
 class LightsService final : public ILightsService
 {
 public:
-    void CollectDeferredLights(const RenderLoopContext& context, std::vector<DeferredLightRecord>& out) override
+    void CollectDeferredLights(const RenderLoopContext& context, std::vector<DeferredLightEntry>& out) override
     {
         out.clear();
         const CameraLightList* lights =
             context.cullingOutput != nullptr ? FindCameraLightList(*context.cullingOutput) : nullptr;
         if (lights == nullptr)
             return;
-        DeferredLightRecord main;
+        DeferredLightEntry main;
         bool haveMain = false;
         for (size_t i = 0; i < lights->lights.size(); ++i)
         {
@@ -101,7 +101,7 @@ public:
             const SharedLightData* data = light.data;
             if (data == nullptr || !light.visible || light.nearButOutside)
                 continue;
-            DeferredLightRecord record;
+            DeferredLightEntry record;
             record.type = data->type;
             record.bakeType = data->bakeType == kLightBakeMixed ? 1 : data->bakeType == kLightBakeBaked ? 2 : 0;
             record.cullingMask = light.cullingMask;

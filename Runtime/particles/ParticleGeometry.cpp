@@ -64,7 +64,7 @@ void ListMeshParticleEntries(const ParticleGeometryRenderer& renderer, MeshParti
 
 void RunParticleGeometryJob(void* headers, uint32_t index)
 {
-    DynamicGeometryJob& header = static_cast<DynamicGeometryJob*>(headers)[index];
+    GeometryJobHeader& header = static_cast<GeometryJobHeader*>(headers)[index];
     auto* job = static_cast<ParticleGeometryJob*>(header.userData);
     if (header.vertexData != nullptr && job->particles != nullptr && job->meshBatches.meshCount > 0)
     {
@@ -105,7 +105,7 @@ void FreeParticleGeometryJobBlock(void* headers)
 
 void RunParticleTrailGeometryJob(void* headers, uint32_t index)
 {
-    DynamicGeometryJob& header = static_cast<DynamicGeometryJob*>(headers)[index];
+    GeometryJobHeader& header = static_cast<GeometryJobHeader*>(headers)[index];
     auto* job = static_cast<ParticleTrailJob*>(header.userData);
     if (header.vertexData != nullptr && job->particles != nullptr)
         WriteParticleTrails(*job, static_cast<LineVertex*>(header.vertexData), header.vertexCount);
@@ -118,7 +118,7 @@ void RunParticleTrailGeometryJob(void* headers, uint32_t index)
 // The trail jobs of one build: headers, then one record per renderer.
 struct ParticleTrailBlock
 {
-    DynamicGeometryJob* headers = nullptr;
+    GeometryJobHeader* headers = nullptr;
     ParticleTrailJob* jobs = nullptr;
     std::vector<ParticleGeometryCache*> caches;
     uint64_t vertexBytes = 0;
@@ -146,12 +146,12 @@ void AddParticleTrailJob(ParticleTrailBlock& block, size_t capacity, ParticleSys
     }
     if (block.headers == nullptr)
     {
-        const size_t headerBytes = capacity * sizeof(DynamicGeometryJob);
+        const size_t headerBytes = capacity * sizeof(GeometryJobHeader);
         auto* memory = static_cast<uint8_t*>(
             VELTO_MALLOC_ALIGNED(kMemTempJobAlloc, headerBytes + capacity * sizeof(ParticleTrailJob), 16));
         if (memory == nullptr)
             return;
-        block.headers = reinterpret_cast<DynamicGeometryJob*>(memory);
+        block.headers = reinterpret_cast<GeometryJobHeader*>(memory);
         block.jobs = reinterpret_cast<ParticleTrailJob*>(memory + headerBytes);
     }
     const ParticleSystemRuntimeState& state = system.GetState();
@@ -178,7 +178,7 @@ void AddParticleTrailJob(ParticleTrailBlock& block, size_t capacity, ParticleSys
     particles.Retain();
     job.particles = &particles;
     job.modules = &system.GetModules();
-    DynamicGeometryJob& header = *new (&block.headers[block.count]) DynamicGeometryJob();
+    GeometryJobHeader& header = *new (&block.headers[block.count]) GeometryJobHeader();
     header.stride = sizeof(LineVertex);
     header.vertexCount = uint32_t(trail.trailVertexCount);
     header.indexCount = 0;
@@ -202,7 +202,7 @@ float GetViewportWorldWidth(const Camera& camera)
 
 // The geometry jobs of one build through the device's slot, and the note the
 // particle core waits on before it changes particle data again.
-void SubmitParticleGeometryJobs(GfxDevice& device, DynamicGeometryJob* headers, int32_t count,
+void SubmitParticleGeometryJobs(GfxDevice& device, GeometryJobHeader* headers, int32_t count,
                                 DynamicVBOChunkHandle& chunk)
 {
     device.ScheduleDynamicGeometryJobs(&RunParticleGeometryJob, &FreeParticleGeometryJobBlock, headers, count,
@@ -368,12 +368,12 @@ void BuildParticleSystemGeometry(Renderer** renderers, int32_t count, void* came
 
     // One more entry for the shared quad index job.
     const size_t capacity = ids.size() + 1;
-    const size_t headerBytes = capacity * sizeof(DynamicGeometryJob);
+    const size_t headerBytes = capacity * sizeof(GeometryJobHeader);
     auto* memory = static_cast<uint8_t*>(
         VELTO_MALLOC_ALIGNED(kMemTempJobAlloc, headerBytes + capacity * sizeof(ParticleGeometryJob), 16));
     if (memory == nullptr)
         return;
-    auto* headers = reinterpret_cast<DynamicGeometryJob*>(memory);
+    auto* headers = reinterpret_cast<GeometryJobHeader*>(memory);
     auto* jobs = reinterpret_cast<ParticleGeometryJob*>(memory + headerBytes);
     std::vector<ParticleGeometryCache*> listed;
     listed.reserve(capacity);
@@ -508,7 +508,7 @@ void BuildParticleSystemGeometry(Renderer** renderers, int32_t count, void* came
         system->GetParticles().Retain();
         job.particles = &system->GetParticles();
         job.modules = &system->GetModules();
-        DynamicGeometryJob& header = *new (&headers[jobCount]) DynamicGeometryJob();
+        GeometryJobHeader& header = *new (&headers[jobCount]) GeometryJobHeader();
         header.stride = settings.vertexStride;
         header.vertexCount = vertexCount;
         header.indexCount = indexCount;
@@ -525,7 +525,7 @@ void BuildParticleSystemGeometry(Renderer** renderers, int32_t count, void* came
             if (cache->meshBatches.meshCount == 0)
                 cache->indexByteOffset = uint32_t(meshIndexBytes);
         ParticleGeometryJob& job = *new (&jobs[jobCount]) ParticleGeometryJob();
-        DynamicGeometryJob& header = *new (&headers[jobCount]) DynamicGeometryJob();
+        GeometryJobHeader& header = *new (&headers[jobCount]) GeometryJobHeader();
         header.stride = 1;
         header.vertexCount = 0;
         header.indexCount = SharedQuadIndexCount(budget.maxQuadParticles);

@@ -117,6 +117,34 @@ uint32_t QuadRoundUp4(size_t n)
     return uint32_t((n + 3) & ~size_t(3));
 }
 
+// The drawn colour and size: the particles' own, times the enabled colour
+// and size modules; the stored values stay as they are.
+void ApplyAppearanceModules(const ParticleSystemModules* modules, const ParticleArrays& p,
+                            ParticleScratchArrays& scratch)
+{
+    scratch.color.assign(p.color.begin(), p.color.end());
+    scratch.sizeX.assign(p.sizeX.begin(), p.sizeX.end());
+    if (p.size3D)
+    {
+        scratch.sizeY.assign(p.sizeY.begin(), p.sizeY.end());
+        scratch.sizeZ.assign(p.sizeZ.begin(), p.sizeZ.end());
+    }
+    if (modules != nullptr)
+    {
+        const ParticleSystemModules& m = *modules;
+        if (m.color.enabled)
+            m.color.Update(p, scratch.color.data());
+        if (m.colorBySpeed.enabled)
+            m.colorBySpeed.Update(p, scratch.color.data());
+        float* y = p.size3D ? scratch.sizeY.data() : nullptr;
+        float* z = p.size3D ? scratch.sizeZ.data() : nullptr;
+        if (m.size.enabled)
+            m.size.Update(p, scratch.sizeX.data(), y, z);
+        if (m.sizeBySpeed.enabled)
+            m.sizeBySpeed.Update(p, scratch.sizeX.data(), y, z);
+    }
+}
+
 void PrepareParticleGeometryJob(ParticleGeometryJob& job, ParticleScratchArrays& scratch)
 {
     const ParticleArrays& p = *job.particles;
@@ -131,29 +159,7 @@ void PrepareParticleGeometryJob(ParticleGeometryJob& job, ParticleScratchArrays&
             viewToSimulation.MakeIdentity();
         BuildSortedOrder(job.simulationToView, viewToSimulation, p, s.sortMode, scratch.sortEntries.data());
     }
-    // The drawn colour and size: the particles' own, times the enabled
-    // colour and size modules; the stored values stay as they are.
-    scratch.color.assign(p.color.begin(), p.color.end());
-    scratch.sizeX.assign(p.sizeX.begin(), p.sizeX.end());
-    if (p.size3D)
-    {
-        scratch.sizeY.assign(p.sizeY.begin(), p.sizeY.end());
-        scratch.sizeZ.assign(p.sizeZ.begin(), p.sizeZ.end());
-    }
-    if (job.modules != nullptr)
-    {
-        const ParticleSystemModules& m = *job.modules;
-        if (m.color.enabled)
-            m.color.Update(p, scratch.color.data());
-        if (m.colorBySpeed.enabled)
-            m.colorBySpeed.Update(p, scratch.color.data());
-        float* y = p.size3D ? scratch.sizeY.data() : nullptr;
-        float* z = p.size3D ? scratch.sizeZ.data() : nullptr;
-        if (m.size.enabled)
-            m.size.Update(p, scratch.sizeX.data(), y, z);
-        if (m.sizeBySpeed.enabled)
-            m.sizeBySpeed.Update(p, scratch.sizeX.data(), y, z);
-    }
+    ApplyAppearanceModules(job.modules, p, scratch);
     const uint32_t tilesX = std::max(job.flags & 0xFFFu, 1u);
     const uint32_t tilesY = std::max((job.flags >> 12) & 0xFFFu, 1u);
     job.tileCount = float(tilesX * tilesY);
@@ -821,6 +827,92 @@ bool PlanMeshParticleBatches(MeshParticleBatches& b, const ParticleArrays& parti
     return true;
 }
 
+namespace
+{
+// Copies one mesh through one particle's placement into the vertex stream
+// (sheet mapping of the texture coordinates when `sheet`); answers the byte
+// after the last vertex written.
+uint8_t* WriteMeshParticleVertices(const MeshParticleEntry& mesh, const MeshChannelRead (&r)[6], size_t i,
+                                   const ParticleGeometryJob& job, uint32_t particleColour, const MeshPlacement& place,
+                                   const QuadStreamLocations& where, std::vector<float>& record, size_t recordFloats,
+                                   float frame, bool sheet, uint8_t* out)
+{
+    const ParticleArrays& p = *job.particles;
+    const ParticleRendererSettings& s = job.settings;
+    const bool custom = s.useCustomStreams != 0;
+    const uint32_t stride = s.vertexStride;
+    const uint32_t texCoords = std::min<uint32_t>(s.texCoordStreamCount, 4);
+    for (uint32_t v = 0; v < mesh.vertexCount; ++v)
+    {
+        uint8_t* const vertexStart = out;
+        float position[3], normal[3], tangent[4];
+        MeshReadFloats(r[0], v, position, 3, 0.0f);
+        MeshReadFloats(r[1], v, normal, 3, 0.0f);
+        MeshReadFloats(r[3], v, tangent, 4, 0.0f);
+        const Vector3f local = Vector3f(position[0], position[1], position[2]) + place.pivot;
+        const Vector3f placed =
+            place.translation + place.columns[0] * local.x + place.columns[1] * local.y + place.columns[2] * local.z;
+        const Vector3f turnedNormal = MeshRotate(place.rotation, Vector3f(normal[0], normal[1], normal[2]));
+        const Vector3f turnedTangent = MeshRotate(place.rotation, Vector3f(tangent[0], tangent[1], tangent[2]));
+        const uint32_t colour = MeshBlendColour(particleColour, MeshReadColour(r[2], v));
+        float uv[4][2] = {};
+        for (uint32_t j = 0; j < texCoords; ++j)
+        {
+            MeshReadFloats(j < 2 ? r[4 + j] : MeshChannelRead(), v, uv[j], 2, 0.0f);
+            if (sheet && (job.flags & (1u << (kQuadFlagChannelShift + j))) != 0)
+                MeshSheetMap(job, frame, int(j), uv[j]);
+        }
+        if (where.hasPosition)
+            QuadWriteBytes(out, &placed, 12);
+        if (where.hasNormal)
+            QuadWriteBytes(out, &turnedNormal, 12);
+        if (where.hasColor)
+            QuadWriteBytes(out, &colour, 4);
+        if (!custom)
+        {
+            for (uint32_t j = 0; j < texCoords; ++j)
+            {
+                QuadWriteBytes(out, uv[j], 8);
+                if (j == 1)
+                {
+                    const float c = frame * job.tileCount;
+                    const float blend[2] = {sheet ? c - float(QuadTruncate(c)) : 0.0f, sheet ? c : 0.0f};
+                    QuadWriteBytes(out, blend, 8);
+                }
+            }
+        }
+        else if (recordFloats != 0)
+        {
+            const auto put = [&](int stream, const float* values, size_t floats)
+            {
+                const int32_t offset = where.offset[stream];
+                if (offset >= 0 && size_t(offset / 4) + floats <= recordFloats)
+                    std::memcpy(&record[size_t(offset / 4)], values, floats * 4);
+            };
+            for (uint32_t j = 0; j < 4; ++j)
+                put(ParticleVertexStream::TexCoord0 + int(j), uv[j], 2);
+            const float corner = float(v);
+            put(ParticleVertexStream::CornerIndex, &corner, 1);
+            put(ParticleVertexStream::Center, &place.translation.x, 3);
+            const Vector3f velocity = MeshRotate(place.rotation, Vector3f(p.velocityX[i] + p.animatedVelocityX[i],
+                                                                          p.velocityY[i] + p.animatedVelocityY[i],
+                                                                          p.velocityZ[i] + p.animatedVelocityZ[i]));
+            put(ParticleVertexStream::Velocity, &velocity.x, 3);
+            const float speed = Magnitude(velocity);
+            put(ParticleVertexStream::Speed, &speed, 1);
+            QuadWriteBytes(out, record.data(), recordFloats * 4);
+        }
+        if (where.hasTangent)
+        {
+            QuadWriteBytes(out, &turnedTangent, 12);
+            QuadWriteBytes(out, &tangent[3], 4);
+        }
+        out = vertexStart + stride;
+    }
+    return out;
+}
+} // namespace
+
 void WriteMeshParticles(ParticleGeometryJob& job, uint8_t* vertices, uint16_t* indices)
 {
     if (job.particles == nullptr || vertices == nullptr || job.meshBatches.batchCount == 0)
@@ -843,8 +935,6 @@ void WriteMeshParticles(ParticleGeometryJob& job, uint8_t* vertices, uint16_t* i
     }
     const size_t recordFloats = custom ? s.extraStreamBytes / 4u : 0;
     std::vector<float> record(std::max<size_t>(recordFloats, 1));
-    const uint32_t stride = s.vertexStride;
-    const uint32_t texCoords = std::min<uint32_t>(s.texCoordStreamCount, 4);
     const int32_t particleLimit = b.batchEndParticle[b.batchCount - 1];
     MeshChannelRead reads[kMaxParticleMeshes][6];
     for (uint32_t m = 0; m < b.meshCount; ++m)
@@ -877,78 +967,10 @@ void WriteMeshParticles(ParticleGeometryJob& job, uint8_t* vertices, uint16_t* i
             continue;
         MeshPlacement place;
         MeshPlace(job, scratch, i, localVertices, place);
-        const uint32_t particleColour = scratch.color[i];
-        const float frame = sheet ? scratch.frame[i] : 0.0f;
         if (recordFloats != 0)
             QuadFillRecord(job, scratch, where, i, record.data(), recordFloats);
-        const MeshChannelRead(&r)[6] = reads[choice];
-        for (uint32_t v = 0; v < mesh.vertexCount; ++v)
-        {
-            uint8_t* const vertexStart = out;
-            float position[3], normal[3], tangent[4];
-            MeshReadFloats(r[0], v, position, 3, 0.0f);
-            MeshReadFloats(r[1], v, normal, 3, 0.0f);
-            MeshReadFloats(r[3], v, tangent, 4, 0.0f);
-            const Vector3f local = Vector3f(position[0], position[1], position[2]) + place.pivot;
-            const Vector3f placed = place.translation + place.columns[0] * local.x + place.columns[1] * local.y +
-                                    place.columns[2] * local.z;
-            const Vector3f turnedNormal = MeshRotate(place.rotation, Vector3f(normal[0], normal[1], normal[2]));
-            const Vector3f turnedTangent = MeshRotate(place.rotation, Vector3f(tangent[0], tangent[1], tangent[2]));
-            const uint32_t colour = MeshBlendColour(particleColour, MeshReadColour(r[2], v));
-            float uv[4][2] = {};
-            for (uint32_t j = 0; j < texCoords; ++j)
-            {
-                MeshReadFloats(j < 2 ? r[4 + j] : MeshChannelRead(), v, uv[j], 2, 0.0f);
-                if (sheet && (job.flags & (1u << (kQuadFlagChannelShift + j))) != 0)
-                    MeshSheetMap(job, frame, int(j), uv[j]);
-            }
-            if (where.hasPosition)
-                QuadWriteBytes(out, &placed, 12);
-            if (where.hasNormal)
-                QuadWriteBytes(out, &turnedNormal, 12);
-            if (where.hasColor)
-                QuadWriteBytes(out, &colour, 4);
-            if (!custom)
-            {
-                for (uint32_t j = 0; j < texCoords; ++j)
-                {
-                    QuadWriteBytes(out, uv[j], 8);
-                    if (j == 1)
-                    {
-                        const float c = frame * job.tileCount;
-                        const float blend[2] = {sheet ? c - float(QuadTruncate(c)) : 0.0f, sheet ? c : 0.0f};
-                        QuadWriteBytes(out, blend, 8);
-                    }
-                }
-            }
-            else if (recordFloats != 0)
-            {
-                const auto put = [&](int stream, const float* values, size_t floats)
-                {
-                    const int32_t offset = where.offset[stream];
-                    if (offset >= 0 && size_t(offset / 4) + floats <= recordFloats)
-                        std::memcpy(&record[size_t(offset / 4)], values, floats * 4);
-                };
-                for (uint32_t j = 0; j < 4; ++j)
-                    put(ParticleVertexStream::TexCoord0 + int(j), uv[j], 2);
-                const float corner = float(v);
-                put(ParticleVertexStream::CornerIndex, &corner, 1);
-                put(ParticleVertexStream::Center, &place.translation.x, 3);
-                const Vector3f velocity = MeshRotate(place.rotation, Vector3f(p.velocityX[i] + p.animatedVelocityX[i],
-                                                                              p.velocityY[i] + p.animatedVelocityY[i],
-                                                                              p.velocityZ[i] + p.animatedVelocityZ[i]));
-                put(ParticleVertexStream::Velocity, &velocity.x, 3);
-                const float speed = Magnitude(velocity);
-                put(ParticleVertexStream::Speed, &speed, 1);
-                QuadWriteBytes(out, record.data(), recordFloats * 4);
-            }
-            if (where.hasTangent)
-            {
-                QuadWriteBytes(out, &turnedTangent, 12);
-                QuadWriteBytes(out, &tangent[3], 4);
-            }
-            out = vertexStart + stride;
-        }
+        out = WriteMeshParticleVertices(mesh, reads[choice], i, job, scratch.color[i], place, where, record,
+                                        recordFloats, sheet ? scratch.frame[i] : 0.0f, sheet, out);
         if (indexOut != nullptr)
         {
             // An index past the mesh's vertices would reach another

@@ -180,7 +180,7 @@ void Collider::CreateWithGeometry(const physx::PxGeometry& geometry, Rigidbody* 
         CreateShape(geometry, *body->GetActor(), body->GetCollisionDetectionMode(), !body->GetDetectCollisions());
         if (m_Shape == nullptr)
             return;
-        ComputeAndSetLocalPose(*body);
+        ComputeLocalPose(*body);
         body->UpdateMassDistribution();
         return;
     }
@@ -285,7 +285,7 @@ void Collider::SetCollisionDetectionBits(int32_t mode)
     m_Shape->setSimulationFilterData(data);
 }
 
-bool Collider::ComputeAndSetLocalPose(Rigidbody& body)
+bool Collider::ComputeLocalPose(Rigidbody& body)
 {
     if (m_Shape == nullptr)
         return false;
@@ -507,7 +507,7 @@ void Collider::TransformChanged(int32_t flags)
         UpdateStaticPose();
         return;
     }
-    ComputeAndSetLocalPose(*body);
+    ComputeLocalPose(*body);
     if ((flags & static_cast<int32_t>(0x80000008u)) != 0 || body->GetGameObject() != GetGameObject())
         UpdateAttachedRigidbodyMass();
 }

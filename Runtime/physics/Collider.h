@@ -85,7 +85,7 @@ protected:
     void CreateWithGeometry(const physx::PxGeometry& geometry, Rigidbody* ignoreRigidbody);
     // Sets the shape's local pose relative to the body; false (logged) when the
     // relative matrix is not finite.
-    bool ComputeAndSetLocalPose(Rigidbody& body);
+    bool ComputeLocalPose(Rigidbody& body);
     Transform* GetTransform() const;
     bool IsActiveAndEnabled() const;
 

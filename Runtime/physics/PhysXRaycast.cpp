@@ -36,6 +36,102 @@ physx::PxU16 PhysXRaycastHitFlags()
 constexpr physx::PxU16 kPhysXRaycastQueryFlags = physx::PxQueryFlag::eSTATIC | physx::PxQueryFlag::eDYNAMIC |
                                                  physx::PxQueryFlag::ePREFILTER | physx::PxQueryFlag::ePOSTFILTER;
 
+bool BoundsOverlap(const physx::PxBounds3& a, const physx::PxBounds3& b)
+{
+    return !(a.minimum.x > b.maximum.x || a.maximum.x < b.minimum.x || a.minimum.y > b.maximum.y ||
+             a.maximum.y < b.minimum.y || a.minimum.z > b.maximum.z || a.maximum.z < b.minimum.z);
+}
+
+// A shape the particle queries sweep against, with its pose and its world
+// bounds grown by the query epsilon.
+struct SweepCandidate
+{
+    physx::PxShape* shape;
+    physx::PxTransform pose;
+    physx::PxBounds3 bounds;
+};
+
+SweepCandidate MakeSweepCandidate(physx::PxShape* shape)
+{
+    const physx::PxTransform pose = shape->worldPose();
+    physx::PxBounds3 bounds = physx::PxGeometryQuery::getWorldBounds(shape->getGeometry().any(), pose, 1.0f);
+    const physx::PxVec3 e(kPhysXRaycastEpsilon, kPhysXRaycastEpsilon, kPhysXRaycastEpsilon);
+    bounds.minimum = bounds.minimum - e;
+    bounds.maximum = bounds.maximum + e;
+    return {shape, pose, bounds};
+}
+
+// The particle sweep's candidates: the shapes of the broadphase in the box
+// (static ones, and dynamic ones when asked), filtered as every query is;
+// at most maxColliderCount.
+std::vector<SweepCandidate> CollectCollidersInBox(physx::PxScene& scene, const physx::PxVec3& center,
+                                                  const physx::PxVec3& half, int32_t layerMask, bool includeDynamic,
+                                                  int32_t maxColliderCount, int32_t triggerInteraction);
+
+// The nearest non-trigger hit of a sphere swept from start along direction
+// over length, among the candidates whose bounds touch the lane box; fills
+// the record's hit fields (not its particle index). False without a hit.
+bool ClosestSphereSweep(const physx::PxVec3& start, const physx::PxVec3& direction, const physx::PxBounds3& laneBox,
+                        const std::vector<SweepCandidate>& candidates, float length, float radius,
+                        bool acceptInitialOverlaps, ParticleCollisionHit& record)
+{
+    float best = std::numeric_limits<float>::infinity();
+    for (const SweepCandidate& candidate : candidates)
+    {
+        if (!BoundsOverlap(candidate.bounds, laneBox))
+            continue;
+        physx::PxSweepHit hit;
+        physx::PxU16 flags = physx::PxHitFlag::ePOSITION | physx::PxHitFlag::eNORMAL | physx::PxHitFlag::eMTD;
+        if (!acceptInitialOverlaps)
+            flags |= physx::PxHitFlag::eDISTANCE;
+        if (!physx::PxGeometryQuery::sweep(direction, length, physx::PxSphereGeometry(radius),
+                                           physx::PxTransform(start), candidate.shape->getGeometry().any(),
+                                           candidate.pose, hit, flags))
+            continue;
+        if (!(hit.distance > 0.0f || (acceptInitialOverlaps && hit.distance > -1.0f)))
+            continue;
+        const float d2 = (hit.position - start).magnitudeSquared();
+        if (!(d2 < best))
+            continue;
+        auto* collider = static_cast<Collider*>(candidate.shape->userData);
+        if (collider == nullptr || (collider->SupportsTrigger() && collider->GetIsTrigger()))
+            continue;
+        record.start = FromKit(start);
+        record.direction = FromKit(direction);
+        record.colliderInstanceID = collider->GetInstanceID();
+        Rigidbody* body = collider->GetAttachedRigidbody();
+        record.rigidbodyInstanceID = body != nullptr ? body->GetInstanceID() : collider->GetInstanceID();
+        physx::PxVec3 normal = hit.normal;
+        if (!(hit.distance > 0.0f))
+        {
+            const physx::PxVec3 away = start - hit.position;
+            const float awayLength = away.magnitude();
+            normal = awayLength > 0.00001f ? away * (1.0f / awayLength) : physx::PxVec3(0.0f, 1.0f, 0.0f);
+        }
+        record.normal = FromKit(normal);
+        record.position = FromKit(hit.position + normal * (radius + 0.000001f));
+        best = d2;
+    }
+    return std::isfinite(best);
+}
+
+// 1 when a sphere swept from start hits any candidate whose bounds touch the
+// lane box (triggers included), else 0.
+int32_t AnySphereHit(const physx::PxVec3& start, const physx::PxVec3& direction, const physx::PxBounds3& laneBox,
+                     const std::vector<SweepCandidate>& candidates, float length, float radius)
+{
+    for (const SweepCandidate& candidate : candidates)
+    {
+        if (!BoundsOverlap(candidate.bounds, laneBox))
+            continue;
+        physx::PxSweepHit hit;
+        if (physx::PxGeometryQuery::sweep(direction, length, physx::PxSphereGeometry(radius), physx::PxTransform(start),
+                                          candidate.shape->getGeometry().any(), candidate.pose, hit, 0))
+            return 1;
+    }
+    return 0;
+}
+
 // Hands the kit's touches over to the manager's result array as they come.
 class RaycastCallback : public physx::PxRaycastCallback
 {
@@ -185,6 +281,27 @@ GameObject* PhysXRaycast::GetHitGameObject(const RaycastHit& hit) const
     return hit.collider->GetGameObject();
 }
 
+namespace
+{
+std::vector<SweepCandidate> CollectCollidersInBox(physx::PxScene& scene, const physx::PxVec3& center,
+                                                  const physx::PxVec3& half, int32_t layerMask, bool includeDynamic,
+                                                  int32_t maxColliderCount, int32_t triggerInteraction)
+{
+    CastFilter filter(physx::PxQueryHitType::eTOUCH, layerMask, triggerInteraction);
+    std::vector<physx::PxOverlapHit> overlaps(static_cast<size_t>(maxColliderCount));
+    physx::PxOverlapBuffer buffer(overlaps.data(), static_cast<physx::PxU32>(overlaps.size()));
+    physx::PxQueryFilterData filterData;
+    filterData.flags = physx::PxQueryFlag::eSTATIC | physx::PxQueryFlag::ePREFILTER;
+    if (includeDynamic)
+        filterData.flags |= physx::PxQueryFlag::eDYNAMIC;
+    scene.overlap(physx::PxBoxGeometry(half), physx::PxTransform(center), buffer, filterData, &filter);
+    std::vector<SweepCandidate> candidates;
+    for (physx::PxU32 i = 0; i < buffer.nbTouches; ++i)
+        candidates.push_back(MakeSweepCandidate(overlaps[i].shape));
+    return candidates;
+}
+} // namespace
+
 void PhysXRaycast::SweepParticles(const CollisionQueryBatch* batches, int32_t particleCount,
                                   std::vector<ParticleCollisionHit>& hits, int32_t layerMask, bool includeDynamic,
                                   int32_t maxColliderCount, int32_t triggerInteraction, bool acceptInitialOverlaps)
@@ -220,33 +337,8 @@ void PhysXRaycast::SweepParticles(const CollisionQueryBatch* batches, int32_t pa
     const physx::PxVec3 center = (lo + hi) * 0.5f;
     const physx::PxVec3 half = (hi - lo) * 0.5f + physx::PxVec3(grow, grow, grow);
 
-    // Candidates from the broadphase, filtered as every query is.
-    CastFilter filter(physx::PxQueryHitType::eTOUCH, layerMask, triggerInteraction);
-    std::vector<physx::PxOverlapHit> overlaps(static_cast<size_t>(maxColliderCount));
-    physx::PxOverlapBuffer buffer(overlaps.data(), static_cast<physx::PxU32>(overlaps.size()));
-    physx::PxQueryFilterData filterData;
-    filterData.flags = physx::PxQueryFlag::eSTATIC | physx::PxQueryFlag::ePREFILTER;
-    if (includeDynamic)
-        filterData.flags |= physx::PxQueryFlag::eDYNAMIC;
-    scene->overlap(physx::PxBoxGeometry(half), physx::PxTransform(center), buffer, filterData, &filter);
-
-    struct Candidate
-    {
-        physx::PxShape* shape;
-        physx::PxTransform pose;
-        physx::PxBounds3 bounds;
-    };
-    std::vector<Candidate> candidates;
-    for (physx::PxU32 i = 0; i < buffer.nbTouches; ++i)
-    {
-        physx::PxShape* shape = overlaps[i].shape;
-        const physx::PxTransform pose = shape->worldPose();
-        physx::PxBounds3 bounds = physx::PxGeometryQuery::getWorldBounds(shape->getGeometry().any(), pose, 1.0f);
-        const physx::PxVec3 e(kPhysXRaycastEpsilon, kPhysXRaycastEpsilon, kPhysXRaycastEpsilon);
-        bounds.minimum = bounds.minimum - e;
-        bounds.maximum = bounds.maximum + e;
-        candidates.push_back({shape, pose, bounds});
-    }
+    const std::vector<SweepCandidate> candidates =
+        CollectCollidersInBox(*scene, center, half, layerMask, includeDynamic, maxColliderCount, triggerInteraction);
     if (candidates.empty())
         return;
 
@@ -266,64 +358,15 @@ void PhysXRaycast::SweepParticles(const CollisionQueryBatch* batches, int32_t pa
             const physx::PxVec3 laneCenter = (start + end) * 0.5f;
             const physx::PxVec3 laneExtents(std::fabs(delta.x) * 0.5f + radius, std::fabs(delta.y) * 0.5f + radius,
                                             std::fabs(delta.z) * 0.5f + radius);
-            float best = std::numeric_limits<float>::infinity();
+            const physx::PxBounds3 laneBox{laneCenter - laneExtents, laneCenter + laneExtents};
             ParticleCollisionHit record;
-            for (const Candidate& candidate : candidates)
-            {
-                if (candidate.bounds.minimum.x > laneCenter.x + laneExtents.x ||
-                    candidate.bounds.maximum.x < laneCenter.x - laneExtents.x ||
-                    candidate.bounds.minimum.y > laneCenter.y + laneExtents.y ||
-                    candidate.bounds.maximum.y < laneCenter.y - laneExtents.y ||
-                    candidate.bounds.minimum.z > laneCenter.z + laneExtents.z ||
-                    candidate.bounds.maximum.z < laneCenter.z - laneExtents.z)
-                    continue;
-                physx::PxSweepHit hit;
-                physx::PxU16 flags = physx::PxHitFlag::ePOSITION | physx::PxHitFlag::eNORMAL | physx::PxHitFlag::eMTD;
-                if (!acceptInitialOverlaps)
-                    flags |= physx::PxHitFlag::eDISTANCE;
-                if (!physx::PxGeometryQuery::sweep(direction, length, physx::PxSphereGeometry(radius),
-                                                   physx::PxTransform(start), candidate.shape->getGeometry().any(),
-                                                   candidate.pose, hit, flags))
-                    continue;
-                if (!(hit.distance > 0.0f || (acceptInitialOverlaps && hit.distance > -1.0f)))
-                    continue;
-                const float d2 = (hit.position - start).magnitudeSquared();
-                if (!(d2 < best))
-                    continue;
-                auto* collider = static_cast<Collider*>(candidate.shape->userData);
-                if (collider == nullptr || (collider->SupportsTrigger() && collider->GetIsTrigger()))
-                    continue;
-                record.particleIndex = batch.indices[lane];
-                record.start = FromKit(start);
-                record.direction = FromKit(direction);
-                record.colliderInstanceID = collider->GetInstanceID();
-                Rigidbody* body = collider->GetAttachedRigidbody();
-                record.rigidbodyInstanceID = body != nullptr ? body->GetInstanceID() : collider->GetInstanceID();
-                physx::PxVec3 normal = hit.normal;
-                if (!(hit.distance > 0.0f))
-                {
-                    const physx::PxVec3 away = start - hit.position;
-                    const float awayLength = away.magnitude();
-                    normal = awayLength > 0.00001f ? away * (1.0f / awayLength) : physx::PxVec3(0.0f, 1.0f, 0.0f);
-                }
-                record.normal = FromKit(normal);
-                record.position = FromKit(hit.position + normal * (radius + 0.000001f));
-                best = d2;
-            }
-            if (std::isfinite(best))
+            record.particleIndex = batch.indices[lane];
+            if (ClosestSphereSweep(start, direction, laneBox, candidates, length, radius, acceptInitialOverlaps,
+                                   record))
                 hits.push_back(record);
         }
     }
 }
-
-namespace
-{
-bool BoundsOverlap(const physx::PxBounds3& a, const physx::PxBounds3& b)
-{
-    return !(a.minimum.x > b.maximum.x || a.maximum.x < b.minimum.x || a.minimum.y > b.maximum.y ||
-             a.maximum.y < b.minimum.y || a.minimum.z > b.maximum.z || a.maximum.z < b.minimum.z);
-}
-} // namespace
 
 void PhysXRaycast::TestParticles(TriggerQueryBatch* batches, size_t batchCount, Velto::Component* const* colliders,
                                  int32_t colliderCount)
@@ -353,28 +396,17 @@ void PhysXRaycast::TestParticles(TriggerQueryBatch* batches, size_t batchCount, 
     lo = lo - grow;
     hi = hi + grow;
 
-    struct Candidate
-    {
-        physx::PxShape* shape;
-        physx::PxTransform pose;
-        physx::PxBounds3 bounds;
-    };
-    std::vector<Candidate> candidates;
+    std::vector<SweepCandidate> candidates;
     for (int32_t i = 0; i < colliderCount; ++i)
     {
         auto* collider = ObjectCast<Collider>(colliders[i]);
         GameObject* gameObject = collider != nullptr ? collider->GetGameObject() : nullptr;
         if (gameObject == nullptr || !gameObject->IsActiveInHierarchy() || collider->GetShape() == nullptr)
             continue;
-        physx::PxShape* shape = collider->GetShape();
-        const physx::PxTransform pose = shape->worldPose();
-        physx::PxBounds3 bounds = physx::PxGeometryQuery::getWorldBounds(shape->getGeometry().any(), pose, 1.0f);
-        const physx::PxVec3 e(kPhysXRaycastEpsilon, kPhysXRaycastEpsilon, kPhysXRaycastEpsilon);
-        bounds.minimum = bounds.minimum - e;
-        bounds.maximum = bounds.maximum + e;
-        if (!BoundsOverlap(bounds, physx::PxBounds3{lo, hi}))
+        const SweepCandidate candidate = MakeSweepCandidate(collider->GetShape());
+        if (!BoundsOverlap(candidate.bounds, physx::PxBounds3{lo, hi}))
             continue;
-        candidates.push_back({shape, pose, bounds});
+        candidates.push_back(candidate);
     }
     if (candidates.empty())
         return;
@@ -394,7 +426,7 @@ void PhysXRaycast::TestParticles(TriggerQueryBatch* batches, size_t batchCount, 
                                         std::fabs(delta.z) * 0.5f + batch.radius[lane]);
             const physx::PxVec3 center = (start + end) * 0.5f;
             boxes[lane] = physx::PxBounds3{center - extents, center + extents};
-            for (const Candidate& candidate : candidates)
+            for (const SweepCandidate& candidate : candidates)
                 nearAny = nearAny || BoundsOverlap(candidate.bounds, boxes[lane]);
         }
         if (!nearAny)
@@ -406,21 +438,7 @@ void PhysXRaycast::TestParticles(TriggerQueryBatch* batches, size_t batchCount, 
             const float length = delta.magnitude();
             const physx::PxVec3 direction =
                 length > 0.00001f ? delta * (1.0f / length) : physx::PxVec3(0.0f, 1.0f, 0.0f);
-            int32_t result = 0;
-            for (const Candidate& candidate : candidates)
-            {
-                if (!BoundsOverlap(candidate.bounds, boxes[lane]))
-                    continue;
-                physx::PxSweepHit hit;
-                if (physx::PxGeometryQuery::sweep(direction, length, physx::PxSphereGeometry(batch.radius[lane]),
-                                                  physx::PxTransform(start), candidate.shape->getGeometry().any(),
-                                                  candidate.pose, hit, 0))
-                {
-                    result = 1;
-                    break;
-                }
-            }
-            entry.results[lane] = result;
+            entry.results[lane] = AnySphereHit(start, direction, boxes[lane], candidates, length, batch.radius[lane]);
         }
     }
 }

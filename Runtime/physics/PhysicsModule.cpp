@@ -9,6 +9,7 @@
 #include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/graphics/mesh/Mesh.h"
+#include "Runtime/math/Matrix3x3.h"
 #include "Runtime/math/Matrix4x4.h"
 #include "Runtime/memory/MemoryManager.h"
 #include "Runtime/objects/GameObject.h"
@@ -178,8 +179,11 @@ bool PhysicsModule::GetColliderShapeData(Collider* collider, ColliderShapeData& 
         Mesh* mesh = meshCollider->ResolveMesh();
         if (mesh == nullptr)
             return false;
-        const Matrix4x4f world =
-            transform != nullptr ? transform->GetLocalToWorldMatrix() : Matrix4x4f().MakeIdentity();
+        Matrix3x3f world;
+        if (transform != nullptr)
+            world = transform->GetWorldRotationAndScale();
+        else
+            world.MakeIdentity();
         out.collider = collider;
         out.type = 0;
         out.position = transform != nullptr ? transform->GetPosition() : Vector3f();

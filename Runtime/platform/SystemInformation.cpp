@@ -135,6 +135,16 @@ int32_t GetRuntimePlatform()
     return s_RuntimePlatform.load(std::memory_order_relaxed);
 }
 
+const char* GetPlatformName()
+{
+    return "iPhonePlayer";
+}
+
+int32_t GetOperatingSystemFamily()
+{
+    return 0;
+}
+
 void SetRuntimePlatformForTesting(int32_t platform)
 {
     s_RuntimePlatform.store(platform, std::memory_order_relaxed);

@@ -53,6 +53,11 @@ std::string GetOperatingSystemText();
 inline constexpr int32_t kDefaultRuntimePlatform = 8;
 int32_t GetRuntimePlatform();
 void SetRuntimePlatformForTesting(int32_t platform);
+// The platform's name in the connect and analytics headers: the touch-screen
+// target's, "iPhonePlayer".
+const char* GetPlatformName();
+// The scripting interface's operating-system family: 0 (other) here.
+int32_t GetOperatingSystemFamily();
 
 // The crash information of a script exception nothing caught: the flag and
 // UTF-8 copies of the exception's type, message and stack trace (null texts

@@ -17,7 +17,7 @@
 // step of the device's fill frees it.
 struct LineGeometryBatch::Block
 {
-    DynamicGeometryJob* fills;
+    GeometryJobHeader* fills;
     LineGeometryJob* jobs;
 };
 
@@ -30,7 +30,7 @@ bool LineMatrixWordsEqual(const Matrix4x4f& a, const Matrix4x4f& b)
 
 void LineGeometryFill(void* fills, uint32_t index)
 {
-    DynamicGeometryJob& fill = static_cast<DynamicGeometryJob*>(fills)[index];
+    GeometryJobHeader& fill = static_cast<GeometryJobHeader*>(fills)[index];
     LineGeometryJob& job = *static_cast<LineGeometryJob*>(fill.userData);
     // A chunk the device could not provide leaves nothing to write into.
     if (fill.vertexData != nullptr && job.build != nullptr)
@@ -63,15 +63,15 @@ LineGeometryBatch::LineGeometryBatch(int32_t capacity)
     if (m_Capacity == 0)
         return;
     const size_t count = size_t(m_Capacity);
-    const size_t bytes = count * sizeof(DynamicGeometryJob) + count * sizeof(LineGeometryJob);
+    const size_t bytes = count * sizeof(GeometryJobHeader) + count * sizeof(LineGeometryJob);
     uint8_t* memory = static_cast<uint8_t*>(VELTO_MALLOC(kMemTempJobAlloc, bytes));
     if (memory == nullptr)
     {
         m_Capacity = 0;
         return;
     }
-    m_Block = new Block{reinterpret_cast<DynamicGeometryJob*>(memory),
-                        reinterpret_cast<LineGeometryJob*>(memory + count * sizeof(DynamicGeometryJob))};
+    m_Block = new Block{reinterpret_cast<GeometryJobHeader*>(memory),
+                        reinterpret_cast<LineGeometryJob*>(memory + count * sizeof(GeometryJobHeader))};
     m_Caches = new LineGeometryCache*[count];
 }
 
@@ -101,7 +101,7 @@ LineGeometryJob* LineGeometryBatch::Add(LineGeometryCache& cache, int32_t pointC
     if (m_Count >= m_Capacity)
         return nullptr;
     const int32_t i = m_Count++;
-    DynamicGeometryJob* fill = new (&m_Block->fills[i]) DynamicGeometryJob();
+    GeometryJobHeader* fill = new (&m_Block->fills[i]) GeometryJobHeader();
     LineGeometryJob* job = new (&m_Block->jobs[i]) LineGeometryJob();
     fill->stride = sizeof(LineVertex);
     fill->vertexCount = vertexCount;
@@ -124,7 +124,7 @@ void LineGeometryBatch::Submit(GfxDevice& device)
     if (m_Count == 0 || m_Block == nullptr)
         return;
     DynamicVBOChunkHandle chunk;
-    DynamicGeometryJob* fills = m_Block->fills;
+    GeometryJobHeader* fills = m_Block->fills;
     // From here the combine step owns the block.
     m_Block->fills = nullptr;
     device.ScheduleDynamicGeometryJobs(&LineGeometryFill, &LineGeometryRelease, fills, m_Count, kPrimitiveTriangleStrip,

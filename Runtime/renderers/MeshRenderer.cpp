@@ -340,7 +340,8 @@ void MeshRenderer::InitializeClass()
             self->UpdateLocalAABB();
         },
         kOnDidModifyMeshDelete.GetParameterClass());
-    RegisterRenderNodeCallbacks(kRendererMesh, &PrepareMeshRenderNode, &PrepareMeshRenderNodeJob, nullptr, nullptr);
+    RegisterRenderNodeCallbacks(kRendererMesh, &MeshRenderer::PrepareRenderNodes, &MeshRenderer::PrepareRenderNodesJob,
+                                nullptr, nullptr);
     GetRendererUpdateManager().RegisterRendererType(kRendererMesh, &DefaultRendererUpdate);
 }
 
@@ -441,12 +442,12 @@ int32_t MeshRenderer::GetMeshInstanceID() const
     return 0;
 }
 
-int32_t PrepareMeshRenderNode(RenderNodeQueue& queue, const RenderNodeFillItem& item, void*)
+int32_t MeshRenderer::PrepareRenderNodes(RenderNodeQueue& queue, const RenderNodeFillItem& item, void*)
 {
     return PrepareMeshNode(queue, item, false);
 }
 
-int32_t PrepareMeshRenderNodeJob(RenderNodeQueue& queue, const RenderNodeFillItem& item, void*)
+int32_t MeshRenderer::PrepareRenderNodesJob(RenderNodeQueue& queue, const RenderNodeFillItem& item, void*)
 {
     return PrepareMeshNode(queue, item, true);
 }

@@ -79,6 +79,13 @@ public:
     void ForgetCachedMeshes();
 
     static void InitializeClass();
+    // The node fills of renderer type 1 (registered by the class set-up). The
+    // main-thread fill uploads changed meshes; the job fill defers a renderer
+    // whose mesh changed this frame to the main thread. Both set node batch
+    // flags 1 (may join a run), plus 2 (may be instanced) when not statically
+    // batched.
+    static int32_t PrepareRenderNodes(RenderNodeQueue& queue, const RenderNodeFillItem& item, void* userData);
+    static int32_t PrepareRenderNodesJob(RenderNodeQueue& queue, const RenderNodeFillItem& item, void* userData);
 
 private:
     Mesh* m_CachedMesh = nullptr;
@@ -88,11 +95,3 @@ private:
     int32_t m_MeshReference = 0;
     PPtr<Mesh> m_AdditionalVertexStreams;
 };
-
-// The node fills of renderer type 1 (registered by MeshRenderer's class
-// set-up). The main-thread fill uploads changed meshes; the job fill defers a
-// renderer whose mesh changed this frame to the main thread. Both set node
-// batch flags 1 (may join a run), plus 2 (may be instanced) when not
-// statically batched.
-int32_t PrepareMeshRenderNode(RenderNodeQueue& queue, const RenderNodeFillItem& item, void* userData);
-int32_t PrepareMeshRenderNodeJob(RenderNodeQueue& queue, const RenderNodeFillItem& item, void* userData);

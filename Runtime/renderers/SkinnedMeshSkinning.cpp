@@ -30,7 +30,7 @@ AnimatorBoneMatrixJob* NewAnimatorBoneMatrixJob(SkinnedMeshRenderer& renderer, M
         renderer.BindToAnimator();
     IAnimation* animation = ModuleRegistry::Animation();
     if (renderer.GetSkeletonIndices().empty() || renderer.GetBoundAnimator() == nullptr || animation == nullptr ||
-        animation->GetBoneMatrixHook() == nullptr)
+        animation->GetAnimatorBoneMatrixHook() == nullptr)
         return nullptr;
     auto* job = static_cast<AnimatorBoneMatrixJob*>(
         VELTO_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(AnimatorBoneMatrixJob), alignof(AnimatorBoneMatrixJob)));
@@ -64,7 +64,7 @@ bool SkinnedMeshRenderer::GetBoneWorldMatrices(Matrix4x4f* out, uint32_t count)
         AnimatorBoneMatrixJob* job = NewAnimatorBoneMatrixJob(*this, out, count, false, 1);
         if (job == nullptr)
             return false;
-        ModuleRegistry::Animation()->GetBoneMatrixHook()(job);
+        ModuleRegistry::Animation()->GetAnimatorBoneMatrixHook()(job);
         return true;
     }
     SkinnedMeshTracker* tracker = GetSkinnedMeshTracker();
@@ -102,6 +102,21 @@ bool SkinnedMeshRenderer::GetBoneWorldMatrices(Matrix4x4f* out, uint32_t count)
     return anyResolved;
 }
 
+namespace
+{
+// out[i] = a × b[i] × c[i] for every i (out may be b); without c, a × b[i].
+void MultiplyMatrixArrays(const Matrix4x4f& a, const Matrix4x4f* b, const Matrix4x4f* c, Matrix4x4f* out,
+                          uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        MatrixProduct4x4(a, b[i], out[i]);
+        if (c != nullptr)
+            MatrixProduct4x4(out[i], c[i], out[i]);
+    }
+}
+} // namespace
+
 bool SkinnedMeshRenderer::GetBoneMatricesRelativeTo(const Matrix4x4f& matrix, Matrix4x4f* out, uint32_t count)
 {
     if (!GetBoneWorldMatrices(out, count))
@@ -135,12 +150,7 @@ bool SkinnedMeshRenderer::CalculateBoneMatrices(const Matrix4x4f& rootMatrix, co
     }
     if (!GetBoneWorldMatrices(out, count))
         return false;
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        MatrixProduct4x4(rootMatrix, out[i], out[i]);
-        if (bindPoses != nullptr)
-            MatrixProduct4x4(out[i], bindPoses[i], out[i]);
-    }
+    MultiplyMatrixArrays(rootMatrix, out, bindPoses, out, count);
     return true;
 }
 
@@ -227,9 +237,9 @@ SkinningTask* SkinnedMeshRenderer::PrepareSkinningTask(JobBatcher* batcher)
             IAnimation* animation = ModuleRegistry::Animation();
             const JobSyncPoint dependency = animation->GetEvaluationFence(*GetBoundAnimator());
             if (batcher != nullptr)
-                batcher->Submit(m_BoneMatrixSyncPoint, animation->GetBoneMatrixHook(), job, dependency);
+                batcher->Submit(m_BoneMatrixSyncPoint, animation->GetAnimatorBoneMatrixHook(), job, dependency);
             else
-                SubmitJobAfter(m_BoneMatrixSyncPoint, animation->GetBoneMatrixHook(), job, dependency, 0);
+                SubmitJobAfter(m_BoneMatrixSyncPoint, animation->GetAnimatorBoneMatrixHook(), job, dependency, 0);
             task->boneMatrixSyncPoint = m_BoneMatrixSyncPoint;
         }
     }

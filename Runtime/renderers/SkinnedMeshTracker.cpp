@@ -123,9 +123,8 @@ void SkinnedMeshUpdateCallback(RendererUpdateJob& job, uint32_t, const Transform
         // An on-demand refresh of one renderer, on the main thread.
         if (auto* renderer = ObjectCast<SkinnedMeshRenderer>(static_cast<Renderer*>(job.single)))
         {
-            if (s_Tracker != nullptr && renderer->GetTrackerIndex() >= 0 &&
-                s_Tracker->IsDirty(renderer->GetTrackerIndex()))
-                s_Tracker->RebuildSkeletonCache(renderer->GetTrackerIndex());
+            if (s_Tracker != nullptr)
+                s_Tracker->BeginSingleUpdate(*renderer);
             UpdateUncachedRenderer(*renderer, job);
         }
         return;
@@ -660,6 +659,13 @@ void SkinnedMeshTracker::BeginUpdate()
     for (size_t i = 0; i < m_RefreshedCapacity; ++i)
         m_RefreshedThisPass[i].store(0, std::memory_order_relaxed);
     m_Slow.clear();
+}
+
+void SkinnedMeshTracker::BeginSingleUpdate(const SkinnedMeshRenderer& renderer)
+{
+    const int32_t index = renderer.GetTrackerIndex();
+    if (index >= 0 && IsDirty(index))
+        RebuildSkeletonCache(index);
 }
 
 void SkinnedMeshTracker::UpdateChangedTransforms(RendererUpdateJob& job, const TransformTreeRef* transforms,

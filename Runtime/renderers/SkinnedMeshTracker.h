@@ -102,6 +102,9 @@ public:
     // ---- The per-frame refresh ----
     void PreUpdate();
     void BeginUpdate();
+    // One renderer refreshed outside the batch: its skeleton cache is rebuilt
+    // first when it is tracked and dirty.
+    void BeginSingleUpdate(const SkinnedMeshRenderer& renderer);
     // Job threads: the renderers whose own transforms changed.
     void UpdateChangedTransforms(RendererUpdateJob& job, const TransformTreeRef* transforms, uint32_t count);
     // Main thread after the jobs: the deferred renderers, then every tracked

@@ -312,8 +312,7 @@ void SplashImageRenderer::Draw(bool clear)
     const float height = float(device->GetActiveTargetHeight());
     {
         DeviceMatrixScope matrices(*device);
-        device->SetViewport(GfxRect{0, 0, int32_t(width), int32_t(height)});
-        LoadPixelOrthoProjection(Rectf(0.0f, 0.0f, width, height), *device, true);
+        SetFullScreenViewport(*device, width, height);
         Matrix4x4f identity;
         identity.MakeIdentity();
         device->SetWorldMatrixAndType(identity, 0);

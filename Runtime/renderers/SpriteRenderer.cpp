@@ -97,6 +97,15 @@ SpriteRendererAnimationBinding& SpriteBinding()
     return s_Binding;
 }
 
+// The sprite renderer's custom animation binding ("m_Sprite" curves), with
+// the animation module when there is one.
+void RegisterSpriteAnimationBinding()
+{
+    if (IAnimation* animation = ModuleRegistry::Animation())
+        animation->RegisterBinding(SpriteRenderer::GetClassInfoStatic(), kSpriteRendererBindingCustomType,
+                                   &SpriteBinding());
+}
+
 // The rect transform's view of a sprite renderer's sprite.
 bool SpriteRectQuery(Velto::Component& component, Vector2f& sizeInUnits, AABB& bounds)
 {
@@ -233,8 +242,7 @@ void SpriteRenderer::InitializeClass()
 
 void SpriteRenderer::PostInitializeClass()
 {
-    if (IAnimation* animation = ModuleRegistry::Animation())
-        animation->RegisterBinding(GetClassInfoStatic(), kSpriteRendererBindingCustomType, &SpriteBinding());
+    RegisterSpriteAnimationBinding();
 }
 
 void SpriteRenderer::CleanupClass()

@@ -48,7 +48,7 @@ public:
         ::DeleteObjectsByInstanceID(instanceIDs, count);
         return true;
     }
-    void MarkScriptReferences(UnusedAssetCollector& collector) override
+    void MarkScriptReferences(UnusedAssetCollectorState& collector) override
     {
         MarkScriptReferencesForUnusedAssets(collector);
     }

@@ -19,7 +19,7 @@ void ScriptWorldStoppingHook() {}
 
 void ScriptWorldResumedHook() {}
 
-void MarkScriptReferencesForUnusedAssets(UnusedAssetCollector& collector)
+void MarkScriptReferencesForUnusedAssets(UnusedAssetCollectorState& collector)
 {
     const ScriptingClassCache* classes = ScriptingClassCacheIfBuilt();
     if (classes == nullptr || classes->object == nullptr)

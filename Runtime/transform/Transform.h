@@ -150,6 +150,10 @@ class Transform : public HierarchyComponent
     void BuildTransformTree();
     void ReleaseTransformTree();
     void SyncSerializedTRS();
+    // After taking another transform's place: the serialized values describe
+    // the live entry again, and a rectangle transform takes its anchored
+    // position from the local one.
+    void InitAfterReplacing();
     void EnsureTreeCapacity(uint32_t extra);
     // False (the allocator reported it) when the new tree could not be made;
     // the old one is kept then.
@@ -184,6 +188,9 @@ class Transform : public HierarchyComponent
     void GetPositionAndRotation(Vector3f& position, Quaternionf& rotation) const;
     Vector3f GetLossyScale() const;
     Matrix3x3f GetWorldScaleMatrix() const;
+    // The 3x3 rotation-and-scale part of the local-to-world matrix (the
+    // product up the parent chain).
+    Matrix3x3f GetWorldRotationAndScale() const;
     Matrix4x4f GetLocalToWorldMatrix() const;
     void GetLocalToWorldMatrix(Matrix4x4f& out) const;
     Matrix4x4f GetWorldToLocalMatrix() const;

@@ -15,6 +15,12 @@ Transform* GameObject::GetTransform() const
     return static_cast<Transform*>(FindComponentOfType(Transform::GetClassInfoStatic()));
 }
 
+void Transform::InitAfterReplacing()
+{
+    SyncSerializedTRS();
+    TakeMergedLocalPosition(GetSerializedLocalPosition());
+}
+
 void GameObject::ReplaceTransform(Transform* newTransform)
 {
     // The first Transform of the list; in a consistent object that is pair 0.
@@ -67,10 +73,7 @@ void GameObject::ReplaceTransform(Transform* newTransform)
 
     m_Components[index] = ComponentPair::FromComponent(newTransform);
     old->m_GameObject = nullptr;
-    // The new transform's serialized values now describe its live entry.
-    newTransform->SyncSerializedTRS();
-    // A rectangle transform takes its anchored position from the local one.
-    newTransform->TakeMergedLocalPosition(newTransform->GetSerializedLocalPosition());
+    newTransform->InitAfterReplacing();
 
     FinishAddingComponent(newTransform);
     DestroyObject(old);

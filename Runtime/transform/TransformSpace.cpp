@@ -387,6 +387,13 @@ Matrix3x3f Transform::GetWorldScaleMatrix() const
     return WorldScaleMatrix(*m_Tree, m_Index);
 }
 
+Matrix3x3f Transform::GetWorldRotationAndScale() const
+{
+    Matrix3x3f out;
+    out.FromMatrix4x4(GetLocalToWorldMatrix());
+    return out;
+}
+
 void Transform::GetLocalToWorldMatrix(Matrix4x4f& out) const
 {
     const TransformTree& tree = *m_Tree;

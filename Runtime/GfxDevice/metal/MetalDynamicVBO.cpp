@@ -22,7 +22,7 @@ MetalDynamicVBO::MetalDynamicVBO(GfxDevice* device, MetalScratchBuffer* scratch)
 
 void MetalDynamicVBO::BeginFrame(uint32_t frame)
 {
-    DynamicVBO::BeginFrame(frame);
+    SetRenderThreadFrame(frame);
     // The other parity holds what the main thread is making for its next frame.
     m_Records[frame & 1].clear();
     m_Records[2].clear();

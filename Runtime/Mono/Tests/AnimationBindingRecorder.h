@@ -12,7 +12,7 @@ class AnimationBindingRecorder final : public IAnimation
 public:
     bool MapBonesToSkeleton(Animator&, const int32_t*, uint64_t, int16_t*) override { return false; }
     JobSyncPoint GetEvaluationFence(Animator&) override { return JobSyncPoint(); }
-    JobFunction GetBoneMatrixHook() override { return nullptr; }
+    JobFunction GetAnimatorBoneMatrixHook() override { return nullptr; }
     void RegisterBinding(const RuntimeClassInfo* classInfo, int32_t customType,
                          const IAnimationBinding* binding) override
     {

@@ -162,10 +162,10 @@ TEST(CloudServiceEventTest, DeleteFailedReportListsBothFiles)
     AllocationManagerInstance().EnsureMainThreadAllocators();
     DataErrorEvent report;
     EXPECT_EQ(report.GetPriority(), 1);
-    report.path = "/archive";
-    report.folder = "170000000000001.0badf00d";
-    report.files[0] = {core::string("e"), 1, 0};
-    report.files[1] = {core::string("s"), 0, 1};
+    report.params.path = "/archive";
+    report.params.folder = "170000000000001.0badf00d";
+    report.params.files[0] = {core::string("e"), 1, 0};
+    report.params.files[1] = {core::string("s"), 0, 1};
     core::string text;
     report.ToJson(text, 0, nullptr);
     EXPECT_STREQ(text.c_str(), "{\"type\":\"error\",\"ts\":0,\"name\":\"delete_failed\",\"custom_params\":{\"path\":"

@@ -257,9 +257,9 @@ protected:
     // A directional light of colour (0.8, 0.6, 0.4) shining along the
     // camera's view, and the grey albedo quad it lights, half size 1.5 at
     // distance 6.
-    static DeferredLightRecord SunAlongTheView()
+    static DeferredLightEntry SunAlongTheView()
     {
-        DeferredLightRecord light;
+        DeferredLightEntry light;
         light.type = kDeferredLightDirectional;
         light.direction = Vector3f(0, 0, 1);
         light.color = ColorRGBAf(0.8f, 0.6f, 0.4f, 1.0f);
@@ -415,7 +415,7 @@ TEST_F(DeferredGpuTest, ADirectionalLightsCookieLightsOnlyWhereItsAlphaIs)
     cookie->Apply(false, false);
 
     DeferredTestLights testLights;
-    DeferredLightRecord light = SunAlongTheView();
+    DeferredLightEntry light = SunAlongTheView();
     light.cookie = cookie->GetInstanceID();
     light.cookieSize = 3.0f;
     testLights.lights.push_back(light);
@@ -473,7 +473,7 @@ TEST_F(DeferredGpuTest, LocalLightsLightADiscAroundTheirPositionOnTheSurface)
     {
         SCOPED_TRACE(c.name);
         DeferredTestLights testLights;
-        DeferredLightRecord light;
+        DeferredLightEntry light;
         light.type = c.type;
         light.range = 2.0f;
         light.position = Vector3f(0.0f, 0.0f, 5.0f);
@@ -536,7 +536,7 @@ TEST_F(DeferredGpuTest, APointLightsCubeCookieLightsOnlyThroughItsOpaqueFace)
     AddQuad(Vector3f(0.0f, 0.0f, 6.0f), 3.0f, ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f), m_AlbedoShader);
     Camera& camera = LdrCamera();
     DeferredTestLights testLights;
-    DeferredLightRecord light;
+    DeferredLightEntry light;
     light.type = kDeferredLightPoint;
     light.range = 2.0f;
     light.position = Vector3f(0.0f, 0.0f, 5.0f);

@@ -45,7 +45,7 @@ class DeferredLightShapeTest : public testing::TestWithParam<LightShapeCase>
 TEST_P(DeferredLightShapeTest, FollowsThePlaneCrossings)
 {
     const auto& c = GetParam();
-    DeferredLightRecord light;
+    DeferredLightEntry light;
     light.type = c.type;
     light.crossesNearPlane = c.crossesNear;
     light.crossesFarPlane = c.crossesFar;
@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(Deferred, DeferredLightShapeTest, testing::ValuesIn(kLi
 
 TEST(DeferredLightPassTest, BakeTypeSetsPassesMasksAndReferences)
 {
-    DeferredLightRecord light;
+    DeferredLightEntry light;
     light.type = kDeferredLightDirectional;
     const LayerStencilMap layers = NoExcludedLayers();
 
@@ -103,7 +103,7 @@ TEST(DeferredLightPassTest, MarkedVolumeTestsAndClearsBitFour)
 {
     LayerStencilMap layers;
     BuildLayerStencilMap(layers, (1u << 1) | (1u << 6));
-    DeferredLightRecord light;
+    DeferredLightEntry light;
     light.type = kDeferredLightPoint;
     light.cullingMask = ~(1u << 6);
     const DeferredLightPlan plan = PlanDeferredLight(light, layers);
@@ -132,7 +132,7 @@ TEST(DeferredLightPassTest, MarkedVolumeTestsAndClearsBitFour)
 
 TEST(DeferredLightProxyTest, PointLightsPickTheirSphereByScreenHeight)
 {
-    DeferredLightRecord light;
+    DeferredLightEntry light;
     light.type = kDeferredLightPoint;
     const DeferredLightPlan plan = PlanDeferredLight(light, NoExcludedLayers());
     light.screenRect = Rectf(0.1f, 0.1f, 0.2f, 0.25f);
@@ -166,7 +166,7 @@ TEST(DeferredLightProxyTest, MissingBuiltinMeshesResolveToNull)
 
 TEST(DeferredLightMatrixTest, SpotConeMapsIntoTheUnitSquare)
 {
-    DeferredLightRecord light;
+    DeferredLightEntry light;
     light.type = kDeferredLightSpot;
     light.range = 10.0f;
     light.spotCotangent = 1.0f;
@@ -197,7 +197,7 @@ TEST(DeferredLightMatrixTest, SpotConeMapsIntoTheUnitSquare)
 
 TEST(DeferredLightFadeTest, BakedSecondPassMovesTheFade)
 {
-    DeferredLightRecord light;
+    DeferredLightEntry light;
     light.bakeType = 2;
     light.shadowStrength = 0.75f;
     const Vector4f fade(1, 2, 3, 4);

@@ -334,7 +334,7 @@ TEST_F(DeferredPathTest, WithoutLightsTheFakeLightBufferIsClearedForTheFinalPass
 TEST_F(DeferredPathTest, LightsDrawIntoAFullSizeLightBufferOnlyWithThePrePassShader)
 {
     DeferredTestLights testLights;
-    DeferredLightRecord light;
+    DeferredLightEntry light;
     light.type = kDeferredLightDirectional;
     testLights.lights.push_back(light);
     ScopedOwnerService<ILightsService> scoped(LightsServiceSlot(), &testLights);
@@ -381,7 +381,7 @@ TEST_F(DeferredPathTest, AShadowMapIsKeptForTheForwardReceiversElseGivenBackAfte
     spot.info.rendersShadows = true;
     spot.info.shadowType = 1;
     DeferredTestLights testLights;
-    DeferredLightRecord light;
+    DeferredLightEntry light;
     light.type = kDeferredLightSpot;
     light.crossesNearPlane = light.crossesFarPlane = true;
     light.light = &spot;
@@ -515,7 +515,7 @@ TEST_F(DeferredPathTest, TheShadowMaskGetsAFifthTargetOrSendsLightmappedObjectsF
     {
         SCOPED_TRACE(std::string(c.usesShadowMask ? "shadow mask" : "no shadow mask") + ", " +
                      std::to_string(c.maxRenderTargets) + " targets");
-        DeferredLightRecord light;
+        DeferredLightEntry light;
         light.type = kDeferredLightDirectional;
         light.usesShadowMask = c.usesShadowMask;
         testLights.lights = {light};

@@ -110,7 +110,7 @@ protected:
         std::vector<int32_t> sorted(m_Objects.size());
         for (size_t i = 0; i < sorted.size(); ++i)
             sorted[i] = static_cast<int32_t>(i);
-        ClassifyDeferredObjects(m_Objects, sorted, m_Queue, input, probeLit, layers, m_Out, m_Leftovers);
+        ClassifyDeferredObjectsJob(m_Objects, sorted, m_Queue, input, probeLit, layers, m_Out, m_Leftovers);
     }
 
     std::vector<uint32_t> LeftoverNodes() const
@@ -229,7 +229,7 @@ TEST_F(DeferredOrderTest, SortsBySortingValueQueueBatchesLightmapsAndMaterial)
     for (RenderObjectRecord& r : m_Objects)
         if (r.renderQueue == 0)
             r.renderQueue = 2000;
-    const std::vector<int32_t> sorted = SortDeferredObjects(m_Objects, m_Queue, false, false);
+    const std::vector<int32_t> sorted = SortDeferredObjectsJob(m_Objects, m_Queue, false, false);
     const std::vector<int32_t> expected = {
         static_cast<int32_t>(batched),   static_cast<int32_t>(lightmap0), static_cast<int32_t>(sameKeySmallerBatch),
         static_cast<int32_t>(lightmap1), static_cast<int32_t>(queue2450), static_cast<int32_t>(late)};

@@ -11,7 +11,7 @@ class DeferredTestLights final : public ILightsService
 {
 public:
     ILightsService& null = LightsServiceSlot().NullObject();
-    std::vector<DeferredLightRecord> lights;
+    std::vector<DeferredLightEntry> lights;
 
     void LightIntensityFlagsChanged() override {}
     void PrepareForwardLightCandidates(const RenderLoopContext& c, const RenderObjectRecord* o, const uint32_t* f,
@@ -43,7 +43,7 @@ public:
         return false;
     }
     void ApplyScissor(bool, const GfxRect&, GfxDevice&) override {}
-    void CollectDeferredLights(const RenderLoopContext&, std::vector<DeferredLightRecord>& out) override
+    void CollectDeferredLights(const RenderLoopContext&, std::vector<DeferredLightEntry>& out) override
     {
         out = lights;
     }

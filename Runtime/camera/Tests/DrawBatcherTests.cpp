@@ -233,9 +233,9 @@ TEST_F(DrawBatcherTest, UnchangedProbeStatesSetNothing)
     ProbeOcclusionState occlusion;
     occlusion.Init(batcher);
     const float tiny[4] = {1.0f, 1.0f, 1.0f, 1.0f - 5e-6f};
-    EXPECT_FALSE(occlusion.Set(tiny)) << "moved by less than 1e-10 squared";
+    EXPECT_FALSE(occlusion.SetProbesOcclusionVector(tiny)) << "moved by less than 1e-10 squared";
     const float moved[4] = {0.5f, 1.0f, 1.0f, 1.0f};
-    EXPECT_TRUE(occlusion.Set(moved));
+    EXPECT_TRUE(occlusion.SetProbesOcclusionVector(moved));
     EXPECT_FLOAT_EQ(Builtin("velto_ProbesOcclusion").x, 0.5f);
 
     SHState sh;

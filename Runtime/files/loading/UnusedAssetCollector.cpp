@@ -62,19 +62,19 @@ UnusedAssetClassMarker GetUnusedAssetClassMarker(int32_t classID)
     return nullptr;
 }
 
-UnusedAssetCollector::UnusedAssetCollector(bool includeManagedReferences)
+UnusedAssetCollectorState::UnusedAssetCollectorState(bool includeManagedReferences)
     : m_IncludeManagedReferences(includeManagedReferences)
 {
 }
 
-InstanceID UnusedAssetCollector::GenericSlowGarbageCollector::GenerateInstanceID(InstanceID instanceID,
-                                                                                 FieldMetaFlags /*metaFlags*/)
+InstanceID UnusedAssetCollectorState::GenericSlowGarbageCollector::GenerateInstanceID(InstanceID instanceID,
+                                                                                      FieldMetaFlags /*metaFlags*/)
 {
     m_Owner.MarkReachableInstanceID(instanceID);
     return instanceID;
 }
 
-void UnusedAssetCollector::ResolveClasses()
+void UnusedAssetCollectorState::ResolveClasses()
 {
     m_LeafClasses.clear();
     for (int32_t classID : kUnusedAssetLeafClassIDs)
@@ -89,7 +89,7 @@ void UnusedAssetCollector::ResolveClasses()
     m_ComponentClass = Velto::Component::GetClassInfoStatic();
 }
 
-const RuntimeClassInfo* UnusedAssetCollector::ClassOfEntry(const Entry& entry) const
+const RuntimeClassInfo* UnusedAssetCollectorState::ClassOfEntry(const Entry& entry) const
 {
     const TypeIndexTable& table = GetTypeIndexTable();
     const uint32_t typeIndex = entry.bits & kTypeIndexMask;
@@ -98,12 +98,12 @@ const RuntimeClassInfo* UnusedAssetCollector::ClassOfEntry(const Entry& entry) c
     return entry.object->GetClassInfo();
 }
 
-bool UnusedAssetCollector::IsLeafClass(const RuntimeClassInfo* classInfo) const
+bool UnusedAssetCollectorState::IsLeafClass(const RuntimeClassInfo* classInfo) const
 {
     return std::find(m_LeafClasses.begin(), m_LeafClasses.end(), classInfo) != m_LeafClasses.end();
 }
 
-void UnusedAssetCollector::MarkEntry(size_t index)
+void UnusedAssetCollectorState::MarkEntry(size_t index)
 {
     Entry& entry = m_Objects[index];
     if ((entry.bits & kMarkedBit) != 0)
@@ -113,7 +113,7 @@ void UnusedAssetCollector::MarkEntry(size_t index)
         m_Stack.push_back(static_cast<uint32_t>(index));
 }
 
-void UnusedAssetCollector::MarkReachableInstanceID(InstanceID instanceID)
+void UnusedAssetCollectorState::MarkReachableInstanceID(InstanceID instanceID)
 {
     if (instanceID == 0)
         return;
@@ -126,7 +126,7 @@ void UnusedAssetCollector::MarkReachableInstanceID(InstanceID instanceID)
     MarkEntry(index);
 }
 
-void UnusedAssetCollector::FindLiveObjects()
+void UnusedAssetCollectorState::FindLiveObjects()
 {
     InstanceIDMap* map = GetInstanceIDMap();
     m_Objects.clear();
@@ -194,7 +194,7 @@ void UnusedAssetCollector::FindLiveObjects()
         MarkEntry(index);
 }
 
-void UnusedAssetCollector::CreateObjectMapping()
+void UnusedAssetCollectorState::CreateObjectMapping()
 {
     m_Mapping = InstanceIDHashMap<int32_t>(m_Objects.size() * 2);
     for (size_t i = 0; i < m_Objects.size(); ++i)
@@ -204,7 +204,7 @@ void UnusedAssetCollector::CreateObjectMapping()
     }
 }
 
-void UnusedAssetCollector::Traverse(const Entry& entry)
+void UnusedAssetCollectorState::Traverse(const Entry& entry)
 {
     Object* object = entry.object;
     const RuntimeClassInfo* classInfo = ClassOfEntry(entry);
@@ -244,7 +244,7 @@ void UnusedAssetCollector::Traverse(const Entry& entry)
     object->Transfer(transfer);
 }
 
-void UnusedAssetCollector::MarkObjects()
+void UnusedAssetCollectorState::MarkObjects()
 {
     for (int32_t slot = 0; slot < kUnusedAssetGlobalManagerCount; ++slot)
     {
@@ -266,7 +266,7 @@ void UnusedAssetCollector::MarkObjects()
     }
 }
 
-void UnusedAssetCollector::DeleteObjects()
+void UnusedAssetCollectorState::DeleteObjects()
 {
     dynamic_array<InstanceID> unmarked(kMemTempAlloc);
     for (const Entry& entry : m_Objects)
@@ -300,7 +300,7 @@ void UnusedAssetCollector::DeleteObjects()
     }
 }
 
-void UnusedAssetCollector::Run()
+void UnusedAssetCollectorState::Run()
 {
     ResolveClasses();
     const uint64_t start = GetTicks();
@@ -331,6 +331,6 @@ void UnusedAssetCollector::Run()
 
 void UnloadUnusedAssets(bool includeManagedReferences)
 {
-    UnusedAssetCollector collector(includeManagedReferences);
+    UnusedAssetCollectorState collector(includeManagedReferences);
     collector.Run();
 }

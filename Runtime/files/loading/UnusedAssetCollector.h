@@ -37,10 +37,10 @@ using UnusedAssetClassMarker = void (*)(Object& object, ObjectReferenceMapping& 
 void SetUnusedAssetClassMarker(int32_t classID, UnusedAssetClassMarker marker);
 UnusedAssetClassMarker GetUnusedAssetClassMarker(int32_t classID);
 
-class UnusedAssetCollector final : public ObjectReferenceMapping
+class UnusedAssetCollectorState final : public ObjectReferenceMapping
 {
 public:
-    explicit UnusedAssetCollector(bool includeManagedReferences);
+    explicit UnusedAssetCollectorState(bool includeManagedReferences);
 
     // Runs the whole pass and prints its statistics.
     void Run();
@@ -66,14 +66,14 @@ private:
     class GenericSlowGarbageCollector final : public GenerateIDFunctor
     {
     public:
-        explicit GenericSlowGarbageCollector(UnusedAssetCollector& owner)
+        explicit GenericSlowGarbageCollector(UnusedAssetCollectorState& owner)
             : m_Owner(owner)
         {
         }
         InstanceID GenerateInstanceID(InstanceID instanceID, FieldMetaFlags metaFlags) override;
 
     private:
-        UnusedAssetCollector& m_Owner;
+        UnusedAssetCollectorState& m_Owner;
     };
 
     void ResolveClasses();

@@ -238,7 +238,7 @@ namespace
 {
 // One device job of a pass: its run of the records, with a pass context of
 // its own so jobs on other threads never share one.
-struct ShadowCasterScratch : DeviceJobRecord
+struct ShadowCasterScratch : ArgScratch
 {
     std::vector<int32_t> masks;
     PassApplyContext context;
@@ -253,7 +253,7 @@ struct ShadowCasterPassData
     RenderNodeQueue* nodes = nullptr;
 };
 
-void RunShadowCasterScratch(DeviceJobRecord* record, void* userData)
+void RunShadowCasterScratch(ArgScratch* record, void* userData)
 {
     auto* scratch = static_cast<ShadowCasterScratch*>(record);
     const auto* pass = static_cast<const ShadowCasterPassData*>(userData);
@@ -279,7 +279,7 @@ void RenderShadowCasterPass(GfxDevice& device, int32_t passBit, int32_t jobsPerP
     if (recordCount == 0 || jobsPerPass <= 0)
         return;
     std::vector<ShadowCasterScratch> scratches(static_cast<size_t>(jobsPerPass));
-    std::vector<DeviceJobRecord*> jobs;
+    std::vector<ArgScratch*> jobs;
     for (int32_t run = 0; run < jobsPerPass; ++run)
     {
         int32_t first = 0;

@@ -131,6 +131,43 @@ TEST(MeshColliderTest, ARayDownOntoAMeshReportsTheSourceTriangleAndItsTextureCoo
     scene.Manager().m_QueriesHitBackfaces = false;
 }
 
+// The particle collision queries size a mesh collider by the diagonal of its
+// world rotation-and-scale matrix (parent chain included), not by its lossy
+// scale: a quarter turn moves the scale off the diagonal.
+TEST(MeshColliderTest, ShapeDataSizeIsTheWorldRotationAndScaleDiagonal)
+{
+    struct Case
+    {
+        Quaternionf rotation;
+        Vector3f size;
+    };
+    const float h = 0.70710678f;
+    const Case cases[] = {
+        {Quaternionf::Identity(), Vector3f(2, 3, 0.5f)},
+        {Quaternionf(0, 0, h, h), Vector3f(0, 0, 0.5f)},
+    };
+    for (const Case& c : cases)
+    {
+        MeshColliderTestMeshes meshes;
+        PhysicsTestScene scene;
+        Mesh& plane = meshes.Make("plane", kPlanePositions, kPlaneTriangles);
+        GameObject& parent = scene.Object("parent");
+        parent.GetTransform()->SetLocalScale(Vector3f(2, 1, 1));
+        GameObject& child = scene.Object("child", Vector3f(), &parent);
+        child.GetTransform()->SetLocalRotation(c.rotation);
+        child.GetTransform()->SetLocalScale(Vector3f(1, 3, 0.5f));
+        MeshCollider& collider = AddMeshCollider(scene, child, plane);
+        PhysicsModule module;
+        ColliderShapeData data;
+        ASSERT_TRUE(module.GetColliderShapeData(&collider, data));
+        EXPECT_EQ(data.type, 0);
+        EXPECT_EQ(data.mesh, &plane);
+        EXPECT_NEAR(data.size.x, c.size.x, 1e-5f);
+        EXPECT_NEAR(data.size.y, c.size.y, 1e-5f);
+        EXPECT_NEAR(data.size.z, c.size.z, 1e-5f);
+    }
+}
+
 TEST(MeshColliderTest, AMeshWithoutTextureCoordinatesGivesZero)
 {
     MeshColliderTestMeshes meshes;

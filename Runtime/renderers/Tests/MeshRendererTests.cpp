@@ -38,7 +38,8 @@ protected:
     {
         EnsureTransformTestEnvironment();
         SetCurrentGfxDevice(&m_Device);
-        RegisterRenderNodeCallbacks(kRendererMesh, &PrepareMeshRenderNode, &PrepareMeshRenderNodeJob, nullptr, nullptr);
+        RegisterRenderNodeCallbacks(kRendererMesh, &MeshRenderer::PrepareRenderNodes,
+                                    &MeshRenderer::PrepareRenderNodesJob, nullptr, nullptr);
     }
     void TearDown() override
     {
@@ -105,7 +106,8 @@ protected:
         item.buffer = &queue.MainThreadBuffer();
         item.inJob = inJob;
         item.nodeIndex = queue.AddNode();
-        return inJob ? PrepareMeshRenderNodeJob(queue, item, nullptr) : PrepareMeshRenderNode(queue, item, nullptr);
+        return inJob ? MeshRenderer::PrepareRenderNodesJob(queue, item, nullptr)
+                     : MeshRenderer::PrepareRenderNodes(queue, item, nullptr);
     }
 
     RecordingGfxDevice m_Device;

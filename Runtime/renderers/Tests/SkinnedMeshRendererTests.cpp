@@ -70,7 +70,7 @@ public:
         return succeed;
     }
     JobSyncPoint GetEvaluationFence(Animator&) override { return JobSyncPoint(); }
-    JobFunction GetBoneMatrixHook() override { return nullptr; }
+    JobFunction GetAnimatorBoneMatrixHook() override { return nullptr; }
     void RegisterBinding(const RuntimeClassInfo* classInfo, int32_t customType,
                          const IAnimationBinding* binding) override
     {

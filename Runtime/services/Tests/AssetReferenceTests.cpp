@@ -69,7 +69,7 @@ public:
         AssetRefRecordDeletion(instanceIDs, count);
         return true;
     }
-    void MarkScriptReferences(UnusedAssetCollector&) override {}
+    void MarkScriptReferences(UnusedAssetCollectorState&) override {}
 };
 
 class AssetReferenceTest : public testing::Test
@@ -103,7 +103,7 @@ protected:
         AssetRefDeletionRecorder recorder;
         ScopedOwnerService<IEngineObjectService> scope(EngineObjectServiceSlot(), &recorder);
         s_AssetRefDeleted.clear();
-        UnusedAssetCollector(false).Run();
+        UnusedAssetCollectorState(false).Run();
         return std::find(s_AssetRefDeleted.begin(), s_AssetRefDeleted.end(), id) == s_AssetRefDeleted.end();
     }
 

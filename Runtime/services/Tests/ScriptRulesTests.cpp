@@ -318,7 +318,7 @@ public:
         ScriptRulesRecordDeletion(instanceIDs, count);
         return true;
     }
-    void MarkScriptReferences(UnusedAssetCollector& collector) override
+    void MarkScriptReferences(UnusedAssetCollectorState& collector) override
     {
         if (m_Walk)
             MarkScriptReferencesForUnusedAssets(collector);
@@ -347,13 +347,13 @@ TEST_F(ScriptRulesTest, TheCollectionKeepsAssetsThatScriptStaticsReach)
 
     auto deleted = [](InstanceID id)
     { return std::find(s_ScriptRulesDeleted.begin(), s_ScriptRulesDeleted.end(), id) != s_ScriptRulesDeleted.end(); };
-    UnusedAssetCollector(true).Run();
+    UnusedAssetCollectorState(true).Run();
     EXPECT_FALSE(deleted(held));
     EXPECT_TRUE(deleted(loose));
 
     s_ScriptRulesDeleted.clear();
     recorder.m_Walk = false;
-    UnusedAssetCollector(true).Run();
+    UnusedAssetCollectorState(true).Run();
     EXPECT_TRUE(deleted(held));
 
     AssetHolder::s_Held = nullptr;

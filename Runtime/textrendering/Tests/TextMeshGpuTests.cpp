@@ -57,7 +57,8 @@ protected:
         CameraFixture::SetUp();
         ResetShaderRegistriesForTests();
         RegisterRenderersServices();
-        RegisterRenderNodeCallbacks(kRendererMesh, &PrepareMeshRenderNode, &PrepareMeshRenderNodeJob, nullptr, nullptr);
+        RegisterRenderNodeCallbacks(kRendererMesh, &MeshRenderer::PrepareRenderNodes,
+                                    &MeshRenderer::PrepareRenderNodesJob, nullptr, nullptr);
         InstallTextureImageServices();
         ASSERT_TRUE(m_Gles.Create(kTextMeshGpuSize, kTextMeshGpuSize));
         CreateGlobalPassApplyContext();

@@ -861,7 +861,7 @@ TEST_F(GfxDeviceClientTest, DynamicGeometryJobsFillTheClientsChunkThatTheCallerD
 {
     GfxDeviceClient* client = ThreadTestMakeClient(1);
     ThreadTestDevice* device = ThreadTestLastDevice();
-    DynamicGeometryJob jobs[2];
+    GeometryJobHeader jobs[2];
     for (uint32_t i = 0; i < 2; ++i)
     {
         jobs[i].stride = 12;
@@ -871,7 +871,7 @@ TEST_F(GfxDeviceClientTest, DynamicGeometryJobsFillTheClientsChunkThatTheCallerD
     client->ScheduleDynamicGeometryJobs(
         [](void* data, uint32_t index)
         {
-            auto& job = static_cast<DynamicGeometryJob*>(data)[index];
+            auto& job = static_cast<GeometryJobHeader*>(data)[index];
             std::memset(job.vertexData, int(0x30 + index), size_t(job.vertexCount) * job.stride);
         },
         nullptr, jobs, 2, kPrimitiveTriangles, &chunk);

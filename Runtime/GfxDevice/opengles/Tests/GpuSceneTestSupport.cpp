@@ -52,7 +52,8 @@ void GpuSceneFixture::SetUp()
     CameraFixture::SetUp();
     ResetShaderRegistriesForTests();
     RegisterRenderersServices();
-    RegisterRenderNodeCallbacks(kRendererMesh, &PrepareMeshRenderNode, &PrepareMeshRenderNodeJob, nullptr, nullptr);
+    RegisterRenderNodeCallbacks(kRendererMesh, &MeshRenderer::PrepareRenderNodes, &MeshRenderer::PrepareRenderNodesJob,
+                                nullptr, nullptr);
     ASSERT_TRUE(m_Gles.Create(kFrameSize, kFrameSize));
     m_Gles.Device()->Clear(1, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
     CreateGlobalPassApplyContext();

@@ -37,7 +37,7 @@ public:
     std::function<void()> unloadAll;
     std::function<void(int32_t)> levelWasLoaded;
     std::function<void(const InstanceID*, int32_t)> deleteObjects;
-    std::function<void(UnusedAssetCollector&)> markScriptReferences;
+    std::function<void(UnusedAssetCollectorState&)> markScriptReferences;
 
     void UnloadAllSceneObjects() override
     {
@@ -56,7 +56,7 @@ public:
         deleteObjects(instanceIDs, count);
         return true;
     }
-    void MarkScriptReferences(UnusedAssetCollector& collector) override
+    void MarkScriptReferences(UnusedAssetCollectorState& collector) override
     {
         if (markScriptReferences)
             markScriptReferences(collector);

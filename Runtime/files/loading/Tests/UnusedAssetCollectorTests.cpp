@@ -77,7 +77,7 @@ const TestClassRegistration s_RegisterUacResourceManager(&UacResourceManager::Re
 const TestClassRegistration s_RegisterUacRenderer(&UacRenderer::RegisterClass);
 
 InstanceID s_UacScriptReferenced = 0;
-void UacMarkScriptReferences(UnusedAssetCollector& collector)
+void UacMarkScriptReferences(UnusedAssetCollectorState& collector)
 {
     collector.MarkReachableInstanceID(s_UacScriptReferenced);
 }
@@ -182,7 +182,7 @@ TEST_F(UnusedAssetCollectorTest, UnreferencedAssetsGoAndWhatRootsReachStays)
 TEST_F(UnusedAssetCollectorTest, ScriptReferencesKeepAnAssetOnlyWhenAskedFor)
 {
     RecordingEngineObjects objects;
-    objects.markScriptReferences = [](UnusedAssetCollector& collector) { UacMarkScriptReferences(collector); };
+    objects.markScriptReferences = [](UnusedAssetCollectorState& collector) { UacMarkScriptReferences(collector); };
     ScopedOwnerService<IEngineObjectService> scope(EngineObjectServiceSlot(), &objects);
     LstMaterial* referenced = Make<LstMaterial>(true);
     s_UacScriptReferenced = referenced->GetInstanceID();

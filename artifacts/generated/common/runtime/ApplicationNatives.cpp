@@ -33,9 +33,6 @@
 
 namespace
 {
-// The operating-system family (other); the platform number is the
-// platform layer's setting.
-constexpr int32_t kApplicationNativesOperatingSystemFamily = 0;
 constexpr int32_t kApplicationNativesMaxScreenshotFactor = 16;
 
 // Log mode per script log type: error, assert, warning, log, exception.
@@ -149,7 +146,7 @@ ScriptingStringPtr SystemInfoGetOperatingSystem()
 
 int32_t SystemInfoGetOperatingSystemFamily()
 {
-    return kApplicationNativesOperatingSystemFamily;
+    return GetOperatingSystemFamily();
 }
 
 int32_t SystemInfoGetSupportsImageEffects()

@@ -37,7 +37,7 @@ bool PhysicsNativesRay(const Vector3f& origin, const Vector3f& direction, Physic
 
 // The engine's hit as script code sees it: the collider slot holds the
 // collider's wrapper (null stays null).
-void PhysicsNativesCopyHit(const RaycastHit& from, VeltoEngine::RaycastHit& to)
+void RaycastHitToScript(const RaycastHit& from, VeltoEngine::RaycastHit& to)
 {
     to.m_Point = VeltoEngine::Vector3(from.point.x, from.point.y, from.point.z);
     to.m_Normal = VeltoEngine::Vector3(from.normal.x, from.normal.y, from.normal.z);
@@ -46,6 +46,20 @@ void PhysicsNativesCopyHit(const RaycastHit& from, VeltoEngine::RaycastHit& to)
     to.m_UV = VeltoEngine::Vector2(from.textureCoord.x, from.textureCoord.y);
     to.m_Collider = Ref<VeltoEngine::Collider>::FromObject(
         from.collider != nullptr ? ScriptWrapperOf(static_cast<::Object*>(from.collider)) : nullptr);
+}
+
+// A new script array of the hits as script code sees them; null without the
+// element class.
+Array<VeltoEngine::RaycastHit>* RaycastHitsToScriptArray(const std::vector<RaycastHit>& found)
+{
+    const PhysicsScriptingClasses* classes = PhysicsScriptingClassesInstance();
+    auto* hits = static_cast<Array<VeltoEngine::RaycastHit>*>(NewScriptArray(
+        classes != nullptr ? classes->raycastHit : nullptr, sizeof(VeltoEngine::RaycastHit), found.size()));
+    if (hits == nullptr)
+        return nullptr;
+    for (size_t i = 0; i < found.size(); ++i)
+        RaycastHitToScript(found[i], (*hits)[static_cast<int32_t>(i)]);
+    return hits;
 }
 
 int32_t PhysicsInternalRaycast(Vector3f* origin, Vector3f* direction, VeltoEngine::RaycastHit* hit, float maxDistance,
@@ -60,7 +74,7 @@ int32_t PhysicsInternalRaycast(Vector3f* origin, Vector3f* direction, VeltoEngin
     RaycastHit found;
     if (!ModuleRegistry::Raycast()->Raycast(ray, layerMask, triggers, found, maxDistance))
         return ScriptBooleanResult(false);
-    PhysicsNativesCopyHit(found, output);
+    RaycastHitToScript(found, output);
     return ScriptBooleanResult(true);
 }
 
@@ -86,14 +100,7 @@ Array<VeltoEngine::RaycastHit>* PhysicsRaycastAll(Vector3f* origin, Vector3f* di
     PhysicsRay ray;
     if (PhysicsNativesRay(*RequireNonNull(origin), *RequireNonNull(direction), ray))
         ModuleRegistry::Raycast()->RaycastAll(ray, layerMask, triggers, s_Found, maxDistance);
-    const PhysicsScriptingClasses* classes = PhysicsScriptingClassesInstance();
-    auto* hits = static_cast<Array<VeltoEngine::RaycastHit>*>(NewScriptArray(
-        classes != nullptr ? classes->raycastHit : nullptr, sizeof(VeltoEngine::RaycastHit), s_Found.size()));
-    if (hits == nullptr)
-        return nullptr;
-    for (size_t i = 0; i < s_Found.size(); ++i)
-        PhysicsNativesCopyHit(s_Found[i], (*hits)[static_cast<int32_t>(i)]);
-    return hits;
+    return RaycastHitsToScriptArray(s_Found);
 }
 
 // One collider's own shape against the ray, whatever its layer and the rest
@@ -117,7 +124,7 @@ int32_t ColliderInternalRaycast(VeltoEngine::Collider* self, VeltoEngine::Ray* r
     RaycastHit found;
     if (!collider->Raycast(physicsRay, maxDistance, found))
         return ScriptBooleanResult(false);
-    PhysicsNativesCopyHit(found, output);
+    RaycastHitToScript(found, output);
     return ScriptBooleanResult(true);
 }
 

@@ -74,7 +74,7 @@ ResourceNativesObject* ResourcesLoad(ScriptingStringPtr path, System::Type* type
     return WrapperAs<ResourceNativesObject>(result);
 }
 
-ResourceNativesObject* ResourcesGetBuiltinResource(System::Type* type, ScriptingStringPtr path)
+ResourceNativesObject* GetBuiltinResourceForScript(System::Type* type, ScriptingStringPtr path)
 {
     RequireNonNull(type);
     const core::string name = ScriptStringToEngineString(path);
@@ -109,7 +109,7 @@ void RegisterResourceNatives()
 {
     RegisterEngineNative("VeltoEngine.Resources::Load", "System.String,System.Type", &ResourcesLoad);
     RegisterEngineNative("VeltoEngine.Resources::GetBuiltinResource", "System.Type,System.String",
-                         &ResourcesGetBuiltinResource);
+                         &GetBuiltinResourceForScript);
     RegisterEngineNative("VeltoEngine.Resources::UnloadAsset", "VeltoEngine.Object", &ResourcesUnloadAsset);
     RegisterEngineNative("VeltoEngine.Caching::INTERNAL_CALL_IsVersionCached", "System.String,VeltoEngine.Hash128&",
                          &CachingIsVersionCached);

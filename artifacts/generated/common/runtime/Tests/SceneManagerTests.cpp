@@ -87,7 +87,7 @@ public:
     {
         return m_Real.DeleteObjectsByInstanceID(instanceIDs, count);
     }
-    void MarkScriptReferences(UnusedAssetCollector& collector) override { m_Real.MarkScriptReferences(collector); }
+    void MarkScriptReferences(UnusedAssetCollectorState& collector) override { m_Real.MarkScriptReferences(collector); }
 
 private:
     IEngineObjectService& m_Real;
