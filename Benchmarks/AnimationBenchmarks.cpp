@@ -31,8 +31,18 @@
 // with a two-layer controller whose clips move 20 children, against the
 // legacy Animation playing an equal clip of 20 position curves on the same
 // children; the Animator frame counts its allocations under Director and
-// TempJobAlloc per frame. The evaluate pass's parallel speed-up: the frame of
-// 100 Animators with four job workers against none (real time).
+// TempJobAlloc per frame, and how many of the graphs the manager evaluates
+// in jobs (graphs_in_jobs). The evaluate pass's parallel speed-up: the frame
+// of 100 Animators with four job workers against none (real time).
+//
+// Testing the playables' classes by their kind mask instead of dynamic_cast
+// (which with the type-name compares was about a fifth of the Animator frame)
+// took 100 Animators from 683 to 558 us CPU a frame, 6.2x to 4.4x the legacy
+// path (medians of 5 interleaved runs of the old and new build, pinned to
+// five cores on a shared machine at load 43-48). Four workers stayed at
+// 0.81x (before) and 0.92x (after) of one thread there: the frame is three
+// fork-joins of 100 small jobs, and the main thread spent more than half of
+// the four-worker frame waiting at them (826 us real, 365 us CPU).
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -1428,6 +1438,12 @@ void RunAnimatorFrames(benchmark::State& state, int32_t workers)
             ++frames;
         }
         SetAllocationObserver(previous);
+        // Graphs the manager evaluates in jobs (a state machine that cannot
+        // run on a worker keeps its graph on the main thread).
+        size_t jobGraphs = 0;
+        for (int32_t stage = 0; stage < kPlayableEvaluationStageCount; ++stage)
+            jobGraphs += GetPlayableGraphManager()->GetEvaluationCount(stage, true);
+        state.counters["graphs_in_jobs"] = static_cast<double>(jobGraphs);
         const double perFrame = 1.0 / static_cast<double>(std::max<int64_t>(frames, 1));
         state.counters["director_allocs_per_frame"] =
             static_cast<double>(s_AnimatorBenchAllocations.director.load() - director) * perFrame;

@@ -51,12 +51,12 @@ void ResetUnwritten(const AnimatorEvaluationInfo& info, PlayableEvaluationOutput
 
 AnimationPosePlayable* AsPosePlayable(Playable* playable)
 {
-    return dynamic_cast<AnimationPosePlayable*>(playable);
+    return AnimationPlayableCast<AnimationPosePlayable>(playable);
 }
 
 void ClearTopologyChanged(Playable* playable)
 {
-    if (auto* animation = dynamic_cast<AnimationPlayable*>(playable))
+    if (auto* animation = AnimationPlayableCast<AnimationPlayable>(playable))
         animation->SetTopologyChanged(false);
 }
 
@@ -72,6 +72,7 @@ ScriptingClassPtr AnimationClassOr(ScriptingClassPtr AnimationScriptingClasses::
 AnimationMixerPlayable::AnimationMixerPlayable(int32_t outputType)
     : AnimationPlayable(outputType)
 {
+    AddKind(kKind);
 }
 
 AnimationMixerPlayable* AnimationMixerPlayable::Create(PlayableGraph& graph, int32_t outputType)
@@ -88,12 +89,12 @@ sorvik::IStateClipPlayable* AnimationMixerPlayable::GetClipInput(int32_t input)
 {
     if (input < 0 || input >= GetInputCount() - 1)
         return nullptr;
-    return dynamic_cast<AnimationClipPlayable*>(GetInput(input));
+    return AnimationPlayableCast<AnimationClipPlayable>(GetInput(input));
 }
 
 void AnimationMixerPlayable::SetInputHold(int32_t input, bool hold)
 {
-    if (auto* playable = dynamic_cast<AnimationPlayable*>(GetInput(input)))
+    if (auto* playable = AnimationPlayableCast<AnimationPlayable>(GetInput(input)))
         playable->SetHold(hold);
 }
 
@@ -204,6 +205,7 @@ void AnimationMixerPlayable::Evaluate(const AnimatorEvaluationInfo& info, const 
 AnimationPosePlayable::AnimationPosePlayable(int32_t outputType)
     : AnimationPlayable(outputType)
 {
+    AddKind(kKind);
 }
 
 AnimationPosePlayable::~AnimationPosePlayable()
@@ -270,6 +272,7 @@ void AnimationPosePlayable::Evaluate(const AnimatorEvaluationInfo& info, const P
 AnimationStateMachineMixerPlayable::AnimationStateMachineMixerPlayable(int32_t outputType)
     : AnimationMixerPlayable(outputType)
 {
+    AddKind(kKind);
 }
 
 AnimationStateMachineMixerPlayable* AnimationStateMachineMixerPlayable::Create(PlayableGraph& graph, int32_t outputType)
@@ -313,7 +316,7 @@ void AnimationStateMachineMixerPlayable::SwapStateMixers()
             for (int32_t i = 0; i < last; ++i)
             {
                 a->SetInputWeight(i, 0.0f);
-                if (auto* clip = dynamic_cast<AnimationClipPlayable*>(a->GetInput(i)))
+                if (auto* clip = AnimationPlayableCast<AnimationClipPlayable>(a->GetInput(i)))
                     clip->SetClip(nullptr);
             }
         }
@@ -359,12 +362,12 @@ void AnimationStateMachineMixerPlayable::Interrupt(bool capturedFootIK)
 
 sorvik::IStatePlayable* AnimationStateMachineMixerPlayable::GetStatePlayable(bool current)
 {
-    return dynamic_cast<AnimationMixerPlayable*>(GetInput(current ? 0 : 1));
+    return AnimationPlayableCast<AnimationMixerPlayable>(GetInput(current ? 0 : 1));
 }
 
 sorvik::IStatePlayable* AnimationStateMachineMixerPlayable::GetShownCurrentStatePlayable()
 {
-    return dynamic_cast<AnimationMixerPlayable*>(GetInput(m_CurrentSlot == 0 ? 2 : 0));
+    return AnimationPlayableCast<AnimationMixerPlayable>(GetInput(m_CurrentSlot == 0 ? 2 : 0));
 }
 
 void AnimationStateMachineMixerPlayable::Advance(bool interrupting, bool capturedFootIK)
@@ -380,6 +383,7 @@ void AnimationStateMachineMixerPlayable::Advance(bool interrupting, bool capture
 AnimationLayerMixerPlayable::AnimationLayerMixerPlayable(int32_t outputType)
     : AnimationPlayable(outputType)
 {
+    AddKind(kKind);
 }
 
 AnimationLayerMixerPlayable::~AnimationLayerMixerPlayable()

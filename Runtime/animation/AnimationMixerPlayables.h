@@ -23,6 +23,8 @@
 class AnimationMixerPlayable : public AnimationPlayable, public sorvik::IStatePlayable
 {
 public:
+    static constexpr uint16_t kKind = kAnimationMixerPlayableKind;
+
     explicit AnimationMixerPlayable(int32_t outputType = kPlayableOutputTypeAnimation);
     static AnimationMixerPlayable* Create(PlayableGraph& graph, int32_t outputType = kPlayableOutputTypeAnimation);
 
@@ -42,6 +44,8 @@ public:
 class AnimationPosePlayable final : public AnimationPlayable
 {
 public:
+    static constexpr uint16_t kKind = kAnimationPosePlayableKind;
+
     explicit AnimationPosePlayable(int32_t outputType = kPlayableOutputTypeAnimation);
     ~AnimationPosePlayable() override;
     static AnimationPosePlayable* Create(PlayableGraph& graph, int32_t outputType = kPlayableOutputTypeAnimation);
@@ -71,6 +75,8 @@ private:
 class AnimationStateMachineMixerPlayable final : public AnimationMixerPlayable, public sorvik::IStateMachineMixer
 {
 public:
+    static constexpr uint16_t kKind = kAnimationStateMachineMixerPlayableKind;
+
     explicit AnimationStateMachineMixerPlayable(int32_t outputType = kPlayableOutputTypeAnimation);
     static AnimationStateMachineMixerPlayable* Create(PlayableGraph& graph,
                                                       int32_t outputType = kPlayableOutputTypeAnimation);
@@ -110,6 +116,8 @@ private:
 class AnimationLayerMixerPlayable final : public AnimationPlayable
 {
 public:
+    static constexpr uint16_t kKind = kAnimationLayerMixerPlayableKind;
+
     struct Layer
     {
         // Null: the evaluation input's body mask.

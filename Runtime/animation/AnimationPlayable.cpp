@@ -107,6 +107,7 @@ float ClipTimeOf(const sorvik::ClipMuscleConstant& constant, bool negative, floa
 AnimationPlayable::AnimationPlayable(int32_t outputType)
     : Playable(outputType)
 {
+    AddKind(kKind);
 }
 
 AnimationPlayable::~AnimationPlayable() = default;
@@ -140,7 +141,7 @@ AnimationPlayable* AnimationPlayable::GetAnimationInput(int32_t index) const
         input = input->GetInput(0);
     if (input == nullptr || input->GetOutputType() != kPlayableOutputTypeAnimation)
         return nullptr;
-    return dynamic_cast<AnimationPlayable*>(input);
+    return AnimationPlayableCast<AnimationPlayable>(input);
 }
 
 void AnimationPlayable::Evaluate(const AnimatorEvaluationInfo& info, const PlayableEvaluationInput& input,
@@ -203,6 +204,7 @@ bool AnimationPlayable::SuppliesAbsoluteRoot() const
 AnimationClipPlayable::AnimationClipPlayable(int32_t outputType)
     : AnimationPlayable(outputType)
 {
+    AddKind(kKind);
     m_Fields.writeDefaultValues = true;
     m_Fields.ikOnFeet = true;
 }

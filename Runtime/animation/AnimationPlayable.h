@@ -110,9 +110,38 @@ struct PlayableEvaluationOutput
     bool applyFootIK = false;
 };
 
+// The kind bits of the animation playables (Playable::GetKindMask).
+enum AnimationPlayableKind : uint16_t
+{
+    kAnimationPlayableKind = 1u << 0,
+    kAnimationClipPlayableKind = 1u << 1,
+    kAnimationOffsetPlayableKind = 1u << 2,
+    kAnimationMixerPlayableKind = 1u << 3,
+    kAnimationPosePlayableKind = 1u << 4,
+    kAnimationStateMachineMixerPlayableKind = 1u << 5,
+    kAnimationLayerMixerPlayableKind = 1u << 6,
+    kAnimatorControllerPlayableKind = 1u << 7,
+};
+
+// The playable as T when it is one (T names its bit as kKind), else null: the
+// cheap form of dynamic_cast for the animation playables.
+template <class T>
+T* AnimationPlayableCast(Playable* playable)
+{
+    return playable != nullptr && (playable->GetKindMask() & T::kKind) != 0 ? static_cast<T*>(playable) : nullptr;
+}
+
+template <class T>
+const T* AnimationPlayableCast(const Playable* playable)
+{
+    return playable != nullptr && (playable->GetKindMask() & T::kKind) != 0 ? static_cast<const T*>(playable) : nullptr;
+}
+
 class AnimationPlayable : public Playable
 {
 public:
+    static constexpr uint16_t kKind = kAnimationPlayableKind;
+
     explicit AnimationPlayable(int32_t outputType = kPlayableOutputTypeAnimation);
     ~AnimationPlayable() override;
 
@@ -182,6 +211,8 @@ inline constexpr int32_t kClipEventDefault = 128;
 class AnimationClipPlayable final : public AnimationPlayable, public sorvik::IStateClipPlayable
 {
 public:
+    static constexpr uint16_t kKind = kAnimationClipPlayableKind;
+
     explicit AnimationClipPlayable(int32_t outputType = kPlayableOutputTypeAnimation);
     ~AnimationClipPlayable() override;
 
@@ -258,9 +289,12 @@ private:
 class AnimationOffsetPlayable final : public AnimationPlayable
 {
 public:
+    static constexpr uint16_t kKind = kAnimationOffsetPlayableKind;
+
     explicit AnimationOffsetPlayable(int32_t outputType = kPlayableOutputTypeAnimation)
         : AnimationPlayable(outputType)
     {
+        AddKind(kKind);
     }
 
     static AnimationOffsetPlayable* Create(PlayableGraph& graph, int32_t outputType = kPlayableOutputTypeAnimation);

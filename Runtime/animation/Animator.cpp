@@ -59,7 +59,7 @@ AnimationPlayable* AsAnimationPlayable(Playable* playable)
 {
     if (playable == nullptr || playable->GetOutputType() != kPlayableOutputTypeAnimation)
         return nullptr;
-    return dynamic_cast<AnimationPlayable*>(playable);
+    return AnimationPlayableCast<AnimationPlayable>(playable);
 }
 
 // Deallocate, then allocate, every animation playable of the tree, inputs
@@ -94,7 +94,7 @@ void CollectControllerPlayablesOf(Playable* playable, dynamic_array<AnimatorCont
 {
     if (playable == nullptr || depth > 256)
         return;
-    if (auto* controller = dynamic_cast<AnimatorControllerPlayable*>(playable))
+    if (auto* controller = AnimationPlayableCast<AnimatorControllerPlayable>(playable))
     {
         for (AnimatorControllerPlayable* known : out)
             if (known == controller)

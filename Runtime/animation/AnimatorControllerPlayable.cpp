@@ -94,19 +94,19 @@ bool StateHasHash(const sorvik::StateConstant& state, uint32_t hash)
 // The state mixer a state-machine mixer shows at an input.
 AnimationMixerPlayable* StateMixerAt(const AnimationStateMachineMixerPlayable& mixer, int32_t input)
 {
-    return dynamic_cast<AnimationMixerPlayable*>(mixer.GetInput(input));
+    return AnimationPlayableCast<AnimationMixerPlayable>(mixer.GetInput(input));
 }
 
 AnimationPosePlayable* PoseAt(const AnimationPlayable& playable, int32_t input)
 {
-    return dynamic_cast<AnimationPosePlayable*>(playable.GetInput(input));
+    return AnimationPlayableCast<AnimationPosePlayable>(playable.GetInput(input));
 }
 
 void ConnectQuietly(Playable* source, AnimationPlayable* consumer, int32_t port)
 {
     ConnectPlayables(source, consumer, 0, port);
     consumer->SetTopologyChanged(false);
-    if (AnimationPlayable* animation = dynamic_cast<AnimationPlayable*>(source))
+    if (AnimationPlayable* animation = AnimationPlayableCast<AnimationPlayable>(source))
         animation->SetTopologyChanged(false);
 }
 } // namespace
@@ -114,6 +114,7 @@ void ConnectQuietly(Playable* source, AnimationPlayable* consumer, int32_t port)
 AnimatorControllerPlayable::AnimatorControllerPlayable(int32_t outputType)
     : AnimationPlayable(outputType)
 {
+    AddKind(kKind);
     // The traversal must not advance the sub-graph: the state machines drive
     // the clip playables' times.
     SetFlag(kEvaluateInputs, false);
@@ -567,7 +568,7 @@ void AnimatorControllerPlayable::PrepareFrame(PlayableTraversalNode& node)
             break;
         root = consumer;
     }
-    if (AnimationPlayable* animationRoot = dynamic_cast<AnimationPlayable*>(root))
+    if (AnimationPlayable* animationRoot = AnimationPlayableCast<AnimationPlayable>(root))
     {
         if (IsStale())
             animationRoot->SetChildNeedsRebind(true);
@@ -637,7 +638,7 @@ void AnimatorControllerPlayable::AfterStateMachineUpdate(uint32_t machine)
             const int32_t messages = slot == 0 ? output.currentMessages : output.nextMessages;
             const int32_t clipInputs = state->GetInputCount() - 1;
             for (int32_t k = 0; k < clipInputs; ++k)
-                if (AnimationClipPlayable* clip = dynamic_cast<AnimationClipPlayable*>(state->GetInput(k)))
+                if (AnimationClipPlayable* clip = AnimationPlayableCast<AnimationClipPlayable>(state->GetInput(k)))
                 {
                     clip->SetEventState(clip->Fields().firstEvaluation);
                     clip->SetEventFlags(messages);
@@ -751,7 +752,8 @@ void AnimatorControllerPlayable::CollectAnimationEvents(dynamic_array<AnimatorEv
         const AnimationLayerMixerPlayable::Layer* entry = layerMixer->GetLayer(static_cast<int32_t>(i));
         if (entry == nullptr || entry->weight == 0.0f)
             continue;
-        auto* mixer = dynamic_cast<AnimationStateMachineMixerPlayable*>(layerMixer->GetInput(static_cast<int32_t>(i)));
+        auto* mixer =
+            AnimationPlayableCast<AnimationStateMachineMixerPlayable>(layerMixer->GetInput(static_cast<int32_t>(i)));
         if (mixer == nullptr)
             continue;
         const sorvik::LayerConstant& layer = *m_Constant->m_LayerArray[i];
@@ -909,7 +911,7 @@ void AnimatorControllerPlayable::RefreshOverrideClips()
                 {
                     if (node.IsNull() || node->m_ClipID == sorvik::kNoClip || next >= clipInputs)
                         continue;
-                    if (auto* clip = dynamic_cast<AnimationClipPlayable*>(stateMixer->GetInput(next)))
+                    if (auto* clip = AnimationPlayableCast<AnimationClipPlayable>(stateMixer->GetInput(next)))
                         clip->SetClip(node->m_ClipID < m_ClipTable.size() ? m_ClipTable[node->m_ClipID] : nullptr);
                     ++next;
                 }

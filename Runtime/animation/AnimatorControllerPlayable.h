@@ -65,6 +65,8 @@ inline constexpr int32_t kAnimatorParameterCurveClassID = 95;
 class AnimatorControllerPlayable final : public AnimationPlayable
 {
 public:
+    static constexpr uint16_t kKind = kAnimatorControllerPlayableKind;
+
     explicit AnimatorControllerPlayable(int32_t outputType = kPlayableOutputTypeAnimation);
     ~AnimatorControllerPlayable() override;
 

@@ -143,7 +143,7 @@ struct AnimatorPass
                 RebindTreeOf(*input, info, depth + 1);
         if (playable.GetOutputType() != kPlayableOutputTypeAnimation)
             return;
-        if (auto* animation = dynamic_cast<AnimationPlayable*>(&playable))
+        if (auto* animation = AnimationPlayableCast<AnimationPlayable>(&playable))
         {
             animation->DeallocateBindings();
             animation->Allocate(info);

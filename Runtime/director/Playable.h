@@ -269,6 +269,13 @@ public:
     void SetFlag(uint16_t flag, bool on) { m_Flags = static_cast<uint16_t>(on ? (m_Flags | flag) : (m_Flags & ~flag)); }
     bool IsDestroyed() const { return HasFlag(kDestroyed); }
     int64_t GetLastFrameId() const { return m_LastFrameId; }
+    // One bit per subclass the playable is (set by their constructors): the
+    // per-frame traversals test a playable's class with it instead of a
+    // dynamic_cast, which costs a walk of the type graph and string compares.
+    uint16_t GetKindMask() const { return m_KindMask; }
+
+protected:
+    void AddKind(uint16_t bit) { m_KindMask = static_cast<uint16_t>(m_KindMask | bit); }
 
 private:
     friend class PlayableGraph;
@@ -285,6 +292,7 @@ private:
     PlayableHandleNode* m_HandleNode = nullptr;
     PlayableGraph* m_Graph = nullptr;
     uint16_t m_Flags = kConnectionsChanged | kEvaluateInputs;
+    uint16_t m_KindMask = 0;
 };
 
 // Feeds consumer's input consumerPort from source's output sourcePort. A null

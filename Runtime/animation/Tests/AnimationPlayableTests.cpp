@@ -4,10 +4,13 @@
 // the origin to (2, 0, 0).
 #include "Runtime/animation/AnimationMixerPlayables.h"
 #include "Runtime/animation/AnimationPlayable.h"
+#include "Runtime/animation/AnimatorControllerPlayable.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <typeinfo>
+#include <utility>
 
 #include "Runtime/animation/Tests/AnimationTestSupport.h"
 #include "Runtime/animation/Tests/SorvikTestSkeleton.h"
@@ -515,3 +518,44 @@ TEST_F(StateMachineMixerTest, TheStateMachineDrivesTheRealPlayablesThroughATrans
     EXPECT_EQ(clipOf(states[0])->GetAnimationClip(), nullptr) << "the old state's clips are let go";
 }
 } // namespace
+
+namespace
+{
+// The kind-mask cast must answer as dynamic_cast does for every class pair,
+// so that a constructor that forgets its bit (or a subclass that loses its
+// base's) shows here rather than as a playable the traversals skip.
+template <class T>
+void ExpectKindCastAgreesWithDynamicCast(Playable* playable, const char* name)
+{
+    EXPECT_EQ(static_cast<void*>(AnimationPlayableCast<T>(playable)), static_cast<void*>(dynamic_cast<T*>(playable)))
+        << name << " as " << typeid(T).name();
+}
+
+template <class... Classes>
+void ExpectKindCastsAgreeWithDynamicCast(Playable* playable, const char* name)
+{
+    (ExpectKindCastAgreesWithDynamicCast<Classes>(playable, name), ...);
+}
+} // namespace
+
+TEST_F(AnimationPlayableTest, TheKindCastAnswersAsDynamicCastForEveryPlayableClass)
+{
+    const std::pair<Playable*, const char*> playables[] = {
+        {AnimationClipPlayable::Create(*graph), "clip"},
+        {AnimationOffsetPlayable::Create(*graph), "offset"},
+        {AnimationMixerPlayable::Create(*graph), "mixer"},
+        {AnimationPosePlayable::Create(*graph), "pose"},
+        {AnimationStateMachineMixerPlayable::Create(*graph), "state machine mixer"},
+        {AnimationLayerMixerPlayable::Create(*graph), "layer mixer"},
+        {AnimatorControllerPlayable::Create(*graph), "controller"},
+    };
+    for (const auto& [playable, name] : playables)
+    {
+        ASSERT_NE(playable, nullptr) << name;
+        ExpectKindCastsAgreeWithDynamicCast<AnimationPlayable, AnimationClipPlayable, AnimationOffsetPlayable,
+                                            AnimationMixerPlayable, AnimationPosePlayable,
+                                            AnimationStateMachineMixerPlayable, AnimationLayerMixerPlayable,
+                                            AnimatorControllerPlayable>(playable, name);
+    }
+    EXPECT_EQ(AnimationPlayableCast<AnimationPlayable>(static_cast<Playable*>(nullptr)), nullptr);
+}
