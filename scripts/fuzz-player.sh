@@ -37,7 +37,12 @@
 # none), and, when the run ended as a run on the sound preferences does, every
 # seeded key that run keeps and that was not damaged is still stored at the
 # end; otherwise it is kept as "no-stage", "unlogged" or
-# "lost" (a status 1 is a crash here: the game must start every time).
+# "lost" (a status 1 is a crash here: the game must start every time). The
+# stage is reached through the seeded stage request; damage that takes that
+# request (its entry dropped, missing, renamed, another value, or past where
+# the reader stopped) leaves the level select waiting for a pick, as on any
+# launch without a request: such a run, with the other checks met, passes as
+# "level-select".
 #
 # Options:
 #   --player PATH    the game's program (default build/test/Scripts/Game/tovanix,
@@ -46,7 +51,8 @@
 #   --work DIR       where runs, results and failures go (default build/test/fuzz-player)
 #   --jobs J         runs at once (default 3)
 #   --strict         refused and script-exception runs fail the run as well
-#   --kept DIR       also replays every kept failure in DIR (Tools/fuzz/corpus/player):
+#   --kept DIR       also replays every kept failure in DIR (Tools/fuzz/corpus/player),
+#                    each of which must pass (not refused, no script exception):
 #                    each sub-folder holds damaged data files under their own names,
 #                    or a "patch" of lines "<file> <offset> <hex bytes>" and
 #                    "<file> cut <length>" applied to the freshly built data
@@ -121,10 +127,41 @@ base=$work/base
 saves_outcome() {
     python3 - "$1" "$2/log" "$base/Preferences/preferences.json" "$2/home/library/Preferences/preferences.json" \
         "$3" <<'EOF'
-import json, os, sys
+import json, os, re, sys
 description, log_path, seeded_path, final_path, status = sys.argv[1:]
 log = open(log_path, encoding="utf-8", errors="replace").read()
-if "Level: stage" not in log:
+base_dir = os.path.dirname(os.path.dirname(seeded_path))
+
+
+def request_intact():
+    """Whether the player read the seeded stage request whole from the damaged
+    file: each of its entries once, with its seeded value, not dropped."""
+    requests = json.load(open(os.path.join(base_dir, "request-keys.json"), encoding="utf-8"))
+    if any(('PlayerPrefs: the entry "%s"' % key) in log for key, _ in requests):
+        return False
+    raw = open(os.path.join(os.path.dirname(log_path), "damaged.json"), "rb").read()
+    try:
+        pairs = json.loads(raw.decode("utf-8"), object_pairs_hook=lambda p: p)
+        if not isinstance(pairs, list):
+            return False
+        return all([v for k, v in pairs if k == key] == [value] for key, value in requests)
+    except (ValueError, UnicodeDecodeError):
+        pass
+    # Not JSON here (or past this reader's bounds): the entries wholly before
+    # the byte the player's reader stopped at are kept, none of a file it set
+    # aside whole, all of one it read to its end.
+    stop = re.search(r"could not be read past byte (\d+)", log)
+    if stop:
+        kept = raw[: int(stop.group(1))]
+    elif "PlayerPrefs: the preferences file" in log and " is damaged; " in log:
+        kept = b""
+    else:
+        kept = raw
+    return all(kept.count((json.dumps(key) + ":" + json.dumps(value, separators=(",", ":"))).encode()) == 1
+               for key, value in requests)
+
+
+if "Level: stage" not in log and request_intact():
     print("no-stage"); sys.exit()
 damaged = json.loads(description.rsplit(" keys:", 1)[1]) if " keys:" in description else []
 kind = description.split(": ", 1)[1].split(" ", 1)[0]
@@ -148,7 +185,7 @@ whole_file = kind in ("cut", "bytes")
 same_end = status == open(os.path.join(os.path.dirname(os.path.dirname(seeded_path)), "clean-status")).read().strip()
 if not whole_file and same_end and (final is None or any(k not in final for k in seeded if k in kept and k not in damaged)):
     print("lost"); sys.exit()
-print("passed")
+print("passed" if "Level: stage" in log else "level-select")
 EOF
 }
 
@@ -178,6 +215,7 @@ run_one() {
         description="kept $(basename "$folder"): $(cd "$folder" && ls | tr '\n' ' ')"
     elif [ "$saves" = 1 ]; then
         description="preferences.json: $(python3 "$prefs_mutate" "$name" "$run/home/library/Preferences/preferences.json")"
+        cp "$run/home/library/Preferences/preferences.json" "$run/damaged.json"
     else
         description=$(python3 "$mutate" "$name" "$run/bundle/Data")
     fi
@@ -217,7 +255,7 @@ run_one() {
         outcome=crashed
     fi
     printf '%s status %s: %s\n' "$outcome" "$status" "$description" >"$work/results/$name"
-    if [ "$outcome" = passed ]; then
+    if [ "$outcome" = passed ] || [ "$outcome" = level-select ]; then
         rm -rf "$run" "$work/failures/$name"
         return 0
     fi
@@ -276,6 +314,20 @@ if [ "$saves" = 1 ]; then
         exit 1
     fi
     echo "$clean_status" >"$base/clean-status"
+    # The seeded stage request: the entries the bot's seed writes so that the
+    # level select starts the stage at once, which a person's seed (--play)
+    # leaves out and a watched bot's seed writes the same. Damage that takes
+    # it (its value at its default: no request) leaves the level select
+    # waiting for a pick, as on every launch without a request: such a run
+    # ends at the level select, not in the stage.
+    HOME=$base/home "$content" seed "$work/runs/play-seed" --play --data "$root/Data" >>"$base/build.log" 2>&1
+    HOME=$base/home "$content" seed "$work/runs/watch-seed" --watch --data "$root/Data" >>"$base/build.log" 2>&1
+    python3 -c 'import json, sys
+bot, play, watch = (json.load(open(path, encoding="utf-8")) for path in sys.argv[1:4])
+json.dump([[k, v] for k, v in bot.items() if k not in play and watch.get(k) == v], open(sys.argv[4], "w"))' \
+        "$base/Preferences/preferences.json" "$work/runs/play-seed/preferences.json" \
+        "$work/runs/watch-seed/preferences.json" "$base/request-keys.json"
+    rm -rf "$work/runs/play-seed" "$work/runs/watch-seed"
     python3 -c 'import json, sys; json.dump(list(json.load(open(sys.argv[1]))), open(sys.argv[2], "w"))' \
         "$clean/home/library/Preferences/preferences.json" "$base/kept-keys.json"
     rm -rf "$clean"
@@ -303,18 +355,30 @@ fi
 
 total=0
 declare -A counts=([passed]=0 [refused]=0 [script-exception]=0 [crashed]=0 [hung]=0 [over-memory]=0 [no-stage]=0
-    [unlogged]=0 [lost]=0)
+    [unlogged]=0 [lost]=0 [level-select]=0)
 for result in "$work"/results/*; do
     [ -f "$result" ] || continue
     outcome=$(cut -d' ' -f1 "$result")
     counts[$outcome]=$((counts[$outcome] + 1))
     total=$((total + 1))
-    [ "$outcome" = passed ] || echo "fuzz-player: $(basename "$result"): $(cat "$result")"
+    [ "$outcome" = passed ] || [ "$outcome" = level-select ] || echo "fuzz-player: $(basename "$result"): $(cat "$result")"
 done
 echo "fuzz-player: $total runs: ${counts[passed]} passed, ${counts[refused]} refused at start-up," \
     "${counts[script-exception]} ended by a script exception, ${counts[crashed]} crashed, ${counts[hung]} hung," \
-    "${counts[over-memory]} over memory$([ "$saves" = 1 ] && echo ", ${counts[no-stage]} without the stage," \
+    "${counts[over-memory]} over memory$([ "$saves" = 1 ] && echo ", ${counts[level-select]} passed at the level select" \
+        "(the damage took the stage request), ${counts[no-stage]} without the stage," \
         "${counts[unlogged]} with an unlogged damaged key, ${counts[lost]} with a lost key") (failures kept in $work/failures)"
-allowed=${counts[passed]}
+allowed=$((counts[passed] + counts[level-select]))
 [ "$strict" = 1 ] || allowed=$((allowed + ${counts[refused]} + ${counts[script-exception]}))
-[ "$total" -eq "$allowed" ] && [ "$total" -eq "${#names[@]}" ]
+# A kept input is a mended fault: it passes whole, without the leave the
+# fresh mutants have to be refused or to end on a script exception.
+kept_failed=0
+for result in "$work"/results/kept-*; do
+    [ -f "$result" ] || continue
+    outcome=$(cut -d' ' -f1 "$result")
+    if [ "$outcome" != passed ] && [ "$outcome" != level-select ]; then
+        echo "fuzz-player: the kept input $(basename "$result") did not pass"
+        kept_failed=$((kept_failed + 1))
+    fi
+done
+[ "$total" -eq "$allowed" ] && [ "$total" -eq "${#names[@]}" ] && [ "$kept_failed" -eq 0 ]

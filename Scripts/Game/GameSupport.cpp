@@ -4,6 +4,7 @@
 
 #include "Scripts/Game/Flow/GameTexts.h"
 #include "Scripts/VeltoEngine/Debug.h"
+#include "Scripts/VeltoEngine/GameObject.h"
 #include "Scripts/VeltoEngine/Object.h"
 
 namespace tovanix
@@ -30,5 +31,20 @@ void LogDuplicateInstance(Ref<VeltoEngine::Object> object)
     if (object.GetObject() != nullptr && object->HasLiveNativeObject())
         text += object->get_name()->ToUtf8();
     VeltoEngine::Debug::LogAsMessageWithContext(Ref<System::Object>(System::String::New(text.c_str())), object);
+}
+
+void LogUnusableData(Ref<VeltoEngine::Component> component, const std::string& problem)
+{
+    std::string text;
+    if (component.GetObject() != nullptr && component->HasLiveNativeObject())
+        text = Utf8(component->get_gameObject()->get_name()) + ": ";
+    VeltoEngine::Debug::LogAsErrorWithContext(Text(text + problem), Ref<VeltoEngine::Object>(component));
+}
+
+void DisableForUnusableData(Ref<VeltoEngine::Behaviour> component, const std::string& problem)
+{
+    LogUnusableData(Ref<VeltoEngine::Component>(component), problem + "; the component is disabled");
+    if (component.GetObject() != nullptr && component->HasLiveNativeObject())
+        component->set_enabled(false);
 }
 } // namespace tovanix

@@ -2,6 +2,7 @@
 // Helpers shared by the game's scripts.
 #include "Platform/ambrel/Script.h"
 #include "Platform/corlib/Exceptions.h"
+#include "Scripts/VeltoEngine/Behaviour.h"
 #include "Scripts/VeltoEngine/Object.h"
 
 #include <string>
@@ -19,4 +20,14 @@ std::string Utf8(Ref<System::String> text);
 // The game's shared text for a second scene instance of a class that keeps a
 // static instance, followed by the object's name (logged with the object).
 void LogDuplicateInstance(Ref<VeltoEngine::Object> object);
+
+// A component whose scene data it cannot work with (a reference to nothing
+// or to the wrong object, a missing part): one error, logged with the
+// component, naming its game object and then the problem, which names the
+// class and field ("Road: PathEffectRunner.pathObject carries no RNS; ...").
+// The first form adds what the component does instead; the second disables
+// the component ("; the component is disabled"), so that the scene goes on
+// without it instead of failing on every frame.
+void LogUnusableData(Ref<VeltoEngine::Component> component, const std::string& problem);
+void DisableForUnusableData(Ref<VeltoEngine::Behaviour> component, const std::string& problem);
 } // namespace tovanix

@@ -131,13 +131,25 @@ void KeyAnimationPlayer::DescribeClass(ambrel::ClassBuilder<KeyAnimationPlayer>&
 
 void PathEffectRunner::Start()
 {
+    // The path is the scene's: without one the runner has nothing to run on.
+    if (!VeltoEngine::Object::Exists(pathObject))
+    {
+        DisableForUnusableData(Ref<VeltoEngine::Behaviour>(this), "PathEffectRunner.pathObject names no object");
+        return;
+    }
     path = pathObject->GetComponent<RNS>();
+    if (!VeltoEngine::Object::Exists(path))
+        DisableForUnusableData(Ref<VeltoEngine::Behaviour>(this), "PathEffectRunner.pathObject carries no RNS");
 }
 
 void PathEffectRunner::Update()
 {
+    // A path destroyed since Start.
     if (!VeltoEngine::Object::Exists(path))
-        Raise<System::NullReferenceException>("PathEffectRunner: the path object carries no RNS");
+    {
+        DisableForUnusableData(Ref<VeltoEngine::Behaviour>(this), "PathEffectRunner.pathObject carries no RNS");
+        return;
+    }
     progress += speed * VeltoEngine::Time::get_deltaTime() / path->GetTotalLength();
     if (progress > 1.0f)
     {

@@ -41,8 +41,12 @@ void FxEntry::Spawn()
     SetEmit(false);
 }
 
+// An entry whose spawn found no prefab (logged then) has no copy to play:
+// it plays nothing, so the callers go on without that effect.
 void FxEntry::PlayAt(VeltoEngine::Vector3 position)
 {
+    if (!VeltoEngine::Object::Exists(instance) || emitters.GetObject() == nullptr)
+        return;
     instance->get_transform()->set_position(position);
     for (Ref<VeltoEngine::ParticleEmitter> emitter : *emitters)
         emitter->Emit();
@@ -50,12 +54,16 @@ void FxEntry::PlayAt(VeltoEngine::Vector3 position)
 
 void FxEntry::SetEmit(bool emit)
 {
+    if (emitters.GetObject() == nullptr)
+        return;
     for (Ref<VeltoEngine::ParticleEmitter> emitter : *emitters)
         emitter->set_emit(emit);
 }
 
 void FxEntry::SetEmitAt(bool emit, VeltoEngine::Vector3 position)
 {
+    if (emitters.GetObject() == nullptr)
+        return;
     for (Ref<VeltoEngine::ParticleEmitter> emitter : *emitters)
     {
         emitter->get_transform()->set_position(position);

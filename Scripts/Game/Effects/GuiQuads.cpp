@@ -69,13 +69,22 @@ Ref<Array<int32_t>> QuadTriangles()
 }
 
 // Creates the mesh when there is no live one and hands it to the object's
-// MeshFilter (a missing filter raises NullReferenceException).
-void EnsureOwnMesh(VeltoEngine::MonoBehaviour* self, Ref<VeltoEngine::Mesh>& mesh)
+// MeshFilter. An object without one (a damaged scene) keeps the mesh to
+// itself, so the quad's later changes still work but nothing shows; that is
+// logged once, when the mesh is made.
+void EnsureOwnMesh(VeltoEngine::MonoBehaviour* self, Ref<VeltoEngine::Mesh>& mesh, const char* className)
 {
     if (VeltoEngine::Object::Exists(mesh))
         return;
     mesh = New<VeltoEngine::Mesh>();
-    self->get_gameObject()->GetComponent<VeltoEngine::MeshFilter>()->set_mesh(mesh);
+    Ref<VeltoEngine::MeshFilter> filter = self->get_gameObject()->GetComponent<VeltoEngine::MeshFilter>();
+    if (!VeltoEngine::Object::Exists(filter))
+    {
+        LogUnusableData(Ref<VeltoEngine::Component>(self),
+                        std::string(className) + " has no MeshFilter to show its mesh; the mesh is not shown");
+        return;
+    }
+    filter->set_mesh(mesh);
 }
 
 // The progress bars' shared unit quad: (0, 0), (0, 1), (1, 1), (1, 0) with
@@ -123,7 +132,7 @@ void FastGUITextureC::Build()
         colour = Color(1.0f, 1.0f, 1.0f, 1.0f);
     uvs = Array<Vector2>::New(4);
     triangles = QuadTriangles();
-    EnsureOwnMesh(this, mesh);
+    EnsureOwnMesh(this, mesh, "FastGUITextureC");
     mesh->ClearDefault();
     ApplyVertices();
     mesh->set_normals(normals);
@@ -198,7 +207,7 @@ void GUIQuad::Build()
     triangles = QuadTriangles();
     WriteAnchoredCorners(*vertices.operator->(), size, offset, anchor);
     WriteCornerUVs(*uvs.operator->(), uvMin, uvMax);
-    EnsureOwnMesh(this, mesh);
+    EnsureOwnMesh(this, mesh, "GUIQuad");
     mesh->ClearDefault();
     mesh->set_vertices(vertices);
     mesh->set_uv(uvs);
@@ -526,7 +535,7 @@ void MyProgressBar::Rebuild()
     const int32_t order[12] = {0, 1, 3, 1, 2, 3, 4, 5, 7, 5, 6, 7};
     for (int32_t i = 0; i < 12; ++i)
         triangles->begin()[i] = order[i];
-    EnsureOwnMesh(this, mesh);
+    EnsureOwnMesh(this, mesh, "MyProgressBar");
     mesh->ClearDefault();
     mesh->set_vertices(vertices);
     mesh->set_normals(normals);

@@ -160,9 +160,18 @@ void MusicManager::FadeOut()
 
 void MusicManager::PlayClip(Ref<VeltoEngine::AudioClip> clip, int32_t hold)
 {
+    // A damaged scene's playlist may have lost a clip: the music goes on as
+    // it is, and each such request is logged (they come once per restart or
+    // boss, not per frame).
+    if (!VeltoEngine::Object::Exists(clip))
+    {
+        LogUnusableData(Ref<VeltoEngine::Component>(this),
+                        "MusicManager: the clip to play (playlist or alternateClip) is missing; the music goes on");
+        return;
+    }
     Ref<System::String> name = clip->get_name();
-    Ref<System::String> current = source->get_clip()->get_name();
-    if (name->ContentEquals(current.Get()) && state == kFadePlaying)
+    Ref<VeltoEngine::AudioClip> playing = source->get_clip();
+    if (VeltoEngine::Object::Exists(playing) && name->ContentEquals(playing->get_name().Get()) && state == kFadePlaying)
         return;
     holdClip = hold;
     FadeOut();

@@ -35,6 +35,19 @@ Ref<VeltoEngine::Material> LoadingMaterialOf(Ref<VeltoEngine::Component> compone
     return VeltoEngine::Object::Exists(renderer) ? renderer->get_material() : nullptr;
 }
 
+// The screen's parts, each skipped where the scene has none.
+void LoadingSetActive(Ref<VeltoEngine::GameObject> part, bool active)
+{
+    if (VeltoEngine::Object::Exists(part))
+        part->SetActive(active);
+}
+
+void LoadingSetText(Ref<VeltoEngine::TextMesh> part, Ref<System::String> value)
+{
+    if (part.GetObject() != nullptr)
+        part->set_text(value);
+}
+
 Ref<VeltoEngine::Material> LoadingMaterialOf(Ref<VeltoEngine::GameObject> object)
 {
     return VeltoEngine::Object::Exists(object) ? LoadingMaterialOf(Ref<VeltoEngine::Component>(object->get_transform()))
@@ -69,12 +82,27 @@ void GUILoadingScreen::Awake()
     if (get_Instance().GetObject() != static_cast<System::Object*>(this))
         return;
     VeltoEngine::Object::DontDestroyOnLoad(get_gameObject());
-    bar = progressFrame->get_transform()->GetChild(0)->get_gameObject();
-    Ref<VeltoEngine::Transform> barTransform = bar->get_transform();
-    barScale = barTransform->get_localScale();
-    barFullWidth = barScale.x;
-    barScale.x = 0.0f;
-    barTransform->set_localScale(barScale);
+    // A damaged scene's screen may lack a part: that part is left out (each
+    // use below skips a missing one) and the scene changes still run.
+    const Ref<VeltoEngine::Component> self(this);
+    if (!VeltoEngine::Object::Exists(details))
+        LogUnusableData(self, "GUILoadingScreen.details names no object; the screen shows no details");
+    if (text.GetObject() == nullptr)
+        LogUnusableData(self, "GUILoadingScreen.text names no text mesh; the screen shows no tip");
+    if (!VeltoEngine::Object::Exists(progressFrame))
+        LogUnusableData(self, "GUILoadingScreen.progressFrame names no object; the screen shows no progress bar");
+    else if (progressFrame->get_transform()->get_childCount() < 1)
+        LogUnusableData(self, "GUILoadingScreen.progressFrame has no bar child; the screen shows no progress bar");
+    else
+        bar = progressFrame->get_transform()->GetChild(0)->get_gameObject();
+    if (VeltoEngine::Object::Exists(bar))
+    {
+        Ref<VeltoEngine::Transform> barTransform = bar->get_transform();
+        barScale = barTransform->get_localScale();
+        barFullWidth = barScale.x;
+        barScale.x = 0.0f;
+        barTransform->set_localScale(barScale);
+    }
     detailsMaterial = LoadingMaterialOf(details);
     backgroundMaterial = LoadingMaterialOf(background);
     frameMaterial = LoadingMaterialOf(progressFrame);
@@ -119,6 +147,8 @@ void GUILoadingScreen::SetRunning(bool running)
 void GUILoadingScreen::SetProgress(float value)
 {
     progress = value;
+    if (!VeltoEngine::Object::Exists(bar))
+        return;
     Ref<VeltoEngine::Transform> barTransform = bar->get_transform();
     VeltoEngine::Vector3 scale = barTransform->get_localScale();
     scale.x = barFullWidth * value;
@@ -135,14 +165,14 @@ void GUILoadingScreen::Cover()
     SetAlpha(backgroundMaterial, 0.0f);
     // An empty tip list shows no tip rather than failing the scene change.
     const int32_t tips = tipKeys.GetObject() != nullptr ? tipKeys->get_Length() : 0;
-    text->set_text(tips > 0 ? Localizer::GetText((*tipKeys)[VeltoEngine::Random::RangeInt(0, tips)]) : Text(""));
+    LoadingSetText(text, tips > 0 ? Localizer::GetText((*tipKeys)[VeltoEngine::Random::RangeInt(0, tips)]) : Text(""));
     SetRunning(true);
-    details->SetActive(true);
+    LoadingSetActive(details, true);
     SetProgress(0.0f);
     SetAlpha(frameMaterial, 0.0f);
     SetAlpha(barMaterial, 0.0f);
     SetAlpha(textMaterial, 0.0f);
-    progressFrame->SetActive(true);
+    LoadingSetActive(progressFrame, true);
     // The cover does not wait for the music's fade.
     Ref<MusicManager> music = MusicManager::get_Instance();
     if (VeltoEngine::Object::Exists(music))
@@ -157,7 +187,7 @@ void GUILoadingScreen::Reveal()
     state = kRevealDetails;
     SetAllAlpha(1.0f);
     SetRunning(true);
-    details->SetActive(true);
+    LoadingSetActive(details, true);
     SetProgress(1.0f);
 }
 
@@ -167,8 +197,8 @@ void GUILoadingScreen::ShowCovered()
     state = kHeld;
     colour.a = 1.0f;
     SetAllAlpha(1.0f);
-    progressFrame->SetActive(true);
-    details->SetActive(true);
+    LoadingSetActive(progressFrame, true);
+    LoadingSetActive(details, true);
     if (VeltoEngine::Object::Exists(companion))
         companion->set_enabled(true);
     set_enabled(false);
@@ -178,7 +208,7 @@ void GUILoadingScreen::ShowDownloadPercent(int32_t percent)
 {
     auto args = Array<System::Object>::New(1);
     (*args)[0] = Ref<System::Object>(ambrel::BoxValue(ambrel::ClassOf<int32_t>(), &percent));
-    text->set_text(VeltoEngine::StringFormatting::Format(Localizer::GetText(Text(kDownloadTextKey)), args));
+    LoadingSetText(text, VeltoEngine::StringFormatting::Format(Localizer::GetText(Text(kDownloadTextKey)), args));
 }
 
 void GUILoadingScreen::ShowDownload(Ref<VeltoEngine::WWW> www)
@@ -191,7 +221,7 @@ void GUILoadingScreen::ShowDownload(Ref<VeltoEngine::WWW> www)
 
 void GUILoadingScreen::ShowTapToContinue()
 {
-    text->set_text(Localizer::GetText(Text(kContinueTextKey)));
+    LoadingSetText(text, Localizer::GetText(Text(kContinueTextKey)));
     state = kTapToContinue;
     set_enabled(true);
 }
@@ -209,7 +239,7 @@ void GUILoadingScreen::Update()
     case kIdle:
     case kHeld:
         SetRunning(false);
-        details->SetActive(false);
+        LoadingSetActive(details, false);
         return;
     case kCovering:
     {
@@ -264,7 +294,7 @@ void GUILoadingScreen::Update()
         SetAlpha(backgroundMaterial, 0.0f);
         state = kIdle;
         set_enabled(false);
-        details->SetActive(false);
+        LoadingSetActive(details, false);
         if (VeltoEngine::Object::Exists(companion))
             companion->set_enabled(false);
         TouchController::SetInputEnabled(true);

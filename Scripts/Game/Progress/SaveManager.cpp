@@ -324,7 +324,16 @@ Ref<System::String> SaveManager::GetValue(Ref<System::String> key, Ref<System::S
             return defaultValue;
         storedKey = forms.legacy;
     }
-    return UnscrambleText(PrefsGetString(storedKey.Get(), SaveManagerText("").Get()), forms.offset);
+    Ref<System::String> stored = PrefsGetString(storedKey.Get(), SaveManagerText("").Get());
+    // Only texts are stored under these keys. An entry of another type (a
+    // damaged file) reads as its default, "" here and "?" on a second look,
+    // where a stored empty text reads "" both times; it is a damaged value.
+    if (stored->Length() == 0 && PrefsGetString(storedKey.Get(), SaveManagerText("?").Get())->Length() != 0)
+    {
+        ResetDamagedEntry(key, "it is stored as a number, not as text");
+        return defaultValue;
+    }
+    return UnscrambleText(stored, forms.offset);
 }
 
 Ref<System::String> SaveManager::StoredKey(Ref<System::String> key)

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/particles/ParticleAnimator.h"
 #include "Runtime/particles/ParticleEmitter.h"
@@ -150,13 +153,18 @@ TEST_F(FxManagerTest, AMonsterDeathPlaysItsEffectWhereItWasShownAndEffectZeroPla
     EXPECT_EQ(EmitterOf(NativeOf(entry->instance)).GetParticles().size(), 5u);
 }
 
-TEST_F(FxManagerTest, AMissingPrefabIsLoggedAndItsEntryStaysRegistered)
+// A damaged scene's entry without a prefab is logged once, at the spawn; the
+// scripts that play it (every frame, some of them) then play nothing.
+TEST_F(FxManagerTest, AMissingPrefabIsLoggedOnceAndItsEntryPlaysNothing)
 {
     ScopedLogCapture log;
     Configure(3, nullptr);
-    EXPECT_EQ(log.Errors().size(), 1u);
+    EXPECT_EQ(log.Errors(), std::vector<std::string>{"An effect of the effect pool has no prefab."});
     EXPECT_EQ(s_Manager->get_transform()->get_childCount(), 0);
-    EXPECT_EQ(RaisedClassName([] { s_Manager->PlayAt(3, Vector3()); }), "NullReferenceException");
+    EXPECT_EQ(RaisedClassName([] { s_Manager->PlayAt(3, Vector3()); }), "");
+    EXPECT_EQ(RaisedClassName([] { s_Manager->SetEmit(3, true); }), "");
+    EXPECT_EQ(RaisedClassName([] { s_Manager->SetEmitAt(3, true, Vector3()); }), "");
+    EXPECT_EQ(log.Errors().size(), 1u);
 }
 
 TEST_F(FxManagerTest, DestroyIdleEmittersTakesOnlyStoppedEmittersOfTheNamedChildren)

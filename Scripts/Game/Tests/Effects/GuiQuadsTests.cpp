@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/math/AABB.h"
 #include "Runtime/renderers/MeshRenderer.h"
 #include "Scripts/Game/Effects/GuiQuads.h"
@@ -141,6 +143,35 @@ TEST_F(GuiQuadsTest, FastQuadChannelsBeforeItsBuildRaise)
     EXPECT_EQ(RaisedClassName([&] { quad->ApplyVertices(); }), "NullReferenceException");
     EXPECT_EQ(RaisedClassName([&] { quad->ApplyUVs(); }), "NullReferenceException");
     EXPECT_EQ(RaisedClassName([&] { quad->SetColor(1.0f, 1.0f, 1.0f, 1.0f); }), "NullReferenceException");
+}
+
+// A damaged scene's quad object may have lost its MeshFilter: the quad logs
+// that once and keeps working on a mesh of its own that nothing shows, so the
+// scripts that recolour or reshape it go on.
+TEST_F(GuiQuadsTest, QuadsWithoutAMeshFilterLogOnceAndStillTakeTheirChanges)
+{
+    for (const char* kind : {"FastGUITextureC", "GUIQuad"})
+    {
+        ScopedLogCapture log;
+        m_Object = MakeObject("Bare");
+        m_Object->Deactivate(0);
+        if (std::string(kind) == "FastGUITextureC")
+        {
+            Ref<FastGUITextureC> quad = Add<FastGUITextureC>(m_Object);
+            EXPECT_NO_THROW(Activate(m_Object));
+            EXPECT_NO_THROW(quad->SetColor(1.0f, 0.5f, 0.25f, 0.5f));
+            EXPECT_NO_THROW(quad->ApplyVertices());
+            EXPECT_NO_THROW(quad->Build());
+        }
+        else
+        {
+            Ref<tovanix::GUIQuad> quad = Add<tovanix::GUIQuad>(m_Object);
+            EXPECT_NO_THROW(Activate(m_Object));
+            EXPECT_NO_THROW(quad->Build());
+        }
+        EXPECT_EQ(log.Errors(), std::vector<std::string>{"Bare: " + std::string(kind) +
+                                                         " has no MeshFilter to show its mesh; the mesh is not shown"});
+    }
 }
 
 TEST_F(GuiQuadsTest, OrientedQuadLiesInItsPlaneWithTheChosenPointOnTheOrigin)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
@@ -167,8 +168,11 @@ TEST_F(MusicManagerTest, PlayClipOfThePlayingClipIsNothingButDuringAFadeInRestar
     EXPECT_EQ(s_Music->state, tovanix::kFadePlaying);
     EXPECT_EQ(s_Music->holdClip, 0);
     EXPECT_EQ(s_Source->get_time(), at);
-    EXPECT_EQ(RaisedClassName([] { s_Music->PlayClip(nullptr, 0); }), "NullReferenceException");
+    // No clip (a damaged scene's playlist) leaves the music as it is.
+    ScopedLogCapture log;
+    EXPECT_EQ(RaisedClassName([] { s_Music->PlayClip(nullptr, 0); }), "");
     EXPECT_EQ(s_Music->state, tovanix::kFadePlaying);
+    EXPECT_EQ(log.Errors().size(), 1u);
 }
 
 TEST_F(MusicManagerTest, TheLastPlayClipOfAFadeOutWinsAndReversedFadesKeepTheCurveInput)
@@ -256,6 +260,22 @@ TEST_F(MusicManagerTest, TheRestartBringsThePlaylistBackAndClearsTheBosses)
     s_Music->RestoreMusic();
     EXPECT_EQ(s_Music->bossCount, 0);
     StepUntil(tovanix::kFadePlaying);
+    EXPECT_EQ(ClipName(), "Track0");
+}
+
+// A damaged scene's playlist without the clip a restart asks for: the
+// restart logs it once and goes on with the music as it was.
+TEST_F(MusicManagerTest, ARestartToAMissingClipLogsItAndKeepsTheMusic)
+{
+    MakeMusic(3, 1);
+    StepUntil(tovanix::kFadePlaying);
+    (*s_Music->playlist)[s_Music->trackIndex] = nullptr;
+    ScopedLogCapture log;
+    EXPECT_EQ(RaisedClassName([] { s_Music->RestoreMusic(); }), "");
+    EXPECT_EQ(log.Errors(),
+              std::vector<std::string>{"Music: MusicManager: the clip to play (playlist or alternateClip) "
+                                       "is missing; the music goes on"});
+    EXPECT_EQ(s_Music->state, tovanix::kFadePlaying);
     EXPECT_EQ(ClipName(), "Track0");
 }
 

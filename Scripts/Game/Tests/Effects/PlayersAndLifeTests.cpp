@@ -5,6 +5,7 @@
 
 #include "Runtime/animation/Animation.h"
 #include "Runtime/animation/AnimationState.h"
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Scripts/Game/Combat/RNS.h"
 #include "Scripts/Game/Effects/AnimationPlayers.h"
@@ -140,6 +141,38 @@ TEST_F(PlayersAndLifeTest, PathRunnerTakesTwoSecondsThenFiresAtTheStartAndStops)
     EXPECT_EQ(Calls()[7], "Fx 5 20.00,0.00,0.00");
     EXPECT_EQ(Calls()[8], "Fx 5 0.00,0.00,0.00"); // the wrap frame fires at the start
     EXPECT_EQ(runner->progress, 0.0f);
+}
+
+// A damaged scene's runner (its path object gone, or pointing at an object
+// without a path) logs once and stops instead of failing every frame.
+TEST_F(PlayersAndLifeTest, PathRunnerWithoutAUsablePathLogsOnceAndIsDisabled)
+{
+    Add<EffectPoolRecorder>(MakeObject("Pool"));
+    GameObject* plain = MakeObject("NotARoad");
+    struct Case
+    {
+        const char* name;
+        GameObject* pathObject;
+        const char* error;
+    };
+    for (const Case& c : {Case{"RunnerA", nullptr, "RunnerA: PathEffectRunner.pathObject names no object"},
+                          Case{"RunnerB", plain, "RunnerB: PathEffectRunner.pathObject carries no RNS"}})
+    {
+        ScopedLogCapture log;
+        Ref<tovanix::PathEffectRunner> runner = Add<tovanix::PathEffectRunner>(MakeObject(c.name));
+        if (c.pathObject != nullptr)
+            runner->pathObject = ScriptObjectOf(c.pathObject);
+        EXPECT_NO_THROW(runner->Start()) << c.name;
+        if (runner->get_enabled())
+            for (int32_t frame = 0; frame < 3; ++frame)
+            {
+                AdvanceFrame(0.25f);
+                EXPECT_NO_THROW(runner->Update()) << c.name;
+            }
+        EXPECT_FALSE(runner->get_enabled()) << c.name;
+        EXPECT_EQ(log.Errors(), Lines{std::string(c.error) + "; the component is disabled"}) << c.name;
+    }
+    EXPECT_TRUE(Calls().empty());
 }
 
 TEST_F(PlayersAndLifeTest, ScatterWithoutSizePlacesCopiesOneAboveTheOther)

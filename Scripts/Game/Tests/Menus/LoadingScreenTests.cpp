@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/objects/GameObject.h"
 #include "Scripts/Game/Effects/MusicManager.h"
 #include "Scripts/Game/Flow/Localizer.h"
@@ -168,6 +169,58 @@ TEST_F(LoadingScreenTest, ACoverWithoutTipsShowsNoTipAndTheBarFollowsTheProgress
     EXPECT_EQ(screen->GetState(), GUILoadingScreen::kHeld);
     EXPECT_FLOAT_EQ(BackgroundAlpha(), 1.0f);
     EXPECT_FALSE(screen->get_enabled());
+}
+
+// A damaged scene's cover may lack parts: each is logged once when it wakes,
+// and covering, leaving and revealing still run without them.
+TEST_F(LoadingScreenTest, ACoverWithMissingPartsLogsEachOnceAndStillChangesTheScene)
+{
+    struct Case
+    {
+        bool details, frame, bar, text;
+        Lines errors;
+    };
+    const std::string screenName = "CoverHolder: GUILoadingScreen.";
+    const Case cases[] = {
+        {false,
+         false,
+         false,
+         false,
+         {screenName + "details names no object; the screen shows no details",
+          screenName + "text names no text mesh; the screen shows no tip",
+          screenName + "progressFrame names no object; the screen shows no progress bar"}},
+        {true, true, false, true, {screenName + "progressFrame has no bar child; the screen shows no progress bar"}},
+    };
+    SetFrameDelta(0.125f);
+    for (const Case& c : cases)
+    {
+        ScopedLogCapture log;
+        Statics<tovanix::SingletonBehaviour<GUILoadingScreen>>().m_Instance = nullptr;
+        Ref<VeltoEngine::GameObject> holder = AddNew<OverlayDouble>("CoverHolder")->get_gameObject();
+        holder->SetActive(false);
+        screen = Add<GUILoadingScreen>(NativeOf(holder));
+        if (c.details)
+            screen->details = AddNew<OverlayDouble>("Details")->get_gameObject();
+        if (c.frame)
+            screen->progressFrame = AddNew<OverlayDouble>("Frame")->get_gameObject();
+        if (c.text)
+            screen->text = MakeText();
+        EXPECT_NO_THROW(holder->SetActive(true));
+        EXPECT_NO_THROW(screen->Start());
+        Calls().clear();
+        // Each stage runs while the screen is enabled, as the player runs it.
+        EXPECT_NO_THROW(screen->Cover());
+        for (int32_t i = 0; i < 40 && screen->get_enabled(); ++i)
+            EXPECT_NO_THROW(screen->Update());
+        EXPECT_NO_THROW(screen->Reveal());
+        for (int32_t i = 0; i < 40 && screen->get_enabled(); ++i)
+            EXPECT_NO_THROW(screen->Update());
+        EXPECT_EQ(screen->GetState(), GUILoadingScreen::kIdle);
+        EXPECT_EQ(Calls(), (Lines{"SceneLeaving", "LoadScene Loader", "SceneRevealed"}));
+        EXPECT_NO_THROW(screen->ShowTapToContinue());
+        EXPECT_NO_THROW(screen->ShowCovered());
+        EXPECT_EQ(log.Errors(), c.errors);
+    }
 }
 
 TEST_F(LoadingScreenTest, ACoverFadesTheMusicOutWithoutWaitingForIt)

@@ -334,6 +334,39 @@ TEST_F(SaveManagerTest, TheGamesReadsOfADamagedValueLogItDeleteItAndGiveTheDefau
     EXPECT_EQ("FormatException", RaisedClassName([] { SaveManager::GetInt(Text("speed"), 7); }));
 }
 
+// A damaged file may hold a number where the game stores a text: every read
+// of that key (as a text too) gives the default, logs the key once and
+// deletes the entry. A stored empty text is a text.
+TEST_F(SaveManagerTest, AnEntryStoredAsANumberIsADamagedValueForEveryRead)
+{
+    struct NumberCase
+    {
+        const char* key;
+        bool asFloat;
+        std::function<bool()> readsDefault;
+    };
+    const NumberCase cases[] = {
+        {"name", true, [] { return tovanix::Utf8(SaveManager::GetString(Text("name"), Text("none"))) == "none"; }},
+        {"speed", false, [] { return SaveManager::ReadIntOrReset("speed", 3) == 3; }},
+        {"sound", false, [] { return SaveManager::GetBool(Text("sound"), true); }},
+    };
+    for (const NumberCase& c : cases)
+    {
+        const std::string stored = tovanix::Utf8(SaveManager::StoredKey(Text(c.key)));
+        ASSERT_TRUE(c.asFloat ? PlayerPrefs::SetFloat(stored, -1e30f) : PlayerPrefs::SetInt(stored, 5)) << c.key;
+        ScopedLogCapture log;
+        EXPECT_TRUE(c.readsDefault()) << c.key;
+        ASSERT_EQ(log.Errors().size(), 1u) << c.key;
+        EXPECT_NE(log.Errors()[0].find(std::string("saved value of ") + c.key + " is damaged"), std::string::npos)
+            << log.Errors()[0];
+        EXPECT_FALSE(SaveManager::HasKey(Text(c.key))) << c.key;
+    }
+    SaveManager::SetString(Text("name"), Text(""));
+    ScopedLogCapture log;
+    EXPECT_EQ(tovanix::Utf8(SaveManager::GetString(Text("name"), Text("none"))), "");
+    EXPECT_TRUE(log.Errors().empty());
+}
+
 TEST_F(SaveManagerTest, NumbersFollowTheCurrentCulture)
 {
     corlib::SetCurrentCulture(corlib::CultureKind::DecimalComma);

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "Platform/ambrel/ManagedException.h"
 #include "Platform/ambrel/ManagedObject.h"
 #include "Runtime/Mono/ScriptExceptions.h"
 #include "Runtime/Mono/ScriptWrapper.h"
@@ -53,6 +54,15 @@ template <typename T>
 T* WrapperAs(ScriptingObjectPtr wrapper)
 {
     return static_cast<T*>(wrapper);
+}
+
+// The wrapper of the object a stored reference names, as the class the field
+// declares, or null when it is of another class: a damaged file's reference
+// may name any object of the files.
+template <typename T>
+T* StoredReferenceAs(ScriptingObjectPtr wrapper)
+{
+    return ambrel::IsInstanceOf(wrapper, ambrel::ClassOf<T>()) ? static_cast<T*>(wrapper) : nullptr;
 }
 
 // A script colour channel to a byte: clamped to [0, 1], times 255, plus 0.5,

@@ -131,12 +131,13 @@ void StyleStateSetBackground(VeltoEngine::GUIStyleState* self, VeltoEngine::Text
 
 VeltoEngine::Texture2D* StyleStateGetBackground(VeltoEngine::GUIStyleState* self)
 {
-    return WrapperAs<VeltoEngine::Texture2D>(ScriptWrapperOfInstanceID(StateOf(self).m_Background.instanceID));
+    return StoredReferenceAs<VeltoEngine::Texture2D>(ScriptWrapperOfInstanceID(StateOf(self).m_Background.instanceID));
 }
 
 VeltoEngine::Texture2D* StyleStateGetBackgroundDuringLoad(VeltoEngine::GUIStyleState* self)
 {
-    return WrapperAs<VeltoEngine::Texture2D>(ScriptObjectForInstanceID(StateOf(self).m_Background.instanceID, true));
+    return StoredReferenceAs<VeltoEngine::Texture2D>(
+        ScriptObjectForInstanceID(StateOf(self).m_Background.instanceID, true));
 }
 
 void StyleStateSetTextColor(VeltoEngine::GUIStyleState* self, VeltoEngine::Color* color)
@@ -263,12 +264,12 @@ void StyleSetVector(VeltoEngine::GUIStyle* self, Vector2f* value)
 
 VeltoEngine::Font* StyleGetFont(VeltoEngine::GUIStyle* self)
 {
-    return WrapperAs<VeltoEngine::Font>(ScriptWrapperOfInstanceID(StyleOf(self).m_Font.instanceID));
+    return StoredReferenceAs<VeltoEngine::Font>(ScriptWrapperOfInstanceID(StyleOf(self).m_Font.instanceID));
 }
 
 VeltoEngine::Font* StyleGetFontDuringLoad(VeltoEngine::GUIStyle* self)
 {
-    return WrapperAs<VeltoEngine::Font>(ScriptObjectForInstanceID(StyleOf(self).m_Font.instanceID, true));
+    return StoredReferenceAs<VeltoEngine::Font>(ScriptObjectForInstanceID(StyleOf(self).m_Font.instanceID, true));
 }
 
 void StyleSetFont(VeltoEngine::GUIStyle* self, VeltoEngine::Font* font)
