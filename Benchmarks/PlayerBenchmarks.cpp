@@ -4,8 +4,12 @@
 // timed start-up runs in a fresh child process: this program started again
 // with kStartupChildArgument, which starts the engine on the data folder
 // velto_make_data writes, plays the first frame and reports the time it took
-// through a pipe. Repetitions thus time one fresh start each. Its baseline
-// reads the same files with fread.
+// through a pipe, then shuts the engine down the way the player does and
+// exits. Repetitions thus time one fresh start each. The counter "exit_ms" is
+// the time from the end of that frame until the parent sees the child gone
+// (the engine's shutdown and the process's own exit), on the system-wide
+// monotonic clock both processes read. Its baseline reads the same files with
+// fread.
 //
 // The core benchmark runs the loop with only the 48 core phases in the slot
 // table, against calling 48 empty functions through pointers; the full pass
@@ -46,6 +50,9 @@ void PlayerBenchMakeData()
     const std::string command = std::string(VELTO_MAKE_DATA_PROGRAM) + " " + kPlayerBenchBundle;
     if (std::system(command.c_str()) != 0)
         std::fprintf(stderr, "PlayerBenchmarks: velto_make_data failed\n");
+    // The start-up children stop the engine, which saves the preferences:
+    // into the benchmark's folder, not the user's.
+    ::setenv("VELTO_LIBRARY_PATH", (kPlayerBenchBundle + "/Library").c_str(), 1);
 }
 
 // Start-up to the end of the first frame; false when the engine did not start.
@@ -62,9 +69,10 @@ bool StartPlayerAndPlayFirstFrame()
     return started;
 }
 
-// The child's side: times its own start and writes "<nanoseconds>\n", or
-// "failed\n" when the engine did not start. It leaves without the engine's
-// shutdown, which is not part of what is measured.
+// The child's side: times its own start and writes "<nanoseconds>
+// <frame end>\n" (the frame's end in nanoseconds of the monotonic clock), or
+// "failed\n" when the engine did not start; then it stops the engine as the
+// player's shell does and exits, non-zero when the stop was refused.
 int RunStartupChild()
 {
     RecordMainThreadId();
@@ -72,20 +80,30 @@ int RunStartupChild()
     const auto begin = std::chrono::steady_clock::now();
     const bool started = StartPlayerAndPlayFirstFrame();
     const auto end = std::chrono::steady_clock::now();
-    char text[64];
+    char text[96];
     const int length =
         started ? std::snprintf(
-                      text, sizeof(text), "%lld\n",
-                      static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(end - begin).count()))
+                      text, sizeof(text), "%lld %lld\n",
+                      static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(end - begin).count()),
+                      static_cast<long long>(
+                          std::chrono::duration_cast<std::chrono::nanoseconds>(end.time_since_epoch()).count()))
                 : std::snprintf(text, sizeof(text), "failed\n");
     const bool written = ::write(kStartupChildResultDescriptor, text, static_cast<size_t>(length)) == length;
+    if (!written || !started)
+    {
+        std::fflush(nullptr);
+        ::_exit(1);
+    }
+    const bool stopped = PlayerStop(true);
+    PlayerCleanupRuntime();
     std::fflush(nullptr);
-    ::_exit(written && started ? 0 : 1);
+    return stopped ? 0 : 1;
 }
 
 // Starts this program as a start-up child (its output discarded) and answers
-// the seconds it reported, or a negative value with the reason in error.
-double TimeStartupInAChild(std::string& error)
+// the seconds it reported, or a negative value with the reason in error;
+// exitSeconds gets the time from the end of its first frame to its exit.
+double TimeStartupInAChild(std::string& error, double& exitSeconds)
 {
     int pipeEnds[2];
     if (::pipe2(pipeEnds, O_CLOEXEC) != 0)
@@ -124,29 +142,41 @@ double TimeStartupInAChild(std::string& error)
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR)
     {
     }
+    const auto gone = std::chrono::steady_clock::now();
     char* end = nullptr;
     const long long nanoseconds = std::strtoll(reply.c_str(), &end, 10);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || end == reply.c_str() || nanoseconds <= 0)
+    char* frameEndText = end;
+    const long long frameEnd = std::strtoll(frameEndText, &end, 10);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || frameEndText == reply.c_str() || nanoseconds <= 0 ||
+        end == frameEndText || frameEnd <= 0)
     {
-        error = "the engine did not start on the data folder (child said '" + reply + "')";
+        error = "the engine did not start and stop on the data folder (child said '" + reply + "')";
         return -1.0;
     }
+    exitSeconds =
+        static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(gone.time_since_epoch()).count() -
+                            frameEnd) *
+        1e-9;
     return static_cast<double>(nanoseconds) * 1e-9;
 }
 
 void StartupToFirstFrame(benchmark::State& state)
 {
+    double exitMsTotal = 0.0;
     for (auto _ : state)
     {
         std::string error;
-        const double seconds = TimeStartupInAChild(error);
+        double exitSeconds = 0.0;
+        const double seconds = TimeStartupInAChild(error, exitSeconds);
         if (seconds < 0.0)
         {
             state.SkipWithError(error.c_str());
             break;
         }
         state.SetIterationTime(seconds);
+        exitMsTotal += exitSeconds * 1e3;
     }
+    state.counters["exit_ms"] = benchmark::Counter(exitMsTotal, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(StartupToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 

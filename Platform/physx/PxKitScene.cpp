@@ -16,6 +16,11 @@
 
 namespace physx
 {
+namespace
+{
+constexpr int kSceneContactPoolSize = 1024;
+} // namespace
+
 // ---- Scene --------------------------------------------------------------------
 
 PxScene::PxScene(PxPhysics& physics, const PxSceneDesc& desc)
@@ -25,7 +30,15 @@ PxScene::PxScene(PxPhysics& physics, const PxSceneDesc& desc)
     , mFilterShader(desc.filterShader)
     , mTaskManager(desc.cpuDispatcher)
 {
-    mData->configuration = new btDefaultCollisionConfiguration();
+    // The library's default pools (4,096 contact manifolds and as many
+    // collision algorithms) are written through when built, several megabytes
+    // every start pays for and every exit hands back. A scene rarely holds a
+    // thousand touching pairs; beyond the pools the dispatcher allocates from
+    // the heap, so a larger scene still works.
+    btDefaultCollisionConstructionInfo construction;
+    construction.m_defaultMaxPersistentManifoldPoolSize = kSceneContactPoolSize;
+    construction.m_defaultMaxCollisionAlgorithmPoolSize = kSceneContactPoolSize;
+    mData->configuration = new btDefaultCollisionConfiguration(construction);
     mData->dispatcher = new btCollisionDispatcher(mData->configuration);
     mData->dispatcher->setNearCallback(&KitNearCallback);
     mData->broadphase = new btDbvtBroadphase();

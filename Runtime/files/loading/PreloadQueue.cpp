@@ -36,6 +36,9 @@ constexpr double kFinishRoundLimitSeconds = 0.001;
 // take. Only work that the loading thread does not report (an upload still in
 // flight, procedural materials) waits that long.
 constexpr double kDrainRoundLimitSeconds = 0.011;
+
+// The longest a stop waits between two checks of the loading thread.
+constexpr double kStopRoundLimitSeconds = 0.010;
 } // namespace
 
 PreloadQueue::PreloadQueue()
@@ -137,6 +140,7 @@ void* PreloadQueue::ThreadEntry(void* userData)
         if (queue.m_Thread.IsStopRequested())
         {
             script.DetachThread();
+            queue.NoteLoadingThreadLeaving();
             return nullptr;
         }
         queue.RunNext();
@@ -185,6 +189,28 @@ void PreloadQueue::NoteLoadingThreadProgress()
     m_ProgressChanged.notify_all();
 }
 
+void PreloadQueue::NoteLoadingThreadLeaving()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_ProgressMutex);
+        m_LoadingThreadLeft = true;
+    }
+    m_ProgressChanged.notify_all();
+}
+
+bool PreloadQueue::LoadingThreadLeft()
+{
+    std::lock_guard<std::mutex> lock(m_ProgressMutex);
+    return m_LoadingThreadLeft;
+}
+
+void PreloadQueue::WaitForLoadingThreadStepOrExit(uint64_t seen, double limitSeconds)
+{
+    std::unique_lock<std::mutex> lock(m_ProgressMutex);
+    m_ProgressChanged.wait_for(lock, std::chrono::duration<double>(limitSeconds),
+                               [&] { return m_LoadingThreadSteps != seen || m_LoadingThreadLeft; });
+}
+
 uint64_t PreloadQueue::LoadingThreadSteps()
 {
     std::lock_guard<std::mutex> lock(m_ProgressMutex);
@@ -209,6 +235,10 @@ void PreloadQueue::StartThreadIfNeeded(bool stopping)
     }
     m_ScriptAttachHandle = LoadingScriptServiceSlot().Get().PrepareThreadAttach();
     m_Thread.SetTempAllocatorSize(kThreadTempAllocatorSize);
+    {
+        std::lock_guard<std::mutex> lock(m_ProgressMutex);
+        m_LoadingThreadLeft = false;
+    }
     m_Thread.Start(&PreloadQueue::ThreadEntry, this, kThreadStackSize, -1);
     m_ThreadStarted = m_Thread.IsRunning();
 }
@@ -373,6 +403,12 @@ void PreloadQueue::Stop()
     m_Thread.RequestStop();
     std::atomic_thread_fence(std::memory_order_seq_cst);
     m_WorkAvailable.Signal();
+    // Between two checks the stop waits up to 10 ms, but no longer than the
+    // loading thread takes to finish a step or to leave its loop: it leaves
+    // within microseconds of the signal, and a fixed sleep would hold every
+    // quit for the whole pause. A thread that has left is joined at once (its
+    // running flag clears only after the entry returns); work the thread does
+    // not report (an upload in flight) is still polled every 10 ms.
     for (;;)
     {
         bool integrating;
@@ -380,11 +416,15 @@ void PreloadQueue::Stop()
             RecursiveLockScope lock(m_QueueLock);
             integrating = m_Integration.size() != 0;
         }
-        if (!(m_Thread.IsRunning() && m_ThreadStarted) && !integrating)
+        const bool threadBusy = m_ThreadStarted && m_Thread.IsRunning() && !LoadingThreadLeft();
+        if (!threadBusy && !integrating)
             break;
+        const uint64_t seen = LoadingThreadSteps();
         IntegrateFront(kIntegrateStopping, INT32_MAX);
-        if (m_Thread.IsRunning() || integrating)
-            SleepSeconds(0.010);
+        if (m_ThreadStarted && m_Thread.IsRunning() && !LoadingThreadLeft())
+            WaitForLoadingThreadStepOrExit(seen, kStopRoundLimitSeconds);
+        else if (integrating)
+            SleepSeconds(kStopRoundLimitSeconds);
     }
     m_Thread.Join(false);
     m_ThreadStarted = false;

@@ -115,6 +115,13 @@ private:
     void RunNext();
     // Loading thread: wakes a drain waiting for a loading-thread step.
     void NoteLoadingThreadProgress();
+    // Loading thread, as its entry returns: wakes a stop waiting for it.
+    void NoteLoadingThreadLeaving();
+    // Main thread: whether the loading thread has left its loop for good.
+    bool LoadingThreadLeft();
+    // Main thread: waits at most limitSeconds for a step past seen or for the
+    // loading thread to leave.
+    void WaitForLoadingThreadStepOrExit(uint64_t seen, double limitSeconds);
 
     EngineThread m_Thread;
     EngineSemaphore m_WorkAvailable;
@@ -130,6 +137,9 @@ private:
     std::mutex m_ProgressMutex;
     std::condition_variable m_ProgressChanged;
     uint64_t m_LoadingThreadSteps = 0;
+    // Set by the loading thread when its entry returns, guarded by
+    // m_ProgressMutex; cleared before each start.
+    bool m_LoadingThreadLeft = false;
 };
 
 // The player loop's load-queue phase: one pump of the queue, when it exists or

@@ -459,3 +459,30 @@ TEST(PhysicsStepTest, AShapeReleasedWhileTouchingATriggerExitsOnceThenItsSuccess
         PhysicsMessageLog().clear();
     }
 }
+
+// More touching pairs than the kit keeps ready-made contact records for: the
+// pairs past them are still found and reported.
+TEST(PhysicsStepTest, EveryPairOfAManyBodySceneIsReported)
+{
+    PhysicsTestScene scene;
+    constexpr int kSide = 36; // 1,296 bodies, each touching the floor
+    constexpr float kSpacing = 2.0f;
+    scene.Box("F", Vector3f(0, 0, 0), Vector3f(kSide * kSpacing + 4, 1, kSide * kSpacing + 4));
+    const int32_t enterBit = PhysicsMessageBit(kOnCollisionEnter);
+    std::vector<std::string> names;
+    for (int i = 0; i < kSide * kSide; ++i)
+    {
+        names.push_back("B" + std::to_string(i));
+        const Vector3f position((i % kSide - kSide / 2) * kSpacing, 0.9f, (i / kSide - kSide / 2) * kSpacing);
+        GameObject& body = scene.Object(names.back().c_str(), position);
+        scene.Add<Rigidbody>(body).SetUseGravity(false);
+        scene.Add<BoxCollider>(body);
+        scene.Listen(body, enterBit);
+    }
+    scene.Manager().FixedUpdateWithDelta(0.02f);
+    size_t entered = 0;
+    for (const std::string& line : PhysicsMessageLog())
+        entered += line.find(":OnCollisionEnter(") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(entered, names.size());
+    PhysicsMessageLog().clear();
+}
