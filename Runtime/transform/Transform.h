@@ -225,6 +225,12 @@ private:
     bool CanSetParent(Transform* newParent) const;
     // Part of the load repair: cuts a circle of stored fathers.
     void BreakFatherLoop();
+    // Clears the father link and every listing of this one in the father's
+    // children (the father must not be null). No tree is touched.
+    void LeaveFatherLink();
+    // Part of the merge of duplicate transforms: every transform naming d as
+    // its father names this one instead, listed among its children.
+    void AdoptUnlistedChildrenOf(const Transform& d);
     // The child-list repair of CheckConsistency: null children, children
     // naming another father and second listings leave the list, logged.
     void RemoveBadChildLinks();

@@ -88,13 +88,7 @@ void Transform::BreakFatherLoop()
         cut = this;
     EngineLog("CheckConsistency: Transform is its own ancestor; it leaves its parent", 0, __FILE__, __LINE__,
               kLogModeError, cut->GetInstanceID());
-    Transform* father = cut->m_Father;
-    cut->m_Father = nullptr;
-    for (size_t i = father->m_Children.size(); i-- > 0;)
-    {
-        if (father->m_Children[i] == cut)
-            father->m_Children.Erase(i);
-    }
+    cut->LeaveFatherLink();
 }
 
 void Transform::CheckConsistency()
@@ -139,15 +133,8 @@ bool Transform::LeaveHierarchyWithoutGameObject()
               kLogModeError, GetInstanceID());
     if (m_Tree != nullptr)
         ReleaseTransformTree();
-    if (Transform* father = m_Father)
-    {
-        m_Father = nullptr;
-        for (size_t i = father->m_Children.size(); i-- > 0;)
-        {
-            if (father->m_Children[i] == this)
-                father->m_Children.Erase(i);
-        }
-    }
+    if (m_Father != nullptr)
+        LeaveFatherLink();
     for (Transform* child : m_Children)
     {
         if (child != nullptr && child->m_Father == this)
@@ -232,6 +219,14 @@ void Transform::MergeDuplicateTransform(Transform& d, Transform& keep, bool with
     d.ReleaseTransformTree();
     keep.ReleaseTransformTree();
 
+    // The two may stand in one line of fathers (damaged data). keep below d
+    // first leaves its father, or taking d's children would close a circle;
+    // d below keep leaves keep where it is, or taking d's place would put keep
+    // under its own descendant (or itself).
+    if (keep.m_Father != nullptr && keep.m_Father->IsChildOf(d))
+        keep.LeaveFatherLink();
+    const bool dBelowKeep = d.IsChildOf(keep);
+
     if (d.m_RootListNode.IsInList() && d.m_Scene != keep.m_Scene)
     {
         VeltoScene* scene = d.m_Scene;
@@ -245,7 +240,7 @@ void Transform::MergeDuplicateTransform(Transform& d, Transform& keep, bool with
     {
         d.m_Father = nullptr;
         const size_t slot = parent->FindChild(&d);
-        if (keep.m_Father == nullptr && slot < parent->m_Children.size())
+        if (keep.m_Father == nullptr && !dBelowKeep && slot < parent->m_Children.size())
         {
             if (keep.m_RootListNode.IsInList())
                 RemoveRootTransform(keep);
@@ -260,12 +255,13 @@ void Transform::MergeDuplicateTransform(Transform& d, Transform& keep, bool with
 
     for (Transform* child : d.m_Children)
     {
-        if (child == nullptr || keep.FindChild(child) < keep.m_Children.size())
+        if (child == nullptr || child == &keep || keep.FindChild(child) < keep.m_Children.size())
             continue;
         keep.m_Children.PushBack(child);
         child->m_Father = &keep;
     }
     d.m_Children.Clear();
+    keep.AdoptUnlistedChildrenOf(d);
 
     keep.BuildTransformTree();
     if (withLocalValues && keep.m_Tree == nullptr)
@@ -280,6 +276,41 @@ void Transform::MergeDuplicateTransform(Transform& d, Transform& keep, bool with
         keep.SetLocalRotationNoNotify(rotation);
         keep.SetLocalScaleNoNotify(scale);
         keep.TakeMergedLocalPosition(position);
+    }
+}
+
+void Transform::LeaveFatherLink()
+{
+    Transform* father = m_Father;
+    m_Father = nullptr;
+    for (size_t i = father->m_Children.size(); i-- > 0;)
+    {
+        if (father->m_Children[i] == this)
+            father->m_Children.Erase(i);
+    }
+}
+
+// A transform may name d as its father without d listing it (damaged data
+// whose own check has not run yet, which would list it). d is destroyed after
+// the merge, so such a transform would keep a pointer to a dead object: it
+// follows d's listed children to this one. Only a merge of duplicate
+// transforms, itself a repair of damaged data, pays for the walk over every
+// transform.
+void Transform::AdoptUnlistedChildrenOf(const Transform& d)
+{
+    dynamic_array<Object*> transforms(kMemTempAlloc);
+    {
+        ObjectRegistryLockScope lock;
+        FindObjectsOfType(Transform::GetClassInfoStatic(), transforms, false);
+    }
+    for (Object* object : transforms)
+    {
+        auto* t = static_cast<Transform*>(object);
+        if (t->m_Father != &d || t == this)
+            continue;
+        t->m_Father = this;
+        if (FindChild(t) == m_Children.size())
+            m_Children.PushBack(t);
     }
 }
 

@@ -430,6 +430,75 @@ TEST_F(TransformSerializationTest, TheDuplicateTransformRepairWakesOnlyWhatWasAw
     }
 }
 
+// The merge destroys the second transform, so afterwards no transform may
+// name it as its father, not even one it never listed; and damaged data may
+// have put the two in one line of fathers, which the merge must not turn into
+// a circle.
+TEST_F(TransformSerializationTest, AMergedTransformLeavesNoLinkToItAndNoCircle)
+{
+    enum class Line
+    {
+        kChildItDoesNotList, // the discarded transform is the father of one it does not list
+        kKeptBelowDiscarded, // the kept transform is the discarded one's child
+        kDiscardedBelowKept  // the discarded transform hangs two levels below the kept one
+    };
+    for (const Line line : {Line::kChildItDoesNotList, Line::kKeptBelowDiscarded, Line::kDiscardedBelowKept})
+    {
+        SCOPED_TRACE(static_cast<int>(line));
+        GameObject* above = NewTransformObject("Above");
+        GameObject* other = NewTransformObject("Other");
+        Transform* top = above->GetTransform();
+        Transform* middle = other->GetTransform();
+        Transform* keep = NewTestObject<Transform>();
+        Transform* discarded = NewTestObject<Transform>();
+        GameObject* gameObject = NewTestObject<GameObject>();
+        gameObject->SetName("Both");
+        gameObject->AttachComponentNoNotify(keep);
+        gameObject->AttachComponentNoNotify(discarded);
+        switch (line)
+        {
+        case Line::kChildItDoesNotList:
+        {
+            top->AppendChildLink(discarded);
+            discarded->AppendChildLink(middle);
+            auto& children = const_cast<dynamic_array<Transform*>&>(discarded->GetChildren());
+            children.Clear();
+            break;
+        }
+        case Line::kKeptBelowDiscarded:
+            top->AppendChildLink(discarded);
+            discarded->AppendChildLink(keep);
+            top->AppendChildLink(middle);
+            break;
+        case Line::kDiscardedBelowKept:
+            top->AppendChildLink(keep);
+            keep->AppendChildLink(middle);
+            middle->AppendChildLink(discarded);
+            break;
+        }
+        const void* gone = discarded;
+
+        ScopedLogCapture capture;
+        gameObject->CheckConsistency();
+        ASSERT_EQ(keep, gameObject->GetTransform());
+        ASSERT_EQ(1u, gameObject->GetComponentCount());
+        for (Transform* t : {top, middle, keep})
+        {
+            int depth = 0;
+            for (Transform* f = t; f->GetParent() != nullptr; f = f->GetParent())
+            {
+                ASSERT_NE(gone, static_cast<const void*>(f->GetParent())) << "a father link names the destroyed one";
+                ASSERT_LT(++depth, 4) << "the fathers lead in a circle";
+            }
+        }
+        EXPECT_EQ(top, keep->GetParent()) << "the kept transform stands where the two stood";
+        EXPECT_EQ(line == Line::kKeptBelowDiscarded ? top : keep, middle->GetParent());
+        EXPECT_LT(middle->GetParent()->FindChild(middle), middle->GetParent()->GetChildrenCount());
+        EXPECT_EQ(keep->GetChildrenCount(), line == Line::kKeptBelowDiscarded ? 0u : 1u);
+        DestroyTransformObject(above);
+    }
+}
+
 // A component listed by its game object whose stored owner reference reads as
 // null is re-attached; one naming another game object is dropped and hidden.
 TEST_F(TransformSerializationTest, ComponentBackReferencesAreRepairedOrDropped)
