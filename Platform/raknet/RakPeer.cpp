@@ -14,21 +14,8 @@ namespace raknet
 {
 namespace
 {
-// The first byte of every transport packet.
-enum KitFrame : uint8_t
-{
-    kFrameUser = 1,      // application message, passed on as it is
-    kFrameHello = 2,     // connecting side: its GUID
-    kFrameChallenge = 3, // accepting side: its GUID and a nonce
-    kFrameProof = 4,     // connecting side: HMAC-SHA-256 of the nonce under the password
-    kFrameAccept = 5,    // accepting side: the connecting side's address as seen
-    kFrameRefuse = 6,    // accepting side: the kit identifier of the reason
-    kFrameRemoteCall = 7,
-    kFramePlugin = 8, // a plug-in message: its identifier, then its fields
-};
-
-constexpr size_t kChannelCount = 8;
-constexpr size_t kNonceSize = 32;
+constexpr size_t kChannelCount = kKitChannelCount;
+constexpr size_t kNonceSize = kKitNonceSize;
 // The disconnect code of a close with notice; a transport time-out carries 0.
 constexpr uint32_t kNoticeCode = 0x5eu;
 constexpr size_t kMaxNameLength = 255;

@@ -2,6 +2,8 @@
 // RakPeer: the kit's peer on ENet. One ENet host per started peer; every ENet
 // packet starts with a frame byte that tells handshake traffic, application
 // messages and remote calls apart. See RakPeerInterface.h for the rules.
+#include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -15,6 +17,22 @@ struct _ENetPeer;
 
 namespace raknet
 {
+// The first byte of every transport packet.
+enum KitFrame : uint8_t
+{
+    kFrameUser = 1,      // application message, passed on as it is
+    kFrameHello = 2,     // connecting side: its GUID (8 bytes, big-endian)
+    kFrameChallenge = 3, // accepting side: its GUID and a nonce
+    kFrameProof = 4,     // connecting side: HMAC-SHA-256 of the nonce under the password
+    kFrameAccept = 5,    // accepting side: the connecting side's address as seen (4 + 2 bytes)
+    kFrameRefuse = 6,    // accepting side: the kit identifier of the reason
+    kFrameRemoteCall = 7,
+    kFramePlugin = 8, // a plug-in message: its identifier, then its fields
+};
+// The transport's channels of a host, and the challenge's nonce size.
+constexpr size_t kKitChannelCount = 8;
+constexpr size_t kKitNonceSize = 32;
+
 // Appends a remote call's bytes as a peer sends them after the call
 // identifier: the name, the timestamp bit and time, the parameters' bit count
 // and bits. False, with nothing written, for a name the wire cannot carry.
