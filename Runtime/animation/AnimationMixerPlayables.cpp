@@ -1,6 +1,7 @@
 #include "Runtime/animation/AnimationMixerPlayables.h"
 
 #include "Runtime/Mono/ModuleScriptingClasses.h"
+#include "Runtime/animation/AnimationEvaluationScratch.h"
 #include "Runtime/animation/sorvik/RootMotion.h"
 
 namespace
@@ -149,7 +150,8 @@ void AnimationMixerPlayable::Evaluate(const AnimatorEvaluationInfo& info, const 
             sorvik::HumanPoseSumClear(*out.m_SecondHumanPose);
     }
 
-    sorvik::memory::SorvikAllocator temp(kMemTempJobAlloc);
+    const AnimationEvaluationTemp evaluationTemp;
+    sorvik::memory::Allocator& temp = evaluationTemp.Get();
     MixerScratch scratch(temp);
     scratch.weights = sorvik::CreateValueArrayWeight(*info.valuesConstant, temp);
     scratch.output = sorvik::CreateAnimationEvaluationOutput(*info.valuesConstant, info.hasRootMotion, human,
@@ -617,7 +619,8 @@ void AnimationLayerMixerPlayable::Evaluate(const AnimatorEvaluationInfo& info, c
         sorvik::ResetAnimationEvaluationOutput(out, human);
     if (n > 0 && info.valuesConstant != nullptr)
     {
-        sorvik::memory::SorvikAllocator temp(kMemTempJobAlloc);
+        const AnimationEvaluationTemp evaluationTemp;
+        sorvik::memory::Allocator& temp = evaluationTemp.Get();
         MixerScratch scratch(temp);
         scratch.values = sorvik::CreateValueArray(*info.valuesConstant, temp);
         if (scratch.values != nullptr)

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Runtime/Mono/ModuleScriptingClasses.h"
+#include "Runtime/animation/AnimationEvaluationScratch.h"
 #include "Runtime/animation/sorvik/RootMotion.h"
 #include "Runtime/animation/sorvik/StateMachine.h"
 #include "Runtime/animation/sorvik/XformMath.h"
@@ -121,7 +122,7 @@ void AnimationPlayable::Release()
 bool AnimationPlayable::SetInput(Playable* source, int32_t index)
 {
     const bool result = Playable::SetInput(source, index);
-    m_TopologyChanged = true;
+    SetTopologyChanged(true);
     return result;
 }
 
@@ -188,6 +189,16 @@ bool AnimationPlayable::NeedsRebind() const
 {
     bool needs = m_TopologyChanged;
     ForEachAnimationInput(*this, [&](AnimationPlayable& each, int32_t) { needs = each.NeedsRebind() || needs; });
+    return needs;
+}
+
+bool AnimationPlayable::TreeNeedsRebind()
+{
+    const uint64_t version = PlayableTopologyVersion();
+    if (m_NoRebindAtVersion == version)
+        return false;
+    const bool needs = NeedsRebind();
+    m_NoRebindAtVersion = needs ? 0 : version;
     return needs;
 }
 
@@ -391,7 +402,8 @@ void AnimationClipPlayable::Evaluate(const AnimatorEvaluationInfo& info, const P
     time.relativeToStart = true;
     const bool negative = time.time < 0.0f;
 
-    sorvik::memory::SorvikAllocator temp(kMemTempJobAlloc);
+    const AnimationEvaluationTemp evaluationTemp;
+    sorvik::memory::Allocator& temp = evaluationTemp.Get();
     ClipEvaluationScratch scratch(temp);
     scratch.current = sorvik::CreateClipOutput(*clip, temp);
     if (scratch.current == nullptr)

@@ -295,6 +295,14 @@ private:
     uint16_t m_KindMask = 0;
 };
 
+// Counts every change of a connection between playables, in any graph (a
+// consumer may take an input from another graph), and every change that marks
+// a tree as needing new bindings. A check that walked a whole tree and found
+// nothing to do holds for as long as this count has not moved. Any thread may
+// bump it (a state machine evaluated in a job reconnects its mixers).
+uint64_t PlayableTopologyVersion();
+void NotePlayableTopologyChange();
+
 // Feeds consumer's input consumerPort from source's output sourcePort. A null
 // consumer succeeds and does nothing. When the consumer refuses the input, the
 // source's output port is freed again.
