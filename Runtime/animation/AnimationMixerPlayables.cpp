@@ -114,9 +114,12 @@ void AnimationMixerPlayable::Evaluate(const AnimatorEvaluationInfo& info, const 
     int32_t count = 0;
     for (int32_t i = 0; i < inputCount; ++i)
     {
-        AnimationPlayable* playable = GetAnimationInput(i);
+        // Most ports of a state's mixer carry no weight: skip them before
+        // looking at what they hold.
         const float weight = GetInputWeight(i);
-        if (playable != nullptr && weight > 0.0f)
+        if (!(weight > 0.0f))
+            continue;
+        if (AnimationPlayable* playable = GetAnimationInput(i))
             entries[count++] = MixerInputEntry{playable, weight};
     }
 

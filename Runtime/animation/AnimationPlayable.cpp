@@ -132,9 +132,8 @@ ScriptingClassPtr AnimationPlayable::GetScriptType() const
     return classes != nullptr ? classes->animationPlayable : nullptr;
 }
 
-AnimationPlayable* AnimationPlayable::GetAnimationInput(int32_t index) const
+AnimationPlayable* AnimationPlayable::LookThroughToAnimationInput(Playable* input)
 {
-    Playable* input = GetInput(index);
     // A playable of another kind between two animation playables (a script
     // playable, say) passes its first input through.
     for (int32_t depth = 0; input != nullptr && input->GetOutputType() != kPlayableOutputTypeAnimation && depth < 64;

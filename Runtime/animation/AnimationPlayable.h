@@ -197,10 +197,18 @@ public:
     // The animation playable an input feeds from: a playable of another output
     // type is looked through to its own input 0. Null for a free port or a
     // playable that is not an animation playable.
-    AnimationPlayable* GetAnimationInput(int32_t index) const;
+    AnimationPlayable* GetAnimationInput(int32_t index) const
+    {
+        // The common case, an animation playable straight at the port, inline.
+        Playable* input = GetInput(index);
+        if (input != nullptr && input->GetOutputType() == kPlayableOutputTypeAnimation)
+            return AnimationPlayableCast<AnimationPlayable>(input);
+        return input != nullptr ? LookThroughToAnimationInput(input) : nullptr;
+    }
 
 protected:
     sorvik::memory::SorvikAllocator m_Allocator{kMemAnimation};
+    static AnimationPlayable* LookThroughToAnimationInput(Playable* input);
     bool m_TopologyChanged = false;
     bool m_NeedsEvaluationInfo = false;
     bool m_NeedsRebind = false;

@@ -414,13 +414,6 @@ PlayableHandle Playable::GetHandle()
     return PlayableHandle{&m_HandleNode->header, m_HandleNode->header.version};
 }
 
-Playable* Playable::GetInput(int32_t index) const
-{
-    if (index < 0 || index >= GetInputCount())
-        return nullptr;
-    return m_Connections->inputs[static_cast<size_t>(index)].playable;
-}
-
 // ---- Connections ----------------------------------------------------------------------
 
 bool ConnectPlayables(Playable* source, Playable* consumer, int32_t sourcePort, int32_t consumerPort)

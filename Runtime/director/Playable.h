@@ -254,7 +254,13 @@ public:
 
     int32_t GetInputCount() const { return static_cast<int32_t>(m_Connections->inputs.size()); }
     // The playable at the input, null for a free port or an index outside.
-    Playable* GetInput(int32_t index) const;
+    // Inline: every traversal of a tree asks it for each port.
+    Playable* GetInput(int32_t index) const
+    {
+        if (index < 0 || index >= GetInputCount())
+            return nullptr;
+        return m_Connections->inputs[static_cast<size_t>(index)].playable;
+    }
     // The consumer fed by the output port, or null.
     Playable* GetOutputConsumer() const { return m_Connections->outputs[0].playable; }
     size_t GetInputCapacity() const { return m_Connections->inputs.capacity(); }
