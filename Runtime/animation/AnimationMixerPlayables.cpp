@@ -6,10 +6,12 @@
 
 namespace
 {
+// Trivial on purpose: a mixer keeps an array of these on its stack for every
+// evaluation, and it is written before it is read.
 struct MixerInputEntry
 {
-    AnimationPlayable* playable = nullptr;
-    float weight = 0.0f;
+    AnimationPlayable* playable;
+    float weight;
 };
 
 // Up to this many weighted inputs live on the stack (2 KiB); more go to the
@@ -116,7 +118,7 @@ void AnimationMixerPlayable::Evaluate(const AnimatorEvaluationInfo& info, const 
     {
         // Most ports of a state's mixer carry no weight: skip them before
         // looking at what they hold.
-        const float weight = GetInputWeight(i);
+        const float weight = Playable::GetInputWeight(i);
         if (!(weight > 0.0f))
             continue;
         if (AnimationPlayable* playable = GetAnimationInput(i))

@@ -300,13 +300,6 @@ void Playable::SetInputWeight(int32_t index, float weight)
         m_Connections->inputs[static_cast<size_t>(index)].weight = weight;
 }
 
-float Playable::GetInputWeight(int32_t index) const
-{
-    if (index < 0 || index >= GetInputCount())
-        return -1.0f;
-    return m_Connections->inputs[static_cast<size_t>(index)].weight;
-}
-
 void Playable::SetTime(double time)
 {
     m_Time = time;

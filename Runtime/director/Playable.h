@@ -214,8 +214,14 @@ public:
     virtual bool CanEvaluateInJob() const { return true; }
     // Ignored for a negative weight or an index outside the inputs.
     virtual void SetInputWeight(int32_t index, float weight);
-    // -1 for an index outside the inputs.
-    virtual float GetInputWeight(int32_t index) const;
+    // -1 for an index outside the inputs. Defined here so that a traversal
+    // that knows its class can read weights without a call.
+    virtual float GetInputWeight(int32_t index) const
+    {
+        if (index < 0 || index >= GetInputCount())
+            return -1.0f;
+        return m_Connections->inputs[static_cast<size_t>(index)].weight;
+    }
     virtual void PrepareFrame(PlayableTraversalNode& node) { (void)node; }
     // After the inputs of a playable that was prepared in this pass have been
     // traversed, for playables with kProcessesFrame set; the node's frame data
