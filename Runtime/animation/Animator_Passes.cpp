@@ -42,6 +42,8 @@ struct AnimatorPass
         InstanceID animatorID = 0;
         // Valid until the first call out of the pass.
         Animator* animator = nullptr;
+        // The count of objects gone from the ID map when the job was made.
+        uint64_t removals = 0;
         std::vector<WeightedPlayable> playables;
         // Filled on a worker, so it takes the job label; it is emptied and
         // its block freed when the pass ends.
@@ -76,6 +78,7 @@ struct AnimatorPass
             job.tree = nullptr;
             job.animatorID = 0;
             job.animator = nullptr;
+            job.removals = 0;
             job.playables.clear();
             job.events.Clear();
             return job;
@@ -105,9 +108,13 @@ struct AnimatorPass
         ThreadScratch<PassLists> m_Lists;
     };
 
-    // The Animator of the job when it still exists and is bound.
+    // The Animator of the job when it still exists and is bound. While no
+    // object has left the ID map since the job was made, the job's pointer is
+    // still its Animator and the lookup is spared.
     static Animator* StillBound(const AnimatorJob& job)
     {
+        if (InstanceIDMapRemovalCount() == job.removals)
+            return job.animator->IsBound() ? job.animator : nullptr;
         auto* animator = ObjectCast<Animator>(ResolveInstanceID(job.animatorID));
         return animator != nullptr && animator->IsBound() ? animator : nullptr;
     }
@@ -148,6 +155,7 @@ struct AnimatorPass
             AnimatorJob& job = lists.AddJob();
             job.animator = animator;
             job.animatorID = animator->GetInstanceID();
+            job.removals = InstanceIDMapRemovalCount();
             GameObject* gameObject = animator->GetGameObject();
             Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
             job.tree = transform != nullptr ? transform->GetTransformTree() : nullptr;
