@@ -43,6 +43,27 @@
 // 0.81x (before) and 0.92x (after) of one thread there: the frame is three
 // fork-joins of 100 small jobs, and the main thread spent more than half of
 // the four-worker frame waiting at them (826 us real, 365 us CPU).
+//
+// Then the per-frame work the legacy path does without: the passes' job
+// lists, deltas and hierarchy groups kept by the thread from one frame to the
+// next (groups cut from the jobs sorted by hierarchy, not a search per job);
+// the playables' evaluation temporaries (clip outputs, blend weights, scratch
+// values) taken from a per-thread arena rewound after each Animator instead
+// of the job heap (916 job allocations a frame to 0); the NeedsRebind walk of
+// every tree answered from its last walk while no playable connection or
+// topology flag changed (a process-wide count); a mixer's 128-entry stack
+// list of inputs no longer zeroed on every evaluation (about 40 % of the
+// mixer's own time) and its unweighted ports skipped before they are
+// resolved; playable inputs and weights read inline; the output pass's
+// search for repeated targets replaced by a sort; and an Animator looked up
+// by its ID again only after some object left the ID map. Measured on a
+// heavily loaded shared machine (load average 75-79 on 15 cores: other
+// builds and a fuzzing job), pinned to four cores (taskset -c 2-5), the old
+// (main at e2b8b6bd) and new builds interleaved, 5 runs each, medians:
+// 100 Animators 755 -> 382 us CPU a frame (real time 830 -> 519 us),
+// legacy 122 and 119 us; the ratio within each run 5.07x -> 3.21x. Four
+// workers gave no speed-up under that load in either build (0.74x old,
+// 0.67x new: the workers wait for cores the other jobs hold).
 #include <algorithm>
 #include <atomic>
 #include <cmath>

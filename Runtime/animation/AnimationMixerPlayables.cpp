@@ -1,14 +1,17 @@
 #include "Runtime/animation/AnimationMixerPlayables.h"
 
 #include "Runtime/Mono/ModuleScriptingClasses.h"
+#include "Runtime/animation/AnimationEvaluationScratch.h"
 #include "Runtime/animation/sorvik/RootMotion.h"
 
 namespace
 {
+// Trivial on purpose: a mixer keeps an array of these on its stack for every
+// evaluation, and it is written before it is read.
 struct MixerInputEntry
 {
-    AnimationPlayable* playable = nullptr;
-    float weight = 0.0f;
+    AnimationPlayable* playable;
+    float weight;
 };
 
 // Up to this many weighted inputs live on the stack (2 KiB); more go to the
@@ -113,9 +116,12 @@ void AnimationMixerPlayable::Evaluate(const AnimatorEvaluationInfo& info, const 
     int32_t count = 0;
     for (int32_t i = 0; i < inputCount; ++i)
     {
-        AnimationPlayable* playable = GetAnimationInput(i);
-        const float weight = GetInputWeight(i);
-        if (playable != nullptr && weight > 0.0f)
+        // Most ports of a state's mixer carry no weight: skip them before
+        // looking at what they hold.
+        const float weight = Playable::GetInputWeight(i);
+        if (!(weight > 0.0f))
+            continue;
+        if (AnimationPlayable* playable = GetAnimationInput(i))
             entries[count++] = MixerInputEntry{playable, weight};
     }
 
@@ -149,7 +155,8 @@ void AnimationMixerPlayable::Evaluate(const AnimatorEvaluationInfo& info, const 
             sorvik::HumanPoseSumClear(*out.m_SecondHumanPose);
     }
 
-    sorvik::memory::SorvikAllocator temp(kMemTempJobAlloc);
+    const AnimationEvaluationTemp evaluationTemp;
+    sorvik::memory::Allocator& temp = evaluationTemp.Get();
     MixerScratch scratch(temp);
     scratch.weights = sorvik::CreateValueArrayWeight(*info.valuesConstant, temp);
     scratch.output = sorvik::CreateAnimationEvaluationOutput(*info.valuesConstant, info.hasRootMotion, human,
@@ -617,7 +624,8 @@ void AnimationLayerMixerPlayable::Evaluate(const AnimatorEvaluationInfo& info, c
         sorvik::ResetAnimationEvaluationOutput(out, human);
     if (n > 0 && info.valuesConstant != nullptr)
     {
-        sorvik::memory::SorvikAllocator temp(kMemTempJobAlloc);
+        const AnimationEvaluationTemp evaluationTemp;
+        sorvik::memory::Allocator& temp = evaluationTemp.Get();
         MixerScratch scratch(temp);
         scratch.values = sorvik::CreateValueArray(*info.valuesConstant, temp);
         if (scratch.values != nullptr)

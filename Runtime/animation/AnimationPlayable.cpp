@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Runtime/Mono/ModuleScriptingClasses.h"
+#include "Runtime/animation/AnimationEvaluationScratch.h"
 #include "Runtime/animation/sorvik/RootMotion.h"
 #include "Runtime/animation/sorvik/StateMachine.h"
 #include "Runtime/animation/sorvik/XformMath.h"
@@ -121,7 +122,7 @@ void AnimationPlayable::Release()
 bool AnimationPlayable::SetInput(Playable* source, int32_t index)
 {
     const bool result = Playable::SetInput(source, index);
-    m_TopologyChanged = true;
+    SetTopologyChanged(true);
     return result;
 }
 
@@ -131,9 +132,8 @@ ScriptingClassPtr AnimationPlayable::GetScriptType() const
     return classes != nullptr ? classes->animationPlayable : nullptr;
 }
 
-AnimationPlayable* AnimationPlayable::GetAnimationInput(int32_t index) const
+AnimationPlayable* AnimationPlayable::LookThroughToAnimationInput(Playable* input)
 {
-    Playable* input = GetInput(index);
     // A playable of another kind between two animation playables (a script
     // playable, say) passes its first input through.
     for (int32_t depth = 0; input != nullptr && input->GetOutputType() != kPlayableOutputTypeAnimation && depth < 64;
@@ -188,6 +188,16 @@ bool AnimationPlayable::NeedsRebind() const
 {
     bool needs = m_TopologyChanged;
     ForEachAnimationInput(*this, [&](AnimationPlayable& each, int32_t) { needs = each.NeedsRebind() || needs; });
+    return needs;
+}
+
+bool AnimationPlayable::TreeNeedsRebind()
+{
+    const uint64_t version = PlayableTopologyVersion();
+    if (m_NoRebindAtVersion == version)
+        return false;
+    const bool needs = NeedsRebind();
+    m_NoRebindAtVersion = needs ? 0 : version;
     return needs;
 }
 
@@ -391,7 +401,8 @@ void AnimationClipPlayable::Evaluate(const AnimatorEvaluationInfo& info, const P
     time.relativeToStart = true;
     const bool negative = time.time < 0.0f;
 
-    sorvik::memory::SorvikAllocator temp(kMemTempJobAlloc);
+    const AnimationEvaluationTemp evaluationTemp;
+    sorvik::memory::Allocator& temp = evaluationTemp.Get();
     ClipEvaluationScratch scratch(temp);
     scratch.current = sorvik::CreateClipOutput(*clip, temp);
     if (scratch.current == nullptr)

@@ -166,6 +166,10 @@ public:
     virtual void AllocateBindings(const AnimatorEvaluationInfo& info);
     virtual void DeallocateBindings() { m_Bound = false; }
     virtual bool NeedsRebind() const;
+    // NeedsRebind of the tree below this playable, walked again only when a
+    // connection or a topology flag anywhere changed since it last answered
+    // false: the Animator asks it of every root each frame.
+    bool TreeNeedsRebind();
     virtual bool SuppliesAbsoluteRoot() const;
     virtual AnimationClip* GetAnimationClip() const { return nullptr; }
     virtual void SetEventFlags(int32_t flags) { (void)flags; }
@@ -178,7 +182,12 @@ public:
     void SetHold(bool hold) { m_Hold = hold; }
     bool IsBound() const { return m_Bound; }
     bool GetTopologyChanged() const { return m_TopologyChanged; }
-    void SetTopologyChanged(bool changed) { m_TopologyChanged = changed; }
+    void SetTopologyChanged(bool changed)
+    {
+        m_TopologyChanged = changed;
+        if (changed)
+            NotePlayableTopologyChange();
+    }
     void SetNeedsRebind(bool needs) { m_NeedsRebind = needs; }
     bool GetNeedsRebind() const { return m_NeedsRebind; }
     void SetChildNeedsRebind(bool needs) { m_ChildNeedsRebind = needs; }
@@ -188,16 +197,26 @@ public:
     // The animation playable an input feeds from: a playable of another output
     // type is looked through to its own input 0. Null for a free port or a
     // playable that is not an animation playable.
-    AnimationPlayable* GetAnimationInput(int32_t index) const;
+    AnimationPlayable* GetAnimationInput(int32_t index) const
+    {
+        // The common case, an animation playable straight at the port, inline.
+        Playable* input = GetInput(index);
+        if (input != nullptr && input->GetOutputType() == kPlayableOutputTypeAnimation)
+            return AnimationPlayableCast<AnimationPlayable>(input);
+        return input != nullptr ? LookThroughToAnimationInput(input) : nullptr;
+    }
 
 protected:
     sorvik::memory::SorvikAllocator m_Allocator{kMemAnimation};
+    static AnimationPlayable* LookThroughToAnimationInput(Playable* input);
     bool m_TopologyChanged = false;
     bool m_NeedsEvaluationInfo = false;
     bool m_NeedsRebind = false;
     bool m_ChildNeedsRebind = false;
     bool m_Bound = false;
     bool m_Hold = false;
+    // The topology version at which TreeNeedsRebind last found nothing; 0 none.
+    uint64_t m_NoRebindAtVersion = 0;
 };
 
 // Event flags of a clip playable.

@@ -7,15 +7,20 @@
 // (a script may destroy it at once from "OnAnimatorMove") and used only while
 // it is still bound (a script may deactivate or rebind it from anywhere); the
 // records keep playables by handle, so nothing a script frees is read after.
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include "Runtime/Mono/ModuleMessages.h"
 #include "Runtime/animation/AnimationClip.h"
+#include "Runtime/animation/AnimationEvaluationScratch.h"
 #include "Runtime/animation/Animator.h"
 #include "Runtime/animation/AnimatorControllerPlayable.h"
 #include "Runtime/animation/SorvikAnimation.h"
 #include "Runtime/animation/sorvik/RootMotion.h"
 #include "Runtime/animation/sorvik/XformMath.h"
+#include "Runtime/core/Containers/ThreadScratch.h"
 #include "Runtime/core/Jobs/JobSystem.h"
 #include "Runtime/director/PlayableOutput.h"
 #include "Runtime/objects/GameObject.h"
@@ -37,18 +42,79 @@ struct AnimatorPass
         InstanceID animatorID = 0;
         // Valid until the first call out of the pass.
         Animator* animator = nullptr;
-        dynamic_array<WeightedPlayable> playables{kMemTempJobAlloc};
+        // The count of objects gone from the ID map when the job was made.
+        uint64_t removals = 0;
+        std::vector<WeightedPlayable> playables;
+        // Filled on a worker, so it takes the job label; it is emptied and
+        // its block freed when the pass ends.
         dynamic_array<AnimatorEventRecord> events{kMemTempJobAlloc};
     };
 
+    // One transform hierarchy's jobs: a run of the sorted job pointers.
     struct Group
     {
-        dynamic_array<AnimatorJob*> jobs{kMemDynamicArray};
+        AnimatorJob* const* jobs = nullptr;
+        size_t count = 0;
     };
 
-    // The Animator of the job when it still exists and is bound.
+    // What one pass fills. A pass borrows these lists from its thread, so a
+    // frame reuses the capacity of the last one; a pass that a script starts
+    // from inside another pass's callback borrows another set. The job
+    // records stay in the list past its size, so that their playable lists
+    // keep their capacity too.
+    struct PassLists
+    {
+        std::vector<AnimatorJob> jobs;
+        size_t jobCount = 0;
+        std::vector<float> deltas;
+        std::vector<AnimatorJob*> sorted;
+        std::vector<Group> groups;
+
+        AnimatorJob& AddJob()
+        {
+            if (jobCount == jobs.size())
+                jobs.emplace_back();
+            AnimatorJob& job = jobs[jobCount++];
+            job.tree = nullptr;
+            job.animatorID = 0;
+            job.animator = nullptr;
+            job.removals = 0;
+            job.playables.clear();
+            job.events.Clear();
+            return job;
+        }
+
+        // The jobs' event lists are label TempJobAlloc blocks: none outlives
+        // the pass.
+        void EndPass()
+        {
+            for (size_t i = 0; i < jobCount; ++i)
+                jobs[i].events.FreeStorage();
+            jobCount = 0;
+        }
+    };
+
+    class BorrowedPassLists
+    {
+    public:
+        BorrowedPassLists() { m_Lists->jobCount = 0; }
+        ~BorrowedPassLists() { m_Lists->EndPass(); }
+        BorrowedPassLists(const BorrowedPassLists&) = delete;
+        BorrowedPassLists& operator=(const BorrowedPassLists&) = delete;
+        PassLists& operator*() const { return *m_Lists; }
+        PassLists* operator->() const { return &*m_Lists; }
+
+    private:
+        ThreadScratch<PassLists> m_Lists;
+    };
+
+    // The Animator of the job when it still exists and is bound. While no
+    // object has left the ID map since the job was made, the job's pointer is
+    // still its Animator and the lookup is spared.
     static Animator* StillBound(const AnimatorJob& job)
     {
+        if (InstanceIDMapRemovalCount() == job.removals)
+            return job.animator->IsBound() ? job.animator : nullptr;
         auto* animator = ObjectCast<Animator>(ResolveInstanceID(job.animatorID));
         return animator != nullptr && animator->IsBound() ? animator : nullptr;
     }
@@ -72,8 +138,7 @@ struct AnimatorPass
         return delta;
     }
 
-    static void BuildJobs(Animator* const* animators, size_t count, dynamic_array<AnimatorJob>& jobs, bool update,
-                          bool force)
+    static void BuildJobs(Animator* const* animators, size_t count, PassLists& lists, bool update, bool force)
     {
         for (size_t a = 0; a < count; ++a)
         {
@@ -87,9 +152,10 @@ struct AnimatorPass
                 !animator->IsVisible() && animator->GetCullingModeValue() == AnimatorCullingMode::StopWhenInvisible;
             if (update ? (!memory.m_FirstEval && stopped) : !animator->IsVisible())
                 continue;
-            AnimatorJob job;
+            AnimatorJob& job = lists.AddJob();
             job.animator = animator;
             job.animatorID = animator->GetInstanceID();
+            job.removals = InstanceIDMapRemovalCount();
             GameObject* gameObject = animator->GetGameObject();
             Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
             job.tree = transform != nullptr ? transform->GetTransformTree() : nullptr;
@@ -104,12 +170,12 @@ struct AnimatorPass
                 WeightedPlayable weighted{output->GetWeight(), effective->GetHandle()};
                 const bool own = effective == animator->GetControllerPlayable();
                 if (own)
-                    job.playables.Insert(0, 1, weighted);
+                    job.playables.insert(job.playables.begin(), weighted);
                 else
-                    job.playables.PushBack(weighted);
+                    job.playables.push_back(weighted);
             }
-            if (!job.playables.empty())
-                jobs.PushBack(std::move(job));
+            if (job.playables.empty())
+                --lists.jobCount;
         }
     }
 
@@ -123,7 +189,7 @@ struct AnimatorPass
             auto* playable = static_cast<AnimationPlayable*>(ResolvePlayable(weighted.playable));
             if (playable == nullptr)
                 continue;
-            if (playable->IsStale() || playable->NeedsRebind())
+            if (playable->IsStale() || playable->TreeNeedsRebind())
             {
                 animator.UpdateEvaluationInfo();
                 RebindTreeOf(*playable, animator.m_EvaluationInfo);
@@ -157,6 +223,9 @@ struct AnimatorPass
     static void EvaluationJob(void* data, uint32_t index)
     {
         AnimatorJob& job = static_cast<AnimatorJob*>(data)[index];
+        // The playables' temporaries come from the worker's arena and are
+        // given back at once when the Animator is done.
+        const AnimationEvaluationScratchScope scratchScope;
         Animator& animator = *job.animator;
         AvatarDataSet& set = animator.m_AvatarDataSet;
         const AnimatorEvaluationInfo& info = animator.m_EvaluationInfo;
@@ -252,9 +321,10 @@ struct AnimatorPass
     // transforms.
     static void WriteGroupJob(void* data, uint32_t index)
     {
-        Group& group = static_cast<Group*>(data)[index];
-        for (AnimatorJob* job : group.jobs)
+        const Group& group = static_cast<const Group*>(data)[index];
+        for (size_t j = 0; j < group.count; ++j)
         {
+            AnimatorJob* job = group.jobs[j];
             Animator& animator = *job->animator;
             const AnimatedValueBindings* bindings = animator.m_ControllerBindings.bindings;
             const sorvik::AvatarEvalWorkspace* workspace = animator.m_AvatarDataSet.workspace;
@@ -279,30 +349,35 @@ struct AnimatorPass
 
     static void UpdatePass(Animator* const* animators, size_t count, bool force)
     {
-        dynamic_array<AnimatorJob> jobs(kMemTempAlloc);
-        BuildJobs(animators, count, jobs, true, force);
-        if (jobs.empty())
+        BorrowedPassLists lists;
+        BuildJobs(animators, count, *lists, true, force);
+        const size_t jobCount = lists->jobCount;
+        if (jobCount == 0)
             return;
-        dynamic_array<float> deltas(kMemTempAlloc);
-        for (AnimatorJob& job : jobs)
+        AnimatorJob* const jobs = lists->jobs.data();
+        std::vector<float>& deltas = lists->deltas;
+        deltas.clear();
+        for (size_t i = 0; i < jobCount; ++i)
         {
+            AnimatorJob& job = jobs[i];
             Animator& animator = *job.animator;
             AvatarDataSet& set = animator.m_AvatarDataSet;
             const float delta = PassDeltaTime(animator);
-            deltas.PushBack(delta);
+            deltas.push_back(delta);
             set.input->m_DeltaTime = delta;
             set.input->m_LinearVelocityBlending = animator.m_LinearVelocityBlending ? 1 : 0;
             WaitJobSyncPoint(animator.m_JobFence);
             set.memory->m_SkeletonPoseOutputReady = false;
             PrepareJobTrees(job);
         }
-        RunJobs(&EvaluationJob, jobs.data(), static_cast<uint32_t>(jobs.size()));
+        RunJobs(&EvaluationJob, jobs, static_cast<uint32_t>(jobCount));
 
         {
             const uint32_t previous =
                 SetCallbackRestrictions(GetCallbackRestrictions() | kCallbackRestrictionNoImmediateDestroy);
-            for (AnimatorJob& job : jobs)
+            for (size_t i = 0; i < jobCount; ++i)
             {
+                AnimatorJob& job = jobs[i];
                 if (Animator* animator = StillBound(job))
                     animator->FireAnimationEvents(job.events);
                 if (Animator* animator = StillBound(job))
@@ -311,7 +386,7 @@ struct AnimatorPass
             }
             SetCallbackRestrictions(previous);
         }
-        for (size_t i = 0; i < jobs.size(); ++i)
+        for (size_t i = 0; i < jobCount; ++i)
         {
             Animator* animator = StillBound(jobs[i]);
             if (animator == nullptr)
@@ -330,40 +405,49 @@ struct AnimatorPass
 
     static void EvaluatePass(Animator* const* animators, size_t count, bool force)
     {
-        dynamic_array<AnimatorJob> jobs(kMemTempAlloc);
-        BuildJobs(animators, count, jobs, false, force);
-        if (jobs.empty())
+        BorrowedPassLists lists;
+        BuildJobs(animators, count, *lists, false, force);
+        const size_t jobCount = lists->jobCount;
+        if (jobCount == 0)
             return;
-        dynamic_array<float> deltas(kMemTempAlloc);
-        for (AnimatorJob& job : jobs)
+        AnimatorJob* const jobs = lists->jobs.data();
+        std::vector<float>& deltas = lists->deltas;
+        deltas.clear();
+        for (size_t i = 0; i < jobCount; ++i)
         {
-            job.animator->m_AvatarDataSet.output->m_SkeletonPending = 1;
-            deltas.PushBack(PassDeltaTime(*job.animator));
+            jobs[i].animator->m_AvatarDataSet.output->m_SkeletonPending = 1;
+            deltas.push_back(PassDeltaTime(*jobs[i].animator));
         }
         // No avatar class exists in this build, so no Animator is humanoid:
         // there is no humanoid evaluation and no IK layer to run.
 
         // Jobs of one transform hierarchy share a group, so no two workers
-        // write one hierarchy.
-        dynamic_array<Group> groups(kMemTempAlloc);
-        for (AnimatorJob& job : jobs)
+        // write one hierarchy: the jobs sorted by hierarchy, cut where it
+        // changes. Within a hierarchy the jobs keep their order.
+        std::vector<AnimatorJob*>& sorted = lists->sorted;
+        sorted.clear();
+        for (size_t i = 0; i < jobCount; ++i)
+            sorted.push_back(&jobs[i]);
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const AnimatorJob* a, const AnimatorJob* b)
+                  {
+                      if (a->tree != b->tree)
+                          return std::less<const TransformTree*>()(a->tree, b->tree);
+                      return std::less<const AnimatorJob*>()(a, b);
+                  });
+        std::vector<Group>& groups = lists->groups;
+        groups.clear();
+        for (size_t i = 0; i < sorted.size(); ++i)
         {
-            Group* found = nullptr;
-            for (Group& group : groups)
-                if (group.jobs[0]->tree == job.tree)
-                    found = &group;
-            if (found == nullptr)
-            {
-                groups.PushBack(Group{});
-                found = &groups.back();
-            }
-            found->jobs.PushBack(&job);
+            if (groups.empty() || groups.back().jobs[0]->tree != sorted[i]->tree)
+                groups.push_back(Group{&sorted[i], 0});
+            ++groups.back().count;
         }
         RunJobs(&WriteGroupJob, groups.data(), static_cast<uint32_t>(groups.size()));
 
         const uint32_t previous =
             SetCallbackRestrictions(GetCallbackRestrictions() | kCallbackRestrictionNoImmediateDestroy);
-        for (size_t i = 0; i < jobs.size(); ++i)
+        for (size_t i = 0; i < jobCount; ++i)
             if (Animator* animator = StillBound(jobs[i]))
                 animator->WriteBack(deltas[i]);
         SetCallbackRestrictions(previous);

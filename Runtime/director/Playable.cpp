@@ -256,6 +256,24 @@ bool PlayableConnectionPool::IsExhausted()
     return s_ConnectionPoolExhausted.load();
 }
 
+// ---- Topology version ------------------------------------------------------------------
+
+namespace
+{
+// Starts at 1, so that 0 can stand for "never checked".
+std::atomic<uint64_t> s_TopologyVersion{1};
+} // namespace
+
+uint64_t PlayableTopologyVersion()
+{
+    return s_TopologyVersion.load(std::memory_order_relaxed);
+}
+
+void NotePlayableTopologyChange()
+{
+    s_TopologyVersion.fetch_add(1, std::memory_order_relaxed);
+}
+
 // ---- Playable -------------------------------------------------------------------------
 
 Playable::Playable(int32_t outputType)
@@ -280,13 +298,6 @@ void Playable::SetInputWeight(int32_t index, float weight)
 {
     if (weight >= 0.0f && index >= 0 && index < GetInputCount())
         m_Connections->inputs[static_cast<size_t>(index)].weight = weight;
-}
-
-float Playable::GetInputWeight(int32_t index) const
-{
-    if (index < 0 || index >= GetInputCount())
-        return -1.0f;
-    return m_Connections->inputs[static_cast<size_t>(index)].weight;
 }
 
 void Playable::SetTime(double time)
@@ -335,6 +346,7 @@ bool Playable::SetInput(Playable* source, int32_t index)
     else
         return false;
     m_Flags |= kConnectionsChanged;
+    NotePlayableTopologyChange();
     return true;
 }
 
@@ -358,6 +370,7 @@ bool Playable::SetOutput(Playable* consumer, int32_t index)
     }
     port.playable = consumer;
     m_Flags |= kConnectionsChanged;
+    NotePlayableTopologyChange();
     return true;
 }
 
@@ -370,6 +383,7 @@ void Playable::ClearInput(int32_t index)
     }
     m_Connections->inputs[static_cast<size_t>(index)] = PlayablePort{1.0f, nullptr};
     m_Flags |= kConnectionsChanged;
+    NotePlayableTopologyChange();
 }
 
 void Playable::ClearOutput(int32_t index)
@@ -381,6 +395,7 @@ void Playable::ClearOutput(int32_t index)
     }
     m_Connections->outputs[static_cast<size_t>(index)] = PlayablePort{1.0f, nullptr};
     m_Flags |= kConnectionsChanged;
+    NotePlayableTopologyChange();
 }
 
 PlayableHandle Playable::GetHandle()
@@ -390,13 +405,6 @@ PlayableHandle Playable::GetHandle()
     if (m_HandleNode == nullptr)
         return NullPlayableHandle();
     return PlayableHandle{&m_HandleNode->header, m_HandleNode->header.version};
-}
-
-Playable* Playable::GetInput(int32_t index) const
-{
-    if (index < 0 || index >= GetInputCount())
-        return nullptr;
-    return m_Connections->inputs[static_cast<size_t>(index)].playable;
 }
 
 // ---- Connections ----------------------------------------------------------------------

@@ -214,8 +214,14 @@ public:
     virtual bool CanEvaluateInJob() const { return true; }
     // Ignored for a negative weight or an index outside the inputs.
     virtual void SetInputWeight(int32_t index, float weight);
-    // -1 for an index outside the inputs.
-    virtual float GetInputWeight(int32_t index) const;
+    // -1 for an index outside the inputs. Defined here so that a traversal
+    // that knows its class can read weights without a call.
+    virtual float GetInputWeight(int32_t index) const
+    {
+        if (index < 0 || index >= GetInputCount())
+            return -1.0f;
+        return m_Connections->inputs[static_cast<size_t>(index)].weight;
+    }
     virtual void PrepareFrame(PlayableTraversalNode& node) { (void)node; }
     // After the inputs of a playable that was prepared in this pass have been
     // traversed, for playables with kProcessesFrame set; the node's frame data
@@ -254,7 +260,13 @@ public:
 
     int32_t GetInputCount() const { return static_cast<int32_t>(m_Connections->inputs.size()); }
     // The playable at the input, null for a free port or an index outside.
-    Playable* GetInput(int32_t index) const;
+    // Inline: every traversal of a tree asks it for each port.
+    Playable* GetInput(int32_t index) const
+    {
+        if (index < 0 || index >= GetInputCount())
+            return nullptr;
+        return m_Connections->inputs[static_cast<size_t>(index)].playable;
+    }
     // The consumer fed by the output port, or null.
     Playable* GetOutputConsumer() const { return m_Connections->outputs[0].playable; }
     size_t GetInputCapacity() const { return m_Connections->inputs.capacity(); }
@@ -294,6 +306,14 @@ private:
     uint16_t m_Flags = kConnectionsChanged | kEvaluateInputs;
     uint16_t m_KindMask = 0;
 };
+
+// Counts every change of a connection between playables, in any graph (a
+// consumer may take an input from another graph), and every change that marks
+// a tree as needing new bindings. A check that walked a whole tree and found
+// nothing to do holds for as long as this count has not moved. Any thread may
+// bump it (a state machine evaluated in a job reconnects its mixers).
+uint64_t PlayableTopologyVersion();
+void NotePlayableTopologyChange();
 
 // Feeds consumer's input consumerPort from source's output sourcePort. A null
 // consumer succeeds and does nothing. When the consumer refuses the input, the

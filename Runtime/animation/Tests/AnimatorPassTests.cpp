@@ -10,6 +10,8 @@
 #include "Runtime/Mono/ModuleMessages.h"
 #include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/animation/AnimationMixerPlayables.h"
+#include "Runtime/animation/AnimationPlayableOutput.h"
 #include "Runtime/animation/Animator.h"
 #include "Runtime/animation/AnimatorControllerPlayable.h"
 #include "Runtime/animation/Tests/AnimationTestSupport.h"
@@ -308,6 +310,41 @@ TEST_F(AnimatorPassTest, ASecondOutputIsBlendedOverTheControllerInOneJob)
     PlayableGraph::Destroy(graph->GetHandle());
     Manager().ApplyPendingOperations();
     EXPECT_TRUE(animator.GetBoundOutputs().empty());
+    DestroyObject(far);
+}
+
+// The check for a changed tree is skipped while no connection changed since it
+// last found nothing: a clip connected after frames that found nothing must
+// still be bound on the next frame.
+TEST_F(AnimatorPassTest, AClipConnectedIntoABoundScriptTreeIsBoundOnTheNextFrame)
+{
+    Animator& animator = AddWalker();
+    AnimationClip* far = NewArmClip(2.0f, 2.0f);
+    PlayableGraph* graph = PlayableGraph::Create();
+    AnimationMixerPlayable* mixer = AnimationMixerPlayable::Create(*graph);
+    AnimationClipPlayable* first = AnimationClipPlayable::Create(*graph);
+    first->SetClip(far);
+    ASSERT_TRUE(ConnectPlayables(first, mixer, 0, -1));
+    auto* output = CreatePlayableOutput<AnimationPlayableOutput>(*graph, 0u);
+    output->SetTarget(&animator);
+    output->SetSourcePlayable(mixer);
+    for (int frame = 0; frame < 3; ++frame)
+        Frame(0.1f);
+    ASSERT_TRUE(first->IsBound());
+    ASSERT_NEAR(Arm(animator).GetLocalPosition().x, 2.0f, 1e-6f);
+
+    // The second clip takes the mixer's whole weight: unbound, it would write
+    // nothing and leave the arm where the controller's Idle puts it.
+    AnimationClipPlayable* second = AnimationClipPlayable::Create(*graph);
+    second->SetClip(far);
+    ASSERT_TRUE(ConnectPlayables(second, mixer, 0, -1));
+    mixer->SetInputWeight(0, 0.0f);
+    Frame(0.1f);
+    EXPECT_TRUE(second->IsBound()) << "the new input was seen";
+    EXPECT_NEAR(Arm(animator).GetLocalPosition().x, 2.0f, 1e-6f);
+
+    PlayableGraph::Destroy(graph->GetHandle());
+    Manager().ApplyPendingOperations();
     DestroyObject(far);
 }
 
