@@ -2,6 +2,8 @@
 // The UI library's pointer hit test and pixel snapping, and the two default
 // UI materials (created on first request and kept for the rest of the run).
 // Main thread only.
+#include <cstdint>
+
 #include "Runtime/math/Rect.h"
 #include "Runtime/math/Vector2.h"
 
@@ -12,6 +14,7 @@ class Transform;
 namespace UI
 {
 class Canvas;
+class CanvasRenderer;
 class RectTransform;
 } // namespace UI
 
@@ -20,6 +23,19 @@ class RectTransform;
 // (overlay canvases: world space is screen pixels) an even-odd test over the
 // corners, with points on an edge inside.
 bool RectangleContainsScreenPoint(const Vector2f& screenPoint, UI::RectTransform* rectTransform, Camera* camera);
+
+// The engine's part of the graphic raycaster's test of one graphic, in one
+// call: skipped when its renderer is culled or not placed in its canvas
+// (depth -1), otherwise whether the point falls on its rectangle (as
+// RectangleContainsScreenPoint; a missing rectangle transform is outside).
+enum class RaycastCandidate : int32_t
+{
+    Skipped = 0,
+    Outside = 1,
+    Inside = 2,
+};
+RaycastCandidate TestRaycastCandidate(const UI::CanvasRenderer& renderer, UI::RectTransform* rectTransform,
+                                      const Vector2f& screenPoint, Camera* camera);
 
 // The point or rectangle snapped to whole pixels of the canvas, when the
 // canvas is screen space, its root scale factor is not 0 and it is

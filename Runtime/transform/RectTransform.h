@@ -37,6 +37,17 @@ namespace UI
 class RectTransform;
 }
 
+// A rectangle's four corners in world space, in the order lower left, upper
+// left, upper right, lower right, and the bounds of their x and y.
+struct RectWorldCorners
+{
+    float minX;
+    float maxX;
+    float minY;
+    float maxY;
+    Vector3f corners[4];
+};
+
 // The script-side layout's reapply of the values it drives: an owner service.
 // Owner: Runtime/canvas (registered with its frame hooks). The null object
 // reapplies nothing (logged once).
@@ -113,6 +124,13 @@ class RectTransform : public Transform
     // and a changed rectangle is announced. Children follow a changed one.
     void UpdateRect(bool notify);
 
+    // The rectangle's corners in world space. They are kept from one call to
+    // the next while the rectangle keeps its bits and neither this transform
+    // nor an ancestor has been written (moved, rotated, scaled, re-parented,
+    // reloaded): the change dispatch marks such writes on this transform's
+    // slot for the corners' own system. Without a tree, the local corners.
+    const RectWorldCorners& GetWorldCorners();
+
     // The world position and the rectangle's size.
     void GetWorldRectPositionAndSize(Vector3f& position, Vector2f& size);
     // Adjusts the size delta and the anchored position so that the rectangle
@@ -136,6 +154,8 @@ class RectTransform : public Transform
 private:
     static void InitializeClass();
     static void CleanupClass();
+    static void RegisterWorldCornersSystem();
+    static void ReleaseWorldCornersSystem();
 
     void ResetRectValues();
     // The rectangle in the parent's space: (corner x, corner y, width, height).
@@ -144,12 +164,23 @@ private:
     int32_t RecalculateRect();
     void FitToSpriteRenderer();
 
+    void ComputeWorldCorners(const Rectf& rect);
+
+    // The rectangle, then the corners GetWorldCorners answers and what they
+    // were computed from (the rectangle, and the tree slot whose changes
+    // invalidate them), side by side: a hit test that misses reads only these
+    // and the transform's tree and slot.
+    bool m_RectDirty;
+    bool m_WorldCornersValid = false;
+    int32_t m_WorldCornersSlot = -1;
+    const TransformTree* m_WorldCornersTree = nullptr;
     Rectf m_Rect;
+    Rectf m_WorldCornersRect;
+    RectWorldCorners m_WorldCorners;
     Vector2f m_AnchorMin;
     Vector2f m_AnchorMax;
     Vector2f m_AnchoredPosition;
     Vector2f m_SizeDelta;
     Vector2f m_Pivot;
-    bool m_RectDirty;
 };
 } // namespace UI
