@@ -1,12 +1,9 @@
 #include "Runtime/canvas/RectangleUtilities.h"
 
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 
 #include "Runtime/camera/Camera.h"
 #include "Runtime/canvas/Canvas.h"
-#include "Runtime/canvas/CanvasRenderer.h"
 #include "Runtime/math/Intersection.h"
 #include "Runtime/math/Matrix4x4.h"
 #include "Runtime/objects/GameObject.h"
@@ -14,8 +11,6 @@
 #include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/transform/RectTransform.h"
-#include "Runtime/transform/TransformMath.h"
-#include "Runtime/transform/TransformTree.h"
 
 namespace
 {
@@ -100,9 +95,8 @@ bool RectangleContainsScreenPoint(const Vector2f& screenPoint, UI::RectTransform
     }
     // On the screen only x and y count.
     const float px = screenPoint.x, py = screenPoint.y;
-    // Most rectangles miss: their bounds reject the point first (negated, so
-    // that a NaN corner or point misses too).
-    if (!(px >= world.minX && px <= world.maxX && py >= world.minY && py <= world.maxY))
+    // Most rectangles miss: their bounds reject the point first.
+    if (!OverlayBoundsHold(world, screenPoint))
         return false;
     // An affine map keeps the rectangle a parallelogram (convex): the point is
     // inside or on its outline when it lies on no edge's outer side. Each
@@ -121,15 +115,6 @@ bool RectangleContainsScreenPoint(const Vector2f& screenPoint, UI::RectTransform
         anyRight = anyRight || !(cross >= 0.0);
     }
     return !(anyLeft && anyRight);
-}
-
-RaycastCandidate TestRaycastCandidate(const UI::CanvasRenderer& renderer, UI::RectTransform* rectTransform,
-                                      const Vector2f& screenPoint, Camera* camera)
-{
-    if (renderer.GetCull() || renderer.GetAbsoluteDepth() == -1)
-        return RaycastCandidate::Skipped;
-    return RectangleContainsScreenPoint(screenPoint, rectTransform, camera) ? RaycastCandidate::Inside
-                                                                            : RaycastCandidate::Outside;
 }
 
 Vector2f PixelAdjustPoint(const Vector2f& point, Transform* elementTransform, UI::Canvas* canvas)

@@ -21,19 +21,10 @@
 
 namespace
 {
-// The corners' change system in the dispatch it was registered with; -1
-// without a dispatch (or with a full one), when every call computes the
-// corners afresh.
+// The corners' change system and the dispatch it was registered with; -1
+// and null without one.
 int32_t s_WorldCornersSystem = -1;
 const TransformChangeDispatch* s_WorldCornersDispatch = nullptr;
-
-// The system's bit, 0 while it has none in the engine's current dispatch.
-uint32_t WorldCornersBit()
-{
-    return s_WorldCornersSystem >= 0 && GetTransformChangeDispatch() == s_WorldCornersDispatch
-               ? 1u << s_WorldCornersSystem
-               : 0u;
-}
 
 // A rectangle's local-to-world map: a 3x3 linear part (column-major) and an
 // offset, composed in one walk up its parents rather than one per corner.
@@ -151,19 +142,12 @@ float Max4(float a, float b, float c, float d)
     return ab > cd ? ab : cd;
 }
 
-// Bit for bit, so that a NaN rectangle compares equal to itself and -0 and
-// +0 differ as the corners they give do.
-bool SameBits(const Rectf& a, const Rectf& b)
-{
-    uint32_t x[4], y[4];
-    std::memcpy(x, &a, sizeof(x));
-    std::memcpy(y, &b, sizeof(y));
-    return ((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2]) | (x[3] ^ y[3])) == 0;
-}
 } // namespace
 
 namespace UI
 {
+uint32_t RectTransform::s_WorldCornersBit = 0;
+
 void RectTransform::RegisterWorldCornersSystem()
 {
     TransformChangeDispatch* dispatch = GetTransformChangeDispatch();
@@ -171,6 +155,7 @@ void RectTransform::RegisterWorldCornersSystem()
         return;
     s_WorldCornersSystem = dispatch != nullptr ? dispatch->RegisterSystem(kTransformChangeKindsAll) : -1;
     s_WorldCornersDispatch = dispatch;
+    s_WorldCornersBit = s_WorldCornersSystem >= 0 ? 1u << s_WorldCornersSystem : 0u;
 }
 
 void RectTransform::ReleaseWorldCornersSystem()
@@ -178,32 +163,16 @@ void RectTransform::ReleaseWorldCornersSystem()
     // Systems never unregister; the dispatch goes with the Transform class.
     s_WorldCornersSystem = -1;
     s_WorldCornersDispatch = nullptr;
+    s_WorldCornersBit = 0;
 }
 
-const RectWorldCorners& RectTransform::GetWorldCorners()
+const RectWorldCorners& RectTransform::RefreshWorldCorners()
 {
     if (m_RectDirty)
         UpdateRect(false);
-    const TransformTree* tree = GetTransformTree();
-    const int32_t slot = GetTransformIndex();
-    if (m_WorldCornersValid && tree == m_WorldCornersTree && slot == m_WorldCornersSlot &&
-        SameBits(m_Rect, m_WorldCornersRect))
-    {
-        // The tree's copy of the kind masks must name the system too, or its
-        // writes would not be marked.
-        const uint32_t bit = WorldCornersBit();
-        if (bit != 0 && (tree->m_InterestMasks[slot] & bit) != 0 && (tree->m_ChangedMasks[slot] & bit) == 0 &&
-            (tree->m_KindMasks[0] & bit) != 0)
-            return m_WorldCorners;
-    }
-    ComputeWorldCorners(m_Rect);
-    return m_WorldCorners;
-}
-
-void RectTransform::ComputeWorldCorners(const Rectf& rect)
-{
     TransformTree* tree = GetTransformTree();
     const int32_t slot = GetTransformIndex();
+    const Rectf rect = m_Rect;
     const RectToWorld toWorld = RectToWorldOf(tree, slot);
     const float x0 = rect.x, y0 = rect.y, x1 = rect.x + rect.width, y1 = rect.y + rect.height;
     RectWorldCorners& c = m_WorldCorners;
@@ -220,13 +189,17 @@ void RectTransform::ComputeWorldCorners(const Rectf& rect)
     m_WorldCornersTree = tree;
     m_WorldCornersSlot = slot;
     m_WorldCornersValid = false;
-    const uint32_t bit = WorldCornersBit();
-    if (tree == nullptr || bit == 0)
-        return;
+    // A dispatch other than the one the system was registered with (never
+    // made outside the Transform class's start-up) keeps nothing.
     TransformChangeDispatch* dispatch = GetTransformChangeDispatch();
+    if (dispatch != s_WorldCornersDispatch)
+        s_WorldCornersBit = 0;
+    if (tree == nullptr || s_WorldCornersBit == 0)
+        return m_WorldCorners;
     // Also refreshes the tree's copy of the kind masks.
     dispatch->SetSystemInterested(*tree, slot, s_WorldCornersSystem, true);
-    tree->m_ChangedMasks[slot] &= ~bit;
+    tree->m_ChangedMasks[slot] &= ~s_WorldCornersBit;
     m_WorldCornersValid = true;
+    return m_WorldCorners;
 }
 } // namespace UI
