@@ -18,10 +18,20 @@
 // 15 cores), taskset to 2 cores, 5 interleaved repetitions, the two builds
 // run one after the other twice: before 47.3x and 46.9x (frame medians
 // 161.7 and 153.5 us), after 40.6x and 39.9x (141.6 and 132.2 us).
-// What remains is mostly the walk and the rectangle test per graphic (about
-// half the frame: the tree's slots are cold by the time each graphic is
-// tested) and the script-side calls around them (renderer, cull, depth,
-// raycast target, rect transform), each crossing into the engine.
+// Then each rectangle transform keeps its world corners and their bounds
+// between hit tests (valid while the change dispatch marks no write on its
+// slot and the rectangle keeps its bits), and the raycaster asks the engine
+// once per graphic for the cull flag, the depth and the rectangle test, with
+// the accepts-raycasts flag read only for graphics under the point. Measured
+// against the build before it (e2b8b6bd) on the shared machine fully loaded
+// (load average 56-66 on 15 cores, every core busy), taskset to 2 cores, 5
+// interleaved runs of the two builds, CPU time, two sessions on other cores:
+// before 38.0x and 37.1x (frame medians 135.6 and 134.1 us, plain loop 3.57
+// and 3.61 us), after 22.1x and 18.3x (74.9 and 62.9 us, plain loop 3.39
+// and 3.43 us). The goal of 5x is not met: what remains is the memory traffic
+// of five objects per graphic (the script graphic, the renderer's and the
+// rectangle transform's wrappers, and their two engine objects), scattered
+// across the heap, against the plain loop's 20 bytes a rectangle.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>

@@ -495,11 +495,6 @@ void CanvasRenderer::SetCull(bool value)
     Register();
 }
 
-int32_t CanvasRenderer::GetAbsoluteDepth() const
-{
-    return m_MainSlot.owner != nullptr ? m_MainSlot.absoluteDepth : -1;
-}
-
 bool CanvasRenderer::RefindCanvas()
 {
     Canvas* found = NearestCanvas(*this);

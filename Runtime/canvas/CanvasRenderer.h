@@ -73,7 +73,8 @@ public:
     void Clear();
     bool GetCull() const { return m_Cull; }
     void SetCull(bool value);
-    int32_t GetAbsoluteDepth() const;
+    // -1 until the canvas placed the renderer in its element list.
+    int32_t GetAbsoluteDepth() const { return m_MainSlot.owner != nullptr ? m_MainSlot.absoluteDepth : -1; }
     bool GetHasMoved() const { return (m_Changes & 0x407) != 0; }
 
     Canvas* GetCanvas() const { return m_Canvas; }
@@ -96,7 +97,6 @@ public:
     uint32_t m_AlphaTexture = 0;
     float m_TexelSize[4] = {};
     bool m_AlphaOnlyTexture = false;
-    bool m_Cull = false;
     bool m_ClipEnabled = false;
     float m_ClipRect[4] = {};
     bool m_HasPopInstruction = false;
@@ -105,6 +105,8 @@ public:
     int32_t m_IndexContribution = 0;
     bool m_CanvasMoved = false;
     bool m_Pending = false;
+    // Beside the main slot: the raycaster's per-graphic test reads both.
+    bool m_Cull = false;
     CanvasElementSlot m_MainSlot;
     CanvasElementSlot m_PopSlot;
     size_t m_LiveIndex = 0; // position in the list of live renderers

@@ -5,6 +5,7 @@ list(APPEND TRANSFORM_SOURCES
     ObjectInstantiation.cpp
     RectTransform.cpp
     RectTransformPropertyBinding.cpp
+    RectTransformWorldCorners.cpp
     RendererBounds.cpp
     Transform.cpp
     TransformHierarchy.cpp

@@ -112,10 +112,13 @@ void RectTransform::InitializeClass()
     GetMessageRegistry().RegisterHandler(GetClassInfoStatic(), kOnTransformChanged,
                                          &RectTransformOnTransformChangedHandler,
                                          GetMessageParameterClass(kMessageParameterInt));
+    // After the Transform class, which creates the change dispatch.
+    RegisterWorldCornersSystem();
 }
 
 void RectTransform::CleanupClass()
 {
+    ReleaseWorldCornersSystem();
     s_ReapplyDrivenPropertiesSlot.Register(nullptr);
 }
 

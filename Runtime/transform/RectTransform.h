@@ -18,12 +18,14 @@
 // - Setters ignore values within 10 ULPs of the stored ones.
 // Main thread only.
 #include <cstdint>
+#include <cstring>
 
 #include "Runtime/core/Utilities/OwnerService.h"
 #include "Runtime/math/AABB.h"
 #include "Runtime/math/Rect.h"
 #include "Runtime/math/Vector2.h"
 #include "Runtime/transform/Transform.h"
+#include "Runtime/transform/TransformTree.h"
 
 extern ScriptMessageId kOnRectTransformRemoved;
 extern ScriptMessageId kOnRectTransformDimensionsChange;
@@ -36,6 +38,17 @@ namespace UI
 {
 class RectTransform;
 }
+
+// A rectangle's four corners in world space, in the order lower left, upper
+// left, upper right, lower right, and the bounds of their x and y.
+struct RectWorldCorners
+{
+    float minX;
+    float maxX;
+    float minY;
+    float maxY;
+    Vector3f corners[4];
+};
 
 // The script-side layout's reapply of the values it drives: an owner service.
 // Owner: Runtime/canvas (registered with its frame hooks). The null object
@@ -113,6 +126,20 @@ class RectTransform : public Transform
     // and a changed rectangle is announced. Children follow a changed one.
     void UpdateRect(bool notify);
 
+    // The rectangle's corners in world space. They are kept from one call to
+    // the next while the rectangle keeps its bits and neither this transform
+    // nor an ancestor has been written (moved, rotated, scaled, re-parented,
+    // reloaded): the change dispatch marks such writes on this transform's
+    // slot for the corners' own system. Without a tree, the local corners.
+    // The check is inline: a pointer's hit test asks every graphic of a
+    // canvas.
+    const RectWorldCorners& GetWorldCorners()
+    {
+        if (!m_RectDirty && m_WorldCornersValid && WorldCornersAreCurrent())
+            return m_WorldCorners;
+        return RefreshWorldCorners();
+    }
+
     // The world position and the rectangle's size.
     void GetWorldRectPositionAndSize(Vector3f& position, Vector2f& size);
     // Adjusts the size delta and the anchored position so that the rectangle
@@ -136,6 +163,8 @@ class RectTransform : public Transform
 private:
     static void InitializeClass();
     static void CleanupClass();
+    static void RegisterWorldCornersSystem();
+    static void ReleaseWorldCornersSystem();
 
     void ResetRectValues();
     // The rectangle in the parent's space: (corner x, corner y, width, height).
@@ -144,12 +173,47 @@ private:
     int32_t RecalculateRect();
     void FitToSpriteRenderer();
 
+    // The kept corners were computed for this rectangle in this slot, and
+    // nothing has been written to the slot or above it since.
+    bool WorldCornersAreCurrent() const
+    {
+        const TransformTree* tree = GetTransformTree();
+        const int32_t slot = GetTransformIndex();
+        const uint32_t bit = s_WorldCornersBit;
+        uint32_t rect[4], kept[4];
+        std::memcpy(rect, &m_Rect, sizeof(rect));
+        std::memcpy(kept, &m_WorldCornersRect, sizeof(kept));
+        // Bit for bit, so that a NaN rectangle equals itself and the signs of
+        // zeros count, as they do in the corners.
+        const bool sameRect =
+            ((rect[0] ^ kept[0]) | (rect[1] ^ kept[1]) | (rect[2] ^ kept[2]) | (rect[3] ^ kept[3])) == 0;
+        // The tree's copy of the kind masks must name the system too, or its
+        // writes would not be marked.
+        return sameRect && tree == m_WorldCornersTree && slot == m_WorldCornersSlot && bit != 0 &&
+               (tree->m_KindMasks[0] & bit) != 0 && (tree->m_InterestMasks[slot] & bit) != 0 &&
+               (tree->m_ChangedMasks[slot] & bit) == 0;
+    }
+    const RectWorldCorners& RefreshWorldCorners();
+
+    // The bit of the corners' change system in the engine's dispatch; 0
+    // without one (or with a full one), when nothing is kept.
+    static uint32_t s_WorldCornersBit;
+
+    // The rectangle, then the corners GetWorldCorners answers and what they
+    // were computed from (the rectangle, and the tree slot whose changes
+    // invalidate them), side by side: a hit test that misses reads only these
+    // and the transform's tree and slot.
+    bool m_RectDirty;
+    bool m_WorldCornersValid = false;
+    int32_t m_WorldCornersSlot = -1;
+    const TransformTree* m_WorldCornersTree = nullptr;
     Rectf m_Rect;
+    Rectf m_WorldCornersRect;
+    RectWorldCorners m_WorldCorners;
     Vector2f m_AnchorMin;
     Vector2f m_AnchorMax;
     Vector2f m_AnchoredPosition;
     Vector2f m_SizeDelta;
     Vector2f m_Pivot;
-    bool m_RectDirty;
 };
 } // namespace UI

@@ -7,11 +7,11 @@ VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(Transform, "Transform", "", 4, kClas
 
 Transform::Transform(MemoryLabel label, ObjectCreationMode mode)
     : HierarchyComponent(label, mode)
-    , m_Tree(nullptr)
-    , m_Index(-1)
     , m_Children(label)
     , m_Father(nullptr)
     , m_Scene(nullptr)
+    , m_Tree(nullptr)
+    , m_Index(-1)
 {
     m_RootListNode.SetOwner(this);
 }

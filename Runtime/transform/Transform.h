@@ -239,8 +239,6 @@ private:
     bool LeaveHierarchyWithoutGameObject();
     void RepairChildLinksBelow();
 
-    TransformTree* m_Tree;
-    int32_t m_Index;
     Quaternionf m_LocalRotation;
     Vector3f m_LocalPosition;
     Vector3f m_LocalScale;
@@ -248,4 +246,8 @@ private:
     Transform* m_Father;
     TransformRootListNode m_RootListNode;
     VeltoScene* m_Scene;
+    // Last, so that a derived class's fields that go with the slot (the
+    // rectangle transform's cached corners) share its cache line.
+    TransformTree* m_Tree;
+    int32_t m_Index;
 };

@@ -4,9 +4,12 @@
 #include <bit>
 
 #include "Runtime/math/Color.h"
+#include "Runtime/math/Vector2.h"
+#include "Scripts/VeltoEngine/Camera.h"
 #include "Scripts/VeltoEngine/Material.h"
 #include "Scripts/VeltoEngine/Mesh.h"
 #include "Scripts/VeltoEngine/Texture.h"
+#include "Scripts/VeltoEngine/Transform.h"
 
 namespace VeltoEngine
 {
@@ -123,6 +126,15 @@ int32_t CanvasRenderer::get_absoluteDepth()
 {
     static InternalCall<int32_t(CanvasRenderer*)> s_Call("VeltoEngine.CanvasRenderer::get_absoluteDepth()");
     return s_Call(this);
+}
+
+int32_t CanvasRenderer::TestRaycastCandidate(Ref<RectTransform> rect, Vector2 screenPoint, Ref<Camera> camera)
+{
+    static InternalCall<int32_t(CanvasRenderer*, RectTransform*, Vector2f*, Camera*)> s_Call(
+        "VeltoEngine.CanvasRenderer::INTERNAL_CALL_TestRaycastCandidate(VeltoEngine.CanvasRenderer,"
+        "VeltoEngine.RectTransform,VeltoEngine.Vector2&,VeltoEngine.Camera)");
+    Vector2f point = std::bit_cast<Vector2f>(screenPoint);
+    return s_Call(this, rect.Get(), &point, camera.Get());
 }
 
 bool CanvasRenderer::get_hasMoved()

@@ -20,8 +20,10 @@
 
 namespace VeltoEngine
 {
+class Camera;
 class Material;
 class Mesh;
+class RectTransform;
 class Texture;
 
 class CanvasRenderer : public Component
@@ -54,6 +56,10 @@ public:
     // The depth in the canvas's draw order; -1 until the canvas placed it.
     int32_t get_absoluteDepth();
     bool get_hasMoved();
+    // The graphic raycaster's test of this renderer's graphic, in one call:
+    // 0 when the renderer is culled or its depth is -1; otherwise 2 when the
+    // point falls on the rectangle (RectTransformUtility's test), else 1.
+    int32_t TestRaycastCandidate(Ref<RectTransform> rect, Vector2 screenPoint, Ref<Camera> camera);
     // At least one material slot, the first one the material, and the texture.
     void SetMaterialAndTexture(Ref<Material> material, Ref<Texture> texture);
 

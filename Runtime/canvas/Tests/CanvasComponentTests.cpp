@@ -407,6 +407,78 @@ TEST_F(CanvasComponentTest, OverlayHitTestAgreesWithTheTransformUnderRotationsAn
     EXPECT_FALSE(RectangleContainsScreenPoint(Vector2f(std::nanf(""), 14.0f), rect, nullptr));
 }
 
+// The rectangle transform keeps its world corners between hit tests: after a
+// first test has filled them, each change to the rectangle, its transform or
+// an ancestor must move the answer with it. The rectangle (40 × 20, pivot at
+// its lower left) sits at (10, 10) below a parent at the origin, so (20, 20)
+// is inside before the change; after it, the old point is outside and the
+// case's point inside.
+TEST_F(CanvasComponentTest, OverlayHitTestFollowsEveryChangeAfterAFirstTest)
+{
+    struct Change
+    {
+        const char* name;
+        void (*apply)(Transform& parent, UI::RectTransform& rect, Transform& other);
+        float x, y;
+    };
+    // cos 45° and sin 45°: a quarter turn's quaternion parts.
+    static constexpr float kHalf = 0.70710678f;
+    const Change changes[] = {
+        {"MoveTheRectangle",
+         [](Transform&, UI::RectTransform& r, Transform&) { r.SetLocalPosition(Vector3f(100.0f, 100.0f, 0.0f)); },
+         110.0f, 110.0f},
+        {"MoveTheParent",
+         [](Transform& p, UI::RectTransform&, Transform&) { p.SetLocalPosition(Vector3f(100.0f, 0.0f, 0.0f)); }, 120.0f,
+         20.0f},
+        // A canvas scaler's change: the rectangle covers x 30 … 150, y 30 … 90.
+        {"ScaleTheParent",
+         [](Transform& p, UI::RectTransform&, Transform&) { p.SetLocalScale(Vector3f(3.0f, 3.0f, 1.0f)); }, 140.0f,
+         80.0f},
+        // A quarter turn about z: x −10 … 10, y 10 … 50.
+        {"TurnTheRectangle",
+         [](Transform&, UI::RectTransform& r, Transform&)
+         { r.SetLocalRotation(Quaternionf(0.0f, 0.0f, kHalf, kHalf)); },
+         0.0f, 40.0f},
+        // A half turn of the parent: x −50 … −10, y −30 … −10.
+        {"TurnTheParent",
+         [](Transform& p, UI::RectTransform&, Transform&) { p.SetLocalRotation(Quaternionf(0.0f, 0.0f, 1.0f, 0.0f)); },
+         -20.0f, -20.0f},
+        // Local values kept below another parent at (200, 0).
+        {"ReparentTheRectangle", [](Transform&, UI::RectTransform& r, Transform& o) { r.SetParent(&o, 0); }, 220.0f,
+         20.0f},
+        // New size about the pivot, the transform staying put: x 10 … 110,
+        // y 10 … 15.
+        {"ResizeTheRectangle",
+         [](Transform&, UI::RectTransform& r, Transform&) { r.SetSizeDelta(Vector2f(100.0f, 5.0f)); }, 100.0f, 12.0f},
+        // Moved while its object is inactive, then active again.
+        {"MoveWhileInactive",
+         [](Transform&, UI::RectTransform& r, Transform&)
+         {
+             r.GetGameObject()->SetActive(false);
+             r.SetLocalPosition(Vector3f(100.0f, 100.0f, 0.0f));
+             r.GetGameObject()->SetActive(true);
+         },
+         110.0f, 110.0f},
+    };
+    for (const Change& change : changes)
+    {
+        SCOPED_TRACE(change.name);
+        Transform* parent = RectNode("parent", 1.0f, 1.0f)->GetTransform();
+        Transform* other = RectNode("other", 1.0f, 1.0f)->GetTransform();
+        other->SetLocalPosition(Vector3f(200.0f, 0.0f, 0.0f));
+        auto* rect = static_cast<UI::RectTransform*>(RectNode("rect", 40.0f, 20.0f)->GetTransform());
+        rect->SetParent(parent, kTransformWorldPositionStays);
+        rect->SetLocalPosition(Vector3f(10.0f, 10.0f, 0.0f));
+        ASSERT_TRUE(RectangleContainsScreenPoint(Vector2f(20.0f, 20.0f), rect, nullptr));
+        ASSERT_FALSE(RectangleContainsScreenPoint(Vector2f(change.x, change.y), rect, nullptr));
+        change.apply(*parent, *rect, *other);
+        EXPECT_FALSE(RectangleContainsScreenPoint(Vector2f(20.0f, 20.0f), rect, nullptr));
+        EXPECT_TRUE(RectangleContainsScreenPoint(Vector2f(change.x, change.y), rect, nullptr));
+        // Asked again with nothing changed, the kept corners answer the same.
+        EXPECT_TRUE(RectangleContainsScreenPoint(Vector2f(change.x, change.y), rect, nullptr));
+    }
+}
+
 TEST_F(CanvasComponentTest, PixelSnappingFollowsTheRootScaleFactor)
 {
     GameObject* root = RectNode("canvas", 100.0f, 100.0f);

@@ -115,7 +115,9 @@ Ref<Canvas> Graphic::get_Canvas()
 
 Ref<CanvasRenderer> Graphic::get_CanvasRenderer()
 {
-    if (GraphicIsNull(cachedCanvasRenderer))
+    // The engine null rule (a destroyed renderer is null), inline: the
+    // raycaster asks every graphic for its renderer on each pointer test.
+    if (cachedCanvasRenderer.IsNull())
         cachedCanvasRenderer = GetComponent<CanvasRenderer>();
     return cachedCanvasRenderer;
 }

@@ -25,6 +25,9 @@ float RaycasterDot(Vector3 a, Vector3 b)
 }
 
 constexpr int32_t kOverlayRenderMode = 0;
+// CanvasRenderer::TestRaycastCandidate's answer for a graphic that is drawn
+// and under the point (0: culled or not placed, 1: elsewhere).
+constexpr int32_t kRaycastCandidateInside = 2;
 constexpr int32_t kCameraRenderMode = 1;
 } // namespace
 
@@ -72,11 +75,16 @@ void GraphicRaycaster::CollectHitGraphics(Ref<Canvas> canvas, Ref<Camera> eventC
     for (int32_t i = 0; i < candidates->Count(); ++i)
     {
         Ref<Graphic> graphic = (*candidates)[i];
-        if (graphic->get_CanvasRenderer()->get_cull() || graphic->get_Depth() == -1)
+        // The renderer's cull flag and depth and the rectangle test in one
+        // call into the engine. None of the three tests has an effect, so
+        // the accepts-raycasts flag is read only for graphics under the
+        // point, which skips the same graphics as testing it before the
+        // rectangle would.
+        const int32_t candidate =
+            graphic->get_CanvasRenderer()->TestRaycastCandidate(graphic->get_RectTransform(), position, eventCamera);
+        if (candidate != kRaycastCandidateInside)
             continue;
         if (!graphic->get_AcceptsRaycasts())
-            continue;
-        if (!RectTransformUtility::RectangleContainsScreenPoint(graphic->get_RectTransform(), position, eventCamera))
             continue;
         if (graphic->HitTest(position, eventCamera))
             sorted->Add(graphic);

@@ -128,6 +128,30 @@ TEST_F(UIGraphicRaycasterTest, OverlappingGraphicsComeDeepestFirstAndOnlyThoseTh
     EXPECT_EQ(HitsAt(100.0f, 100.0f), (std::vector<std::string>{"late@0", "under@1"}));
 }
 
+// The rectangles' corners are kept between raycasts: what a raycast finds
+// follows moves of the graphic and of the canvas after the first one, and a
+// culled renderer is never hit.
+TEST_F(UIGraphicRaycasterTest, HitsFollowTheGraphicAndTheCanvasAfterAFirstRaycast)
+{
+    Ref<UIRaycastQuad> quad = NewQuad("quad", 10.0f, 10.0f, 40.0f, 20.0f);
+    Transform* quadTransform =
+        static_cast<::GameObject*>(static_cast<::Object*>(quad->get_gameObject()->NativePointer()))->GetTransform();
+    const std::vector<std::string> hit{"quad@0"};
+    EXPECT_EQ(HitsAt(20.0f, 20.0f), hit);
+    quadTransform->SetLocalPosition(Vector3f(100.0f, 100.0f, 0.0f));
+    EXPECT_TRUE(HitsAt(20.0f, 20.0f).empty());
+    EXPECT_EQ(HitsAt(110.0f, 110.0f), hit);
+    // The canvas scaled by 2 about its pivot at the origin: the quad now
+    // covers x 200 … 280, y 200 … 240.
+    canvasRoot->GetTransform()->SetLocalScale(Vector3f(2.0f, 2.0f, 1.0f));
+    EXPECT_TRUE(HitsAt(110.0f, 110.0f).empty());
+    EXPECT_EQ(HitsAt(210.0f, 210.0f), hit);
+    quad->get_CanvasRenderer()->set_cull(true);
+    EXPECT_TRUE(HitsAt(210.0f, 210.0f).empty());
+    quad->get_CanvasRenderer()->set_cull(false);
+    EXPECT_EQ(HitsAt(210.0f, 210.0f), hit);
+}
+
 TEST_F(UIGraphicRaycasterTest, AGraphicFacingAwayIsSkippedUnlessReversedOnesCount)
 {
     Ref<UIRaycastQuad> quad = NewQuad("quad", 100.0f, 100.0f, 100.0f, 100.0f);

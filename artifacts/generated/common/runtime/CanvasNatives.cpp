@@ -291,6 +291,17 @@ int32_t CanvasRendererGetAbsoluteDepth(ScriptCanvasRenderer self)
     return CanvasRendererNativesSelf(self).GetAbsoluteDepth();
 }
 
+// The graphic raycaster's per-graphic test (cull, depth and rectangle) in one
+// crossing instead of three.
+int32_t CanvasRendererTestRaycastCandidate(ScriptCanvasRenderer self, VeltoEngine::RectTransform* rect,
+                                           Vector2f* screenPoint, VeltoEngine::Camera* camera)
+{
+    const UI::CanvasRenderer& renderer = CanvasRendererNativesSelf(self);
+    const Vector2f& point = *RequireNonNull(screenPoint);
+    return static_cast<int32_t>(TestRaycastCandidate(renderer, NativeObjectOrNullTyped<UI::RectTransform>(rect), point,
+                                                     NativeObjectOrNullTyped<::Camera>(camera)));
+}
+
 int32_t CanvasRendererGetHasMoved(ScriptCanvasRenderer self)
 {
     return ScriptBooleanResult(CanvasRendererNativesSelf(self).GetHasMoved());
@@ -460,6 +471,9 @@ void RegisterCanvasNatives()
     RegisterEngineNative("VeltoEngine.CanvasRenderer::set_cull", "System.Boolean", &CanvasRendererSetCull);
     RegisterEngineNative("VeltoEngine.CanvasRenderer::get_absoluteDepth", "", &CanvasRendererGetAbsoluteDepth);
     RegisterEngineNative("VeltoEngine.CanvasRenderer::get_hasMoved", "", &CanvasRendererGetHasMoved);
+    RegisterEngineNative("VeltoEngine.CanvasRenderer::INTERNAL_CALL_TestRaycastCandidate",
+                         "VeltoEngine.CanvasRenderer,VeltoEngine.RectTransform,VeltoEngine.Vector2&,VeltoEngine.Camera",
+                         &CanvasRendererTestRaycastCandidate);
     RegisterEngineNative("VeltoEngine.CanvasRenderer::CreateUIVertexStreamInternal",
                          "System.Object,System.Object,System.Object,System.Object,System.Object,System.Object,"
                          "System.Object,System.Object",
