@@ -1370,8 +1370,9 @@ def loader_scene():
     # Leaving a stage (the end dialog's continue) goes through this scene: the
     # loading cover, kept across loads, stays up while the loader brings the
     # GUI scene back, which loads the stage stored as the pending one.
-    # Its camera shows that cover (the GUI layer) while the loader waits: the
-    # cameras that drew it went with the scene that was left.
+    # Its camera clears the screen under that cover (which its own camera
+    # draws) while the loader waits: the scene's cameras went with the scene
+    # that was left.
     camera = {"gameObject": "Loader Camera", "fields": {"m_Layer": GUI_LAYER},
               "transform": {"m_LocalPosition": vec(0, 0, -100)},
               "components": [{"class": "Camera", "fields": {"orthographic": True, "orthographic size": VIEW_H / 2,
@@ -1523,8 +1524,8 @@ def menu_sounds(names):
 
 
 def menu_cameras(background):
-    # The menu camera draws the scene; the cover camera draws the loading
-    # cover (on the GUI layer) over it, as the battle GUI's camera does.
+    # The menu camera draws the scene; the cover camera draws the GUI layer
+    # over it (the loading cover has a camera of its own).
     return [
         {"gameObject": "Menu Camera", "fields": {"m_Tag": 5}, "transform": {"m_LocalPosition": vec(0, 0, -1000)},
          "components": [{"class": "Camera", "fields": {"orthographic": True, "orthographic size": VIEW_H / 2,
@@ -1973,7 +1974,7 @@ def main_menu_scene():
                                  "helpPath": "Help Path/tovanix.RNS", "step": 0.02, "titleObject": "Menu Title", "curve": ease_curve(),
                                  "menuPanel": "MainMenu/tovanix.MainMenuScreen"}}],
               "children": [credits_window_camera(half)]}
-    # The cover camera draws the loading cover and the intro fader's layers.
+    # The cover camera draws the intro fader's layers (on the GUI layer).
     # It is off in the scene's data, where it would cover the menu while
     # the scene is laid out, and a CameraEnabler switches it on as the menu
     # starts.
