@@ -45,12 +45,14 @@
 // off while the cover is down, same binary, medians of 5), and the present's
 // masked alpha clear, which a 24-bit window no longer gets, about 8 % of the
 // perf samples (one JIT-compiled shader of its own). Measured 2026-12-31 on a
-// shared machine under heavy load (load average 40-70 on 15 cores), 5 runs
-// of each interleaved, medians of the runs:
-//   before: frame median 43.96 ms (runs 34.58-67.52), run CPU 26.57 s
-//   after:  frame median 29.58 ms (runs 23.25-49.63), run CPU 17.30 s
+// shared machine under heavy load (load average 40-70 on 15 cores), two
+// sets of 5 runs of each, interleaved; the median of the runs' medians:
+//   before: frame 43.96 / 33.71 ms (runs 34.58-67.52 / 27.25-38.28),
+//           run CPU 26.57 / 26.77 s
+//   after:  frame 29.58 / 21.81 ms (runs 23.25-49.63 / 19.94-26.62),
+//           run CPU 17.30 / 19.02 s
 // The wall figures follow the machine's load far more than the code; the CPU
-// time (-35 %) is the steadier measure of the work cut.
+// time (29-35 % less) is the steadier measure of the work cut.
 #include <algorithm>
 #include <array>
 #include <chrono>
