@@ -29,6 +29,30 @@
 //   monsters' and the towers' colours (a frame whose battle a later camera
 //   wiped would time drawing that nobody sees). The target is 16 ms.
 // The engine starts once per process, so the case runs once.
+//
+// The sample's own battle at the device's 1334 x 750 pixels is timed from
+// the player's "-trace" lines instead: `tovanix -stage Stage_11 -fakeclock
+// -seed 7 -frames 560 -trace` in a window under Xvfb (1400x800x24, llvmpipe),
+// cores 0-3 reserved with taskset, the time from one "PlayerLoop pass" line
+// to the next over ticks 60-550 (the bot wins at 556; the frames after that
+// show the end dialog and are not timed), and the process's CPU time over
+// the whole run (perf stat task-clock). Per frame the player then issues 49
+// draws, 4 framebuffer binds, 3 clears, 3 invalidates, one glReadPixels for
+// the present and no glGetStringi (apitrace, tick 250); before the two
+// changes below it was 53 draws and 4 clears. The loading cover's
+// full-screen quad, drawn at alpha 0 after every reveal, cost the run about
+// a third of its CPU time (30.4 s against 20.8 s with the cover's own camera
+// off while the cover is down, same binary, medians of 5), and the present's
+// masked alpha clear, which a 24-bit window no longer gets, about 8 % of the
+// perf samples (one JIT-compiled shader of its own). Measured 2026-12-31 on a
+// shared machine under heavy load (load average 40-70 on 15 cores), two
+// sets of 5 runs of each, interleaved; the median of the runs' medians:
+//   before: frame 43.96 / 33.71 ms (runs 34.58-67.52 / 27.25-38.28),
+//           run CPU 26.57 / 26.77 s
+//   after:  frame 29.58 / 21.81 ms (runs 23.25-49.63 / 19.94-26.62),
+//           run CPU 17.30 / 19.02 s
+// The wall figures follow the machine's load far more than the code; the CPU
+// time (29-35 % less) is the steadier measure of the work cut.
 #include <algorithm>
 #include <array>
 #include <chrono>

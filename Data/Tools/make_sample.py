@@ -27,8 +27,10 @@ VIEW_W, VIEW_H = 667.0, 375.0
 GUI_LAYER = 8
 PLACE_LAYER = 10
 COIN_LAYER = 13
-# Every layer but the GUI's (an unsigned 32-bit mask).
-BATTLE_MASK = 0xFFFFFFFF & ~(1 << GUI_LAYER)
+# The loading cover's own layer: only its camera draws it.
+COVER_LAYER = 9
+# Every layer but the GUI's and the cover's (an unsigned 32-bit mask).
+BATTLE_MASK = 0xFFFFFFFF & ~(1 << GUI_LAYER) & ~(1 << COVER_LAYER)
 TOWER_LAYER = 14
 # The game's tags, in the tag manager's order from 20000: a GUI element the
 # pointer can press, a build spot the dragged tower looks for, a stage marker
@@ -1120,11 +1122,29 @@ def gui_materials():
 def loading_cover():
     # The loading cover, kept across scene loads: the first scene's cover
     # stays, and the copy every later scene brings goes at once.
-    return {"gameObject": "Loading", "fields": {"m_Layer": GUI_LAYER}, "components": [{"script": "tovanix.GUILoadingScreen", "fields": {
+    # It has a layer and a camera of its own, the screen's `companion`: the
+    # camera is on only while the cover is up, so a scene under a cover that
+    # has faded out no longer pays for a full-screen quad of alpha 0 each
+    # frame. It draws after every scene camera (depth 3), with the GUI
+    # cameras' projection and depth range, so the cover looks as before.
+    def on_cover(obj):
+        obj["fields"]["m_Layer"] = COVER_LAYER
+        for child in obj.get("children", []):
+            on_cover(child)
+        return obj
+    camera = {"gameObject": "Loading Camera", "fields": {"m_Layer": COVER_LAYER},
+              "transform": {"m_LocalPosition": vec(0, 0, -100)},
+              "components": [{"class": "Camera", "fields": {"m_Enabled": False,
+                                                            "orthographic": True, "orthographic size": VIEW_H / 2,
+                                                            "m_Depth": 3, "m_ClearFlags": 3,
+                                                            "m_CullingMask": {"m_Bits": 1 << COVER_LAYER},
+                                                            "near clip plane": 1, "far clip plane": 200}}]}
+    return {"gameObject": "Loading", "fields": {"m_Layer": COVER_LAYER}, "components": [{"script": "tovanix.GUILoadingScreen", "fields": {
         "coverTime": 0.5, "detailTime": 0.5, "details": "Loading Details", "progressFrame": "Loading Frame",
-        "background": "Loading Background", "text": "Loading Text/TextMesh",
+        "background": "Loading Background", "text": "Loading Text/TextMesh", "companion": "Loading Camera/Camera",
         "tipKeys": ["LoadingTipUpgrade", "LoadingTipEarly", "LoadingTipAir"]}}],
-        "children": [gui_quad("Loading Background", 0, 0, VIEW_W, VIEW_H, "Cover Material", z=-20),
+        "children": [on_cover(child) for child in [
+                     gui_quad("Loading Background", 0, 0, VIEW_W, VIEW_H, "Cover Material", z=-20),
                      gui_quad("Loading Details", 0, 40, 420, 40, "Loading Panel Material", z=-21),
                      gui_quad("Loading Frame", 0, -60, 300, 16, "Loading Panel Material", z=-21,
                               # Anchored at its top-left corner, so that it
@@ -1132,7 +1152,7 @@ def loading_cover():
                               children=[gui_quad("Loading Bar", -148, 6, 296, 12, "Loading Bar Material", anchor=0,
                                                  z=-0.5)]),
                      # The tip, on the details panel.
-                     gui_text("Loading Text", 0, 40, "Loading", size=14, key="Loading Text", z=-22)]}
+                     gui_text("Loading Text", 0, 40, "Loading", size=14, key="Loading Text", z=-22)]] + [camera]}
 
 
 def gui_scene():
@@ -1350,8 +1370,9 @@ def loader_scene():
     # Leaving a stage (the end dialog's continue) goes through this scene: the
     # loading cover, kept across loads, stays up while the loader brings the
     # GUI scene back, which loads the stage stored as the pending one.
-    # Its camera shows that cover (the GUI layer) while the loader waits: the
-    # cameras that drew it went with the scene that was left.
+    # Its camera clears the screen under that cover (which its own camera
+    # draws) while the loader waits: the scene's cameras went with the scene
+    # that was left.
     camera = {"gameObject": "Loader Camera", "fields": {"m_Layer": GUI_LAYER},
               "transform": {"m_LocalPosition": vec(0, 0, -100)},
               "components": [{"class": "Camera", "fields": {"orthographic": True, "orthographic size": VIEW_H / 2,
@@ -1503,8 +1524,8 @@ def menu_sounds(names):
 
 
 def menu_cameras(background):
-    # The menu camera draws the scene; the cover camera draws the loading
-    # cover (on the GUI layer) over it, as the battle GUI's camera does.
+    # The menu camera draws the scene; the cover camera draws the GUI layer
+    # over it (the loading cover has a camera of its own).
     return [
         {"gameObject": "Menu Camera", "fields": {"m_Tag": 5}, "transform": {"m_LocalPosition": vec(0, 0, -1000)},
          "components": [{"class": "Camera", "fields": {"orthographic": True, "orthographic size": VIEW_H / 2,
@@ -1953,7 +1974,7 @@ def main_menu_scene():
                                  "helpPath": "Help Path/tovanix.RNS", "step": 0.02, "titleObject": "Menu Title", "curve": ease_curve(),
                                  "menuPanel": "MainMenu/tovanix.MainMenuScreen"}}],
               "children": [credits_window_camera(half)]}
-    # The cover camera draws the loading cover and the intro fader's layers.
+    # The cover camera draws the intro fader's layers (on the GUI layer).
     # It is off in the scene's data, where it would cover the menu while
     # the scene is laid out, and a CameraEnabler switches it on as the menu
     # starts.

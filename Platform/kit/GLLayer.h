@@ -22,6 +22,10 @@ class PresentTarget
 public:
     virtual ~PresentTarget() = default;
     virtual bool Present(GLContext& context, unsigned readFramebuffer, int width, int height) = 0;
+    // Whether the alpha of a presented frame reaches the screen (a window
+    // that the desktop blends with what lies behind it). A target that does
+    // not know says yes.
+    virtual bool ShowsAlpha() const { return true; }
 };
 
 class GLLayer : public Layer

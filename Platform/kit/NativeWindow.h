@@ -41,6 +41,9 @@ public:
     int Height() const { return m_Height; }
     // Whether frames go through a shared image rather than the swap.
     bool PresentsSharedImages() const { return m_Shared != nullptr; }
+    // Only a window with an alpha channel of its own (a 32-bit visual) lets
+    // the desktop show through it; a 24-bit one drops the frame's alpha.
+    bool ShowsAlpha() const override { return m_VisualDepth >= 32; }
     // The window's pixel at (x, y) from the top left as the X server holds it,
     // (r, g, b) in the high three bytes and 255 in the low one; 0 outside.
     uint32_t ShownPixel(int x, int y) const;
@@ -54,6 +57,7 @@ private:
     std::unique_ptr<ShmPresenter> m_Shared;
     int m_Width = 0;
     int m_Height = 0;
+    int m_VisualDepth = 32;
     bool m_Readback = false;
     std::vector<uint8_t> m_LastFrame;
 };

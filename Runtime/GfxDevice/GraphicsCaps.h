@@ -54,7 +54,8 @@ struct GraphicsCapsGLES
     // or "GL_EXT_sRGB_write_control"), explicit flushes of mapped ranges
     // (with map-buffer-range), polygon mode (desktop), object labels (the
     // debug entry points loaded) and an opaque back buffer (alpha forced to 1
-    // before each present). Driver workarounds stay off.
+    // before each present, unless the window the frame goes to drops the
+    // alpha anyway). Driver workarounds stay off.
     bool hasFenceSync = false, hasMipLevelRendering = false, hasSRGBWriteControl = false;
     bool hasExplicitFlush = false, hasPolygonMode = false, hasObjectLabels = false;
     bool opaqueBackBuffer = false;

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "Platform/kit/GLContext.h"
+#include "Platform/kit/GLLayer.h"
+#include "Platform/kit/View.h"
 #include "Runtime/math/Color.h"
 #include "Runtime/platform/ShellGraphicsServices.h"
 #include "Runtime/platform/ShellHooks.h"
@@ -74,6 +76,13 @@ bool MakeGlesContextCurrent()
 void ClearCurrentGlesContext()
 {
     kit::GLContext::SetCurrent(nullptr);
+}
+
+bool GlesDisplayShowsAlpha()
+{
+    const kit::Screen* screen = kit::ScreenList::Instance().MainScreen();
+    const kit::PresentTarget* target = screen != nullptr ? screen->GetPresentTarget() : nullptr;
+    return target == nullptr || target->ShowsAlpha();
 }
 
 bool IsGlesContextValid()

@@ -56,6 +56,11 @@ GLESBlitResources& GetGlesBlitResources();
 // EGL refuses it.
 bool MakeGlesContextCurrent();
 void ClearCurrentGlesContext();
+// Whether the alpha of the presented back buffer can reach the screen: true
+// unless the main screen presents into a target that drops it. Without a
+// target (headless, captures only) the answer stays true, so what reads the
+// back buffer after a present still finds it opaque.
+bool GlesDisplayShowsAlpha();
 // This platform never loses a context: always true.
 bool IsGlesContextValid();
 // Sets contextLost to false (contexts are never lost here); answers true.

@@ -76,6 +76,9 @@ std::unique_ptr<NativeWindow> NativeWindow::Open(const char* title, int width, i
     result->m_Height = height;
     result->m_Display = info.info.x11.display;
     result->m_XWindow = info.info.x11.window;
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) != 0)
+        result->m_VisualDepth = attributes.depth;
     if (sharedImages && EglDriverDrawsInSoftware(display))
         result->m_Shared = ShmPresenter::Create(info.info.x11.display, info.info.x11.window, width, height);
     return result;

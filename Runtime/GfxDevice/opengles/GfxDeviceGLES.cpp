@@ -342,9 +342,11 @@ void GfxDeviceGLES::EndFrame()
 void GfxDeviceGLES::PresentFrame()
 {
     // The presented image must not let what lies behind the window show
-    // through: the back buffer's alpha goes to 1, its colour is kept.
+    // through: the back buffer's alpha goes to 1, its colour is kept. A
+    // window that drops the alpha needs no such pass, and on a software
+    // rasteriser the masked clear is a full-screen draw of its own.
     if (GetGraphicsCaps().gles.opaqueBackBuffer && m_BackBufferFramebuffer != 0 && m_Api.glClear != nullptr &&
-        m_Contexts != nullptr && m_Contexts->Current() == m_Contexts->Master())
+        m_Contexts != nullptr && m_Contexts->Current() == m_Contexts->Master() && GlesDisplayShowsAlpha())
     {
         BindFramebufferHandle(m_BackBufferHandle);
         const bool scissor = m_Api.IsCapEnabled(GLApi::kCapScissorTest);

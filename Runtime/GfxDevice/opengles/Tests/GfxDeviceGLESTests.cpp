@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "Platform/kit/GLContext.h"
+#include "Platform/kit/GLLayer.h"
+#include "Platform/kit/View.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -309,6 +311,53 @@ TEST_F(GfxDeviceGLESTest, PresentMakesTheBackBufferOpaqueAndKeepsTheState)
     EXPECT_EQ(Pixel(40, 40), (std::array<uint8_t, 4>{255, 255, 0, 0}));
     gles.EndFrame();
     gles.DestroyRenderSurface(other);
+}
+
+namespace
+{
+// A present target that takes every frame and says whether its alpha shows.
+class AlphaTarget final : public kit::PresentTarget
+{
+public:
+    explicit AlphaTarget(bool showsAlpha)
+        : m_ShowsAlpha(showsAlpha)
+    {
+    }
+    bool Present(kit::GLContext&, unsigned, int, int) override { return true; }
+    bool ShowsAlpha() const override { return m_ShowsAlpha; }
+
+private:
+    bool m_ShowsAlpha;
+};
+} // namespace
+
+TEST_F(GfxDeviceGLESTest, PresentMakesTheBackBufferOpaqueOnlyWhereTheAlphaIsShown)
+{
+    GfxDeviceGLES& gles = Create(3);
+    ASSERT_TRUE(gles.CreateBackBuffer(64, 64));
+    kit::Screen* screen = kit::ScreenList::Instance().MainScreen();
+    ASSERT_NE(screen, nullptr);
+    kit::PresentTarget* previous = screen->GetPresentTarget();
+    struct Case
+    {
+        bool showsAlpha;
+        uint8_t alphaAfterPresent;
+    };
+    for (const Case each : {Case{false, 0}, Case{true, 255}})
+    {
+        AlphaTarget target(each.showsAlpha);
+        screen->SetPresentTarget(&target);
+        gles.BeginFrame();
+        gles.Clear(1, ColorRGBAf{0.0f, 0.5f, 1.0f, 0.0f}, 1.0f, 0);
+        gles.EndFrame();
+        gles.PresentFrame();
+        gles.BeginFrame();
+        // The colour is the frame's either way; only a window that shows
+        // the alpha gets it forced to 1.
+        EXPECT_EQ(Pixel(40, 40), (std::array<uint8_t, 4>{0, 128, 255, each.alphaAfterPresent})) << each.showsAlpha;
+        gles.EndFrame();
+    }
+    screen->SetPresentTarget(previous);
 }
 
 TEST_F(GfxDeviceGLESTest, SRGBWritesStartOffAndMipLevelsNeedTheCaps)
