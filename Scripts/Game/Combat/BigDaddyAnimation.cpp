@@ -161,6 +161,18 @@ void BigDaddyAnimation::AddSteps(Ref<ClipSequence> sequence, int32_t clipIndex, 
                                             std::to_string(clipIndex) + ", clip count " + std::to_string(clips)));
         return;
     }
+    // A step plays clipNames[clipIndex], and there is a name only for a clip
+    // that became a state: an entry of the clip list whose clip did not load
+    // (a damaged or cut asset file) counts as a clip but has none, and the
+    // step would fail each time its sequence reached it.
+    if (clipIndex >= clipNames->Count())
+    {
+        LogUnusableData(Ref<VeltoEngine::Component>(this),
+                        "BigDaddyAnimation: no playable clip at index " + std::to_string(clipIndex) + " (" +
+                            std::to_string(clipNames->Count()) + " of the Animation's " + std::to_string(clips) +
+                            " clips loaded); its steps are left out");
+        return;
+    }
     for (int32_t i = 0; i < count; ++i)
         sequence->AddStep(ClipStep::Make(clipIndex, speed));
 }

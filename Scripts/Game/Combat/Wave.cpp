@@ -664,6 +664,15 @@ Ref<Monster> Wave::SpawnMonsterFor(bool isBoss, float overrun, bool endless)
 {
     WaveRun* state = Run();
     state->spawnPoint = get_transform()->get_position();
+    if (!isBoss && !VeltoEngine::Object::Exists(monsterPrefab))
+    {
+        // No prefab (logged when the wave activated): the drop spawns nothing
+        // but is counted, so the wave still runs through to its end.
+        EntryList* list = Entries();
+        (*list)[state->entryIndex < list->Count() ? state->entryIndex : list->Count() - 1]->remaining -= 1;
+        state->spawnedCount += 1;
+        return nullptr;
+    }
     Ref<MonsterManager> manager = MonsterManager::get_Instance();
     Ref<Monster> monster;
     float factor = 1.0f;

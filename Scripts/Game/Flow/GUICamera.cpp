@@ -307,7 +307,13 @@ Ref<System::Collections::IEnumerator> GUICamera::LevelStartRoutine(Ref<GUICamera
     bar->Layout(owner);
     owner->HideInfoPanel();
     owner->ShowPauseScreen(false);
-    GUIMenuTowerSelect::get_Instance()->Populate();
+    // The tower-select menu lives in the level's scene; a scene that lost it
+    // (a damaged level file) still begins play, without that menu.
+    if (VeltoEngine::Object::Exists(GUIMenuTowerSelect::get_Instance()))
+        GUIMenuTowerSelect::get_Instance()->Populate();
+    else
+        LogUnusableData(Ref<VeltoEngine::Component>(owner),
+                        "GUICamera: the scene has no GUIMenuTowerSelect; play begins without the tower selection");
     if (SaveManager::ReadIntOrReset(Text(keys::kResumeFlag), 0) == 1)
     {
         while (!Level::get_Instance()->IsSavedStateReady())
@@ -642,8 +648,11 @@ void GUICamera::ResetTowerBar()
     if (!VeltoEngine::Object::Exists(TowerResearch::get_Instance()))
         return;
     Ref<GUIMenuTowerSelect> menu = GUIMenuTowerSelect::get_Instance();
-    menu->Hide();
-    menu->Reset();
+    if (VeltoEngine::Object::Exists(menu))
+    {
+        menu->Hide();
+        menu->Reset();
+    }
     TowerResearch::get_Instance()->ResetAll();
 }
 

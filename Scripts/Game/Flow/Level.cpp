@@ -11,6 +11,7 @@
 #include "Scripts/Game/Flow/GameKeys.h"
 #include "Scripts/Game/Flow/GameStatus.h"
 #include "Scripts/Game/Flow/HudButtons.h"
+#include "Scripts/Game/Flow/TapSelection.h"
 #include "Scripts/Game/Flow/WaveManager.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Progress/ProgressServices.h"
@@ -67,6 +68,21 @@ void LevelLoadSceneAdditive(const char* name)
 bool LevelIsStage(const std::string& key, int32_t stage)
 {
     return LevelCatalogue::Contains(stage) && Utf8(LevelCatalogue::NameOf(stage)) == key;
+}
+
+// One step of the restart on a manager of the scene: a manager whose
+// component the scene lost (a damaged level file) is logged and its step
+// skipped, so that the restart still resets every manager there is.
+template <typename Manager, typename Step>
+void LevelRestartStep(Level& level, Ref<Manager> manager, const char* name, Step step)
+{
+    if (VeltoEngine::Object::Exists(manager))
+    {
+        step(manager);
+        return;
+    }
+    LogUnusableData(Ref<VeltoEngine::Component>(&level),
+                    std::string("Level.Restart: the scene has no ") + name + "; its reset is skipped");
 }
 } // namespace
 
@@ -126,6 +142,10 @@ void Level::Awake()
     groundRenderer = GetComponent<VeltoEngine::Renderer>();
     Ref<VeltoEngine::Camera> camera = LevelMainCamera();
     cameraZoom = camera.GetObject() != nullptr ? camera->GetComponent<CameraIntroZoom>() : Ref<CameraIntroZoom>();
+    if (!VeltoEngine::Object::Exists(cameraZoom))
+        LogUnusableData(
+            Ref<VeltoEngine::Component>(this),
+            "Level.cameraZoom: the main camera has no CameraIntroZoom; the battle begins without the intro");
     Ref<Level> self(this);
     resumeHandler = LevelRestartHandler::Create<&Level::OnResumeRequested>(self);
     restartHandler = LevelRestartHandler::Create<&Level::OnRestartRequested>(self);
@@ -171,7 +191,24 @@ void Level::StartIfWaiting()
     if (state != kLevelWaiting)
         return;
     state = kLevelRunning;
-    cameraZoom->Play(true);
+    PlayIntro();
+}
+
+void Level::PlayIntro()
+{
+    if (VeltoEngine::Object::Exists(cameraZoom))
+    {
+        cameraZoom->Play(true);
+        return;
+    }
+    // As an intro of no length begins the battle: at once, and without the
+    // battle-started event, which only an intro's end raises.
+    if (VeltoEngine::Object::Exists(TapSelection::get_Instance()))
+        TapSelection::get_Instance()->SetBusy(false);
+    if (VeltoEngine::Object::Exists(WaveManager::get_Instance()))
+        WaveManager::get_Instance()->AnnounceNextWave();
+    if (TowerPlaceManager::HasLiveInstance())
+        TowerPlaceManager::get_Instance()->StartReveal();
 }
 
 void Level::BeginPlay()
@@ -184,29 +221,29 @@ void Level::BeginPlay()
         return;
     }
     state = kLevelRunning;
-    cameraZoom->Play(true);
+    PlayIntro();
 }
 
 void Level::Restart()
 {
     restoredBeforePlay = false;
     VeltoEngine::Time::set_timeScale(1.0f);
-    SoundPlayer::get_Instance()->StopAll();
-    MusicManager::get_Instance()->RestoreMusic();
+    LevelRestartStep(*this, SoundPlayer::get_Instance(), "SoundPlayer", [](auto m) { m->StopAll(); });
+    LevelRestartStep(*this, MusicManager::get_Instance(), "MusicManager", [](auto m) { m->RestoreMusic(); });
     state = kLevelRunning;
-    GameStatus::get_Instance()->ResetStats();
-    CoinsManager::get_Instance()->ClearAll();
-    MonsterManager::get_Instance()->ReleaseAll();
-    TowerManager::get_Instance()->Clear();
-    WaveManager::get_Instance()->ResetLevel();
+    LevelRestartStep(*this, GameStatus::get_Instance(), "GameStatus", [](auto m) { m->ResetStats(); });
+    LevelRestartStep(*this, CoinsManager::get_Instance(), "CoinsManager", [](auto m) { m->ClearAll(); });
+    LevelRestartStep(*this, MonsterManager::get_Instance(), "MonsterManager", [](auto m) { m->ReleaseAll(); });
+    LevelRestartStep(*this, TowerManager::get_Instance(), "TowerManager", [](auto m) { m->Clear(); });
+    LevelRestartStep(*this, WaveManager::get_Instance(), "WaveManager", [](auto m) { m->ResetLevel(); });
     AbilityManager::get_Instance()->ResetAll();
-    TowerPlaceManager::get_Instance()->SkipReveal();
-    TowerMenu::get_Instance()->Reset();
+    LevelRestartStep(*this, TowerPlaceManager::get_Instance(), "TowerPlaceManager", [](auto m) { m->SkipReveal(); });
+    LevelRestartStep(*this, TowerMenu::get_Instance(), "TowerMenu", [](auto m) { m->Reset(); });
     gemsPool->ResetLevel();
     if (Ref<LevelRestartHandler> handlers = Statics<Level>().Restarted)
         handlers->Invoke();
     AchievementTracker::get_Instance()->ResetLevelFlags();
-    WaveManager::get_Instance()->AnnounceNextWave();
+    LevelRestartStep(*this, WaveManager::get_Instance(), "WaveManager", [](auto m) { m->AnnounceNextWave(); });
 }
 
 void Level::OnResumeRequested()
@@ -313,7 +350,8 @@ void Level::RestoreSavedState()
 {
     SaveManager::DeleteKey(Text(keys::kResumeFlag));
     SaveManager::DeleteKey(Text(keys::kResumeScene));
-    cameraZoom->Play(false);
+    if (VeltoEngine::Object::Exists(cameraZoom))
+        cameraZoom->Play(false);
     GameStatus::get_Instance()->LoadStats();
     CoinsManager::get_Instance()->RestoreCoins();
     WaveManager::get_Instance()->RestoreState();

@@ -80,6 +80,8 @@ public:
     void SetPaused(bool paused);
     void StartIfWaiting();
     void BeginPlay();
+    // The intro zoom of cameraZoom; without one, the battle begins at once.
+    void PlayIntro();
     void Restart();
     void OnResumeRequested();
     void OnRestartRequested();

@@ -217,9 +217,22 @@ void PlanetStageIcon::CreateVisual()
         VeltoEngine::Object::DestroyNoDelay(visual);
     }
     visual = nullptr;
+    Ref<VeltoEngine::GameObject> instance;
     if (VeltoEngine::Object::Exists(variantsPrefab))
     {
-        Ref<VeltoEngine::GameObject> instance = VeltoEngine::Object::Instantiate(variantsPrefab);
+        instance = VeltoEngine::Object::Instantiate(variantsPrefab);
+        if (!VeltoEngine::Object::Exists(instance))
+        {
+            // A prefab the engine refuses to clone (a damaged hierarchy) stays
+            // unusable: the marker goes on without a visual, and the field is
+            // cleared so that a later rebuild does not try and log it again.
+            variantsPrefab = nullptr;
+            LogUnusableData(Ref<VeltoEngine::Component>(this),
+                            "PlanetStageIcon.variantsPrefab could not be instantiated; the marker shows no visual");
+        }
+    }
+    if (VeltoEngine::Object::Exists(instance))
+    {
         const char* name = MapVariantName(state, altCompleted);
         Ref<VeltoEngine::Transform> child = instance->get_transform()->Find(Text(name));
         if (VeltoEngine::Object::Exists(child))

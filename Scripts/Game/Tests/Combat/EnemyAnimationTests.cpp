@@ -32,8 +32,9 @@ protected:
         for (AnimationClip* clip : m_Clips)
             DestroyObject(clip);
     }
-    // A creature whose Animation lists `clips` clips.
-    Ref<tovanix::BigDaddyAnimation> Make(int32_t clips)
+    // A creature whose Animation lists `clips` clips, followed by `unloaded`
+    // entries whose clip is gone (as when its asset file was cut short).
+    Ref<tovanix::BigDaddyAnimation> Make(int32_t clips, int32_t unloaded = 0)
     {
         m_Object = NewScriptTestObject("Creature");
         m_Animation = NewTestObject<Animation>();
@@ -52,6 +53,8 @@ protected:
             m_Animation->m_Animations.push_back(clip);
             m_Clips.push_back(clip);
         }
+        for (int32_t i = 0; i < unloaded; ++i)
+            m_Animation->m_Animations.push_back(PPtr<AnimationClip>());
         m_Object->AddComponentInternal(m_Animation);
         m_Animation->OnLoaded(0);
         s_Creature = ScriptOf<tovanix::BigDaddyAnimation>(AddScript<tovanix::BigDaddyAnimation>(*m_Object));
@@ -147,6 +150,29 @@ TEST_F(CreatureAnimationTest, MissingClipsAreLoggedAndLeaveTheirStepsOut)
     creature->PlaySequence3(); // an empty sequence does nothing
     EXPECT_EQ(creature->GetState(), 3);
     creature->Update();
+}
+
+TEST_F(CreatureAnimationTest, ListedClipsThatDidNotLoadAreLoggedAndLeaveTheirStepsOut)
+{
+    ScopedLogCapture logs;
+    // Eight entries, of which clips 5 to 7 are gone: they are counted as clips
+    // but have no state, so no name to play.
+    Ref<tovanix::BigDaddyAnimation> creature = Make(5, 3);
+    EXPECT_EQ(creature->clipNames->Count(), 5);
+    ASSERT_EQ(logs.Errors().size(), 3u);
+    EXPECT_NE(logs.Errors()[0].find("Creature: BigDaddyAnimation: no playable clip at index 5"), std::string::npos)
+        << logs.Errors()[0];
+    EXPECT_EQ(Steps(creature->GetSequence(2)), "4x1.5");
+    EXPECT_EQ(Steps(creature->GetSequence(3)), "");
+    // The leave sequence plays its opening clip and wraps to it again.
+    creature->PlaySequence2();
+    EXPECT_TRUE(Playing(4));
+    State(4).SetTime(1.0);
+    EXPECT_TRUE(creature->GetSequence(2)->Update());
+    EXPECT_TRUE(Playing(4));
+    creature->PlaySequence3();
+    creature->Update();
+    EXPECT_EQ(logs.Errors().size(), 3u);
 }
 } // namespace
 } // namespace GameTests

@@ -3,6 +3,7 @@
 // further arrival paths.
 #include <algorithm>
 
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/transform/Transform.h"
 #include "Scripts/Game/Tests/Combat/EnemyFixture.h"
@@ -103,6 +104,17 @@ TEST_F(EnemyWaveTest, AWaveWalksInDropsItsMonstersWaitsAndLeaves)
     }
     // Spawned 0.5 s apart, the earlier ones are further along.
     EXPECT_GT((*monsters->active)[0]->GetProgress(), (*monsters->active)[1]->GetProgress());
+}
+
+TEST_F(EnemyWaveTest, AWaveWithoutAMonsterPrefabLogsItOnceAndRunsToItsEndSpawningNothing)
+{
+    ScopedLogCapture log;
+    Ref<tovanix::Wave> wave = Standard(3, [](Ref<tovanix::Wave> w) { w->monsterPrefab = nullptr; });
+    wave->StartCountdown();
+    EXPECT_EQ(RunTo(wave, 5), (std::vector<int32_t>{1, 2, 3, 6, 4, 5}));
+    EXPECT_EQ(monsters->GetCount(), 0);
+    const auto errors = log.Errors();
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), "Wave X: the wave has no monster prefab"), 1);
 }
 
 TEST_F(EnemyWaveTest, TheCreatureShowsOnlyWhileItWalksAndItsWalkSoundStopsAtEachWalkEnd)

@@ -337,9 +337,11 @@ void BattleFixture::BuildBattle(StatusKind kind, int32_t monstersPerWave)
     AddBattleScript<SocialDouble>(services);
     AddBattleScript<LoadingScreenDouble>(services);
     GameObject* camera = make("Main Camera");
-    ::MonoBehaviour* intro = AddScript<IntroDouble>(*camera);
     s_BattleCameraObject = New<VeltoEngine::Camera>();
-    s_BattleCameraObject->m_CachedPtr = intro;
+    if (m_WithoutIntro)
+        s_BattleCameraObject->m_CachedPtr = camera->GetComponentAtIndex(0);
+    else
+        s_BattleCameraObject->m_CachedPtr = AddScript<IntroDouble>(*camera);
     s_BattleMainCamera = s_BattleCameraObject.Get();
 
     GameObject* guiObject = make("BattleGUI");

@@ -308,6 +308,8 @@ protected:
     void BuildBattle(StatusKind kind = StatusKind::Standard, int32_t monstersPerWave = 2);
     // The battle carries the real achievement tracker instead of the double.
     bool m_RealAchievements = false;
+    // The main camera carries no intro zoom (its script did not load).
+    bool m_WithoutIntro = false;
     // The stage the battle plays (a level of the catalogue unless a test says otherwise).
     std::string m_StageKey;
     // One frame: the clock's update then its restart check, as the engine's

@@ -99,13 +99,26 @@ TEST_F(LevelTest, ARestartWhilePausedRunsItsStepsInOrderWithoutAPauseEvent)
                      "TowerMenu.Reset", "Gems.ResetLevel", "Restarted", "Achievements.ResetLevelFlags", "WaveReady 0"}),
               Calls());
 
-    // A missing manager stops the sequence there with a null reference.
+    // A manager the scene lost (here the tower menu and the music) is logged
+    // and its step skipped; every other step still runs, in order.
     Ref<tovanix::TowerMenu> menu = tovanix::TowerMenu::get_Instance();
+    Ref<tovanix::MusicManager> music = tovanix::MusicManager::get_Instance();
     Statics<tovanix::TowerMenu>().Instance = nullptr;
+    Statics<tovanix::MusicManager>().Instance = nullptr;
     Calls().clear();
-    RaisedMessage<System::NullReferenceException>([&] { level->Restart(); });
-    EXPECT_EQ(Calls().back(), "Places.ResetLevel");
+    {
+        ScopedLogCapture log;
+        level->Restart();
+        EXPECT_EQ((Lines{"Level: Level.Restart: the scene has no MusicManager; its reset is skipped",
+                         "Level: Level.Restart: the scene has no TowerMenu; its reset is skipped"}),
+                  log.Errors());
+    }
+    EXPECT_EQ((Lines{"Sound.StopAll", "Coins.ClearAll", "Abilities.ResetAll", "Places.ResetLevel", "Gems.ResetLevel",
+                     "Restarted", "Achievements.ResetLevelFlags", "WaveReady 0"}),
+              Calls());
+    EXPECT_EQ(level->GetState(), 2);
     Statics<tovanix::TowerMenu>().Instance = menu;
+    Statics<tovanix::MusicManager>().Instance = music;
 
     tovanix::Level::remove_Restarted(restarted);
     tovanix::GameStatus::remove_WaveReady(ready);
@@ -333,6 +346,35 @@ TEST_F(LevelTest, LeavingForTheMenuPicksTheReturnSceneByTheLastLivesGain)
         EXPECT_EQ((Lines{"Loading.Cover"}), Calls());
     }
     EXPECT_EQ(PrefInt(tovanix::keys::kShowLivesGain), 0);
+}
+
+TEST_F(LevelTest, WithoutAnIntroZoomTheLevelLogsItOnceAndBeginsTheBattleAtOnce)
+{
+    m_WithoutIntro = true;
+    ScopedLogCapture log;
+    BuildBattle();
+    const auto introErrors = [&]
+    {
+        const auto errors = log.Errors();
+        return std::count(errors.begin(), errors.end(),
+                          "Level: Level.cameraZoom: the main camera has no CameraIntroZoom; the battle begins "
+                          "without the intro");
+    };
+    EXPECT_EQ(introErrors(), 1);
+    Ref<tovanix::WaveHandler> ready = tovanix::WaveHandler::FromLambda(
+        [](Ref<tovanix::Wave> wave) { Calls().push_back("WaveReady " + std::to_string(wave->GetWaveNumber())); });
+    tovanix::GameStatus::add_WaveReady(ready);
+    Calls().clear();
+    // As an intro of no length: the first wave is announced and the places
+    // revealed at once.
+    level->BeginPlay();
+    EXPECT_EQ(level->GetState(), 2);
+    EXPECT_EQ((Lines{"WaveReady 0", "Places.StartReveal"}), Calls());
+    Frames(50);
+    level->Restart();
+    EXPECT_EQ(level->GetState(), 2);
+    EXPECT_EQ(introErrors(), 1);
+    tovanix::GameStatus::remove_WaveReady(ready);
 }
 
 TEST_F(LevelTest, AStageTheCatalogueLacksIsLoggedAndTheAwakeFinishes)

@@ -86,6 +86,27 @@ TEST_F(GuiCameraTest, ATowerOfTheLevelWithoutAButtonStopsTheRoutineAndTheCoverSt
     EXPECT_EQ(GuiCallCount("TowerSelect.Populate"), 0);
 }
 
+// A scene that lost its tower-select menu (a damaged file): one logged line,
+// and the routine still lifts the cover.
+TEST_F(GuiCameraTest, WithoutATowerSelectMenuTheRoutineLogsItOnceAndStillLiftsTheCover)
+{
+    BuildGui({"TowerA"}, 1);
+    Ref<tovanix::GUIMenuTowerSelect> menu = tovanix::GUIMenuTowerSelect::get_Instance();
+    Statics<tovanix::GUIMenuTowerSelect>().Instance = nullptr;
+    camera->Start();
+    ASSERT_EQ(routines->Count(), 1);
+    ScopedLogCapture log;
+    EXPECT_NO_THROW(StepRoutines());
+    ASSERT_EQ(log.Errors().size(), 1u);
+    EXPECT_NE(
+        log.Errors()[0].find("GUICamera: the scene has no GUIMenuTowerSelect; play begins without the tower selection"),
+        std::string::npos)
+        << log.Errors()[0];
+    EXPECT_EQ(loading->GetProgress(), 1.0f);
+    EXPECT_EQ(camera->GetShownTowerButtons()->Count(), 1);
+    Statics<tovanix::GUIMenuTowerSelect>().Instance = menu;
+}
+
 // A level scene that did not load leaves no level: the routine ends with a
 // logged error, the cover stays and play does not begin.
 TEST_F(GuiCameraTest, WithoutALevelTheRoutineStopsWithALoggedErrorAndTheCoverStays)

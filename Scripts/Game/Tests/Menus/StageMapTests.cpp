@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/transform/Transform.h"
 #include "Scripts/Game/Flow/GameKeys.h"
 #include "Scripts/Game/Flow/GameStatus.h"
 #include "Scripts/Game/Flow/Level.h"
@@ -323,6 +324,36 @@ TEST_F(StageMapTest, AStageWithoutStoredStateOrWithADamagedOneIsLoggedAndStoredH
         all += line + "\n";
     EXPECT_NE(all.find("no state stored for Stage_11"), std::string::npos) << all;
     EXPECT_NE(all.find("out of range for Stage_12: 6"), std::string::npos) << all;
+}
+
+TEST_F(StageMapTest, AVariantsPrefabThatCannotBeClonedIsLoggedOnceAndTheMapStillBuilds)
+{
+    SaveManager::SetInt(StatusKey(11).c_str(), StageState::Open);
+    SaveManager::SetInt(StatusKey(12).c_str(), StageState::Open);
+    Ref<PlanetStageIcon> damaged = MakeMarker(11, Vector3(0.0f, 0.0f, 0.0f));
+    Ref<PlanetStageIcon> sound = MakeMarker(12, Vector3(1.0f, 0.0f, 0.0f));
+    // A prefab from damaged data: a child transform without a game object,
+    // which the engine refuses to clone.
+    Ref<VeltoEngine::GameObject> prefab = MakePrefab("Damaged Variants");
+    Transform* orphan = NewTestObject<Transform>();
+    orphan->SetParent(NativeOf(prefab)->GetTransform(), 0);
+    damaged->variantsPrefab = prefab;
+    map = MakeMap({damaged, sound});
+    {
+        ScopedLogCapture log;
+        map->Build();
+        damaged->CreateVisual(); // a later rebuild neither tries again nor logs
+        const auto errors = log.Errors();
+        EXPECT_EQ(std::count(errors.begin(), errors.end(),
+                             "Stage11: PlanetStageIcon.variantsPrefab could not be instantiated; the marker shows no "
+                             "visual"),
+                  1);
+    }
+    EXPECT_EQ(damaged->variantsPrefab.GetObject(), nullptr);
+    EXPECT_FALSE(VeltoEngine::Object::Exists(damaged->visual));
+    EXPECT_TRUE(VeltoEngine::Object::Exists(sound->visual));
+    orphan->SetParent(nullptr, 0);
+    DestroyObject(orphan);
 }
 
 TEST_F(StageMapTest, TheFirstRunOpensTheFirstStageAndTheHintSitsUnderItsFirstChild)
