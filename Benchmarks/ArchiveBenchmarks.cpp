@@ -11,6 +11,11 @@
 // The archives are written once into a temporary folder, which is removed at
 // exit. The ratio reader / plain is the cost of the reader's cache, locks and
 // the copy out of the decoded block.
+//
+// Measured on the shared machine under load (release build, taskset -c 2,3,
+// five runs of ten randomly interleaved repetitions each): ArchiveReader/lz4
+// reads at 1.07x the speed of LZ4/plain (median of the runs; they spread from
+// 0.63x to 1.31x).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>

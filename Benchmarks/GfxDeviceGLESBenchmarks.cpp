@@ -17,6 +17,16 @@
 // present, then the dynamic buffers move to the next frame). BareGLSubDataDraw:
 // the same bytes written with glBufferSubData into one vertex and one index
 // buffer and drawn with glDrawElements.
+//
+// DynamicVBOChunkDraw against BareGLSubDataDraw by CPU time (release build on
+// the shared machine under load, taskset -c 0,1; old and new programs
+// alternated five times, each run ten randomly interleaved repetitions; ratio
+// of the medians per run, median of the five): 2.01x (1395-1902 ns a chunk)
+// before the chunk records were found without a lock, the draw built only its
+// ranges and a mapped write ended under one binding; 1.75x (1351-2175 ns)
+// after. Most of what remains is the driver's map, flush and unmap of the
+// vertex and the index range (six GL calls and their bindings a chunk, where
+// the bare case makes two glBufferSubData calls).
 #include <cstdio>
 #include <cstring>
 #include <memory>

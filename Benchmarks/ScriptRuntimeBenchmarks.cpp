@@ -5,6 +5,21 @@
 // of a full collection of a heap of about 100 MB; a delegate made from a lambda
 // against one bound to a method and against std::function, and the statics
 // accessor on a class whose static constructor ran against a plain static read.
+//
+// Bound calls before and after a void method's thunk ended in a jump to the
+// method (release build on the shared machine under load, taskset -c 2,3; the
+// old and new programs alternated five times, each run ten randomly
+// interleaved repetitions; ratio of the medians per run, median of the five):
+// BM_InvokeBound 2.17x BM_OpaqueVirtualCall before (3.2-4.0 ns), 1.88x after
+// (2.6-5.0 ns); BM_InvokeBoundNonVirtual 1.34x before, 1.79x after. Counter's
+// Count is inlined into its thunk, so it saves no call; in this loop the bound
+// call, now three words and returned through memory, is read again for every
+// call, the likely cost of that row (a method not inlined into its thunk, as
+// a script's Update, loses a call and return as the virtual one does; no row
+// here measures that). Pushing
+// the invocation frame is not where the virtual case's time goes: in three
+// alternating runs without any frame push it measured 2.11-2.65x, against
+// 2.08-2.22x with it.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>

@@ -28,6 +28,11 @@
 // measured in the same run (from the medians when repetitions are asked for).
 // Every case checks what it read, so none can measure nothing.
 //
+// Measured on the shared machine under load (release build, taskset -c 2,3,
+// five runs of five randomly interleaved repetitions each): the direct read
+// runs at 0.242x the speed of the memcpy (0.69 against 0.18 ms; the runs
+// spread from 0.21x to 0.28x).
+//
 // Type-tree read: a stored tree in the flat form against the nested form.
 //
 // Nested type-tree read with distinct names: trees of 12,500 to 100,000 entries

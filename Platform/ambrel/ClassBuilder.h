@@ -318,6 +318,8 @@ public:
         DirectInvoker direct = MethodThunk<F>::kHasDirect ? &MethodThunk<F>::Direct : nullptr;
         m_LastMethod = AddMethod(m_Class, name, flags, std::move(parameters),
                                  TypeOfParameter<typename Traits::Return>(), &MethodThunk<F>::Invoke, direct);
+        if constexpr (MethodThunk<F>::kHasProcedure)
+            m_LastMethod->m_Procedure = &MethodThunk<F>::Procedure;
         return *this;
     }
 

@@ -411,7 +411,7 @@ RuntimeBoundCall RuntimeApiMethodBind(Method* method)
     if (method == nullptr || method->m_Direct == nullptr || method->IsStatic() || method->m_Class == nullptr ||
         method->m_Class->m_IsValueType || !method->m_Parameters.empty())
         return {};
-    return {method->m_Direct, method};
+    return {method->m_Direct, method, method->m_Procedure};
 }
 
 System::Object* ambrel::RefuseBoundInvocation(RuntimeBoundThunk thunk, System::Object** exception)

@@ -126,6 +126,10 @@ using MethodInvoker = System::Object* (*)(const Method* method, void* self, void
 // The fast form of a method without parameters whose result is void or a
 // reference: no argument array, no boxing.
 using DirectInvoker = System::Object* (*)(void* self);
+// The same for an instance method returning void: with no result to return, its
+// thunk ends in a jump to the method rather than a call, which saves a bound
+// call (the per-frame messages) one call and return.
+using DirectProcedure = void (*)(void* self);
 
 class Field
 {
@@ -153,6 +157,7 @@ public:
     Type* m_Return = nullptr;
     MethodInvoker m_Invoker = nullptr;
     DirectInvoker m_Direct = nullptr;
+    DirectProcedure m_Procedure = nullptr; // set beside m_Direct for void instance methods
     bool m_IsGenericDefinition = false;
     bool m_IsInflated = false;
     std::vector<Class*> m_Attributes;

@@ -194,6 +194,14 @@ struct MethodThunk
         else
             return nullptr;
     }
+
+    static constexpr bool kHasProcedure = kHasDirect && std::is_void_v<R> && !Traits::kStatic;
+
+    static void Procedure(void* self)
+    {
+        if constexpr (kHasProcedure)
+            Call(self, nullptr, std::index_sequence<>{});
+    }
 };
 
 // The descriptor of a parameter or result type.

@@ -188,10 +188,12 @@ System::Object* RuntimeApiInvokeNoArguments(ambrel::Method* method, void* object
 // receiver) keep the general path. An empty bound call means the caller goes
 // through RuntimeApiInvoke.
 using RuntimeBoundThunk = System::Object* (*)(void* self);
+using RuntimeBoundProcedure = void (*)(void* self);
 struct RuntimeBoundCall
 {
     RuntimeBoundThunk thunk = nullptr;
-    const ambrel::Method* method = nullptr; // what the invocation frames list while it runs
+    const ambrel::Method* method = nullptr;    // what the invocation frames list while it runs
+    RuntimeBoundProcedure procedure = nullptr; // a void method's thunk, called in place of thunk
 
     explicit operator bool() const { return thunk != nullptr; }
 };
@@ -245,6 +247,11 @@ inline System::Object* RuntimeApiInvokeBound(RuntimeBoundCall call, void* receiv
     try
     {
         ambrel::InvocationFrameScope frame(call.method);
+        if (call.procedure != nullptr)
+        {
+            call.procedure(receiver);
+            return nullptr;
+        }
         return call.thunk(receiver);
     }
     catch (...)

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <type_traits>
 
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -206,9 +208,16 @@ void DynamicVBO::DrawChunk(const DynamicVBOChunkHandle& handle, uint32_t request
         ranges = &whole;
         rangeCount = 1;
     }
-    DrawRange stackRanges[kDynamicVBOStackRanges];
+    // Room for the common counts without constructing all 62 ranges on every
+    // draw: each range used is constructed below.
+    static_assert(std::is_trivially_destructible_v<DrawRange>);
+    union StackRanges
+    {
+        StackRanges() {}
+        DrawRange ranges[kDynamicVBOStackRanges];
+    } stackRanges;
     std::vector<DrawRange> heapRanges;
-    DrawRange* drawRanges = stackRanges;
+    DrawRange* drawRanges = stackRanges.ranges;
     if (rangeCount > kDynamicVBOStackRanges)
     {
         heapRanges.resize(rangeCount);
@@ -216,8 +225,7 @@ void DynamicVBO::DrawChunk(const DynamicVBOChunkHandle& handle, uint32_t request
     }
     for (int32_t i = 0; i < rangeCount; ++i)
     {
-        DrawRange& r = drawRanges[i];
-        r = DrawRange();
+        DrawRange& r = *::new (static_cast<void*>(&drawRanges[i])) DrawRange();
         r.topology = static_cast<uint32_t>(chunk->mode);
         r.vertexCount = ranges[i].vertexCount;
         if (chunk->hasIndices)
@@ -261,20 +269,47 @@ GenericDynamicVBO::~GenericDynamicVBO()
         m_Device->DeleteBuffer(buffer);
 }
 
+GenericDynamicVBO::RecordTable::~RecordTable()
+{
+    for (std::atomic<DynamicVBOChunk*>& block : m_Blocks)
+        delete[] block.load(std::memory_order_relaxed);
+}
+
+DynamicVBOChunk* GenericDynamicVBO::RecordTable::FindOrCreate(size_t id, std::mutex& lock)
+{
+    if (DynamicVBOChunk* found = Find(id))
+        return found;
+    if (id >= kMaxBlocks * kBlockRecords)
+        return nullptr;
+    std::lock_guard<std::mutex> guard(lock);
+    const size_t count = m_Count.load(std::memory_order_relaxed);
+    if (id < count) // another thread made it meanwhile
+        return &m_Blocks[id / kBlockRecords].load(std::memory_order_relaxed)[id % kBlockRecords];
+    // Every record from the old count up to this ID starts in its initial
+    // state, as a record of this frame must (the blocks hold earlier frames').
+    for (size_t i = count; i <= id; ++i)
+    {
+        std::atomic<DynamicVBOChunk*>& slot = m_Blocks[i / kBlockRecords];
+        DynamicVBOChunk* block = slot.load(std::memory_order_relaxed);
+        if (block == nullptr)
+        {
+            block = new DynamicVBOChunk[kBlockRecords];
+            slot.store(block, std::memory_order_release);
+        }
+        block[i % kBlockRecords] = DynamicVBOChunk{};
+    }
+    m_Count.store(id + 1, std::memory_order_release);
+    return &m_Blocks[id / kBlockRecords].load(std::memory_order_relaxed)[id % kBlockRecords];
+}
+
 DynamicVBOChunk* GenericDynamicVBO::GetChunkRecord(const DynamicVBOChunkHandle& handle, bool create)
 {
     if (handle.chunkID < 0)
         return nullptr;
-    std::lock_guard<std::mutex> lock(m_RecordMutex);
-    std::deque<DynamicVBOChunk>& records =
+    RecordTable& records =
         (handle.frameStamp & kDynamicVBORenderThreadBit) != 0 ? m_Records[2] : m_Records[handle.frameStamp & 1];
-    if (records.size() < static_cast<size_t>(handle.chunkID) + 1)
-    {
-        if (!create)
-            return nullptr;
-        records.resize(static_cast<size_t>(handle.chunkID) + 1);
-    }
-    return &records[handle.chunkID];
+    const size_t id = static_cast<size_t>(handle.chunkID);
+    return create ? records.FindOrCreate(id, m_RecordMutex) : records.Find(id);
 }
 
 GfxBuffer* GenericDynamicVBO::EnsureBuffer(size_t position, size_t size, uint32_t kind, std::vector<GfxBuffer*>& list)
@@ -468,8 +503,8 @@ void GenericDynamicVBO::BeginFrame(uint32_t frame)
     SetRenderThreadFrame(frame);
     {
         std::lock_guard<std::mutex> lock(m_RecordMutex);
-        m_Records[frame & 1].clear();
-        m_Records[2].clear();
+        m_Records[frame & 1].Clear();
+        m_Records[2].Clear();
     }
     // Every frame cuts its chunks from the first area on again.
     m_VertexArea = AreaCursor{};

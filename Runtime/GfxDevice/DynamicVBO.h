@@ -8,8 +8,9 @@
 // one frame; the quad-index scratch array is per thread for the same reason.
 // GenericDynamicVBO's buffer lists belong to the thread that owns the device.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -168,8 +169,34 @@ private:
     size_t m_IndexAreaBytes = 0;
     AreaCursor m_VertexArea;
     AreaCursor m_IndexArea;
+    // The records of one frame's handles, by chunk ID, in blocks that never
+    // move: a record already made is found without a lock (every chunk looks
+    // its record up several times), and the lock serialises only making and
+    // clearing them. A frame holds at most kMaxBlocks x kBlockRecords chunks
+    // of one kind; an ID beyond gets no record, so its GetChunk fails.
+    class RecordTable
+    {
+    public:
+        static constexpr size_t kBlockRecords = 256;
+        static constexpr size_t kMaxBlocks = 1024;
+
+        DynamicVBOChunk* Find(size_t id) const
+        {
+            if (id >= m_Count.load(std::memory_order_acquire))
+                return nullptr;
+            return &m_Blocks[id / kBlockRecords].load(std::memory_order_acquire)[id % kBlockRecords];
+        }
+        DynamicVBOChunk* FindOrCreate(size_t id, std::mutex& lock);
+        // Caller holds the lock; the blocks stay for the next frame.
+        void Clear() { m_Count.store(0, std::memory_order_release); }
+        ~RecordTable();
+
+    private:
+        std::atomic<size_t> m_Count{0}; // records in use: IDs below it are made
+        std::atomic<DynamicVBOChunk*> m_Blocks[kMaxBlocks] = {};
+    };
     // Records of main-thread handles by frame parity, and of render-thread
-    // handles. Deques keep records in place while other threads add theirs.
-    std::deque<DynamicVBOChunk> m_Records[3];
+    // handles.
+    std::unique_ptr<RecordTable[]> m_Records{new RecordTable[3]};
     std::mutex m_RecordMutex;
 };

@@ -276,3 +276,30 @@ TEST(DynamicVBOTest, MappedAreasCutChunksOneAfterAnother)
     EXPECT_EQ(device.m_Draws.back().ranges[0].baseVertex, 0u);
     EXPECT_EQ(vbo.VertexBufferCount(), buffers);
 }
+
+// Two frames on, chunk 0 takes the same record again: it must start empty, not
+// with the buffers of the chunk it held before.
+TEST(DynamicVBOTest, ARecordUsedAgainInALaterFrameStartsEmpty)
+{
+    RecordingGfxDevice device;
+    GenericDynamicVBO vbo(&device, false);
+    vbo.BeginFrame(DynamicVBO::AdvanceMainThreadFrame());
+    DynamicVBOChunkHandle earlier;
+    ASSERT_TRUE(vbo.GetChunk(12, 4, 6, kPrimitiveTriangles, earlier));
+    ASSERT_EQ(earlier.chunkID, 0);
+    vbo.ReleaseChunk(earlier, 4, 6);
+    vbo.BeginFrame(DynamicVBO::AdvanceMainThreadFrame());
+    vbo.BeginFrame(DynamicVBO::AdvanceMainThreadFrame());
+
+    device.ClearCalls();
+    DynamicVBOChunkHandle later;
+    ASSERT_TRUE(vbo.GetChunk(12, 4, 0, kPrimitiveTriangles, later));
+    ASSERT_EQ(later.chunkID, 0);
+    ASSERT_EQ(later.frameStamp & 1, earlier.frameStamp & 1);
+    vbo.ReleaseChunk(later, 4, 0);
+    // Only the vertex space written now is ended: no index buffer of before.
+    EXPECT_EQ(device.CountOf(RecordingGfxDevice::kSlot_EndBufferWrite), 1u);
+    vbo.DrawChunk(later, 1, 1, nullptr, nullptr, 0);
+    ASSERT_EQ(device.m_Draws.size(), 1u);
+    EXPECT_EQ(device.m_Draws[0].indexBuffer, nullptr);
+}

@@ -106,8 +106,9 @@ void BufferGLES::EndWrite(size_t bytesWritten)
     if (m_Mapped)
     {
         if (m_FlushExplicit)
-            m_Data->FlushMapped(0, bytesWritten);
-        m_Data->Unmap();
+            m_Data->FlushMappedAndUnmap(0, bytesWritten);
+        else
+            m_Data->Unmap();
         m_Mapped = false;
         return;
     }

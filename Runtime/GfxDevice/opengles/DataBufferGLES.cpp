@@ -120,6 +120,15 @@ void GLApi::FlushMappedRange(uint32_t name, uint32_t targetIndex, size_t offset,
     UnbindBufferForUpdate(targetIndex);
 }
 
+void GLApi::FlushMappedRangeAndUnmap(uint32_t name, uint32_t targetIndex, size_t offset, size_t length)
+{
+    const GLenum target = DataBufferGLESTargetOf(targetIndex);
+    BindBufferForUpdate(targetIndex, name);
+    glFlushMappedBufferRange(target, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(length));
+    glUnmapBuffer(target);
+    UnbindBufferForUpdate(targetIndex);
+}
+
 void GLApi::CopyBuffer(uint32_t source, uint32_t destination, size_t sourceOffset, size_t destinationOffset,
                        size_t size)
 {
@@ -242,6 +251,18 @@ void DataBufferGLES::FlushMapped(size_t offset, size_t length)
 void DataBufferGLES::Unmap()
 {
     m_Pool.Api()->UnmapBuffer(m_Name, TargetIndex());
+    if (!m_ReadOnlyMapping)
+        m_UpdatedFrame = m_Pool.CurrentFrame();
+}
+
+void DataBufferGLES::FlushMappedAndUnmap(size_t offset, size_t length)
+{
+    if (!GetGraphicsCaps().gles.hasMapBufferRange)
+    {
+        Unmap();
+        return;
+    }
+    m_Pool.Api()->FlushMappedRangeAndUnmap(m_Name, TargetIndex(), offset, length);
     if (!m_ReadOnlyMapping)
         m_UpdatedFrame = m_Pool.CurrentFrame();
 }

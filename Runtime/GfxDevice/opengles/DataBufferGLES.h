@@ -50,6 +50,8 @@ public:
     void* Map(size_t offset, size_t length, uint32_t access);
     void FlushMapped(size_t offset, size_t length);
     void Unmap();
+    // FlushMapped then Unmap, with one binding of the buffer for both.
+    void FlushMappedAndUnmap(size_t offset, size_t length);
     void CopyFrom(const DataBufferGLES& source, size_t sourceOffset, size_t offset, size_t size);
     void MarkUpdated();
     void MarkUsed();

@@ -386,6 +386,8 @@ public:
     void* MapBuffer(uint32_t name, uint32_t targetIndex, size_t offset, size_t length, uint32_t access);
     void UnmapBuffer(uint32_t name, uint32_t targetIndex);
     void FlushMappedRange(uint32_t name, uint32_t targetIndex, size_t offset, size_t length);
+    // Both under one update binding: the end of every mapped write.
+    void FlushMappedRangeAndUnmap(uint32_t name, uint32_t targetIndex, size_t offset, size_t length);
     void CopyBuffer(uint32_t source, uint32_t destination, size_t sourceOffset, size_t destinationOffset, size_t size);
     // Zeroes the first size bytes (rounded down to whole words) through a map.
     void ZeroBuffer(uint32_t name, uint32_t targetIndex, size_t size);
