@@ -16,8 +16,6 @@ namespace
 {
 constexpr size_t kChannelCount = kKitChannelCount;
 constexpr size_t kNonceSize = kKitNonceSize;
-// The disconnect code of a close with notice; a transport time-out carries 0.
-constexpr uint32_t kNoticeCode = 0x5eu;
 constexpr size_t kMaxNameLength = 255;
 
 std::mutex s_TransportMutex;
@@ -183,9 +181,9 @@ void RakPeer::Shutdown(uint32_t blockMs, uint8_t /*orderingChannel*/, PacketPrio
             // With time to wait, what was sent last still goes out before the
             // notice; without, the notice goes at once.
             if (blockMs > 0)
-                enet_peer_disconnect_later(connection.peer, kNoticeCode);
+                enet_peer_disconnect_later(connection.peer, kKitNoticeCode);
             else
-                enet_peer_disconnect(connection.peer, kNoticeCode);
+                enet_peer_disconnect(connection.peer, kKitNoticeCode);
             connection.state = State::kClosing;
             waiting = true;
             ++i;
@@ -307,7 +305,7 @@ void RakPeer::CloseConnection(const SystemAddress& target, bool sendDisconnectio
         return;
     if (sendDisconnectionNotification && connection->state == State::kConnected)
     {
-        enet_peer_disconnect(connection->peer, kNoticeCode);
+        enet_peer_disconnect(connection->peer, kKitNoticeCode);
         connection->state = State::kClosing;
         enet_host_flush(m_Host);
         return;
@@ -478,7 +476,7 @@ void RakPeer::DetachPlugin(PluginInterface* plugin)
 void RakPeer::HandleDisconnect(Connection& connection, uint32_t data)
 {
     if (connection.state == State::kConnected)
-        QueueNotice(data == kNoticeCode ? kIdDisconnectionNotification : kIdConnectionLost, connection);
+        QueueNotice(data == kKitNoticeCode ? kIdDisconnectionNotification : kIdConnectionLost, connection);
     else if (connection.outgoing && connection.state != State::kClosing)
         QueueNotice(kIdConnectionAttemptFailed, connection);
     RemoveConnection(&connection);

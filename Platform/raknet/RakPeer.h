@@ -32,6 +32,8 @@ enum KitFrame : uint8_t
 // The transport's channels of a host, and the challenge's nonce size.
 constexpr size_t kKitChannelCount = 8;
 constexpr size_t kKitNonceSize = 32;
+// The disconnect code of a close with notice; a transport time-out carries 0.
+constexpr uint32_t kKitNoticeCode = 0x5eu;
 
 // Appends a remote call's bytes as a peer sends them after the call
 // identifier: the name, the timestamp bit and time, the parameters' bit count

@@ -32,8 +32,6 @@ namespace
 {
 using raknet::RakPeerInterface;
 
-// The close code the peer sends with a notice (RakPeer.cpp keeps its own).
-constexpr uint32_t kFuzzNoticeCode = 0x5eu;
 // Turns of both sides after a record: loopback delivery needs no waiting,
 // only turns; a handshake answer takes one or two.
 constexpr int kFuzzTurns = 6;
@@ -162,7 +160,7 @@ void FuzzPlayRecord(FuzzKitSides& sides, uint8_t kind, const uint8_t* bytes, siz
         break;
     case 1:
         if (sides.remote != nullptr)
-            enet_peer_disconnect(sides.remote, (kind & 4) != 0 ? kFuzzNoticeCode : 0);
+            enet_peer_disconnect(sides.remote, (kind & 4) != 0 ? raknet::kKitNoticeCode : 0);
         break;
     case 2:
         sides.peer->CloseConnection(hostAddress, (kind & 4) != 0, 0, raknet::kLowPriority);
