@@ -91,6 +91,7 @@ struct NamedRecord
 };
 
 VELTO_STRUCT_SERIALIZE_TRAITS(SmallObject, "SmallObject")
+VELTO_TRANSFER_AS_FIXED_RUN(SmallObject);
 VELTO_STRUCT_SERIALIZE_TRAITS(NamedRecord, "NamedRecord")
 VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(PlainRecord, "PlainRecord", 48)
 VELTO_TRANSFER_AS_MEMORY_IMAGE(PlainRecord, position, rotation, scale, layer, weight);
@@ -209,7 +210,7 @@ void BM_DirectBinaryRead(benchmark::State& state)
         for (size_t i = 0; i < kObjectCount; ++i)
         {
             cursor.MoveToRange(reader, i * kObjectSize, kObjectSize);
-            TransferValue(transfer, fixture.objects[i]);
+            TransferField(transfer, "Base", fixture.objects[i]);
             cursor.FinishRange();
         }
         benchmark::DoNotOptimize(fixture.objects.data());
