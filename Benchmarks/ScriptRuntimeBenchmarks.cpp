@@ -22,6 +22,9 @@
 // 2.08-2.22x with it.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 
@@ -156,6 +159,72 @@ void BM_InvokeBound(benchmark::State& state)
     CheckRuns(state, ticker->m_Ticks);
 }
 BENCHMARK(BM_InvokeBound);
+
+// The bound call against the opaque virtual call, measured side by side: each
+// iteration times a block of virtual calls and then a block of bound calls
+// with the time-stamp counter, and the ratio is that of the fastest block of
+// each. On the shared machine the two separate cases above swing by half
+// from run to run, the same binary without address randomisation included
+// (time slices of other processes on the pinned cores, which leave the
+// branch and store predictors cold); a block that was interrupted or ran
+// slow is never the fastest, and the two blocks of a pair run under the same
+// conditions. Both do the same work as the cases above, and both counts are
+// checked.
+constexpr int kPairedBlockCalls = 256;
+
+uint64_t PairedClock()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    return __builtin_ia32_rdtsc();
+#else
+    return static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+#endif
+}
+
+void BM_InvokeBoundPairedWithVirtual(benchmark::State& state)
+{
+    EnsureRuntime();
+    Ref<Ticker> ticker = New<Ticker>();
+    RuntimeBoundCall thunk = RuntimeApiMethodBind(TickMethod());
+    if (!thunk)
+    {
+        state.SkipWithError("Tick has no bound thunk");
+        return;
+    }
+    OpaqueTicker* opaque = NewOpaqueTicker();
+    System::Object* exception = nullptr;
+    uint64_t fastestVirtual = UINT64_MAX;
+    uint64_t fastestBound = UINT64_MAX;
+    for (auto _ : state)
+    {
+        const uint64_t start = PairedClock();
+        for (int i = 0; i < kPairedBlockCalls; ++i)
+        {
+            opaque->Tick();
+            benchmark::ClobberMemory();
+        }
+        const uint64_t middle = PairedClock();
+        for (int i = 0; i < kPairedBlockCalls; ++i)
+        {
+            RuntimeApiInvokeBound(thunk, ticker.Get(), &exception);
+            benchmark::ClobberMemory();
+        }
+        const uint64_t end = PairedClock();
+        fastestVirtual = std::min(fastestVirtual, middle - start);
+        fastestBound = std::min(fastestBound, end - middle);
+    }
+    const int64_t calls = static_cast<int64_t>(state.iterations()) * kPairedBlockCalls;
+    if (opaque->Ticks() != calls || ticker->m_Ticks != calls)
+        state.SkipWithError("a call did not run once per iteration");
+    delete opaque;
+    if (fastestVirtual != 0 && fastestVirtual != UINT64_MAX)
+    {
+        state.counters["bound_vs_virtual"] = static_cast<double>(fastestBound) / static_cast<double>(fastestVirtual);
+        state.counters["virtual_ticks"] = static_cast<double>(fastestVirtual) / kPairedBlockCalls;
+        state.counters["bound_ticks"] = static_cast<double>(fastestBound) / kPairedBlockCalls;
+    }
+}
+BENCHMARK(BM_InvokeBoundPairedWithVirtual);
 
 // The same for a method that is not virtual: one indirect call in all.
 void BM_InvokeBoundNonVirtual(benchmark::State& state)
