@@ -678,7 +678,7 @@ struct RecordsRead
 // bytes through a reader of the given block size over [0, rangeLength).
 template <typename TRecord>
 RecordsRead ReadRecords(const ByteArray& bytes, uint64_t blockSize, uint64_t rangeLength, int lead,
-                        TransferOptions options, TRecord (&records)[2])
+                        TransferOptions options, bool asArray, TRecord (&records)[2])
 {
     ScopedLogCapture log;
     MemoryCacheReader reader(bytes, blockSize);
@@ -689,11 +689,27 @@ RecordsRead ReadRecords(const ByteArray& bytes, uint64_t blockSize, uint64_t ran
         uint8_t byte = 0;
         TransferField(transfer, "lead", byte);
     }
-    for (TRecord& record : records)
+    if (asArray)
     {
-        record = TRecord();
-        record.marked = -5;
-        TransferField(transfer, "record", record);
+        dynamic_array<TRecord> list(kMemDefault);
+        TransferField(transfer, "records", list);
+        for (size_t i = 0; i < 2; ++i)
+        {
+            records[i] = i < list.size() ? list[i] : TRecord();
+            // A skipped field of an element read into fresh storage holds
+            // whatever the storage held.
+            if ((options & kTransferSkipMarkedFields) != 0)
+                records[i].marked = 0;
+        }
+    }
+    else
+    {
+        for (TRecord& record : records)
+        {
+            record = TRecord();
+            record.marked = -5;
+            TransferField(transfer, "record", record);
+        }
     }
     RecordsRead result;
     result.position = transfer.GetCursor().GetPosition();
@@ -708,7 +724,7 @@ RecordsRead ReadRecords(const ByteArray& bytes, uint64_t blockSize, uint64_t ran
 // that bound does not lie in the block (the data or the range cut short, a
 // block boundary in the record), the record must read exactly as field by
 // field, with the same values, the same zeros, the same failure at the same
-// position and the same single report.
+// position and the same single report; alone and as array elements.
 TEST(FixedRunTransferTest, ReadsAsFieldByFieldWhereverTheDataIsCut)
 {
     AllocationManagerInstance().EnsureMainThreadAllocators();
@@ -724,8 +740,10 @@ TEST(FixedRunTransferTest, ReadsAsFieldByFieldWhereverTheDataIsCut)
     written[1].area.height = 0.25f;
     for (TransferOptions options : {TransferOptions(kTransferNoOptions), TransferOptions(kTransferSkipMarkedFields)})
     {
-        for (int lead = 0; lead < 4; ++lead)
+        for (int shape = 0; shape < 8; ++shape)
         {
+            const int lead = shape % 4;
+            const bool asArray = shape >= 4;
             ByteArray bytes = WriteWith(
                 [&](DirectBinaryWrite& transfer)
                 {
@@ -734,12 +752,22 @@ TEST(FixedRunTransferTest, ReadsAsFieldByFieldWhereverTheDataIsCut)
                         uint8_t byte = uint8_t(0xe0 + i);
                         TransferField(transfer, "lead", byte);
                     }
-                    for (RunRecord& record : written)
-                        TransferField(transfer, "record", record);
+                    if (asArray)
+                    {
+                        dynamic_array<RunRecord> list(kMemDefault);
+                        list.PushBack(written[0]);
+                        list.PushBack(written[1]);
+                        TransferField(transfer, "records", list);
+                    }
+                    else
+                    {
+                        for (RunRecord& record : written)
+                            TransferField(transfer, "record", record);
+                    }
                 },
                 options);
             // A stored flag byte other than 1 still reads as true.
-            bytes[size_t(lead)] = 7;
+            bytes[size_t(lead) + (asArray ? 4 : 0)] = 7;
             for (uint64_t blockSize : {MemoryCacheReader::kBlockSize, uint64_t(8), uint64_t(12)})
             {
                 for (size_t length = 0; length <= bytes.size(); ++length)
@@ -749,11 +777,12 @@ TEST(FixedRunTransferTest, ReadsAsFieldByFieldWhereverTheDataIsCut)
                         const ByteArray data = cutRange ? bytes : CutBytes(bytes, length);
                         RunRecord runs[2];
                         FieldRecord fields[2];
-                        const RecordsRead run = ReadRecords(data, blockSize, length, lead, options, runs);
-                        const RecordsRead field = ReadRecords(data, blockSize, length, lead, options, fields);
+                        const RecordsRead run = ReadRecords(data, blockSize, length, lead, options, asArray, runs);
+                        const RecordsRead field = ReadRecords(data, blockSize, length, lead, options, asArray, fields);
                         const std::string where = "options " + std::to_string(options) + " lead " +
-                                                  std::to_string(lead) + " block " + std::to_string(blockSize) +
-                                                  " length " + std::to_string(length) + (cutRange ? " range" : "");
+                                                  std::to_string(lead) + (asArray ? " array" : "") + " block " +
+                                                  std::to_string(blockSize) + " length " + std::to_string(length) +
+                                                  (cutRange ? " range" : "");
                         ASSERT_EQ(run.failed, length < bytes.size()) << where;
                         ASSERT_EQ(run.failed, field.failed) << where;
                         ASSERT_EQ(run.position, field.position) << where;
@@ -765,7 +794,7 @@ TEST(FixedRunTransferTest, ReadsAsFieldByFieldWhereverTheDataIsCut)
                             {
                                 RunRecord expected = written[i];
                                 if (options != kTransferNoOptions)
-                                    expected.marked = -5;
+                                    expected.marked = asArray ? 0 : -5;
                                 ASSERT_TRUE(SameRecord(expected, runs[i])) << where << " record " << i;
                             }
                         }
