@@ -20,6 +20,20 @@
 // the invocation frame is not where the virtual case's time goes: in three
 // alternating runs without any frame push it measured 2.11-2.65x, against
 // 2.08-2.22x with it.
+//
+// Why the bound call's ratio moved between notes (1.71-1.84x, then 2.37-2.50x,
+// then 1.70-2.54x) without a change of its code: one unchanged binary run
+// twelve times on taskset -c 9,10 (load average 44-74), six of them without
+// address randomisation (setarch -R), gave 1.44-1.89 ns for the virtual call
+// and 2.52-4.83 ns for the bound call, and 1.56-3.12x between them with the
+// layout of code, heap and stack fixed: neither code alignment nor placement
+// decides the figure, the machine does (time slices of other processes on the
+// pinned cores; each of the two cases runs alone for a while, so they do not
+// meet the same conditions). BM_InvokeBoundPairedWithVirtual measures the
+// two side by side. Old and new programs alternated five times (taskset -c
+// 9,10, load average 21-39, five repetitions a run, medians): the separate
+// cases 1.93x before (1.80-2.07x), 1.86x after (1.61-2.07x); the paired case
+// 1.66x in all five runs (6.03 against 3.64 time-stamp ticks a call).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
