@@ -388,10 +388,11 @@ inline void TransferMemoryImage(DirectBinaryWrite& transfer, T& value)
 // VELTO_TRANSFER_AS_FIXED_RUN(Type), right after its SerializeTraits (every
 // transfer of the type must see it). Its TransferValue must be a template over
 // the back end that lists the same fields every time: no branch on a value it
-// read, an option or a version, each field a basic number, a structure stored
-// as its memory image or another fixed-run structure, padding only through
-// TransferAlign. A field of any other kind (a string, an array, a reference)
-// fails the build. The bound is counted by running the same routine over
+// read, an option, a version or the kind of back end (the bound is counted
+// and the fields read through back ends of their own), each field a basic
+// number, a structure stored as its memory image or another fixed-run
+// structure, padding only through TransferAlign. A field of any other kind (a
+// string, an array, a reference) fails the build. The bound is counted by running the same routine over
 // FixedRunMeasure (which the compiler folds to a constant), with 3 bytes for
 // every TransferAlign; where it does not lie in the locked block (the end of
 // the data or of a block is near) the record is read field by field as any
