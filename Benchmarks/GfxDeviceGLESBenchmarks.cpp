@@ -27,6 +27,25 @@
 // after. Most of what remains is the driver's map, flush and unmap of the
 // vertex and the index range (six GL calls and their bindings a chunk, where
 // the bare case makes two glBufferSubData calls).
+//
+// Then the update bindings were kept (no binding of 0 after every map, flush
+// and unmap; a chunk ends its index write first, so that it binds its two
+// buffers once each: 2 binds a chunk instead of 8) and a draw disables only
+// the attributes that are enabled. Old and new programs alternated five times
+// on taskset -c 9,10 (load average 21-25, five repetitions a run, CPU-time
+// medians, ratio per run, median of the five): 1.69x before (1.17-1.73x;
+// 1142-1577 ns a chunk), 1.67x after (1.09-2.31x; 1183-1675 ns): within the
+// machine's noise. Where the rest goes: the chunk's writes alone (get,
+// write, release, no draw) took 295-337 ns against 119-134 ns for the two
+// glBufferSubData calls (six runs, load 9-12, CPU time), and the draw after
+// them about 230 ns more than after glBufferSubData; by perf (perf record,
+// taskset -c 9,10), the engine's own code is about a fifth of the chunk's
+// main-thread time and the rest is Mesa: two maps (each allocating a
+// transfer), two flushes and unmaps, and the draw. A bare-GL loop making the
+// same mapped writes into a ring of one buffer with base-vertex draws, with
+// no engine code, took 861-1148 ns in three runs where glBufferSubData took
+// 696-1210 ns and the chunk 1160-2055 ns: too noisy to put a floor under
+// the mapped path.
 #include <cstdio>
 #include <cstring>
 #include <memory>

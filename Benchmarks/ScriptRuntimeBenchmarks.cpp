@@ -20,8 +20,25 @@
 // the invocation frame is not where the virtual case's time goes: in three
 // alternating runs without any frame push it measured 2.11-2.65x, against
 // 2.08-2.22x with it.
+//
+// Why the bound call's ratio moved between notes (1.71-1.84x, then 2.37-2.50x,
+// then 1.70-2.54x) without a change of its code: one unchanged binary run
+// twelve times on taskset -c 9,10 (load average 44-74), six of them without
+// address randomisation (setarch -R), gave 1.44-1.89 ns for the virtual call
+// and 2.52-4.83 ns for the bound call, and 1.56-3.12x between them with the
+// layout of code, heap and stack fixed: neither code alignment nor placement
+// decides the figure, the machine does (time slices of other processes on the
+// pinned cores; each of the two cases runs alone for a while, so they do not
+// meet the same conditions). BM_InvokeBoundPairedWithVirtual measures the
+// two side by side. Old and new programs alternated five times (taskset -c
+// 9,10, load average 21-39, five repetitions a run, medians): the separate
+// cases 1.93x before (1.80-2.07x), 1.86x after (1.61-2.07x); the paired case
+// 1.66x in all five runs (6.03 against 3.64 time-stamp ticks a call).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 
@@ -156,6 +173,72 @@ void BM_InvokeBound(benchmark::State& state)
     CheckRuns(state, ticker->m_Ticks);
 }
 BENCHMARK(BM_InvokeBound);
+
+// The bound call against the opaque virtual call, measured side by side: each
+// iteration times a block of virtual calls and then a block of bound calls
+// with the time-stamp counter, and the ratio is that of the fastest block of
+// each. On the shared machine the two separate cases above swing by half
+// from run to run, the same binary without address randomisation included
+// (time slices of other processes on the pinned cores, which leave the
+// branch and store predictors cold); a block that was interrupted or ran
+// slow is never the fastest, and the two blocks of a pair run under the same
+// conditions. Both do the same work as the cases above, and both counts are
+// checked.
+constexpr int kPairedBlockCalls = 256;
+
+uint64_t PairedClock()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    return __builtin_ia32_rdtsc();
+#else
+    return static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+#endif
+}
+
+void BM_InvokeBoundPairedWithVirtual(benchmark::State& state)
+{
+    EnsureRuntime();
+    Ref<Ticker> ticker = New<Ticker>();
+    RuntimeBoundCall thunk = RuntimeApiMethodBind(TickMethod());
+    if (!thunk)
+    {
+        state.SkipWithError("Tick has no bound thunk");
+        return;
+    }
+    OpaqueTicker* opaque = NewOpaqueTicker();
+    System::Object* exception = nullptr;
+    uint64_t fastestVirtual = UINT64_MAX;
+    uint64_t fastestBound = UINT64_MAX;
+    for (auto _ : state)
+    {
+        const uint64_t start = PairedClock();
+        for (int i = 0; i < kPairedBlockCalls; ++i)
+        {
+            opaque->Tick();
+            benchmark::ClobberMemory();
+        }
+        const uint64_t middle = PairedClock();
+        for (int i = 0; i < kPairedBlockCalls; ++i)
+        {
+            RuntimeApiInvokeBound(thunk, ticker.Get(), &exception);
+            benchmark::ClobberMemory();
+        }
+        const uint64_t end = PairedClock();
+        fastestVirtual = std::min(fastestVirtual, middle - start);
+        fastestBound = std::min(fastestBound, end - middle);
+    }
+    const int64_t calls = static_cast<int64_t>(state.iterations()) * kPairedBlockCalls;
+    if (opaque->Ticks() != calls || ticker->m_Ticks != calls)
+        state.SkipWithError("a call did not run once per iteration");
+    delete opaque;
+    if (fastestVirtual != 0 && fastestVirtual != UINT64_MAX)
+    {
+        state.counters["bound_vs_virtual"] = static_cast<double>(fastestBound) / static_cast<double>(fastestVirtual);
+        state.counters["virtual_ticks"] = static_cast<double>(fastestVirtual) / kPairedBlockCalls;
+        state.counters["bound_ticks"] = static_cast<double>(fastestBound) / kPairedBlockCalls;
+    }
+}
+BENCHMARK(BM_InvokeBoundPairedWithVirtual);
 
 // The same for a method that is not virtual: one indirect call in all.
 void BM_InvokeBoundNonVirtual(benchmark::State& state)

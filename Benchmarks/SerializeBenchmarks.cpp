@@ -1,7 +1,8 @@
 // Serialization benchmarks.
 //
 // Direct binary read: 100,000 small objects (position, rotation, scale, layer,
-// weight: 48 bytes each, transferred field by field) stored one after another
+// weight: 48 bytes each, a fixed-size record whose fields are transferred one
+// by one after one check of its bound) stored one after another
 // in a memory stream, each read by the direct binary reader over its own byte
 // range through one cursor for the whole stream, as the objects of a
 // serialized file are; against one memcpy of the same bytes into the same
@@ -32,6 +33,13 @@
 // five runs of five randomly interleaved repetitions each): the direct read
 // runs at 0.242x the speed of the memcpy (0.69 against 0.18 ms; the runs
 // spread from 0.21x to 0.28x).
+//
+// The small object is a fixed-size record (VELTO_TRANSFER_AS_FIXED_RUN): its
+// bound is checked once and its five fields read without a check each. Old
+// and new programs alternated five times on taskset -c 9,10 (load average
+// 26-52, five repetitions a run, CPU-time medians): the direct read 0.759 ms
+// (0.668-0.901) before, 0.563 ms (0.500-0.609) after; against the memcpy in
+// the same run 0.242x before (0.19-0.26x) and 0.30x after (0.28-0.38x).
 //
 // Type-tree read: a stored tree in the flat form against the nested form.
 //
@@ -91,6 +99,7 @@ struct NamedRecord
 };
 
 VELTO_STRUCT_SERIALIZE_TRAITS(SmallObject, "SmallObject")
+VELTO_TRANSFER_AS_FIXED_RUN(SmallObject);
 VELTO_STRUCT_SERIALIZE_TRAITS(NamedRecord, "NamedRecord")
 VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(PlainRecord, "PlainRecord", 48)
 VELTO_TRANSFER_AS_MEMORY_IMAGE(PlainRecord, position, rotation, scale, layer, weight);
@@ -209,7 +218,7 @@ void BM_DirectBinaryRead(benchmark::State& state)
         for (size_t i = 0; i < kObjectCount; ++i)
         {
             cursor.MoveToRange(reader, i * kObjectSize, kObjectSize);
-            TransferValue(transfer, fixture.objects[i]);
+            TransferField(transfer, "Base", fixture.objects[i]);
             cursor.FinishRange();
         }
         benchmark::DoNotOptimize(fixture.objects.data());

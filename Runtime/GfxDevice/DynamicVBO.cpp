@@ -448,18 +448,22 @@ void GenericDynamicVBO::ReleaseChunkInternal(const DynamicVBOChunkHandle& handle
         return;
     if (UsesMappedAreas())
     {
-        // The offsets were fixed when the space was cut from the areas.
+        // The offsets were fixed when the space was cut from the areas. The
+        // index write, begun last, ends first: the buffer bound for it is
+        // still bound, and the vertex buffer bound to end its write stays
+        // bound for the next chunk's vertex space (a device binds the buffer
+        // it updates and keeps that binding).
         const size_t vertexBytes = size_t(chunk->stride) * verticesWritten;
         const size_t indexBytes = size_t(2) * indicesWritten;
-        if (chunk->vertexBuffer != nullptr)
-        {
-            m_Device->EndBufferWrite(chunk->vertexBuffer, vertexBytes);
-            CloseArea(m_VertexArea, chunk->vertexBuffer, chunk->vertexByteOffset, vertexBytes);
-        }
         if (chunk->indexBuffer != nullptr)
         {
             m_Device->EndBufferWrite(chunk->indexBuffer, indexBytes);
             CloseArea(m_IndexArea, chunk->indexBuffer, chunk->indexByteOffset, indexBytes);
+        }
+        if (chunk->vertexBuffer != nullptr)
+        {
+            m_Device->EndBufferWrite(chunk->vertexBuffer, vertexBytes);
+            CloseArea(m_VertexArea, chunk->vertexBuffer, chunk->vertexByteOffset, vertexBytes);
         }
         return;
     }

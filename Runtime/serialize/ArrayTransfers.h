@@ -129,6 +129,8 @@ inline void TransferArrayElement(TTransfer& transfer, E& element)
 {
     if constexpr (kIsBasicSerializeType<E>)
         TransferBasicValue(transfer, element);
+    else if constexpr (std::is_same_v<TTransfer, DirectBinaryRead> && TransferAsFixedRun<E>::value)
+        TransferFixedRun(transfer, element);
     else
         TransferValue(transfer, element);
 }

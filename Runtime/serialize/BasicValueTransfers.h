@@ -54,6 +54,15 @@ VELTO_TRANSFER_AS_MEMORY_IMAGE(Vector4f, x, y, z, w);
 VELTO_TRANSFER_AS_MEMORY_IMAGE(Quaternionf, x, y, z, w);
 VELTO_TRANSFER_AS_MEMORY_IMAGE(ColorRGBAf, r, g, b, a);
 
+// Fixed runs that are not their memory image: the rectangle and the matrix
+// (stored row by row, kept by column), the box, the hash and the GUID. The
+// direct read checks each one's bound once.
+VELTO_TRANSFER_AS_FIXED_RUN(Rectf);
+VELTO_TRANSFER_AS_FIXED_RUN(AABB);
+VELTO_TRANSFER_AS_FIXED_RUN(Hash128);
+VELTO_TRANSFER_AS_FIXED_RUN(GUID);
+VELTO_TRANSFER_AS_FIXED_RUN(Matrix4x4f);
+
 template <typename TTransfer>
 void TransferValue(TTransfer& transfer, Vector2f& value)
 {

@@ -196,6 +196,21 @@ public:
         return true;
     }
 
+    // A fixed run: the position, when bound bytes from it lie wholly in the
+    // locked block (checked here, once), else null with nothing moved. The
+    // caller reads at most bound bytes from it without further checks, then
+    // hands the position after them to CloseRun.
+    uint8_t* OpenRun(uint64_t bound) const
+    {
+        const uintptr_t current = reinterpret_cast<uintptr_t>(m_Current);
+        const uintptr_t end = reinterpret_cast<uintptr_t>(m_BlockEnd);
+        return current <= end && bound <= end - current ? m_Current : nullptr;
+    }
+    void CloseRun(uint8_t* end) { m_Current = end; }
+    // The locked block's first byte: stream positions and offsets into the
+    // block agree modulo 4 (a block size is a multiple of 4), as AlignTo4 uses.
+    const uint8_t* GetBlockStart() const { return m_BlockStart; }
+
     // Positioned reads: move to the absolute position, then read as Read does.
     template <typename T>
     void ReadAt(uint64_t position, T& value)

@@ -379,6 +379,153 @@ inline void TransferMemoryImage(DirectBinaryWrite& transfer, T& value)
         transfer.WriteBytes(&value, sizeof(T));
 }
 
+// ---- Fixed-size records ----------------------------------------------------
+//
+// A structure whose stored form is a fixed run of bytes, but not its memory
+// image (a bool, padding, padded byte fields, members stored in another order
+// than they lie): the direct read checks the run's bound once and then reads
+// its fields without a check each. A structure opts in with
+// VELTO_TRANSFER_AS_FIXED_RUN(Type), right after its SerializeTraits (every
+// transfer of the type must see it). Its TransferValue must be a template over
+// the back end that lists the same fields every time: no branch on a value it
+// read, an option, a version or the kind of back end (the bound is counted
+// and the fields read through back ends of their own), each field a basic
+// number, a structure stored as its memory image or another fixed-run
+// structure, padding only through TransferAlign. A field of any other kind (a
+// string, an array, a reference) fails the build. The bound is counted by running the same routine over
+// FixedRunMeasure (which the compiler folds to a constant), with 3 bytes for
+// every TransferAlign; where it does not lie in the locked block (the end of
+// the data or of a block is near) the record is read field by field as any
+// other, so that damaged or cut data reads and fails exactly as it would
+// without the run. The byte-swapped, tolerant and other back ends do not use
+// runs.
+template <typename T>
+struct TransferAsFixedRun : std::false_type
+{
+};
+
+#define VELTO_TRANSFER_AS_FIXED_RUN(Type)                                                                              \
+    template <>                                                                                                        \
+    struct TransferAsFixedRun<Type> : std::true_type                                                                   \
+    {                                                                                                                  \
+    };                                                                                                                 \
+    static_assert(!TransferAsMemoryImage<Type>::value, #Type ": a memory image is read as one copy already")
+
+template <typename T>
+inline constexpr bool kFixedRunField = kIsBasicSerializeType<T> || kStoredAsItsBytes<T> || TransferAsFixedRun<T>::value;
+
+// Counts the bytes a fixed-run record's routine reads at most.
+class FixedRunMeasure
+{
+public:
+    explicit FixedRunMeasure(TransferOptions options)
+        : m_Options(options)
+    {
+    }
+    bool HasOption(uint32_t bits) const { return (m_Options & bits) != 0; }
+    void Add(uint64_t bytes) { m_Bytes += bytes; }
+    uint64_t GetBytes() const { return m_Bytes; }
+
+private:
+    TransferOptions m_Options;
+    uint64_t m_Bytes = 0;
+};
+
+// Reads a fixed-run record from bytes whose bound was checked.
+class FixedRunRead
+{
+public:
+    FixedRunRead(TransferOptions options, uint8_t* at, const uint8_t* blockStart)
+        : m_At(at)
+        , m_BlockStart(blockStart)
+        , m_Options(options)
+    {
+    }
+    bool HasOption(uint32_t bits) const { return (m_Options & bits) != 0; }
+    template <typename T>
+    void Read(T& value)
+    {
+        T loaded;
+        LoadBytes(loaded, m_At);
+        value = loaded;
+        m_At += sizeof(T);
+    }
+    void AlignTo4()
+    {
+        const uintptr_t offset = static_cast<uintptr_t>(m_At - m_BlockStart);
+        m_At += ((offset + 3) & ~uintptr_t(3)) - offset;
+    }
+    uint8_t* GetPosition() const { return m_At; }
+
+private:
+    uint8_t* m_At;
+    const uint8_t* m_BlockStart;
+    TransferOptions m_Options;
+};
+
+inline void TransferAlign(FixedRunMeasure& transfer)
+{
+    transfer.Add(3);
+}
+inline void TransferAlign(FixedRunRead& transfer)
+{
+    transfer.AlignTo4();
+}
+
+template <typename T>
+inline void TransferField(FixedRunMeasure& transfer, const char*, T& value, FieldMetaFlags metaFlags = 0)
+{
+    static_assert(kFixedRunField<T>, "a fixed-run record holds only fixed-size fields");
+    if (IsFieldSkipped(transfer, metaFlags))
+        return;
+    if constexpr (kIsBasicSerializeType<T> || kStoredAsItsBytes<T>)
+        transfer.Add(sizeof(T));
+    else
+        TransferValue(transfer, value);
+}
+
+template <typename T>
+inline void TransferField(FixedRunRead& transfer, const char*, T& value, FieldMetaFlags metaFlags = 0)
+{
+    static_assert(kFixedRunField<T>, "a fixed-run record holds only fixed-size fields");
+    if (IsFieldSkipped(transfer, metaFlags))
+        return;
+    if constexpr (std::is_same_v<T, bool>)
+    {
+        uint8_t stored;
+        transfer.Read(stored);
+        value = stored != 0;
+    }
+    else if constexpr (kIsBasicSerializeType<T> || kStoredAsItsBytes<T>)
+    {
+        transfer.Read(value);
+    }
+    else
+    {
+        TransferValue(transfer, value);
+    }
+}
+
+// A fixed-run record read directly: one bound check, then its fields; field
+// by field, with the cursor's own checks, where the bound does not lie in the
+// locked block.
+template <typename T>
+inline void TransferFixedRun(DirectBinaryRead& transfer, T& value)
+{
+    FixedRunMeasure measure(transfer.GetOptions());
+    TransferValue(measure, value);
+    StreamReadCursor& cursor = transfer.GetCursor();
+    uint8_t* const at = cursor.OpenRun(measure.GetBytes());
+    if (at == nullptr)
+    {
+        TransferValue(transfer, value);
+        return;
+    }
+    FixedRunRead run(transfer.GetOptions(), at, cursor.GetBlockStart());
+    TransferValue(run, value);
+    cursor.CloseRun(run.GetPosition());
+}
+
 template <typename TTransfer, typename T>
 requires(std::is_same_v<TTransfer, DirectBinaryRead> || std::is_same_v<TTransfer, SwappedBinaryRead> ||
          std::is_same_v<TTransfer, DirectBinaryWrite>) inline void TransferField(TTransfer& transfer, const char*,
@@ -390,6 +537,8 @@ requires(std::is_same_v<TTransfer, DirectBinaryRead> || std::is_same_v<TTransfer
         TransferBasicValue(transfer, value);
     else if constexpr (kStoredAsItsBytes<T> && !std::is_same_v<TTransfer, SwappedBinaryRead>)
         TransferMemoryImage(transfer, value);
+    else if constexpr (TransferAsFixedRun<T>::value && std::is_same_v<TTransfer, DirectBinaryRead>)
+        TransferFixedRun(transfer, value);
     else
         TransferValue(transfer, value);
 }

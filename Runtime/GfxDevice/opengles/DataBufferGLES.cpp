@@ -55,8 +55,11 @@ uint32_t GLBufferUsageTargetIndex(int32_t usage, bool copyBuffer, bool ownTarget
     return generic;
 }
 
-// ---- GLApi's raw buffer calls. The update binding is undone afterwards so no
-// later draw sees a buffer it did not bind.
+// ---- GLApi's raw buffer calls. The update binding stays after the call: it
+// is recorded like every other binding (the copy-write target, which no draw
+// reads, where copy-buffer is supported, else the buffer's own target), so a
+// draw binds what it needs through the records, and a chunk's map, flush and
+// unmap of one buffer bind it once instead of binding it and 0 each time.
 
 void GLApi::BindBufferForUpdate(uint32_t targetIndex, uint32_t name)
 {
@@ -66,6 +69,8 @@ void GLApi::BindBufferForUpdate(uint32_t targetIndex, uint32_t name)
         BindArrayBuffer(name);
     else
     {
+        if (m_CacheEnabled && m_BoundBuffer[2] == name)
+            return;
         m_BoundBuffer[2] = name;
         glBindBuffer(GL_COPY_WRITE_BUFFER, name);
     }
@@ -83,7 +88,6 @@ uint32_t GLApi::BufferData(uint32_t name, uint32_t targetIndex, size_t size, con
     const GLenum target = DataBufferGLESTargetOf(targetIndex);
     BindBufferForUpdate(targetIndex, name);
     glBufferData(target, static_cast<GLsizeiptr>(size), data, usage);
-    UnbindBufferForUpdate(targetIndex);
     return name;
 }
 
@@ -92,7 +96,6 @@ void GLApi::BufferSubData(uint32_t name, uint32_t targetIndex, size_t offset, si
     const GLenum target = DataBufferGLESTargetOf(targetIndex);
     BindBufferForUpdate(targetIndex, name);
     glBufferSubData(target, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(size), data);
-    UnbindBufferForUpdate(targetIndex);
 }
 
 void* GLApi::MapBuffer(uint32_t name, uint32_t targetIndex, size_t offset, size_t length, uint32_t access)
@@ -100,7 +103,6 @@ void* GLApi::MapBuffer(uint32_t name, uint32_t targetIndex, size_t offset, size_
     const GLenum target = DataBufferGLESTargetOf(targetIndex);
     BindBufferForUpdate(targetIndex, name);
     void* mapped = glMapBufferRange(target, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(length), access);
-    UnbindBufferForUpdate(targetIndex);
     return mapped;
 }
 
@@ -109,7 +111,6 @@ void GLApi::UnmapBuffer(uint32_t name, uint32_t targetIndex)
     const GLenum target = DataBufferGLESTargetOf(targetIndex);
     BindBufferForUpdate(targetIndex, name);
     glUnmapBuffer(target);
-    UnbindBufferForUpdate(targetIndex);
 }
 
 void GLApi::FlushMappedRange(uint32_t name, uint32_t targetIndex, size_t offset, size_t length)
@@ -117,7 +118,6 @@ void GLApi::FlushMappedRange(uint32_t name, uint32_t targetIndex, size_t offset,
     const GLenum target = DataBufferGLESTargetOf(targetIndex);
     BindBufferForUpdate(targetIndex, name);
     glFlushMappedBufferRange(target, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(length));
-    UnbindBufferForUpdate(targetIndex);
 }
 
 void GLApi::FlushMappedRangeAndUnmap(uint32_t name, uint32_t targetIndex, size_t offset, size_t length)
@@ -126,7 +126,6 @@ void GLApi::FlushMappedRangeAndUnmap(uint32_t name, uint32_t targetIndex, size_t
     BindBufferForUpdate(targetIndex, name);
     glFlushMappedBufferRange(target, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(length));
     glUnmapBuffer(target);
-    UnbindBufferForUpdate(targetIndex);
 }
 
 void GLApi::CopyBuffer(uint32_t source, uint32_t destination, size_t sourceOffset, size_t destinationOffset,
@@ -137,7 +136,6 @@ void GLApi::CopyBuffer(uint32_t source, uint32_t destination, size_t sourceOffse
     glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, static_cast<GLintptr>(sourceOffset),
                         static_cast<GLintptr>(destinationOffset), static_cast<GLsizeiptr>(size));
     glBindBuffer(GL_COPY_READ_BUFFER, 0);
-    UnbindBufferForUpdate(2);
 }
 
 void GLApi::ZeroBuffer(uint32_t name, uint32_t targetIndex, size_t size)

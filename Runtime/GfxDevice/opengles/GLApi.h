@@ -379,7 +379,8 @@ public:
     void DeleteProgram(uint32_t& program);
 
     // ---- Raw buffer calls. Target index: 0 element array, 1 array, 2 copy
-    // write. The buffer is bound for the call and unbound afterwards.
+    // write. The buffer is bound for the call (BindBufferForUpdate) and stays
+    // bound, recorded like every other binding.
     uint32_t CreateBuffer(uint32_t targetIndex, size_t size, const void* data, uint32_t usage);
     uint32_t BufferData(uint32_t name, uint32_t targetIndex, size_t size, const void* data, uint32_t usage);
     void BufferSubData(uint32_t name, uint32_t targetIndex, size_t offset, size_t size, const void* data);

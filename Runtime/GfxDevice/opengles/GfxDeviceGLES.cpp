@@ -1733,9 +1733,19 @@ void GfxDeviceGLES::SetVertexAttributes(uint32_t channelMask, const VertexDeclar
         m_Api.SetVertexAttribute(here, buffer->Data()->Name(), kind, components, info.format, stride, offset);
         bound |= 1u << here;
     }
-    for (int32_t index = 1; index < maxAttributes; ++index)
-        if ((bound & (1u << index)) == 0)
-            m_Api.DisableVertexAttribute(index);
+    // Every attribute from 1 up that this draw does not feed is disabled. With
+    // the cache on, only those the records hold enabled need the call, which
+    // is then all it would do: a draw of the same layout as the one before
+    // makes none, instead of one for every unused location.
+    uint32_t stale = maxAttributes >= 32 ? ~0u : maxAttributes > 0 ? (1u << maxAttributes) - 1u : 0u;
+    stale &= ~bound & ~1u;
+    if (m_Api.CacheEnabled())
+        stale &= m_Api.EnabledAttributes();
+    while (stale != 0)
+    {
+        m_Api.DisableVertexAttribute(__builtin_ctz(stale));
+        stale &= stale - 1;
+    }
 }
 
 void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStream* streams, int32_t streamCount,

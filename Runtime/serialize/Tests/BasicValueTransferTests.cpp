@@ -599,3 +599,208 @@ TEST(TransferOptionTest, OptionBitOneSkipsMarkedFieldsInEveryBackEnd)
     TransferField(visiting, "Base", source);
     EXPECT_EQ(counter.calls, 1);
 }
+
+namespace
+{
+// One stored form read two ways: RunRecord as a fixed run (the rectangle a
+// fixed run of its own inside it), FieldRecord field by field.
+struct RunRecord
+{
+    bool flag = false;
+    uint8_t small = 0;
+    int32_t count = 0;
+    int32_t marked = 0;
+    Vector3f position;
+    Rectf area;
+};
+struct FieldRecord
+{
+    bool flag = false;
+    uint8_t small = 0;
+    int32_t count = 0;
+    int32_t marked = 0;
+    Vector3f position;
+    Rectf area;
+};
+} // namespace
+
+VELTO_STRUCT_SERIALIZE_TRAITS(RunRecord, "RunRecord")
+VELTO_TRANSFER_AS_FIXED_RUN(RunRecord);
+VELTO_STRUCT_SERIALIZE_TRAITS(FieldRecord, "RunRecord")
+
+namespace
+{
+template <typename TTransfer, typename TRecord>
+void TransferRecordHead(TTransfer& transfer, TRecord& value)
+{
+    TransferField(transfer, "flag", value.flag);
+    TransferField(transfer, "small", value.small);
+    TransferAlign(transfer);
+    TransferField(transfer, "count", value.count);
+    TransferField(transfer, "marked", value.marked, kMetaFlagSkippedByOption);
+    TransferField(transfer, "position", value.position);
+}
+
+template <typename TTransfer>
+void TransferValue(TTransfer& transfer, RunRecord& value)
+{
+    TransferRecordHead(transfer, value);
+    TransferField(transfer, "area", value.area);
+}
+
+template <typename TTransfer>
+void TransferValue(TTransfer& transfer, FieldRecord& value)
+{
+    TransferRecordHead(transfer, value);
+    TransferField(transfer, "x", value.area.x);
+    TransferField(transfer, "y", value.area.y);
+    TransferField(transfer, "width", value.area.width);
+    TransferField(transfer, "height", value.area.height);
+}
+
+template <typename TRecord>
+bool SameRecord(const RunRecord& a, const TRecord& b)
+{
+    return a.flag == b.flag && a.small == b.small && a.count == b.count && a.marked == b.marked &&
+           a.position == b.position && a.area.x == b.area.x && a.area.y == b.area.y && a.area.width == b.area.width &&
+           a.area.height == b.area.height;
+}
+
+struct RecordsRead
+{
+    bool failed = true;
+    uint64_t position = 0;
+    size_t logEntries = 0;
+};
+
+// lead single bytes (no padding after them, so that the records' padding
+// depends on where they start), then two records of the given kind, read from
+// bytes through a reader of the given block size over [0, rangeLength).
+template <typename TRecord>
+RecordsRead ReadRecords(const ByteArray& bytes, uint64_t blockSize, uint64_t rangeLength, int lead,
+                        TransferOptions options, bool asArray, TRecord (&records)[2])
+{
+    ScopedLogCapture log;
+    MemoryCacheReader reader(bytes, blockSize);
+    DirectBinaryRead transfer(options, kMemDefault);
+    transfer.GetCursor().Init(reader, 0, rangeLength);
+    for (int i = 0; i < lead; ++i)
+    {
+        uint8_t byte = 0;
+        TransferField(transfer, "lead", byte);
+    }
+    if (asArray)
+    {
+        dynamic_array<TRecord> list(kMemDefault);
+        TransferField(transfer, "records", list);
+        for (size_t i = 0; i < 2; ++i)
+        {
+            records[i] = i < list.size() ? list[i] : TRecord();
+            // A skipped field of an element read into fresh storage holds
+            // whatever the storage held.
+            if ((options & kTransferSkipMarkedFields) != 0)
+                records[i].marked = 0;
+        }
+    }
+    else
+    {
+        for (TRecord& record : records)
+        {
+            record = TRecord();
+            record.marked = -5;
+            TransferField(transfer, "record", record);
+        }
+    }
+    RecordsRead result;
+    result.position = transfer.GetCursor().GetPosition();
+    transfer.GetCursor().Finish();
+    result.failed = transfer.HasFailed();
+    result.logEntries = log.Entries().size();
+    return result;
+}
+} // namespace
+
+// The fixed run checks its bound once and reads its fields unchecked: where
+// that bound does not lie in the block (the data or the range cut short, a
+// block boundary in the record), the record must read exactly as field by
+// field, with the same values, the same zeros, the same failure at the same
+// position and the same single report; alone and as array elements.
+TEST(FixedRunTransferTest, ReadsAsFieldByFieldWhereverTheDataIsCut)
+{
+    AllocationManagerInstance().EnsureMainThreadAllocators();
+    RunRecord written[2];
+    written[0].flag = true;
+    written[0].small = 0xa5;
+    written[0].count = -123456;
+    written[0].marked = 77;
+    written[0].position = Vector3f(1.5f, -2.5f, 3.5f);
+    written[0].area = Rectf(10, 20, 30, 40);
+    written[1] = written[0];
+    written[1].count = 9;
+    written[1].area.height = 0.25f;
+    for (TransferOptions options : {TransferOptions(kTransferNoOptions), TransferOptions(kTransferSkipMarkedFields)})
+    {
+        for (int shape = 0; shape < 8; ++shape)
+        {
+            const int lead = shape % 4;
+            const bool asArray = shape >= 4;
+            ByteArray bytes = WriteWith(
+                [&](DirectBinaryWrite& transfer)
+                {
+                    for (int i = 0; i < lead; ++i)
+                    {
+                        uint8_t byte = uint8_t(0xe0 + i);
+                        TransferField(transfer, "lead", byte);
+                    }
+                    if (asArray)
+                    {
+                        dynamic_array<RunRecord> list(kMemDefault);
+                        list.PushBack(written[0]);
+                        list.PushBack(written[1]);
+                        TransferField(transfer, "records", list);
+                    }
+                    else
+                    {
+                        for (RunRecord& record : written)
+                            TransferField(transfer, "record", record);
+                    }
+                },
+                options);
+            // A stored flag byte other than 1 still reads as true.
+            bytes[size_t(lead) + (asArray ? 4 : 0)] = 7;
+            for (uint64_t blockSize : {MemoryCacheReader::kBlockSize, uint64_t(8), uint64_t(12)})
+            {
+                for (size_t length = 0; length <= bytes.size(); ++length)
+                {
+                    for (bool cutRange : {false, true})
+                    {
+                        const ByteArray data = cutRange ? bytes : CutBytes(bytes, length);
+                        RunRecord runs[2];
+                        FieldRecord fields[2];
+                        const RecordsRead run = ReadRecords(data, blockSize, length, lead, options, asArray, runs);
+                        const RecordsRead field = ReadRecords(data, blockSize, length, lead, options, asArray, fields);
+                        const std::string where = "options " + std::to_string(options) + " lead " +
+                                                  std::to_string(lead) + (asArray ? " array" : "") + " block " +
+                                                  std::to_string(blockSize) + " length " + std::to_string(length) +
+                                                  (cutRange ? " range" : "");
+                        ASSERT_EQ(run.failed, length < bytes.size()) << where;
+                        ASSERT_EQ(run.failed, field.failed) << where;
+                        ASSERT_EQ(run.position, field.position) << where;
+                        ASSERT_EQ(run.logEntries, field.logEntries) << where;
+                        ASSERT_TRUE(SameRecord(runs[0], fields[0]) && SameRecord(runs[1], fields[1])) << where;
+                        if (length == bytes.size())
+                        {
+                            for (int i = 0; i < 2; ++i)
+                            {
+                                RunRecord expected = written[i];
+                                if (options != kTransferNoOptions)
+                                    expected.marked = asArray ? 0 : -5;
+                                ASSERT_TRUE(SameRecord(expected, runs[i])) << where << " record " << i;
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

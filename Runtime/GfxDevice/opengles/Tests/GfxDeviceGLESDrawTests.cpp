@@ -398,6 +398,57 @@ TEST_F(GfxDeviceGLESDrawTest, DynamicChunksOfAFrameShareOneMappedArea)
     vbo->DrawChunk(next, output.channelMask, output.channelMask, declaration, nullptr, 0);
     EXPECT_EQ(Pixel(31, 32), colourOf(50));
     EXPECT_EQ(vbo->VertexBufferCount(), 1u);
+
+    // Updates keep their binding: in the steady state a chunk binds its
+    // vertex and its index buffer once each for the writes (no binding of 0
+    // after every map, flush and unmap), and a static mesh drawn between
+    // chunks still draws from its own buffers, the chunks after it from
+    // theirs.
+    const Vertex staticVertices[4] = {{-1, -1, 0, {0, 0, 255, 255}},
+                                      {-1, 1, 0, {0, 0, 255, 255}},
+                                      {1, -1, 0, {0, 0, 255, 255}},
+                                      {1, 1, 0, {0, 0, 255, 255}}};
+    const uint16_t staticIndices[6] = {0, 1, 2, 2, 1, 3};
+    GfxBufferDesc vertexDesc{sizeof(staticVertices), kGfxBufferVertex, 0, 0};
+    GfxBufferDesc indexDesc{sizeof(staticIndices), kGfxBufferIndex, 0, 0};
+    GfxBuffer* staticVertexBuffer = device->CreateBuffer(vertexDesc, staticVertices, 0);
+    GfxBuffer* staticIndexBuffer = device->CreateBuffer(indexDesc, staticIndices, 0);
+    VertexStream staticStream{staticVertexBuffer, sizeof(Vertex)};
+    DrawRange staticRange;
+    staticRange.topology = kPrimitiveTriangles;
+    staticRange.indexCount = 6;
+    staticRange.vertexCount = 4;
+    using BindCounter = GfxDeviceGLESEntryCounter<&GLApi::glBindBuffer>;
+    BindCounter::Install(device->Api());
+    constexpr int kCountedChunks = 10;
+    for (int k = 0; k < kCountedChunks; ++k)
+    {
+        DynamicVBOChunkHandle handle;
+        ASSERT_TRUE(vbo->GetChunk(sizeof(Vertex), 4, 6, kPrimitiveTriangles, handle));
+        writeQuad(k, handle);
+        vbo->ReleaseChunk(handle, 4, 6);
+        vbo->DrawChunk(handle, output.channelMask, output.channelMask, declaration, nullptr, 0);
+    }
+    EXPECT_EQ(Pixel(31, 32), colourOf(kCountedChunks - 1));
+    // (and the first chunk's draw its buffers for drawing, at most twice).
+    EXPECT_LE(BindCounter::calls, 2 * kCountedChunks + 2);
+    for (int k = 0; k < 3; ++k)
+    {
+        device->DrawBuffers(staticIndexBuffer, &staticStream, 1, &staticRange, 1, declaration, output.channelMask);
+        EXPECT_EQ(Pixel(31, 32), (std::array<uint8_t, 4>{0, 0, 255, 255})) << "the static mesh after chunk " << k;
+        DynamicVBOChunkHandle handle;
+        ASSERT_TRUE(vbo->GetChunk(sizeof(Vertex), 4, 6, kPrimitiveTriangles, handle));
+        writeQuad(20 + k, handle);
+        vbo->ReleaseChunk(handle, 4, 6);
+        vbo->DrawChunk(handle, output.channelMask, output.channelMask, declaration, nullptr, 0);
+        EXPECT_EQ(Pixel(31, 32), colourOf(20 + k)) << "the chunk after the static mesh, " << k;
+    }
+    device->PresentFrame();
+    device->ReleaseDynamicBuffers(DynamicVBO::AdvanceMainThreadFrame());
+    device->DrawBuffers(staticIndexBuffer, &staticStream, 1, &staticRange, 1, declaration, output.channelMask);
+    EXPECT_EQ(Pixel(31, 32), (std::array<uint8_t, 4>{0, 0, 255, 255})) << "the static mesh in the next frame";
+    device->DeleteBuffer(staticVertexBuffer);
+    device->DeleteBuffer(staticIndexBuffer);
     EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
