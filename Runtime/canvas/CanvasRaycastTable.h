@@ -17,11 +17,13 @@
 // - each row watches its slot in the canvas's transform tree through the
 //   rectangle transform's bounds watch system, whose bit every write to the
 //   transform, an ancestor or the rectangle sets before any script message
-//   goes out; a row whose slot is marked (or names another transform, or
-//   lost the interest) is read again from its transform, found by instance
-//   ID, before it is used;
-// - the canvas's tree (its serial and capacity) must be the one the rows were built
-//   in: a hierarchy rebuilt into a new tree needs new rows.
+//   goes out (and into the tree's summary of marks); a row whose slot is
+//   marked (or names another transform, or lost the interest) is read again
+//   from its transform, found by instance ID, before it is used. While the
+//   summary holds no mark and the tree's count of slot changes stays put, a
+//   walk tests the bounds alone;
+// - the canvas's tree (its serial and capacity) must be the one the rows
+//   were built in: a hierarchy rebuilt into a new tree needs new rows.
 // A row whose graphic has no rectangle transform in the canvas's tree, or no
 // graphic, is always named, so the whole test decides it as before.
 //
