@@ -34,12 +34,14 @@ class UIRaycastQuad : public VeltoEngine::UI::Graphic
 {
 };
 
-// What the probes below do when called: move a transform to a place and
-// raycast at a point, and what that raycast found.
+// What the probes below do when called: move a transform to a place, destroy
+// a game object (in the engine's order) and raycast at a point, and what that
+// raycast found.
 struct UIRaycastProbeWork
 {
     Transform* moveTarget = nullptr;
     Vector3f moveTo;
+    GameObject* destroyTarget = nullptr;
     Ref<VeltoEngine::UI::GraphicRaycaster> raycaster;
     Ref<VeltoEngine::UI::EventSystem> system;
     VeltoEngine::Vector2 raycastAt;
@@ -54,6 +56,12 @@ void DoUIRaycastProbeWork()
     ++work.calls;
     if (work.moveTarget != nullptr)
         work.moveTarget->SetLocalPosition(work.moveTo);
+    if (work.destroyTarget != nullptr)
+    {
+        GameObject* doomed = work.destroyTarget;
+        work.destroyTarget = nullptr;
+        DestroyScriptTestObject(doomed);
+    }
     if (work.raycaster.GetObject() != nullptr)
     {
         Ref<VeltoEngine::UI::PointerEvent> pointer = New<VeltoEngine::UI::PointerEvent>(work.system);
@@ -273,6 +281,8 @@ TEST_F(UIGraphicRaycasterTest, HitsFollowEveryChangeOfAGraphicAfterItsBoundsAreK
         {"ScaleTheCanvas", [](Parts& p) { p.canvas->SetLocalScale(Vector3f(0.5f, 0.5f, 1.0f)); }, true, 110.0f, 85.0f},
         {"DisableTheGraphic", [](Parts& p) { p.graphic->set_enabled(false); }, false, 0.0f, 0.0f},
         {"DeactivateTheGroup", [](Parts& p) { p.group->SetActive(false); }, false, 0.0f, 0.0f},
+        // In the engine's order: deactivation, then the objects.
+        {"DestroyTheGraphic", [](Parts& p) { DestroyScriptTestObject(p.quad->GetGameObject()); }, false, 0.0f, 0.0f},
     };
     const std::vector<std::string> hit{"quad@0"};
     for (const Change& change : changes)
@@ -309,7 +319,7 @@ TEST_F(UIGraphicRaycasterTest, HitsFollowEveryChangeOfAGraphicAfterItsBoundsAreK
 }
 
 // A hit test's filters run during the walk over the canvas's graphics: what
-// they change is seen by the rest of that walk; so are the changes an event
+// they move or destroy is seen by the rest of that walk; so are the changes an event
 // handler makes, by the next raycast, and a rectangle's change, by a raycast
 // made from inside its change message.
 TEST_F(UIGraphicRaycasterTest, RaycastsSeeChangesMadeFromTheirCallbacksAndFromHandlers)
@@ -327,6 +337,14 @@ TEST_F(UIGraphicRaycasterTest, RaycastsSeeChangesMadeFromTheirCallbacksAndFromHa
     EXPECT_EQ(s_ProbeWork.calls, 1);
     EXPECT_EQ(HitsAt(320.0f, 220.0f).size(), 0u) << "moved away from its first place";
 
+    // The filter destroys "second" while the walk is on "first".
+    s_ProbeWork.moveTarget = nullptr;
+    s_ProbeWork.destroyTarget =
+        static_cast<::GameObject*>(static_cast<::Object*>(second->get_gameObject()->NativePointer()));
+    EXPECT_EQ(HitsAt(50.0f, 50.0f), (std::vector<std::string>{"first@0"}));
+    EXPECT_TRUE(VeltoEngine::Object::AreEqual(second, nullptr));
+    EXPECT_EQ(s_ProbeWork.calls, 2);
+
     // The pointer entering "third" moves "fourth" under the next point.
     Ref<UIRaycastQuad> third = NewQuad("third", 200.0f, 0.0f, 50.0f, 50.0f);
     Ref<UIRaycastQuad> fourth = NewQuad("fourth", 300.0f, 200.0f, 50.0f, 50.0f);
@@ -339,7 +357,7 @@ TEST_F(UIGraphicRaycasterTest, RaycastsSeeChangesMadeFromTheirCallbacksAndFromHa
     s_ProbeWork.moveTarget = TransformOf(fourth);
     s_ProbeWork.moveTo = Vector3f(300.0f, 100.0f, 0.0f);
     module->HandleEnterExit(New<PointerEvent>(system), third->get_gameObject());
-    EXPECT_EQ(s_ProbeWork.calls, 2);
+    EXPECT_EQ(s_ProbeWork.calls, 3);
     EXPECT_EQ(HitsAt(320.0f, 120.0f), (std::vector<std::string>{"fourth@0"}));
 
     // "fourth" grows to x 300 … 390: a raycast from inside its change message
@@ -350,7 +368,7 @@ TEST_F(UIGraphicRaycasterTest, RaycastsSeeChangesMadeFromTheirCallbacksAndFromHa
     s_ProbeWork.raycastAt = Vector2(380.0f, 120.0f);
     Add<UIWorkOnResize>(*static_cast<::GameObject*>(static_cast<::Object*>(fourth->get_gameObject()->NativePointer())));
     static_cast<UI::RectTransform*>(TransformOf(fourth))->SetSizeDelta(Vector2f(90.0f, 50.0f));
-    EXPECT_EQ(s_ProbeWork.calls, 3);
+    EXPECT_EQ(s_ProbeWork.calls, 4);
     EXPECT_EQ(s_ProbeWork.found, (std::vector<std::string>{"fourth"}));
 }
 
