@@ -121,6 +121,10 @@ const bool s_RaycastTestClasses = AddUITestClasses(&DescribeRaycastTestClasses);
 
 class UIGraphicRaycasterTest : public UIWorldTest
 {
+public:
+    // An empty 1 × 1 rectangle object under the parent.
+    GameObject* NewFiller(GameObject* parent) { return NewRectObject("filler", parent, 1.0f, 1.0f); }
+
 protected:
     void SetUp() override
     {
@@ -243,6 +247,7 @@ TEST_F(UIGraphicRaycasterTest, HitsFollowEveryChangeOfAGraphicAfterItsBoundsAreK
 {
     struct Parts
     {
+        UIGraphicRaycasterTest* test;
         GameObject* group;
         GameObject* other;
         UI::RectTransform* quad;
@@ -275,6 +280,16 @@ TEST_F(UIGraphicRaycasterTest, HitsFollowEveryChangeOfAGraphicAfterItsBoundsAreK
          200.0f, 190.0f},
         // Local values kept below the other group at (300, 0).
         {"ReparentTheGraphic", [](Parts& p) { p.quad->SetParent(p.other->GetTransform(), 0); }, true, 320.0f, 20.0f},
+        // Many new objects in the hierarchy move it into a larger tree, where
+        // the quad then moves.
+        {"GrowTheHierarchyThenMove",
+         [](Parts& p)
+         {
+             for (int32_t i = 0; i < 64; ++i)
+                 p.test->NewFiller(p.group);
+             p.quad->SetLocalPosition(Vector3f(100.0f, 100.0f, 0.0f));
+         },
+         true, 310.0f, 260.0f},
         // x 210 … 310, y 160 … 165, the transform staying put.
         {"ResizeTheGraphic", [](Parts& p) { p.quad->SetSizeDelta(Vector2f(100.0f, 5.0f)); }, true, 300.0f, 162.0f},
         // The canvas scaled by 0.5 about its origin: x 105 … 125, y 80 … 90.
@@ -289,6 +304,7 @@ TEST_F(UIGraphicRaycasterTest, HitsFollowEveryChangeOfAGraphicAfterItsBoundsAreK
     {
         SCOPED_TRACE(change.name);
         Parts parts;
+        parts.test = this;
         parts.canvas = canvasRoot->GetTransform();
         parts.group = NewRectObject("group", canvasRoot, 1.0f, 1.0f);
         parts.group->GetTransform()->SetLocalPosition(Vector3f(200.0f, 150.0f, 0.0f));
