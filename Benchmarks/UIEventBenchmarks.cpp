@@ -32,6 +32,21 @@
 // of five objects per graphic (the script graphic, the renderer's and the
 // rectangle transform's wrappers, and their two engine objects), scattered
 // across the heap, against the plain loop's 20 bytes a rectangle.
+// Then the canvas keeps a table of its graphics' world bounds (eight rows a
+// block, tested with vector compares, valid while no watched slot is marked
+// and the candidate list, the tree and its slots stay put) and the raycaster
+// walks it from one graphic whose bounds hold the point to the next, and the
+// component searches keep the engine's MonoBehaviour class per thread.
+// Measured against the build before it (a320bc51) on the shared machine
+// (load average 27-31 on 15 cores), taskset to 2 cores, the two builds run
+// one after the other 5 times (5 interleaved repetitions each), CPU time,
+// medians of the 5 runs: before 18.3x (frame 63.1 us, plain loop 3.39 us),
+// after 3.78x (frame 12.98 us, plain loop 3.44 us). What remains of the
+// frame (profile of the new build) is the work on the graphics under the
+// point and the pointer's enter/exit: each hit's filter walk (34 %) and the
+// enter/exit dispatch (26 %) search the objects' components through the
+// script API, with its class tests and the engine class of each script
+// type; the table walk is 13 %.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>

@@ -14,6 +14,7 @@
 #include "Runtime/Mono/serialize/ManagedTransfers.h"
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/EngineLog.h"
+#include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/serialize/ObjectTransfer.h"
 
@@ -408,7 +409,23 @@ void MonoManager::InitializeAfterLoad()
 
 const RuntimeClassInfo* MonoManager::GetMonoBehaviourEngineClass() const
 {
-    return FindClassByName("MonoBehaviour", 0);
+    // Every component search asks, and the lookup hashes the name: the
+    // answer is kept per thread until the class registry changes.
+    struct Kept
+    {
+        bool known = false;
+        uint32_t changes = 0;
+        const RuntimeClassInfo* info = nullptr;
+    };
+    thread_local Kept t_Kept;
+    const uint32_t changes = GetClassRegistryChanges();
+    if (!t_Kept.known || t_Kept.changes != changes)
+    {
+        t_Kept.info = FindClassByName("MonoBehaviour", 0);
+        t_Kept.changes = changes;
+        t_Kept.known = true;
+    }
+    return t_Kept.info;
 }
 
 const RuntimeClassInfo* MonoManager::EngineClassOfScriptClass(ScriptingClassPtr klass) const

@@ -13,6 +13,7 @@
 
 #include "Runtime/canvas/CanvasBatches.h"
 #include "Runtime/canvas/CanvasElementEntry.h"
+#include "Runtime/canvas/CanvasRaycastTable.h"
 #include "Runtime/objects/Behaviour.h"
 #include "Runtime/objects/UserList.h"
 
@@ -137,6 +138,8 @@ public:
     CanvasBatchSet& GetBatchSet() { return m_BatchSet; }
     // The canvas batch renderers made from this canvas link themselves here.
     UserList& GetBatchUsers() { return m_BatchUsers; }
+    // The bounds of its graphics' rectangles for the graphic raycaster.
+    CanvasRaycastTable& GetRaycastTable() { return m_RaycastTable; }
     int32_t GetOrderIndex() const { return m_OrderIndex; }
     void SetOrderIndex(int32_t value) { m_OrderIndex = value; }
     void MarkChanged(uint16_t flags) { m_ElementList.changeFlags |= flags; }
@@ -187,6 +190,7 @@ private:
     int16_t m_SortingLayerValue = 0;
     std::vector<Canvas*> m_Children;
     UserList m_BatchUsers;
+    CanvasRaycastTable m_RaycastTable;
 };
 } // namespace UI
 

@@ -1,5 +1,6 @@
 #include "Runtime/objects/ClassRegistry.h"
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -123,6 +124,13 @@ void NumberTree(Forest& forest, int32_t node, uint32_t& counter)
 
 TypeIndexTable s_TypeIndexTable;
 ClassRegistry* s_ClassRegistry = nullptr;
+// Counts what may change a lookup by name or ID (see GetClassRegistryChanges).
+std::atomic<uint32_t> s_ClassRegistryChanges{0};
+
+void NoteClassRegistryChange()
+{
+    s_ClassRegistryChanges.fetch_add(1, std::memory_order_release);
+}
 
 // The placeholder index reserves its empty key for itself, so the placeholder of
 // that class ID cannot live in it: it is this one fixed record.
@@ -151,6 +159,7 @@ ClassRegistry::ClassRegistry(TypeIndexTable* table)
     , m_TypeIndexTable(table)
     , m_Tables(VELTO_NEW(Tables, kMemPermanent))
 {
+    NoteClassRegistryChange();
 }
 
 ClassRegistry::~ClassRegistry()
@@ -159,6 +168,7 @@ ClassRegistry::~ClassRegistry()
         VELTO_DELETE(entry.second, kMemBaseObject);
     VELTO_DELETE(m_Tables, kMemPermanent);
     m_TypeIndexTable->m_Count = 0;
+    NoteClassRegistryChange();
 }
 
 void ClassRegistry::Register(const ClassRecord& record)
@@ -175,6 +185,7 @@ void ClassRegistry::Register(const ClassRecord& record)
                         record.m_ClassID, record.m_ClassName, existing->second->m_ClassName);
     }
 
+    NoteClassRegistryChange();
     RuntimeClassInfo* info = record.m_ClassInfo;
     *info = static_cast<const RuntimeClassInfo&>(record);
     m_Tables->ids[record.m_ClassID] = info;
@@ -380,6 +391,12 @@ TypeIndexTable& GetTypeIndexTable()
 void SetClassRegistry(ClassRegistry* registry)
 {
     s_ClassRegistry = registry;
+    NoteClassRegistryChange();
+}
+
+uint32_t GetClassRegistryChanges()
+{
+    return s_ClassRegistryChanges.load(std::memory_order_acquire);
 }
 
 const RuntimeClassInfo* FindClassByID(int32_t classID)

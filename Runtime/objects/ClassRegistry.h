@@ -138,6 +138,9 @@ ClassRegistry* GetClassRegistry();
 void SetClassRegistry(ClassRegistry* registry);
 // The table the engine's registry numbers into.
 TypeIndexTable& GetTypeIndexTable();
+// Counts (wrapping) every registry made, installed or destroyed and every
+// class registered: while it stays put, a lookup answers what it answered.
+uint32_t GetClassRegistryChanges();
 
 // The same lookups on the engine's registry (null when it does not exist).
 const RuntimeClassInfo* FindClassByID(int32_t classID);

@@ -155,6 +155,7 @@ void CloneTransformHierarchy(Transform& root, Transform* parent, RemapTable& tab
                 cloneTransform = static_cast<Transform*>(copy);
         }
         tree->m_Transforms[s] = cloneTransform;
+        ++tree->m_SlotChanges;
         if (s == last)
             break;
     }

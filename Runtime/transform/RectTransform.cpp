@@ -129,6 +129,7 @@ void RectTransform::ResetRectValues()
     m_SizeDelta = Vector2f(100.0f, 100.0f);
     m_Pivot = Vector2f(0.5f, 0.5f);
     m_RectDirty = true;
+    MarkRectChangedForWatchers();
 }
 
 void RectTransform::Reset()
@@ -252,6 +253,7 @@ int32_t RectTransform::RecalculateRect()
     {
         m_Rect = rect;
         bits |= kRectTransformRectChanged;
+        MarkRectChangedForWatchers();
     }
     m_RectDirty = false;
     return bits;
@@ -384,7 +386,10 @@ void RectTransform::TransferFields(TransferFunction& transfer)
     if constexpr (std::is_same_v<TransferFunction, DirectBinaryRead> ||
                   std::is_same_v<TransferFunction, SwappedBinaryRead> ||
                   std::is_same_v<TransferFunction, TolerantBinaryRead>)
+    {
         m_RectDirty = true;
+        MarkRectChangedForWatchers();
+    }
 }
 
 VELTO_IMPLEMENT_TRANSFERS(RectTransform)

@@ -140,6 +140,17 @@ class RectTransform : public Transform
         return RefreshWorldCorners();
     }
 
+    // The change system that marks, on a watched slot, every change that can
+    // move the rectangle's world corners: the transform writes the dispatch
+    // marks (to this transform or an ancestor, a new parent) and new
+    // rectangle values, which the dispatch never sees. A table of world
+    // bounds kept outside the transform (a canvas's pointer table) watches a
+    // slot by setting the system's interest in it and clears the slot's
+    // changed bit once it has read the corners; nobody gathers the system.
+    // -1 and 0 without one.
+    static int32_t GetBoundsWatchSystem() { return s_BoundsWatchSystem; }
+    static uint32_t GetBoundsWatchBit() { return s_BoundsWatchBit; }
+
     // The world position and the rectangle's size.
     void GetWorldRectPositionAndSize(Vector3f& position, Vector2f& size);
     // Adjusts the size delta and the anchored position so that the rectangle
@@ -194,10 +205,15 @@ private:
                (tree->m_ChangedMasks[slot] & bit) == 0;
     }
     const RectWorldCorners& RefreshWorldCorners();
+    // Marks the bounds watchers' changed bit on this transform's slot when
+    // they watch it (the rectangle changed or must be recomputed).
+    void MarkRectChangedForWatchers();
 
     // The bit of the corners' change system in the engine's dispatch; 0
     // without one (or with a full one), when nothing is kept.
     static uint32_t s_WorldCornersBit;
+    static int32_t s_BoundsWatchSystem;
+    static uint32_t s_BoundsWatchBit;
 
     // The rectangle, then the corners GetWorldCorners answers and what they
     // were computed from (the rectangle, and the tree slot whose changes

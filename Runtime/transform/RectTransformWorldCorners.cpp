@@ -147,6 +147,8 @@ float Max4(float a, float b, float c, float d)
 namespace UI
 {
 uint32_t RectTransform::s_WorldCornersBit = 0;
+int32_t RectTransform::s_BoundsWatchSystem = -1;
+uint32_t RectTransform::s_BoundsWatchBit = 0;
 
 void RectTransform::RegisterWorldCornersSystem()
 {
@@ -156,6 +158,10 @@ void RectTransform::RegisterWorldCornersSystem()
     s_WorldCornersSystem = dispatch != nullptr ? dispatch->RegisterSystem(kTransformChangeKindsAll) : -1;
     s_WorldCornersDispatch = dispatch;
     s_WorldCornersBit = s_WorldCornersSystem >= 0 ? 1u << s_WorldCornersSystem : 0u;
+    // The watchers' system needs the corners' one: watchers read the corners.
+    s_BoundsWatchSystem =
+        dispatch != nullptr && s_WorldCornersSystem >= 0 ? dispatch->RegisterSystem(kTransformChangeKindsAll) : -1;
+    s_BoundsWatchBit = s_BoundsWatchSystem >= 0 ? 1u << s_BoundsWatchSystem : 0u;
 }
 
 void RectTransform::ReleaseWorldCornersSystem()
@@ -164,6 +170,19 @@ void RectTransform::ReleaseWorldCornersSystem()
     s_WorldCornersSystem = -1;
     s_WorldCornersDispatch = nullptr;
     s_WorldCornersBit = 0;
+    s_BoundsWatchSystem = -1;
+    s_BoundsWatchBit = 0;
+}
+
+void RectTransform::MarkRectChangedForWatchers()
+{
+    TransformTree* tree = GetTransformTree();
+    const int32_t slot = GetTransformIndex();
+    if (tree == nullptr || slot < 0 || s_BoundsWatchBit == 0)
+        return;
+    const uint32_t bits = tree->m_InterestMasks[slot] & s_BoundsWatchBit;
+    tree->m_ChangedMasks[slot] |= bits;
+    tree->m_CombinedChanged |= bits;
 }
 
 const RectWorldCorners& RectTransform::RefreshWorldCorners()

@@ -49,6 +49,7 @@ void AssignSlots(TransformTree& tree, Transform& t, int32_t parentSlot, int32_t&
     const int32_t previousSlot = t.GetTransformIndex();
     tree.m_Parents[s] = parentSlot;
     tree.m_Transforms[s] = &t;
+    ++tree.m_SlotChanges;
     tree.m_PendingMessages[s] = 0;
     if (previous != nullptr)
     {

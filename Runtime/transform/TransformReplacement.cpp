@@ -68,6 +68,7 @@ void GameObject::ReplaceTransform(Transform* newTransform)
         newTransform->m_Tree = tree;
         newTransform->m_Index = old->m_Index;
         tree->m_Transforms[old->m_Index] = newTransform;
+        ++tree->m_SlotChanges;
         old->m_Tree = nullptr;
     }
 

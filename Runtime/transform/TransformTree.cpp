@@ -1,5 +1,6 @@
 #include "Runtime/transform/TransformTree.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -86,6 +87,10 @@ TransformTree* TransformTree::Create(uint32_t capacity)
     tree->m_FirstFree = 0;
     tree->m_QueueIndex = -1;
     tree->m_CombinedChanged = 0;
+    // Atomic in case a loading thread builds a tree.
+    static std::atomic<uint32_t> s_LastSerial{0};
+    tree->m_Serial = s_LastSerial.fetch_add(1, std::memory_order_relaxed) + 1;
+    tree->m_SlotChanges = 0;
     tree->m_TRS = reinterpret_cast<TransformTRS*>(block + layout.trs);
     tree->m_Transforms = reinterpret_cast<Transform**>(block + layout.transforms);
     tree->m_Parents = reinterpret_cast<int32_t*>(block + layout.parents);
@@ -137,6 +142,7 @@ void TransformTree::CopyEntry(const TransformTree& source, int32_t sourceSlot, T
     destination.m_TransformTypes[d] = source.m_TransformTypes[s];
     destination.m_SubtreeSizes[d] = source.m_SubtreeSizes[s];
     destination.m_Transforms[d] = source.m_Transforms[s];
+    ++destination.m_SlotChanges;
     destination.SetReceiverBit(d, source.HasReceiverBit(s));
     destination.m_PendingMessages[d] = 0;
     destination.m_InterestMasks[d] = source.m_InterestMasks[s];
@@ -155,6 +161,7 @@ void TransformTree::CopyEntryResetMasks(const TransformTree& source, int32_t sou
     destination.m_TransformTypes[d] = source.m_TransformTypes[s];
     destination.m_SubtreeSizes[d] = source.m_SubtreeSizes[s];
     destination.m_Transforms[d] = source.m_Transforms[s];
+    ++destination.m_SlotChanges;
     destination.SetReceiverBit(d, source.HasReceiverBit(s));
     destination.m_PendingMessages[d] = 0;
     destination.m_ChangedMasks[d] = mask;
@@ -286,6 +293,7 @@ void TransformTree::UnlinkChain(TransformTree& tree, int32_t first, int32_t last
 void TransformTree::FreeChain(TransformTree& tree, int32_t first, int32_t last)
 {
     const int32_t oldFirst = tree.m_FirstFree;
+    ++tree.m_SlotChanges;
     tree.m_Previous[first] = -1;
     tree.m_Next[last] = oldFirst;
     if (oldFirst >= 0)

@@ -115,6 +115,12 @@ public:
     uint32_t m_CombinedChanged;
     // Copies of the change dispatch's masks of kinds 0, 1 and 2.
     uint32_t m_KindMasks[kTransformTreeKindMaskCount];
+    // Numbers the trees in the order they were made (wrapping), so that a
+    // cache of slots can tell a new tree made at a freed one's address.
+    uint32_t m_Serial;
+    // Counts the writes to m_Transforms and the frees of slots (wrapping):
+    // while it stays put, every slot holds the transform it held.
+    uint32_t m_SlotChanges;
 
     // Per-slot arrays, all inside this tree's one block.
     TransformTRS* m_TRS;

@@ -1,9 +1,14 @@
 #include "Scripts/VeltoEngine/Canvas.h"
 
+#include <bit>
+
+#include "Runtime/math/Vector2.h"
+
 #include "Scripts/VeltoEngine/Camera.h"
 #include "Scripts/VeltoEngine/CanvasRenderer.h"
 #include "Scripts/VeltoEngine/Material.h"
 #include "Scripts/VeltoEngine/RectTransformUtility.h"
+#include "Scripts/VeltoEngine/Transform.h"
 
 namespace VeltoEngine
 {
@@ -131,6 +136,30 @@ Ref<Canvas> Canvas::get_rootCanvas()
 {
     static InternalCall<Canvas*(Canvas*)> s_Call("VeltoEngine.Canvas::get_rootCanvas()");
     return s_Call(this);
+}
+
+void Canvas::BeginRaycastTable(int32_t count, int32_t listVersion, int32_t membershipChanges)
+{
+    static InternalCall<void(Canvas*, int32_t, int32_t, int32_t)> s_Call(
+        "VeltoEngine.Canvas::BeginRaycastTable(System.Int32,System.Int32,System.Int32)");
+    s_Call(this, count, listVersion, membershipChanges);
+}
+
+void Canvas::SetRaycastTableRow(int32_t index, Ref<RectTransform> rect)
+{
+    static InternalCall<void(Canvas*, int32_t, RectTransform*)> s_Call(
+        "VeltoEngine.Canvas::SetRaycastTableRow(System.Int32,VeltoEngine.RectTransform)");
+    s_Call(this, index, rect.Get());
+}
+
+int32_t Canvas::NextRaycastCandidate(int32_t from, int32_t count, int32_t listVersion, int32_t membershipChanges,
+                                     Vector2 point)
+{
+    static InternalCall<int32_t(Canvas*, int32_t, int32_t, int32_t, int32_t, Vector2f*)> s_Call(
+        "VeltoEngine.Canvas::INTERNAL_CALL_NextRaycastCandidate(VeltoEngine.Canvas,System.Int32,System.Int32,"
+        "System.Int32,System.Int32,VeltoEngine.Vector2&)");
+    Vector2f at = std::bit_cast<Vector2f>(point);
+    return s_Call(this, from, count, listVersion, membershipChanges, &at);
 }
 
 Ref<Material> Canvas::GetDefaultCanvasMaterial()

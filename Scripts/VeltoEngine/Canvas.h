@@ -16,6 +16,7 @@ namespace VeltoEngine
 {
 class Camera;
 class Material;
+class RectTransform;
 
 // Lets a component on a UI element refuse a pointer hit at a screen point;
 // the UI library asks every filter on the element and above it.
@@ -66,6 +67,19 @@ public:
     int32_t get_sortingLayerID();
     void set_sortingLayerID(int32_t value);
     Ref<Canvas> get_rootCanvas();
+    // The canvas's table of its graphics' world bounds, for the graphic
+    // raycaster without a camera (the engine's canvas keeps it). The stamp
+    // names the candidate list the rows follow: its count and version and the
+    // graphic table's count of membership changes. BeginRaycastTable starts
+    // rows for a stamp, SetRaycastTableRow fills them in index order (a null
+    // rectangle transform makes a row that is always named), and
+    // NextRaycastCandidate answers the first row from `from` on whose bounds
+    // hold the point, the count when none does, or -1 when the rows must be
+    // built again for this stamp.
+    void BeginRaycastTable(int32_t count, int32_t listVersion, int32_t membershipChanges);
+    void SetRaycastTableRow(int32_t index, Ref<RectTransform> rect);
+    int32_t NextRaycastCandidate(int32_t from, int32_t count, int32_t listVersion, int32_t membershipChanges,
+                                 Vector2 point);
     static Ref<Material> GetDefaultCanvasMaterial();
     static Ref<Material> GetETC1SupportedCanvasMaterial();
 

@@ -604,12 +604,14 @@ void CanvasGraphicTable::Register(Ref<Canvas> canvas, Ref<Graphic> graphic)
     Ref<GraphicSet> set;
     if (graphics->TryGetValue(canvas, set))
     {
-        set->AddIfAbsent(graphic);
+        if (set->AddIfAbsent(graphic))
+            ++s_MembershipChanges;
         return;
     }
     set = New<GraphicSet>();
     set->Add(graphic);
     graphics->Add(canvas, set);
+    ++s_MembershipChanges;
 }
 
 void CanvasGraphicTable::Unregister(Ref<Canvas> canvas, Ref<Graphic> graphic)
@@ -620,9 +622,13 @@ void CanvasGraphicTable::Unregister(Ref<Canvas> canvas, Ref<Graphic> graphic)
     Ref<GraphicSet> set;
     if (!graphics->TryGetValue(canvas, set))
         return;
-    set->Remove(graphic);
+    if (set->Remove(graphic))
+        ++s_MembershipChanges;
     if (set->Count() == 0)
+    {
         graphics->Remove(canvas);
+        ++s_MembershipChanges;
+    }
 }
 
 Ref<CanvasGraphicTable::GraphicList> CanvasGraphicTable::GraphicsOf(Ref<Canvas> canvas)

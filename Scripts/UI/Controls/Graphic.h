@@ -179,10 +179,17 @@ public:
     static void Unregister(Ref<Canvas> canvas, Ref<Graphic> graphic);
     // The canvas's graphics in order, or the shared empty list.
     static Ref<GraphicList> GraphicsOf(Ref<Canvas> canvas);
+    // Counts every change of any canvas's membership (a graphic added or
+    // removed, a canvas's list made or dropped), wrapping: the raycaster's
+    // table of bounds is built for one count.
+    static int32_t MembershipChanges() { return static_cast<int32_t>(s_MembershipChanges); }
 
     Ref<System::Collections::Generic::Dictionary<Canvas, GraphicSet>> graphics;
 
     static void DescribeClass(ambrel::ClassBuilder<CanvasGraphicTable>& c);
+
+private:
+    static inline uint32_t s_MembershipChanges = 0;
 };
 
 void DescribeGraphicClasses(ambrel::ImageBuilder& image);

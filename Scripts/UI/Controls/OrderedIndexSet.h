@@ -99,6 +99,9 @@ public:
         indexOf->Remove(old);
         (*items)[index] = item;
         indexOf->set_Item(item, index);
+        // Written through the slot: the list's own count of changes must
+        // still see it (the graphic raycaster's table follows it).
+        ++items->_version;
     }
 
     void Clear()
@@ -132,7 +135,11 @@ public:
         struct Reindex
         {
             OrderedIndexSet* set;
-            ~Reindex() { set->RebuildIndexMap(); }
+            ~Reindex()
+            {
+                ++set->items->_version;
+                set->RebuildIndexMap();
+            }
         } reindex{this};
         Element* slots = items->begin();
         const int32_t count = items->Count();

@@ -67,13 +67,55 @@ int32_t GraphicRaycaster::get_renderOrderPriority()
     return canvas->get_renderMode() == kOverlayRenderMode ? canvas->get_rootCanvas()->get_renderOrder() : INT32_MIN;
 }
 
+namespace
+{
+// The first candidate from `from` on that the canvas's table of bounds names
+// (its bounds hold the point, or the table cannot rule it out), the count
+// when none; -1 when the table cannot be used. The table is built again for
+// the list as it is now whenever the list, the graphic table's membership or
+// the canvas's hierarchy changed since it was built, including from inside a
+// hit test's callbacks during this walk.
+int32_t NextBoundsCandidate(Ref<Canvas> canvas, Ref<CanvasGraphicTable::GraphicList> candidates, int32_t from,
+                            Vector2 position)
+{
+    const int32_t count = candidates->Count();
+    const int32_t version = candidates->_version;
+    const int32_t changes = CanvasGraphicTable::MembershipChanges();
+    const int32_t next = canvas->NextRaycastCandidate(from, count, version, changes, position);
+    if (next != -1)
+        return next;
+    canvas->BeginRaycastTable(count, version, changes);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        Ref<Graphic> graphic = (*candidates)[i];
+        canvas->SetRaycastTableRow(i, graphic.GetObject() != nullptr ? graphic->get_RectTransform() : nullptr);
+    }
+    return canvas->NextRaycastCandidate(from, count, version, changes, position);
+}
+} // namespace
+
 void GraphicRaycaster::CollectHitGraphics(Ref<Canvas> canvas, Ref<Camera> eventCamera, Vector2 position,
                                           Ref<GraphicList> results)
 {
     Ref<CanvasGraphicTable::GraphicList> candidates = CanvasGraphicTable::GraphicsOf(canvas);
     Ref<GraphicList> sorted = Statics<GraphicRaycaster>().sortedGraphics;
+    // Without a camera the rectangle test begins with the bounds of the
+    // world corners, which the canvas keeps in one table: the walk goes from
+    // one graphic the table names to the next, and the graphics between them
+    // are those the test below would reject for their bounds.
+    bool useTable = RaycasterIsNull(eventCamera) && !RaycasterIsNull(canvas);
     for (int32_t i = 0; i < candidates->Count(); ++i)
     {
+        if (useTable)
+        {
+            const int32_t next = NextBoundsCandidate(canvas, candidates, i, position);
+            if (next < 0)
+                useTable = false;
+            else if (next >= candidates->Count())
+                break;
+            else
+                i = next;
+        }
         Ref<Graphic> graphic = (*candidates)[i];
         // The renderer's cull flag and depth and the rectangle test in one
         // call into the engine. None of the three tests has an effect, so

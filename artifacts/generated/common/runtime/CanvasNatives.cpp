@@ -23,6 +23,7 @@
 #include "Runtime/math/Color.h"
 #include "Runtime/math/Rect.h"
 #include "Runtime/math/Vector2.h"
+#include "Runtime/objects/GameObject.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/transform/RectTransform.h"
 #include "Runtime/transform/Transform.h"
@@ -155,6 +156,47 @@ VeltoEngine::Material* CanvasGetDefaultCanvasMaterial()
 VeltoEngine::Material* CanvasGetETC1SupportedCanvasMaterial()
 {
     return WrapperAs<VeltoEngine::Material>(ScriptWrapperOf(GetETC1SupportedCanvasMaterial()));
+}
+
+// The graphic raycaster's table of bounds (CanvasRaycastTable): the stamp
+// and the rows come from the script side's candidate list.
+UI::CanvasRaycastTable::Stamp CanvasRaycastStamp(int32_t count, int32_t listVersion, int32_t membershipChanges)
+{
+    UI::CanvasRaycastTable::Stamp stamp;
+    stamp.count = count;
+    stamp.listVersion = listVersion;
+    stamp.membershipChanges = membershipChanges;
+    return stamp;
+}
+
+Transform& CanvasNativesTransform(UI::Canvas& canvas)
+{
+    GameObject* gameObject = canvas.GetGameObject();
+    Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+    if (transform == nullptr)
+        RaiseNullReferenceException("The canvas has no transform.");
+    return *transform;
+}
+
+void CanvasBeginRaycastTable(ScriptCanvas self, int32_t count, int32_t listVersion, int32_t membershipChanges)
+{
+    UI::Canvas& canvas = CanvasNativesSelf(self);
+    canvas.GetRaycastTable().Begin(CanvasNativesTransform(canvas),
+                                   CanvasRaycastStamp(count, listVersion, membershipChanges));
+}
+
+void CanvasSetRaycastTableRow(ScriptCanvas self, int32_t index, VeltoEngine::RectTransform* rect)
+{
+    CanvasNativesSelf(self).GetRaycastTable().Set(index, NativeObjectOrNullTyped<UI::RectTransform>(rect));
+}
+
+int32_t CanvasNextRaycastCandidate(ScriptCanvas self, int32_t from, int32_t count, int32_t listVersion,
+                                   int32_t membershipChanges, Vector2f* point)
+{
+    UI::Canvas& canvas = CanvasNativesSelf(self);
+    const Vector2f& at = *RequireNonNull(point);
+    return canvas.GetRaycastTable().NextCandidate(CanvasNativesTransform(canvas),
+                                                  CanvasRaycastStamp(count, listVersion, membershipChanges), from, at);
 }
 
 // ---- CanvasGroup -----------------------------------------------------------
@@ -417,6 +459,13 @@ void RectTransformUtilityPixelAdjustRect(VeltoEngine::RectTransform* rect, Scrip
 void RegisterCanvasNatives()
 {
     RegisterEngineNative("VeltoEngine.Canvas::get_renderMode", "", &CanvasGetRenderMode);
+    RegisterEngineNative("VeltoEngine.Canvas::BeginRaycastTable", "System.Int32,System.Int32,System.Int32",
+                         &CanvasBeginRaycastTable);
+    RegisterEngineNative("VeltoEngine.Canvas::SetRaycastTableRow", "System.Int32,VeltoEngine.RectTransform",
+                         &CanvasSetRaycastTableRow);
+    RegisterEngineNative("VeltoEngine.Canvas::INTERNAL_CALL_NextRaycastCandidate",
+                         "VeltoEngine.Canvas,System.Int32,System.Int32,System.Int32,System.Int32,VeltoEngine.Vector2&",
+                         &CanvasNextRaycastCandidate);
     RegisterEngineNative("VeltoEngine.Canvas::get_isRootCanvas", "", &CanvasGetIsRootCanvas);
     RegisterEngineNative("VeltoEngine.Canvas::get_worldCamera", "", &CanvasGetWorldCamera);
     RegisterEngineNative("VeltoEngine.Canvas::get_scaleFactor", "", &CanvasGetScaleFactor);

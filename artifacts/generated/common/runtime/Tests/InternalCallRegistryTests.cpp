@@ -27,7 +27,7 @@ TEST(InternalCallRegistryTest, TheManifestListsEachOfTheNativesOnce)
 {
     std::vector<std::string> names = ReadIcallManifest();
     std::set<std::string> unique(names.begin(), names.end());
-    EXPECT_EQ(names.size(), 780u);
+    EXPECT_EQ(names.size(), 783u);
     EXPECT_EQ(unique.size(), names.size());
 }
 
