@@ -216,11 +216,20 @@ void AnimatorControllerPlayable::ReleaseBehaviours()
 void AnimatorControllerPlayable::SetBehaviourAnimator(Animator* animator)
 {
     m_BehaviourAnimator = animator != nullptr ? animator->GetInstanceID() : 0;
+    m_BehaviourAnimatorFound = nullptr;
 }
 
 Animator* AnimatorControllerPlayable::GetBehaviourAnimator() const
 {
-    return m_BehaviourAnimator != 0 ? ObjectCast<Animator>(ResolveInstanceID(m_BehaviourAnimator)) : nullptr;
+    if (m_BehaviourAnimator == 0)
+        return nullptr;
+    const uint64_t removals = InstanceIDMapRemovalCount();
+    if (m_BehaviourAnimatorFound != nullptr && m_BehaviourAnimatorRemovals == removals)
+        return m_BehaviourAnimatorFound;
+    // Only a found Animator is kept: a missing one may still be loaded.
+    m_BehaviourAnimatorFound = ObjectCast<Animator>(ResolveInstanceID(m_BehaviourAnimator));
+    m_BehaviourAnimatorRemovals = removals;
+    return m_BehaviourAnimatorFound;
 }
 
 bool AnimatorControllerPlayable::EventSink::IsAlive() const

@@ -249,6 +249,11 @@ private:
     dynamic_array<PPtr<MonoBehaviour>> m_Behaviours{kMemDynamicArray};
     dynamic_array<InstanceID> m_BehaviourCopies{kMemDynamicArray};
     InstanceID m_BehaviourAnimator = 0;
+    // The last lookup of m_BehaviourAnimator and the count of objects gone
+    // from the ID map then: the state machines ask for it several times a
+    // frame, and it can only have gone when that count moved.
+    mutable Animator* m_BehaviourAnimatorFound = nullptr;
+    mutable uint64_t m_BehaviourAnimatorRemovals = 0;
     // A reference, not a pointer: the controller may be destroyed first, and
     // its constant with it.
     PPtr<RuntimeAnimatorController> m_Controller;
