@@ -275,6 +275,12 @@ private:
     // The same mixers as the state machine sees them.
     dynamic_array<dynamic_array<sorvik::IStateMachineMixer*>> m_StateMachineMixerViews{kMemDynamicArray};
     dynamic_array<AnimationClip*> m_ClipTable{kMemDynamicArray};
+    // The table's clips by ID, and the count of objects gone from the ID map
+    // when it was made: once that count moved, a clip of the table is looked
+    // up again before it is read.
+    dynamic_array<InstanceID> m_ClipTableIDs{kMemDynamicArray};
+    uint64_t m_ClipTableRemovals = 0;
+    bool AnyTableClipHasEvents() const;
     dynamic_array<float> m_MotionSetWeights{kMemDynamicArray};
     bool m_CanEvaluateInJob = true;
 };

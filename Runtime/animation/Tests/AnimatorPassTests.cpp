@@ -578,6 +578,35 @@ TEST_F(AnimatorPassTest, AnEventOnTheMoveClipReachesItsHandlerWithMovesStateAndC
     EXPECT_EQ(delivery.clip.m_ClipInstanceID, move->GetInstanceID());
     EXPECT_FLOAT_EQ(delivery.clip.m_Weight, 1.0f) << "the transition was over";
 }
+// The controller's clips are asked for events each frame, not once: an event
+// a script adds to a clip while the walker plays still fires, and a clip of
+// the controller destroyed meanwhile is not read.
+TEST_F(AnimatorPassTest, AnEventAddedWhileTheWalkerPlaysFiresAndADestroyedClipIsNotRead)
+{
+    AnimationClip* spare = NewArmClip(0.0f, 2.0f);
+    controller->EditAnimationClips().PushBack(PPtr<AnimationClip>(spare));
+    Animator& animator = AddWalker();
+    auto* behaviour = NewTestObject<MonoBehaviour>();
+    animator.GetGameObject()->AddComponentInternal(behaviour);
+    g_AnimatorEventDeliveries.clear();
+    const AnimationEvent::DeliveryFunction previous = AnimationEvent::SetDeliveryFunction(&RecordAnimatorEvent);
+    Frame(0.1f);
+    DestroyObject(spare);
+    for (int frame = 0; frame < 2; ++frame)
+        Frame(0.1f);
+    AnimationEvent step;
+    step.time = 0.5f;
+    step.functionName = core::string("Step");
+    move->AddEvent(step);
+    animator.SetTrigger(static_cast<int32_t>(AnimatorTestHash("Go")));
+    for (int frame = 0; frame < 10; ++frame)
+        Frame(0.1f);
+    AnimationEvent::SetDeliveryFunction(previous);
+    ASSERT_EQ(g_AnimatorEventDeliveries.size(), 1u) << "once, as Move passes its half";
+    EXPECT_EQ(g_AnimatorEventDeliveries[0].function, "Step");
+    EXPECT_EQ(g_AnimatorEventDeliveries[0].clip.m_ClipInstanceID, move->GetInstanceID());
+}
+
 TEST_F(AnimatorPassTest, BonesMapOnlyOntoAnOptimisedAnimatorsSkeleton)
 {
     Animator& animator = AddWalker();
