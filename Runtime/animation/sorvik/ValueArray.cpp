@@ -352,9 +352,14 @@ template <typename T>
 void MaskedCopyKind(const BlobArray<T>& source, BlobArray<T>& destination, const BlobArray<uint8_t>& mask)
 {
     const uint32_t count = std::min({source.size(), destination.size(), mask.size()});
+    // The arrays' bases once: through a byte store the compiler would have to
+    // read each offset again.
+    const T* from = source.data();
+    T* to = destination.data();
+    const uint8_t* use = mask.data();
     for (uint32_t i = 0; i < count; ++i)
-        if (mask[i] != 0)
-            destination[i] = source[i];
+        if (use[i] != 0)
+            to[i] = from[i];
 }
 } // namespace
 
@@ -475,16 +480,26 @@ void AndValueArrayMask(ValueArrayMask& destination, const ValueArrayMask& source
     {
         BlobArray<uint8_t>& to = destination.*field;
         const BlobArray<uint8_t>& from = source.*field;
-        for (uint32_t i = 0; i < to.size(); ++i)
-            to[i] = (to[i] != 0 && i < from.size() && from[i] != 0) ? 1 : 0;
+        uint8_t* bits = to.data();
+        const uint8_t* other = from.data();
+        const uint32_t count = to.size();
+        const uint32_t shared = std::min(count, from.size());
+        for (uint32_t i = 0; i < shared; ++i)
+            bits[i] = (bits[i] != 0 && other[i] != 0) ? 1 : 0;
+        for (uint32_t i = shared; i < count; ++i)
+            bits[i] = 0;
     }
 }
 
 void InvertValueArrayMask(ValueArrayMask& mask)
 {
     for (MaskField field : kMaskFields)
-        for (uint8_t& entry : mask.*field)
-            entry ^= 1;
+    {
+        uint8_t* bits = (mask.*field).data();
+        const uint32_t count = (mask.*field).size();
+        for (uint32_t i = 0; i < count; ++i)
+            bits[i] ^= 1;
+    }
 }
 
 ValueArrayWeight* CreateValueArrayWeight(const ValueArrayConstant& constant, memory::Allocator& allocator)
