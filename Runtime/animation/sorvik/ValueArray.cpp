@@ -493,11 +493,21 @@ void AndValueArrayMask(ValueArrayMask& destination, const ValueArrayMask& source
 
 void InvertValueArrayMask(ValueArrayMask& mask)
 {
+    // Eight entries a step: the layer blends turn whole masks round twice.
+    constexpr uint64_t kLowBits = 0x0101010101010101ull;
     for (MaskField field : kMaskFields)
     {
         uint8_t* bits = (mask.*field).data();
         const uint32_t count = (mask.*field).size();
-        for (uint32_t i = 0; i < count; ++i)
+        uint32_t i = 0;
+        for (; i + 8 <= count; i += 8)
+        {
+            uint64_t word = 0;
+            std::memcpy(&word, bits + i, sizeof(word));
+            word ^= kLowBits;
+            std::memcpy(bits + i, &word, sizeof(word));
+        }
+        for (; i < count; ++i)
             bits[i] ^= 1;
     }
 }
