@@ -225,8 +225,10 @@ TEST(ValueArrayMaskTest, LongMasksInvertAndCombineEntryByEntry)
     InvertValueArrayMask(*a);
     for (uint32_t i = 0; i < 19; ++i)
         EXPECT_EQ(a->m_PositionValues[i], i % 3 == 0 ? 0 : 1) << "entry " << i;
+    // Any entry other than 0 counts as set, and the result holds 1s.
     for (uint32_t i = 0; i < 11; ++i)
-        b->m_PositionValues[i] = i % 2 == 0 ? 1 : 0;
+        b->m_PositionValues[i] = i % 2 == 0 ? static_cast<uint8_t>(1u << (i % 8)) : 0;
+    a->m_PositionValues[4] = 0x80;
     AndValueArrayMask(*a, *b);
     for (uint32_t i = 0; i < 19; ++i)
         EXPECT_EQ(a->m_PositionValues[i], i < 11 && i % 3 != 0 && i % 2 == 0 ? 1 : 0) << "entry " << i;

@@ -348,6 +348,17 @@ void CopyMappedValue(const ValueConstant& from, const ValueArray& source, const 
     }
 }
 
+// 1 in each byte of the word that has any bit set, else 0: the shifts fold a
+// byte's eight bits into its lowest one, and what the shifts bring down from
+// the byte above lands only in bits the last step masks off.
+uint64_t AnyBitPerByte(uint64_t word)
+{
+    word |= word >> 4;
+    word |= word >> 2;
+    word |= word >> 1;
+    return word & 0x0101010101010101ull;
+}
+
 template <typename T>
 void MaskedCopyKind(const BlobArray<T>& source, BlobArray<T>& destination, const BlobArray<uint8_t>& mask)
 {
@@ -484,9 +495,19 @@ void AndValueArrayMask(ValueArrayMask& destination, const ValueArrayMask& source
         const uint8_t* other = from.data();
         const uint32_t count = to.size();
         const uint32_t shared = std::min(count, from.size());
-        for (uint32_t i = 0; i < shared; ++i)
+        uint32_t i = 0;
+        for (; i + 8 <= shared; i += 8)
+        {
+            uint64_t mine = 0;
+            uint64_t theirs = 0;
+            std::memcpy(&mine, bits + i, sizeof(mine));
+            std::memcpy(&theirs, other + i, sizeof(theirs));
+            const uint64_t both = AnyBitPerByte(mine) & AnyBitPerByte(theirs);
+            std::memcpy(bits + i, &both, sizeof(both));
+        }
+        for (; i < shared; ++i)
             bits[i] = (bits[i] != 0 && other[i] != 0) ? 1 : 0;
-        for (uint32_t i = shared; i < count; ++i)
+        for (i = shared; i < count; ++i)
             bits[i] = 0;
     }
 }
