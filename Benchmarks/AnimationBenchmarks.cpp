@@ -64,6 +64,40 @@
 // legacy 122 and 119 us; the ratio within each run 5.07x -> 3.21x. Four
 // workers gave no speed-up under that load in either build (0.74x old,
 // 0.67x new: the workers wait for cores the other jobs hold).
+//
+// Then: the Animator passes and the graph manager's stages hand the workers
+// runs of neighbouring Animators (a claimed-chunk parallel loop) instead of a
+// job record and a wake-up for each; the Animator that sends a controller's
+// behaviour messages is looked up again only after an object left the ID
+// map; no walk for animation events while none of the controller's clips has
+// one; the value-array mask, copy, layer-blend and sampled-value loops read
+// each array's base once (their byte stores made the compiler read every
+// offset again) and a mask turns round eight entries a step; and a state's
+// mixer counts its weighted inputs and marks its weighted clips in one call
+// instead of three calls per input, and two masks combine eight entries a
+// step. Old (main at a320bc51) and new builds interleaved, 7 runs each,
+// pinned to cores 4-8, load average 16-20 on 15 cores, medians: 100
+// Animators 340 -> 300 us CPU a frame (real time 353 -> 315 us), legacy 115
+// and 112 us; the ratio within each run 3.08x -> 2.88x; four workers 327 ->
+// 302 us real, 1.08x -> 1.16x faster than one thread. (An earlier set at
+// load 19-22, before the last mask change: 566 -> 428 us CPU, 3.25x ->
+// 2.52x, four workers 568 -> 445 us real, 0.76x -> 0.84x.) Counted
+// instructions (callgrind; independent of the load; the connection pool's
+// one-time refill in the first frame left out): 2.41 -> 2.06 million a frame
+// of 100 Animators against 1.05 million for the legacy frame, 2.29x -> 1.96x.
+// The wall-clock ratio stays higher; this machine has no cache counters to
+// show why, but the Animator's frame follows far more pointers (playable
+// nodes, blob offsets, interfaces) per instruction than the legacy loop over
+// its curves.
+// Four workers gain little or lose on this shared machine: the main
+// thread's own part (the write-back's transform change messages, root
+// motion, job lists) is about a sixth of the one-thread frame; in a profile
+// of the four-worker frame (perf, after the first of these changes) the jobs
+// took about twice the CPU time they take inline, where the workers share
+// their cores with other processes and an Animator's data moves between
+// cores from the graph job to the evaluation job to the write job, and the
+// main thread spent about an eighth of its time in semaphore calls (waking
+// the workers and waiting for them) at the three fork-joins.
 #include <algorithm>
 #include <atomic>
 #include <cmath>

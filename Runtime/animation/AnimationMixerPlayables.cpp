@@ -95,6 +95,25 @@ sorvik::IStateClipPlayable* AnimationMixerPlayable::GetClipInput(int32_t input)
     return AnimationPlayableCast<AnimationClipPlayable>(GetInput(input));
 }
 
+int32_t AnimationMixerPlayable::CountWeightedInputs() const
+{
+    const int32_t count = AnimationPlayable::GetInputCount();
+    int32_t weighted = 0;
+    for (int32_t j = 0; j < count; ++j)
+        if (AnimationPlayable::GetInputWeight(j) != 0.0f)
+            ++weighted;
+    return weighted;
+}
+
+void AnimationMixerPlayable::SetWeightedClipMessages(int32_t bits)
+{
+    const int32_t count = AnimationPlayable::GetInputCount();
+    for (int32_t j = 0; j + 1 < count; ++j)
+        if (AnimationPlayable::GetInputWeight(j) != 0.0f)
+            if (auto* clip = AnimationPlayableCast<AnimationClipPlayable>(GetInput(j)))
+                clip->Fields().messageBits = bits;
+}
+
 void AnimationMixerPlayable::SetInputHold(int32_t input, bool hold)
 {
     if (auto* playable = AnimationPlayableCast<AnimationPlayable>(GetInput(input)))

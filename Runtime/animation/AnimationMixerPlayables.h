@@ -39,6 +39,8 @@ public:
     float GetInputWeight(int32_t input) const override { return AnimationPlayable::GetInputWeight(input); }
     void SetInputHold(int32_t input, bool hold) override;
     void SetHold(bool hold) override { AnimationPlayable::SetHold(hold); }
+    int32_t CountWeightedInputs() const override;
+    void SetWeightedClipMessages(int32_t bits) override;
 };
 
 class AnimationPosePlayable final : public AnimationPlayable

@@ -216,11 +216,20 @@ void AnimatorControllerPlayable::ReleaseBehaviours()
 void AnimatorControllerPlayable::SetBehaviourAnimator(Animator* animator)
 {
     m_BehaviourAnimator = animator != nullptr ? animator->GetInstanceID() : 0;
+    m_BehaviourAnimatorFound = nullptr;
 }
 
 Animator* AnimatorControllerPlayable::GetBehaviourAnimator() const
 {
-    return m_BehaviourAnimator != 0 ? ObjectCast<Animator>(ResolveInstanceID(m_BehaviourAnimator)) : nullptr;
+    if (m_BehaviourAnimator == 0)
+        return nullptr;
+    const uint64_t removals = InstanceIDMapRemovalCount();
+    if (m_BehaviourAnimatorFound != nullptr && m_BehaviourAnimatorRemovals == removals)
+        return m_BehaviourAnimatorFound;
+    // Only a found Animator is kept: a missing one may still be loaded.
+    m_BehaviourAnimatorFound = ObjectCast<Animator>(ResolveInstanceID(m_BehaviourAnimator));
+    m_BehaviourAnimatorRemovals = removals;
+    return m_BehaviourAnimatorFound;
 }
 
 bool AnimatorControllerPlayable::EventSink::IsAlive() const
@@ -503,9 +512,28 @@ const sorvik::LayerConstant* AnimatorControllerPlayable::GetLayerConstant(int32_
 void AnimatorControllerPlayable::RefreshClipTable()
 {
     m_ClipTable.Clear();
+    m_ClipTableIDs.Clear();
+    m_ClipTableRemovals = InstanceIDMapRemovalCount();
     if (RuntimeAnimatorController* controller = GetController())
         for (const PPtr<AnimationClip>& clip : controller->GetAnimationClips())
-            m_ClipTable.PushBack(clip.Resolve());
+        {
+            AnimationClip* resolved = clip.Resolve();
+            m_ClipTable.PushBack(resolved);
+            m_ClipTableIDs.PushBack(resolved != nullptr ? resolved->GetInstanceID() : 0);
+        }
+}
+
+bool AnimatorControllerPlayable::AnyTableClipHasEvents() const
+{
+    const bool unchanged = InstanceIDMapRemovalCount() == m_ClipTableRemovals;
+    for (size_t i = 0; i < m_ClipTable.size(); ++i)
+    {
+        const AnimationClip* clip =
+            unchanged ? m_ClipTable[i] : ObjectCast<AnimationClip>(FindInstanceIDInMemory(m_ClipTableIDs[i]));
+        if (clip != nullptr && clip->HasEvents())
+            return true;
+    }
+    return false;
 }
 
 void AnimatorControllerPlayable::PrepareStateMachineInput(uint32_t machine, float deltaTime,
@@ -745,6 +773,11 @@ void AnimatorControllerPlayable::CollectAnimationEvents(dynamic_array<AnimatorEv
 {
     AnimationLayerMixerPlayable* layerMixer = GetLayerMixer();
     if (!IsInitialized() || layerMixer == nullptr)
+        return;
+    // Every clip the states play comes from the clip table: when none of
+    // those has an event (asked again each frame, since a script may add one),
+    // the walk over the layers and states would find nothing.
+    if (!AnyTableClipHasEvents())
         return;
     const uint32_t layerCount = m_Constant->m_LayerArray.size();
     for (uint32_t i = 0; i < layerCount; ++i)

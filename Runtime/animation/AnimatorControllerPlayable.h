@@ -249,6 +249,11 @@ private:
     dynamic_array<PPtr<MonoBehaviour>> m_Behaviours{kMemDynamicArray};
     dynamic_array<InstanceID> m_BehaviourCopies{kMemDynamicArray};
     InstanceID m_BehaviourAnimator = 0;
+    // The last lookup of m_BehaviourAnimator and the count of objects gone
+    // from the ID map then: the state machines ask for it several times a
+    // frame, and it can only have gone when that count moved.
+    mutable Animator* m_BehaviourAnimatorFound = nullptr;
+    mutable uint64_t m_BehaviourAnimatorRemovals = 0;
     // A reference, not a pointer: the controller may be destroyed first, and
     // its constant with it.
     PPtr<RuntimeAnimatorController> m_Controller;
@@ -270,6 +275,12 @@ private:
     // The same mixers as the state machine sees them.
     dynamic_array<dynamic_array<sorvik::IStateMachineMixer*>> m_StateMachineMixerViews{kMemDynamicArray};
     dynamic_array<AnimationClip*> m_ClipTable{kMemDynamicArray};
+    // The table's clips by ID, and the count of objects gone from the ID map
+    // when it was made: once that count moved, a clip of the table is looked
+    // up again before it is read.
+    dynamic_array<InstanceID> m_ClipTableIDs{kMemDynamicArray};
+    uint64_t m_ClipTableRemovals = 0;
+    bool AnyTableClipHasEvents() const;
     dynamic_array<float> m_MotionSetWeights{kMemDynamicArray};
     bool m_CanEvaluateInJob = true;
 };

@@ -21,6 +21,7 @@
 #include "Runtime/animation/sorvik/RootMotion.h"
 #include "Runtime/animation/sorvik/XformMath.h"
 #include "Runtime/core/Containers/ThreadScratch.h"
+#include "Runtime/core/Jobs/JobParallelFor.h"
 #include "Runtime/core/Jobs/JobSystem.h"
 #include "Runtime/director/PlayableOutput.h"
 #include "Runtime/objects/GameObject.h"
@@ -338,13 +339,29 @@ struct AnimatorPass
         }
     }
 
+    struct IndexedJobs
+    {
+        JobIndexedFunction function = nullptr;
+        void* data = nullptr;
+    };
+
+    static void RunIndexedChunk(void* data, uint64_t begin, uint64_t end)
+    {
+        const auto& jobs = *static_cast<const IndexedJobs*>(data);
+        for (uint64_t i = begin; i < end; ++i)
+            jobs.function(jobs.data, static_cast<uint32_t>(i));
+    }
+
+    // One Animator (or hierarchy) is a few microseconds of work: a job record
+    // and a wake-up for each would cost about as much again, so the workers
+    // claim runs of neighbouring indices instead, and a worker that another
+    // process holds back delays only the run it claimed.
     static void RunJobs(JobIndexedFunction function, void* data, uint32_t count)
     {
         if (count == 0)
             return;
-        JobSyncPoint fence;
-        SubmitParallelJob(fence, function, data, count, nullptr, 0);
-        WaitJobSyncPoint(fence);
+        IndexedJobs jobs{function, data};
+        RunParallelFor(&RunIndexedChunk, &jobs, count, 1);
     }
 
     static void UpdatePass(Animator* const* animators, size_t count, bool force)

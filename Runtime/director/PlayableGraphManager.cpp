@@ -5,6 +5,7 @@
 #include "Runtime/Mono/PlayerLoop.h"
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/EngineLog.h"
+#include "Runtime/core/Jobs/JobParallelFor.h"
 #include "Runtime/core/Jobs/JobSystem.h"
 #include "Runtime/core/Threads/LockFreeStack.h"
 #include "Runtime/core/Utilities/RuntimeInitialize.h"
@@ -268,10 +269,13 @@ void PlayableGraphManager::RebuildEvaluationLists()
     }
 }
 
-void PlayableGraphManager::EvaluateJob(void* data, uint32_t index)
+void PlayableGraphManager::EvaluateJob(void* data, uint64_t begin, uint64_t end)
 {
-    EvaluationEntry& entry = static_cast<EvaluationEntry*>(data)[index];
-    entry.graph->EvaluateGraph(kPlayableFrameEvaluate, GraphDeltaTime(*entry.graph, entry.time));
+    for (uint64_t index = begin; index < end; ++index)
+    {
+        EvaluationEntry& entry = static_cast<EvaluationEntry*>(data)[index];
+        entry.graph->EvaluateGraph(kPlayableFrameEvaluate, GraphDeltaTime(*entry.graph, entry.time));
+    }
 }
 
 void PlayableGraphManager::EvaluateStage(int32_t stage)
@@ -285,9 +289,9 @@ void PlayableGraphManager::EvaluateStage(int32_t stage)
         entry.time = time;
     if (!jobs.empty())
     {
-        JobSyncPoint done;
-        SubmitParallelJob(done, &EvaluateJob, jobs.data(), static_cast<uint32_t>(jobs.size()), nullptr, 0);
-        WaitJobSyncPoint(done);
+        // A graph of one Animator is a few microseconds: the workers claim
+        // runs of graphs rather than taking a job record each.
+        RunParallelFor(&EvaluateJob, jobs.data(), jobs.size(), 1);
     }
     for (EvaluationEntry& entry : m_MainThreadLists[stage])
     {

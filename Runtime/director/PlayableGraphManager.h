@@ -95,7 +95,7 @@ private:
         int32_t operation = 0;
     };
 
-    static void EvaluateJob(void* data, uint32_t index);
+    static void EvaluateJob(void* data, uint64_t begin, uint64_t end);
     void RunStage(int32_t stage);
     void ApplyOperations(const dynamic_array<PendingItem>& items);
     void RebuildEvaluationLists();

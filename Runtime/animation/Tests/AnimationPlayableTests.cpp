@@ -321,6 +321,39 @@ TEST_F(AnimationPlayableTest, AMixerPassesOneFullInputStraightThroughAndBlendsEv
     }
 }
 
+// A state's mixer counts its weighted inputs and hands the message bits to
+// its weighted clips in one call; the answers are those of asking input by
+// input: the last input (the shown pose) counts but takes no bits, and an
+// unweighted clip keeps its own.
+TEST_F(AnimationPlayableTest, AStateMixerCountsWeightedInputsAndMarksOnlyWeightedClips)
+{
+    AnimationMixerPlayable* state = AnimationMixerPlayable::Create(*graph);
+    AnimationClipPlayable* clips[3] = {NewClipPlayable(0.1), NewClipPlayable(0.2), NewClipPlayable(0.3)};
+    for (AnimationClipPlayable* leaf : clips)
+        ASSERT_TRUE(ConnectPlayables(leaf, state, 0, -1));
+    ASSERT_TRUE(ConnectPlayables(AnimationPosePlayable::Create(*graph), state, 0, -1));
+    struct Case
+    {
+        float weights[4];
+        int32_t weighted;
+    };
+    for (const Case& c : {Case{{1.0f, 0.0f, 0.5f, 0.0f}, 2}, Case{{0.0f, 0.0f, 0.0f, 1.0f}, 1},
+                          Case{{0.0f, 0.0f, 0.0f, 0.0f}, 0}, Case{{0.25f, 0.25f, 0.25f, 0.25f}, 4}})
+    {
+        for (int32_t j = 0; j < 4; ++j)
+            state->SetInputWeight(j, c.weights[j]);
+        sorvik::IStatePlayable& view = *state;
+        EXPECT_EQ(view.CountWeightedInputs(), c.weighted);
+        EXPECT_EQ(view.IStatePlayable::CountWeightedInputs(), c.weighted);
+        for (AnimationClipPlayable* leaf : clips)
+            leaf->Fields().messageBits = 64;
+        view.SetWeightedClipMessages(sorvik::kStateMessageUpdate);
+        for (int32_t j = 0; j < 3; ++j)
+            EXPECT_EQ(clips[j]->Fields().messageBits, c.weights[j] != 0.0f ? sorvik::kStateMessageUpdate : 64)
+                << "clip " << j << " of " << c.weighted;
+    }
+}
+
 TEST_F(AnimationPlayableTest, ALayerMixerEvaluatesOneOverrideLayerStraightAndAnAdditiveOneThroughTheLayers)
 {
     AnimationClipPlayable* leaf = NewClipPlayable(0.5);

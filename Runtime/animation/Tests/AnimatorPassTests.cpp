@@ -228,6 +228,70 @@ TEST_F(AnimatorPassTest, NoWorkersAndFourWorkersGiveBitwiseEqualPoses)
     EXPECT_NE(inline_.back(), 0u) << "the walkers moved";
 }
 
+// More walkers than the workers claim at once, and a count that no run size
+// divides: every walker's arm is where its own state's time puts it, so no
+// Animator at the edge of a run is left out or done twice.
+TEST_F(AnimatorPassTest, EveryOneOfManyWalkersOnFourWorkersFollowsItsOwnState)
+{
+    const bool hadJobSystem = JobSystemExists();
+    if (hadJobSystem)
+        DestroyJobSystemQueue();
+    ASSERT_TRUE(CreateJobSystemQueue(4));
+    std::vector<Animator*> walkers;
+    for (int32_t i = 0; i < 47; ++i)
+        walkers.push_back(&AddWalker("W"));
+    for (size_t i = 0; i < walkers.size(); i += 2)
+        walkers[i]->SetTrigger(static_cast<int32_t>(AnimatorTestHash("Go")));
+    for (int frame = 0; frame < 8; ++frame)
+        Frame(0.08f);
+    for (size_t i = 0; i < walkers.size(); ++i)
+    {
+        AnimatorControllerPlayable* playable = walkers[i]->GetControllerPlayable();
+        ASSERT_NE(playable, nullptr);
+        AnimatorStateInfo state;
+        ASSERT_FALSE(playable->IsInTransition(0)) << "walker " << i;
+        ASSERT_TRUE(playable->GetAnimatorStateInfo(0, 0, state));
+        const bool moving = i % 2 == 0;
+        EXPECT_EQ(static_cast<uint32_t>(state.m_Name), AnimatorTestHash(moving ? "Move" : "Idle")) << "walker " << i;
+        if (moving)
+        {
+            EXPECT_GT(state.m_NormalizedTime, 0.1f) << "walker " << i;
+            EXPECT_NEAR(Arm(*walkers[i]).GetLocalPosition().x, state.m_NormalizedTime, 1e-5f) << "walker " << i;
+        }
+        else
+            EXPECT_EQ(Arm(*walkers[i]).GetLocalPosition().x, 0.0f) << "walker " << i;
+    }
+    scene = std::make_unique<AnimationTestScene>();
+    DestroyJobSystemQueue();
+    if (hadJobSystem)
+        CreateJobSystemQueue(DefaultJobWorkerCount(4));
+}
+
+// The state machines ask for the Animator that sends their behaviour
+// messages many times a frame; the answer follows a new sender at once and
+// is null as soon as the Animator is destroyed.
+TEST_F(AnimatorPassTest, TheBehaviourSenderFollowsItsAnimatorAcrossChangesAndDestruction)
+{
+    Animator& walker = AddWalker("A");
+    Animator& other = AddWalker("B");
+    AnimatorControllerPlayable* playable = walker.GetControllerPlayable();
+    ASSERT_NE(playable, nullptr);
+    Frame(0.1f);
+    EXPECT_EQ(playable->GetBehaviourAnimator(), &walker);
+    EXPECT_EQ(playable->GetBehaviourAnimator(), &walker);
+    playable->SetBehaviourAnimator(&other);
+    EXPECT_EQ(playable->GetBehaviourAnimator(), &other);
+    DestroyObjectWithRules(&other, false);
+    EXPECT_EQ(playable->GetBehaviourAnimator(), nullptr);
+    playable->SetBehaviourAnimator(&walker);
+    EXPECT_EQ(playable->GetBehaviourAnimator(), &walker);
+    playable->SetBehaviourAnimator(nullptr);
+    EXPECT_EQ(playable->GetBehaviourAnimator(), nullptr);
+    playable->SetBehaviourAnimator(&walker);
+    Frame(0.1f);
+    EXPECT_EQ(playable->GetBehaviourAnimator(), &walker);
+}
+
 TEST_F(AnimatorPassTest, CullingFollowsTheWatchedRenderers)
 {
     Animator& always = AddWalker("Always", 0);
@@ -514,6 +578,35 @@ TEST_F(AnimatorPassTest, AnEventOnTheMoveClipReachesItsHandlerWithMovesStateAndC
     EXPECT_EQ(delivery.clip.m_ClipInstanceID, move->GetInstanceID());
     EXPECT_FLOAT_EQ(delivery.clip.m_Weight, 1.0f) << "the transition was over";
 }
+// The controller's clips are asked for events each frame, not once: an event
+// a script adds to a clip while the walker plays still fires, and a clip of
+// the controller destroyed meanwhile is not read.
+TEST_F(AnimatorPassTest, AnEventAddedWhileTheWalkerPlaysFiresAndADestroyedClipIsNotRead)
+{
+    AnimationClip* spare = NewArmClip(0.0f, 2.0f);
+    controller->EditAnimationClips().PushBack(PPtr<AnimationClip>(spare));
+    Animator& animator = AddWalker();
+    auto* behaviour = NewTestObject<MonoBehaviour>();
+    animator.GetGameObject()->AddComponentInternal(behaviour);
+    g_AnimatorEventDeliveries.clear();
+    const AnimationEvent::DeliveryFunction previous = AnimationEvent::SetDeliveryFunction(&RecordAnimatorEvent);
+    Frame(0.1f);
+    DestroyObject(spare);
+    for (int frame = 0; frame < 2; ++frame)
+        Frame(0.1f);
+    AnimationEvent step;
+    step.time = 0.5f;
+    step.functionName = core::string("Step");
+    move->AddEvent(step);
+    animator.SetTrigger(static_cast<int32_t>(AnimatorTestHash("Go")));
+    for (int frame = 0; frame < 10; ++frame)
+        Frame(0.1f);
+    AnimationEvent::SetDeliveryFunction(previous);
+    ASSERT_EQ(g_AnimatorEventDeliveries.size(), 1u) << "once, as Move passes its half";
+    EXPECT_EQ(g_AnimatorEventDeliveries[0].function, "Step");
+    EXPECT_EQ(g_AnimatorEventDeliveries[0].clip.m_ClipInstanceID, move->GetInstanceID());
+}
+
 TEST_F(AnimatorPassTest, BonesMapOnlyOntoAnOptimisedAnimatorsSkeleton)
 {
     Animator& animator = AddWalker();

@@ -113,6 +113,36 @@ TEST(AvatarValuesTest, SampledClipValuesWithDefaults)
     }
 }
 
+// Three positions: the first from the samples' last three floats, the second
+// unmapped, the third mapped past the end of the samples; both take their
+// defaults and are marked only when the defaults count as written.
+TEST(AvatarValuesTest, SampledClipPositionsInBoundsOrFromTheDefaults)
+{
+    memory::ChainedAllocator arena(4096, kMemAnimation);
+    ValueArrayConstant* constant = CreateValueArrayConstant(static_cast<uint32_t>(ValueType::Position), 3, arena);
+    ValueArray* defaults = CreateValueArray(*constant, arena);
+    ValueArray* values = CreateValueArray(*constant, arena);
+    ValueArrayMask* mask = CreateValueArrayMask(*constant, arena);
+    defaults->m_PositionValues[1] = {0.0f, 2.0f, 0.0f, 0.0f};
+    defaults->m_PositionValues[2] = {0.0f, 0.0f, 3.0f, 0.0f};
+    float samples[7] = {9.0f, 9.0f, 9.0f, 9.0f, 4.0f, 5.0f, 6.0f};
+    const ClipOutput sampled{samples, 7};
+    int16_t positionMap[3] = {4, -1, 5};
+    AnimationSetClip map;
+    map.m_PositionMap = positionMap;
+    const ClipMuscleConstant clip;
+    for (bool defaultsWritten : {false, true})
+    {
+        SampledClipToValues(*defaults, clip, sampled, map, nullptr, 0, 1, *values, *mask, defaultsWritten);
+        sorvik_test::ExpectNear3(values->m_PositionValues[0], {4.0f, 5.0f, 6.0f, 0.0f}, 0.0f);
+        sorvik_test::ExpectNear3(values->m_PositionValues[1], {0.0f, 2.0f, 0.0f, 0.0f}, 0.0f);
+        sorvik_test::ExpectNear3(values->m_PositionValues[2], {0.0f, 0.0f, 3.0f, 0.0f}, 0.0f);
+        EXPECT_EQ(mask->m_PositionValues[0], 1);
+        EXPECT_EQ(mask->m_PositionValues[1], defaultsWritten ? 1 : 0);
+        EXPECT_EQ(mask->m_PositionValues[2], defaultsWritten ? 1 : 0);
+    }
+}
+
 // Node 1 takes its position from the values and keeps its default rotation;
 // node 2 is a human bone and is left alone; back again, the pose fills only
 // the mapped values.

@@ -207,6 +207,35 @@ TEST(ValueArrayMaskTest, MasksAndWeightsCoverTheFiveKindsAndCombine)
     EXPECT_EQ(w.m_FloatValues[0], 0.0f);
 }
 
+// Masks longer than a machine word, with a tail that is not one: every entry
+// turns round on its own, and an entry the other mask lacks is cleared.
+TEST(ValueArrayMaskTest, LongMasksInvertAndCombineEntryByEntry)
+{
+    const ValueArrayTestConstant longer(std::vector<uint32_t>(19, 6));
+    const ValueArrayTestConstant shorter(std::vector<uint32_t>(11, 6));
+    memory::SorvikAllocator allocator{kMemAnimation};
+    ValueArrayMask* a = CreateValueArrayMask(*longer.constant, allocator);
+    ValueArrayMask* b = CreateValueArrayMask(*shorter.constant, allocator);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(a->m_PositionValues.size(), 19u);
+    ASSERT_EQ(b->m_PositionValues.size(), 11u);
+    for (uint32_t i = 0; i < 19; ++i)
+        a->m_PositionValues[i] = i % 3 == 0 ? 1 : 0;
+    InvertValueArrayMask(*a);
+    for (uint32_t i = 0; i < 19; ++i)
+        EXPECT_EQ(a->m_PositionValues[i], i % 3 == 0 ? 0 : 1) << "entry " << i;
+    // Any entry other than 0 counts as set, and the result holds 1s.
+    for (uint32_t i = 0; i < 11; ++i)
+        b->m_PositionValues[i] = i % 2 == 0 ? static_cast<uint8_t>(1u << (i % 8)) : 0;
+    a->m_PositionValues[4] = 0x80;
+    AndValueArrayMask(*a, *b);
+    for (uint32_t i = 0; i < 19; ++i)
+        EXPECT_EQ(a->m_PositionValues[i], i < 11 && i % 3 != 0 && i % 2 == 0 ? 1 : 0) << "entry " << i;
+    DestroyValueArrayMask(a, allocator);
+    DestroyValueArrayMask(b, allocator);
+}
+
 TEST(ValueArrayCopyTest, MappedCopiesSkipUnmappedAndMismatchedTypes)
 {
     ValueArrayTestConstant source({1, 1, 3});

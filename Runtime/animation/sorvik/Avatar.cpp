@@ -655,6 +655,33 @@ float4 EulerToQuaternion(const float3& degrees, int32_t order)
     return Mul(signs[0], a) + Mul(signs[1], b);
 }
 
+// Positions or scales, three samples each. The arrays' bases and the samples'
+// bounds are read once: through the mask's byte stores the compiler would
+// have to read them again for every value.
+static void SampledVectorsToValues(const ClipOutput& sampled, const int16_t* slots, const BlobArray<float3>& fallback,
+                                   BlobArray<float3>& values, BlobArray<uint8_t>& marks, uint8_t fallbackMark)
+{
+    const float* samples = sampled.m_Values;
+    const uint64_t sampleCount = samples != nullptr ? sampled.m_Count : 0;
+    const float3* defaults = fallback.data();
+    const uint32_t defaultCount = fallback.size();
+    float3* out = values.data();
+    const uint32_t count = values.size();
+    uint8_t* marked = marks.data();
+    const uint32_t markCount = marks.size();
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const int32_t o = SlotOf(slots, i);
+        const bool given = o >= 0 && static_cast<uint64_t>(o) + 3 <= sampleCount;
+        if (given)
+            out[i] = {samples[o], samples[o + 1], samples[o + 2], 0.0f};
+        else if (i < defaultCount)
+            out[i] = defaults[i];
+        if (i < markCount)
+            marked[i] = given ? 1 : fallbackMark;
+    }
+}
+
 void SampledClipToValues(const ValueArray& defaults, const ClipMuscleConstant&, const ClipOutput& sampled,
                          const AnimationSetClip& map, const int32_t* objectTable, uint32_t objectCount,
                          uint32_t objectStride, ValueArray& values, ValueArrayMask& mask, bool defaultsWritten)
@@ -666,26 +693,10 @@ void SampledClipToValues(const ValueArray& defaults, const ClipMuscleConstant&, 
         if (i < marks.size())
             marks[i] = given ? 1 : fallbackMark;
     };
-    for (uint32_t i = 0; i < values.m_PositionValues.size(); ++i)
-    {
-        const int32_t o = SlotOf(map.m_PositionMap, i);
-        const bool given = s.Has(o, 3);
-        if (given)
-            values.m_PositionValues[i] = {s[o], s[o + 1], s[o + 2], 0.0f};
-        else if (i < defaults.m_PositionValues.size())
-            values.m_PositionValues[i] = defaults.m_PositionValues[i];
-        mark(mask.m_PositionValues, i, given);
-    }
-    for (uint32_t i = 0; i < values.m_ScaleValues.size(); ++i)
-    {
-        const int32_t o = SlotOf(map.m_ScaleMap, i);
-        const bool given = s.Has(o, 3);
-        if (given)
-            values.m_ScaleValues[i] = {s[o], s[o + 1], s[o + 2], 0.0f};
-        else if (i < defaults.m_ScaleValues.size())
-            values.m_ScaleValues[i] = defaults.m_ScaleValues[i];
-        mark(mask.m_ScaleValues, i, given);
-    }
+    SampledVectorsToValues(sampled, map.m_PositionMap, defaults.m_PositionValues, values.m_PositionValues,
+                           mask.m_PositionValues, fallbackMark);
+    SampledVectorsToValues(sampled, map.m_ScaleMap, defaults.m_ScaleValues, values.m_ScaleValues, mask.m_ScaleValues,
+                           fallbackMark);
     for (uint32_t i = 0; i < values.m_QuaternionValues.size(); ++i)
     {
         const int32_t o = SlotOf(map.m_RotationMap, i);

@@ -263,6 +263,26 @@ public:
     virtual void SetInputHold(int32_t input, bool hold) = 0;
     // The hold flag of this playable (a frozen state).
     virtual void SetHold(bool hold) = 0;
+    // The number of inputs whose weight is not zero. The state machine asks
+    // this and the next twice for each state every frame: a playable that
+    // knows its inputs answers without a call per input.
+    virtual int32_t CountWeightedInputs() const
+    {
+        int32_t weighted = 0;
+        for (int32_t j = 0; j < GetInputCount(); ++j)
+            if (GetInputWeight(j) != 0.0f)
+                ++weighted;
+        return weighted;
+    }
+    // Gives the pending message bits to every clip input whose weight is not
+    // zero.
+    virtual void SetWeightedClipMessages(int32_t bits)
+    {
+        for (int32_t j = 0; j + 1 < GetInputCount(); ++j)
+            if (GetInputWeight(j) != 0.0f)
+                if (IStateClipPlayable* clip = GetClipInput(j))
+                    clip->Fields().messageBits = bits;
+    }
 
 protected:
     ~IStatePlayable() = default;

@@ -94,13 +94,8 @@ void SetStateMessages(int32_t bits, const StateMachineMemory& stateMemory, State
 {
     for (uint32_t i = 0; i < stateMemory.m_MotionSetCount; ++i)
     {
-        IStatePlayable* playable = StatePlayableAt(output, i, current);
-        if (playable == nullptr)
-            continue;
-        for (int32_t j = 0; j + 1 < playable->GetInputCount(); ++j)
-            if (playable->GetInputWeight(j) != 0.0f)
-                if (IStateClipPlayable* clip = playable->GetClipInput(j))
-                    clip->Fields().messageBits = bits;
+        if (IStatePlayable* playable = StatePlayableAt(output, i, current))
+            playable->SetWeightedClipMessages(bits);
     }
 }
 
@@ -110,13 +105,7 @@ int32_t CountWeightedStateInputs(const StateMachineOutput& output, const StateMa
     if (current && stateMemory.m_InInterruptedTransition)
         return 1;
     IStatePlayable* playable = StatePlayableAt(output, motionSet, current);
-    if (playable == nullptr)
-        return 0;
-    int32_t weighted = 0;
-    for (int32_t j = 0; j < playable->GetInputCount(); ++j)
-        if (playable->GetInputWeight(j) != 0.0f)
-            ++weighted;
-    return weighted;
+    return playable != nullptr ? playable->CountWeightedInputs() : 0;
 }
 
 bool HasWeightedInputs(const StateMachineOutput& output, const StateMachineMemory& stateMemory, uint32_t motionSet,

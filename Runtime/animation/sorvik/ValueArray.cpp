@@ -348,13 +348,29 @@ void CopyMappedValue(const ValueConstant& from, const ValueArray& source, const 
     }
 }
 
+// 1 in each byte of the word that has any bit set, else 0: the shifts fold a
+// byte's eight bits into its lowest one, and what the shifts bring down from
+// the byte above lands only in bits the last step masks off.
+uint64_t AnyBitPerByte(uint64_t word)
+{
+    word |= word >> 4;
+    word |= word >> 2;
+    word |= word >> 1;
+    return word & 0x0101010101010101ull;
+}
+
 template <typename T>
 void MaskedCopyKind(const BlobArray<T>& source, BlobArray<T>& destination, const BlobArray<uint8_t>& mask)
 {
     const uint32_t count = std::min({source.size(), destination.size(), mask.size()});
+    // The arrays' bases once: through a byte store the compiler would have to
+    // read each offset again.
+    const T* from = source.data();
+    T* to = destination.data();
+    const uint8_t* use = mask.data();
     for (uint32_t i = 0; i < count; ++i)
-        if (mask[i] != 0)
-            destination[i] = source[i];
+        if (use[i] != 0)
+            to[i] = from[i];
 }
 } // namespace
 
@@ -475,16 +491,46 @@ void AndValueArrayMask(ValueArrayMask& destination, const ValueArrayMask& source
     {
         BlobArray<uint8_t>& to = destination.*field;
         const BlobArray<uint8_t>& from = source.*field;
-        for (uint32_t i = 0; i < to.size(); ++i)
-            to[i] = (to[i] != 0 && i < from.size() && from[i] != 0) ? 1 : 0;
+        uint8_t* bits = to.data();
+        const uint8_t* other = from.data();
+        const uint32_t count = to.size();
+        const uint32_t shared = std::min(count, from.size());
+        uint32_t i = 0;
+        for (; i + 8 <= shared; i += 8)
+        {
+            uint64_t mine = 0;
+            uint64_t theirs = 0;
+            std::memcpy(&mine, bits + i, sizeof(mine));
+            std::memcpy(&theirs, other + i, sizeof(theirs));
+            const uint64_t both = AnyBitPerByte(mine) & AnyBitPerByte(theirs);
+            std::memcpy(bits + i, &both, sizeof(both));
+        }
+        for (; i < shared; ++i)
+            bits[i] = (bits[i] != 0 && other[i] != 0) ? 1 : 0;
+        for (i = shared; i < count; ++i)
+            bits[i] = 0;
     }
 }
 
 void InvertValueArrayMask(ValueArrayMask& mask)
 {
+    // Eight entries a step: the layer blends turn whole masks round twice.
+    constexpr uint64_t kLowBits = 0x0101010101010101ull;
     for (MaskField field : kMaskFields)
-        for (uint8_t& entry : mask.*field)
-            entry ^= 1;
+    {
+        uint8_t* bits = (mask.*field).data();
+        const uint32_t count = (mask.*field).size();
+        uint32_t i = 0;
+        for (; i + 8 <= count; i += 8)
+        {
+            uint64_t word = 0;
+            std::memcpy(&word, bits + i, sizeof(word));
+            word ^= kLowBits;
+            std::memcpy(bits + i, &word, sizeof(word));
+        }
+        for (; i < count; ++i)
+            bits[i] ^= 1;
+    }
 }
 
 ValueArrayWeight* CreateValueArrayWeight(const ValueArrayConstant& constant, memory::Allocator& allocator)

@@ -55,16 +55,23 @@ void LayerVectors(const BlobArray<float3>& base, const BlobArray<float3>& input,
 {
     const uint32_t count =
         std::min(BlendCount(base.size(), input.size(), inputMask.size(), output.size()), untouched.size());
+    // The arrays' bases once: through the byte stores the compiler would have
+    // to read each offset again.
+    const float3* from = base.data();
+    const float3* in = input.data();
+    const uint8_t* use = inputMask.data();
+    float3* out = output.data();
+    uint8_t* fresh = untouched.data();
     for (uint32_t i = 0; i < count; ++i)
     {
-        if (inputMask[i] == 0)
+        if (use[i] == 0)
             continue;
-        const float3 prev = untouched[i] != 0 ? base[i] : output[i];
+        const float3 prev = fresh[i] != 0 ? from[i] : out[i];
         if (additive)
-            output[i] = prev + input[i] * w;
+            out[i] = prev + in[i] * w;
         else
-            output[i] = w >= 1.0f ? input[i] : BlendVector(prev, input[i], w);
-        untouched[i] = 0;
+            out[i] = w >= 1.0f ? in[i] : BlendVector(prev, in[i], w);
+        fresh[i] = 0;
     }
 }
 } // namespace
