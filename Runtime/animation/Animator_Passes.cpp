@@ -144,7 +144,15 @@ struct AnimatorPass
         for (size_t a = 0; a < count; ++a)
         {
             Animator* animator = animators[a];
-            if (animator == nullptr || (!animator->GetEnabled() && !force) || animator->m_BoundOutputs.empty())
+            if (animator == nullptr || (!animator->GetEnabled() && !force))
+                continue;
+            // A change of its controller (or of a clip it lists) took the
+            // controller playable, and with it the own output's source: the
+            // update pass builds it again, or the Animator would stay still.
+            if (update && animator->m_BoundOutputs.empty() && animator->GetController() != nullptr &&
+                animator->GetControllerPlayable() == nullptr)
+                animator->Prepare();
+            if (animator->m_BoundOutputs.empty())
                 continue;
             if (!animator->Prepare())
                 continue;

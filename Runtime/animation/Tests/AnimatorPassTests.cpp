@@ -1,5 +1,6 @@
 // The Animator bound and run by the graph manager's stages: the walker
 // "Walker" with a child "Arm" plays the Idle and Move controller.
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -672,5 +673,56 @@ TEST_F(AnimatorPassTest, BuiltinRootMotionWithoutABodyMovesTheObjectToTheAvatarR
     scene.reset();
     DestroyObject(walking);
     DestroyObject(stride);
+}
+
+// A clip the controller lists is destroyed while the walker plays it, or
+// before the state that plays it is entered: its motion is missing from then
+// on, nothing reads the freed clip, and the rest of the controller plays on.
+TEST_F(AnimatorPassTest, AClipDestroyedWhileTheWalkerPlaysIsMissingAndTheOtherStatePlaysOn)
+{
+    for (const bool destroyIdle : {true, false})
+    {
+        SCOPED_TRACE(destroyIdle ? "Idle's clip destroyed" : "Move's clip destroyed");
+        Animator& animator = AddWalker(destroyIdle ? "IdleGone" : "MoveGone");
+        for (int frame = 0; frame < 2; ++frame)
+            Frame(0.1f);
+        AnimationClip*& gone = destroyIdle ? idle : move;
+        const InstanceID goneID = gone->GetInstanceID();
+        DestroyObject(gone);
+        gone = nullptr;
+        for (int frame = 0; frame < 3; ++frame)
+            Frame(0.1f);
+        AnimatorControllerPlayable* playable = animator.GetControllerPlayable();
+        ASSERT_NE(playable, nullptr);
+        std::vector<AnimatorClipInfo> clips;
+        ASSERT_TRUE(playable->GetAnimatorClipInfo(0, false, clips));
+        for (const AnimatorClipInfo& clip : clips)
+            EXPECT_NE(clip.m_ClipInstanceID, goneID);
+
+        ASSERT_EQ(animator.SetTrigger(static_cast<int32_t>(AnimatorTestHash("Go"))), 1);
+        for (int frame = 0; frame < 6; ++frame)
+            Frame(0.1f);
+        AnimatorStateInfo state;
+        ASSERT_TRUE(playable->GetAnimatorStateInfo(0, 0, state));
+        EXPECT_EQ(static_cast<uint32_t>(state.m_Name), AnimatorTestHash("Move"));
+        clips.clear();
+        ASSERT_TRUE(playable->GetAnimatorClipInfo(0, false, clips));
+        if (destroyIdle)
+        {
+            ASSERT_EQ(clips.size(), 1u);
+            EXPECT_EQ(clips[0].m_ClipInstanceID, move->GetInstanceID());
+            EXPECT_NEAR(Arm(animator).GetLocalPosition().x, state.m_NormalizedTime, 1e-5f) << "Move plays on";
+        }
+        else
+            EXPECT_TRUE(clips.empty()) << "Move has no clip left";
+        EXPECT_TRUE(std::isfinite(Arm(animator).GetLocalPosition().x));
+        // The next case starts from fresh clips.
+        DestroyObject(idle);
+        DestroyObject(move);
+        idle = NewArmClip(0.0f, 0.0f);
+        move = NewArmClip(0.0f, 1.0f);
+        DestroyObject(controller);
+        controller = NewAnimatorTestController(idle, move);
+    }
 }
 } // namespace
