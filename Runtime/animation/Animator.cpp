@@ -216,6 +216,7 @@ Animator::Animator(MemoryLabel label, ObjectCreationMode mode)
     , m_BindingsAllocator(label)
     , m_ClipUsers(this)
     , m_ControllerUsers(this)
+    , m_ScriptControllerUsers(this)
 {
 }
 
@@ -284,6 +285,7 @@ void Animator::CleanupBeforeDestroy()
         if (PlayableOutput* output = ResolveOutput(bound.output))
             output->OnObjectDestroyed(this);
     m_BoundOutputs.Clear();
+    m_ScriptControllerUsers.Clear();
     ReleaseWatchedRenderers();
     Super::CleanupBeforeDestroy();
 }
@@ -661,8 +663,22 @@ void Animator::CollectControllerPlayables()
     for (const AnimatorBoundOutput& bound : m_BoundOutputs)
         if (PlayableOutput* output = ResolveOutput(bound.output))
             CollectControllerPlayablesOf(output->GetLiveSourcePlayable(), m_ControllerPlayables);
+    // The controllers that script outputs play reach this Animator whatever
+    // its bindings: a clip one of them lists may be destroyed while they are
+    // released, and the playable, which outlives them, must hear of it.
+    m_ScriptControllerUsers.Clear();
+    const AnimatorControllerPlayable* own = GetControllerPlayable();
     for (AnimatorControllerPlayable* playable : m_ControllerPlayables)
     {
+        if (playable != own)
+            if (RuntimeAnimatorController* controller = playable->GetController())
+            {
+                bool linked = false;
+                for (size_t i = 0; i < m_ScriptControllerUsers.GetCount() && !linked; ++i)
+                    linked = m_ScriptControllerUsers.GetOtherOwner(i) == controller;
+                if (!linked)
+                    m_ScriptControllerUsers.AddMutual(controller->GetUserList());
+            }
         playable->SetBehaviourAnimator(this);
         const int32_t layers = playable->IsInitialized() ? playable->GetLayerCount() : 0;
         if (layers > m_MaxLayerCount)

@@ -269,6 +269,8 @@ private:
     dynamic_array<InstanceID> m_Renderers{kMemDynamicArray};
     UserList m_ClipUsers;
     UserList m_ControllerUsers;
+    // Linked with the controllers of the script outputs' controller playables.
+    UserList m_ScriptControllerUsers;
     dynamic_array<AnimationClip*> m_Clips{kMemDynamicArray};
     PlayableHandle m_ControllerPlayable = NullPlayableHandle();
     PlayableHandle m_Graph = NullGraphHandle();

@@ -161,7 +161,13 @@ void AnimatorControllerPlayable::OnControllerModified()
     RuntimeAnimatorController* controller = GetController();
     const sorvik::ControllerConstant* constant = controller != nullptr ? controller->GetControllerConstant() : nullptr;
     if (constant == m_Constant)
+    {
+        // The records stay, but a clip the controller lists may be going
+        // away (the message comes from its destruction): the playing states
+        // must not keep it until the next binding.
+        OnClipsModified();
         return;
+    }
     DeallocateBindings();
     DestroyControllerGraph();
     DestroyRecords();
@@ -177,6 +183,14 @@ void AnimatorControllerPlayable::OnControllerModified()
     }
     m_NeedsRebind = true;
     m_CanEvaluateInJob = IsInitialized() && controller->GetMultiThreadedStateMachine() && !HasBehaviours();
+}
+
+void AnimatorControllerPlayable::OnClipsModified()
+{
+    if (m_Memory == nullptr)
+        return;
+    RefreshClipTable();
+    DropClipsMissingFromTable();
 }
 
 void AnimatorControllerPlayable::CollectBehaviours()
@@ -520,6 +534,32 @@ void AnimatorControllerPlayable::RefreshClipTable()
             AnimationClip* resolved = clip.Resolve();
             m_ClipTable.PushBack(resolved);
             m_ClipTableIDs.PushBack(resolved != nullptr ? resolved->GetInstanceID() : 0);
+        }
+}
+
+void AnimatorControllerPlayable::DropClipsMissingFromTable()
+{
+    for (const dynamic_array<AnimationStateMachineMixerPlayable*>& sets : m_StateMachineMixers)
+        for (AnimationStateMachineMixerPlayable* mixer : sets)
+        {
+            if (mixer == nullptr)
+                continue;
+            // Every state mixer, the one an interruption set aside included.
+            for (int32_t slot = 0; slot < mixer->GetInputCount(); ++slot)
+            {
+                AnimationMixerPlayable* state = StateMixerAt(*mixer, slot);
+                if (state == nullptr)
+                    continue;
+                for (int32_t k = 0; k < state->GetInputCount(); ++k)
+                {
+                    auto* clip = AnimationPlayableCast<AnimationClipPlayable>(state->GetInput(k));
+                    if (clip == nullptr || clip->GetAnimationClip() == nullptr)
+                        continue;
+                    if (std::find(m_ClipTable.begin(), m_ClipTable.end(), clip->GetAnimationClip()) ==
+                        m_ClipTable.end())
+                        clip->SetClip(nullptr);
+                }
+            }
         }
 }
 

@@ -221,6 +221,13 @@ private:
     void WriteParametersToValues(sorvik::ValueArray& values) const;
     void ReadParametersFromValues(const sorvik::ValueArray& values);
     void RefreshClipTable();
+    // A clip the controller lists changed or is being destroyed: the table is
+    // resolved again and the clip playables drop a clip it no longer holds.
+    void OnClipsModified();
+    // Clip playables under the state machines whose clip the table no longer
+    // lists (destroyed, or dropped from the controller) forget it: they keep
+    // raw pointers, and the states they belong to may play on for frames.
+    void DropClipsMissingFromTable();
 
     void CollectBehaviours();
     void ReleaseBehaviours();

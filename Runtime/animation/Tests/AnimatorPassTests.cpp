@@ -15,6 +15,7 @@
 #include "Runtime/animation/AnimationPlayableOutput.h"
 #include "Runtime/animation/Animator.h"
 #include "Runtime/animation/AnimatorControllerPlayable.h"
+#include "Runtime/animation/SorvikAnimation.h"
 #include "Runtime/animation/Tests/AnimationTestSupport.h"
 #include "Runtime/animation/Tests/AnimatorTestSupport.h"
 #include "Runtime/animation/sorvik/ClipMuscleConstant.h"
@@ -724,5 +725,117 @@ TEST_F(AnimatorPassTest, AClipDestroyedWhileTheWalkerPlaysIsMissingAndTheOtherSt
         DestroyObject(controller);
         controller = NewAnimatorTestController(idle, move);
     }
+}
+
+// The same for a controller a script plays on a second output: its playable
+// outlives the Animator's rebinding, so its playing states must let go of a
+// destroyed clip themselves, also when the clip goes while the Animator's
+// bindings are released.
+TEST_F(AnimatorPassTest, AClipDestroyedUnderAScriptOutputsControllerIsMissingAndTheOtherStatePlaysOn)
+{
+    struct Case
+    {
+        const char* name;
+        bool destroyIdle;
+        bool unbound;
+    };
+    for (const Case& test : {Case{"Idle's clip", true, false}, Case{"Move's clip", false, false},
+                             Case{"Idle's clip, the Animator unbound", true, true}})
+    {
+        SCOPED_TRACE(test.name);
+        const bool destroyIdle = test.destroyIdle;
+        Animator& animator = AddWalker(test.name);
+        AnimationClip* scriptIdle = NewArmClip(2.0f, 2.0f);
+        AnimationClip* scriptMove = NewArmClip(3.0f, 3.0f);
+        AnimatorController* other = NewAnimatorTestController(scriptIdle, scriptMove);
+        PlayableGraph* graph = PlayableGraph::Create();
+        AnimatorControllerPlayable* playable = AnimatorControllerPlayable::Create(*graph);
+        playable->SetController(other);
+        auto* output = CreatePlayableOutput<AnimationPlayableOutput>(*graph, 0u);
+        output->SetTarget(&animator);
+        output->SetSourcePlayable(playable);
+        graph->Play();
+        for (int frame = 0; frame < 2; ++frame)
+            Frame(0.1f);
+        ASSERT_TRUE(animator.IsBound());
+        ASSERT_NEAR(Arm(animator).GetLocalPosition().x, 2.0f, 1e-5f) << "the script's output plays over Idle";
+
+        if (test.unbound)
+            animator.ClearBindings();
+        AnimationClip*& gone = destroyIdle ? scriptIdle : scriptMove;
+        const InstanceID goneID = gone->GetInstanceID();
+        DestroyObject(gone);
+        gone = nullptr;
+        std::vector<AnimatorClipInfo> clips;
+        ASSERT_TRUE(playable->GetAnimatorClipInfo(0, false, clips)) << "asked at once, before any frame";
+        for (const AnimatorClipInfo& clip : clips)
+            EXPECT_NE(clip.m_ClipInstanceID, goneID);
+        for (int frame = 0; frame < 3; ++frame)
+            Frame(0.1f);
+        ASSERT_TRUE(animator.IsBound());
+        clips.clear();
+        ASSERT_TRUE(playable->GetAnimatorClipInfo(0, false, clips));
+        for (const AnimatorClipInfo& clip : clips)
+            EXPECT_NE(clip.m_ClipInstanceID, goneID);
+
+        ASSERT_EQ(playable->SetTrigger(AnimatorTestHash("Go")), 1);
+        for (int frame = 0; frame < 6; ++frame)
+            Frame(0.1f);
+        AnimatorStateInfo state;
+        ASSERT_TRUE(playable->GetAnimatorStateInfo(0, 0, state));
+        EXPECT_EQ(static_cast<uint32_t>(state.m_Name), AnimatorTestHash("Move"));
+        clips.clear();
+        ASSERT_TRUE(playable->GetAnimatorClipInfo(0, false, clips));
+        if (destroyIdle)
+        {
+            ASSERT_EQ(clips.size(), 1u);
+            EXPECT_EQ(clips[0].m_ClipInstanceID, scriptMove->GetInstanceID());
+            EXPECT_NEAR(Arm(animator).GetLocalPosition().x, 3.0f, 1e-5f) << "Move plays on";
+        }
+        else
+            EXPECT_TRUE(clips.empty()) << "Move has no clip left";
+        EXPECT_TRUE(std::isfinite(Arm(animator).GetLocalPosition().x));
+
+        PlayableGraph::Destroy(graph->GetHandle());
+        Manager().ApplyPendingOperations();
+        DestroyObject(other);
+        DestroyObject(scriptIdle);
+        DestroyObject(scriptMove);
+    }
+}
+
+// An override swaps a clip into the controller's list, linked as the
+// controller's own clips are, while the walker plays Idle; the swapped-in
+// clip is then destroyed.
+TEST_F(AnimatorPassTest, ADestroyedOverrideClipIsMissingAndTheOtherStatePlaysOn)
+{
+    Animator& animator = AddWalker();
+    Frame(0.1f);
+    AnimationClip* swap = NewArmClip(4.0f, 4.0f);
+    controller->EditAnimationClips()[0] = PPtr<AnimationClip>(swap);
+    controller->UpdateClipUsers();
+    controller->SendMessageToUsers(sorvik::kDidModifyOverrideClip);
+    Frame(0.1f);
+    AnimatorControllerPlayable* playable = animator.GetControllerPlayable();
+    ASSERT_NE(playable, nullptr);
+    std::vector<AnimatorClipInfo> clips;
+    ASSERT_TRUE(playable->GetAnimatorClipInfo(0, false, clips));
+    ASSERT_EQ(clips.size(), 1u);
+    const InstanceID goneID = swap->GetInstanceID();
+    ASSERT_EQ(clips[0].m_ClipInstanceID, goneID) << "Idle's clip playable took the override";
+
+    DestroyObject(swap);
+    for (int frame = 0; frame < 3; ++frame)
+        Frame(0.1f);
+    playable = animator.GetControllerPlayable();
+    ASSERT_NE(playable, nullptr) << "the walker plays on";
+    ASSERT_EQ(animator.SetTrigger(static_cast<int32_t>(AnimatorTestHash("Go"))), 1);
+    for (int frame = 0; frame < 6; ++frame)
+        Frame(0.1f);
+    AnimatorStateInfo state;
+    ASSERT_TRUE(playable->GetAnimatorStateInfo(0, 0, state));
+    EXPECT_EQ(static_cast<uint32_t>(state.m_Name), AnimatorTestHash("Move"));
+    EXPECT_NEAR(Arm(animator).GetLocalPosition().x, state.m_NormalizedTime, 1e-5f) << "Move plays on";
+    controller->EditAnimationClips()[0] = PPtr<AnimationClip>(idle);
 }
 } // namespace
