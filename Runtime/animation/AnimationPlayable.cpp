@@ -312,12 +312,30 @@ void AnimationClipPlayable::SetClip(AnimationClip* clip)
     if (clip == m_Clip)
         return;
     m_Clip = clip;
+    m_ClipID = clip != nullptr ? clip->GetInstanceID() : 0;
+    m_ClipRemovals = InstanceIDMapRemovalCount();
+    m_NeedsRebind = true;
+}
+
+void AnimationClipPlayable::ForgetDestroyedClip()
+{
+    const uint64_t removals = InstanceIDMapRemovalCount();
+    if (m_Clip == nullptr || removals == m_ClipRemovals)
+        return;
+    m_ClipRemovals = removals;
+    if (ObjectCast<AnimationClip>(FindInstanceIDInMemory(m_ClipID)) == m_Clip)
+        return;
+    m_Clip = nullptr;
+    m_ClipID = 0;
     m_NeedsRebind = true;
 }
 
 void AnimationClipPlayable::AllocateBindings(const AnimatorEvaluationInfo& info)
 {
-    if (m_Bound || m_Clip == nullptr)
+    if (m_Bound)
+        return;
+    ForgetDestroyedClip();
+    if (m_Clip == nullptr)
         return;
     const sorvik::AnimationSet* set = info.animationSet;
     for (uint32_t i = 0; set != nullptr && i < set->m_ClipCount; ++i)
@@ -549,6 +567,7 @@ void AnimationClipPlayable::Evaluate(const AnimatorEvaluationInfo& info, const P
 
 void AnimationClipPlayable::CollectClips(dynamic_array<AnimationClip*>& clips)
 {
+    ForgetDestroyedClip();
     if (m_Clip != nullptr)
         clips.PushBack(m_Clip);
     AnimationPlayable::CollectClips(clips);

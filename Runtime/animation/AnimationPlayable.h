@@ -287,6 +287,10 @@ public:
 private:
     void EvaluateUnbound(const AnimatorEvaluationInfo& info, const PlayableEvaluationInput& input,
                          PlayableEvaluationOutput& output) const;
+    // Main thread, before the clip is read to bind: once an object has left
+    // the ID map since the clip was set, a clip that no longer resolves by
+    // its ID was destroyed and is forgotten (its motion is missing).
+    void ForgetDestroyedClip();
 
     const sorvik::ClipMuscleConstant* m_ClipConstant = nullptr;
     const sorvik::AnimationSetClip* m_ClipBinding = nullptr;
@@ -296,6 +300,8 @@ private:
     int32_t m_EventState = 0;
     int32_t m_EventFlags = kClipEventDefault;
     AnimationClip* m_Clip = nullptr;
+    InstanceID m_ClipID = 0;
+    uint64_t m_ClipRemovals = 0;
     bool m_RemoveStartOffset = false;
     bool m_HasHumanMotion = false;
     bool m_HasRootMotion = false;

@@ -838,4 +838,40 @@ TEST_F(AnimatorPassTest, ADestroyedOverrideClipIsMissingAndTheOtherStatePlaysOn)
     EXPECT_NEAR(Arm(animator).GetLocalPosition().x, state.m_NormalizedTime, 1e-5f) << "Move plays on";
     controller->EditAnimationClips()[0] = PPtr<AnimationClip>(idle);
 }
+// A clip a script plays straight on a second output is destroyed: the
+// Animator binds again without it and the controller plays on.
+TEST_F(AnimatorPassTest, AClipDestroyedUnderAScriptOutputsClipPlayableIsMissing)
+{
+    Animator& animator = AddWalker();
+    AnimationClip* far = NewArmClip(2.0f, 2.0f);
+    PlayableGraph* graph = PlayableGraph::Create();
+    AnimationClipPlayable* clip = AnimationClipPlayable::Create(*graph);
+    clip->SetClip(far);
+    auto* output = CreatePlayableOutput<AnimationPlayableOutput>(*graph, 0u);
+    output->SetWeight(0.5f);
+    output->SetTarget(&animator);
+    output->SetSourcePlayable(clip);
+    graph->Play();
+    Frame(0.1f);
+    ASSERT_NEAR(Arm(animator).GetLocalPosition().x, 1.0f, 1e-6f) << "half way from Idle's 0 to 2";
+
+    DestroyObject(far);
+    for (int frame = 0; frame < 2; ++frame)
+        Frame(0.1f);
+    ASSERT_TRUE(animator.IsBound());
+    EXPECT_EQ(clip->GetAnimationClip(), nullptr);
+    const AnimationSetBindings* set = animator.GetControllerBindings().set;
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->animationSet->m_ClipCount, 2u) << "the controller's two clips only";
+    EXPECT_EQ(Arm(animator).GetLocalPosition().x, 0.0f) << "Idle alone";
+    ASSERT_EQ(animator.SetTrigger(AnimatorTestHash("Go")), 1);
+    for (int frame = 0; frame < 6; ++frame)
+        Frame(0.1f);
+    AnimatorStateInfo state;
+    ASSERT_TRUE(animator.GetControllerPlayable()->GetAnimatorStateInfo(0, 0, state));
+    EXPECT_NEAR(Arm(animator).GetLocalPosition().x, state.m_NormalizedTime, 1e-5f) << "the controller alone moves it";
+
+    PlayableGraph::Destroy(graph->GetHandle());
+    Manager().ApplyPendingOperations();
+}
 } // namespace
