@@ -613,14 +613,9 @@ struct RunRecord
     Vector3f position;
     Rectf area;
 };
-struct FieldRecord
+// The same members; the fixed-run mark belongs to RunRecord alone.
+struct FieldRecord : RunRecord
 {
-    bool flag = false;
-    uint8_t small = 0;
-    int32_t count = 0;
-    int32_t marked = 0;
-    Vector3f position;
-    Rectf area;
 };
 } // namespace
 
