@@ -175,8 +175,20 @@ void FuzzFillScriptFields(FuzzScripts::FuzzScript& fields)
 
 void FuzzCollectScriptGarbage()
 {
+    // A collection marks the whole collected heap and every static root (in
+    // the fuzz build a quarter of a scene input's time). Where nothing was
+    // allocated in that heap since the last one and no other collection ran
+    // in between, no script object is newer than what that collection saw:
+    // the objects it found reachable are those on the registered pages, and
+    // those it did not were finalised then, so it is not run again.
+    static GC_word s_LastCollection = ~GC_word(0);
+    if (GC_get_gc_no() == s_LastCollection && GC_get_bytes_since_gc() == 0 && !RuntimeHasPendingFinalizers())
+        return;
     RuntimeApiGcCollect(-1);
     RuntimeDrainFinalizers();
+    // A finaliser that allocated leaves bytes since this collection: the
+    // next call collects again.
+    s_LastCollection = GC_get_gc_no();
 #ifdef VELTO_FUZZ_LEAK_CHECKED
     RegisterCollectorRoots();
 #endif

@@ -141,7 +141,7 @@ void FuzzLiveInstanceIDs(dynamic_array<InstanceID>& out)
     FindInstanceIDsOfType(Object::GetClassInfoStatic(), out, true);
 }
 
-// The objects the single-object and JSON paths produced.
+// The objects the level read and the single-object and JSON paths produced.
 dynamic_array<InstanceID> s_Produced(kMemDefault);
 
 // Destroys what the input loaded, as unloading a scene and its files does:
@@ -192,6 +192,13 @@ void FuzzDestroyNewObjects(const dynamic_array<InstanceID>& before)
                 DestroyObject(object);
         }
     }
+    // The engine makes no manager for itself: one still alive came from the
+    // input's files and would stay in every later input (a sound system's
+    // mixing thread, the settings it holds), so that what a later input finds
+    // depends on what ran before it.
+    for (InstanceID id : made)
+        if (ObjectCast<GameManager>(FindInstanceIDInMemory(id)) != nullptr)
+            std::abort();
     s_Produced.Resize(0);
     for (int32_t index = 0; index < static_cast<int32_t>(s_Manager->GetFileCount()); ++index)
     {
@@ -210,14 +217,26 @@ void FuzzDestroyNewObjects(const dynamic_array<InstanceID>& before)
 struct FuzzSceneRead
 {
     void* attach = nullptr;
+    dynamic_array<InstanceID> made{kMemDefault}; // the instance IDs the level's objects got
 };
 
 void* FuzzReadSceneOnLoadingStack(void* data)
 {
+    auto& read = *static_cast<FuzzSceneRead*>(data);
     ILoadingScriptService& script = LoadingScriptServiceSlot().Get();
-    script.AttachThread(static_cast<FuzzSceneRead*>(data)->attach);
+    script.AttachThread(read.attach);
+    // A level's objects are not persistent: the manager keeps no record of
+    // the IDs they got, so the read is asked for them (every object the file
+    // lists, as before), and they are destroyed after the input like the
+    // files' objects. Left alive, a stored manager (with its sound system and
+    // mixing thread) or asset of one input stayed in every later one.
+    const core::string path(kSceneFileName);
+    dynamic_array<int64_t> pathIDs(kMemDefault);
+    s_Manager->PathIDsInFile(path, pathIDs);
+    read.made.ResizeFill(pathIDs.size(), 0);
     LoadProgress progress;
-    (void)s_Manager->ReadFile(core::string(kSceneFileName), nullptr, nullptr, -1, kReadFileReserveRange, progress);
+    (void)s_Manager->ReadFile(path, pathIDs.data(), read.made.data(), static_cast<int32_t>(pathIDs.size()),
+                              kReadFileReserveRange, progress);
     script.DetachThread();
     return nullptr;
 }
@@ -243,6 +262,9 @@ void FuzzLoadScene(FuzzInput& input, bool asAssets)
         thread.SetName(PreloadQueue::kThreadName);
         thread.Start(&FuzzReadSceneOnLoadingStack, &read, PreloadQueue::kThreadStackSize, -1);
         thread.Join(false);
+        for (InstanceID id : read.made)
+            if (id != 0)
+                s_Produced.PushBack(id);
         s_Manager->FinishPendingObjects();
     }
     (void)s_Manager->LoadWholeFile(core::string(kSharedAssetsFileName));
