@@ -152,6 +152,15 @@ void GameObject::RemoveComponentAtIndex(size_t index)
     UpdateMessageBits();
 }
 
+void GameObject::ForgetComponentEntries(const Velto::Component* component)
+{
+    for (size_t i = m_Components.size(); i-- > 0;)
+    {
+        if (m_Components[i].component == component)
+            m_Components.Erase(i);
+    }
+}
+
 int32_t GameObject::GetComponentIndex(const Velto::Component* component) const
 {
     for (size_t i = 0; i < m_Components.size(); ++i)

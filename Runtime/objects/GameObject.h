@@ -137,6 +137,10 @@ class GameObject : public EditorExtension
     // Detaches the component, sends "OnDidRemoveComponent" to the remaining
     // components and refreshes the message bits. Expects index < component count.
     void RemoveComponentAtIndex(size_t index);
+    // Removes every entry of the component from the list, without a message
+    // and without touching the component: for the repair of damaged data,
+    // where another game object lists a component about to be destroyed.
+    void ForgetComponentEntries(const Velto::Component* component);
     // The index of the component, or -1.
     int32_t GetComponentIndex(const Velto::Component* component) const;
     size_t GetComponentCount() const { return m_Components.size(); }

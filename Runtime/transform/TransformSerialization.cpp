@@ -318,6 +318,24 @@ void Transform::AdoptUnlistedChildrenOf(const Transform& d)
 
 namespace
 {
+// Damaged data may list d in another game object too, one whose own check has
+// not run yet: it would keep a pointer to the destroyed transform and its check
+// would read it. Only this repair of damaged data pays for the walk over every
+// game object.
+void ForgetInOtherGameObjects(const GameObject& owner, const Transform& d)
+{
+    dynamic_array<Object*> gameObjects(kMemTempAlloc);
+    {
+        ObjectRegistryLockScope lock;
+        FindObjectsOfType(GameObject::GetClassInfoStatic(), gameObjects, false);
+    }
+    for (Object* object : gameObjects)
+    {
+        if (object != &owner)
+            static_cast<GameObject*>(object)->ForgetComponentEntries(&d);
+    }
+}
+
 // Discards d in favour of keep: the hierarchy (and with withLocalValues the
 // local values) move to keep, d's pair is removed and d destroyed. A root game
 // object already awake (linked into an active list) is deactivated meanwhile so
@@ -342,6 +360,7 @@ void DiscardTransform(GameObject& gameObject, Transform& d, Transform& keep, boo
     const int32_t index = gameObject.GetComponentIndex(&d);
     if (index >= 0)
         gameObject.RemoveComponentAtIndex(static_cast<size_t>(index));
+    ForgetInOtherGameObjects(gameObject, d);
     DestroyObject(&d);
     // The object put to sleep is woken again, not keep's root: that one may be
     // another hierarchy, inactive on purpose. Looked up again, as the

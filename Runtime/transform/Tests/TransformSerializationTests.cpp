@@ -499,6 +499,32 @@ TEST_F(TransformSerializationTest, AMergedTransformLeavesNoLinkToItAndNoCircle)
     }
 }
 
+// Damaged data may list the discarded transform in a second game object as
+// well; that one's check comes later and must not find the destroyed one.
+TEST_F(TransformSerializationTest, AMergedTransformListedByAnotherGameObjectLeavesThatListToo)
+{
+    GameObject* also = NewTestObject<GameObject>();
+    also->SetName("Also");
+    Transform* alsoOwn = NewTestObject<Transform>();
+    Transform* keep = NewTestObject<Transform>();
+    Transform* discarded = NewTestObject<Transform>();
+    also->AttachComponentNoNotify(alsoOwn);
+    also->AttachComponentNoNotify(discarded);
+    GameObject* gameObject = NewTestObject<GameObject>();
+    gameObject->SetName("Both");
+    gameObject->AttachComponentNoNotify(keep);
+    gameObject->AttachComponentNoNotify(discarded); // the transform's owner is "Both"
+    const Velto::Component* gone = discarded;
+
+    ScopedLogCapture capture;
+    gameObject->CheckConsistency();
+    ASSERT_EQ(keep, gameObject->GetTransform());
+    EXPECT_EQ(-1, also->GetComponentIndex(gone)) << "the other list still names the destroyed transform";
+    also->CheckConsistency();
+    ASSERT_EQ(1u, also->GetComponentCount());
+    EXPECT_EQ(alsoOwn, also->GetTransform());
+}
+
 // A component listed by its game object whose stored owner reference reads as
 // null is re-attached; one naming another game object is dropped and hidden.
 TEST_F(TransformSerializationTest, ComponentBackReferencesAreRepairedOrDropped)
