@@ -90,7 +90,12 @@ uint32_t LegacyTileTableCount(int32_t xTile, int32_t yTile)
     const int64_t count = x * y;
     if (count == 1)
         return 0;
-    if (count > int64_t(std::numeric_limits<int32_t>::max()) / int64_t(sizeof(LegacyParticleUVRect)))
+    // A larger table comes only from damaged data (1024 × 1024 tiles leave one
+    // texel a tile on a texture of 1024 × 1024, and the table, 16 MiB at that
+    // size, is copied into every frame's render data): it is not allocated, as
+    // one whose byte size would overflow, and the quads take the whole texture.
+    constexpr int64_t kMaxTileCount = int64_t(1) << 20;
+    if (count > kMaxTileCount)
         return 0;
     return static_cast<uint32_t>(count);
 }

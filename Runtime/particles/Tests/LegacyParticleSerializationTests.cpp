@@ -234,8 +234,12 @@ TEST_F(LegacyParticleSerializationTest, TileTablesAfterLoading)
     EXPECT_EQ(tile5.height, 0.5f);
     EXPECT_EQ(renderer->GetUVRects()[0].y, 0.5f) << "tiles run from the top left";
 
-    // The product is taken in 64 bits: no wrap to a small table.
+    // The product is taken in 64 bits: no wrap to a small table. Damaged
+    // counts that would ask for hundreds of megabytes get no table either.
     EXPECT_EQ(LegacyTileTableCount(65536, 65536), 0u);
+    EXPECT_EQ(LegacyTileTableCount(1024, 1024), 1u << 20);
+    EXPECT_EQ(LegacyTileTableCount(1025, 1024), 0u);
+    EXPECT_EQ(LegacyTileTableCount(11585, 11585), 0u) << "a table of 2 GiB less a little";
     EXPECT_EQ(LegacyTileTableCount(3, -7), 3u);
     renderer->m_UVAnimation = {65536, 65536, 1.0f};
     renderer->BuildUVRects();
