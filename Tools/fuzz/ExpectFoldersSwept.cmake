@@ -3,14 +3,15 @@
 # (an id no process has) and one of a running process (init). The gone
 # process's folder must be removed, the running one's kept, and the target's
 # own folder removed at its exit.
-#   cmake -DPROGRAM=<path> -DSCRATCH=<folder> -DTAG=<tag> -P ExpectFoldersSwept.cmake
+# TARGET, where given, names the target in a program of several.
+#   cmake -DPROGRAM=<path> [-DTARGET=<name>] -DSCRATCH=<folder> -DTAG=<tag> -P ExpectFoldersSwept.cmake
 file(REMOVE_RECURSE ${SCRATCH})
 set(gone ${SCRATCH}/velto-fuzz-${TAG}-999999999)
 set(running ${SCRATCH}/velto-fuzz-${TAG}-1)
 file(WRITE ${gone}/preferences.json "left by a crash")
 file(WRITE ${running}/preferences.json "in use")
 file(WRITE ${SCRATCH}/input "{}")
-execute_process(COMMAND ${CMAKE_COMMAND} -E env TMPDIR=${SCRATCH} ${PROGRAM} -runs=0 ${SCRATCH}/input
+execute_process(COMMAND ${CMAKE_COMMAND} -E env TMPDIR=${SCRATCH} ${PROGRAM} ${TARGET} -runs=0 ${SCRATCH}/input
     RESULT_VARIABLE result ERROR_VARIABLE errors)
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "${PROGRAM} failed (${result}): ${errors}")

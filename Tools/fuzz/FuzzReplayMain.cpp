@@ -4,7 +4,13 @@
 // build. The libFuzzer build (scripts/fuzz.sh) remains the tool for real
 // fuzzing; this is the smoke run CI does in every configuration.
 //
-//   velto_fuzz_replay_<name> [-runs=N] [-seed=S] [-max_len=B] [-timeout=S] PATH...
+//   velto_fuzz_replay TARGET [-runs=N] [-seed=S] [-max_len=B] [-timeout=S] PATH...
+//
+// The replay builds link every target into one program (the game's, which
+// start the game's test world, into velto_fuzz_replay_game): each target's
+// entry points are renamed when it is compiled, and the program's generated
+// table (FuzzReplayTargets.h) finds TARGET's by name. The driver's own probes
+// are programs of one target each (FuzzReplaySingle.cpp).
 //
 // PATH is a file or a folder of inputs (not recursive). Every input runs once,
 // then N mutations of randomly chosen inputs. A crash or sanitizer report ends
@@ -32,12 +38,15 @@
 #include <string>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) __attribute__((weak));
+#include "Tools/fuzz/FuzzReplayTargets.h"
+
 extern "C" void __sanitizer_set_death_callback(void (*callback)()) __attribute__((weak));
 
 namespace
 {
+// The target being replayed; set once, before its initialisation.
+const FuzzReplayTarget* g_Target = nullptr;
+
 // What is running now, for the crash report. Set before each input runs;
 // read by signal handlers, so plain static storage and write(2) only.
 const uint8_t* g_ReplayData = nullptr;
@@ -380,7 +389,7 @@ void RunOne(const char* name, const std::vector<uint8_t>& bytes, unsigned timeou
     alarm(timeoutSeconds);
     // Like libFuzzer, an empty input still comes with a valid pointer.
     static const uint8_t kNoBytes[1] = {0};
-    LLVMFuzzerTestOneInput(bytes.empty() ? kNoBytes : bytes.data(), bytes.size());
+    g_Target->testOneInput(bytes.empty() ? kNoBytes : bytes.data(), bytes.size());
     alarm(0);
     // The bytes belong to the caller and are freed after the run; a report
     // made later (the leak check at exit) must not read them.
@@ -405,8 +414,9 @@ bool ParseOption(const char* argument, const char* name, unsigned long long& val
 }
 } // namespace
 
-int main(int argc, char** argv)
+int RunFuzzReplay(const FuzzReplayTarget& target, int argc, char** argv)
 {
+    g_Target = &target;
     unsigned long long runs = 1000, seed = 1, maxLength = 1048576, timeout = 10;
     std::vector<std::string> paths;
     for (int i = 1; i < argc; ++i)
@@ -425,8 +435,8 @@ int main(int argc, char** argv)
     InstallFatalSignalHandlers();
     if (__sanitizer_set_death_callback != nullptr)
         __sanitizer_set_death_callback(ReportCurrentInput);
-    if (LLVMFuzzerInitialize != nullptr)
-        LLVMFuzzerInitialize(&argc, &argv);
+    if (target.initialize != nullptr)
+        target.initialize(&argc, &argv);
 
     std::vector<ReplayInput> inputs;
     for (const std::string& path : paths)
@@ -451,4 +461,27 @@ int main(int argc, char** argv)
     }
     printf("fuzz replay: %zu inputs and %llu mutations ran clean\n", replayed, runs);
     return 0;
+}
+
+int RunFuzzReplayByName(const FuzzReplayTarget* targets, size_t count, int argc, char** argv)
+{
+    const char* wanted = argc > 1 ? argv[1] : nullptr;
+    for (size_t i = 0; wanted != nullptr && i < count; ++i)
+    {
+        if (strcmp(targets[i].name, wanted) != 0)
+            continue;
+        // The target's options and paths follow its name; the program's name
+        // takes the name's place, as a program of one target would see them.
+        argv[1] = argv[0];
+        return RunFuzzReplay(targets[i], argc - 1, argv + 1);
+    }
+    if (wanted == nullptr || wanted[0] == '-')
+        fprintf(stderr, "fuzz replay: the first argument names the target to replay\n");
+    else
+        fprintf(stderr, "fuzz replay: no target named '%s' in this program\n", wanted);
+    fprintf(stderr, "fuzz replay: its targets are:");
+    for (size_t i = 0; i < count; ++i)
+        fprintf(stderr, " %s", targets[i].name);
+    fprintf(stderr, "\n");
+    return 2;
 }
