@@ -104,9 +104,12 @@ void DestroyValueArrayConstant(ValueArrayConstant* constant, memory::Allocator& 
     allocator.Deallocate(constant);
 }
 
-ValueArray* CreateValueArray(const ValueArrayConstant& constant, memory::Allocator& allocator)
+namespace
 {
-    const ValueArrayKindCounts counts = CountValueKinds(constant);
+// The block of a value array with these counts, its elements at their
+// starting values.
+ValueArray* CreateValueArrayOfCounts(const ValueArrayKindCounts& counts, memory::Allocator& allocator)
+{
     static_assert(sizeof(ValueArray) % 16 == 0, "the slots follow the header without a gap");
     const uint64_t size = sizeof(ValueArray) + 16 * (counts.positions + counts.quaternions + counts.scales) +
                           4 * (counts.floats + counts.ints) + counts.bools;
@@ -123,6 +126,27 @@ ValueArray* CreateValueArray(const ValueArrayConstant& constant, memory::Allocat
     CarveValueArrayElements(values->m_FloatValues, counts.floats, carver, 0.0f);
     CarveValueArrayElements(values->m_IntValues, counts.ints, carver, int32_t(0));
     CarveValueArrayElements(values->m_BoolValues, counts.bools, carver, false);
+    return values;
+}
+} // namespace
+
+ValueArray* CreateValueArray(const ValueArrayConstant& constant, memory::Allocator& allocator)
+{
+    return CreateValueArrayOfCounts(CountValueKinds(constant), allocator);
+}
+
+ValueArray* CloneValueArray(const ValueArray& source, memory::Allocator& allocator)
+{
+    ValueArrayKindCounts counts;
+    counts.positions = source.m_PositionValues.size();
+    counts.quaternions = source.m_QuaternionValues.size();
+    counts.scales = source.m_ScaleValues.size();
+    counts.floats = source.m_FloatValues.size();
+    counts.ints = source.m_IntValues.size();
+    counts.bools = source.m_BoolValues.size();
+    ValueArray* values = CreateValueArrayOfCounts(counts, allocator);
+    if (values != nullptr)
+        ValueArrayCopy(source, *values);
     return values;
 }
 

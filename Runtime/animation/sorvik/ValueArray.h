@@ -62,6 +62,11 @@ void DestroyValueArrayConstant(ValueArrayConstant* constant, memory::Allocator& 
 // position (0, 0, 0, 0), quaternion (0, 0, 0, 1), scale (1, 1, 1, 0) and 0.
 // Types without storage get no element. Null when the allocator is exhausted.
 ValueArray* CreateValueArray(const ValueArrayConstant& constant, memory::Allocator& allocator);
+// A value array with as many elements of each kind as source, holding its
+// values: what CreateValueArray and ValueArrayCopy give for source's
+// constant, without walking the constant. Null when the allocator is
+// exhausted.
+ValueArray* CloneValueArray(const ValueArray& source, memory::Allocator& allocator);
 // One Deallocate of the block; null does nothing.
 void DestroyValueArray(ValueArray* values, memory::Allocator& allocator);
 // Copies each of the six arrays, as many elements as both have.
