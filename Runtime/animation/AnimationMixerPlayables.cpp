@@ -665,10 +665,9 @@ void AnimationLayerMixerPlayable::Evaluate(const AnimatorEvaluationInfo& info, c
                 layerInput.additive = layer.additive;
                 layerInput.bodyMask = &bodyCopy;
                 layerInput.layerDefaultValues = scratch.values;
-                // The layers below hand their result down as this layer's defaults.
-                sorvik::InvertValueArrayMask(*out.m_ValueMask);
-                sorvik::ValueArrayMaskedCopy(*out.m_Values, *scratch.values, *out.m_ValueMask);
-                sorvik::InvertValueArrayMask(*out.m_ValueMask);
+                // The layers below hand their result down as this layer's
+                // defaults: the values they wrote (the mask clear).
+                sorvik::ValueArrayUnmaskedCopy(*out.m_Values, *scratch.values, *out.m_ValueMask);
 
                 PlayableEvaluationOutput& layerOutput = m_LayerOutputs[static_cast<size_t>(i)];
                 layerOutput.hasHumanMotion = false;

@@ -333,6 +333,33 @@ TEST(ValueArrayCopyTest, MaskedCopyLeavesUnmaskedValuesAndBools)
     EXPECT_FALSE(destination.m_BoolValues[0]);
 }
 
+// The layer mixer hands the values the layers below wrote (their entries
+// clear in a "not yet written" mask) to the next layer as its defaults.
+TEST(ValueArrayCopyTest, UnmaskedCopyTakesOnlyTheClearEntriesAndLeavesBools)
+{
+    ValueOpFixture f;
+    ValueArray& source = f.Values();
+    ValueArray& destination = f.Values();
+    source.m_PositionValues[0] = {1.0f, 2.0f, 3.0f, 0.0f};
+    source.m_QuaternionValues[0] = {0.0f, 1.0f, 0.0f, 0.0f};
+    source.m_ScaleValues[0] = {2.0f, 2.0f, 2.0f, 0.0f};
+    source.m_FloatValues[0] = 3.0f;
+    source.m_IntValues[0] = 4;
+    source.m_BoolValues[0] = true;
+    ValueArrayMask& mask = f.Mask(1);
+    mask.m_PositionValues[0] = 0;
+    mask.m_FloatValues[0] = 0;
+    ValueArrayUnmaskedCopy(source, destination, mask);
+    EXPECT_EQ(destination.m_PositionValues[0].z, 3.0f);
+    EXPECT_EQ(destination.m_FloatValues[0], 3.0f);
+    EXPECT_EQ(destination.m_QuaternionValues[0].w, 1.0f) << "set: not copied";
+    EXPECT_EQ(destination.m_ScaleValues[0].x, 1.0f);
+    EXPECT_EQ(destination.m_IntValues[0], 0);
+    EXPECT_FALSE(destination.m_BoolValues[0]);
+    EXPECT_EQ(mask.m_PositionValues[0], 0) << "the mask is left as it was";
+    EXPECT_EQ(mask.m_QuaternionValues[0], 1);
+}
+
 TEST(ValueArrayBlendTest, AccumulateAlignsQuaternionsAndKeepsTheHeaviestInt)
 {
     ValueOpFixture f;

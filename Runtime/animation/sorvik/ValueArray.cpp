@@ -383,7 +383,8 @@ uint64_t AnyBitPerByte(uint64_t word)
     return word & 0x0101010101010101ull;
 }
 
-template <typename T>
+// Copies the elements whose mask entry is set (or, with Unset, clear).
+template <bool Unset, typename T>
 void MaskedCopyKind(const BlobArray<T>& source, BlobArray<T>& destination, const BlobArray<uint8_t>& mask)
 {
     const uint32_t count = std::min({source.size(), destination.size(), mask.size()});
@@ -393,8 +394,18 @@ void MaskedCopyKind(const BlobArray<T>& source, BlobArray<T>& destination, const
     T* to = destination.data();
     const uint8_t* use = mask.data();
     for (uint32_t i = 0; i < count; ++i)
-        if (use[i] != 0)
+        if ((use[i] == 0) == Unset)
             to[i] = from[i];
+}
+
+template <bool Unset>
+void MaskedCopyKinds(const ValueArray& source, ValueArray& destination, const ValueArrayMask& mask)
+{
+    MaskedCopyKind<Unset>(source.m_PositionValues, destination.m_PositionValues, mask.m_PositionValues);
+    MaskedCopyKind<Unset>(source.m_QuaternionValues, destination.m_QuaternionValues, mask.m_QuaternionValues);
+    MaskedCopyKind<Unset>(source.m_ScaleValues, destination.m_ScaleValues, mask.m_ScaleValues);
+    MaskedCopyKind<Unset>(source.m_FloatValues, destination.m_FloatValues, mask.m_FloatValues);
+    MaskedCopyKind<Unset>(source.m_IntValues, destination.m_IntValues, mask.m_IntValues);
 }
 } // namespace
 
@@ -595,10 +606,11 @@ void ValueArrayCopyBySourceMap(const ValueArrayConstant& sourceConstant, const V
 
 void ValueArrayMaskedCopy(const ValueArray& source, ValueArray& destination, const ValueArrayMask& mask)
 {
-    MaskedCopyKind(source.m_PositionValues, destination.m_PositionValues, mask.m_PositionValues);
-    MaskedCopyKind(source.m_QuaternionValues, destination.m_QuaternionValues, mask.m_QuaternionValues);
-    MaskedCopyKind(source.m_ScaleValues, destination.m_ScaleValues, mask.m_ScaleValues);
-    MaskedCopyKind(source.m_FloatValues, destination.m_FloatValues, mask.m_FloatValues);
-    MaskedCopyKind(source.m_IntValues, destination.m_IntValues, mask.m_IntValues);
+    MaskedCopyKinds<false>(source, destination, mask);
+}
+
+void ValueArrayUnmaskedCopy(const ValueArray& source, ValueArray& destination, const ValueArrayMask& mask)
+{
+    MaskedCopyKinds<true>(source, destination, mask);
 }
 } // namespace sorvik

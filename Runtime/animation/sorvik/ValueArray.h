@@ -148,6 +148,10 @@ void ValueArrayCopyBySourceMap(const ValueArrayConstant& sourceConstant, const V
 // Destination element i = source element i where the mask is set, for the five
 // masked kinds; bools untouched.
 void ValueArrayMaskedCopy(const ValueArray& source, ValueArray& destination, const ValueArrayMask& mask);
+// The same where the mask is clear: what InvertValueArrayMask, then
+// ValueArrayMaskedCopy, then InvertValueArrayMask again copy, without
+// turning the mask round twice.
+void ValueArrayUnmaskedCopy(const ValueArray& source, ValueArray& destination, const ValueArrayMask& mask);
 
 // A mix: ClearValueArrayMask(written), create weights, one Accumulate per input
 // of weight > 0, then Finish.
