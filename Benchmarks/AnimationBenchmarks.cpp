@@ -127,7 +127,7 @@
 // give up to about 2.6x; it gives about 1x because the jobs run slower on
 // the workers than inline (each Animator's data crosses cores between the
 // graph job, the evaluation job and the write job) and the workers spend
-// about an eighth of their samples spinning for work between the three
+// about a fifth of their samples spinning for work between the three
 // fork-joins.
 #include <algorithm>
 #include <atomic>
