@@ -98,6 +98,37 @@
 // cores from the graph job to the evaluation job to the write job, and the
 // main thread spent about an eighth of its time in semaphore calls (waking
 // the workers and waiting for them) at the three fork-joins.
+//
+// Then: the layer mixer clones its output's values for the next layer's
+// defaults (no recount of the constant, no fill before the copy) and copies
+// the lower layers' written values without turning the whole mask round
+// twice a layer; the evaluate pass, the root-motion step after its call-outs
+// and the event step skip their ID lookups while no object left the ID map,
+// and the event step returns at once when no event was crossed. Old (main
+// at 5b4148fd) and new builds interleaved, 7 runs each, pinned to cores
+// 10-14, load average 3.0-5.0 on 15 cores, medians: 100 Animators 295 ->
+// 284 us CPU a frame, legacy 105 and 104 us, the ratio within each run
+// 2.79x -> 2.75x; four workers 303 and 303 us real against 298 and 287 us
+// on one thread (1.08x -> 0.95x, single runs 0.89x-1.26x in both builds).
+// Counted instructions (callgrind, the slope between two run lengths, so
+// the connection pool's refill and the set-up drop out): 2.06 -> 1.95
+// million a frame against 1.00 million for the legacy frame, 2.05x ->
+// 1.95x. The time ratio stays higher because of data cache misses: in the
+// simulated 32 KB first-level cache the Animator frame misses about 47,000
+// times a frame against about 12,000 for the legacy frame (3.9x, for 1.95x
+// the instructions); the most are the transform writes (both paths pay
+// them), then the state machine's walk of the playable nodes (the state
+// mixers' inputs and the clip playables' fields) and the layer mixer's.
+// With four workers, the main thread's serial part (write-back's transform
+// change messages 240,000 instructions, job lists and lookups about 60,000,
+// root motion 30,000, the rest of the passes' main-thread loops) is about
+// 22 % of the one-thread frame's instructions, so the parallel part (state
+// machines 510,000, evaluation 790,000, transform writes 220,000) could
+// give up to about 2.6x; it gives about 1x because the jobs run slower on
+// the workers than inline (each Animator's data crosses cores between the
+// graph job, the evaluation job and the write job) and the workers spend
+// about a fifth of their samples spinning for work between the three
+// fork-joins.
 #include <algorithm>
 #include <atomic>
 #include <cmath>

@@ -646,10 +646,11 @@ void AnimationLayerMixerPlayable::Evaluate(const AnimatorEvaluationInfo& info, c
         const AnimationEvaluationTemp evaluationTemp;
         sorvik::memory::Allocator& temp = evaluationTemp.Get();
         MixerScratch scratch(temp);
-        scratch.values = sorvik::CreateValueArray(*info.valuesConstant, temp);
+        // The output's values are laid out for info.valuesConstant: a clone
+        // has the constant's layout without counting its values again.
+        scratch.values = sorvik::CloneValueArray(*out.m_Values, temp);
         if (scratch.values != nullptr)
         {
-            sorvik::ValueArrayCopy(*out.m_Values, *scratch.values);
             const sorvik::HumanPoseMask full = sorvik::HumanPoseMaskFull();
             for (int32_t i = 0; i < n; ++i)
             {
@@ -664,10 +665,9 @@ void AnimationLayerMixerPlayable::Evaluate(const AnimatorEvaluationInfo& info, c
                 layerInput.additive = layer.additive;
                 layerInput.bodyMask = &bodyCopy;
                 layerInput.layerDefaultValues = scratch.values;
-                // The layers below hand their result down as this layer's defaults.
-                sorvik::InvertValueArrayMask(*out.m_ValueMask);
-                sorvik::ValueArrayMaskedCopy(*out.m_Values, *scratch.values, *out.m_ValueMask);
-                sorvik::InvertValueArrayMask(*out.m_ValueMask);
+                // The layers below hand their result down as this layer's
+                // defaults: the values they wrote (the mask clear).
+                sorvik::ValueArrayUnmaskedCopy(*out.m_Values, *scratch.values, *out.m_ValueMask);
 
                 PlayableEvaluationOutput& layerOutput = m_LayerOutputs[static_cast<size_t>(i)];
                 layerOutput.hasHumanMotion = false;

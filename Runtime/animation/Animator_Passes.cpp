@@ -125,6 +125,16 @@ struct AnimatorPass
         return ResolveInstanceID(id) == expected && expected->IsBound();
     }
 
+    // The same, for an Animator that was in the ID map under id when the
+    // count of removals was removals: while none has left the map since, it
+    // is still there and the lookup is spared.
+    static bool IsStillBound(InstanceID id, Animator* expected, uint64_t removals)
+    {
+        if (InstanceIDMapRemovalCount() == removals)
+            return expected->IsBound();
+        return IsStillBound(id, expected);
+    }
+
     static float PassDeltaTime(const Animator& animator)
     {
         float delta = 0.0f;
@@ -482,30 +492,41 @@ struct AnimatorPass
 void Animator::ProcessAnimators(Animator* const* animators, size_t count, bool update, bool evaluate, bool force)
 {
     // The list may name Animators a script destroys during the update part:
-    // the evaluate part looks them up again.
+    // the evaluate part looks them up again, unless no object left the ID
+    // map in between. The caller's list itself is not read after a call out.
     dynamic_array<InstanceID> ids(kMemTempAlloc);
+    dynamic_array<Animator*> live(kMemTempAlloc);
     for (size_t i = 0; i < count; ++i)
-        ids.PushBack(animators[i] != nullptr ? animators[i]->GetInstanceID() : 0);
+        if (animators[i] != nullptr)
+        {
+            ids.PushBack(animators[i]->GetInstanceID());
+            live.PushBack(animators[i]);
+        }
+    const uint64_t removals = InstanceIDMapRemovalCount();
     if (update)
         AnimatorPass::UpdatePass(animators, count, force);
     if (!evaluate)
         return;
-    dynamic_array<Animator*> live(kMemTempAlloc);
-    for (InstanceID id : ids)
-        if (auto* animator = ObjectCast<Animator>(ResolveInstanceID(id)))
-            live.PushBack(animator);
+    if (InstanceIDMapRemovalCount() != removals)
+    {
+        live.Clear();
+        for (InstanceID id : ids)
+            if (auto* animator = ObjectCast<Animator>(ResolveInstanceID(id)))
+                live.PushBack(animator);
+    }
     AnimatorPass::EvaluatePass(live.data(), live.size(), force);
 }
 
 void Animator::FireAnimationEvents(dynamic_array<AnimatorEventRecord>& events)
 {
-    if ((m_StateFlags & kFiringEvents) != 0)
+    if (events.empty() || (m_StateFlags & kFiringEvents) != 0)
         return;
     m_StateFlags |= kFiringEvents;
     const InstanceID id = GetInstanceID();
+    const uint64_t removals = InstanceIDMapRemovalCount();
     for (const AnimatorEventRecord& record : events)
     {
-        if (!AnimatorPass::IsStillBound(id, this))
+        if (!AnimatorPass::IsStillBound(id, this, removals))
             break;
         if (record.clip != nullptr)
             AnimationClip::FireAnimationEvents(*record.clip, record, *this);
@@ -523,6 +544,7 @@ void Animator::ApplyRootMotion()
     if (gameObject == nullptr)
         return;
     const InstanceID id = GetInstanceID();
+    const uint64_t removals = InstanceIDMapRemovalCount();
     m_StateFlags |= kRootMotionRunning;
     bool scriptHandled = false;
     if (gameObject->HasMessageReceiver(kOnAnimatorMove))
@@ -531,7 +553,7 @@ void Animator::ApplyRootMotion()
         gameObject->DispatchMessage(kOnAnimatorMove, data);
         scriptHandled = true;
         // The script may have destroyed this Animator or its game object.
-        if (!AnimatorPass::IsStillBound(id, this))
+        if (!AnimatorPass::IsStillBound(id, this, removals))
         {
             if (ResolveInstanceID(id) == this)
                 m_StateFlags &= ~static_cast<uint32_t>(kRootMotionRunning);
@@ -545,7 +567,7 @@ void Animator::ApplyRootMotion()
         const bool behaviourHandled = FireStateMachineBehaviours(sorvik::kStateMoveMessage);
         SetCallbackRestrictions(previous);
         scriptHandled = scriptHandled || behaviourHandled;
-        if (!AnimatorPass::IsStillBound(id, this))
+        if (!AnimatorPass::IsStillBound(id, this, removals))
         {
             if (ResolveInstanceID(id) == this)
                 m_StateFlags &= ~static_cast<uint32_t>(kRootMotionRunning);
@@ -563,7 +585,7 @@ void Animator::ApplyRootMotion()
     // transform again, or null once the step is over.
     auto transformAfterCallout = [&]() -> Transform*
     {
-        if (!AnimatorPass::IsStillBound(id, this))
+        if (!AnimatorPass::IsStillBound(id, this, removals))
         {
             if (ResolveInstanceID(id) == this)
                 m_StateFlags &= ~static_cast<uint32_t>(kRootMotionRunning);
@@ -607,7 +629,7 @@ void Animator::ApplyRootMotion()
     {
         WriteRootTransform(bindings, *m_AvatarDataSet.workspace->m_Values, *transform, m_ApplyRootMotion, fixedStep);
         SendAnimatedTransformChanges(*transform, fixedStep);
-        if (!AnimatorPass::IsStillBound(id, this))
+        if (!AnimatorPass::IsStillBound(id, this, removals))
         {
             if (ResolveInstanceID(id) == this)
                 m_StateFlags &= ~static_cast<uint32_t>(kRootMotionRunning);
@@ -629,6 +651,7 @@ void Animator::ApplyBuiltinRootMotion()
     if (gameObject == nullptr)
         return;
     const InstanceID id = GetInstanceID();
+    const uint64_t removals = InstanceIDMapRemovalCount();
     const sorvik::xform avatarX = m_AvatarDataSet.memory->m_AvatarX;
     sorvik::float4 q = sorvik::QuatNormalize(avatarX.q);
     RootMotionData motion;
@@ -641,7 +664,7 @@ void Animator::ApplyBuiltinRootMotion()
     data.m_ParameterClass = kOnAnimatorMoveBuiltin.GetParameterClass();
     data.m_Pointer = &motion;
     gameObject->DispatchMessage(kOnAnimatorMoveBuiltin, data);
-    if (!AnimatorPass::IsStillBound(id, this) || motion.consumed != 0)
+    if (!AnimatorPass::IsStillBound(id, this, removals) || motion.consumed != 0)
         return;
     const bool moving = m_Velocity.x != 0.0f || m_Velocity.y != 0.0f || m_Velocity.z != 0.0f ||
                         m_AngularVelocity.x != 0.0f || m_AngularVelocity.y != 0.0f || m_AngularVelocity.z != 0.0f;

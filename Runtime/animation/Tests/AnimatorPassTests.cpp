@@ -508,6 +508,31 @@ TEST_F(AnimatorPassTest, DestroyingTheAnimatorInOnAnimatorMoveEndsItsStepsCleanl
     EXPECT_GT(Arm(other).GetLocalPosition().x, 0.0f) << "the other Animator kept running";
 }
 
+// One pass that updates and evaluates: an Animator a script destroys in the
+// update part's "OnAnimatorMove" is left out of the evaluate part, and the
+// others are still evaluated and written.
+TEST_F(AnimatorPassTest, AnAnimatorDestroyedInTheUpdatePartIsLeftOutOfTheEvaluatePart)
+{
+    Animator& doomed = AddWalker();
+    Animator& other = AddWalker("Other");
+    other.SetTrigger(static_cast<int32_t>(AnimatorTestHash("Go")));
+    for (int frame = 0; frame < 4; ++frame)
+        Frame(0.1f);
+    const float placed = Arm(other).GetLocalPosition().x;
+    ASSERT_GT(placed, 0.0f);
+    auto* probe = NewTestObject<AnimatorMoveProbe>();
+    doomed.GetGameObject()->AddComponentInternal(probe);
+    probe->answerMove = true;
+    probe->destroyAnimator = true;
+    const InstanceID id = doomed.GetInstanceID();
+    Arm(other).SetLocalPosition(Vector3f(-5.0f, 0.0f, 0.0f));
+    Animator* list[] = {&doomed, &other};
+    Animator::ProcessAnimators(list, 2, true, true, false);
+    EXPECT_EQ(probe->moves, 1);
+    EXPECT_EQ(FindInstanceIDInMemory(id), nullptr);
+    EXPECT_GT(Arm(other).GetLocalPosition().x, 0.0f) << "the other Animator was evaluated and written";
+}
+
 TEST_F(AnimatorPassTest, BuiltinRootMotionGoesToTheBodyThatTakesIt)
 {
     Animator& animator = AddWalker();

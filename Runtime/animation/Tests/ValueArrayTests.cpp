@@ -81,6 +81,59 @@ TEST_P(ValueArrayCreateTest, GivesEachKindItsCountInOneExactBlock)
     DestroyValueArray(values, inPlace);
 }
 
+// A clone is what a new array for the source's constant holds after a copy
+// of the source: each kind's count, the values, an exact block.
+TEST_P(ValueArrayCreateTest, ACloneHoldsTheSourcesCountsAndValuesInOneExactBlock)
+{
+    const ValueArrayCase& c = GetParam();
+    ValueArrayTestConstant typed(c.types);
+    ASSERT_NE(typed.constant, nullptr);
+    memory::SorvikAllocator allocator(kMemAnimation);
+    ValueArray* source = CreateValueArray(*typed.constant, allocator);
+    ASSERT_NE(source, nullptr);
+    float next = 1.0f;
+    for (float3& p : source->m_PositionValues)
+        p = {next++, next++, next++, 0.0f};
+    for (float4& q : source->m_QuaternionValues)
+        q = {next++, next++, next++, next++};
+    for (float3& s : source->m_ScaleValues)
+        s = {next++, next++, next++, 0.0f};
+    for (float& f : source->m_FloatValues)
+        f = next++;
+    for (int32_t& i : source->m_IntValues)
+        i = static_cast<int32_t>(next++);
+    for (bool& b : source->m_BoolValues)
+        b = true;
+
+    const size_t exact =
+        sizeof(ValueArray) + 16 * (c.positions + c.quaternions + c.scales) + 4 * (c.floats + c.ints) + c.bools;
+    alignas(64) uint8_t buffer[512];
+    memory::InPlaceAllocator inPlace(buffer, exact);
+    ValueArray* clone = CloneValueArray(*source, inPlace);
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(inPlace.GetCursor(), buffer + exact);
+    ASSERT_EQ(clone->m_PositionValues.size(), c.positions);
+    ASSERT_EQ(clone->m_QuaternionValues.size(), c.quaternions);
+    ASSERT_EQ(clone->m_ScaleValues.size(), c.scales);
+    ASSERT_EQ(clone->m_FloatValues.size(), c.floats);
+    ASSERT_EQ(clone->m_IntValues.size(), c.ints);
+    ASSERT_EQ(clone->m_BoolValues.size(), c.bools);
+    for (uint32_t i = 0; i < c.positions; ++i)
+        EXPECT_EQ(std::memcmp(&clone->m_PositionValues[i], &source->m_PositionValues[i], sizeof(float3)), 0);
+    for (uint32_t i = 0; i < c.quaternions; ++i)
+        EXPECT_EQ(std::memcmp(&clone->m_QuaternionValues[i], &source->m_QuaternionValues[i], sizeof(float4)), 0);
+    for (uint32_t i = 0; i < c.scales; ++i)
+        EXPECT_EQ(std::memcmp(&clone->m_ScaleValues[i], &source->m_ScaleValues[i], sizeof(float3)), 0);
+    for (uint32_t i = 0; i < c.floats; ++i)
+        EXPECT_EQ(clone->m_FloatValues[i], source->m_FloatValues[i]);
+    for (uint32_t i = 0; i < c.ints; ++i)
+        EXPECT_EQ(clone->m_IntValues[i], source->m_IntValues[i]);
+    for (uint32_t i = 0; i < c.bools; ++i)
+        EXPECT_TRUE(clone->m_BoolValues[i]);
+    DestroyValueArray(clone, inPlace);
+    DestroyValueArray(source, allocator);
+}
+
 INSTANTIATE_TEST_SUITE_P(Animation, ValueArrayCreateTest, testing::ValuesIn(kValueArrayCases),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
@@ -278,6 +331,33 @@ TEST(ValueArrayCopyTest, MaskedCopyLeavesUnmaskedValuesAndBools)
     EXPECT_EQ(destination.m_FloatValues[0], 3.0f);
     EXPECT_EQ(destination.m_IntValues[0], 0);
     EXPECT_FALSE(destination.m_BoolValues[0]);
+}
+
+// The layer mixer hands the values the layers below wrote (their entries
+// clear in a "not yet written" mask) to the next layer as its defaults.
+TEST(ValueArrayCopyTest, UnmaskedCopyTakesOnlyTheClearEntriesAndLeavesBools)
+{
+    ValueOpFixture f;
+    ValueArray& source = f.Values();
+    ValueArray& destination = f.Values();
+    source.m_PositionValues[0] = {1.0f, 2.0f, 3.0f, 0.0f};
+    source.m_QuaternionValues[0] = {0.0f, 1.0f, 0.0f, 0.0f};
+    source.m_ScaleValues[0] = {2.0f, 2.0f, 2.0f, 0.0f};
+    source.m_FloatValues[0] = 3.0f;
+    source.m_IntValues[0] = 4;
+    source.m_BoolValues[0] = true;
+    ValueArrayMask& mask = f.Mask(1);
+    mask.m_PositionValues[0] = 0;
+    mask.m_FloatValues[0] = 0;
+    ValueArrayUnmaskedCopy(source, destination, mask);
+    EXPECT_EQ(destination.m_PositionValues[0].z, 3.0f);
+    EXPECT_EQ(destination.m_FloatValues[0], 3.0f);
+    EXPECT_EQ(destination.m_QuaternionValues[0].w, 1.0f) << "set: not copied";
+    EXPECT_EQ(destination.m_ScaleValues[0].x, 1.0f);
+    EXPECT_EQ(destination.m_IntValues[0], 0);
+    EXPECT_FALSE(destination.m_BoolValues[0]);
+    EXPECT_EQ(mask.m_PositionValues[0], 0) << "the mask is left as it was";
+    EXPECT_EQ(mask.m_QuaternionValues[0], 1);
 }
 
 TEST(ValueArrayBlendTest, AccumulateAlignsQuaternionsAndKeepsTheHeaviestInt)

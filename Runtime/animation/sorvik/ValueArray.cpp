@@ -104,9 +104,12 @@ void DestroyValueArrayConstant(ValueArrayConstant* constant, memory::Allocator& 
     allocator.Deallocate(constant);
 }
 
-ValueArray* CreateValueArray(const ValueArrayConstant& constant, memory::Allocator& allocator)
+namespace
 {
-    const ValueArrayKindCounts counts = CountValueKinds(constant);
+// The block of a value array with these counts, its elements at their
+// starting values.
+ValueArray* CreateValueArrayOfCounts(const ValueArrayKindCounts& counts, memory::Allocator& allocator)
+{
     static_assert(sizeof(ValueArray) % 16 == 0, "the slots follow the header without a gap");
     const uint64_t size = sizeof(ValueArray) + 16 * (counts.positions + counts.quaternions + counts.scales) +
                           4 * (counts.floats + counts.ints) + counts.bools;
@@ -123,6 +126,27 @@ ValueArray* CreateValueArray(const ValueArrayConstant& constant, memory::Allocat
     CarveValueArrayElements(values->m_FloatValues, counts.floats, carver, 0.0f);
     CarveValueArrayElements(values->m_IntValues, counts.ints, carver, int32_t(0));
     CarveValueArrayElements(values->m_BoolValues, counts.bools, carver, false);
+    return values;
+}
+} // namespace
+
+ValueArray* CreateValueArray(const ValueArrayConstant& constant, memory::Allocator& allocator)
+{
+    return CreateValueArrayOfCounts(CountValueKinds(constant), allocator);
+}
+
+ValueArray* CloneValueArray(const ValueArray& source, memory::Allocator& allocator)
+{
+    ValueArrayKindCounts counts;
+    counts.positions = source.m_PositionValues.size();
+    counts.quaternions = source.m_QuaternionValues.size();
+    counts.scales = source.m_ScaleValues.size();
+    counts.floats = source.m_FloatValues.size();
+    counts.ints = source.m_IntValues.size();
+    counts.bools = source.m_BoolValues.size();
+    ValueArray* values = CreateValueArrayOfCounts(counts, allocator);
+    if (values != nullptr)
+        ValueArrayCopy(source, *values);
     return values;
 }
 
@@ -359,7 +383,8 @@ uint64_t AnyBitPerByte(uint64_t word)
     return word & 0x0101010101010101ull;
 }
 
-template <typename T>
+// Copies the elements whose mask entry is set (or, with Unset, clear).
+template <bool Unset, typename T>
 void MaskedCopyKind(const BlobArray<T>& source, BlobArray<T>& destination, const BlobArray<uint8_t>& mask)
 {
     const uint32_t count = std::min({source.size(), destination.size(), mask.size()});
@@ -369,8 +394,18 @@ void MaskedCopyKind(const BlobArray<T>& source, BlobArray<T>& destination, const
     T* to = destination.data();
     const uint8_t* use = mask.data();
     for (uint32_t i = 0; i < count; ++i)
-        if (use[i] != 0)
+        if ((use[i] == 0) == Unset)
             to[i] = from[i];
+}
+
+template <bool Unset>
+void MaskedCopyKinds(const ValueArray& source, ValueArray& destination, const ValueArrayMask& mask)
+{
+    MaskedCopyKind<Unset>(source.m_PositionValues, destination.m_PositionValues, mask.m_PositionValues);
+    MaskedCopyKind<Unset>(source.m_QuaternionValues, destination.m_QuaternionValues, mask.m_QuaternionValues);
+    MaskedCopyKind<Unset>(source.m_ScaleValues, destination.m_ScaleValues, mask.m_ScaleValues);
+    MaskedCopyKind<Unset>(source.m_FloatValues, destination.m_FloatValues, mask.m_FloatValues);
+    MaskedCopyKind<Unset>(source.m_IntValues, destination.m_IntValues, mask.m_IntValues);
 }
 } // namespace
 
@@ -571,10 +606,11 @@ void ValueArrayCopyBySourceMap(const ValueArrayConstant& sourceConstant, const V
 
 void ValueArrayMaskedCopy(const ValueArray& source, ValueArray& destination, const ValueArrayMask& mask)
 {
-    MaskedCopyKind(source.m_PositionValues, destination.m_PositionValues, mask.m_PositionValues);
-    MaskedCopyKind(source.m_QuaternionValues, destination.m_QuaternionValues, mask.m_QuaternionValues);
-    MaskedCopyKind(source.m_ScaleValues, destination.m_ScaleValues, mask.m_ScaleValues);
-    MaskedCopyKind(source.m_FloatValues, destination.m_FloatValues, mask.m_FloatValues);
-    MaskedCopyKind(source.m_IntValues, destination.m_IntValues, mask.m_IntValues);
+    MaskedCopyKinds<false>(source, destination, mask);
+}
+
+void ValueArrayUnmaskedCopy(const ValueArray& source, ValueArray& destination, const ValueArrayMask& mask)
+{
+    MaskedCopyKinds<true>(source, destination, mask);
 }
 } // namespace sorvik

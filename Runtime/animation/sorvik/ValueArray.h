@@ -62,6 +62,11 @@ void DestroyValueArrayConstant(ValueArrayConstant* constant, memory::Allocator& 
 // position (0, 0, 0, 0), quaternion (0, 0, 0, 1), scale (1, 1, 1, 0) and 0.
 // Types without storage get no element. Null when the allocator is exhausted.
 ValueArray* CreateValueArray(const ValueArrayConstant& constant, memory::Allocator& allocator);
+// A value array with as many elements of each kind as source, holding its
+// values: what CreateValueArray and ValueArrayCopy give for source's
+// constant, without walking the constant. Null when the allocator is
+// exhausted.
+ValueArray* CloneValueArray(const ValueArray& source, memory::Allocator& allocator);
 // One Deallocate of the block; null does nothing.
 void DestroyValueArray(ValueArray* values, memory::Allocator& allocator);
 // Copies each of the six arrays, as many elements as both have.
@@ -143,6 +148,10 @@ void ValueArrayCopyBySourceMap(const ValueArrayConstant& sourceConstant, const V
 // Destination element i = source element i where the mask is set, for the five
 // masked kinds; bools untouched.
 void ValueArrayMaskedCopy(const ValueArray& source, ValueArray& destination, const ValueArrayMask& mask);
+// The same where the mask is clear: what InvertValueArrayMask, then
+// ValueArrayMaskedCopy, then InvertValueArrayMask again copy, without
+// turning the mask round twice.
+void ValueArrayUnmaskedCopy(const ValueArray& source, ValueArray& destination, const ValueArrayMask& mask);
 
 // A mix: ClearValueArrayMask(written), create weights, one Accumulate per input
 // of weight > 0, then Finish.
