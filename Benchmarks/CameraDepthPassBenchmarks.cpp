@@ -66,7 +66,7 @@ public:
     std::vector<DepthPassEntry> m_Entries;
 };
 
-DepthBenchWorld& World()
+DepthBenchWorld& DepthWorld()
 {
     static DepthBenchWorld* s_World = nullptr;
     if (s_World == nullptr)
@@ -79,7 +79,7 @@ DepthBenchWorld& World()
 
 void BM_DepthPass_JobLoop(benchmark::State& state)
 {
-    DepthBenchWorld& world = World();
+    DepthBenchWorld& world = DepthWorld();
     CreateJobSystemQueue(1);
     for (auto _ : state)
     {
@@ -97,7 +97,7 @@ BENCHMARK(BM_DepthPass_JobLoop)->Unit(benchmark::kMicrosecond);
 void BM_DepthPass_StdSortBaseline(benchmark::State& state)
 {
     std::vector<uint64_t> keys;
-    for (const DepthPassEntry& entry : World().m_Entries)
+    for (const DepthPassEntry& entry : DepthWorld().m_Entries)
         keys.push_back(entry.key);
     std::vector<uint64_t> work;
     for (auto _ : state)
