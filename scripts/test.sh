@@ -125,6 +125,27 @@ build_dir() {
     esac
 }
 
+# One configuration's build: configure and build, or for "fuzz" the compile
+# check. Its exit status is the build's.
+build() {
+    if [ "$1" = fuzz ]; then
+        echo "== fuzz: configure and compile the fuzz targets' sources with clang"
+        scripts/fuzz-build.sh --compile-check
+        return
+    fi
+    echo "== $1: configure and build"
+    configure "$1" && cmake --build "$(build_dir "$1")"
+}
+
+build_failed() {
+    status=1
+    if [ "$1" = fuzz ]; then
+        failed+=("fuzz (compile check)")
+    else
+        failed+=("$1 (build)")
+    fi
+}
+
 status=0
 failed=()
 echo "== format check"
@@ -132,19 +153,37 @@ if ! scripts/check-format.sh; then
     status=1
     failed+=("format")
 fi
-for config in ${VELTO_TEST_CONFIGS:-sanitize release fuzz}; do
-    if [ "$config" = fuzz ]; then
-        echo "== fuzz: configure and compile the fuzz targets' sources with clang"
-        if ! scripts/fuzz-build.sh --compile-check; then
-            status=1
-            failed+=("fuzz (compile check)")
-        fi
-        continue
+# While one configuration's tests run, the next configuration builds beside
+# them at the lowest priority, so it takes only the processor time the tests
+# leave idle (a player waiting for its window or its GL driver, a check script
+# between runs) and the tests keep the cores they had. Its output is kept and
+# shown once it ends, after the tests' own.
+read -r -a configs <<< "${VELTO_TEST_CONFIGS:-sanitize release fuzz}"
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+built=0
+if build "${configs[0]}"; then
+    built=1
+else
+    build_failed "${configs[0]}"
+fi
+for ((i = 0; i < ${#configs[@]}; i++)); do
+    config=${configs[i]}
+    if ((i > 0)); then
+        built=1
+        wait "$next_build" || built=0
+        cat "$logs/$config.log"
+        [ "$built" = 1 ] || build_failed "$config"
     fi
-    echo "== $config: configure and build"
-    if ! configure "$config" || ! cmake --build "$(build_dir "$config")"; then
-        status=1
-        failed+=("$config (build)")
+    if ((i + 1 < ${#configs[@]})); then
+        next=${configs[i + 1]}
+        (
+            renice -n 19 -p "$BASHPID" >/dev/null
+            build "$next"
+        ) > "$logs/$next.log" 2>&1 &
+        next_build=$!
+    fi
+    if [ "$config" = fuzz ] || [ "$built" = 0 ]; then
         continue
     fi
     echo "== $config: tests"
