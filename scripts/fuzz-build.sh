@@ -5,7 +5,9 @@
 #   scripts/fuzz-build.sh --compile-check  only the fuzz targets' own source
 #       files, compiled (not linked) with the fuzz build's flags: the test
 #       command's check that the fuzz build still configures and compiles,
-#       without building the engine a third time
+#       without building the engine a third time. The targets' files are
+#       compiled in the batches the replay builds make (velto_fuzz_compile_check:
+#       the engine headers parsed once per batch), the other files alone
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
@@ -38,15 +40,24 @@ if [ "$mode" = all ]; then
     exit 0
 fi
 
-# The object files of the programs in Tools/fuzz (the targets, their support
-# and the seed writer), as the build files name them. Re-running CMake first
-# keeps the list in step with a changed CMakeLists.txt.
+# The object files in Tools/fuzz (the compile check's batches of the targets'
+# files, their support, the game's world and the seed writers), as the build
+# files name them, without the targets' programs' own (the same files one by
+# one). Re-running CMake first keeps the list in step with a changed
+# CMakeLists.txt.
+source scripts/fuzz-options.sh
 cmake --build build/fuzz --target build.ninja >/dev/null
-objects=$(ninja -C build/fuzz -t targets all | sed -n 's|^\(Tools/fuzz/CMakeFiles/[^:]*\.o\): CXX_COMPILER.*|\1|p')
+programs=$(velto_fuzz_targets | sed 's|.*|^Tools/fuzz/CMakeFiles/velto_fuzz_&\\.dir/|')
+objects=$(ninja -C build/fuzz -t targets all | sed -n 's|^\(Tools/fuzz/CMakeFiles/[^:]*\.o\): CXX_COMPILER.*|\1|p' |
+    grep -v -f <(echo "$programs") || true)
+if ! echo "$objects" | grep -q '^Tools/fuzz/CMakeFiles/velto_fuzz_compile_check\.dir/'; then
+    echo "scripts/fuzz-build.sh: the fuzz build lists no compile-check batches" >&2
+    exit 1
+fi
 if [ -z "$objects" ]; then
     echo "scripts/fuzz-build.sh: the fuzz build lists no fuzz target sources" >&2
     exit 1
 fi
 # shellcheck disable=SC2086 # one word per object file
 cmake --build build/fuzz -j "$jobs" --target $objects
-echo "fuzz build: $(echo "$objects" | wc -l) fuzz source files compile with clang"
+echo "fuzz build: $(echo "$objects" | wc -l) translation units of Tools/fuzz compile with clang"
