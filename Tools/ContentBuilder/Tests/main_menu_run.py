@@ -279,20 +279,31 @@ def credits_ornaments(shots):
         fail("tick 600: the credits' seal reads %s, still plain white: no picture was drawn for it" % (seal,))
 
 
+def built_bundle(args, first_scene):
+    """The sample built with first_scene first, once per scene: the runs
+    from the same scene share it (each keeps its home and documents apart),
+    as the level select's runs share theirs."""
+    bundle = os.path.join(args.work, "build_" + first_scene, "bundle")
+    if os.path.isdir(bundle):
+        return bundle
+    data = os.path.join(args.work, "build_" + first_scene, "data")
+    stage_select_run.first_scene_copy(args.data, data, first_scene)
+    made = subprocess.run([args.builder, "build", os.path.join(bundle, "Data"), "--data", data],
+                          capture_output=True, text=True, timeout=300)
+    if made.returncode != 0:
+        fail("velto-content build failed (%d): %s%s" % (made.returncode, made.stdout, made.stderr))
+    return bundle
+
+
 def play(args, name, first_scene, shot_ticks, taps, frames):
     """A run of the sample built with first_scene first, from no preferences:
     headless when it takes screenshots, else without graphics (faster);
     returns its home and a reader of each screenshot's pixels at main-view
     points."""
     work = os.path.join(args.work, name)
-    stage_select_run.first_scene_copy(args.data, os.path.join(work, "data"), first_scene)
-    bundle = os.path.join(work, "bundle")
-    made = subprocess.run([args.builder, "build", os.path.join(bundle, "Data"), "--data", os.path.join(work, "data")],
-                          capture_output=True, text=True, timeout=300)
-    if made.returncode != 0:
-        fail("velto-content build failed (%d): %s%s" % (made.returncode, made.stdout, made.stderr))
+    bundle = built_bundle(args, first_scene)
     home = os.path.join(work, "home")
-    documents = os.path.join(bundle, "Documents")
+    documents = os.path.join(work, "Documents")
     os.makedirs(home)
     os.makedirs(documents)
     events_file = os.path.join(work, "events.txt")

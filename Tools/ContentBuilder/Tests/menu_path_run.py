@@ -135,6 +135,17 @@ def menu_points(data):
 
 # ---- runs ----
 
+def seeded_preferences(args):
+    """The seeded preference folder, made once: every seeded run starts from
+    a copy of it."""
+    folder = os.path.join(args.work, "seeded", "library", "Preferences")
+    if not os.path.isdir(folder):
+        seed = subprocess.run([args.builder, "seed", folder], capture_output=True, text=True, timeout=120)
+        if seed.returncode != 0:
+            fail("velto-content seed failed (%d): %s%s" % (seed.returncode, seed.stdout, seed.stderr))
+    return folder
+
+
 def play(args, name, options, events, seeded):
     """One headless run in its own home; returns (status, output, preference file)."""
     home = os.path.join(args.work, name)
@@ -145,10 +156,7 @@ def play(args, name, options, events, seeded):
                        VELTO_CACHES_PATH=home + "/caches")
     prefs = os.path.join(home, "library", "Preferences", "preferences.json")
     if seeded:
-        seed = subprocess.run([args.builder, "seed", os.path.dirname(prefs)], env=environment, capture_output=True,
-                              text=True, timeout=120)
-        if seed.returncode != 0:
-            fail("velto-content seed failed (%d): %s%s" % (seed.returncode, seed.stdout, seed.stderr))
+        shutil.copytree(seeded_preferences(args), os.path.dirname(prefs))
     events_file = os.path.join(args.work, name + "_events.txt")
     with open(events_file, "w") as handle:
         handle.write(events)
