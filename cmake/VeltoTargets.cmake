@@ -106,40 +106,51 @@ function(velto_unity_sources target output)
         set(${output} ${sources} PARENT_SCOPE)
         return()
     endif()
-    set(unity_files)
+    set(texts)
+    foreach(path IN LISTS batched)
+        cmake_path(RELATIVE_PATH path BASE_DIRECTORY "${PROJECT_SOURCE_DIR}" OUTPUT_VARIABLE relative)
+        list(APPEND texts "#include \"${relative}\"\n")
+    endforeach()
+    velto_write_unity_batches("${CMAKE_CURRENT_BINARY_DIR}/Unity/${target}/unity_" "" ${batch_size} unity_files
+        ${texts})
+    # Still part of the target (dependency scanning, editors), not compiled alone.
+    set_source_files_properties(${batched} PROPERTIES HEADER_FILE_ONLY ON)
+    set(${output} ${unity_files} ${alone} ${batched} PARENT_SCOPE)
+endfunction()
+
+# velto_write_unity_batches(<prefix> <header> <batch size> <output> <text>...):
+# the texts (each the lines that bring one source file in) joined <batch size>
+# at a time into <prefix><n>.cpp, each file starting with <header>, and
+# rewritten only when its text changes; <output> names the files.
+function(velto_write_unity_batches prefix header batch_size output)
+    set(files)
     set(batch_index 0)
     set(in_batch 0)
     set(content "")
-    set(directory "${CMAKE_CURRENT_BINARY_DIR}/Unity/${target}")
-    foreach(path IN LISTS batched)
-        cmake_path(RELATIVE_PATH path BASE_DIRECTORY "${PROJECT_SOURCE_DIR}" OUTPUT_VARIABLE relative)
-        string(APPEND content "#include \"${relative}\"\n")
+    list(LENGTH ARGN count)
+    set(index 0)
+    foreach(text IN LISTS ARGN)
+        string(APPEND content "${text}")
         math(EXPR in_batch "${in_batch} + 1")
-        if(in_batch EQUAL batch_size)
-            set(file "${directory}/unity_${batch_index}.cpp")
-            file(CONFIGURE OUTPUT "${file}" CONTENT "${content}" @ONLY)
-            list(APPEND unity_files "${file}")
+        math(EXPR index "${index} + 1")
+        if(in_batch EQUAL batch_size OR index EQUAL count)
+            set(file "${prefix}${batch_index}.cpp")
+            file(CONFIGURE OUTPUT "${file}" CONTENT "${header}${content}" @ONLY)
+            list(APPEND files "${file}")
             math(EXPR batch_index "${batch_index} + 1")
             set(in_batch 0)
             set(content "")
         endif()
     endforeach()
-    if(in_batch GREATER 0)
-        set(file "${directory}/unity_${batch_index}.cpp")
-        file(CONFIGURE OUTPUT "${file}" CONTENT "${content}" @ONLY)
-        list(APPEND unity_files "${file}")
-    endif()
-    # Still part of the target (dependency scanning, editors), not compiled alone.
-    set_source_files_properties(${batched} PROPERTIES HEADER_FILE_ONLY ON)
     # GCC takes an included .cpp for a header and warns about a test fixture in
     # an anonymous namespace used as a base; each .cpp is included exactly once,
     # so the one-definition problem that warning guards against cannot arise.
     # (The flag is GCC's own; clang, which builds the fuzz targets, has no such
     # warning.)
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-        set_source_files_properties(${unity_files} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+        set_source_files_properties(${files} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
     endif()
-    set(${output} ${unity_files} ${alone} ${batched} PARENT_SCOPE)
+    set(${output} ${files} PARENT_SCOPE)
 endfunction()
 
 # Precompiled headers. Every test translation unit parses GoogleTest and the
