@@ -37,8 +37,18 @@ int32_t TextAnchorColumn(int32_t anchor)
 
 TextMeshGenerator::~TextMeshGenerator()
 {
-    if (m_Mesh != nullptr)
+    if (HasLiveMesh())
         DestroyObject(m_Mesh);
+}
+
+bool TextMeshGenerator::HasLiveMesh() const
+{
+    return m_Mesh != nullptr && FindInstanceIDInMemory(m_MeshID) == m_Mesh;
+}
+
+Mesh* TextMeshGenerator::GetMesh() const
+{
+    return HasLiveMesh() ? m_Mesh : nullptr;
 }
 
 TextMeshGenerator* TextMeshGenerator::Get(const uint16_t* text, int32_t length, Font* font, int32_t anchor,
@@ -74,6 +84,13 @@ TextMeshGenerator* TextMeshGenerator::Get(const uint16_t* text, int32_t length, 
         if (generator->m_Text.size() != size_t(length) ||
             !std::equal(generator->m_Text.begin(), generator->m_Text.end(), text))
             continue;
+        // A layout whose mesh was destroyed under it is made again rather
+        // than handed out with the dead mesh.
+        if (!generator->HasLiveMesh())
+        {
+            generator->m_Mesh = nullptr;
+            generator->Generate();
+        }
         generator->m_LastUsedFrame = GetTextFrameCount();
         return generator;
     }
@@ -112,6 +129,7 @@ void TextMeshGenerator::Generate()
             static_cast<Mesh*>(Object::Produce(Mesh::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
         if (m_Mesh == nullptr)
             return;
+        m_MeshID = m_Mesh->GetInstanceID();
         m_Mesh->Reset();
         m_Mesh->OnLoaded(4);
         m_Mesh->SetHideFlags(kTextMeshHideFlags);

@@ -39,7 +39,8 @@ public:
     Vector2f GetCursorPosition(const Rectf& rect, int32_t index) const;
     int32_t GetCursorIndex(const Rectf& rect, const Vector2f& point) const;
 
-    Mesh* GetMesh() const { return m_Mesh; }
+    // The generated mesh, or null once it has been destroyed from outside.
+    Mesh* GetMesh() const;
     const Rectf& GetRect() const { return m_Rect; }
     int32_t GetAnchor() const { return m_Anchor; }
     int32_t GetAlignment() const { return m_Alignment; }
@@ -54,8 +55,12 @@ public:
 private:
     TextMeshGenerator() = default;
     void Generate();
+    bool HasLiveMesh() const;
 
     Mesh* m_Mesh = nullptr;
+    // The mesh's ID, to tell whether something else destroyed it: the mesh is
+    // an object like any other and a search over every mesh can reach it.
+    InstanceID m_MeshID = 0;
     InstanceID m_Font = 0;
     Rectf m_Rect;
     int32_t m_Anchor = 0;

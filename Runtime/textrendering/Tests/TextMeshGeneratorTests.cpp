@@ -83,6 +83,31 @@ TEST_F(TextMeshGeneratorTest, MeshHoldsTheQuadsOfEveryMaterial)
     EXPECT_EQ(mesh->GetLocalAABB().m_Extent.x, 10.0f);
 }
 
+// The cache's mesh is an object like any other: a search over every mesh
+// reaches it, and whoever destroys it must not leave the cache handing it out
+// or destroying it a second time.
+TEST_F(TextMeshGeneratorTest, AMeshDestroyedUnderTheCacheIsNeverHandedOutAndIsMadeAgain)
+{
+    Font* font = MakeStaticFont();
+    TextMeshGenerator* generator = Get(font, "AB");
+    ASSERT_NE(generator->GetMesh(), nullptr);
+    const uint32_t vertices = generator->GetMesh()->GetVertexCount();
+    DestroyObject(generator->GetMesh());
+    EXPECT_EQ(generator->GetMesh(), nullptr);
+
+    // The same request keeps its entry and lays the text out again.
+    const int64_t before = TextMeshGenerator::GetGenerationCount();
+    EXPECT_EQ(Get(font, "AB"), generator);
+    EXPECT_EQ(TextMeshGenerator::GetGenerationCount(), before + 1);
+    ASSERT_NE(generator->GetMesh(), nullptr);
+    EXPECT_EQ(generator->GetMesh()->GetVertexCount(), vertices);
+
+    // Emptying the cache after its mesh went destroys nothing twice.
+    DestroyObject(generator->GetMesh());
+    TextMeshGenerator::Flush();
+    EXPECT_EQ(TextMeshGenerator::GetCacheSize(), 0u);
+}
+
 TEST_F(TextMeshGeneratorTest, CursorQueriesClampAndFindTheNearestCharacter)
 {
     Font* font = MakeStaticFont();

@@ -10,6 +10,7 @@
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/shaders/Material.h"
+#include "Runtime/textrendering/TextMeshGenerator.h"
 #include "Scripts/Game/Effects/SpriteBatch.h"
 #include "Scripts/Game/Flow/FlowServices.h"
 #include "Scripts/Game/Tests/Combat/EnemyFixture.h"
@@ -23,6 +24,9 @@ using VeltoEngine::Vector3;
 
 void PresentationDestroyAll(const RuntimeClassInfo* classInfo)
 {
+    // The text cache's own meshes are among every mesh: empty the cache
+    // first, as the engine does before it destroys every object at exit.
+    TextRendering::TextMeshGenerator::Flush();
     dynamic_array<Object*> found(kMemTempAlloc);
     FindObjectsOfType(classInfo, found, false);
     for (Object* object : found)

@@ -8,6 +8,7 @@
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/particles/ParticleEmitter.h"
 #include "Runtime/renderers/MeshRenderer.h"
+#include "Runtime/textrendering/TextMeshGenerator.h"
 #include "Runtime/transform/Transform.h"
 #include "Scripts/VeltoEngine/Mesh.h"
 
@@ -44,6 +45,9 @@ void DestroyShotTree(GameObject* object)
 
 void DestroyEveryShotMesh()
 {
+    // The text cache's own meshes are among every mesh: empty the cache
+    // first, as the engine does before it destroys every object at exit.
+    TextRendering::TextMeshGenerator::Flush();
     dynamic_array<Object*> found(kMemTempAlloc);
     FindObjectsOfType(::Mesh::GetClassInfoStatic(), found, false);
     for (Object* object : found)

@@ -6,6 +6,7 @@
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/shaders/Material.h"
+#include "Runtime/textrendering/TextMeshGenerator.h"
 #include "Runtime/transform/Transform.h"
 #include "Scripts/Game/Effects/ColourFades.h"
 #include "Scripts/VeltoEngine/Mesh.h"
@@ -23,6 +24,9 @@ const bool s_TowerTestClasses = AddTestClasses(
 
 void TowerFixtureDestroyAll(const RuntimeClassInfo* classInfo)
 {
+    // The text cache's own meshes are among every mesh: empty the cache
+    // first, as the engine does before it destroys every object at exit.
+    TextRendering::TextMeshGenerator::Flush();
     dynamic_array<Object*> found(kMemTempAlloc);
     FindObjectsOfType(classInfo, found, false);
     for (Object* object : found)

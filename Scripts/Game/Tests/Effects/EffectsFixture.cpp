@@ -27,6 +27,8 @@ void EffectsGetTouch(int32_t index, void* touch)
     *static_cast<VeltoEngine::Touch*>(touch) = EffectsTouchList().at(static_cast<size_t>(index));
 }
 
+} // namespace
+
 void EnsureEffectsNatives()
 {
     static bool s_Ready = false;
@@ -37,7 +39,6 @@ void EnsureEffectsNatives()
     ambrel::AddInternalCall("VeltoEngine.Input::get_touchCount", &EffectsTouchCount);
     ambrel::AddInternalCall("VeltoEngine.Input::INTERNAL_CALL_GetTouch", &EffectsGetTouch);
 }
-} // namespace
 
 void EffectsFixture::SetUp()
 {

@@ -13,6 +13,9 @@
 
 namespace GameTests
 {
+// The effects' touch natives, after the battle's (once per process).
+void EnsureEffectsNatives();
+
 class EffectsFixture : public ProgressFixture
 {
 protected:

@@ -507,6 +507,14 @@ class EndDialogBattleTest : public BattleFixture
 protected:
     void SetUp() override
     {
+        // A script call binds its native on first use and keeps it for the
+        // rest of the process, so the results cases' doubles go in place
+        // before any battle case can reach the engine's own: the dialog's
+        // tap check, once bound to the engine's pointer, would never see the
+        // results cases' recorded taps.
+        EnsureGameTestWorld();
+        EnsureMenuNatives();
+        EnsureEndDialogNatives();
         BattleFixture::SetUp();
         BuildBattle();
         GameObject* guiObject = NewScriptTestObject("EndGui");

@@ -301,12 +301,15 @@ void MenuIdentityPoint(VeltoEngine::Camera*, Vector3f* point, Vector3f* result)
     *result = *point;
 }
 
+} // namespace
+
 void EnsureMenuNatives()
 {
     static bool s_Ready = false;
     if (s_Ready)
         return;
     s_Ready = true;
+    EnsureEffectsNatives();
     ambrel::AddInternalCall("VeltoEngine.Camera::INTERNAL_CALL_ScreenPointToRay", &MenuScreenPointToRay);
     ambrel::AddInternalCall("VeltoEngine.Collider::INTERNAL_CALL_Internal_Raycast", &MenuColliderRaycast);
     ambrel::AddInternalCall("VeltoEngine.Physics::INTERNAL_CALL_Internal_Raycast", &MenuPhysicsRaycast);
@@ -345,7 +348,6 @@ void EnsureMenuNatives()
     ambrel::AddInternalCall("VeltoEngine.Screen::get_fullScreen", &MenuGetFullScreen);
     ambrel::AddInternalCall("VeltoEngine.Screen::set_fullScreen", &MenuSetFullScreen);
 }
-} // namespace
 
 MenuNatives& MenuState()
 {

@@ -59,6 +59,8 @@ struct MenuNatives
     bool fullScreen = false;
 };
 MenuNatives& MenuState();
+// The menus' doubles, after the effects' and the battle's (once per process).
+void EnsureMenuNatives();
 
 class MenuFixture : public EffectsFixture
 {
