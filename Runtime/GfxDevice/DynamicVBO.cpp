@@ -346,7 +346,10 @@ void* GenericDynamicVBO::AllocateFromArea(size_t bytes, size_t alignment, uint32
         list[cursor.position] != nullptr && cursor.open == 0)
     {
         const size_t size = static_cast<size_t>(list[cursor.position]->GetDesc().size);
-        offset = (cursor.offset + alignment - 1) / alignment * alignment;
+        // Strides are mostly powers of two, and this runs twice a chunk: no
+        // division for them.
+        offset = (alignment & (alignment - 1)) == 0 ? (cursor.offset + alignment - 1) & ~(alignment - 1)
+                                                    : (cursor.offset + alignment - 1) / alignment * alignment;
         fresh = offset > size || bytes > size - offset;
     }
     if (fresh)
