@@ -448,6 +448,24 @@ TEST_F(GfxDeviceGLESDrawTest, DynamicChunksOfAFrameShareOneArea)
         vbo->DrawChunk(handle, output.channelMask, output.channelMask, declaration, nullptr, 0);
         EXPECT_EQ(Pixel(31, 32), colourOf(20 + k)) << "the chunk after the static mesh, " << k;
     }
+    // Chunks too large for a 32-bit offset are refused, their vertices alone
+    // (2^31 bytes) or their indices after the vertex space was cut, and leave
+    // the area usable: the next chunk is cut and drawn as before.
+    const uint32_t refused[][3] = {{0x10000u, 0x8000u, 6u}, {sizeof(Vertex), 4u, 0xFFFFFFFFu}};
+    for (const auto& counts : refused)
+    {
+        DynamicVBOChunkHandle handle;
+        EXPECT_FALSE(vbo->GetChunk(counts[0], counts[1], counts[2], kPrimitiveTriangles, handle));
+        EXPECT_EQ(handle.vertexPointer, nullptr);
+        EXPECT_EQ(handle.indexPointer, nullptr);
+        DynamicVBOChunkHandle after;
+        ASSERT_TRUE(vbo->GetChunk(sizeof(Vertex), 4, 6, kPrimitiveTriangles, after));
+        writeQuad(40, after);
+        vbo->ReleaseChunk(after, 4, 6);
+        vbo->DrawChunk(after, output.channelMask, output.channelMask, declaration, nullptr, 0);
+        EXPECT_EQ(Pixel(31, 32), colourOf(40)) << "the chunk after a refused one";
+    }
+    EXPECT_EQ(vbo->VertexBufferCount(), 1u);
     device->PresentFrame();
     device->ReleaseDynamicBuffers(DynamicVBO::AdvanceMainThreadFrame());
     device->DrawBuffers(staticIndexBuffer, &staticStream, 1, &staticRange, 1, declaration, output.channelMask);
