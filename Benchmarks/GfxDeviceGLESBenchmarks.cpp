@@ -46,6 +46,23 @@
 // no engine code, took 861-1148 ns in three runs where glBufferSubData took
 // 696-1210 ns and the chunk 1160-2055 ns: too noisy to put a floor under
 // the mapped path.
+//
+// Then the chunks stopped mapping: the dynamic areas' buffers (secondary
+// usage flag) are written through their CPU copy and end each write with one
+// glBufferSubData of the bytes written, and an update of a buffer already
+// bound as element array or array binds nothing, so in the steady state a
+// chunk makes two glBufferSubData calls and its draw, where the bare case
+// makes the same two calls and its draw. Old and new programs alternated on
+// taskset -c 7-8 (each run five randomly interleaved repetitions of the two
+// cases, CPU-time medians, ratio per run, median of the runs): nine times at
+// load average 5.7-9.3, 1.60x before (1.34-2.84x; chunk median 1341 ns) and
+// 1.38x after (1.03-1.52x; 1060 ns); seven times at load 2.6-3.0, 1.58x
+// before (1.40-1.80x; 1216 ns) and 1.37x after (1.15-1.66x; 1078 ns). What
+// remains is mostly the engine's own code, about a fifth of the main thread
+// by perf, spread over a dozen functions of 1-2% each (record lookups, the
+// area cursor, attribute set-up, the draw's bookkeeping): a bare-GL loop
+// writing a ring of one buffer and drawing with base vertices took 724 ns
+// where glBufferSubData into one small buffer took 677 ns (one run, load 2).
 #include <cstdio>
 #include <cstring>
 #include <memory>

@@ -346,7 +346,10 @@ void* GenericDynamicVBO::AllocateFromArea(size_t bytes, size_t alignment, uint32
         list[cursor.position] != nullptr && cursor.open == 0)
     {
         const size_t size = static_cast<size_t>(list[cursor.position]->GetDesc().size);
-        offset = (cursor.offset + alignment - 1) / alignment * alignment;
+        // Strides are mostly powers of two, and this runs twice a chunk: no
+        // division for them.
+        offset = (alignment & (alignment - 1)) == 0 ? (cursor.offset + alignment - 1) & ~(alignment - 1)
+                                                    : (cursor.offset + alignment - 1) / alignment * alignment;
         fresh = offset > size || bytes > size - offset;
     }
     if (fresh)
@@ -413,7 +416,7 @@ void GenericDynamicVBO::CloseArea(AreaCursor& cursor, const GfxBuffer* buffer, u
 void* GenericDynamicVBO::AllocateVertexSpace(size_t bytes, const DynamicVBOChunkHandle& handle)
 {
     DynamicVBOChunk* chunk = GetChunkRecord(handle, true);
-    if (UsesMappedAreas())
+    if (UsesAreas())
     {
         // Vertices start at a multiple of the stride, so the draw's base
         // vertex (byte offset / stride) lands exactly on the first one.
@@ -430,7 +433,7 @@ void* GenericDynamicVBO::AllocateVertexSpace(size_t bytes, const DynamicVBOChunk
 void* GenericDynamicVBO::AllocateIndexSpace(size_t bytes, const DynamicVBOChunkHandle& handle)
 {
     DynamicVBOChunk* chunk = GetChunkRecord(handle, true);
-    if (UsesMappedAreas())
+    if (UsesAreas())
         return AllocateFromArea(bytes, 2, kGfxBufferIndex, m_IndexBuffers, m_IndexArea, m_IndexAreaBytes,
                                 chunk->indexBuffer, chunk->indexByteOffset);
     ++m_IndexCursor;
@@ -446,7 +449,7 @@ void GenericDynamicVBO::ReleaseChunkInternal(const DynamicVBOChunkHandle& handle
     DynamicVBOChunk* chunk = GetChunkRecord(handle, false);
     if (chunk == nullptr)
         return;
-    if (UsesMappedAreas())
+    if (UsesAreas())
     {
         // The offsets were fixed when the space was cut from the areas. The
         // index write, begun last, ends first: the buffer bound for it is

@@ -103,14 +103,17 @@ protected:
 
 // The implementation over ordinary device buffers, in one of two kinds.
 // Exact buffers: every chunk gets a buffer of exactly its size, recycled by
-// list position across frames. Mapped areas (both area sizes not 0): chunks
-// are cut one after another from vertex and index areas of the given sizes,
-// each chunk mapping only its own range without invalidation and without
-// waiting, so a frame of many small chunks writes a few buffers instead of
-// making and mapping one per chunk. An area is written from its start once
-// per frame, which is when the device may give it fresh storage (the GPU may
-// still read the last frame's); a chunk larger than an area gets an area of
-// its own size. The areas' buffers are of the stream kind (usage 2).
+// list position across frames. Areas (both area sizes not 0): chunks are cut
+// one after another from vertex and index areas of the given sizes, each
+// chunk writing only its own range, so a frame of many small chunks writes a
+// few buffers instead of making one per chunk. An area is written from its
+// start once per frame, which is when the device may give it fresh storage
+// (the GPU may still read the last frame's); a chunk larger than an area gets
+// an area of its own size. The areas' buffers are of the stream kind (usage
+// 2). Every buffer carries the secondary usage flag, which tells the device
+// that it is rewritten in small pieces every frame: the OpenGL ES device
+// then writes it through a CPU copy and one sub-data upload per write
+// instead of mapping it.
 class GenericDynamicVBO : public DynamicVBO
 {
 public:
@@ -123,7 +126,7 @@ public:
     size_t VertexBufferCount() const { return m_VertexBuffers.size(); }
     GfxBuffer* VertexBufferAt(size_t position) const { return m_VertexBuffers[position]; }
     size_t IndexBufferCount() const { return m_IndexBuffers.size(); }
-    bool UsesMappedAreas() const { return m_VertexAreaBytes != 0; }
+    bool UsesAreas() const { return m_VertexAreaBytes != 0; }
 
 protected:
     DynamicVBOChunk* GetChunkRecord(const DynamicVBOChunkHandle& handle, bool create) override;
@@ -137,7 +140,7 @@ protected:
 
 private:
     GfxBuffer* EnsureBuffer(size_t position, size_t size, uint32_t kind, std::vector<GfxBuffer*>& list);
-    // Mapped areas: the next `bytes` of the list's current area (its start
+    // Areas: the next `bytes` of the list's current area (its start
     // raised to a multiple of alignment), moving to the next area when they
     // do not fit; the write pointer, or null.
     struct AreaCursor
@@ -148,8 +151,9 @@ private:
         const GfxBuffer* lastBuffer = nullptr;
         size_t lastOffset = 0;
         size_t lastBytes = 0;
-        // Chunks cut from the current area and not released yet: GL maps a
-        // buffer once at a time, so another chunk then takes a fresh area.
+        // Chunks cut from the current area and not released yet: a device
+        // buffer has one write open at a time, so another chunk then takes a
+        // fresh area.
         int32_t open = 0;
     };
     void* AllocateFromArea(size_t bytes, size_t alignment, uint32_t kind, std::vector<GfxBuffer*>& list,

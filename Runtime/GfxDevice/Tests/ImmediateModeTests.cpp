@@ -198,16 +198,16 @@ TEST(DynamicVBOTest, QuadIndicesStayWithTheThreadThatWroteThem)
     EXPECT_EQ(ImmediateTestIndices(device.m_Draws[1]), (std::vector<uint16_t>{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}));
 }
 
-// Mapped areas: chunks are cut one after another from one buffer per area,
+// Areas: chunks are cut one after another from one buffer per area,
 // each starting at a multiple of its stride (so the draw's base vertex lands
 // on it), an unwritten tail goes back when nothing was cut after it, a chunk
 // larger than an area gets one of its own size, a chunk opened while another
 // is still open takes a fresh area, and every frame starts again at the first.
-TEST(DynamicVBOTest, MappedAreasCutChunksOneAfterAnother)
+TEST(DynamicVBOTest, AreasCutChunksOneAfterAnother)
 {
     RecordingGfxDevice device;
     GenericDynamicVBO vbo(&device, false, 256, 64);
-    ASSERT_TRUE(vbo.UsesMappedAreas());
+    ASSERT_TRUE(vbo.UsesAreas());
     struct Row
     {
         const char* what;
@@ -253,7 +253,7 @@ TEST(DynamicVBOTest, MappedAreasCutChunksOneAfterAnother)
     const std::vector<uint8_t>& first = ImmediateTestBuffer(firstArea).m_Data;
     EXPECT_EQ(std::vector<uint8_t>(first.begin(), first.begin() + 36), std::vector<uint8_t>(36, 1));
 
-    // Two chunks open at once never share a mapping.
+    // Two chunks open at once never share a buffer's write.
     DynamicVBOChunkHandle open;
     DynamicVBOChunkHandle second;
     ASSERT_TRUE(vbo.GetChunk(12, 1, 0, kPrimitiveTriangles, open));

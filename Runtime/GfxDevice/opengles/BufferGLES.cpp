@@ -10,6 +10,8 @@
 BufferGLES::BufferGLES(const GfxBufferDesc& desc, const void* initialData)
     : GfxBuffer(desc)
     , m_Usage(UsageOf(desc))
+    , m_PlainUploads(desc.extra != 0 && (m_Usage == kGLBufferDynamicVertex || m_Usage == kGLBufferDynamicIndex ||
+                                         m_Usage == kGLBufferStreamVertex || m_Usage == kGLBufferStreamIndex))
 {
     EnsureStorage(static_cast<size_t>(desc.size));
     if (initialData != nullptr)
@@ -72,7 +74,7 @@ void* BufferGLES::BeginWrite(size_t offset, size_t size, bool canMap)
         return nullptr;
     m_WriteOffset = offset;
     m_Mapped = false;
-    if (canMap)
+    if (canMap && !m_PlainUploads)
     {
         // Without explicit flushes the whole mapped range is written back
         // when it is unmapped.

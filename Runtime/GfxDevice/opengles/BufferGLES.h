@@ -30,9 +30,16 @@ public:
     int32_t Usage() const { return m_Usage; }
 
     // CPU writes (BeginBufferWrite / EndBufferWrite): a mapping of the GL
-    // storage, or the shadow copy when the range cannot be mapped.
+    // storage, or the shadow copy when the range cannot be mapped or the
+    // buffer takes plain uploads.
     void* BeginWrite(size_t offset, size_t size, bool canMap);
     void EndWrite(size_t bytesWritten);
+    // A dynamic or stream buffer with the secondary usage flag set (the
+    // per-frame geometry's): its writes go through the shadow copy and end
+    // with one sub-data upload of the bytes written, never through a mapping.
+    // Its writes are many and small, and the driver's map, flush and unmap
+    // cost several times the one upload.
+    bool TakesPlainUploads() const { return m_PlainUploads; }
 
 private:
     DataBufferGLES* m_Data = nullptr;
@@ -40,6 +47,7 @@ private:
     std::vector<uint8_t> m_Shadow;
     bool m_Mapped = false;
     bool m_FlushExplicit = false;
+    bool m_PlainUploads = false;
     size_t m_WriteOffset = 0;
 };
 

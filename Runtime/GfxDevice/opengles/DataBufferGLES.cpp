@@ -60,6 +60,25 @@ uint32_t GLBufferUsageTargetIndex(int32_t usage, bool copyBuffer, bool ownTarget
 // reads, where copy-buffer is supported, else the buffer's own target), so a
 // draw binds what it needs through the records, and a chunk's map, flush and
 // unmap of one buffer bind it once instead of binding it and 0 each time.
+//
+// A write meant for the copy-write target goes through the element-array or
+// array target instead when the records show the buffer bound there already
+// (the index and vertex buffers of the last draw, which the next dynamic
+// chunk writes again): no binding at all, where the copy-write target would
+// take one for each of the two buffers a chunk writes.
+
+uint32_t GLApi::TargetForUpdate(uint32_t targetIndex, uint32_t name)
+{
+    if (targetIndex == 2 && m_CacheEnabled && name != 0)
+    {
+        if (m_BoundBuffer[0] == name)
+            return GL_ELEMENT_ARRAY_BUFFER;
+        if (m_BoundBuffer[1] == name)
+            return GL_ARRAY_BUFFER;
+    }
+    BindBufferForUpdate(targetIndex, name);
+    return DataBufferGLESTargetOf(targetIndex);
+}
 
 void GLApi::BindBufferForUpdate(uint32_t targetIndex, uint32_t name)
 {
@@ -93,37 +112,32 @@ uint32_t GLApi::BufferData(uint32_t name, uint32_t targetIndex, size_t size, con
 
 void GLApi::BufferSubData(uint32_t name, uint32_t targetIndex, size_t offset, size_t size, const void* data)
 {
-    const GLenum target = DataBufferGLESTargetOf(targetIndex);
-    BindBufferForUpdate(targetIndex, name);
+    const GLenum target = TargetForUpdate(targetIndex, name);
     glBufferSubData(target, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(size), data);
 }
 
 void* GLApi::MapBuffer(uint32_t name, uint32_t targetIndex, size_t offset, size_t length, uint32_t access)
 {
-    const GLenum target = DataBufferGLESTargetOf(targetIndex);
-    BindBufferForUpdate(targetIndex, name);
+    const GLenum target = TargetForUpdate(targetIndex, name);
     void* mapped = glMapBufferRange(target, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(length), access);
     return mapped;
 }
 
 void GLApi::UnmapBuffer(uint32_t name, uint32_t targetIndex)
 {
-    const GLenum target = DataBufferGLESTargetOf(targetIndex);
-    BindBufferForUpdate(targetIndex, name);
+    const GLenum target = TargetForUpdate(targetIndex, name);
     glUnmapBuffer(target);
 }
 
 void GLApi::FlushMappedRange(uint32_t name, uint32_t targetIndex, size_t offset, size_t length)
 {
-    const GLenum target = DataBufferGLESTargetOf(targetIndex);
-    BindBufferForUpdate(targetIndex, name);
+    const GLenum target = TargetForUpdate(targetIndex, name);
     glFlushMappedBufferRange(target, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(length));
 }
 
 void GLApi::FlushMappedRangeAndUnmap(uint32_t name, uint32_t targetIndex, size_t offset, size_t length)
 {
-    const GLenum target = DataBufferGLESTargetOf(targetIndex);
-    BindBufferForUpdate(targetIndex, name);
+    const GLenum target = TargetForUpdate(targetIndex, name);
     glFlushMappedBufferRange(target, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(length));
     glUnmapBuffer(target);
 }

@@ -380,7 +380,9 @@ public:
 
     // ---- Raw buffer calls. Target index: 0 element array, 1 array, 2 copy
     // write. The buffer is bound for the call (BindBufferForUpdate) and stays
-    // bound, recorded like every other binding.
+    // bound, recorded like every other binding; a copy-write call on a buffer
+    // the records show bound as element array or array uses that target and
+    // binds nothing (TargetForUpdate).
     uint32_t CreateBuffer(uint32_t targetIndex, size_t size, const void* data, uint32_t usage);
     uint32_t BufferData(uint32_t name, uint32_t targetIndex, size_t size, const void* data, uint32_t usage);
     void BufferSubData(uint32_t name, uint32_t targetIndex, size_t offset, size_t size, const void* data);
@@ -398,6 +400,9 @@ public:
     {
         BindBufferForUpdate(targetIndex, 0);
     }
+    // The target a raw call on the buffer uses: the update target of the
+    // index, bound for the call, or a target that already holds the buffer.
+    uint32_t TargetForUpdate(uint32_t targetIndex, uint32_t name);
 
 private:
     // A suffixed name of an extension the driver reported: the process image

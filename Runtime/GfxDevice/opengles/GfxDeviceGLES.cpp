@@ -1675,9 +1675,11 @@ VertexDeclaration* GfxDeviceGLES::GetVertexDeclaration(const VertexChannelLayout
     return m_VertexDeclarations->GetVertexDeclaration(layout);
 }
 
-// Per-frame geometry is cut from mapped areas: on Mesa, making and mapping a
-// buffer per chunk with whole-buffer invalidation cost several times the
-// chunk's draw. A frame's particles, lines, UI and text fit a few areas.
+// Per-frame geometry is cut from a few areas a frame (a frame's particles,
+// lines, UI and text fit a few): on Mesa, making and mapping a buffer per
+// chunk cost several times the chunk's draw. The areas' buffers carry the
+// secondary usage flag, so a chunk's writes are staged in the buffer's CPU
+// copy and uploaded with one glBufferSubData each (BufferGLES).
 constexpr size_t kGLESDynamicVertexAreaBytes = size_t(1) << 20;
 constexpr size_t kGLESDynamicIndexAreaBytes = size_t(256) << 10;
 

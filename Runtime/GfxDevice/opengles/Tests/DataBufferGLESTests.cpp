@@ -18,9 +18,13 @@ struct DataBufferTestDriver
     PFNGLCLIENTWAITSYNCPROC clientWaitSync = nullptr;
     PFNGLBUFFERDATAPROC bufferData = nullptr;
     PFNGLBUFFERSUBDATAPROC bufferSubData = nullptr;
+    PFNGLMAPBUFFERRANGEPROC mapBufferRange = nullptr;
     bool holdFences = false;
     int bufferDataCalls = 0;
     int bufferSubDataCalls = 0;
+    int mapCalls = 0;
+    GLintptr lastSubDataOffset = -1;
+    GLsizeiptr lastSubDataSize = -1;
     bool bufferDataHadData = false;
 };
 DataBufferTestDriver g_DataBufferTestDriver;
@@ -39,7 +43,14 @@ void GL_APIENTRY DataBufferTestBufferData(GLenum target, GLsizeiptr size, const 
 void GL_APIENTRY DataBufferTestBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, const void* data)
 {
     ++g_DataBufferTestDriver.bufferSubDataCalls;
+    g_DataBufferTestDriver.lastSubDataOffset = offset;
+    g_DataBufferTestDriver.lastSubDataSize = size;
     g_DataBufferTestDriver.bufferSubData(target, offset, size, data);
+}
+void* GL_APIENTRY DataBufferTestMapBufferRange(GLenum target, GLintptr offset, GLsizeiptr length, GLbitfield access)
+{
+    ++g_DataBufferTestDriver.mapCalls;
+    return g_DataBufferTestDriver.mapBufferRange(target, offset, length, access);
 }
 
 class DataBufferGLESTest : public testing::Test
@@ -54,9 +65,11 @@ protected:
         g_DataBufferTestDriver.clientWaitSync = api.glClientWaitSync;
         g_DataBufferTestDriver.bufferData = api.glBufferData;
         g_DataBufferTestDriver.bufferSubData = api.glBufferSubData;
+        g_DataBufferTestDriver.mapBufferRange = api.glMapBufferRange;
         api.glClientWaitSync = &DataBufferTestClientWaitSync;
         api.glBufferData = &DataBufferTestBufferData;
         api.glBufferSubData = &DataBufferTestBufferSubData;
+        api.glMapBufferRange = &DataBufferTestMapBufferRange;
     }
     void TearDown() override
     {
@@ -197,5 +210,62 @@ TEST_F(DataBufferGLESTest, MappedWritesReachTheBufferWithAndWithoutExplicitFlush
                 ASSERT_EQ(mapped[i], static_cast<uint8_t>(i * 3)) << explicitFlush << " " << usage;
             buffer.Data()->Unmap();
         }
+    }
+}
+
+// The per-frame geometry's buffers (dynamic or stream, secondary flag set) are
+// written through the CPU copy and one upload of exactly the bytes written at
+// the write's offset, never mapped; the same buffers without the flag still
+// map, a static one still gives no pointer, and a range outside the buffer is
+// refused either way.
+TEST_F(DataBufferGLESTest, FlaggedDynamicBuffersTakeOnePlainUploadOfTheBytesWritten)
+{
+    struct Row
+    {
+        const char* what;
+        uint32_t kind, usage, flag;
+        bool plain, maps;
+    };
+    const Row rows[] = {
+        {"dynamic vertices, flagged", kGfxBufferVertex, 1, 1, true, false},
+        {"stream vertices, flagged", kGfxBufferVertex, 2, 1, true, false},
+        {"dynamic indices, flagged", kGfxBufferIndex, 1, 1, true, false},
+        {"stream indices, flagged", kGfxBufferIndex, 2, 1, true, false},
+        {"dynamic vertices, not flagged", kGfxBufferVertex, 1, 0, false, true},
+        {"stream indices, not flagged", kGfxBufferIndex, 2, 0, false, true},
+        {"static vertices, flagged", kGfxBufferVertex, 0, 1, false, false},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        BufferGLES buffer(GfxBufferDesc{64, row.kind, row.usage, row.flag}, nullptr);
+        EXPECT_EQ(buffer.TakesPlainUploads(), row.plain);
+        EXPECT_EQ(buffer.BeginWrite(65, 0, true), nullptr) << "an offset past the end";
+        EXPECT_EQ(buffer.BeginWrite(48, 32, true), nullptr) << "a size past the end";
+        g_DataBufferTestDriver.mapCalls = 0;
+        g_DataBufferTestDriver.bufferSubDataCalls = 0;
+        auto* bytes = static_cast<uint8_t*>(buffer.BeginWrite(16, 32, true));
+        if (!row.plain && !row.maps)
+        {
+            EXPECT_EQ(bytes, nullptr);
+            continue;
+        }
+        ASSERT_NE(bytes, nullptr);
+        for (uint8_t i = 0; i < 32; ++i)
+            bytes[i] = static_cast<uint8_t>(100 + i);
+        buffer.EndWrite(20);
+        EXPECT_EQ(g_DataBufferTestDriver.mapCalls, row.maps ? 1 : 0);
+        EXPECT_EQ(g_DataBufferTestDriver.bufferSubDataCalls, row.plain ? 1 : 0);
+        if (row.plain)
+        {
+            EXPECT_EQ(g_DataBufferTestDriver.lastSubDataOffset, 16);
+            EXPECT_EQ(g_DataBufferTestDriver.lastSubDataSize, 20);
+        }
+        EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        const auto* stored = static_cast<const uint8_t*>(buffer.Data()->Map(0, 64, GL_MAP_READ_BIT));
+        ASSERT_NE(stored, nullptr);
+        for (uint8_t i = 0; i < 20; ++i)
+            ASSERT_EQ(stored[16 + i], static_cast<uint8_t>(100 + i)) << int(i);
+        buffer.Data()->Unmap();
     }
 }

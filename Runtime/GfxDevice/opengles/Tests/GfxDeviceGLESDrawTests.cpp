@@ -340,11 +340,11 @@ TEST_F(GfxDeviceGLESDrawTest, OnlyANonZeroBaseVertexTakesTheBaseVertexEntryPoint
     device->DeleteBuffer(indexBuffer);
 }
 
-// A frame's dynamic chunks are cut from one mapped area: a hundred chunks
-// write one vertex buffer, each draws its own colour, the first still draws
-// its own after the other 99 were written behind it, and the next frame
-// writes the same buffer again.
-TEST_F(GfxDeviceGLESDrawTest, DynamicChunksOfAFrameShareOneMappedArea)
+// A frame's dynamic chunks are cut from one area: a hundred chunks write one
+// vertex buffer, each draws its own colour, the first still draws its own
+// after the other 99 were written behind it, and the next frame writes the
+// same buffer again.
+TEST_F(GfxDeviceGLESDrawTest, DynamicChunksOfAFrameShareOneArea)
 {
     UseProgram(kGfxDeviceGLESVertexColourProgram);
     using Vertex = GfxDeviceGLESColouredVertex;
@@ -354,7 +354,7 @@ TEST_F(GfxDeviceGLESDrawTest, DynamicChunksOfAFrameShareOneMappedArea)
     VertexDeclaration* declaration = device->GetVertexDeclaration(layout);
     auto* vbo = dynamic_cast<GenericDynamicVBO*>(&GfxDevice::DynamicVBOInstance(*device));
     ASSERT_NE(vbo, nullptr);
-    ASSERT_TRUE(vbo->UsesMappedAreas());
+    ASSERT_TRUE(vbo->UsesAreas());
     auto colourOf = [](int k) {
         return std::array<uint8_t, 4>{static_cast<uint8_t>(2 * k), static_cast<uint8_t>(255 - 2 * k), 7, 255};
     };
@@ -399,11 +399,11 @@ TEST_F(GfxDeviceGLESDrawTest, DynamicChunksOfAFrameShareOneMappedArea)
     EXPECT_EQ(Pixel(31, 32), colourOf(50));
     EXPECT_EQ(vbo->VertexBufferCount(), 1u);
 
-    // Updates keep their binding: in the steady state a chunk binds its
-    // vertex and its index buffer once each for the writes (no binding of 0
-    // after every map, flush and unmap), and a static mesh drawn between
-    // chunks still draws from its own buffers, the chunks after it from
-    // theirs.
+    // In the steady state a chunk's writes are one glBufferSubData of its
+    // vertices and one of its indices, with no map and no binding (the areas
+    // are still bound from the last chunk's draw), and a static mesh drawn
+    // between chunks still draws from its own buffers, the chunks after it
+    // from theirs.
     const Vertex staticVertices[4] = {{-1, -1, 0, {0, 0, 255, 255}},
                                       {-1, 1, 0, {0, 0, 255, 255}},
                                       {1, -1, 0, {0, 0, 255, 255}},
@@ -419,7 +419,11 @@ TEST_F(GfxDeviceGLESDrawTest, DynamicChunksOfAFrameShareOneMappedArea)
     staticRange.indexCount = 6;
     staticRange.vertexCount = 4;
     using BindCounter = GfxDeviceGLESEntryCounter<&GLApi::glBindBuffer>;
+    using UploadCounter = GfxDeviceGLESEntryCounter<&GLApi::glBufferSubData>;
+    using MapCounter = GfxDeviceGLESEntryCounter<&GLApi::glMapBufferRange>;
     BindCounter::Install(device->Api());
+    UploadCounter::Install(device->Api());
+    MapCounter::Install(device->Api());
     constexpr int kCountedChunks = 10;
     for (int k = 0; k < kCountedChunks; ++k)
     {
@@ -430,8 +434,9 @@ TEST_F(GfxDeviceGLESDrawTest, DynamicChunksOfAFrameShareOneMappedArea)
         vbo->DrawChunk(handle, output.channelMask, output.channelMask, declaration, nullptr, 0);
     }
     EXPECT_EQ(Pixel(31, 32), colourOf(kCountedChunks - 1));
-    // (and the first chunk's draw its buffers for drawing, at most twice).
-    EXPECT_LE(BindCounter::calls, 2 * kCountedChunks + 2);
+    EXPECT_EQ(BindCounter::calls, 0);
+    EXPECT_EQ(UploadCounter::calls, 2 * kCountedChunks);
+    EXPECT_EQ(MapCounter::calls, 0);
     for (int k = 0; k < 3; ++k)
     {
         device->DrawBuffers(staticIndexBuffer, &staticStream, 1, &staticRange, 1, declaration, output.channelMask);
@@ -443,6 +448,24 @@ TEST_F(GfxDeviceGLESDrawTest, DynamicChunksOfAFrameShareOneMappedArea)
         vbo->DrawChunk(handle, output.channelMask, output.channelMask, declaration, nullptr, 0);
         EXPECT_EQ(Pixel(31, 32), colourOf(20 + k)) << "the chunk after the static mesh, " << k;
     }
+    // Chunks too large for a 32-bit offset are refused, their vertices alone
+    // (2^31 bytes) or their indices after the vertex space was cut, and leave
+    // the area usable: the next chunk is cut and drawn as before.
+    const uint32_t refused[][3] = {{0x10000u, 0x8000u, 6u}, {sizeof(Vertex), 4u, 0xFFFFFFFFu}};
+    for (const auto& counts : refused)
+    {
+        DynamicVBOChunkHandle handle;
+        EXPECT_FALSE(vbo->GetChunk(counts[0], counts[1], counts[2], kPrimitiveTriangles, handle));
+        EXPECT_EQ(handle.vertexPointer, nullptr);
+        EXPECT_EQ(handle.indexPointer, nullptr);
+        DynamicVBOChunkHandle after;
+        ASSERT_TRUE(vbo->GetChunk(sizeof(Vertex), 4, 6, kPrimitiveTriangles, after));
+        writeQuad(40, after);
+        vbo->ReleaseChunk(after, 4, 6);
+        vbo->DrawChunk(after, output.channelMask, output.channelMask, declaration, nullptr, 0);
+        EXPECT_EQ(Pixel(31, 32), colourOf(40)) << "the chunk after a refused one";
+    }
+    EXPECT_EQ(vbo->VertexBufferCount(), 1u);
     device->PresentFrame();
     device->ReleaseDynamicBuffers(DynamicVBO::AdvanceMainThreadFrame());
     device->DrawBuffers(staticIndexBuffer, &staticStream, 1, &staticRange, 1, declaration, output.channelMask);
