@@ -1387,7 +1387,7 @@ GameObject* NewAnimatorBenchWalker()
 
 struct AnimatorBenchScene
 {
-    explicit AnimatorBenchScene(int32_t count)
+    explicit AnimatorBenchScene(int32_t count, int32_t layers = 2)
     {
         EnsureObjectModelForTests();
         CreatePlayableGraphManager();
@@ -1395,7 +1395,7 @@ struct AnimatorBenchScene
         move = NewAnimatorBenchClip();
         controller = AnimationBenchNew<AnimatorController>();
         AnimatorTestControllerOptions options;
-        options.layerCount = 2;
+        options.layerCount = layers;
         FillAnimatorTestController(*controller, idle, move, options);
         controller->OnLoaded(0);
         legacyClip = NewLegacyBenchClip();
@@ -1503,7 +1503,7 @@ struct AnimatorBenchScene
     double legacyTime = 0.0;
 };
 
-void RunAnimatorFrames(benchmark::State& state, int32_t workers)
+void RunAnimatorFrames(benchmark::State& state, int32_t workers, int32_t layers = 2)
 {
     const bool hadJobSystem = JobSystemExists();
     if (hadJobSystem)
@@ -1511,7 +1511,7 @@ void RunAnimatorFrames(benchmark::State& state, int32_t workers)
     if (workers > 0)
         CreateJobSystemQueue(workers);
     {
-        AnimatorBenchScene scene(static_cast<int32_t>(state.range(0)));
+        AnimatorBenchScene scene(static_cast<int32_t>(state.range(0)), layers);
         scene.AnimatorFrame();
         scene.AnimatorFrame();
         IAllocationObserver* previous = SetAllocationObserver(&s_AnimatorBenchAllocations);
@@ -1558,6 +1558,14 @@ void BM_AnimatorFrameFourWorkers(benchmark::State& state)
 }
 BENCHMARK(BM_AnimatorFrameFourWorkers)->Arg(100)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
+// The same scene with a one-layer controller: one clip sampled per Animator,
+// as the legacy walker samples one.
+void BM_AnimatorFrameOneLayer(benchmark::State& state)
+{
+    RunAnimatorFrames(state, 0, 1);
+}
+BENCHMARK(BM_AnimatorFrameOneLayer)->Arg(100)->Unit(benchmark::kMicrosecond);
+
 void BM_LegacyAnimationFrame(benchmark::State& state)
 {
     AnimatorBenchScene scene(static_cast<int32_t>(state.range(0)));
@@ -1586,5 +1594,6 @@ int main(int argc, char** argv)
                                     {"BM_AnimatorFrame/1", "BM_LegacyAnimationFrame/1"},
                                     {"BM_AnimatorFrame/10", "BM_LegacyAnimationFrame/10"},
                                     {"BM_AnimatorFrame/100", "BM_LegacyAnimationFrame/100"},
+                                    {"BM_AnimatorFrameOneLayer/100", "BM_LegacyAnimationFrame/100"},
                                     {"BM_AnimatorFrame/100/real_time", "BM_AnimatorFrameFourWorkers/100/real_time"}});
 }
