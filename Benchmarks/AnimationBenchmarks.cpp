@@ -129,6 +129,50 @@
 // graph job, the evaluation job and the write job) and the workers spend
 // about a fifth of their samples spinning for work between the three
 // fork-joins.
+//
+// Then: a transform change flush clears a leaf nobody listens to in place
+// (the children of an animated hierarchy) instead of sending its one-slot
+// subtree; the parallel loops deal their chunks out in one contiguous run
+// per thread (the waiting thread the first, worker k the run after it; a
+// thread claims its own run first, then what the others left), so the graph
+// stage, the update part and the write part of a frame, and the next frame,
+// hand each Animator to the thread that had it; and the write groups keep
+// the jobs' order while no two Animators share a hierarchy. A row with a
+// one-layer controller (BM_AnimatorFrameOneLayer/100) stands beside the
+// two-layer row as the like-for-like comparison with the legacy walker's
+// one clip. Counted instructions (callgrind, the slope between two run
+// lengths): 2.07 -> 1.90 million a frame of 100 two-layer Animators against
+// 1.22 million for the legacy frame, 1.69x -> 1.55x; one layer 1.17 million
+// (0.96x). Old (main at 11b9359b) and new builds interleaved, 7 runs of 5
+// repetitions each, pinned to cores 10-14, load average 0.4-2.6 on 15
+// cores, medians of the runs' medians: 100 Animators 396 -> 302 us CPU a
+// frame, legacy 128 and 122 us, the ratio within each run 3.09x -> 2.49x;
+// one layer 208 us, 1.72x; four workers 389 -> 294 us real against 392 and
+// 332 us on one thread, 1.06x -> 1.24x faster. (A set at load 8-15, other
+// builds and device tests running: 2.72x -> 3.16x, one layer 1.65x, four
+// workers 1.14x -> 1.30x.) Every row swings between two levels from run to
+// run in either build (the two-layer frame about 290 or 480 us), so the
+// times say less than the counts. Where the rest goes: in a simulated 512 KB
+// second-level cache the two-layer frame misses about 41,000 times a frame
+// against the legacy frame's 11,500 (first level 51,000 against 15,000):
+// its data (playable nodes, state-machine memory, value arrays, bindings and
+// the transforms of 100 Animators) does not fit one core's cache, so the
+// time follows what the shared third level keeps. With four workers, timed
+// per fork-join (load 1.3-1.6): the graph stage, update and write loops took
+// 94, 97 and 59 us before and 69-73, 73-80 and 48-51 us after (a thread's
+// share of the graph stage, 20 Animators, 43-48 us: about twice its time
+// inline, as the data moves between cores), and the main thread's serial
+// steps between and after them 36, 59 and 71 us before and 38, 65 and 52 us
+// after, against 11-29 us for the same steps without workers; every loop
+// starts about 18-20 us late on every thread, the waiting thread included:
+// the submit alone takes 19 us there, its kernel wake-ups of the workers
+// that went to sleep in the serial step before. Tried and left out: waking
+// one worker and letting each started job wake the next (the waiting thread
+// then starts after 6 us, the workers only after about 20; four workers 321
+// against 271 us real in 5 interleaved runs at load 1.4-2.7), and workers
+// spinning ten times longer before they sleep (the loops start as late;
+// 1.25x against 1.23x in one interleaved set at load 4-14, within the
+// noise).
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -1387,7 +1431,7 @@ GameObject* NewAnimatorBenchWalker()
 
 struct AnimatorBenchScene
 {
-    explicit AnimatorBenchScene(int32_t count)
+    explicit AnimatorBenchScene(int32_t count, int32_t layers = 2)
     {
         EnsureObjectModelForTests();
         CreatePlayableGraphManager();
@@ -1395,7 +1439,7 @@ struct AnimatorBenchScene
         move = NewAnimatorBenchClip();
         controller = AnimationBenchNew<AnimatorController>();
         AnimatorTestControllerOptions options;
-        options.layerCount = 2;
+        options.layerCount = layers;
         FillAnimatorTestController(*controller, idle, move, options);
         controller->OnLoaded(0);
         legacyClip = NewLegacyBenchClip();
@@ -1503,7 +1547,7 @@ struct AnimatorBenchScene
     double legacyTime = 0.0;
 };
 
-void RunAnimatorFrames(benchmark::State& state, int32_t workers)
+void RunAnimatorFrames(benchmark::State& state, int32_t workers, int32_t layers = 2)
 {
     const bool hadJobSystem = JobSystemExists();
     if (hadJobSystem)
@@ -1511,7 +1555,7 @@ void RunAnimatorFrames(benchmark::State& state, int32_t workers)
     if (workers > 0)
         CreateJobSystemQueue(workers);
     {
-        AnimatorBenchScene scene(static_cast<int32_t>(state.range(0)));
+        AnimatorBenchScene scene(static_cast<int32_t>(state.range(0)), layers);
         scene.AnimatorFrame();
         scene.AnimatorFrame();
         IAllocationObserver* previous = SetAllocationObserver(&s_AnimatorBenchAllocations);
@@ -1558,6 +1602,14 @@ void BM_AnimatorFrameFourWorkers(benchmark::State& state)
 }
 BENCHMARK(BM_AnimatorFrameFourWorkers)->Arg(100)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
+// The same scene with a one-layer controller: one clip sampled per Animator,
+// as the legacy walker samples one.
+void BM_AnimatorFrameOneLayer(benchmark::State& state)
+{
+    RunAnimatorFrames(state, 0, 1);
+}
+BENCHMARK(BM_AnimatorFrameOneLayer)->Arg(100)->Unit(benchmark::kMicrosecond);
+
 void BM_LegacyAnimationFrame(benchmark::State& state)
 {
     AnimatorBenchScene scene(static_cast<int32_t>(state.range(0)));
@@ -1586,5 +1638,6 @@ int main(int argc, char** argv)
                                     {"BM_AnimatorFrame/1", "BM_LegacyAnimationFrame/1"},
                                     {"BM_AnimatorFrame/10", "BM_LegacyAnimationFrame/10"},
                                     {"BM_AnimatorFrame/100", "BM_LegacyAnimationFrame/100"},
+                                    {"BM_AnimatorFrameOneLayer/100", "BM_LegacyAnimationFrame/100"},
                                     {"BM_AnimatorFrame/100/real_time", "BM_AnimatorFrameFourWorkers/100/real_time"}});
 }

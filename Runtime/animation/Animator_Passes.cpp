@@ -478,6 +478,16 @@ struct AnimatorPass
                 groups.push_back(Group{&sorted[i], 0});
             ++groups.back().count;
         }
+        // With one Animator to each hierarchy (the usual case) the groups
+        // follow the jobs' own order, as the update part's loop did, so the
+        // parallel loop hands each Animator to the thread that evaluated it.
+        if (groups.size() == jobCount)
+        {
+            for (size_t i = 0; i < jobCount; ++i)
+                sorted[i] = &jobs[i];
+            for (size_t i = 0; i < jobCount; ++i)
+                groups[i] = Group{&sorted[i], 1};
+        }
         RunJobs(&WriteGroupJob, groups.data(), static_cast<uint32_t>(groups.size()));
 
         const uint32_t previous =

@@ -399,8 +399,17 @@ void Transform::FlushPendingTransformChanged(int32_t extraFlags)
             s = tree.m_Next[s];
             continue;
         }
-        // The sent subtree is skipped as a whole: its pending bytes are cleared.
         const uint32_t size = tree.m_SubtreeSizes[s];
+        // A leaf that nobody listens to has only its byte to clear (an
+        // animated hierarchy is mostly such leaves).
+        if (size == 1 && !tree.HasReceiverBit(s))
+        {
+            tree.m_PendingMessages[s] = 0;
+            ++covered;
+            s = tree.m_Next[s];
+            continue;
+        }
+        // The sent subtree is skipped as a whole: its pending bytes are cleared.
         const int32_t after = tree.m_Next[TransformTree::GetLastSlotOfSubtree(tree, s)];
         TransformTree::SendTransformChanged(tree, s, passedFlags | pending);
         covered += size;

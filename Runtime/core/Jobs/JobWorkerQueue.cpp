@@ -21,6 +21,8 @@ struct JobWaiter
 
 namespace
 {
+thread_local int32_t t_JobWorkerIndex = -1;
+
 pthread_key_t s_JobWaiterKey;
 pthread_once_t s_JobWaiterKeyOnce = PTHREAD_ONCE_INIT;
 
@@ -63,6 +65,11 @@ int32_t ProcessorMaskForWorker(int32_t firstProcessor, int32_t worker)
 }
 } // namespace
 
+int32_t CurrentJobWorkerIndex()
+{
+    return t_JobWorkerIndex;
+}
+
 void SignalJobWaiter(void* waiter)
 {
     static_cast<JobWaiter*>(waiter)->semaphore.Signal();
@@ -79,6 +86,7 @@ JobWorkerQueue::JobWorkerQueue(int32_t workerCount, uint64_t tempAllocatorSizePe
     , m_ActiveWorkerCount(0)
     , m_SpinningWorkerCount(0)
     , m_QuitMode(kJobQueueRunning)
+    , m_StartedWorkerCount(0)
     , m_QueueName(queueName)
     , m_ThreadName(threadName)
     , m_HasPools(AcquireJobRecordPools())
@@ -134,6 +142,7 @@ void* JobWorkerQueue::WorkerEntry(void* queue)
 
 void JobWorkerQueue::WorkerLoop()
 {
+    t_JobWorkerIndex = m_StartedWorkerCount.fetch_add(1, std::memory_order_relaxed);
     m_ActiveWorkerCount.fetch_add(1, std::memory_order_seq_cst);
     while (m_QuitMode.load(std::memory_order_acquire) != kJobQueueQuitNow)
     {

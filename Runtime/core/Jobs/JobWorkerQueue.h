@@ -115,10 +115,15 @@ private:
     std::atomic<int32_t> m_ActiveWorkerCount;
     std::atomic<int32_t> m_SpinningWorkerCount;
     std::atomic<int32_t> m_QuitMode;
+    std::atomic<int32_t> m_StartedWorkerCount;
     const char* m_QueueName;
     const char* m_ThreadName;
     bool m_HasPools;
 };
+
+// The calling thread's index among its queue's workers (0 to the worker count
+// less one, in the order the workers started), or -1 on any other thread.
+int32_t CurrentJobWorkerIndex();
 
 // The job function of waiter records: signals the waiting thread.
 void SignalJobWaiter(void* waiter);

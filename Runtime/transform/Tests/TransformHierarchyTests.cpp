@@ -873,6 +873,28 @@ TEST_F(TransformHierarchyTest, ChangeFlagsReachDescendantsWithTheParentBitAdded)
     EXPECT_EQ(tree->m_PendingMessages[grandchild->GetTransformIndex()], 0);
 }
 
+// Leaves under a flushed root, as an animated hierarchy has them: the one
+// that listens gets its own flags, the quiet ones only lose their bytes, and
+// a leaf with nothing pending hears nothing.
+TEST_F(TransformHierarchyTest, AFlushSendsToListeningLeavesAndClearsTheQuietOnes)
+{
+    Transform* top = Make("top", nullptr, true);
+    Transform* quiet = Make("quiet", top);
+    Transform* listening = Make("listening", top, true);
+    Transform* untouched = Make("untouched", top, true);
+    Transform* last = Make("last", top);
+    TakeMessages();
+    quiet->SetLocalPositionNoNotify(Vector3f(1.0f, 0.0f, 0.0f));
+    listening->SetLocalRotationNoNotify(Quaternionf(0.0f, 1.0f, 0.0f, 0.0f));
+    last->SetLocalScaleNoNotify(Vector3f(2.0f, 2.0f, 2.0f));
+    TransformTree* tree = top->GetTransformTree();
+
+    top->FlushPendingTransformChanged(kTransformChangedByAnimation);
+    EXPECT_EQ(TakeMessages(), (std::vector<std::string>{"listening:Changed 42"}));
+    for (Transform* t : {top, quiet, listening, untouched, last})
+        EXPECT_EQ(tree->m_PendingMessages[t->GetTransformIndex()], 0) << t->GetName();
+}
+
 TEST_F(TransformHierarchyTest, PendingBytesAreClearedWhereNobodyListens)
 {
     Transform* top = Make("top");

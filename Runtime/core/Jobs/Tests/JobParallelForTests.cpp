@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Runtime/core/Jobs/JobSystem.h"
+#include "Runtime/core/Jobs/JobWorkerQueue.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 
 namespace
@@ -155,6 +156,55 @@ TEST(ParallelForClaimTest, AChunkThatStallsLeavesTheRestToTheOtherJobs)
     WaitJobSyncPoint(syncPoint);
     EXPECT_EQ(loop.chunkCount, state.chunkCount);
     EXPECT_EQ(state.othersDone.load(), state.chunkCount - 1);
+    DestroyJobSystemQueue();
+}
+
+// Every thread's first chunk, held until all five threads of the loop (four
+// workers and the waiting one) hold one, so that none can reach another's run
+// before it claimed from its own.
+struct FirstClaims
+{
+    static constexpr int kThreads = 5;
+    std::atomic<int> arrived{0};
+    std::atomic<uint64_t> firstChunk[kThreads + 1];
+    FirstClaims()
+    {
+        for (auto& chunk : firstChunk)
+            chunk.store(~uint64_t{0});
+    }
+};
+thread_local bool t_ClaimedOnce = false;
+
+void RecordFirstClaim(void* data, uint64_t begin, uint64_t)
+{
+    auto* claims = static_cast<FirstClaims*>(data);
+    if (t_ClaimedOnce)
+        return;
+    t_ClaimedOnce = true;
+    // The waiting thread records in slot 0, worker k in slot k + 1.
+    claims->firstChunk[CurrentJobWorkerIndex() + 1].store(begin);
+    claims->arrived.fetch_add(1);
+    while (claims->arrived.load() < FirstClaims::kThreads)
+        std::this_thread::yield();
+}
+
+// The waiting thread starts in the first run and worker k in the run after
+// k's, so a loop that runs again over the same items gives each thread the
+// items it had before.
+TEST(ParallelForClaimTest, EachThreadClaimsFromItsOwnRunFirst)
+{
+    ASSERT_TRUE(CreateJobSystemQueue(FirstClaims::kThreads - 1));
+    FirstClaims claims;
+    t_ClaimedOnce = false;
+    JobParallelFor loop;
+    JobSyncPoint syncPoint;
+    const uint64_t items = FirstClaims::kThreads * kParallelForChunksPerJob; // one item a chunk
+    ASSERT_EQ(SubmitParallelFor(syncPoint, loop, &RecordFirstClaim, &claims, items, 1),
+              static_cast<uint32_t>(FirstClaims::kThreads));
+    WaitJobSyncPoint(syncPoint);
+    ASSERT_EQ(loop.runCount, static_cast<uint32_t>(FirstClaims::kThreads));
+    for (int thread = 0; thread < FirstClaims::kThreads; ++thread)
+        EXPECT_EQ(claims.firstChunk[thread].load(), thread * kParallelForChunksPerJob) << "thread " << thread;
     DestroyJobSystemQueue();
 }
 
