@@ -63,6 +63,10 @@
 // area cursor, attribute set-up, the draw's bookkeeping): a bare-GL loop
 // writing a ring of one buffer and drawing with base vertices took 724 ns
 // where glBufferSubData into one small buffer took 677 ns (one run, load 2).
+// After the merge, in main's optimised build (benchmarks at -O2), the
+// programs before and after alternated seven times on taskset -c 5-6 at load
+// 3.2-4.7: 1.50x before (1.37-1.89x; chunk median 1204 ns) and 1.36x after
+// (1.25-1.55x; 1048 ns).
 #include <cstdio>
 #include <cstring>
 #include <memory>
