@@ -206,7 +206,13 @@
 // cores 10-11 and 12-13, swapped each run: over 18 such pairs the two-layer
 // row took 0.972x and 0.985x of main's time (medians of two sets), the
 // one-layer row 0.989x and 0.984x, and the unchanged legacy row 0.982x and
-// 1.071x, so no gain shows beyond what the unchanged code moves by.
+// 1.071x, so no gain shows beyond what the unchanged code moves by. One
+// set run one build after the other, 7 alternations at load 1.4-3.2,
+// medians of the runs' medians, main then the prefetch: two layers 425 and
+// 323 us CPU, legacy 110 and 110 us, the ratio within each run 2.59x and
+// 2.83x; one layer 1.75x and 1.72x; four workers 300 and 310 us real,
+// 1.10x and 1.18x faster than one thread (the rows still jump between the
+// two levels within a run, so neither figure moves beyond the noise).
 #include <algorithm>
 #include <atomic>
 #include <cmath>
