@@ -173,6 +173,46 @@
 // spinning ten times longer before they sleep (the loops start as late;
 // 1.25x against 1.23x in one interleaved set at load 4-14, within the
 // noise).
+//
+// Where the misses are (callgrind's cache simulation, 32 KB first level and
+// 512 KB second, collected inside the manager's phases only, the slope
+// between two run lengths): a frame of 100 two-layer Animators runs 1.81
+// million instructions with 46,200 first-level and 36,900 second-level
+// misses (one layer 1.14 million, 38,100 and 26,600; the legacy frame,
+// collected inside its update, 1.03 million, 12,400 and 10,100). The counts
+// are whole hundreds: each Animator misses on its own data (about 370
+// lines, against 100 for a legacy walker) once a frame, and three walks of
+// about equal share make 25,700 of them. The transform writes, about
+// 8,200: the 20 target transforms, each an object of its own (3,250, where
+// the write reads its hierarchy and slot), their slots' positions (1,500),
+// the curve list and value arrays (1,800), the change marks and the flush
+// (1,200), the root's read-back (500). The state-machine step, about
+// 9,600: the state mixers' inputs and the clip playables written after each
+// machine (2,000), the state playable look-ups (1,200), the states' and
+// messages' memory (1,700), the clip weights and their messages (1,700),
+// the machines' own step and input (1,450), the layer mixer (600) and its
+// input weights (350), the blend trees (600). The evaluation, about 7,900:
+// the sampled values written into the workspace (2,000), the layer and
+// state mixers (2,200), the layer blend (600), the clip playables (600),
+// the resets and copies of the output (950). Tried and left out: the
+// transform write asking for each target four curves ahead, and for its
+// slot two ahead (the simulation does not model software prefetch, so its
+// miss counts stay; the loop's loads do not depend on each other, so the
+// core overlaps them already). Timed against main (d824356e) at load 4-30
+// on the machine (other builds and game runs on the other cores), every
+// row swings between two levels in both builds (the two-layer row about
+// 280 or 450 us, the legacy row 105 or 175 us, the ratio within a run
+// 1.6x-4.2x), so the builds also ran side by side, at the same time on
+// cores 10-11 and 12-13, swapped each run: over 18 such pairs the two-layer
+// row took 0.972x and 0.985x of main's time (medians of two sets), the
+// one-layer row 0.989x and 0.984x, and the unchanged legacy row 0.982x and
+// 1.071x, so no gain shows beyond what the unchanged code moves by. One
+// set run one build after the other, 7 alternations at load 1.4-3.2,
+// medians of the runs' medians, main then the prefetch: two layers 425 and
+// 323 us CPU, legacy 110 and 110 us, the ratio within each run 2.59x and
+// 2.83x; one layer 1.75x and 1.72x; four workers 300 and 310 us real,
+// 1.10x and 1.18x faster than one thread (the rows still jump between the
+// two levels within a run, so neither figure moves beyond the noise).
 #include <algorithm>
 #include <atomic>
 #include <cmath>
