@@ -484,9 +484,10 @@ struct AnimatorPass
         if (groups.size() == jobCount)
         {
             for (size_t i = 0; i < jobCount; ++i)
+            {
                 sorted[i] = &jobs[i];
-            for (size_t i = 0; i < jobCount; ++i)
                 groups[i] = Group{&sorted[i], 1};
+            }
         }
         RunJobs(&WriteGroupJob, groups.data(), static_cast<uint32_t>(groups.size()));
 

@@ -87,10 +87,7 @@ TextMeshGenerator* TextMeshGenerator::Get(const uint16_t* text, int32_t length, 
         // A layout whose mesh was destroyed under it is made again rather
         // than handed out with the dead mesh.
         if (!generator->HasLiveMesh())
-        {
-            generator->m_Mesh = nullptr;
             generator->Generate();
-        }
         generator->m_LastUsedFrame = GetTextFrameCount();
         return generator;
     }
@@ -123,7 +120,7 @@ void TextMeshGenerator::Generate()
     ++s_TextMeshGenerations;
     const int32_t length = static_cast<int32_t>(m_Text.size());
     std::vector<UIVertex> vertices(size_t(length) * 4 + 4);
-    if (m_Mesh == nullptr)
+    if (!HasLiveMesh())
     {
         m_Mesh =
             static_cast<Mesh*>(Object::Produce(Mesh::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
