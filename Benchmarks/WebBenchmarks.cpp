@@ -101,7 +101,7 @@ void WebRequest10MiB(benchmark::State& state)
     {
         WWW* www = CreateWWW(url.c_str(), nullptr, 0, WWWRequestHeaders(), false, Hash128{}, 0);
         www->WaitUntilDone();
-        if (www->GetSize() != kWebBenchTenMiB || !www->IsDownloadUsable())
+        if (www->GetSize() != kWebBenchTenMiB || !www->EnsureDataAvailable())
             state.SkipWithError("short download");
         www->Release();
     }
@@ -110,7 +110,7 @@ void WebRequest10MiB(benchmark::State& state)
 
 bool WebBenchSmallIsWhole(WWW& www)
 {
-    return www.IsDownloadUsable() && www.GetSize() == 512;
+    return www.EnsureDataAvailable() && www.GetSize() == 512;
 }
 
 // All 100 started at once: the web queue runs five per processor together.

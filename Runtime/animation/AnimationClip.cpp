@@ -238,6 +238,13 @@ Vector3f AnimationClip::GetAverageSpeed() const
     return Vector3f(speed.x, speed.y, speed.z);
 }
 
+dynamic_array<int32_t> AnimationClip::CollectAnimationClips(const AnimationClip* clip)
+{
+    dynamic_array<int32_t> clips;
+    clips.PushBack(clip != nullptr ? clip->GetInstanceID() : 0);
+    return clips;
+}
+
 bool AnimationClip::IsLooping() const
 {
     return m_MuscleClip != nullptr && m_MuscleClip->m_LoopTime;

@@ -203,6 +203,9 @@ class AnimationClip : public Motion
     sorvik::memory::ChainedAllocator& GetMuscleClipAllocator() { return m_MuscleClipAllocator; }
     bool IsLegacy() const override { return m_Legacy; }
     void SetLegacy(bool legacy) { m_Legacy = legacy; }
+    // The clips this motion plays, by instance ID: a clip plays only itself.
+    // Null gives the one entry 0, so callers can count a missing clip.
+    static dynamic_array<int32_t> CollectAnimationClips(const AnimationClip* clip);
 
     int32_t GetWrapMode() const { return m_WrapMode; }
     void SetWrapMode(int32_t mode) { m_WrapMode = mode; }

@@ -794,6 +794,33 @@ Vector3f Camera::ViewportToWorldPoint(const Vector3f& p) const
     return ScreenToWorldPoint(Vector3f(screen.x + p.x * screen.width, screen.y + p.y * screen.height, p.z));
 }
 
+Vector3f Camera::ViewportToCameraPoint(const Vector3f& p) const
+{
+    // The depth is mapped onto -1..1 by near and far alone: callers want the
+    // direction through the viewport point at a depth, not the exact clip depth.
+    const float nx = 2.0f * p.x - 1.0f;
+    const float ny = 2.0f * p.y - 1.0f;
+    const float nz = m_FarClip != 0.0f ? 2.0f * (p.z - m_NearClip) / m_FarClip - 1.0f : -1.0f;
+    Matrix4x4f cameraFromClip;
+    if (!InverseOfMatrix4x4(GetProjectionMatrix(), cameraFromClip))
+        return Vector3f(0.0f, 0.0f, p.z);
+    const Matrix4x4f& m = cameraFromClip;
+    const float x = m.Get(0, 0) * nx + m.Get(0, 1) * ny + m.Get(0, 2) * nz + m.Get(0, 3);
+    const float y = m.Get(1, 0) * nx + m.Get(1, 1) * ny + m.Get(1, 2) * nz + m.Get(1, 3);
+    const float w = m.Get(3, 0) * nx + m.Get(3, 1) * ny + m.Get(3, 2) * nz + m.Get(3, 3);
+    if (std::fabs(w) <= 1e-7f)
+        return Vector3f(0.0f, 0.0f, p.z);
+    return Vector3f(x / w, y / w, p.z);
+}
+
+float Camera::GetFarPlaneWorldWidth() const
+{
+    const Rectf screen = GetPixelRectInt();
+    const Vector3f left = ScreenToWorldPoint(Vector3f(screen.x, screen.y, m_FarClip));
+    const Vector3f right = ScreenToWorldPoint(Vector3f(screen.x + screen.width, screen.y, m_FarClip));
+    return Magnitude(right - left);
+}
+
 // ---- Per-render services ----
 
 CameraMatrices Camera::GetCameraMatrices() const

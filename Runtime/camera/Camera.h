@@ -261,6 +261,13 @@ class Camera : public Behaviour
     Vector3f ScreenToViewportPoint(const Vector3f& point) const;
     Vector3f ScreenToWorldPoint(const Vector3f& point) const;
     Vector3f ViewportToWorldPoint(const Vector3f& point) const;
+    // A viewport point (0..1, depth in world units) in camera space: x and y of
+    // the point the inverse projection gives (0 when it has no finite w), z the
+    // given depth.
+    Vector3f ViewportToCameraPoint(const Vector3f& point) const;
+    // The world distance between the two bottom corners of the pixel rectangle
+    // at the far plane.
+    float GetFarPlaneWorldWidth() const;
     // The ray through screen point (x, y): it starts at the near plane and
     // runs along the forward axis (orthographic) or towards the same point
     // 1000 units further (perspective). When the point cannot be unprojected

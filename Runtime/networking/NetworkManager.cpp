@@ -21,24 +21,26 @@ using raknet::BitStream;
 using raknet::Packet;
 using raknet::SystemAddress;
 
-// Registered in this order at start-up.
+// Registered in this order at start-up. Each carries an int; the script
+// type named last is what a script handler may take it as.
 ScriptMessageId kOnFailedToConnectToMasterServer("OnFailedToConnectToMasterServer", kMessageSendToScripts,
-                                                 GetMessageParameterClass(kMessageParameterInt));
+                                                 GetMessageParameterClass(kMessageParameterInt),
+                                                 "NetworkConnectionError");
 ScriptMessageId kOnDisconnectedFromMasterServer("OnDisconnectedFromMasterServer", kMessageSendToScripts,
-                                                GetMessageParameterClass(kMessageParameterInt));
+                                                GetMessageParameterClass(kMessageParameterInt), "NetworkDisconnection");
 ScriptMessageId kOnMasterServerEvent("OnMasterServerEvent", kMessageSendToScripts,
-                                     GetMessageParameterClass(kMessageParameterInt));
+                                     GetMessageParameterClass(kMessageParameterInt), "MasterServerEvent");
 ScriptMessageId kOnServerInitialized("OnServerInitialized", kMessageSendToScripts,
-                                     GetMessageParameterClass(kMessageParameterInt));
+                                     GetMessageParameterClass(kMessageParameterInt), "NetworkPlayer");
 ScriptMessageId kOnPlayerConnected("OnPlayerConnected", kMessageSendToScripts,
-                                   GetMessageParameterClass(kMessageParameterInt));
+                                   GetMessageParameterClass(kMessageParameterInt), "NetworkPlayer");
 ScriptMessageId kOnConnectedToServer("OnConnectedToServer", kMessageSendToScripts);
 ScriptMessageId kOnPlayerDisconnected("OnPlayerDisconnected", kMessageSendToScripts,
-                                      GetMessageParameterClass(kMessageParameterInt));
+                                      GetMessageParameterClass(kMessageParameterInt), "NetworkPlayer");
 ScriptMessageId kOnDisconnectedFromServer("OnDisconnectedFromServer", kMessageSendToScripts,
-                                          GetMessageParameterClass(kMessageParameterInt));
+                                          GetMessageParameterClass(kMessageParameterInt), "NetworkDisconnection");
 ScriptMessageId kOnFailedToConnect("OnFailedToConnect", kMessageSendToScripts,
-                                   GetMessageParameterClass(kMessageParameterInt));
+                                   GetMessageParameterClass(kMessageParameterInt), "NetworkConnectionError");
 
 namespace
 {

@@ -917,6 +917,74 @@ Rect GUIAutoLayout::ShowWindow(int32_t id, Rect screenRect, Ref<GUI::WindowFunct
     return Backend()->ShowWindow(id, screenRect, function, title, options);
 }
 
+bool GUIAutoLayout::ShowContentButton(Ref<GUIContent> content, Options options)
+{
+    return GUIAutoLayoutEngine::ShowContentButton(content, options);
+}
+
+bool GUIAutoLayout::ShowToggle(bool value, Ref<GUIContent> content, Options options)
+{
+    return GUIAutoLayoutEngine::ShowContentToggle(value, content, options);
+}
+
+void GUIAutoLayout::OpenRowStyled(Ref<GUIContent> content, Ref<GUIStyle> style, Options options)
+{
+    GUIAutoLayoutEngine::OpenRowStyled(content, style, options);
+}
+
+void GUIAutoLayout::OpenColumnStyled(Ref<GUIContent> content, Ref<GUIStyle> style, Options options)
+{
+    GUIAutoLayoutEngine::OpenColumnStyled(content, style, options);
+}
+
+void GUIAutoLayout::OpenArea(Rect screenRect)
+{
+    GUIAutoLayoutEngine::OpenAreaStyled(screenRect, Statics<GUIContent>().emptyContent, GUIStyle::get_none());
+}
+
+void GUIAutoLayout::OpenAreaStyled(Rect screenRect, Ref<GUIContent> content, Ref<GUIStyle> style)
+{
+    GUIAutoLayoutEngine::OpenAreaStyled(screenRect, content, style);
+}
+
+void GUIAutoLayout::CloseArea()
+{
+    GUIAutoLayoutEngine::CloseArea();
+}
+
+Vector2 GUIAutoLayout::OpenScrollView(Vector2 scrollOffset, Options options)
+{
+    Ref<GUISkin> skin = GUI::GetSkin();
+    if (skin.GetObject() == nullptr)
+        ambrel::RaiseNullReference();
+    return GUIAutoLayoutEngine::OpenScrollViewStyled(scrollOffset, false, false, skin->get_horizontalScrollbar(),
+                                                     skin->get_verticalScrollbar(), skin->get_scrollView(), options);
+}
+
+Vector2 GUIAutoLayout::OpenScrollViewStyled(Vector2 scrollOffset, bool alwaysShowHorizontal, bool alwaysShowVertical,
+                                            Ref<GUIStyle> horizontalBar, Ref<GUIStyle> verticalBar,
+                                            Ref<GUIStyle> background, Options options)
+{
+    return GUIAutoLayoutEngine::OpenScrollViewStyled(scrollOffset, alwaysShowHorizontal, alwaysShowVertical,
+                                                     horizontalBar, verticalBar, background, options);
+}
+
+void GUIAutoLayout::CloseScrollView()
+{
+    GUIAutoLayoutEngine::CloseScrollViewWheel(true);
+}
+
+void GUIAutoLayout::CloseScrollViewWheel(bool handleScrollWheel)
+{
+    GUIAutoLayoutEngine::CloseScrollViewWheel(handleScrollWheel);
+}
+
+Rect GUIAutoLayout::RunWindow(int32_t id, Rect screenRect, Ref<GUI::WindowFunction> function, Ref<GUIContent> title,
+                              Ref<GUIStyle> style, Options options)
+{
+    return GUIAutoLayoutEngine::RunWindow(id, screenRect, function, title, style, options);
+}
+
 void GUIAutoLayout::DescribeClass(ambrel::ClassBuilder<GUIAutoLayout>& c)
 {
     c.Flags(ambrel::kTypeAttrSealed)

@@ -275,6 +275,30 @@ public:
     static Rect ShowWindow(int32_t id, Rect screenRect, Ref<GUI::WindowFunction> function, Ref<System::String> title,
                            Options options);
 
+    // The content and styled forms run on the layout engine itself, whatever
+    // back end is installed.
+    static bool ShowContentButton(Ref<GUIContent> content, Options options);
+    static bool ShowToggle(bool value, Ref<GUIContent> content, Options options);
+    // Groups drawn as a box with the content and style (none of either draws
+    // nothing).
+    static void OpenRowStyled(Ref<GUIContent> content, Ref<GUIStyle> style, Options options);
+    static void OpenColumnStyled(Ref<GUIContent> content, Ref<GUIStyle> style, Options options);
+    // A fixed screen area with a layout of its own; pairs with CloseArea.
+    static void OpenArea(Rect screenRect);
+    static void OpenAreaStyled(Rect screenRect, Ref<GUIContent> content, Ref<GUIStyle> style);
+    static void CloseArea();
+    // A laid-out scroll view with the skin's bars and background, bars shown
+    // only when the content needs them; the offset after this event.
+    static Vector2 OpenScrollView(Vector2 scrollOffset, Options options);
+    static Vector2 OpenScrollViewStyled(Vector2 scrollOffset, bool alwaysShowHorizontal, bool alwaysShowVertical,
+                                        Ref<GUIStyle> horizontalBar, Ref<GUIStyle> verticalBar,
+                                        Ref<GUIStyle> background, Options options);
+    // CloseScrollView handles the mouse wheel.
+    static void CloseScrollView();
+    static void CloseScrollViewWheel(bool handleScrollWheel);
+    static Rect RunWindow(int32_t id, Rect screenRect, Ref<GUI::WindowFunction> function, Ref<GUIContent> title,
+                          Ref<GUIStyle> style, Options options);
+
     static void DescribeClass(ambrel::ClassBuilder<GUIAutoLayout>& c);
 
 private:

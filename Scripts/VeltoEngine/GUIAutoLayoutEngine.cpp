@@ -49,16 +49,24 @@ void GUIAutoLayoutEngine::ShowLabel(Ref<System::String> text, Options options)
 
 bool GUIAutoLayoutEngine::ShowButton(Ref<System::String> text, Options options)
 {
+    return ShowContentButton(GUIContent::ShareText(text), options);
+}
+
+bool GUIAutoLayoutEngine::ShowContentButton(Ref<GUIContent> content, Options options)
+{
     Ref<GUIStyle> style = AutoLayoutSkin()->get_button();
-    Ref<GUIContent> content = GUIContent::ShareText(text);
     const Rect position = GUILayoutUtility::RequestContentRect(content, style, options);
     return GUI::ShowButton(position, content, style);
 }
 
 bool GUIAutoLayoutEngine::ShowToggle(bool value, Ref<System::String> text, Options options)
 {
+    return ShowContentToggle(value, GUIContent::ShareText(text), options);
+}
+
+bool GUIAutoLayoutEngine::ShowContentToggle(bool value, Ref<GUIContent> content, Options options)
+{
     Ref<GUIStyle> style = AutoLayoutSkin()->get_toggle();
-    Ref<GUIContent> content = GUIContent::ShareText(text);
     const Rect position = GUILayoutUtility::RequestContentRect(content, style, options);
     return GUI::ShowToggle(position, value, content, style);
 }
@@ -223,14 +231,20 @@ Rect GUIAutoLayoutEngine::ShowWindow(int32_t id, Rect screenRect, Ref<GUI::Windo
                                      Ref<System::String> title, Options options)
 {
     GUIUtility::RequireGUIPass();
-    Ref<GUIStyle> style = AutoLayoutSkin()->get_window();
+    return RunWindow(id, screenRect, function, GUIContent::ShareText(title), AutoLayoutSkin()->get_window(), options);
+}
+
+Rect GUIAutoLayoutEngine::RunWindow(int32_t id, Rect screenRect, Ref<GUI::WindowFunction> function,
+                                    Ref<GUIContent> title, Ref<GUIStyle> style, Options options)
+{
+    GUIUtility::RequireGUIPass();
     Ref<LayoutWindowCall> call = New<LayoutWindowCall>();
     call->function = function;
     call->screenRect = screenRect;
     call->options = options;
     call->style = style;
     Ref<GUI::WindowFunction> run = GUI::WindowFunction::Create<&LayoutWindowCall::Run>(call);
-    return GUI::ShowWindow(id, screenRect, run, GUIContent::ShareText(title), style);
+    return GUI::ShowWindow(id, screenRect, run, title, style);
 }
 
 void GUIAutoLayoutEngine::DragWindow(Rect position)

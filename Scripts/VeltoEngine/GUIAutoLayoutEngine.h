@@ -39,6 +39,13 @@ public:
                     Options options) override;
     void DragWindow(Rect position) override;
 
+    static bool ShowContentButton(Ref<GUIContent> content, Options options);
+    static bool ShowContentToggle(bool value, Ref<GUIContent> content, Options options);
+    // A laid-out window with the given title and style; ShowWindow is this
+    // with the skin's window style.
+    static Rect RunWindow(int32_t id, Rect screenRect, Ref<GUI::WindowFunction> function, Ref<GUIContent> title,
+                          Ref<GUIStyle> style, Options options);
+
     // A box over the group unless both are the none style and the empty
     // content (by identity).
     static void OpenRowStyled(Ref<GUIContent> content, Ref<GUIStyle> style, Options options);

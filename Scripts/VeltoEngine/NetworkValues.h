@@ -35,5 +35,42 @@ struct NetworkMessageInfo
 };
 static_assert(sizeof(NetworkMessageInfo) == 24);
 
+// Why a connection failed, as the legacy network's messages report it: the
+// peer kit's message identifier where one caused it, negative for the
+// engine's own causes.
+enum class NetworkConnectionError : int32_t
+{
+    InternalConnectionFailed = -5,
+    ConnectCallFailed = -3,
+    PeerStartFailed = -2,
+    NoError = 0,
+    AttemptFailed = 15,
+    AlreadyConnected = 16,
+    NoFreeIncomingConnections = 18,
+    PublicKeyMismatch = 21,
+    Banned = 22,
+    InvalidPassword = 23,
+    NatTargetNotConnected = 69,
+    NatTargetConnectionLost = 71,
+    NatPunchthroughFailed = 73,
+};
+
+// How a connection ended.
+enum class NetworkDisconnection : int32_t
+{
+    Disconnected = 19,
+    ConnectionLost = 20,
+};
+
+// What the master server answered a host registration or a host list query.
+enum class MasterServerEvent : int32_t
+{
+    EmptyGameType = 0,
+    EmptyGameName = 1,
+    HostNotRunning = 2,
+    Registered = 3,
+    HostListReceived = 4,
+};
+
 void DescribeNetworkValues(ambrel::ImageBuilder& image);
 } // namespace VeltoEngine

@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)www->GetError();
     (void)www->GetResponseHeaders();
     (void)www->GetProgress();
-    (void)www->IsDownloadUsable();
+    (void)www->EnsureDataAvailable();
     www->Release();
     server.SetHandler(nullptr);
     return 0;

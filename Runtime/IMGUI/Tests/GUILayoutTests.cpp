@@ -61,7 +61,10 @@ public:
         if (GUIAutoLayout::ShowButton(Ref<System::String>(System::String::New("a")), LayoutProbeSize(50, 20)))
             ScriptLog().push_back("a");
         GUIAutoLayout::AddFlexibleSpace();
-        if (GUIAutoLayout::ShowButton(Ref<System::String>(System::String::New("b")), LayoutProbeSize(50, 20)))
+        // The second button comes with content of its own.
+        Ref<VeltoEngine::GUIContent> content = New<VeltoEngine::GUIContent>();
+        content->SetText(Ref<System::String>(System::String::New("b")));
+        if (GUIAutoLayout::ShowContentButton(content, LayoutProbeSize(50, 20)))
             ScriptLog().push_back("b");
         GUIAutoLayout::CloseRow();
     }

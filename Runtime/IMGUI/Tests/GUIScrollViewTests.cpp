@@ -74,16 +74,14 @@ public:
             skin->set_button(New<VeltoEngine::GUIStyle>());
         }
         VeltoEngine::GUI::SetSkin(skin);
-        VeltoEngine::GUIAutoLayoutEngine::OpenAreaStyled(VeltoEngine::Rect(50, 50, 100, 100),
-                                                         Statics<VeltoEngine::GUIContent>().emptyContent,
-                                                         VeltoEngine::GUIStyle::get_none());
+        VeltoEngine::GUIAutoLayout::OpenArea(VeltoEngine::Rect(50, 50, 100, 100));
         Ref<Array<VeltoEngine::LayoutOption>> size = Array<VeltoEngine::LayoutOption>::New(2);
         (*size)[0] = VeltoEngine::GUIAutoLayout::FixedWidth(30.0f);
         (*size)[1] = VeltoEngine::GUIAutoLayout::FixedHeight(20.0f);
         if (VeltoEngine::GUIAutoLayout::ShowButton(Ref<System::String>(System::String::New("a")), size))
             ScriptLog().push_back("clicked");
         const int32_t before = Statics<VeltoEngine::GUILayoutUtility>().current->openGroups->Count();
-        VeltoEngine::GUIAutoLayoutEngine::CloseArea();
+        VeltoEngine::GUIAutoLayout::CloseArea();
         const int32_t after = Statics<VeltoEngine::GUILayoutUtility>().current->openGroups->Count();
         ScriptLog().push_back(std::to_string(VeltoEngine::Event::get_current()->get_type()) + " closed " +
                               std::to_string(before - after));

@@ -152,6 +152,16 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
                                  c.Parent<VeltoEngine::MonoBehaviour>().Method<&SpawnReceiver::OnNetworkInstantiate>(
                                      "OnNetworkInstantiate", kScriptTestPrivate);
                              });
+    image.Add<ConnectionWatcher>(
+        "", "ConnectionWatcher",
+        [](ambrel::ClassBuilder<ConnectionWatcher>& c)
+        {
+            c.Parent<VeltoEngine::MonoBehaviour>()
+                .Method<&ConnectionWatcher::OnFailedToConnect>("OnFailedToConnect", kScriptTestPrivate)
+                .Method<&ConnectionWatcher::OnDisconnectedFromServer>("OnDisconnectedFromServer", kScriptTestPrivate)
+                .Method<&ConnectionWatcher::OnMasterServerEvent>("OnMasterServerEvent", kScriptTestPrivate)
+                .Method<&ConnectionWatcher::OnPlayerConnected>("OnPlayerConnected", kScriptTestPrivate);
+        });
     image.Add<ViewCarrier>("", "ViewCarrier",
                            [](ambrel::ClassBuilder<ViewCarrier>& c) { c.Parent<VeltoEngine::MonoBehaviour>(); });
     image.Add<EventArguments>("", "EventArguments",
@@ -302,6 +312,32 @@ void RPCReceiver::TakeIntAndInfo(int32_t value, VeltoEngine::NetworkMessageInfo 
 {
     ScriptLog().push_back("TakeIntAndInfo " + std::to_string(value) + " " + std::to_string(info.m_TimeStamp) + " " +
                           std::to_string(info.m_Sender.index) + " " + std::to_string(info.m_ViewID.b));
+}
+
+void ConnectionWatcher::OnFailedToConnect(VeltoEngine::NetworkConnectionError error)
+{
+    ScriptLog().push_back(std::string("OnFailedToConnect ") +
+                          (error == VeltoEngine::NetworkConnectionError::InvalidPassword ? "InvalidPassword"
+                                                                                         : std::to_string(int(error))));
+}
+
+void ConnectionWatcher::OnDisconnectedFromServer(VeltoEngine::NetworkDisconnection reason)
+{
+    ScriptLog().push_back(
+        std::string("OnDisconnectedFromServer ") +
+        (reason == VeltoEngine::NetworkDisconnection::ConnectionLost ? "ConnectionLost" : std::to_string(int(reason))));
+}
+
+void ConnectionWatcher::OnMasterServerEvent(VeltoEngine::MasterServerEvent event)
+{
+    ScriptLog().push_back(
+        std::string("OnMasterServerEvent ") +
+        (event == VeltoEngine::MasterServerEvent::HostListReceived ? "HostListReceived" : std::to_string(int(event))));
+}
+
+void ConnectionWatcher::OnPlayerConnected(VeltoEngine::NetworkPlayer player)
+{
+    ScriptLog().push_back("OnPlayerConnected " + std::to_string(player.index));
 }
 
 void SpawnReceiver::OnNetworkInstantiate(VeltoEngine::NetworkMessageInfo info)

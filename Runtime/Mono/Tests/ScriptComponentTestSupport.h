@@ -231,6 +231,15 @@ class SpawnReceiver : public VeltoEngine::MonoBehaviour
 public:
     void OnNetworkInstantiate(VeltoEngine::NetworkMessageInfo info);
 };
+// Logs the legacy network's connection messages with their typed arguments.
+class ConnectionWatcher : public VeltoEngine::MonoBehaviour
+{
+public:
+    void OnFailedToConnect(VeltoEngine::NetworkConnectionError error);
+    void OnDisconnectedFromServer(VeltoEngine::NetworkDisconnection reason);
+    void OnMasterServerEvent(VeltoEngine::MasterServerEvent event);
+    void OnPlayerConnected(VeltoEngine::NetworkPlayer player);
+};
 // Stands for a component that carries a network view (tests map it to one).
 class ViewCarrier : public VeltoEngine::MonoBehaviour
 {

@@ -77,6 +77,18 @@ TEST(AnimationClipTest, EmptyClipHasUnitRangeAndNoMuscleAnswers)
     EXPECT_EQ(clip.GetApparentSpeed(), 0.0f);
 }
 
+TEST(AnimationClipTest, CollectsItsOwnInstanceIDAndZeroForNone)
+{
+    AnimationTestScene scene;
+    AnimationClip& clip = scene.Clip("Walk");
+    const dynamic_array<int32_t> own = AnimationClip::CollectAnimationClips(&clip);
+    ASSERT_EQ(own.size(), 1u);
+    EXPECT_EQ(own[0], clip.GetInstanceID());
+    const dynamic_array<int32_t> none = AnimationClip::CollectAnimationClips(nullptr);
+    ASSERT_EQ(none.size(), 1u);
+    EXPECT_EQ(none[0], 0);
+}
+
 TEST(AnimationClipTest, RenameTellsUsersOnlyWhenTheNameChanges)
 {
     AnimationTestScene scene;

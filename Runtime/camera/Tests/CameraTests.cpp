@@ -171,6 +171,58 @@ TEST_F(CameraTest, ViewLooksAlongTheTransformForwardAndFollowsIt)
     EXPECT_NEAR(world.z, 10.0f, 1e-3f);
 }
 
+// The screen is 100 x 50, so the aspect is 2; a field of view of 90 degrees
+// makes the near plane (at 1) span x -2..2 and y -1..1.
+struct ViewportToCameraCase
+{
+    const char* name;
+    bool orthographic;
+    Vector3f viewport;
+    Vector3f expected;
+};
+const ViewportToCameraCase kViewportToCameraCases[] = {
+    {"CentreStaysOnTheAxis", false, Vector3f(0.5f, 0.5f, 7.0f), Vector3f(0, 0, 7.0f)},
+    {"RightEdgeAtTheNearPlane", false, Vector3f(1.0f, 0.5f, 1.0f), Vector3f(2.0f, 0, 1.0f)},
+    {"LowerLeftCornerAtTheNearPlane", false, Vector3f(0.0f, 0.0f, 1.0f), Vector3f(-2.0f, -1.0f, 1.0f)},
+    // Depth 5.5 maps to the clip depth 2, whose inverse has no finite w.
+    {"NoFiniteWGivesTheAxis", false, Vector3f(1.0f, 1.0f, 5.5f), Vector3f(0, 0, 5.5f)},
+    {"OrthographicIgnoresDepth", true, Vector3f(1.0f, 1.0f, 3.0f), Vector3f(10.0f, 5.0f, 3.0f)},
+};
+class ViewportToCameraPointTest : public CameraFixture, public testing::WithParamInterface<ViewportToCameraCase>
+{
+};
+TEST_P(ViewportToCameraPointTest, GivesTheCameraSpacePoint)
+{
+    const ViewportToCameraCase& c = GetParam();
+    Camera& camera = NewCamera("camera");
+    camera.SetFov(90.0f);
+    camera.SetNear(1.0f);
+    camera.SetFar(3.0f);
+    camera.SetOrthographic(c.orthographic);
+    camera.SetOrthographicSize(5.0f);
+    const Vector3f point = camera.ViewportToCameraPoint(c.viewport);
+    EXPECT_NEAR(point.x, c.expected.x, 1e-4f);
+    EXPECT_NEAR(point.y, c.expected.y, 1e-4f);
+    EXPECT_EQ(point.z, c.expected.z);
+}
+INSTANTIATE_TEST_SUITE_P(Camera, ViewportToCameraPointTest, testing::ValuesIn(kViewportToCameraCases),
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+
+TEST_F(CameraTest, FarPlaneWorldWidthSpansThePixelRectangle)
+{
+    Camera& camera = NewCamera("camera");
+    camera.SetFov(90.0f);
+    camera.SetFar(200.0f);
+    // Half the height at the far plane is far x tan(45 degrees); the width is
+    // twice that again for the aspect of 2.
+    EXPECT_NEAR(camera.GetFarPlaneWorldWidth(), 800.0f, 0.05f);
+    camera.SetNormalizedViewportRect(Rectf(0, 0, 0.5f, 1));
+    EXPECT_NEAR(camera.GetFarPlaneWorldWidth(), 400.0f, 0.05f);
+    camera.SetOrthographic(true);
+    camera.SetOrthographicSize(5.0f);
+    EXPECT_NEAR(camera.GetFarPlaneWorldWidth(), 10.0f, 1e-3f);
+}
+
 TEST(CameraDefaultsTest, BackgroundColourIsTheDefaultBlue)
 {
     const ColorRGBAf color = DefaultCameraBackgroundColor();

@@ -13,7 +13,9 @@
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/networking/NetworkManager.h"
 #include "Runtime/networking/StatePacker.h"
+#include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/services/ActiveObjectMessages.h"
 #include "Runtime/transform/Transform.h"
 
 namespace
@@ -177,6 +179,33 @@ TEST_F(NetworkInstantiateTest, TheCopysScriptsHearTheCallsTimeAndSender)
     call.viewIDs = {NetworkViewID::Allocated(11), NetworkViewID::Allocated(12)};
     ASSERT_NE(Receive(call, 4), nullptr);
     EXPECT_EQ(GameScripts::ScriptLog().back(), "OnNetworkInstantiate 1.500000 4 0");
+}
+
+// The connection messages carry the kit's identifiers as ints; script
+// handlers take them as the typed enums.
+TEST_F(NetworkInstantiateTest, ScriptsHearConnectionMessagesAsTypedValues)
+{
+    GameObject* watcher = NewScriptTestObject("Watcher");
+    AddScript<GameScripts::ConnectionWatcher>(*watcher);
+    GameScripts::ScriptLog().clear();
+    // As the manager sends them: one int to every active game object.
+    auto send = [](const ScriptMessageId& message, int32_t value)
+    {
+        MessageData data;
+        data.m_ParameterClass = message.GetParameterClass();
+        data.m_Int = value;
+        SendMessageToActiveGameObjects(message, data);
+    };
+    send(kOnFailedToConnect, 23);
+    send(kOnDisconnectedFromServer, 20);
+    send(kOnMasterServerEvent, 4);
+    send(kOnFailedToConnect, -5);
+    send(kOnPlayerConnected, 3);
+    EXPECT_EQ(GameScripts::ScriptLog(),
+              (std::vector<std::string>{"OnFailedToConnect InvalidPassword", "OnDisconnectedFromServer ConnectionLost",
+                                        "OnMasterServerEvent HostListReceived", "OnFailedToConnect -5",
+                                        "OnPlayerConnected 3"}));
+    DestroyScriptTestObject(watcher);
 }
 
 TEST_F(NetworkInstantiateTest, CallsNamingNoPrefabOrAComponentPastItsComponentsMakeNothing)

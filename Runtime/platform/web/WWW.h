@@ -52,7 +52,7 @@ public:
     virtual void SetError(const core::string& error);
     virtual core::string GetUrl() = 0;
     virtual core::string GetResponseHeaders();
-    virtual bool IsDownloadUsable() = 0;
+    virtual bool EnsureDataAvailable() = 0;
     virtual void WaitUntilDone() = 0;
     virtual int32_t GetKind() = 0;
     IStreamedBundleDownload* GetBundleDownload() const { return m_BundleDownload.load(std::memory_order_acquire); }

@@ -12,7 +12,7 @@ void InstallStreamedBundleDownloads()
 
 AssetBundle* AssetBundleFromWWW(WWW* www)
 {
-    if (www == nullptr || !www->IsDownloadUsable())
+    if (www == nullptr || !www->EnsureDataAvailable())
         return nullptr;
     www->WaitUntilDone();
     if (www->GetKind() == WWW::kCachedRequest)

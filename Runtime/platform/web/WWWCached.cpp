@@ -211,7 +211,7 @@ core::string WWWCached::GetError()
     return m_Inner != nullptr ? m_Inner->GetError() : core::string();
 }
 
-bool WWWCached::IsDownloadUsable()
+bool WWWCached::EnsureDataAvailable()
 {
     const core::string own = WWW::GetError();
     if (!own.empty())
@@ -221,7 +221,7 @@ bool WWWCached::IsDownloadUsable()
                         own.c_str());
         return false;
     }
-    return m_Inner != nullptr ? m_Inner->IsDownloadUsable() : true;
+    return m_Inner != nullptr ? m_Inner->EnsureDataAvailable() : true;
 }
 
 void WWWCached::SetThreadPriority(int32_t priority)

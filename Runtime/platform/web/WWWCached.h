@@ -30,7 +30,7 @@ public:
     float GetUploadProgress() override { return 0.0f; }
     core::string GetError() override;
     core::string GetUrl() override { return m_URL; }
-    bool IsDownloadUsable() override;
+    bool EnsureDataAvailable() override;
     void WaitUntilDone() override;
     int32_t GetKind() override { return kCachedRequest; }
     void SetThreadPriority(int32_t priority) override;

@@ -516,7 +516,7 @@ core::string iPhoneWWW::GetResponseHeaders()
     return m_Response.headers.ToText();
 }
 
-bool iPhoneWWW::IsDownloadUsable()
+bool iPhoneWWW::EnsureDataAvailable()
 {
     return m_Download->IsContentComplete();
 }

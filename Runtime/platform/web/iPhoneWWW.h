@@ -192,7 +192,7 @@ public:
     // The last response's fields, "Status" ("HTTP/1.1 <code> <text>") among
     // them, as "Name: value\r\n" lines in name order.
     core::string GetResponseHeaders() override;
-    bool IsDownloadUsable() override;
+    bool EnsureDataAvailable() override;
     void WaitUntilDone() override;
     int32_t GetKind() override { return kPlatformRequest; }
     // True at once after Cancel: what arrives later is dropped.

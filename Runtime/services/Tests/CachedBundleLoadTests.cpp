@@ -513,6 +513,23 @@ TEST_F(WWWCachedTest, AMissingBundleIsDownloadedIntoTheCacheThenLoadedFromIt)
     UnloadAssetBundle(bundle, true);
 }
 
+TEST_F(WWWCachedTest, DataIsAvailableUnlessTheRequestCarriesAnErrorOfItsOwn)
+{
+    WWWCached* www = Make();
+    www->WaitUntilDone();
+    ScopedLogCapture log;
+    EXPECT_TRUE(www->EnsureDataAvailable());
+    EXPECT_TRUE(log.Errors().empty()) << log.ConsoleText();
+    www->SetError("connection reset");
+    EXPECT_FALSE(www->EnsureDataAvailable());
+    EXPECT_EQ(log.Errors(), std::vector<std::string>{"You are trying to load data from a www stream which had the "
+                                                     "following error when downloading.\nconnection reset"});
+    AssetBundle* bundle = www->GetAssetBundle();
+    www->Release();
+    if (bundle != nullptr)
+        UnloadAssetBundle(bundle, true);
+}
+
 TEST_F(WWWCachedTest, ACachedBundleLoadsWithoutARequest)
 {
     DownloadIntoCache();

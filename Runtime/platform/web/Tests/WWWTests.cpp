@@ -43,7 +43,7 @@ public:
     float GetProgress() override { return 0.0f; }
     float GetUploadProgress() override { return 1.0f; }
     core::string GetUrl() override { return core::string("http://127.0.0.1/a.bundle"); }
-    bool IsDownloadUsable() override { return requestDone; }
+    bool EnsureDataAvailable() override { return requestDone; }
     void WaitUntilDone() override {}
     int32_t GetKind() override { return kPlatformRequest; }
     bool IsRequestDone() override { return requestDone; }

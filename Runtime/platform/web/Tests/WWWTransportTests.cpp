@@ -102,13 +102,13 @@ TEST_F(WWWTransportTest, ProgressFollowsEachPieceOfTheAnnouncedLength)
         EXPECT_EQ(TransportSize(*www), 250u * static_cast<size_t>(piece));
         EXPECT_EQ(www->GetUploadProgress(), 1.0f);
         EXPECT_GT(www->GetETA(), 0.0);
-        EXPECT_FALSE(www->IsDownloadUsable());
+        EXPECT_FALSE(www->EnsureDataAvailable());
     }
     server.ReleasePieces(1);
     www->WaitUntilDone();
     EXPECT_EQ(www->GetProgress(), 1.0f);
     EXPECT_EQ(www->GetETA(), 0.0);
-    EXPECT_TRUE(www->IsDownloadUsable());
+    EXPECT_TRUE(www->EnsureDataAvailable());
     EXPECT_EQ(TransportText(www->GetError()), "");
     www->Release();
 }
@@ -130,7 +130,7 @@ TEST_F(WWWTransportTest, ACancelDropsWhatArrivesLater)
     server.ReleasePieces(1);
     www->WaitUntilDone();
     EXPECT_EQ(TransportSize(*www), 100u);
-    EXPECT_FALSE(www->IsDownloadUsable());
+    EXPECT_FALSE(www->EnsureDataAvailable());
     EXPECT_EQ(TransportText(www->GetError()), "");
     EXPECT_EQ(static_cast<iPhoneWWW*>(www)->GetTransport().GetErrorKind(), 17);
     www->Release();
@@ -218,7 +218,7 @@ TEST_F(WWWTransportTest, AFailureAfterPartOfTheBodyKeepsThatPart)
     EXPECT_TRUE(www->IsDone());
     EXPECT_FALSE(TransportText(www->GetError()).empty());
     EXPECT_EQ(TransportSize(*www), 300u);
-    EXPECT_FALSE(www->IsDownloadUsable());
+    EXPECT_FALSE(www->EnsureDataAvailable());
     EXPECT_EQ(static_cast<iPhoneWWW*>(www)->GetResponseCode(), -1005);
     www->Release();
 }
@@ -254,7 +254,7 @@ TEST_F(WWWTransportTest, AnswersCutShortAreALostConnection)
         www->WaitUntilDone();
         EXPECT_TRUE(www->IsDone());
         EXPECT_FALSE(TransportText(www->GetError()).empty());
-        EXPECT_FALSE(www->IsDownloadUsable());
+        EXPECT_FALSE(www->EnsureDataAvailable());
         auto* request = static_cast<iPhoneWWW*>(www);
         EXPECT_EQ(request->GetResponseCode(), -1005);
         EXPECT_EQ(request->GetTransport().GetErrorKind(), WWWTransport::ErrorKindFor(-1005));
@@ -286,7 +286,7 @@ TEST_F(WWWTransportTest, ABodyLimitEndsALongerAnswerAndADroppedBodyIsNotKept)
     limited->WaitUntilDone();
     EXPECT_EQ(TransportText(limited->GetError()), "The answer is larger than the limit of 262144 bytes.");
     EXPECT_EQ(static_cast<iPhoneWWW*>(limited)->GetResponseCode(), -1103);
-    EXPECT_FALSE(limited->IsDownloadUsable());
+    EXPECT_FALSE(limited->EnsureDataAvailable());
     EXPECT_LE(TransportSize(*limited), kLimit);
     limited->Release();
 
@@ -426,7 +426,7 @@ TEST_F(WWWTransportTest, AnAnswerAnnouncedPastTheBodyLimitFailsBeforeAnythingIsR
     }
     EXPECT_EQ(TransportText(www->GetError()), "The answer is larger than the limit of 262144 bytes.");
     EXPECT_EQ(static_cast<iPhoneWWW*>(www)->GetResponseCode(), -1103);
-    EXPECT_FALSE(www->IsDownloadUsable());
+    EXPECT_FALSE(www->EnsureDataAvailable());
     EXPECT_EQ(TransportSize(*www), 0u);
     EXPECT_LT(largest, kLimit);
     www->Release();
@@ -452,7 +452,7 @@ TEST_F(WWWTransportTest, CredentialsInTheUrlAnswerTheChallengeAndAreNeverLogged)
     WWW* www = Get(url);
     www->WaitUntilDone();
     EXPECT_EQ(TransportText(www->GetError()), "");
-    EXPECT_TRUE(www->IsDownloadUsable());
+    EXPECT_TRUE(www->EnsureDataAvailable());
     www->LockPartialData();
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(www->GetData()), www->GetSize()), "the save");
     www->UnlockPartialData();

@@ -115,7 +115,7 @@ TEST_F(iPhoneWWWTest, DownloadsBodyStatusAndHeadersAndSendsTheVersion)
     ASSERT_NE(www, nullptr);
     www->WaitUntilDone();
     EXPECT_TRUE(www->IsDone());
-    EXPECT_TRUE(www->IsDownloadUsable());
+    EXPECT_TRUE(www->EnsureDataAvailable());
     EXPECT_EQ(KitWebText(www->GetError()), "");
     EXPECT_EQ(KitWebBody(*www), "hello world");
     EXPECT_EQ(www->GetProgress(), 1.0f);
@@ -300,7 +300,7 @@ TEST_F(iPhoneWWWTest, FailuresBecomeTheError)
     const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/x";
     WWW* refused = CreateWWW(url.c_str(), nullptr, 0, WWWRequestHeaders(), false, Hash128{}, 0);
     refused->WaitUntilDone();
-    EXPECT_FALSE(refused->IsDownloadUsable());
+    EXPECT_FALSE(refused->EnsureDataAvailable());
     EXPECT_FALSE(KitWebText(refused->GetError()).empty());
     refused->Release();
     ::close(holder);
@@ -357,7 +357,7 @@ TEST_F(iPhoneWWWTest, ACancelledTransferStillFeedsTheEnd)
     // is no error.
     EXPECT_TRUE(www->IsRequestDone());
     www->WaitUntilDone();
-    EXPECT_FALSE(www->IsDownloadUsable());
+    EXPECT_FALSE(www->EnsureDataAvailable());
     EXPECT_EQ(KitWebText(www->GetError()), "");
     if (g_KitWebDownload != nullptr) // the first piece may not have arrived before the cancel
     {
@@ -377,7 +377,7 @@ TEST_F(iPhoneWWWTest, ATransferWhoseServerFallsSilentEndsWithAFailureAndKeepsIts
     WWW* www = Get("/silent");
     www->WaitUntilDone();
     EXPECT_TRUE(www->IsDone());
-    EXPECT_FALSE(www->IsDownloadUsable());
+    EXPECT_FALSE(www->EnsureDataAvailable());
     EXPECT_FALSE(KitWebText(www->GetError()).empty());
     EXPECT_EQ(KitWebBody(*www), "xxx");
     www->Release();

@@ -137,7 +137,7 @@ Array<uint8_t>* WWWGetBytes(WWWWrapper* self)
     WWW* www = WWWNativesGetRef(self);
     if (WWWNativesRefuseCached(www))
         return nullptr;
-    if (www->GetError().empty() && !www->IsDownloadUsable())
+    if (www->GetError().empty() && !www->EnsureDataAvailable())
         return Array<uint8_t>::New(0);
     const uint8_t* data = www->GetData();
     const size_t size = data != nullptr ? www->GetSize() : 0;
@@ -160,7 +160,7 @@ VeltoEngine::Texture2D* WWWGetTexture(WWWWrapper* self, int32_t markNonReadable)
     texture->Reset();
     texture->OnLoaded(4);
     const bool nonReadable = ScriptBoolean(markNonReadable);
-    if (!www->IsDownloadUsable())
+    if (!www->EnsureDataAvailable())
     {
         texture->LoadImage(nullptr, 0, 0, nonReadable);
     }

@@ -50,7 +50,7 @@ public:
     float GetProgress() override { return m_Done ? 1.0f : 0.5f; }
     float GetUploadProgress() override { return 0.0f; }
     core::string GetUrl() override { return core::string(m_Url.c_str()); }
-    bool IsDownloadUsable() override { return m_Done; }
+    bool EnsureDataAvailable() override { return m_Done; }
     void WaitUntilDone() override {}
     int32_t GetKind() override { return m_Kind; }
     bool IsRequestDone() override { return m_Done; }
