@@ -467,3 +467,131 @@ void main() { atomicCounterIncrement(Lights_counter); color = lights[0]; }
     EXPECT_NE(counters, 0);
     EXPECT_EQ(api.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
+
+namespace
+{
+// Each group adds one visit and stores the group counts it was dispatched with.
+const char* const kCountGroupsKernel = R"(#version 310 es
+layout(local_size_x = 1) in;
+layout(std430, binding = 0) buffer Out { uint groups[3]; uint visits; };
+void main()
+{
+    groups[0] = gl_NumWorkGroups.x;
+    groups[1] = gl_NumWorkGroups.y;
+    groups[2] = gl_NumWorkGroups.z;
+    atomicAdd(visits, 1u);
+}
+)";
+// Appends the even invocation indices, counting them in the buffer's counter.
+const char* const kAppendEvenKernel = R"(#version 310 es
+layout(local_size_x = 4) in;
+layout(std430, binding = 0) buffer Items { uint items[]; };
+layout(binding = 0, offset = 0) uniform atomic_uint Items_counter;
+void main()
+{
+    if (gl_GlobalInvocationID.x % 2u == 0u)
+        items[atomicCounterIncrement(Items_counter)] = gl_GlobalInvocationID.x;
+}
+)";
+} // namespace
+
+TEST_F(GfxDeviceGLESComputeTest, IndirectDispatchTakesItsGroupCountsFromAComputeBuffer)
+{
+    Create(5);
+    // A first kernel writes the arguments on the GPU: the indirect dispatch
+    // must wait for it (the command barrier).
+    const std::string writer = R"(#version 310 es
+layout(local_size_x = 1) in;
+layout(std430, binding = 0) buffer Arguments { uint arguments[]; };
+void main() { arguments[1] = 3u; arguments[2] = 2u; arguments[3] = 1u; }
+)";
+    void* writeArguments = device->CreateComputeProgram(reinterpret_cast<const uint8_t*>(writer.data()), writer.size());
+    ASSERT_NE(writeArguments, nullptr);
+    Compile(kCountGroupsKernel);
+    device->CreateComputeBuffer(20, 5, 4, 1); // arguments at byte offset 4
+    device->CreateComputeBuffer(21, 4, 4, 0);
+    device->SetRandomWriteTargetBuffer(0, 20);
+    device->DispatchComputeProgram(writeArguments, 1, 1, 1);
+    device->ClearRandomWriteTargets();
+
+    device->SetRandomWriteTargetBuffer(0, 21);
+    device->DispatchComputeProgramIndirect(program, 20, 4);
+    std::vector<uint32_t> out(4, 0);
+    device->GetComputeBufferData(21, out.data(), 16, 0);
+    EXPECT_EQ(out, (std::vector<uint32_t>{3, 2, 1, 6}));
+
+    // Refused with one error each, and nothing dispatched.
+    struct Refusal
+    {
+        const char* what;
+        int32_t buffer;
+        uint32_t offset;
+        const char* message;
+    };
+    const Refusal refusals[] = {
+        {"unknown buffer", 99, 0, "compute buffer 99 (0 bytes) holds no dispatch arguments at offset 0"},
+        {"misaligned offset", 20, 2, "compute buffer 20 (20 bytes) holds no dispatch arguments at offset 2"},
+        {"arguments past the end", 20, 12, "compute buffer 20 (20 bytes) holds no dispatch arguments at offset 12"},
+    };
+    for (const Refusal& refusal : refusals)
+    {
+        ScopedLogCapture capture;
+        device->DispatchComputeProgramIndirect(program, refusal.buffer, refusal.offset);
+        ASSERT_EQ(capture.Errors().size(), 1u) << refusal.what;
+        EXPECT_NE(capture.Errors()[0].find(refusal.message), std::string::npos) << capture.Errors()[0];
+        device->GetComputeBufferData(21, out.data(), 16, 0);
+        EXPECT_EQ(out[3], 6u) << refusal.what;
+    }
+    device->ClearRandomWriteTargets();
+    device->DestroyComputeProgram(writeArguments);
+}
+
+TEST_F(GfxDeviceGLESComputeTest, CopyComputeBufferCountCopiesAnAppendBuffersCounter)
+{
+    Create(5);
+    Compile(kAppendEvenKernel);
+    device->CreateComputeBuffer(30, 8, 4, 2); // an append buffer
+    device->CreateComputeBuffer(31, 4, 4, 0);
+    device->CreateComputeBuffer(32, 4, 4, 2);
+    const uint32_t zeros[4] = {};
+    device->SetComputeBufferData(31, zeros, sizeof(zeros), 0);
+    device->SetComputeBufferCounter(30, 0);
+    device->SetComputeProgram(program);
+    const int32_t buffers[1] = {30};
+    device->UpdateComputeResources(0, nullptr, 1, buffers);
+    device->DispatchComputeProgram(program, 2, 1, 1);
+    // While the counter lives in the shared table...
+    device->CopyComputeBufferCount(30, 31, 4);
+    std::vector<uint32_t> destination(4, 0);
+    device->GetComputeBufferData(31, destination.data(), 16, 0);
+    EXPECT_EQ(destination, (std::vector<uint32_t>{0, 4, 0, 0}));
+    // ...and once another buffer took its slot and it went back to its own.
+    const int32_t other[1] = {32};
+    device->UpdateComputeResources(0, nullptr, 1, other);
+    device->CopyComputeBufferCount(30, 31, 12);
+    device->GetComputeBufferData(31, destination.data(), 16, 0);
+    EXPECT_EQ(destination, (std::vector<uint32_t>{0, 4, 0, 4}));
+
+    struct Refusal
+    {
+        const char* what;
+        int32_t source;
+        int32_t destination;
+        uint32_t offset;
+    };
+    const Refusal refusals[] = {
+        {"unknown source", 99, 31, 0},      {"source without a counter", 31, 31, 0},
+        {"unknown destination", 30, 99, 0}, {"misaligned offset", 30, 31, 2},
+        {"past the end", 30, 31, 16},
+    };
+    for (const Refusal& refusal : refusals)
+    {
+        ScopedLogCapture capture;
+        device->CopyComputeBufferCount(refusal.source, refusal.destination, refusal.offset);
+        ASSERT_EQ(capture.Errors().size(), 1u) << refusal.what;
+        EXPECT_NE(capture.Errors()[0].find("CopyComputeBufferCount: cannot copy the counter of compute buffer"),
+                  std::string::npos);
+    }
+    device->GetComputeBufferData(31, destination.data(), 16, 0);
+    EXPECT_EQ(destination, (std::vector<uint32_t>{0, 4, 0, 4}));
+}
