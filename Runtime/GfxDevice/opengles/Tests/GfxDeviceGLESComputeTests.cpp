@@ -595,3 +595,51 @@ TEST_F(GfxDeviceGLESComputeTest, CopyComputeBufferCountCopiesAnAppendBuffersCoun
     device->GetComputeBufferData(31, destination.data(), 16, 0);
     EXPECT_EQ(destination, (std::vector<uint32_t>{0, 4, 0, 4}));
 }
+
+namespace
+{
+std::vector<GLbitfield> g_IssuedBarriers;
+void (*g_RealMemoryBarrier)(GLbitfield) = nullptr;
+void GL_APIENTRY RecordMemoryBarrier(GLbitfield barriers)
+{
+    g_IssuedBarriers.push_back(barriers);
+    g_RealMemoryBarrier(barriers);
+}
+} // namespace
+
+TEST_F(GfxDeviceGLESComputeTest, DrawsBindRandomWriteTargetsAndWaitForShaderWrites)
+{
+    Create(5);
+    ASSERT_TRUE(gles.CreateTarget(4, 4));
+    Compile(R"(#version 310 es
+layout(local_size_x = 1) in;
+layout(rgba8, binding = 0) writeonly uniform highp image2D _Result;
+void main() { imageStore(_Result, ivec2(0), vec4(1.0)); }
+)");
+    int32_t written = 0;
+    RenderSurfaceBase* surface = MakeTarget(written, 1, 1);
+    device->SetRandomWriteTargetTexture(0, written);
+    device->DispatchComputeProgram(program, 1, 1, 1);
+    device->ClearRandomWriteTargets();
+
+    GLApi& api = device->Api();
+    g_IssuedBarriers.clear();
+    g_RealMemoryBarrier = api.glMemoryBarrier;
+    api.glMemoryBarrier = &RecordMemoryBarrier;
+    // A draw sampling what the dispatch wrote, with a storage buffer for its
+    // fragment program to write at index 2.
+    device->CreateComputeBuffer(50, 4, 4, 0);
+    device->SetRandomWriteTargetBuffer(2, 50);
+    const TextureBinding binding{written, 0, 0};
+    device->SetTextures(2, 1, &binding);
+    device->DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+    api.glMemoryBarrier = g_RealMemoryBarrier;
+
+    ASSERT_EQ(g_IssuedBarriers.size(), 1u);
+    EXPECT_NE(g_IssuedBarriers[0] & GL_TEXTURE_FETCH_BARRIER_BIT, 0u);
+    GLint storage = 0;
+    api.glGetIntegeri_v(GL_SHADER_STORAGE_BUFFER_BINDING, 2, &storage);
+    EXPECT_EQ(static_cast<uintptr_t>(storage), reinterpret_cast<uintptr_t>(device->GetNativeComputeBuffer(50)));
+    device->ClearRandomWriteTargets();
+    device->DestroyRenderSurface(surface);
+}
