@@ -1,6 +1,7 @@
 // A command buffer's compute commands replayed on the OpenGL ES device
-// (Mesa's llvmpipe at ES 3.1): an append kernel's counter copied into an
-// argument buffer drives an indirect dispatch, checked by read-back.
+// (Mesa's llvmpipe at ES 3.1), checked by read-back: an append kernel's
+// counter copied into an argument buffer drives an indirect dispatch, and
+// constants reach a kernel through the one buffer of the shader's two it binds.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -49,12 +50,17 @@ void main()
 
 constexpr int32_t kItemsSlot = 501;
 constexpr int32_t kOutSlot = 502;
+constexpr int32_t kFirstBlock = 601;
+constexpr int32_t kSecondBlock = 602;
+constexpr int32_t kFirstValue = 701;
+constexpr int32_t kSecondValue = 702;
 
 // A command's payload laid out field by field as the stream holds it.
 class Payload
 {
 public:
     Payload& Int(int32_t value) { return Raw(&value, 4); }
+    Payload& Float(float value) { return Raw(&value, 4); }
     Payload& Pointer(const void* value) { return Raw(&value, sizeof(value)); }
     void AppendTo(RenderingCommandBuffer& buffer, RenderCommandKind kind) const
     {
@@ -101,6 +107,30 @@ protected:
         return program;
     }
 
+    ComputeShader* NewShader(const ComputeShaderVariant& variant, const std::vector<void*>& programs)
+    {
+        auto* shader = static_cast<ComputeShader*>(
+            Object::Produce(ComputeShader::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Assets.push_back(shader);
+        shader->GetVariants().push_back(variant);
+        shader->BuildRuntimeState(programs);
+        return shader;
+    }
+    void Replay(RenderingCommandBuffer* buffer)
+    {
+        ShaderPropertySheet globals;
+        PassApplyContext context;
+        context.globalSheet = &globals;
+        context.stencilFlag = 0;
+        {
+            ScopedLogCapture capture;
+            ExecuteCommandBuffer(*buffer, context, nullptr, 0);
+            EXPECT_TRUE(capture.Errors().empty());
+        }
+        buffer->CleanupAfterRendering();
+        buffer->UnrefAndDelete();
+    }
+
     std::vector<void*> m_Programs;
 };
 } // namespace
@@ -110,9 +140,6 @@ TEST_F(CommandBufferComputeGpuTest, ACounterCopiedIntoArgumentsDrivesAnIndirectD
     GfxDeviceGLES* device = m_Gles.Device();
     ASSERT_TRUE(GetGraphicsCaps().computeShadersSupported);
     // Kernel 0 appends into the items buffer; kernel 1 counts its groups.
-    auto* shader = static_cast<ComputeShader*>(
-        Object::Produce(ComputeShader::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-    m_Assets.push_back(shader);
     ComputeShaderVariant variant;
     variant.rendererKind = device->GetRenderer();
     variant.apiLevel = device->Level();
@@ -121,8 +148,7 @@ TEST_F(CommandBufferComputeGpuTest, ACounterCopiedIntoArgumentsDrivesAnIndirectD
     ComputeShaderKernel count;
     count.buffers.push_back(ComputeShaderResource{kOutSlot, 0});
     variant.kernels = {append, count};
-    shader->GetVariants().push_back(variant);
-    shader->BuildRuntimeState({Compile(kAppendKernel), Compile(kCountKernel)});
+    ComputeShader* shader = NewShader(variant, {Compile(kAppendKernel), Compile(kCountKernel)});
 
     // The items (an append buffer), the dispatch arguments {x, 1, 1} and the output.
     device->CreateComputeBuffer(40, 8, 4, 2);
@@ -143,17 +169,7 @@ TEST_F(CommandBufferComputeGpuTest, ACounterCopiedIntoArgumentsDrivesAnIndirectD
     Payload().Int(shader->GetInstanceID()).Int(1).Int(kOutSlot).Int(42).AppendTo(*buffer, kSetComputeBuffer);
     Payload().Int(shader->GetInstanceID()).Int(1).Int(0).Int(0).Int(0).Int(41).Int(0).AppendTo(*buffer, kDispatch);
 
-    ShaderPropertySheet globals;
-    PassApplyContext context;
-    context.globalSheet = &globals;
-    context.stencilFlag = 0;
-    {
-        ScopedLogCapture capture;
-        ExecuteCommandBuffer(*buffer, context, nullptr, 0);
-        EXPECT_TRUE(capture.Errors().empty());
-    }
-    buffer->CleanupAfterRendering();
-    buffer->UnrefAndDelete();
+    Replay(buffer);
 
     // Two groups of four appended the four even indices: four groups counted.
     std::vector<uint32_t> out(4, 0);
@@ -166,5 +182,64 @@ TEST_F(CommandBufferComputeGpuTest, ACounterCopiedIntoArgumentsDrivesAnIndirectD
     device->DestroyComputeBuffer(40);
     device->DestroyComputeBuffer(41);
     device->DestroyComputeBuffer(42);
+    EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(CommandBufferComputeGpuTest, ConstantsReachAKernelThroughTheOneBufferItBinds)
+{
+    GfxDeviceGLES* device = m_Gles.Device();
+    // The shader has two constant buffers; the kernel binds only the second,
+    // which its program declares as its first (and only) block.
+    ComputeShaderVariant variant;
+    variant.rendererKind = device->GetRenderer();
+    variant.apiLevel = device->Level();
+    ComputeShaderConstantBuffer first;
+    first.nameID = kFirstBlock;
+    first.byteSize = 16;
+    first.params.push_back(ComputeShaderParam{kFirstValue, 0, 0, 1, 4});
+    ComputeShaderConstantBuffer second = first;
+    second.nameID = kSecondBlock;
+    second.params[0].nameID = kSecondValue;
+    variant.constantBuffers = {first, second};
+    ComputeShaderKernel kernel;
+    kernel.constantBuffers = {kSecondBlock};
+    kernel.buffers.push_back(ComputeShaderResource{kOutSlot, 0});
+    variant.kernels = {kernel};
+    ComputeShader* shader = NewShader(variant, {Compile(R"(#version 310 es
+layout(local_size_x = 1) in;
+layout(std140) uniform Second { vec4 _Second; };
+layout(std430, binding = 0) buffer Out { vec4 result; };
+void main() { result = _Second; }
+)")});
+    device->CreateComputeBuffer(43, 1, 16, 0);
+
+    RenderingCommandBuffer* buffer = new RenderingCommandBuffer("constants");
+    const int32_t id = shader->GetInstanceID();
+    Payload()
+        .Int(id)
+        .Int(kFirstValue)
+        .Int(16)
+        .Float(9)
+        .Float(9)
+        .Float(9)
+        .Float(9)
+        .AppendTo(*buffer, kSetComputeConstant);
+    Payload()
+        .Int(id)
+        .Int(kSecondValue)
+        .Int(16)
+        .Float(1)
+        .Float(2)
+        .Float(3)
+        .Float(4)
+        .AppendTo(*buffer, kSetComputeConstant);
+    Payload().Int(id).Int(0).Int(kOutSlot).Int(43).AppendTo(*buffer, kSetComputeBuffer);
+    Payload().Int(id).Int(0).Int(1).Int(1).Int(1).Int(0).Int(0).AppendTo(*buffer, kDispatch);
+    Replay(buffer);
+
+    std::vector<float> result(4, 0.0f);
+    device->GetComputeBufferData(43, result.data(), 16, 0);
+    EXPECT_EQ(result, (std::vector<float>{1, 2, 3, 4}));
+    device->DestroyComputeBuffer(43);
     EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
