@@ -472,7 +472,12 @@ void ReflectGlslProgramGLES(GLApi& api, uint32_t program, GpuProgramParameters& 
             // The list grows to the binding: a binding past the device's
             // bindings cannot be bound and would make a huge list.
             if (binding < 0 || binding >= maxBindings)
+            {
+                EngineLogFormat(kGlslParametersSource, __LINE__, kGlslParametersErrorMode,
+                                "GLSL: storage block '%s' at binding %d is outside the %d bindings the device uses",
+                                name, static_cast<int>(binding), static_cast<int>(maxBindings));
                 continue;
+            }
             StorageEntry entry;
             entry.name = name;
             entry.binding = binding;

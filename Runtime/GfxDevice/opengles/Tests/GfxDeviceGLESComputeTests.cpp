@@ -423,6 +423,25 @@ void main()
     EXPECT_EQ(NameOf(parameters->Images()[0].name), "_Image");
     EXPECT_EQ(parameters->Images()[0].unit, 3);
     EXPECT_TRUE(parameters->Textures().empty());
+
+    // A block past the bindings the device uses would grow the list to its
+    // binding: it is refused by name.
+    GLint driverBindings = 0;
+    device->Api().glGetIntegerv(GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS, &driverBindings);
+    ASSERT_GT(driverBindings, 30);
+    const std::string far = R"(#version 310 es
+layout(local_size_x = 1) in;
+layout(std430, binding = 30) buffer Far { uint far[]; };
+void main() { far[0] = 1u; }
+)";
+    ScopedLogCapture capture;
+    void* farProgram = device->CreateComputeProgram(reinterpret_cast<const uint8_t*>(far.data()), far.size());
+    ASSERT_NE(farProgram, nullptr);
+    EXPECT_TRUE(device->ComputeProgramParameters(farProgram)->Buffers().empty());
+    EXPECT_EQ(
+        capture.Errors(),
+        std::vector<std::string>{"GLSL: storage block 'Far' at binding 30 is outside the 24 bindings the device uses"});
+    device->DestroyComputeProgram(farProgram);
 }
 
 TEST_F(GfxDeviceGLESComputeTest, DrawProgramParametersBindTheirComputeBuffersWithCounters)
