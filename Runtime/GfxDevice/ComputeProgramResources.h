@@ -8,7 +8,8 @@
 
 // A value the program reads: kind 0 float, 1 int, 2 unsigned int (bool is
 // int); location is the GL uniform location, or the byte offset inside its
-// constant buffer; rows x columns per element, arraySize 0 when not an array.
+// constant buffer; rows x columns per element as GL's uniform calls count
+// them (a matrix: its columns, then its rows); arraySize 0 when not an array.
 struct ComputeProgramValue
 {
     int32_t name = -1;

@@ -662,3 +662,40 @@ void main() { imageStore(_Result, ivec2(0), vec4(1.0)); }
     device->ClearRandomWriteTargets();
     device->DestroyRenderSurface(surface);
 }
+
+TEST_F(GfxDeviceGLESComputeTest, ProgramUniformsFindTheirShapeByLocation)
+{
+    Create(5);
+    Compile(R"(#version 310 es
+layout(local_size_x = 1) in;
+uniform mat2x3 _Basis;
+uniform ivec2 _Steps;
+layout(std430, binding = 0) buffer Out { vec4 first; vec4 second; ivec4 steps; };
+void main() { first = vec4(_Basis[0], 0.0); second = vec4(_Basis[1], 0.0); steps = ivec4(_Steps, 0, 0); }
+)");
+    ComputeProgramResources resources;
+    device->ResolveComputeProgramResources(program, &resources);
+    ASSERT_EQ(resources.uniforms.size(), 2u);
+    auto location = [&](const char* name)
+    {
+        for (const ComputeProgramValue& value : resources.uniforms)
+            if (FastPropertyName::GetName(FastPropertyName::FromIndex(value.name)) == std::string(name))
+                return value.location;
+        return -1;
+    };
+    // Two columns of three rows, as GL stores them.
+    const float basis[6] = {1, 2, 3, 4, 5, 6};
+    const int32_t steps[2] = {7, -8};
+    device->SetComputeProgramUniform(program, -1, location("_Basis"), basis, sizeof(basis));
+    device->SetComputeProgramUniform(program, -1, location("_Steps"), steps, sizeof(steps));
+    device->CreateComputeBuffer(60, 3, 16, 0);
+    device->SetRandomWriteTargetBuffer(0, 60);
+    device->DispatchComputeProgram(program, 1, 1, 1);
+    std::vector<float> columns(8, 0.0f);
+    device->GetComputeBufferData(60, columns.data(), 32, 0);
+    EXPECT_EQ(columns, (std::vector<float>{1, 2, 3, 0, 4, 5, 6, 0}));
+    int32_t written[4] = {};
+    device->GetComputeBufferData(60, written, 16, 32);
+    EXPECT_EQ(std::vector<int32_t>(written, written + 2), (std::vector<int32_t>{7, -8}));
+    device->ClearRandomWriteTargets();
+}
