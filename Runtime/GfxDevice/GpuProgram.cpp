@@ -256,12 +256,25 @@ void GpuProgramParameters::AddTextureParameter(const char* name, int32_t unit, i
     m_Textures.push_back(t);
 }
 
-void GpuProgramParameters::AddBufferParameter(const char* name, int32_t index)
+void GpuProgramParameters::AddBufferParameter(const char* name, int32_t index, int32_t counterBinding,
+                                              int32_t counterOffset)
 {
     BufferParameter b;
-    FastPropertyName::Intern(b.name, name);
+    // Unnamed fillers keep the list indexed by binding.
+    if (name != nullptr && name[0] != '\0')
+        FastPropertyName::Intern(b.name, name);
     b.index = index;
+    b.counterBinding = counterBinding;
+    b.counterOffset = counterOffset;
     m_Buffers.push_back(b);
+}
+
+void GpuProgramParameters::AddImageParameter(const char* name, int32_t unit)
+{
+    ImageParameter image;
+    FastPropertyName::Intern(image.name, name);
+    image.unit = unit;
+    m_Images.push_back(image);
 }
 
 int32_t GpuProgramParameters::AddConstantBuffer(const char* name, int32_t binding, int32_t size, int32_t type)

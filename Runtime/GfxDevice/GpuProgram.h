@@ -6,6 +6,7 @@
 // block's end; then the textures, the buffers and -1.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Runtime/GfxDevice/FastPropertyName.h"
@@ -106,10 +107,24 @@ struct GpuTextureParameter
     int32_t dimension = 0;
 };
 
+// A buffer the program reads or writes: index is its binding (bit 31: a
+// buffer texture at the unit in the low 16 bits; -1: none, counter only);
+// counterBinding is its atomic counter's buffer binding (-1 none) and
+// counterOffset the counter's byte offset there.
 struct BufferParameter
 {
     FastPropertyName name;
     int32_t index = 0;
+    int32_t counterBinding = -1;
+    int32_t counterOffset = 0;
+};
+
+// An image the program loads from or stores to: its image unit, with bit 30
+// set for buffer images.
+struct ImageParameter
+{
+    FastPropertyName name;
+    int32_t unit = 0;
 };
 
 struct ObjectMatrixSlot
@@ -132,7 +147,10 @@ public:
                             int32_t columns, int32_t constantBufferIndex, uint32_t flags,
                             std::vector<int32_t>* nameList);
     void AddTextureParameter(const char* name, int32_t unit, int32_t samplerUnit, int32_t dimension);
-    void AddBufferParameter(const char* name, int32_t index);
+    void AddBufferParameter(const char* name, int32_t index, int32_t counterBinding = -1, int32_t counterOffset = 0);
+    void AddImageParameter(const char* name, int32_t unit);
+    // The binding of each atomic-counter buffer, by the program's buffer index.
+    void SetAtomicCounterBindings(std::vector<int32_t> bindings) { m_AtomicCounterBindings = std::move(bindings); }
     int32_t AddConstantBuffer(const char* name, int32_t binding, int32_t size, int32_t type);
     void FinishParameters();
 
@@ -141,6 +159,8 @@ public:
     std::vector<ConstantBufferParameter>& ConstantBuffers() { return m_ConstantBuffers; }
     const std::vector<GpuTextureParameter>& Textures() const { return m_Textures; }
     const std::vector<BufferParameter>& Buffers() const { return m_Buffers; }
+    const std::vector<ImageParameter>& Images() const { return m_Images; }
+    const std::vector<int32_t>& AtomicCounterBindings() const { return m_AtomicCounterBindings; }
     const ObjectMatrixSlot& ObjectMatrix(int32_t index) const { return m_ObjectMatrices[index]; }
     size_t ValueStreamSize() const { return m_ValueStreamSize; }
 
@@ -149,6 +169,8 @@ private:
     ObjectMatrixSlot m_ObjectMatrices[6];
     std::vector<GpuTextureParameter> m_Textures;
     std::vector<BufferParameter> m_Buffers;
+    std::vector<ImageParameter> m_Images;
+    std::vector<int32_t> m_AtomicCounterBindings;
     std::vector<ConstantBufferParameter> m_ConstantBuffers;
     size_t m_ValueStreamSize = 0;
 };

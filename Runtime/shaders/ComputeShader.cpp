@@ -299,12 +299,32 @@ bool ComputeShader::PrepareDispatch(int32_t kernel)
     if (device == nullptr)
         return false;
     device->SetComputeProgram(state.program);
-    // Only the buffers this kernel binds are uploaded; the others keep their
-    // changes for the next kernel that binds them.
+    // Only the buffers this kernel binds are handed over, in the kernel's
+    // order: a buffer's place there is its binding in the kernel's program.
+    // The others keep their changes for the next kernel that binds them.
     if (!m_ConstantBufferIDs.empty())
-        device->UpdateComputeConstantBuffers(static_cast<int32_t>(m_ConstantBufferIDs.size()),
-                                             m_ConstantBufferIDs.data(), m_DirtyMask & KernelBufferMask(kernel),
-                                             m_ConstantMemory.data());
+    {
+        std::vector<int32_t> ids;
+        std::vector<uint8_t> data;
+        uint32_t dirty = 0;
+        const ComputeShaderVariant& variant = *GetVariant(kComputeCurrentDeviceRenderer, 0);
+        for (size_t place = 0; place < record->constantBuffers.size(); ++place)
+        {
+            for (size_t b = 0; b < state.bufferBindings.size() && b < m_ConstantBufferIDs.size(); ++b)
+            {
+                if (state.bufferBindings[b] != static_cast<int32_t>(place))
+                    continue;
+                if (b < 32 && (m_DirtyMask & (1u << b)) != 0 && ids.size() < 32)
+                    dirty |= 1u << ids.size();
+                ids.push_back(m_ConstantBufferIDs[b]);
+                const auto* first = m_ConstantMemory.data() + m_ConstantOffsets[b];
+                data.insert(data.end(), first, first + std::max(variant.constantBuffers[b].byteSize, 0));
+                break;
+            }
+        }
+        if (!ids.empty())
+            device->UpdateComputeConstantBuffers(static_cast<int32_t>(ids.size()), ids.data(), dirty, data.data());
+    }
     int32_t textures[2 * kComputeMaxKernelResources] = {};
     int32_t buffers[2 * kComputeMaxKernelResources] = {};
     int32_t textureCount = 0;

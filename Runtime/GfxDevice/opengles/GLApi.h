@@ -310,6 +310,9 @@ public:
     void CopyTextureRegion(const TextureLocation& source, const TextureLocation& destination, int32_t width,
                            int32_t height, int32_t depth, int32_t layerCount, int32_t mipCount);
     void GenerateMipmaps(uint32_t name, uint32_t target);
+    // Makes name a buffer texture over the GL buffer in the row's format
+    // (the unit's binding is kept).
+    void CreateBufferTexture(uint32_t name, int32_t row, uint32_t buffer);
     // Sparse storage for the bound texture: the driver's tile size for the
     // row's format, then the storage and the number of levels that are
     // sparse; the mip tail below them is committed at once. A size that is

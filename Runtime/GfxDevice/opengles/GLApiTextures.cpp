@@ -218,6 +218,15 @@ void GLApi::GenerateMipmaps(uint32_t name, uint32_t target)
     RestoreAfterWork(saved);
 }
 
+void GLApi::CreateBufferTexture(uint32_t name, int32_t row, uint32_t buffer)
+{
+    if (glTexBuffer == nullptr)
+        return;
+    const SavedTextureBinding saved = BindForWork(name, GL_TEXTURE_BUFFER);
+    glTexBuffer(GL_TEXTURE_BUFFER, Translation().FormatDesc(row).internalFormat, buffer);
+    RestoreAfterWork(saved);
+}
+
 void GLApi::SetTextureSampling(uint32_t target, int32_t filter, int32_t wrap, int32_t anisotropy, bool hasMipmaps,
                                int32_t compareMode, float mipBias, int32_t decodeMode)
 {

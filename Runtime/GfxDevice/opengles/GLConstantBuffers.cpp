@@ -82,13 +82,15 @@ void GLConstantBuffers::Commit()
     {
         if (entry.dirty)
         {
+            // The pool hands out buffers up to half again larger than asked:
+            // the upload is the block's size, which is all the shadow holds.
+            const size_t size = entry.shadow.size();
             if (entry.buffer->IsInFlight())
             {
-                const size_t capacity = entry.buffer->Capacity();
                 entry.buffer->Release();
-                entry.buffer = DataBufferPool::Get().Acquire(capacity, kGLBufferConstant, false);
+                entry.buffer = DataBufferPool::Get().Acquire(size, kGLBufferConstant, false);
             }
-            entry.buffer->Upload(0, entry.buffer->Capacity(), entry.shadow.data());
+            entry.buffer->Upload(0, size, entry.shadow.data());
             entry.dirty = false;
         }
         if (entry.slot >= 0)

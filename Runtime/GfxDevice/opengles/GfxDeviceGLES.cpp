@@ -1597,6 +1597,13 @@ void GfxDeviceGLES::BeforeDrawCall()
     m_TransformDirty = false;
     if (m_ConstantBuffers != nullptr)
         m_ConstantBuffers->Commit();
+    // Random-write targets of fragment programs, and the barriers the draw
+    // needs for what shaders wrote before it.
+    if (GetGraphicsCaps().computeShadersSupported)
+    {
+        BindRandomWriteTargets();
+        FlushBarriers();
+    }
 }
 
 void GfxDeviceGLES::DrawNullGeometry(int32_t topology, int32_t vertexCount, int32_t instanceCount)

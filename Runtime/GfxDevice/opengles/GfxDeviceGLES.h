@@ -335,10 +335,39 @@ public:
     void GetComputeBufferData(int32_t id, void* destination, size_t size, size_t offset) override;
     void SetComputeBufferCounter(int32_t id, uint32_t value) override;
     void* GetNativeComputeBuffer(int32_t id) override;
+    void CopyComputeBufferCount(int32_t source, int32_t destination, uint32_t destinationOffset) override;
+    void SetRandomWriteTargetTexture(int32_t index, int32_t textureID) override;
     void SetRandomWriteTargetBuffer(int32_t index, int32_t bufferID) override;
     void ClearRandomWriteTargets() override;
     bool HasRandomWriteTargets() override { return m_RandomWriteHighIndex >= 0; }
+    // resources is a ComputeProgramResources record.
+    void ResolveComputeProgramResources(void* program, void* resources) override;
+    void CreateComputeConstantBuffers(int32_t count, const uint32_t* sizes, int32_t* outIDs) override;
+    void DestroyComputeConstantBuffers(int32_t count, int32_t* ids) override;
+    // A default-block uniform of the program by its location (offset); a
+    // buffer index of 0 or more names a constant buffer, whose values reach
+    // GL through UpdateComputeConstantBuffers instead.
+    void SetComputeProgramUniform(void* program, int32_t bufferIndex, int32_t offset, const void* data,
+                                  size_t size) override;
+    // The buffers' bytes lie back to back in data in the order of ids; the
+    // buffer at place i binds at uniform-buffer binding i (the program's
+    // block i), uploaded first when its bit is set in dirtyMask.
+    void UpdateComputeConstantBuffers(int32_t count, int32_t* ids, uint32_t dirtyMask, const uint8_t* data) override;
+    // Binds the current compute program's resources by their place in the
+    // lists, in the program's reflection order: the textures list holds its
+    // sampled textures, then its texture images; the buffers list its buffer
+    // parameters (storage blocks, buffer textures, counters), then its buffer
+    // images. ID 0 binds nothing at its place.
+    void UpdateComputeResources(int32_t textureCount, const int32_t* textures, int32_t bufferCount,
+                                const int32_t* buffers) override;
+    void SetComputeProgram(void* program) override;
     void DispatchComputeProgram(void* program, uint32_t x, uint32_t y, uint32_t z) override;
+    void DispatchComputeProgramIndirect(void* program, int32_t bufferID, uint32_t offset) override;
+    // What the compute program declares (null for no program).
+    const GpuProgramParameters* ComputeProgramParameters(const void* program) const;
+    // Binds a texture as an image at unit for reading and writing (all
+    // layers, level 0) and marks it written.
+    void BindImage(int32_t textureID, int32_t unit);
     // Sets one uniform of a compute program. kind: 0 float, 1 int, 2 unsigned;
     // rows x columns x arraySize elements are expected in size bytes.
     struct ComputeUniformGLES
@@ -350,9 +379,11 @@ public:
         int32_t columns = 1;
     };
     void SetComputeUniform(void* program, const ComputeUniformGLES& uniform, const void* data, size_t size);
-    // Binds a compute buffer as shader storage at binding (2147483647: no
-    // storage binding), its counter at counterBinding (negative: none) in the
-    // shared counter table at counterOffset.
+    // Binds a compute buffer as shader storage at binding (2147483647 or -1:
+    // no storage binding; bit 31: as a buffer texture, bit 30: as a buffer
+    // image, at the unit in the low 16 bits, through its texture view), its
+    // counter at counterBinding (negative: none) in the shared counter table
+    // at counterOffset.
     void BindStorageBuffer(int32_t id, int32_t binding, int32_t counterBinding, int32_t counterOffset, bool preUse,
                            bool written);
     uint32_t ComputeProgramName(const void* program) const;
@@ -537,7 +568,24 @@ private:
         int32_t counterBinding = -1;
         int32_t slot = -1;
         int64_t counterWritten = 0;
+        // Texture ID of its buffer-texture view, 0 until first used as one.
+        int32_t viewTextureID = 0;
+        // The GL buffer the view reads (the data buffer is replaced when a
+        // write finds it in flight).
+        uint32_t viewBuffer = 0;
     };
+    // The texture ID of the buffer's texture-buffer view, made on first use.
+    int32_t BufferTextureView(ComputeBufferGLES& record);
+    // Binds the random-write targets for a dispatch or a draw.
+    void BindRandomWriteTargets();
+    struct ComputeConstantBufferGLES
+    {
+        DataBufferGLES* data = nullptr;
+        uint32_t size = 0;
+    };
+    std::map<int32_t, ComputeConstantBufferGLES> m_ComputeConstantBuffers;
+    void* m_CurrentComputeProgram = nullptr;
+    int32_t m_RandomWriteTextures[8] = {};
     ComputeBufferGLES* FindComputeBuffer(int32_t id);
     // Binds the compute buffer's storage as the draw-indirect buffer when it
     // holds argumentBytes at offset; the draw's barriers are allowed through.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Runtime/GfxDevice/ComputeProgramResources.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -25,11 +26,59 @@ constexpr int32_t kGfxDeviceGLESBarrierAtomicCounter = 11;
 constexpr int32_t kGfxDeviceGLESBarrierStorage = 12;
 constexpr int32_t kGfxDeviceGLESBarrierCommand = 5;
 
-// A compute program: the GL program name.
+constexpr int32_t kGfxDeviceGLESBarrierTextureFetch = 3;
+constexpr int32_t kGfxDeviceGLESBarrierImageAccess = 4;
+// Bindings of buffer parameters: bit 31 a buffer texture, bit 30 a buffer
+// image, at the unit in the low 16 bits; the largest int32 binds no buffer.
+constexpr uint32_t kGfxDeviceGLESBufferTextureBit = 0x80000000u;
+constexpr uint32_t kGfxDeviceGLESBufferImageBit = 0x40000000u;
+constexpr int32_t kGfxDeviceGLESCounterOnly = 2147483647;
+// The 32-bit float row of the format table: the format of buffer views.
+constexpr int32_t kGfxDeviceGLESBufferViewRow = 24;
+constexpr size_t kGfxDeviceGLESDispatchArgumentBytes = 3 * sizeof(uint32_t);
+
+// A compute program: the GL program name, what it declares and its
+// thread-group size.
 struct GfxDeviceGLESComputeProgram
 {
     uint32_t program = 0;
+    GpuProgramParameters parameters;
+    int32_t threadGroupSize[3] = {0, 0, 0};
 };
+
+const GfxDeviceGLESComputeProgram* AsComputeProgram(const void* program)
+{
+    return static_cast<const GfxDeviceGLESComputeProgram*>(program);
+}
+
+// Kinds of resource values: 0 float, 1 int (bool too), 2 unsigned int.
+int32_t ComputeValueKind(int32_t baseType)
+{
+    return baseType == 5 ? 2 : baseType == 0 ? 0 : 1;
+}
+
+ComputeProgramValue ComputeValueOf(const ValueParameter& parameter)
+{
+    ComputeProgramValue value;
+    value.name = parameter.name.index;
+    value.kind = ComputeValueKind(parameter.value);
+    value.location = parameter.location;
+    value.arraySize = parameter.arraySize;
+    // Matrices go by columns first, as GL's glProgramUniformMatrix{columns}x{rows}.
+    const bool matrix = (parameter.flags & kValueParameterMatrix) != 0;
+    value.rows = matrix ? parameter.columns : parameter.rows;
+    value.columns = matrix ? parameter.rows : parameter.columns;
+    return value;
+}
+
+template <typename Entry>
+Entry* FindByName(std::vector<Entry>& entries, int32_t name)
+{
+    for (Entry& entry : entries)
+        if (entry.name == name)
+            return &entry;
+    return nullptr;
+}
 } // namespace
 
 void GfxDeviceGLES::IssueBarrierIfNeeded(int32_t kind, int64_t written)
@@ -79,7 +128,318 @@ void* GfxDeviceGLES::CreateComputeProgram(const uint8_t* code, size_t size)
         m_Api.DeleteProgram(program);
         return nullptr;
     }
-    return new GfxDeviceGLESComputeProgram{program};
+    auto* record = new GfxDeviceGLESComputeProgram;
+    record->program = program;
+    // Reflection assigns sampler units with glUniform1i: the program is current.
+    m_Api.UseProgram(program, false);
+    ReflectGlslProgramGLES(m_Api, program, record->parameters, nullptr);
+    GLint groupSize[3] = {0, 0, 0};
+    m_Api.glGetProgramiv(program, GL_COMPUTE_WORK_GROUP_SIZE, groupSize);
+    for (int32_t axis = 0; axis < 3; ++axis)
+        record->threadGroupSize[axis] = groupSize[axis];
+    return record;
+}
+
+const GpuProgramParameters* GfxDeviceGLES::ComputeProgramParameters(const void* program) const
+{
+    return program != nullptr ? &AsComputeProgram(program)->parameters : nullptr;
+}
+
+void GfxDeviceGLES::ResolveComputeProgramResources(void* program, void* resources)
+{
+    const GfxDeviceGLESComputeProgram* record = AsComputeProgram(program);
+    auto* kernel = static_cast<ComputeProgramResources*>(resources);
+    if (record == nullptr || kernel == nullptr)
+        return;
+    const bool update = kernel->updateOnly;
+    if (!update)
+    {
+        kernel->uniforms.clear();
+        kernel->constantBuffers.clear();
+        kernel->textures.clear();
+        kernel->samplers.clear();
+        kernel->images.clear();
+        kernel->buffers.clear();
+    }
+    m_Api.UseProgram(record->program, false);
+    const GpuProgramParameters& parameters = record->parameters;
+    for (int32_t axis = 0; axis < 3; ++axis)
+        kernel->threadGroupSize[axis] = record->threadGroupSize[axis];
+
+    // Plain uniforms; an update keeps one entry per name.
+    for (const ValueParameter& parameter : parameters.ValueParameterArray().values)
+    {
+        const ComputeProgramValue value = ComputeValueOf(parameter);
+        if (ComputeProgramValue* existing = update ? FindByName(kernel->uniforms, value.name) : nullptr)
+            *existing = value;
+        else
+            kernel->uniforms.push_back(value);
+    }
+    // Uniform blocks: the shared layout by name (made and filled when it has
+    // no members yet), then the kernel's binding.
+    for (const ConstantBufferParameter& block : parameters.ConstantBuffers())
+    {
+        ComputeConstantBufferLayout* layout = FindByName(kernel->constantBufferLayouts, block.name.index);
+        if (layout == nullptr)
+        {
+            ComputeConstantBufferLayout added;
+            added.name = block.name.index;
+            added.size = block.size;
+            kernel->constantBufferLayouts.push_back(added);
+            layout = &kernel->constantBufferLayouts.back();
+        }
+        if (layout->members.empty())
+            for (const ValueParameter& member : block.block.values)
+                layout->members.push_back(ComputeValueOf(member));
+        ComputeProgramConstantBuffer entry{block.name.index, block.size, block.binding};
+        if (ComputeProgramConstantBuffer* existing =
+                update ? FindByName(kernel->constantBuffers, block.name.index) : nullptr)
+            *existing = entry;
+        else
+            kernel->constantBuffers.push_back(entry);
+    }
+    // Images: no format can be read back from GL, so the format stays unknown.
+    for (const ImageParameter& image : parameters.Images())
+    {
+        if (update)
+        {
+            if (ComputeProgramImage* existing = FindByName(kernel->images, image.name.index))
+            {
+                existing->binding = image.unit;
+                existing->format[0] = existing->format[1] = -1;
+                continue;
+            }
+            if (ComputeProgramBinding* existing = FindByName(kernel->buffers, image.name.index))
+            {
+                existing->binding = image.unit;
+                continue;
+            }
+        }
+        ComputeProgramImage entry;
+        entry.name = image.name.index;
+        entry.binding = image.unit;
+        kernel->images.push_back(entry);
+    }
+    // Textures: an update renumbers the entries still declared and drops the
+    // others with their sampler slots.
+    if (update)
+    {
+        for (size_t i = kernel->textures.size(); i-- > 0;)
+        {
+            const GpuTextureParameter* declared = nullptr;
+            for (const GpuTextureParameter& texture : parameters.Textures())
+                if (texture.name.index == kernel->textures[i].name)
+                    declared = &texture;
+            if (declared != nullptr)
+            {
+                kernel->textures[i].binding = declared->unit & 0xFFFF;
+                if (i < kernel->samplers.size())
+                    kernel->samplers[i] = declared->unit & 0xFFFF;
+            }
+            else
+            {
+                kernel->textures.erase(kernel->textures.begin() + static_cast<std::ptrdiff_t>(i));
+                if (i < kernel->samplers.size())
+                    kernel->samplers.erase(kernel->samplers.begin() + static_cast<std::ptrdiff_t>(i));
+            }
+        }
+    }
+    else
+        for (const GpuTextureParameter& texture : parameters.Textures())
+        {
+            kernel->textures.push_back({texture.name.index, texture.unit});
+            kernel->samplers.push_back(4);
+        }
+    // Storage blocks, buffer textures and counters (unnamed fillers are not
+    // the kernel's).
+    for (const BufferParameter& buffer : parameters.Buffers())
+    {
+        if (buffer.name.index < 0)
+            continue;
+        if (ComputeProgramBinding* existing = update ? FindByName(kernel->buffers, buffer.name.index) : nullptr)
+            existing->binding = buffer.index;
+        else if (!update)
+            kernel->buffers.push_back({buffer.name.index, buffer.index});
+    }
+}
+
+void GfxDeviceGLES::SetComputeProgram(void* program)
+{
+    m_CurrentComputeProgram = program;
+    if (const uint32_t name = ComputeProgramName(program); name != 0)
+        m_Api.UseProgram(name, false);
+}
+
+void GfxDeviceGLES::SetComputeProgramUniform(void* program, int32_t bufferIndex, int32_t offset, const void* data,
+                                             size_t size)
+{
+    const GfxDeviceGLESComputeProgram* record = AsComputeProgram(program);
+    if (record == nullptr || bufferIndex >= 0 || data == nullptr)
+        return;
+    for (const ValueParameter& parameter : record->parameters.ValueParameterArray().values)
+    {
+        if (parameter.location != offset)
+            continue;
+        const ComputeProgramValue value = ComputeValueOf(parameter);
+        ComputeUniformGLES uniform;
+        uniform.kind = value.kind;
+        uniform.location = value.location;
+        uniform.arraySize = std::max(value.arraySize, 1);
+        uniform.rows = value.rows;
+        uniform.columns = value.columns;
+        SetComputeUniform(program, uniform, data, size);
+        return;
+    }
+}
+
+void GfxDeviceGLES::CreateComputeConstantBuffers(int32_t count, const uint32_t* sizes, int32_t* outIDs)
+{
+    const bool compute = GetGraphicsCaps().computeShadersSupported;
+    for (int32_t i = 0; outIDs != nullptr && i < count; ++i)
+    {
+        outIDs[i] = 0;
+        if (!compute || sizes == nullptr)
+            continue;
+        const int32_t id = NextUniqueId();
+        ComputeConstantBufferGLES buffer;
+        buffer.size = sizes[i];
+        buffer.data = DataBufferPool::Get().Acquire(sizes[i], kGLBufferConstant, false);
+        buffer.data->EnsureCapacity(sizes[i]);
+        m_ComputeConstantBuffers[id] = buffer;
+        outIDs[i] = id;
+    }
+}
+
+void GfxDeviceGLES::DestroyComputeConstantBuffers(int32_t count, int32_t* ids)
+{
+    for (int32_t i = 0; ids != nullptr && i < count; ++i)
+    {
+        auto found = m_ComputeConstantBuffers.find(ids[i]);
+        if (found == m_ComputeConstantBuffers.end())
+            continue;
+        found->second.data->Release();
+        m_ComputeConstantBuffers.erase(found);
+        ids[i] = 0;
+    }
+}
+
+void GfxDeviceGLES::UpdateComputeConstantBuffers(int32_t count, int32_t* ids, uint32_t dirtyMask, const uint8_t* data)
+{
+    if (ids == nullptr)
+        return;
+    size_t at = 0;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        auto found = m_ComputeConstantBuffers.find(ids[i]);
+        if (found == m_ComputeConstantBuffers.end())
+            continue;
+        ComputeConstantBufferGLES& buffer = found->second;
+        const bool dirty = i < 32 && (dirtyMask & (1u << i)) != 0;
+        if (dirty && data != nullptr)
+        {
+            if (buffer.data->IsInFlight())
+            {
+                buffer.data->Release();
+                buffer.data = DataBufferPool::Get().Acquire(buffer.size, kGLBufferConstant, false);
+                buffer.data->EnsureCapacity(buffer.size);
+            }
+            buffer.data->Upload(0, buffer.size, data + at);
+        }
+        at += buffer.size;
+        m_Api.glBindBufferBase(GL_UNIFORM_BUFFER, static_cast<GLuint>(i), buffer.data->Name());
+        buffer.data->MarkUsed();
+    }
+}
+
+void GfxDeviceGLES::UpdateComputeResources(int32_t textureCount, const int32_t* textures, int32_t bufferCount,
+                                           const int32_t* buffers)
+{
+    const GfxDeviceGLESComputeProgram* record = AsComputeProgram(m_CurrentComputeProgram);
+    if (record == nullptr)
+        return;
+    const GpuProgramParameters& parameters = record->parameters;
+    int32_t next = 0;
+    for (const GpuTextureParameter& parameter : parameters.Textures())
+    {
+        if (textures == nullptr || next >= textureCount)
+            break;
+        const int32_t id = textures[next++];
+        const TextureGLES* texture = id != 0 ? FindTexture(id) : nullptr;
+        if (texture == nullptr)
+            continue;
+        if (texture->written > m_LastBarrier[kGfxDeviceGLESBarrierTextureFetch])
+            m_PendingBarriers |= kGfxDeviceGLESBarrierBits[kGfxDeviceGLESBarrierTextureFetch];
+        BindTextureUnit(texture->name, texture->target, parameter.unit & 0xFFFF, 4);
+    }
+    for (const ImageParameter& image : parameters.Images())
+    {
+        if ((static_cast<uint32_t>(image.unit) & kGfxDeviceGLESBufferImageBit) != 0)
+            continue;
+        if (textures == nullptr || next >= textureCount)
+            break;
+        if (const int32_t id = textures[next++]; id != 0)
+            BindImage(id, image.unit & 0x7FFFFFFF);
+    }
+    // Which buffers a kernel writes is not known here: each counts as
+    // written, so a later read waits for the dispatch.
+    next = 0;
+    for (const BufferParameter& parameter : parameters.Buffers())
+    {
+        if (parameter.name.index < 0)
+            continue;
+        if (buffers == nullptr || next >= bufferCount)
+            break;
+        if (const int32_t id = buffers[next++]; id != 0)
+            BindStorageBuffer(id, parameter.index, parameter.counterBinding, parameter.counterOffset, true, true);
+    }
+    for (const ImageParameter& image : parameters.Images())
+    {
+        if ((static_cast<uint32_t>(image.unit) & kGfxDeviceGLESBufferImageBit) == 0)
+            continue;
+        if (buffers == nullptr || next >= bufferCount)
+            break;
+        if (const int32_t id = buffers[next++]; id != 0)
+            BindStorageBuffer(id, image.unit, -1, 0, true, true);
+    }
+}
+
+void GfxDeviceGLES::BindImage(int32_t textureID, int32_t unit)
+{
+    TextureGLES* texture = FindTexture(textureID);
+    if (texture == nullptr || texture->name == 0 || m_Api.glBindImageTexture == nullptr)
+        return;
+    if (texture->written > m_LastBarrier[kGfxDeviceGLESBarrierImageAccess])
+        m_PendingBarriers |= kGfxDeviceGLESBarrierBits[kGfxDeviceGLESBarrierImageAccess];
+    texture->written = m_BarrierCounter + 1;
+    const GLenum format = texture->imageFormat != 0 ? texture->imageFormat : texture->internalFormat;
+    m_Api.glBindImageTexture(static_cast<GLuint>(unit), texture->name, 0, GL_TRUE, 0, GL_READ_WRITE, format);
+}
+
+int32_t GfxDeviceGLES::BufferTextureView(ComputeBufferGLES& record)
+{
+    if (record.viewTextureID != 0 && record.viewBuffer == record.data->Name())
+        return record.viewTextureID;
+    if (m_Api.glTexBuffer == nullptr || m_Api.glGenTextures == nullptr)
+        return 0;
+    if (record.viewTextureID != 0)
+    {
+        if (const TextureGLES* view = FindTexture(record.viewTextureID); view != nullptr)
+            m_Api.CreateBufferTexture(view->name, kGfxDeviceGLESBufferViewRow, record.data->Name());
+        record.viewBuffer = record.data->Name();
+        return record.viewTextureID;
+    }
+    const int32_t id = CreateTextureID();
+    TextureGLES& texture = GetOrCreateTexture(id, kGLTexDimBuffer, false);
+    texture.name = m_Api.GenTexture();
+    texture.target = GL_TEXTURE_BUFFER;
+    texture.format = kGfxDeviceGLESBufferViewRow;
+    texture.internalFormat = m_Api.Translation().FormatDesc(kGfxDeviceGLESBufferViewRow).internalFormat;
+    texture.imageFormat = texture.internalFormat;
+    texture.width = static_cast<int32_t>(record.count * record.stride / 4);
+    m_Api.CreateBufferTexture(texture.name, kGfxDeviceGLESBufferViewRow, record.data->Name());
+    record.viewTextureID = id;
+    record.viewBuffer = record.data->Name();
+    return id;
 }
 
 void GfxDeviceGLES::DestroyComputeProgram(void*& program)
@@ -256,6 +616,8 @@ void GfxDeviceGLES::DestroyComputeBuffer(int32_t id)
     for (int32_t& target : m_RandomWriteBuffers)
         if (target == id)
             target = 0;
+    if (record->viewTextureID != 0)
+        DeleteTexture(record->viewTextureID);
     record->data->Release();
     if (record->counter != nullptr)
         record->counter->Release();
@@ -266,11 +628,17 @@ void GfxDeviceGLES::ReleaseComputeResources()
 {
     for (auto& [id, record] : m_ComputeBuffers)
     {
+        if (record.viewTextureID != 0)
+            DeleteTexture(record.viewTextureID);
         record.data->Release();
         if (record.counter != nullptr)
             record.counter->Release();
     }
     m_ComputeBuffers.clear();
+    for (auto& [id, buffer] : m_ComputeConstantBuffers)
+        buffer.data->Release();
+    m_ComputeConstantBuffers.clear();
+    m_CurrentComputeProgram = nullptr;
     if (m_CounterTable != nullptr)
         m_CounterTable->Release();
     m_CounterTable = nullptr;
@@ -333,6 +701,19 @@ void* GfxDeviceGLES::GetNativeComputeBuffer(int32_t id)
     return record != nullptr ? reinterpret_cast<void*>(static_cast<uintptr_t>(record->data->Name())) : nullptr;
 }
 
+void GfxDeviceGLES::SetRandomWriteTargetTexture(int32_t index, int32_t textureID)
+{
+    if (index < 0 || index > 7)
+    {
+        EngineLogFormat(kGfxDeviceGLESComputeSource, __LINE__, kGfxDeviceGLESComputeWarning,
+                        "Random write target index out of bounds");
+        return;
+    }
+    m_RandomWriteTextures[index] = textureID;
+    m_RandomWriteBuffers[index] = 0;
+    m_RandomWriteHighIndex = std::max(m_RandomWriteHighIndex, index);
+}
+
 void GfxDeviceGLES::SetRandomWriteTargetBuffer(int32_t index, int32_t bufferID)
 {
     if (index < 0 || index > 7)
@@ -342,14 +723,29 @@ void GfxDeviceGLES::SetRandomWriteTargetBuffer(int32_t index, int32_t bufferID)
         return;
     }
     m_RandomWriteBuffers[index] = bufferID;
+    m_RandomWriteTextures[index] = 0;
     m_RandomWriteHighIndex = std::max(m_RandomWriteHighIndex, index);
 }
 
 void GfxDeviceGLES::ClearRandomWriteTargets()
 {
     for (int32_t index = 0; index <= m_RandomWriteHighIndex && index < 8; ++index)
+    {
         m_RandomWriteBuffers[index] = 0;
+        m_RandomWriteTextures[index] = 0;
+    }
     m_RandomWriteHighIndex = -1;
+}
+
+void GfxDeviceGLES::BindRandomWriteTargets()
+{
+    for (int32_t index = 0; index <= m_RandomWriteHighIndex && index < 8; ++index)
+    {
+        if (m_RandomWriteTextures[index] != 0)
+            BindImage(m_RandomWriteTextures[index], index);
+        else if (m_RandomWriteBuffers[index] != 0)
+            BindStorageBuffer(m_RandomWriteBuffers[index], index, -1, 0, true, true);
+    }
 }
 
 void GfxDeviceGLES::BindStorageBuffer(int32_t id, int32_t binding, int32_t counterBinding, int32_t counterOffset,
@@ -358,7 +754,31 @@ void GfxDeviceGLES::BindStorageBuffer(int32_t id, int32_t binding, int32_t count
     ComputeBufferGLES* record = FindComputeBuffer(id);
     if (record == nullptr)
         return;
-    if (binding != 2147483647 && binding >= 0)
+    const uint32_t bits = static_cast<uint32_t>(binding);
+    // -1 (a counter without a storage block) binds no buffer either.
+    const bool counterOnly = binding == kGfxDeviceGLESCounterOnly || binding == -1;
+    if (!counterOnly && (bits & (kGfxDeviceGLESBufferTextureBit | kGfxDeviceGLESBufferImageBit)) != 0)
+    {
+        // Read as a buffer texture or an image through its texture view.
+        const int32_t view = BufferTextureView(*record);
+        const int32_t unit = static_cast<int32_t>(bits & 0xFFFFu);
+        if (TextureGLES* texture = view != 0 ? FindTexture(view) : nullptr; texture != nullptr)
+        {
+            if ((bits & kGfxDeviceGLESBufferTextureBit) != 0)
+            {
+                if (record->written > m_LastBarrier[kGfxDeviceGLESBarrierTextureFetch])
+                    m_PendingBarriers |= kGfxDeviceGLESBarrierBits[kGfxDeviceGLESBarrierTextureFetch];
+                BindTextureUnit(texture->name, GL_TEXTURE_BUFFER, unit, 4);
+            }
+            else
+            {
+                if (record->written > m_LastBarrier[kGfxDeviceGLESBarrierImageAccess])
+                    m_PendingBarriers |= kGfxDeviceGLESBarrierBits[kGfxDeviceGLESBarrierImageAccess];
+                BindImage(view, unit);
+            }
+        }
+    }
+    else if (!counterOnly && binding >= 0)
         m_Api.glBindBufferBase(GL_SHADER_STORAGE_BUFFER, static_cast<GLuint>(binding), record->data->Name());
     if (preUse)
     {
@@ -421,12 +841,66 @@ void GfxDeviceGLES::DispatchComputeProgram(void* program, uint32_t x, uint32_t y
     if (name == 0 || m_Api.glDispatchCompute == nullptr)
         return;
     m_Api.UseProgram(name, false);
-    for (int32_t index = 0; index <= m_RandomWriteHighIndex && index < 8; ++index)
-        if (m_RandomWriteBuffers[index] != 0)
-            BindStorageBuffer(m_RandomWriteBuffers[index], index, -1, 0, true, true);
+    BindRandomWriteTargets();
     m_AllowedBarriers = 0x382C;
     FlushBarriers();
     m_Api.glDispatchCompute(x, y, z);
+}
+
+void GfxDeviceGLES::DispatchComputeProgramIndirect(void* program, int32_t bufferID, uint32_t offset)
+{
+    const uint32_t name = ComputeProgramName(program);
+    if (name == 0 || m_Api.glDispatchComputeIndirect == nullptr)
+        return;
+    ComputeBufferGLES* record = FindComputeBuffer(bufferID);
+    const size_t size = record != nullptr ? size_t{record->count} * record->stride : 0;
+    if (record == nullptr || offset % 4 != 0 || offset > size || size - offset < kGfxDeviceGLESDispatchArgumentBytes)
+    {
+        EngineLogFormat(kGfxDeviceGLESComputeSource, __LINE__, kGfxDeviceGLESComputeError,
+                        "DispatchComputeProgramIndirect: compute buffer %d (%d bytes) holds no dispatch arguments "
+                        "at offset %u (12 bytes on a 4-byte boundary)",
+                        static_cast<int>(bufferID), static_cast<int>(size), static_cast<unsigned>(offset));
+        return;
+    }
+    m_Api.UseProgram(name, false);
+    BindRandomWriteTargets();
+    // The group counts may be what an earlier dispatch wrote: the command
+    // barrier makes them visible to the indirect read.
+    record->data->MarkUsed();
+    if (record->written > m_LastBarrier[kGfxDeviceGLESBarrierCommand])
+        m_PendingBarriers |= kGfxDeviceGLESBarrierBits[kGfxDeviceGLESBarrierCommand];
+    m_AllowedBarriers = 0x382C | kGfxDeviceGLESBarrierBits[kGfxDeviceGLESBarrierCommand];
+    FlushBarriers();
+    m_Api.glBindBuffer(GL_DISPATCH_INDIRECT_BUFFER, record->data->Name());
+    m_Api.glDispatchComputeIndirect(static_cast<GLintptr>(offset));
+    m_Api.glBindBuffer(GL_DISPATCH_INDIRECT_BUFFER, 0);
+}
+
+void GfxDeviceGLES::CopyComputeBufferCount(int32_t source, int32_t destination, uint32_t destinationOffset)
+{
+    ComputeBufferGLES* from = FindComputeBuffer(source);
+    ComputeBufferGLES* to = FindComputeBuffer(destination);
+    const size_t size = to != nullptr ? size_t{to->count} * to->stride : 0;
+    if (from == nullptr || from->counter == nullptr || to == nullptr || destinationOffset % 4 != 0 ||
+        destinationOffset > size || size - destinationOffset < 4)
+    {
+        EngineLogFormat(kGfxDeviceGLESComputeSource, __LINE__, kGfxDeviceGLESComputeError,
+                        "CopyComputeBufferCount: cannot copy the counter of compute buffer %d into compute buffer %d "
+                        "(%d bytes) at offset %u",
+                        static_cast<int>(source), static_cast<int>(destination), static_cast<int>(size),
+                        static_cast<unsigned>(destinationOffset));
+        return;
+    }
+    // The copy reads what the shaders counted and writes what they may still read.
+    IssueBarrierIfNeeded(kGfxDeviceGLESBarrierBufferUpdate, from->written);
+    IssueBarrierIfNeeded(kGfxDeviceGLESBarrierBufferUpdate, to->written);
+    IssueBarrierIfNeeded(kGfxDeviceGLESBarrierAtomicCounter, from->counterWritten + 1);
+    // The count lives in the shared table while the buffer holds a slot there.
+    if (from->slot >= 0 && m_CounterTable != nullptr && m_CounterSlotOwner[from->slot] == from)
+        to->data->CopyFrom(*m_CounterTable, static_cast<size_t>(from->slot) * 4, destinationOffset, 4);
+    else
+        to->data->CopyFrom(*from->counter, 0, destinationOffset, 4);
+    to->data->MarkUsed();
 }
 
 // ---- Indirect draws: the counts come from a compute buffer the GPU may have

@@ -15,7 +15,7 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 
 class GLApi;
-class GfxDevice;
+class GfxDeviceGLES;
 class GLConstantBuffers;
 
 // The last values written to each default-block value parameter, as floats.
@@ -54,6 +54,13 @@ struct GlslAttributeGLES
 };
 extern const GlslAttributeGLES kGlesAttributeNames[18];
 
+// Reads what a linked program declares into the parameter set: uniform
+// blocks (bound at their index), values, samplers (given units in uniform
+// order), images, atomic counters and storage blocks. Also used for compute
+// programs.
+void ReflectGlslProgramGLES(GLApi& api, uint32_t program, GpuProgramParameters& parameters,
+                            std::vector<int32_t>* usedNames);
+
 class GlslGpuProgramGLES : public GpuProgram
 {
 public:
@@ -68,11 +75,12 @@ public:
 
     // Binds the program and uploads the packed values of its parameter set:
     // the global values, each uniform block's values, the texture bindings
-    // (handed to the device's SetTextures) and the buffer bindings. Uniform
+    // (handed to the device's SetTextures) and the buffer bindings (compute
+    // buffers bound through the device with their counters). Uniform
     // block values go into the constant-buffer set (dropped without one, or
     // for a block the set does not hold).
-    void ApplyParameters(const GpuProgramParameters& parameters, const uint8_t* values, size_t size, GfxDevice* device,
-                         GLConstantBuffers* constants = nullptr);
+    void ApplyParameters(const GpuProgramParameters& parameters, const uint8_t* values, size_t size,
+                         GfxDeviceGLES* device, GLConstantBuffers* constants = nullptr);
 
     uint32_t Program() const { return m_Program; }
     uint32_t Shader(int32_t slot) const { return m_Shaders[slot]; }

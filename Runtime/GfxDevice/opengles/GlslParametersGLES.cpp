@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GLApi.h"
 #include "Runtime/GfxDevice/opengles/GLConstantBuffers.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/core/EngineLog.h"
 
@@ -73,6 +74,34 @@ int32_t GlslParametersSamplerDimension(GLenum type)
         return 7;
     default:
         return -1;
+    }
+}
+
+// 1 for a texture image (2D, 3D, cube or 2D array of float, int or
+// unsigned int), 2 for a buffer image, 0 for other types.
+int32_t GlslParametersImageKind(GLenum type)
+{
+    switch (type)
+    {
+    case GL_IMAGE_2D:
+    case GL_IMAGE_3D:
+    case GL_IMAGE_CUBE:
+    case GL_IMAGE_2D_ARRAY:
+    case GL_INT_IMAGE_2D:
+    case GL_INT_IMAGE_3D:
+    case GL_INT_IMAGE_CUBE:
+    case GL_INT_IMAGE_2D_ARRAY:
+    case GL_UNSIGNED_INT_IMAGE_2D:
+    case GL_UNSIGNED_INT_IMAGE_3D:
+    case GL_UNSIGNED_INT_IMAGE_CUBE:
+    case GL_UNSIGNED_INT_IMAGE_2D_ARRAY:
+        return 1;
+    case GL_IMAGE_BUFFER:
+    case GL_INT_IMAGE_BUFFER:
+    case GL_UNSIGNED_INT_IMAGE_BUFFER:
+        return 2;
+    default:
+        return 0;
     }
 }
 
@@ -238,49 +267,93 @@ void UniformCacheGLES::Layout(const GpuProgramParameters& parameters)
 
 void GlslGpuProgramGLES::Reflect(GpuProgramParameters& parameters, std::vector<int32_t>* usedNames)
 {
+    ReflectGlslProgramGLES(m_Api, m_Program, parameters, usedNames);
+}
+
+void ReflectGlslProgramGLES(GLApi& api, uint32_t program, GpuProgramParameters& parameters,
+                            std::vector<int32_t>* usedNames)
+{
     const GraphicsCaps& caps = GetGraphicsCaps();
-    const bool uniformBuffers = caps.gles.hasUniformBuffers && m_Api.glGetActiveUniformBlockiv != nullptr;
+    const bool uniformBuffers = caps.gles.hasUniformBuffers && api.glGetActiveUniformBlockiv != nullptr;
+    // Storage blocks, images and atomic counters are read through the
+    // program-interface queries that come with compute.
+    const bool compute = caps.computeShadersSupported && api.glGetProgramInterfaceiv != nullptr &&
+                         api.glGetProgramResourceiv != nullptr && api.glGetProgramResourceName != nullptr;
     char name[kGlslParametersNameCapacity];
 
     if (uniformBuffers)
     {
         GLint blockCount = 0;
-        m_Api.glGetProgramiv(m_Program, GL_ACTIVE_UNIFORM_BLOCKS, &blockCount);
+        api.glGetProgramiv(program, GL_ACTIVE_UNIFORM_BLOCKS, &blockCount);
         for (GLint i = 0; i < blockCount; ++i)
         {
             GLsizei length = 0;
-            m_Api.glGetActiveUniformBlockName(m_Program, static_cast<GLuint>(i), sizeof(name), &length, name);
+            api.glGetActiveUniformBlockName(program, static_cast<GLuint>(i), sizeof(name), &length, name);
             name[std::clamp<GLsizei>(length, 0, sizeof(name) - 1)] = '\0';
             GLint size = 0;
-            m_Api.glGetActiveUniformBlockiv(m_Program, static_cast<GLuint>(i), GL_UNIFORM_BLOCK_DATA_SIZE, &size);
+            api.glGetActiveUniformBlockiv(program, static_cast<GLuint>(i), GL_UNIFORM_BLOCK_DATA_SIZE, &size);
             const bool instancing =
                 std::strcmp(name, "VeltoDrawCallInfo") == 0 || std::strncmp(name, "VeltoInstancing", 15) == 0;
-            m_Api.glUniformBlockBinding(m_Program, static_cast<GLuint>(i), static_cast<GLuint>(i));
+            api.glUniformBlockBinding(program, static_cast<GLuint>(i), static_cast<GLuint>(i));
             parameters.AddConstantBuffer(name, i, size, instancing ? 1 : 0);
         }
     }
 
+    // The binding of each atomic-counter buffer, by its index in the program.
+    std::vector<int32_t> counterBuffers;
+    if (compute)
+    {
+        GLint count = 0;
+        api.glGetProgramInterfaceiv(program, GL_ATOMIC_COUNTER_BUFFER, GL_ACTIVE_RESOURCES, &count);
+        counterBuffers.assign(static_cast<size_t>(std::max(count, 0)), -1);
+        for (GLint i = 0; i < count; ++i)
+        {
+            const GLenum property = GL_BUFFER_BINDING;
+            GLint binding = -1;
+            api.glGetProgramResourceiv(program, GL_ATOMIC_COUNTER_BUFFER, static_cast<GLuint>(i), 1, &property, 1,
+                                       nullptr, &binding);
+            counterBuffers[static_cast<size_t>(i)] = binding;
+        }
+        parameters.SetAtomicCounterBindings(counterBuffers);
+    }
+
+    // Counters wait for the storage blocks they belong to (a block named as
+    // the counter without its "_counter" suffix).
+    struct CounterRecord
+    {
+        std::string name;
+        int32_t binding = -1;
+        int32_t offset = 0;
+    };
+    std::vector<CounterRecord> counters;
+
     GLint uniformCount = 0;
-    m_Api.glGetProgramiv(m_Program, GL_ACTIVE_UNIFORMS, &uniformCount);
+    api.glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &uniformCount);
     int32_t nextTextureUnit = 0;
     for (GLint i = 0; i < uniformCount; ++i)
     {
         GLsizei length = 0;
         GLint arraySize = 0;
         GLenum type = 0;
-        m_Api.glGetActiveUniform(m_Program, static_cast<GLuint>(i), sizeof(name), &length, &arraySize, &type, name);
+        api.glGetActiveUniform(program, static_cast<GLuint>(i), sizeof(name), &length, &arraySize, &type, name);
         name[std::clamp<GLsizei>(length, 0, sizeof(name) - 1)] = '\0';
         std::string uniform = name;
         if (uniform.compare(0, 3, "gl_") == 0)
             continue;
 
-        GLint location = m_Api.glGetUniformLocation(m_Program, uniform.c_str());
+        GLint location = api.glGetUniformLocation(program, uniform.c_str());
         GLint blockIndex = -1;
         if (location == -1 && uniformBuffers)
         {
             const GLuint index = static_cast<GLuint>(i);
-            m_Api.glGetActiveUniformsiv(m_Program, 1, &index, GL_UNIFORM_OFFSET, &location);
-            m_Api.glGetActiveUniformsiv(m_Program, 1, &index, GL_UNIFORM_BLOCK_INDEX, &blockIndex);
+            api.glGetActiveUniformsiv(program, 1, &index, GL_UNIFORM_OFFSET, &location);
+            api.glGetActiveUniformsiv(program, 1, &index, GL_UNIFORM_BLOCK_INDEX, &blockIndex);
+            if (blockIndex < 0 && compute)
+            {
+                // An atomic counter: the index of its counter buffer.
+                const GLenum property = GL_ATOMIC_COUNTER_BUFFER_INDEX;
+                api.glGetProgramResourceiv(program, GL_UNIFORM, index, 1, &property, 1, nullptr, &blockIndex);
+            }
         }
 
         // Matrices written as arrays of vectors by the cross-compiler carry
@@ -335,11 +408,34 @@ void GlslGpuProgramGLES::Reflect(GpuProgramParameters& parameters, std::vector<i
                                           shape.columns, blockParameter, matrixFlags, usedNames);
             continue;
         }
+        if (type == GL_UNSIGNED_INT_ATOMIC_COUNTER)
+        {
+            if (compute && GlslParametersEndsWith(uniform, "_counter") && uniform.size() >= 9)
+            {
+                CounterRecord counter;
+                counter.name = uniform.substr(0, uniform.size() - 8);
+                counter.binding = blockIndex >= 0 && static_cast<size_t>(blockIndex) < counterBuffers.size()
+                                      ? counterBuffers[static_cast<size_t>(blockIndex)]
+                                      : -1;
+                counter.offset = location;
+                counters.push_back(std::move(counter));
+            }
+            continue;
+        }
+        const int32_t image = GlslParametersImageKind(type);
+        if (image != 0)
+        {
+            GLint unit = 0;
+            api.glGetUniformiv(program, location, &unit);
+            parameters.AddImageParameter(
+                uniform.c_str(), image == 2 ? static_cast<int32_t>(static_cast<uint32_t>(unit) | 0x40000000u) : unit);
+            continue;
+        }
         const int32_t dimension = GlslParametersSamplerDimension(type);
         if (dimension > 0)
         {
             const int32_t unit = nextTextureUnit++;
-            m_Api.glUniform1i(location, unit);
+            api.glUniform1i(location, unit);
             if (dimension == 7)
                 parameters.AddBufferParameter(uniform.c_str(),
                                               static_cast<int32_t>(static_cast<uint32_t>(unit) | 0x80000000u));
@@ -347,11 +443,67 @@ void GlslGpuProgramGLES::Reflect(GpuProgramParameters& parameters, std::vector<i
                 parameters.AddTextureParameter(uniform.c_str(), unit, -1, dimension);
         }
     }
+
+    if (compute)
+    {
+        // Storage blocks, placed at their binding in a list that unnamed
+        // fillers keep contiguous; then the counters no block claimed.
+        struct StorageEntry
+        {
+            std::string name;
+            int32_t binding = 0;
+            int32_t counterBinding = -1;
+            int32_t counterOffset = -1;
+        };
+        std::vector<StorageEntry> storage;
+        GLint count = 0;
+        api.glGetProgramInterfaceiv(program, GL_SHADER_STORAGE_BLOCK, GL_ACTIVE_RESOURCES, &count);
+        const int32_t maxBindings = std::max(caps.gles.maxShaderStorageBindings, 1);
+        for (GLint i = 0; i < count; ++i)
+        {
+            GLsizei length = 0;
+            api.glGetProgramResourceName(program, GL_SHADER_STORAGE_BLOCK, static_cast<GLuint>(i), sizeof(name),
+                                         &length, name);
+            name[std::clamp<GLsizei>(length, 0, sizeof(name) - 1)] = '\0';
+            const GLenum property = GL_BUFFER_BINDING;
+            GLint binding = 0;
+            api.glGetProgramResourceiv(program, GL_SHADER_STORAGE_BLOCK, static_cast<GLuint>(i), 1, &property, 1,
+                                       nullptr, &binding);
+            // The list grows to the binding: a binding past the device's
+            // bindings cannot be bound and would make a huge list.
+            if (binding < 0 || binding >= maxBindings)
+            {
+                EngineLogFormat(kGlslParametersSource, __LINE__, kGlslParametersErrorMode,
+                                "GLSL: storage block '%s' at binding %d is outside the %d bindings the device uses",
+                                name, static_cast<int>(binding), static_cast<int>(maxBindings));
+                continue;
+            }
+            StorageEntry entry;
+            entry.name = name;
+            entry.binding = binding;
+            entry.counterOffset = 0;
+            for (auto counter = counters.begin(); counter != counters.end(); ++counter)
+                if (counter->name == entry.name)
+                {
+                    entry.counterBinding = counter->binding;
+                    entry.counterOffset = counter->offset;
+                    counters.erase(counter);
+                    break;
+                }
+            if (storage.size() <= static_cast<size_t>(binding))
+                storage.resize(static_cast<size_t>(binding) + 1);
+            storage[static_cast<size_t>(binding)] = std::move(entry);
+        }
+        for (const StorageEntry& entry : storage)
+            parameters.AddBufferParameter(entry.name.c_str(), entry.binding, entry.counterBinding, entry.counterOffset);
+        for (const CounterRecord& counter : counters)
+            parameters.AddBufferParameter(counter.name.c_str(), -1, counter.binding, counter.offset);
+    }
     parameters.FinishParameters();
 }
 
 void GlslGpuProgramGLES::ApplyParameters(const GpuProgramParameters& parameters, const uint8_t* values, size_t size,
-                                         GfxDevice* device, GLConstantBuffers* constants)
+                                         GfxDeviceGLES* device, GLConstantBuffers* constants)
 {
     if (m_Program == 0 || m_Program == GLApi::kUnknownName)
         return;
@@ -437,6 +589,18 @@ void GlslGpuProgramGLES::ApplyParameters(const GpuProgramParameters& parameters,
         device->SetTextures(2, textureCount, bindings);
     }
     at += static_cast<size_t>(textureCount) * sizeof(TextureBinding);
+    // The buffer bindings: {binding, compute buffer ID} per buffer parameter,
+    // in the parameter set's order, then -1. A buffer the program uses may be
+    // written by it: it counts as written, so a later read waits for it.
+    for (const BufferParameter& buffer : parameters.Buffers())
+    {
+        int32_t binding = 0;
+        int32_t bufferID = 0;
+        if (!readInt(binding) || !readInt(bufferID))
+            return;
+        if (bufferID != 0 && device != nullptr)
+            device->BindStorageBuffer(bufferID, buffer.index, buffer.counterBinding, buffer.counterOffset, true, true);
+    }
 }
 
 void GlslGpuProgramGLES::WriteBlockMember(GLConstantBuffers& constants, int32_t buffer, const ValueParameter& parameter,

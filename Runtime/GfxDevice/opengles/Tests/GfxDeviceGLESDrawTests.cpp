@@ -673,6 +673,52 @@ TEST_F(GfxDeviceGLESDrawTest, ConstantBuffersUploadOnlyChangedBytes)
     EXPECT_EQ(bound, 0);
 }
 
+namespace
+{
+GLsizeiptr g_LastConstantUploadSize = -1;
+void (*g_RealBufferSubData)(GLenum, GLintptr, GLsizeiptr, const void*) = nullptr;
+void GL_APIENTRY RecordConstantUploadSize(GLenum target, GLintptr offset, GLsizeiptr size, const void* data)
+{
+    g_LastConstantUploadSize = size;
+    g_RealBufferSubData(target, offset, size, data);
+}
+} // namespace
+
+TEST_F(GfxDeviceGLESDrawTest, ConstantBufferInALargerPooledBufferUploadsOnlyTheBlock)
+{
+    // A free 96-byte constant buffer in the pool serves an 80-byte block (the
+    // pool hands out up to half again the size asked for). The upload must
+    // read the 80-byte shadow only; the sanitizer build sees any over-read.
+    DataBufferPool::Get().Release(DataBufferPool::Get().Acquire(96, kGLBufferConstant, false));
+    GLConstantBuffers constants(device->Api());
+    std::vector<uint8_t> block(80);
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = static_cast<uint8_t>(i + 1);
+    const int32_t index = constants.FindOrCreate(11, 80, block.data());
+    ASSERT_EQ(constants.Buffer(index)->Capacity(), 96u);
+
+    GLApi& api = device->Api();
+    g_RealBufferSubData = api.glBufferSubData;
+    api.glBufferSubData = &RecordConstantUploadSize;
+    constants.Commit();
+    api.glBufferSubData = g_RealBufferSubData;
+    EXPECT_EQ(g_LastConstantUploadSize, 80);
+    // Once more through the in-flight path, which takes a fresh buffer.
+    constants.Buffer(index)->MarkUsed();
+    block[0] = 200;
+    constants.Write(index, 0, block.data(), 4);
+    constants.Commit();
+
+    std::vector<uint8_t> uploaded(80, 0);
+    api.glBindBuffer(GL_COPY_READ_BUFFER, constants.Buffer(index)->Name());
+    const void* mapped = api.glMapBufferRange(GL_COPY_READ_BUFFER, 0, 80, GL_MAP_READ_BIT);
+    ASSERT_NE(mapped, nullptr);
+    std::memcpy(uploaded.data(), mapped, 80);
+    api.glUnmapBuffer(GL_COPY_READ_BUFFER);
+    api.glBindBuffer(GL_COPY_READ_BUFFER, 0);
+    EXPECT_EQ(uploaded, block);
+}
+
 TEST_F(GfxDeviceGLESDrawTest, ProgramSlotsBindTheVertexStagesProgramAndRefuseTheMainThreadForm)
 {
     UseProgram(R"(
