@@ -38,11 +38,11 @@
 #include "Runtime/serialize/TransferField.h"
 
 class AnimatorControllerPlayable;
+class Avatar;
 class Transform;
 
-// The stored reference to the skeleton description ("PPtr<Avatar>"). The
-// avatar class is not part of this build, so the reference is kept as an
-// instance ID that resolves to nothing.
+// The stored reference to the skeleton description ("PPtr<Avatar>"), kept
+// as an instance ID and resolved to an Avatar on binding.
 struct AvatarReference
 {
     InstanceID instanceID = 0;
@@ -129,6 +129,9 @@ class Animator : public Behaviour, public IAnimationOutputTarget
     AnimatorUpdateMode GetUpdateModeValue() const { return static_cast<AnimatorUpdateMode>(m_UpdateMode); }
     AnimatorCullingMode GetCullingModeValue() const { return static_cast<AnimatorCullingMode>(m_CullingMode); }
     RuntimeAnimatorController* GetController() const;
+    Avatar* GetAvatar() const;
+    // Clears the bindings; the next pass rebinds against the new avatar.
+    void SetAvatar(Avatar* avatar);
     // Clears the bindings and drops the controller playable; the next pass
     // rebinds with the new controller.
     void SetController(RuntimeAnimatorController* controller);
@@ -221,7 +224,13 @@ private:
 
     void CreateAvatarDataSet();
     void ReleaseAvatarDataSet();
+public:
+    // The transform the avatar's skeleton starts at: the best match of the
+    // skeleton's names below (and including) the Animator's transform, else
+    // the Animator's transform.
     Transform* GetAvatarRoot();
+
+private:
     void CreateGraph();
     void CreateControllerPlayable();
     void DetachControllerPlayable();
@@ -269,6 +278,8 @@ private:
     dynamic_array<InstanceID> m_Renderers{kMemDynamicArray};
     UserList m_ClipUsers;
     UserList m_ControllerUsers;
+    // Linked with the Avatar's users while the data set borrows its constant.
+    UserList m_AvatarUsers;
     // Linked with the controllers of the script outputs' controller playables.
     UserList m_ScriptControllerUsers;
     dynamic_array<AnimationClip*> m_Clips{kMemDynamicArray};
