@@ -4,8 +4,8 @@
 #include <type_traits>
 
 #include "Runtime/animation/AnimatorController.h"
-#include "Runtime/animation/Avatar.h"
 #include "Runtime/animation/AnimatorControllerPlayable.h"
+#include "Runtime/animation/Avatar.h"
 #include "Runtime/animation/Motion.h"
 #include "Runtime/animation/SorvikAnimation.h"
 #include "Runtime/core/EngineCallbacks.h"
@@ -616,10 +616,9 @@ void Animator::CreateBindings()
     if (m_AvatarDataSet.workspace->m_Values != nullptr && bindings.bindings->values->defaults != nullptr)
         sorvik::ValueArrayCopy(*bindings.bindings->values->defaults, *m_AvatarDataSet.workspace->m_Values);
     UpdateEvaluationInfo();
-    m_BlendScratch = sorvik::CreateAnimationEvaluationOutput(*bindings.bindings->values->constant,
-                                                             m_EvaluationInfo.hasRootMotion, m_EvaluationInfo.isHumanoid,
-                                                             m_AvatarDataSet.input->m_SingleLayer != 0,
-                                                             m_AvatarAllocator);
+    m_BlendScratch = sorvik::CreateAnimationEvaluationOutput(
+        *bindings.bindings->values->constant, m_EvaluationInfo.hasRootMotion, m_EvaluationInfo.isHumanoid,
+        m_AvatarDataSet.input->m_SingleLayer != 0, m_AvatarAllocator);
 }
 
 void Animator::ReleaseBindings()

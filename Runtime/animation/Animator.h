@@ -224,6 +224,7 @@ private:
 
     void CreateAvatarDataSet();
     void ReleaseAvatarDataSet();
+
 public:
     // The transform the avatar's skeleton starts at: the best match of the
     // skeleton's names below (and including) the Animator's transform, else

@@ -402,7 +402,8 @@ struct AnimatorPass
             for (uint64_t i = 0; i < exposed->exposedCount; ++i)
             {
                 const ExposedTransform& entry = exposed->exposed[i];
-                if (entry.transform == nullptr || entry.node < 0 || static_cast<uint32_t>(entry.node) >= pose.m_X.size())
+                if (entry.transform == nullptr || entry.node < 0 ||
+                    static_cast<uint32_t>(entry.node) >= pose.m_X.size())
                     continue;
                 const sorvik::xform local = sorvik::XformInvMul(root, global->m_X[entry.node]);
                 const sorvik::float4 q = sorvik::QuatNormalize(local.q);
@@ -437,7 +438,8 @@ struct AnimatorPass
                 continue;
             }
             // The root (node 0) is written by the root-motion step.
-            if (animator.m_EvaluationInfo.isHumanoid && set.hierarchy != nullptr && workspace->m_SkeletonPose != nullptr)
+            if (animator.m_EvaluationInfo.isHumanoid && set.hierarchy != nullptr &&
+                workspace->m_SkeletonPose != nullptr)
                 WriteSkeletonPoseToTransforms(*set.hierarchy, *workspace->m_SkeletonPose, 1);
             GameObject* gameObject = animator.GetGameObject();
             const Transform* root = gameObject != nullptr ? gameObject->GetTransform() : nullptr;

@@ -61,9 +61,9 @@ uint32_t NameHash(const std::string& name)
 
 // The bones the evaluation needs; the others may be missing.
 constexpr int32_t kRequiredBones[] = {
-    sorvik::kHips,         sorvik::kLeftUpperLeg,  sorvik::kRightUpperLeg, sorvik::kLeftLowerLeg,
+    sorvik::kHips,          sorvik::kLeftUpperLeg, sorvik::kRightUpperLeg, sorvik::kLeftLowerLeg,
     sorvik::kRightLowerLeg, sorvik::kLeftFoot,     sorvik::kRightFoot,     sorvik::kSpine,
-    sorvik::kHead,         sorvik::kLeftUpperArm,  sorvik::kRightUpperArm, sorvik::kLeftLowerArm,
+    sorvik::kHead,          sorvik::kLeftUpperArm, sorvik::kRightUpperArm, sorvik::kLeftLowerArm,
     sorvik::kRightLowerArm, sorvik::kLeftHand,     sorvik::kRightHand,
 };
 

@@ -7,13 +7,13 @@
 #include "Runtime/animation/AnimationBindingRegistry.h"
 #include "Runtime/animation/Animator.h"
 #include "Runtime/animation/Avatar.h"
-#include "Runtime/graphics/mesh/SharedMeshData.h"
-#include "Runtime/math/Matrix4x4.h"
-#include "Runtime/memory/MemoryManager.h"
 #include "Runtime/animation/sorvik/Skeleton.h"
 #include "Runtime/animation/sorvik/XformMath.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Jobs/JobSystem.h"
+#include "Runtime/graphics/mesh/SharedMeshData.h"
+#include "Runtime/math/Matrix4x4.h"
+#include "Runtime/memory/MemoryManager.h"
 
 namespace sorvik
 {

@@ -134,8 +134,8 @@ void TransferRecord(TTransfer& transfer, AvatarConstant& avatar)
 
 // The bones the retargeting and the limb solvers read without checking.
 constexpr int32_t kRequiredHumanBones[] = {
-    kHips,     kLeftUpperLeg, kRightUpperLeg, kLeftLowerLeg, kRightLowerLeg, kLeftFoot,  kRightFoot, kSpine,
-    kHead,     kLeftUpperArm, kRightUpperArm, kLeftLowerArm, kRightLowerArm, kLeftHand, kRightHand,
+    kHips, kLeftUpperLeg, kRightUpperLeg, kLeftLowerLeg, kRightLowerLeg, kLeftFoot, kRightFoot, kSpine,
+    kHead, kLeftUpperArm, kRightUpperArm, kLeftLowerArm, kRightLowerArm, kLeftHand, kRightHand,
 };
 
 bool InRange(int32_t index, uint32_t count)
@@ -216,9 +216,9 @@ std::string CheckHuman(const AvatarConstant& avatar, const Skeleton& skeleton)
     problem = CheckIndexTable(avatar.m_HumanSkeletonIndexArray.Get(), avatar.m_HumanSkeletonIndexCount, humanNodes,
                               skeleton.nodeCount, "the human-bone-to-node table");
     if (problem.empty())
-        problem = CheckIndexTable(avatar.m_HumanSkeletonReverseIndexArray.Get(),
-                                  avatar.m_HumanSkeletonReverseIndexCount, skeleton.nodeCount, humanNodes,
-                                  "the node-to-human-bone table");
+        problem =
+            CheckIndexTable(avatar.m_HumanSkeletonReverseIndexArray.Get(), avatar.m_HumanSkeletonReverseIndexCount,
+                            skeleton.nodeCount, humanNodes, "the node-to-human-bone table");
     // The human root is placed under the avatar node of the human skeleton's
     // root.
     if (problem.empty() && avatar.m_HumanSkeletonIndexArray.Get()[0] == -1)
@@ -250,9 +250,9 @@ std::string ValidateAvatarConstant(const AvatarConstant& avatar)
     {
         problem = CheckSkeleton(motion, "the root motion skeleton");
         if (problem.empty() && avatar.m_RootMotionSkeletonIndexCount != 0)
-            problem = CheckIndexTable(avatar.m_RootMotionSkeletonIndexArray.Get(),
-                                      avatar.m_RootMotionSkeletonIndexCount, motion->nodeCount, skeleton.nodeCount,
-                                      "the root motion table");
+            problem =
+                CheckIndexTable(avatar.m_RootMotionSkeletonIndexArray.Get(), avatar.m_RootMotionSkeletonIndexCount,
+                                motion->nodeCount, skeleton.nodeCount, "the root motion table");
     }
     else if (avatar.m_RootMotionSkeletonIndexCount != 0)
     {
