@@ -194,6 +194,15 @@ HumanConstant* BuildHuman(const AvatarSkeletonDescription& description, const Sk
 }
 } // namespace
 
+void AvatarSkeletonDescription::MapHumanBonesByName()
+{
+    humanBones.assign(sorvik::kHumanBoneCount, -1);
+    for (int32_t bone = 0; bone < sorvik::kHumanBoneCount; ++bone)
+        for (size_t i = 1; i < nodes.size() && humanBones[static_cast<size_t>(bone)] == -1; ++i)
+            if (nodes[i].name == sorvik::HumanBoneName(bone))
+                humanBones[static_cast<size_t>(bone)] = static_cast<int32_t>(i);
+}
+
 VELTO_IMPLEMENT_OBJECT_CLASS(Avatar, "Avatar", "", Avatar::kClassID, kClassFlagsNone)
 
 template <typename TransferFunction>

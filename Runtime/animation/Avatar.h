@@ -40,6 +40,10 @@ struct AvatarSkeletonDescription
     std::vector<int32_t> humanBones;
     // Sideways spacing the foot goals keep, in human scale units.
     float footSpacing = 0.0f;
+
+    // Maps every human bone onto the node named after it ("Hips",
+    // "LeftUpperLeg", …; the first of equal names), -1 where none is.
+    void MapHumanBonesByName();
 };
 
 class Avatar : public NamedObject
