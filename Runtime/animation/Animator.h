@@ -12,12 +12,17 @@
 //   "OnAnimatorMoveBuiltin" or the Animator itself);
 // - evaluate: for visible Animators the sampled transforms are written (one
 //   job per transform hierarchy) and the animated properties written back on
-//   the main thread. The IK layers ("OnAnimatorIK") belong to humanoid
-//   Animators, which need an avatar: none runs in this build.
+//   the main thread. Humanoid Animators first turn their human pose into
+//   their skeleton's pose (retargeting, foot goals, IK), and run their IK
+//   layers ("OnAnimatorIK" per layer with the IK pass).
 //
-// Without an avatar class in this build every Animator runs generic: with
-// m_HasTransformHierarchy it binds an empty avatar constant against its own
-// transform; without it there is nothing to bind and it stays unbound.
+// The Animator evaluates against its Avatar's constant, bound below the
+// transform whose children best match the avatar's skeleton names. Without
+// an Avatar it runs generic: with m_HasTransformHierarchy on an empty avatar
+// constant against its own transform; without it there is nothing to bind
+// and it stays unbound. Without m_HasTransformHierarchy the skeleton's pose
+// is kept for skinned meshes (the animation module's skinning job) and only
+// the exposed transforms are written.
 //
 // Re-entrancy: scripts reached from a pass (events, "OnAnimatorMove",
 // "OnAnimatorIK") may disable, rebind or destroy any Animator. The passes keep
@@ -253,6 +258,9 @@ private:
     void FireAnimationEvents(dynamic_array<AnimatorEventRecord>& events);
     void ApplyRootMotion();
     void ApplyBuiltinRootMotion();
+    // A humanoid's IK layer: "OnAnimatorIK" (layer) to its scripts, then the
+    // behaviours' "OnStateIK".
+    void IKPass(int32_t layer);
     void WriteBack(float deltaTime);
 
     AnimatorEvaluationInfo m_EvaluationInfo;

@@ -18,6 +18,7 @@
 #include "Runtime/animation/Animator.h"
 #include "Runtime/animation/AnimatorControllerPlayable.h"
 #include "Runtime/animation/SorvikAnimation.h"
+#include "Runtime/animation/sorvik/ControllerConstant.h"
 #include "Runtime/animation/sorvik/RootMotion.h"
 #include "Runtime/animation/sorvik/Skeleton.h"
 #include "Runtime/animation/sorvik/XformMath.h"
@@ -416,34 +417,97 @@ struct AnimatorPass
         set.memory->m_SkeletonPoseOutputReady = true;
     }
 
+    // One Animator's sampled transforms (or optimised skeleton), when its
+    // skeleton write is pending.
+    static void WriteAnimator(Animator& animator)
+    {
+        const AnimatedValueBindings* bindings = animator.m_ControllerBindings.bindings;
+        AvatarDataSet& set = animator.m_AvatarDataSet;
+        const sorvik::AvatarEvalWorkspace* workspace = set.workspace;
+        if (bindings == nullptr || workspace == nullptr || workspace->m_Values == nullptr ||
+            set.output->m_SkeletonPending == 0)
+            return;
+        set.output->m_SkeletonPending = 0;
+        if (!animator.m_HasTransformHierarchy)
+        {
+            WriteOptimizedSkeleton(animator, *bindings);
+            return;
+        }
+        // The root (node 0) is written by the root-motion step.
+        if (animator.m_EvaluationInfo.isHumanoid && set.hierarchy != nullptr && workspace->m_SkeletonPose != nullptr)
+            WriteSkeletonPoseToTransforms(*set.hierarchy, *workspace->m_SkeletonPose, 1);
+        GameObject* gameObject = animator.GetGameObject();
+        const Transform* root = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+        WriteTransformCurves(*bindings, *workspace->m_Values, root);
+    }
+
     // Worker thread: one transform hierarchy's Animators write their sampled
     // transforms.
     static void WriteGroupJob(void* data, uint32_t index)
     {
         const Group& group = static_cast<const Group*>(data)[index];
         for (size_t j = 0; j < group.count; ++j)
+            WriteAnimator(*group.jobs[j]->animator);
+    }
+
+    // Worker thread: one humanoid Animator's skeleton write.
+    static void WriteHumanoidJob(void* data, uint32_t index)
+    {
+        WriteAnimator(*static_cast<AnimatorJob* const*>(data)[index]->animator);
+    }
+
+    // Whether any controller the Animator plays runs the IK pass on layer.
+    static bool HasIKLayer(const Animator& animator, int32_t layer)
+    {
+        for (AnimatorControllerPlayable* playable : animator.m_ControllerPlayables)
         {
-            AnimatorJob* job = group.jobs[j];
-            Animator& animator = *job->animator;
-            const AnimatedValueBindings* bindings = animator.m_ControllerBindings.bindings;
-            AvatarDataSet& set = animator.m_AvatarDataSet;
-            const sorvik::AvatarEvalWorkspace* workspace = set.workspace;
-            if (bindings == nullptr || workspace == nullptr || workspace->m_Values == nullptr ||
-                set.output->m_SkeletonPending == 0)
-                continue;
-            set.output->m_SkeletonPending = 0;
-            if (!animator.m_HasTransformHierarchy)
+            const RuntimeAnimatorController* controller = playable->GetController();
+            const sorvik::ControllerConstant* constant =
+                controller != nullptr ? controller->GetControllerConstant() : nullptr;
+            if (constant != nullptr && layer < static_cast<int32_t>(constant->m_LayerArray.size()))
+                if (const sorvik::LayerConstant* record = constant->m_LayerArray[static_cast<uint32_t>(layer)].Get())
+                    if (record->m_IKPass)
+                        return true;
+        }
+        return false;
+    }
+
+    // The humanoids' IK layers: for each layer with the IK pass, the scripts
+    // ("OnAnimatorIK" with the layer, then "OnStateIK") set their goals on
+    // the pose, which is solved and written again. The bones are written
+    // first, so that the scripts see this frame's pose.
+    static void HumanoidIKLayers(std::vector<AnimatorJob*>& humans)
+    {
+        RunJobs(&WriteHumanoidJob, humans.data(), static_cast<uint32_t>(humans.size()));
+        int32_t layers = 0;
+        for (const AnimatorJob* job : humans)
+            layers = std::max(layers, job->animator->m_MaxLayerCount);
+        std::vector<AnimatorJob*> pending;
+        for (int32_t layer = 0; layer < layers; ++layer)
+        {
+            pending.clear();
+            for (AnimatorJob* job : humans)
             {
-                WriteOptimizedSkeleton(animator, *bindings);
-                continue;
+                Animator* animator = StillBound(*job);
+                if (animator == nullptr)
+                    continue;
+                job->animator = animator;
+                sorvik::AvatarEvalOutput& output = *animator->m_AvatarDataSet.output;
+                output.m_FirstWrite = 0;
+                output.m_PosePending = 0;
+                output.m_SkeletonPending = 0;
+                if (!HasIKLayer(*animator, layer))
+                    continue;
+                animator->IKPass(layer);
+                animator = StillBound(*job);
+                if (animator == nullptr)
+                    continue;
+                animator->m_AvatarDataSet.output->m_PosePending = 1;
+                animator->m_AvatarDataSet.output->m_SkeletonPending = 1;
+                pending.push_back(job);
             }
-            // The root (node 0) is written by the root-motion step.
-            if (animator.m_EvaluationInfo.isHumanoid && set.hierarchy != nullptr &&
-                workspace->m_SkeletonPose != nullptr)
-                WriteSkeletonPoseToTransforms(*set.hierarchy, *workspace->m_SkeletonPose, 1);
-            GameObject* gameObject = animator.GetGameObject();
-            const Transform* root = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
-            WriteTransformCurves(*bindings, *workspace->m_Values, root);
+            RunJobs(&HumanoidPoseJob, pending.data(), static_cast<uint32_t>(pending.size()));
+            RunJobs(&WriteHumanoidJob, pending.data(), static_cast<uint32_t>(pending.size()));
         }
     }
 
@@ -557,6 +621,17 @@ struct AnimatorPass
         {
             RunJobs(&HumanoidEvaluateJob, humans.data(), static_cast<uint32_t>(humans.size()));
             RunJobs(&HumanoidPoseJob, humans.data(), static_cast<uint32_t>(humans.size()));
+            bool anyIK = false;
+            for (const AnimatorJob* job : humans)
+                for (int32_t layer = 0; layer < job->animator->m_MaxLayerCount && !anyIK; ++layer)
+                    anyIK = HasIKLayer(*job->animator, layer);
+            if (anyIK)
+            {
+                const uint32_t previous =
+                    SetCallbackRestrictions(GetCallbackRestrictions() | kCallbackRestrictionNoImmediateDestroy);
+                HumanoidIKLayers(humans);
+                SetCallbackRestrictions(previous);
+            }
         }
 
         // Jobs of one transform hierarchy share a group, so no two workers
@@ -650,6 +725,33 @@ void Animator::FireAnimationEvents(dynamic_array<AnimatorEventRecord>& events)
     // still there to take its flag back.
     if (ResolveInstanceID(id) == this)
         m_StateFlags &= ~static_cast<uint32_t>(kFiringEvents);
+}
+
+void Animator::IKPass(int32_t layer)
+{
+    GameObject* gameObject = GetGameObject();
+    if (gameObject == nullptr || (m_StateFlags & kIKRunning) != 0)
+        return;
+    const InstanceID id = GetInstanceID();
+    const uint64_t removals = InstanceIDMapRemovalCount();
+    m_StateFlags |= kIKRunning;
+    if (gameObject->HasMessageReceiver(kOnAnimatorIK))
+    {
+        MessageData data;
+        data.m_ParameterClass = kOnAnimatorIK.GetParameterClass();
+        data.m_Int = layer;
+        gameObject->DispatchMessage(kOnAnimatorIK, data);
+        // The script may have destroyed this Animator or its game object.
+        if (!AnimatorPass::IsStillBound(id, this, removals))
+        {
+            if (ResolveInstanceID(id) == this)
+                m_StateFlags &= ~static_cast<uint32_t>(kIKRunning);
+            return;
+        }
+    }
+    FireStateMachineBehaviours(sorvik::kStateIKMessage);
+    if (ResolveInstanceID(id) == this)
+        m_StateFlags &= ~static_cast<uint32_t>(kIKRunning);
 }
 
 void Animator::ApplyRootMotion()

@@ -415,7 +415,8 @@ bool GenerateAvatar(const rapidjson::Value& recipe, const std::string& path, Con
     std::vector<ContentSkeletonNode> nodes;
     if (!context.skeleton || !context.skeleton(skeletonName, nodes, error))
     {
-        error = path + ".skeleton: " + (context.skeleton ? error : std::string("no game objects to take a skeleton from"));
+        error =
+            path + ".skeleton: " + (context.skeleton ? error : std::string("no game objects to take a skeleton from"));
         return false;
     }
     for (size_t i = 0; i < nodes.size(); ++i)
@@ -428,8 +429,8 @@ bool GenerateAvatar(const rapidjson::Value& recipe, const std::string& path, Con
         if (i > 0)
         {
             node.local.t = sorvik::float3{nodes[i].position.x, nodes[i].position.y, nodes[i].position.z, 0.0f};
-            node.local.q = sorvik::float4{nodes[i].rotation[0], nodes[i].rotation[1], nodes[i].rotation[2],
-                                          nodes[i].rotation[3]};
+            node.local.q =
+                sorvik::float4{nodes[i].rotation[0], nodes[i].rotation[1], nodes[i].rotation[2], nodes[i].rotation[3]};
             node.local.s = sorvik::float3{nodes[i].scale.x, nodes[i].scale.y, nodes[i].scale.z, 0.0f};
         }
         description.nodes.push_back(node);

@@ -1032,14 +1032,15 @@ bool ContentBuilder::SkeletonNodes(size_t fileIndex, const std::string& name, st
         node.parent = parent;
         if (transform.owner >= 0)
             node.name = m_Plans[static_cast<size_t>(transform.owner)]->name;
-        node.position = Vector3f(number(transform, "m_LocalPosition", "x", 0.0f),
-                                 number(transform, "m_LocalPosition", "y", 0.0f),
-                                 number(transform, "m_LocalPosition", "z", 0.0f));
+        node.position =
+            Vector3f(number(transform, "m_LocalPosition", "x", 0.0f), number(transform, "m_LocalPosition", "y", 0.0f),
+                     number(transform, "m_LocalPosition", "z", 0.0f));
         const char* axes[4] = {"x", "y", "z", "w"};
         for (int i = 0; i < 4; ++i)
             node.rotation[i] = number(transform, "m_LocalRotation", axes[i], i == 3 ? 1.0f : 0.0f);
-        node.scale = Vector3f(number(transform, "m_LocalScale", "x", 1.0f), number(transform, "m_LocalScale", "y", 1.0f),
-                              number(transform, "m_LocalScale", "z", 1.0f));
+        node.scale =
+            Vector3f(number(transform, "m_LocalScale", "x", 1.0f), number(transform, "m_LocalScale", "y", 1.0f),
+                     number(transform, "m_LocalScale", "z", 1.0f));
         const auto index = static_cast<int32_t>(nodes.size());
         nodes.push_back(node);
         // Children pushed last first, so they come out in their order.

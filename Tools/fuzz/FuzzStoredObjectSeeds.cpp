@@ -498,10 +498,10 @@ void AvatarSeeds()
         float y;
     };
     static const Node kNodes[] = {
-        {"", -1, 0.0f},         {"Hips", 0, 1.0f},          {"LeftUpperLeg", 1, 0.0f},  {"LeftLowerLeg", 2, -0.45f},
+        {"", -1, 0.0f},          {"Hips", 0, 1.0f},          {"LeftUpperLeg", 1, 0.0f},    {"LeftLowerLeg", 2, -0.45f},
         {"LeftFoot", 3, -0.45f}, {"RightUpperLeg", 1, 0.0f}, {"RightLowerLeg", 5, -0.45f}, {"RightFoot", 6, -0.45f},
-        {"Spine", 1, 0.1f},     {"Head", 8, 0.5f},          {"LeftUpperArm", 8, 0.4f},  {"LeftLowerArm", 10, 0.0f},
-        {"LeftHand", 11, 0.0f}, {"RightUpperArm", 8, 0.4f}, {"RightLowerArm", 13, 0.0f}, {"RightHand", 14, 0.0f},
+        {"Spine", 1, 0.1f},      {"Head", 8, 0.5f},          {"LeftUpperArm", 8, 0.4f},    {"LeftLowerArm", 10, 0.0f},
+        {"LeftHand", 11, 0.0f},  {"RightUpperArm", 8, 0.4f}, {"RightLowerArm", 13, 0.0f},  {"RightHand", 14, 0.0f},
     };
     AvatarSkeletonDescription description;
     for (const Node& node : kNodes)
@@ -517,8 +517,8 @@ void AvatarSeeds()
     }
     description.MapHumanBonesByName();
     description.footSpacing = 0.1f;
-    auto* avatar = static_cast<Avatar*>(Object::Produce(Avatar::GetClassInfoStatic(), 0, kMemBaseObject,
-                                                        kCreateObjectDefault));
+    auto* avatar =
+        static_cast<Avatar*>(Object::Produce(Avatar::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     avatar->Reset();
     avatar->SetName("Knight");
     std::string error;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Mono/IAnimation.h"
+#include "Runtime/Mono/ModuleMessages.h"
 #include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/animation/Animator.h"
 #include "Runtime/animation/SorvikAnimation.h"
@@ -28,9 +29,46 @@
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
 #include "Runtime/transform/Transform.h"
 
+// A script-like component that takes "OnAnimatorIK" and notes each layer.
+class AnimatorIKProbe : public Velto::Component
+{
+    VELTO_DECLARE_OBJECT_CLASS(AnimatorIKProbe, Velto::Component)
+    VELTO_DECLARE_TRANSFERS()
+public:
+    AnimatorIKProbe(MemoryLabel label, ObjectCreationMode mode)
+        : Component(label, mode)
+    {
+    }
+    static void InitializeClass();
+
+    std::vector<int32_t> layers;
+};
+
+VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(AnimatorIKProbe, "AnimatorIKProbe", "", 9484, kClassFlagsNone,
+                                            &AnimatorIKProbe::InitializeClass, nullptr, nullptr)
+
+template <typename TransferFunction>
+void AnimatorIKProbe::TransferFields(TransferFunction& transfer)
+{
+    Super::TransferFields(transfer);
+}
+
+VELTO_IMPLEMENT_TRANSFERS(AnimatorIKProbe)
+
+void AnimatorIKProbe::InitializeClass()
+{
+    GetMessageRegistry().RegisterHandler(
+        GetClassInfoStatic(), kOnAnimatorIK,
+        [](Object* receiver, int32_t, MessageData& data)
+        { static_cast<AnimatorIKProbe*>(receiver)->layers.push_back(data.m_Int); },
+        kOnAnimatorIK.GetParameterClass());
+}
+
 namespace
 {
 using namespace sorvik;
+
+const TestClassRegistration s_RegisterAnimatorIKProbe([] { AnimatorIKProbe::RegisterClass(); });
 
 xform At(float x, float y, float z)
 {
@@ -59,16 +97,23 @@ AvatarSkeletonDescription Humanoid(float footSpacing)
         float x, y, z;
     };
     static const Spec kSpecs[] = {
-        {kHips, -1, 0.0f, 1.0f, 0.0f},           {kLeftUpperLeg, kHips, -0.1f, 0.0f, 0.0f},
+        {kHips, -1, 0.0f, 1.0f, 0.0f},
+        {kLeftUpperLeg, kHips, -0.1f, 0.0f, 0.0f},
         {kLeftLowerLeg, kLeftUpperLeg, 0.0f, -0.45f, 0.02f},
         {kLeftFoot, kLeftLowerLeg, 0.0f, -0.45f, -0.02f},
-        {kRightUpperLeg, kHips, 0.1f, 0.0f, 0.0f}, {kRightLowerLeg, kRightUpperLeg, 0.0f, -0.45f, 0.02f},
+        {kRightUpperLeg, kHips, 0.1f, 0.0f, 0.0f},
+        {kRightLowerLeg, kRightUpperLeg, 0.0f, -0.45f, 0.02f},
         {kRightFoot, kRightLowerLeg, 0.0f, -0.45f, -0.02f},
-        {kSpine, kHips, 0.0f, 0.1f, 0.0f},         {kChest, kSpine, 0.0f, 0.15f, 0.0f},
-        {kNeck, kChest, 0.0f, 0.25f, 0.0f},        {kHead, kNeck, 0.0f, 0.1f, 0.0f},
-        {kLeftUpperArm, kChest, -0.15f, 0.2f, 0.0f}, {kLeftLowerArm, kLeftUpperArm, -0.3f, 0.0f, 0.0f},
-        {kLeftHand, kLeftLowerArm, -0.25f, 0.0f, 0.0f}, {kRightUpperArm, kChest, 0.15f, 0.2f, 0.0f},
-        {kRightLowerArm, kRightUpperArm, 0.3f, 0.0f, 0.0f}, {kRightHand, kRightLowerArm, 0.25f, 0.0f, 0.0f},
+        {kSpine, kHips, 0.0f, 0.1f, 0.0f},
+        {kChest, kSpine, 0.0f, 0.15f, 0.0f},
+        {kNeck, kChest, 0.0f, 0.25f, 0.0f},
+        {kHead, kNeck, 0.0f, 0.1f, 0.0f},
+        {kLeftUpperArm, kChest, -0.15f, 0.2f, 0.0f},
+        {kLeftLowerArm, kLeftUpperArm, -0.3f, 0.0f, 0.0f},
+        {kLeftHand, kLeftLowerArm, -0.25f, 0.0f, 0.0f},
+        {kRightUpperArm, kChest, 0.15f, 0.2f, 0.0f},
+        {kRightLowerArm, kRightUpperArm, 0.3f, 0.0f, 0.0f},
+        {kRightHand, kRightLowerArm, 0.25f, 0.0f, 0.0f},
     };
     AvatarSkeletonDescription description;
     description.footSpacing = footSpacing;
@@ -156,7 +201,7 @@ protected:
 const char* NameOf(Transform* transform)
 {
     return transform != nullptr && transform->GetGameObject() != nullptr ? transform->GetGameObject()->GetName()
-                                                                          : "(none)";
+                                                                         : "(none)";
 }
 } // namespace
 
@@ -179,8 +224,8 @@ class AvatarRootTest : public AvatarAnimatorTest, public testing::WithParamInter
 TEST_P(AvatarRootTest, RootIsTheBestMatchOfTheSkeletonNames)
 {
     const AvatarRootCase& c = GetParam();
-    Avatar* avatar = Own(NewAvatar(
-        Generic({{"Hips", 0, At(0, 1, 0)}, {"Spine", 1, At(0, 0.2f, 0)}, {"Leg", 1, At(0.1f, -0.4f, 0)}})));
+    Avatar* avatar = Own(
+        NewAvatar(Generic({{"Hips", 0, At(0, 1, 0)}, {"Spine", 1, At(0, 0.2f, 0)}, {"Leg", 1, At(0.1f, -0.4f, 0)}})));
     std::vector<GameObject*> objects{&scene->Object("Walker")};
     for (const auto& [name, parent] : c.scene)
         objects.push_back(&scene->Object(name, objects[static_cast<size_t>(parent)]));
@@ -197,8 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Hips alone at the top scores as much as Hips alone one level down:
         // the earlier candidate stays.
         AvatarRootCase{"TieKeepsTheAnimator", {{"Hips", 0}, {"Armature", 0}, {"Hips", 2}}, true, "Walker"},
-        AvatarRootCase{"DeeperMatchWins", {{"Hips", 0}, {"Armature", 0}, {"Hips", 2}, {"Spine", 3}}, true,
-                       "Armature"},
+        AvatarRootCase{"DeeperMatchWins", {{"Hips", 0}, {"Armature", 0}, {"Hips", 2}, {"Spine", 3}}, true, "Armature"},
         // Optimised: only the candidates' direct children are compared.
         AvatarRootCase{"OptimisedByChildNames", {{"Rig", 0}, {"Hips", 1}, {"Spine", 1}}, false, "Rig"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
@@ -556,6 +600,34 @@ TEST_F(AvatarAnimatorTest, HumanoidAnimatorWritesItsBones)
     const Quaternionf q = lowerArm.GetLocalRotation();
     EXPECT_NEAR(std::fabs(q.w), 1.0f, 1e-4f) << "the muscles at rest undo the scene's rotation";
     EXPECT_NEAR(lowerArm.GetLocalPosition().x, -0.3f, 1e-4f) << "the bone's rest offset";
+}
+
+// Each layer whose IK pass is on sends "OnAnimatorIK" once a frame with its
+// index; a controller without IK layers sends none.
+TEST_F(AvatarAnimatorTest, IKLayersCallTheScriptsOncePerLayer)
+{
+    AnimatorTestControllerOptions options;
+    options.layerCount = 2;
+    options.ikPass = true;
+    AnimatorController* ikController = Own(NewAnimatorTestController(idle, move, options));
+    const AvatarSkeletonDescription description = Humanoid(0.0f);
+    Avatar* avatar = Own(NewAvatar(description));
+    for (bool ik : {true, false})
+    {
+        GameObject& knight = scene->Object(ik ? "IK" : "NoIK");
+        auto* probe = NewTestObject<AnimatorIKProbe>();
+        knight.AddComponentInternal(probe);
+        auto* animator = NewTestObject<Animator>();
+        animator->m_Controller = ik ? ikController : controller;
+        animator->SetAvatar(avatar);
+        knight.AddComponentInternal(animator);
+        animator->OnLoaded(0);
+        ASSERT_TRUE(animator->IsBound());
+        Frame(0.1f);
+        Frame(0.1f);
+        EXPECT_EQ(probe->layers, ik ? (std::vector<int32_t>{0, 1, 0, 1}) : std::vector<int32_t>{});
+        EXPECT_EQ(animator->GetStateFlags() & Animator::kIKRunning, 0u);
+    }
 }
 
 // ---- Skinning ------------------------------------------------------------------------

@@ -504,7 +504,8 @@ TEST_F(ContentGeneratorsTest, AvatarsAreMadeFromASkeletonHierarchy)
         {"gameObject": "RightLowerArm", "transform": {"m_LocalPosition": {"x": 0.3}}, "children": [
         {"gameObject": "RightHand", "transform": {"m_LocalPosition": {"x": 0.25}}}]}]}]})";
     const std::string source = std::string(R"([{"gameObject": "Knight", "children": [
-        {"gameObject": "Hips", "transform": {"m_LocalPosition": {"y": 1}}, "children": [)") + leg + ", " + body +
+        {"gameObject": "Hips", "transform": {"m_LocalPosition": {"y": 1}}, "children": [)") +
+                               leg + ", " + body +
                                R"(]}]},
         {"gameObject": "Crate", "children": [{"gameObject": "Lid", "transform": {"m_LocalPosition": {"y": 2}}}]},
         {"class": "Avatar", "name": "Knight Avatar", "generate": {"avatar": {"skeleton": "Knight", "humanoid": true,
