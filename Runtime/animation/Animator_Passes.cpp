@@ -313,7 +313,7 @@ struct AnimatorPass
             const float scale = set.avatarConstant->m_Human.Get()->scale;
             workspace.m_RootMotion->targetX.t = workspace.m_RootMotion->targetX.t * scale;
         }
-        if (info.hasRootMotion && !info.isHumanoid && workspace.m_RootMotion != nullptr)
+        if ((info.hasRootMotion || info.isHumanoid) && workspace.m_RootMotion != nullptr)
             ComputeRootMotionResults(animator);
         if ((animator.m_StateFlags & Animator::kFiringEvents) == 0)
             for (const WeightedPlayable& weighted : job.playables)
@@ -327,7 +327,9 @@ struct AnimatorPass
         const sorvik::RootMotionOutput& motion = *set.workspace->m_RootMotion;
         sorvik::xform& avatarX = set.memory->m_AvatarX;
         const sorvik::float4 r = sorvik::QuatNormalize(avatarX.q);
-        const sorvik::float3 s = avatarX.s;
+        // A humanoid's motion is in human scale units.
+        const float h = animator.m_EvaluationInfo.isHumanoid ? set.avatarConstant->m_Human.Get()->scale : 1.0f;
+        const sorvik::float3 s = avatarX.s * h;
         animator.m_DeltaPosition = sorvik::QuatRotate(r, sorvik::Mul(sorvik::RootMotionDeltaPosition(motion), s));
         animator.m_DeltaRotation = sorvik::QuatNormalize(sorvik::RootMotionDeltaRotation(motion));
         const sorvik::float3 velocity{motion.velocity.x, motion.velocity.y, motion.velocity.z, 0.0f};
@@ -338,7 +340,7 @@ struct AnimatorPass
         sorvik::ApplyMotionToAvatarRoot(*set.avatarConstant, *set.input, *set.workspace, *set.memory);
         const sorvik::float4 r2 = sorvik::QuatNormalize(avatarX.q);
         const sorvik::float3 pivot{set.memory->m_Pivot.x, set.memory->m_Pivot.y, set.memory->m_Pivot.z, 0.0f};
-        animator.m_PivotPosition = avatarX.t + sorvik::QuatRotate(r2, sorvik::Mul(pivot, avatarX.s));
+        animator.m_PivotPosition = avatarX.t + sorvik::QuatRotate(r2, sorvik::Mul(pivot, avatarX.s * h));
         animator.m_TargetPosition = avatarX.t + sorvik::QuatRotate(r2, sorvik::Mul(motion.targetX.t, avatarX.s));
         animator.m_TargetRotation = sorvik::QuatNormalize(sorvik::QuatMul(r2, motion.targetX.q));
     }
