@@ -19,6 +19,7 @@
 #include "Runtime/animation/Tests/AnimatorTestSupport.h"
 #include "Runtime/animation/Tests/SorvikTestExpect.h"
 #include "Runtime/animation/sorvik/AvatarConstantStorage.h"
+#include "Runtime/animation/sorvik/ClipSampling.h"
 #include "Runtime/animation/sorvik/XformMath.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/director/Tests/DirectorTestSupport.h"
@@ -481,17 +482,12 @@ struct HumanoidRun
         DestroyAvatarMemory(memory, allocator);
     }
 
-    // One frame of a pose whose muscles are all at rest, through the
-    // evaluate pass's steps; the avatar skeleton's global pose afterwards.
-    std::vector<xform> Evaluate(bool footIK, const xform* leftGoal = nullptr, const xform* rightGoal = nullptr)
+    // One frame of a human clip through the evaluate pass's steps; the
+    // avatar skeleton's global pose afterwards.
+    std::vector<xform> Evaluate(bool footIK, const HumanPose& frame)
     {
         HumanPose& pose = *workspace->m_SecondHumanPose;
-        HumanPoseReset(pose);
-        // A clip's frame carries its feet goals where its feet are.
-        if (leftGoal != nullptr)
-            pose.m_GoalArray[0].m_X = *leftGoal;
-        if (rightGoal != nullptr)
-            pose.m_GoalArray[1].m_X = *rightGoal;
+        pose = frame;
         input->m_FootIK = footIK ? 1 : 0;
         EvaluateHumanoid(avatar, *input, *workspace, *memory, *output, true);
         goal = workspace->m_SecondHumanPose->m_GoalArray[0].m_X;
@@ -540,7 +536,11 @@ TEST(AvatarTest, HumanoidPoseWithAndWithoutFootIK)
     const int32_t rightFoot = description.humanBones[kRightFoot];
 
     HumanoidRun run(*avatar->GetConstant());
-    const std::vector<xform> rest = run.Evaluate(false);
+    // A frame of a clip without curves: every muscle at rest.
+    ClipMuscleConstant clip;
+    HumanPose still;
+    HumanPoseFromClipValues(clip, nullptr, 0, still);
+    const std::vector<xform> rest = run.Evaluate(false, still);
     // Rest offsets of the hierarchy: the left foot 0.9 below and 0.1 left.
     sorvik_test::ExpectNear3(Offset(rest, hips, leftFoot), float3{-0.1f, -0.9f, 0.0f, 0.0f}, 1e-4f);
     sorvik_test::ExpectNear3(Offset(rest, hips, rightFoot), float3{0.1f, -0.9f, 0.0f, 0.0f}, 1e-4f);
@@ -562,7 +562,17 @@ TEST(AvatarTest, HumanoidPoseWithAndWithoutFootIK)
     rightGoal.t.x += footLength;
     leftGoal.t.y += 0.1f;
     rightGoal.t.y += 0.1f;
-    const std::vector<xform> solved = run.Evaluate(true, &leftGoal, &rightGoal);
+    // The clip's frame holds the two feet goals (slots 14 and 21: position,
+    // then rotation), its muscles still at rest.
+    for (int32_t k = 0; k < 14; ++k)
+        clip.m_IndexArray[static_cast<size_t>(14 + k)] = k;
+    std::vector<float> values;
+    for (const xform* goal : {&leftGoal, &rightGoal})
+        for (float v : {goal->t.x, goal->t.y, goal->t.z, goal->q.x, goal->q.y, goal->q.z, goal->q.w})
+            values.push_back(v);
+    HumanPose frame;
+    HumanPoseFromClipValues(clip, values.data(), static_cast<uint32_t>(values.size()), frame);
+    const std::vector<xform> solved = run.Evaluate(true, frame);
     // Each goal is its lifted foot moved sideways by the spacing (scale 1),
     // the left one to -z; the solver bends the legs for it and the avatar
     // remembers where the feet were sent.
