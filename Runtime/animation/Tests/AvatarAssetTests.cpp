@@ -660,6 +660,29 @@ AnimatorBoneMatrixJob* NewBoneJob(Animator& animator, const int16_t* nodes, int3
 }
 } // namespace
 
+// An optimised Animator maps bones by their path hashes onto its avatar's
+// skeleton; a bone the skeleton lacks is an error naming the avatar.
+TEST_F(AvatarAnimatorTest, BonesMapOntoTheAvatarsSkeleton)
+{
+    IAnimation* animation = ModuleRegistry::Animation();
+    ASSERT_NE(animation, nullptr);
+    Avatar* avatar = Own(NewAvatar(Generic({{"Hips", 0, At(0, 1, 0)}, {"Spine", 1, At(0, 0.5f, 0)}}), "Rig"));
+    GameObject& walker = scene->Object("Walker");
+    Animator& animator = AddAnimator(walker, avatar, false);
+    int16_t nodes[2] = {-1, -1};
+    const int32_t bones[2] = {static_cast<int32_t>(AnimatorTestHash("Hips/Spine")),
+                              static_cast<int32_t>(AnimatorTestHash("Hips"))};
+    EXPECT_TRUE(animation->MapBonesToSkeleton(animator, bones, 2, nodes));
+    EXPECT_EQ(nodes[0], 2);
+    EXPECT_EQ(nodes[1], 1);
+    ScopedLogCapture log;
+    const int32_t missing[1] = {static_cast<int32_t>(AnimatorTestHash("Tail"))};
+    EXPECT_FALSE(animation->MapBonesToSkeleton(animator, missing, 1, nodes));
+    ASSERT_EQ(log.Errors().size(), 1u);
+    EXPECT_EQ(log.Errors()[0].rfind("The input bones do not match the skeleton of the Avatar(Rig).", 0), 0u)
+        << log.Errors()[0];
+}
+
 // Without any pose the job says so and writes identities; an optimised
 // Animator with an avatar gives its bones, also before it was evaluated.
 TEST_F(AvatarAnimatorTest, SkinningJobPosesBonesOrWritesIdentities)
