@@ -452,10 +452,13 @@ struct AnimatorPass
             WriteAnimator(*group.jobs[j]->animator);
     }
 
-    // Worker thread: one humanoid Animator's skeleton write.
-    static void WriteHumanoidJob(void* data, uint32_t index)
+    // The humanoids' skeleton writes between IK layers, on the main thread:
+    // two of them may share a transform hierarchy, which only one thread may
+    // write at a time.
+    static void WriteHumanoids(const std::vector<AnimatorJob*>& humans)
     {
-        WriteAnimator(*static_cast<AnimatorJob* const*>(data)[index]->animator);
+        for (AnimatorJob* job : humans)
+            WriteAnimator(*job->animator);
     }
 
     // Whether any controller the Animator plays runs the IK pass on layer.
@@ -480,7 +483,7 @@ struct AnimatorPass
     // first, so that the scripts see this frame's pose.
     static void HumanoidIKLayers(std::vector<AnimatorJob*>& humans)
     {
-        RunJobs(&WriteHumanoidJob, humans.data(), static_cast<uint32_t>(humans.size()));
+        WriteHumanoids(humans);
         int32_t layers = 0;
         for (const AnimatorJob* job : humans)
             layers = std::max(layers, job->animator->m_MaxLayerCount);
@@ -509,7 +512,7 @@ struct AnimatorPass
                 pending.push_back(job);
             }
             RunJobs(&HumanoidPoseJob, pending.data(), static_cast<uint32_t>(pending.size()));
-            RunJobs(&WriteHumanoidJob, pending.data(), static_cast<uint32_t>(pending.size()));
+            WriteHumanoids(pending);
         }
     }
 
