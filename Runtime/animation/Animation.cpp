@@ -9,6 +9,7 @@
 #include "Runtime/animation/AnimationStateNetworkProvider.h"
 #include "Runtime/animation/Animator.h"
 #include "Runtime/animation/AnimatorController.h"
+#include "Runtime/animation/Avatar.h"
 #include "Runtime/animation/HumanCurveTable.h"
 #include "Runtime/animation/SorvikAnimation.h"
 #include "Runtime/core/EngineLog.h"
@@ -134,6 +135,7 @@ void RegisterAnimationClasses()
     Motion::RegisterClass();
     RuntimeAnimatorController::RegisterClass();
     AnimatorController::RegisterClass();
+    Avatar::RegisterClass();
     AnimationClip::RegisterClass();
     Animation::RegisterClass();
     Animator::RegisterClass();

@@ -5,6 +5,7 @@
 
 #include "Runtime/animation/AnimatorController.h"
 #include "Runtime/animation/AnimatorControllerPlayable.h"
+#include "Runtime/animation/Avatar.h"
 #include "Runtime/animation/Motion.h"
 #include "Runtime/animation/SorvikAnimation.h"
 #include "Runtime/core/EngineCallbacks.h"
@@ -216,6 +217,7 @@ Animator::Animator(MemoryLabel label, ObjectCreationMode mode)
     , m_BindingsAllocator(label)
     , m_ClipUsers(this)
     , m_ControllerUsers(this)
+    , m_AvatarUsers(this)
     , m_ScriptControllerUsers(this)
 {
 }
@@ -238,6 +240,17 @@ void Animator::Reset()
 RuntimeAnimatorController* Animator::GetController() const
 {
     return ObjectCast<RuntimeAnimatorController>(ResolveInstanceID(m_Controller.GetInstanceID()));
+}
+
+Avatar* Animator::GetAvatar() const
+{
+    return ObjectCast<Avatar>(ResolveInstanceID(m_Avatar.instanceID));
+}
+
+void Animator::SetAvatar(Avatar* avatar)
+{
+    ClearBindings();
+    m_Avatar.instanceID = avatar != nullptr ? avatar->GetInstanceID() : 0;
 }
 
 void Animator::SetController(RuntimeAnimatorController* controller)
@@ -388,23 +401,36 @@ bool Animator::Prepare()
 
 void Animator::CreateAvatarDataSet()
 {
-    // No avatar class exists in this build: the Animator runs generic, on an
-    // empty avatar constant when it has a transform hierarchy.
-    if (!m_HasTransformHierarchy)
-        return;
     AvatarDataSet& set = m_AvatarDataSet;
-    set.avatarConstant = sorvik::CreateAvatarConstant(nullptr, nullptr, nullptr, nullptr, nullptr, -1, sorvik::xform{},
-                                                      m_AvatarAllocator);
-    if (set.avatarConstant == nullptr)
-        return;
-    set.ownsAvatarConstant = true;
+    Avatar* avatar = GetAvatar();
+    const sorvik::AvatarConstant* constant = avatar != nullptr ? avatar->GetConstant() : nullptr;
+    if (constant != nullptr)
+    {
+        // Borrowed: the avatar's change message releases the data set before
+        // the constant goes.
+        set.avatarConstant = const_cast<sorvik::AvatarConstant*>(constant);
+        m_AvatarUsers.AddMutual(avatar->GetUserList());
+    }
+    else
+    {
+        // Without an avatar the Animator runs generic, on an empty avatar
+        // constant when it has a transform hierarchy.
+        if (!m_HasTransformHierarchy)
+            return;
+        set.avatarConstant = sorvik::CreateAvatarConstant(nullptr, nullptr, nullptr, nullptr, nullptr, -1,
+                                                          sorvik::xform{}, m_AvatarAllocator);
+        if (set.avatarConstant == nullptr)
+            return;
+        set.ownsAvatarConstant = true;
+    }
     set.memory = sorvik::CreateAvatarMemory(m_AvatarAllocator);
     set.input = sorvik::CreateAvatarEvalInput(*set.avatarConstant, m_AvatarAllocator);
     set.output = sorvik::CreateAvatarEvalOutput(*set.avatarConstant, m_AvatarAllocator);
     set.workspace = sorvik::CreateAvatarEvalWorkspace(*set.avatarConstant, m_HasTransformHierarchy, m_AvatarAllocator);
     Transform* root = GetAvatarRoot();
     if (root != nullptr)
-        set.hierarchy = BindSkeletonToHierarchy(*root, *set.avatarConstant, m_AvatarAllocator);
+        set.hierarchy = m_HasTransformHierarchy ? BindSkeletonToHierarchy(*root, *set.avatarConstant, m_AvatarAllocator)
+                                                : BindExposedTransforms(*root, *set.avatarConstant, m_AvatarAllocator);
     if (GameObject* gameObject = GetGameObject())
         if (Transform* transform = gameObject->GetTransform(); transform != nullptr && set.memory != nullptr)
         {
@@ -415,8 +441,8 @@ void Animator::CreateAvatarDataSet()
             set.memory->m_AvatarX.q = ToFloat4(rotation);
             set.memory->m_AvatarX.s = ToFloat3(transform->GetLossyScale());
         }
-    set.initialized =
-        set.memory != nullptr && set.input != nullptr && set.output != nullptr && set.workspace != nullptr;
+    set.initialized = set.memory != nullptr && set.input != nullptr && set.output != nullptr &&
+                      set.workspace != nullptr && (m_HasTransformHierarchy || set.hierarchy != nullptr);
 }
 
 void Animator::ReleaseAvatarDataSet()
@@ -430,13 +456,21 @@ void Animator::ReleaseAvatarDataSet()
     if (set.ownsAvatarConstant)
         sorvik::DestroyAvatarConstant(set.avatarConstant, m_AvatarAllocator);
     set = AvatarDataSet{};
+    m_AvatarUsers.Clear();
 }
 
 Transform* Animator::GetAvatarRoot()
 {
-    // Without an avatar there are no skeleton names to search by.
     GameObject* gameObject = GetGameObject();
-    return gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+    Transform* own = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+    const Avatar* avatar = GetAvatar();
+    const sorvik::AvatarConstant* constant = avatar != nullptr ? avatar->GetConstant() : nullptr;
+    // Without skeleton names there is nothing to search by.
+    if (own == nullptr || constant == nullptr || constant->m_SkeletonNameIDCount == 0 ||
+        constant->m_AvatarSkeleton.IsNull())
+        return own;
+    Transform* found = FindAvatarRootByNameHash(*own, *constant->m_AvatarSkeleton.Get(), m_HasTransformHierarchy);
+    return found != nullptr ? found : own;
 }
 
 void Animator::CreateGraph()
@@ -565,20 +599,26 @@ void Animator::CreateBindings()
     Transform* root = GetAvatarRoot();
     if (gameObject == nullptr || root == nullptr)
         return;
-    bindings.bindings = BindAnimationSet(*set, *root, *m_AvatarDataSet.avatarConstant,
-                                         m_AllowConstantClipSamplingOptimization, m_BindingsAllocator);
+    if (m_HasTransformHierarchy)
+        bindings.bindings = BindAnimationSet(*set, *root, *m_AvatarDataSet.avatarConstant,
+                                             m_AllowConstantClipSamplingOptimization, m_BindingsAllocator);
+    else
+        bindings.bindings =
+            BindAnimationSetToSkeleton(*set, *root, *m_AvatarDataSet.avatarConstant, *m_AvatarDataSet.hierarchy,
+                                       m_AllowConstantClipSamplingOptimization, m_BindingsAllocator);
     if (bindings.bindings == nullptr || bindings.bindings->values == nullptr ||
         bindings.bindings->values->constant == nullptr)
         return;
     const sorvik::AvatarConstant& avatar = *m_AvatarDataSet.avatarConstant;
-    const bool rootMotion = m_ApplyRootMotion || avatar.m_Human.IsNull() == false || avatar.m_RootMotionBoneIndex >= 0;
+    const bool rootMotion = m_ApplyRootMotion || sorvik::IsHuman(avatar) || avatar.m_RootMotionBoneIndex >= 0;
     sorvik::PrepareWorkspaceBindings(*m_AvatarDataSet.workspace, rootMotion, *bindings.bindings->values->constant,
                                      m_AvatarAllocator);
     if (m_AvatarDataSet.workspace->m_Values != nullptr && bindings.bindings->values->defaults != nullptr)
         sorvik::ValueArrayCopy(*bindings.bindings->values->defaults, *m_AvatarDataSet.workspace->m_Values);
     UpdateEvaluationInfo();
     m_BlendScratch = sorvik::CreateAnimationEvaluationOutput(
-        *bindings.bindings->values->constant, m_EvaluationInfo.hasRootMotion, false, true, m_AvatarAllocator);
+        *bindings.bindings->values->constant, m_EvaluationInfo.hasRootMotion, m_EvaluationInfo.isHumanoid,
+        m_AvatarDataSet.input->m_SingleLayer != 0, m_AvatarAllocator);
 }
 
 void Animator::ReleaseBindings()
@@ -621,9 +661,17 @@ void Animator::UpdateEvaluationInfo()
     info.floatBindings = set->floatBindings;
     info.floatBindingCount = set->floatBindingCount;
     const sorvik::AvatarEvalWorkspace* workspace = m_AvatarDataSet.workspace;
-    info.isHumanoid = false;
+    const sorvik::AvatarConstant* avatar = m_AvatarDataSet.avatarConstant;
+    info.isHumanoid = avatar != nullptr && !m_AvatarDataSet.ownsAvatarConstant && sorvik::IsHuman(*avatar);
     info.hasRootMotion = workspace != nullptr && workspace->m_RootMotion != nullptr;
-    info.hasSecondHumanPose = false;
+    info.hasSecondHumanPose =
+        info.isHumanoid && m_AvatarDataSet.input != nullptr && m_AvatarDataSet.input->m_SingleLayer == 0;
+    if (info.isHumanoid)
+    {
+        const sorvik::HumanConstant& human = *avatar->m_Human.Get();
+        info.humanHasLeftFingers = human.hasLeftHand;
+        info.humanHasRightFingers = human.hasRightHand;
+    }
     info.rootFromPlayables = true;
     for (const AnimatorBoundOutput& bound : m_BoundOutputs)
     {
@@ -708,6 +756,10 @@ void Animator::WriteDefaultValues()
     const sorvik::ValueArray& defaults = *bindings->values->defaults;
     WriteFloatCurves(*bindings, defaults);
     WriteObjectCurves(*bindings, defaults);
+    const AvatarDataSet& set = m_AvatarDataSet;
+    if (m_EvaluationInfo.isHumanoid && m_HasTransformHierarchy && set.hierarchy != nullptr)
+        if (const sorvik::SkeletonPose* pose = set.avatarConstant->m_DefaultPose.Get())
+            WriteSkeletonPoseToTransforms(*set.hierarchy, *pose, 1);
     WriteTransformCurves(*bindings, defaults, nullptr);
 }
 

@@ -12,12 +12,17 @@
 //   "OnAnimatorMoveBuiltin" or the Animator itself);
 // - evaluate: for visible Animators the sampled transforms are written (one
 //   job per transform hierarchy) and the animated properties written back on
-//   the main thread. The IK layers ("OnAnimatorIK") belong to humanoid
-//   Animators, which need an avatar: none runs in this build.
+//   the main thread. Humanoid Animators first turn their human pose into
+//   their skeleton's pose (retargeting, foot goals, IK), and run their IK
+//   layers ("OnAnimatorIK" per layer with the IK pass).
 //
-// Without an avatar class in this build every Animator runs generic: with
-// m_HasTransformHierarchy it binds an empty avatar constant against its own
-// transform; without it there is nothing to bind and it stays unbound.
+// The Animator evaluates against its Avatar's constant, bound below the
+// transform whose children best match the avatar's skeleton names. Without
+// an Avatar it runs generic: with m_HasTransformHierarchy on an empty avatar
+// constant against its own transform; without it there is nothing to bind
+// and it stays unbound. Without m_HasTransformHierarchy the skeleton's pose
+// is kept for skinned meshes (the animation module's skinning job) and only
+// the exposed transforms are written.
 //
 // Re-entrancy: scripts reached from a pass (events, "OnAnimatorMove",
 // "OnAnimatorIK") may disable, rebind or destroy any Animator. The passes keep
@@ -38,11 +43,11 @@
 #include "Runtime/serialize/TransferField.h"
 
 class AnimatorControllerPlayable;
+class Avatar;
 class Transform;
 
-// The stored reference to the skeleton description ("PPtr<Avatar>"). The
-// avatar class is not part of this build, so the reference is kept as an
-// instance ID that resolves to nothing.
+// The stored reference to the skeleton description ("PPtr<Avatar>"), kept
+// as an instance ID and resolved to an Avatar on binding.
 struct AvatarReference
 {
     InstanceID instanceID = 0;
@@ -129,6 +134,9 @@ class Animator : public Behaviour, public IAnimationOutputTarget
     AnimatorUpdateMode GetUpdateModeValue() const { return static_cast<AnimatorUpdateMode>(m_UpdateMode); }
     AnimatorCullingMode GetCullingModeValue() const { return static_cast<AnimatorCullingMode>(m_CullingMode); }
     RuntimeAnimatorController* GetController() const;
+    Avatar* GetAvatar() const;
+    // Clears the bindings; the next pass rebinds against the new avatar.
+    void SetAvatar(Avatar* avatar);
     // Clears the bindings and drops the controller playable; the next pass
     // rebinds with the new controller.
     void SetController(RuntimeAnimatorController* controller);
@@ -221,7 +229,14 @@ private:
 
     void CreateAvatarDataSet();
     void ReleaseAvatarDataSet();
+
+public:
+    // The transform the avatar's skeleton starts at: the best match of the
+    // skeleton's names below (and including) the Animator's transform, else
+    // the Animator's transform.
     Transform* GetAvatarRoot();
+
+private:
     void CreateGraph();
     void CreateControllerPlayable();
     void DetachControllerPlayable();
@@ -243,6 +258,9 @@ private:
     void FireAnimationEvents(dynamic_array<AnimatorEventRecord>& events);
     void ApplyRootMotion();
     void ApplyBuiltinRootMotion();
+    // A humanoid's IK layer: "OnAnimatorIK" (layer) to its scripts, then the
+    // behaviours' "OnStateIK".
+    void IKPass(int32_t layer);
     void WriteBack(float deltaTime);
 
     AnimatorEvaluationInfo m_EvaluationInfo;
@@ -269,6 +287,8 @@ private:
     dynamic_array<InstanceID> m_Renderers{kMemDynamicArray};
     UserList m_ClipUsers;
     UserList m_ControllerUsers;
+    // Linked with the Avatar's users while the data set borrows its constant.
+    UserList m_AvatarUsers;
     // Linked with the controllers of the script outputs' controller playables.
     UserList m_ScriptControllerUsers;
     dynamic_array<AnimationClip*> m_Clips{kMemDynamicArray};

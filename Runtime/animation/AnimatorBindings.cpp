@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
+#include <vector>
 
 #include "Runtime/animation/sorvik/XformMath.h"
+#include "Runtime/core/Hashing/Crc32.h"
 #include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/math/Quaternion.h"
 #include "Runtime/objects/GameObject.h"
@@ -21,6 +24,7 @@ using sorvik::float3;
 using sorvik::float4;
 using sorvik::HumanConstant;
 using sorvik::Skeleton;
+using sorvik::SkeletonNode;
 using sorvik::SkeletonPose;
 using sorvik::SkeletonValueIndices;
 using sorvik::SkeletonValueMap;
@@ -489,6 +493,100 @@ void CollectTransformPaths(Transform& root, uint32_t state, dynamic_array<Transf
         CollectTransformPaths(*child, ContinuePathHash(state, gameObject != nullptr ? gameObject->GetName() : ""), out,
                               avatar, match);
     }
+}
+
+namespace
+{
+void CollectCandidates(Transform& transform, dynamic_array<Transform*>& out)
+{
+    out.PushBack(&transform);
+    for (size_t i = 0; i < transform.GetChildrenCount(); ++i)
+        if (Transform* child = transform.GetChild(i))
+            CollectCandidates(*child, out);
+}
+
+const char* TransformName(const Transform& transform)
+{
+    const GameObject* gameObject = transform.GetGameObject();
+    return gameObject != nullptr ? gameObject->GetName() : "";
+}
+
+// Matches of the skeleton's children of node below transform, whose running
+// path state is state; each match counts with the matches below it.
+int32_t ScoreSkeletonBelow(const Transform& transform, uint32_t state, const Skeleton& skeleton,
+                           const std::vector<std::vector<int32_t>>& children, int32_t node)
+{
+    int32_t score = 0;
+    size_t matched = 0;
+    const size_t count = transform.GetChildrenCount();
+    if (count == 0)
+        return 0;
+    const uint32_t* ids = skeleton.ids.Get();
+    for (const int32_t child : children[static_cast<size_t>(node)])
+        for (size_t k = 0; k < count; ++k)
+        {
+            // The children are tried in rotation from the number already
+            // matched, so siblings in skeleton order match in one sweep.
+            const Transform* candidate = transform.GetChild((matched + k) % count);
+            if (candidate == nullptr)
+                continue;
+            const uint32_t childState = ContinuePathHash(state, TransformName(*candidate));
+            if (FinishPathHash(childState) == ids[child])
+            {
+                score += 1 + ScoreSkeletonBelow(*candidate, childState, skeleton, children, child);
+                ++matched;
+                break;
+            }
+        }
+    return score;
+}
+
+int32_t ScoreDirectChildren(const Transform& transform, const Skeleton& skeleton)
+{
+    int32_t score = 0;
+    const uint32_t* ids = skeleton.ids.Get();
+    for (size_t i = 0; i < transform.GetChildrenCount(); ++i)
+    {
+        const Transform* child = transform.GetChild(i);
+        if (child == nullptr)
+            continue;
+        const char* name = TransformName(*child);
+        const uint32_t hash = Crc32End(Crc32Update(Crc32Begin(), name, std::strlen(name)));
+        for (uint32_t n = 0; n < skeleton.nodeCount; ++n)
+            if (ids[n] == hash)
+                ++score;
+    }
+    return score;
+}
+} // namespace
+
+Transform* FindAvatarRootByNameHash(Transform& root, const Skeleton& skeleton, bool hierarchy)
+{
+    dynamic_array<Transform*> candidates(kMemTempAlloc);
+    CollectCandidates(root, candidates);
+    if (skeleton.nodeCount == 0 || skeleton.ids.IsNull() || skeleton.nodes.IsNull())
+        return candidates.empty() ? nullptr : candidates[0];
+    std::vector<std::vector<int32_t>> children(skeleton.nodeCount);
+    const SkeletonNode* nodes = skeleton.nodes.Get();
+    for (uint32_t n = 1; n < skeleton.nodeCount; ++n)
+        if (nodes[n].parentIndex >= 0 && static_cast<uint32_t>(nodes[n].parentIndex) < n)
+            children[static_cast<size_t>(nodes[n].parentIndex)].push_back(static_cast<int32_t>(n));
+    Transform* best = nullptr;
+    int32_t bestScore = -1;
+    for (size_t i = 0; i < candidates.size(); ++i)
+    {
+        const size_t left = candidates.size() - i;
+        if (bestScore >= 0 && static_cast<size_t>(bestScore) >= left)
+            break;
+        const int32_t score = hierarchy ? ScoreSkeletonBelow(*candidates[i], Crc32Begin(), skeleton, children, 0)
+                                        : ScoreDirectChildren(*candidates[i], skeleton);
+        if (score > bestScore)
+        {
+            bestScore = score;
+            best = candidates[i];
+        }
+    }
+    return best;
 }
 
 SkeletonTransformBindings* BindSkeletonToHierarchy(Transform& root, const AvatarConstant& avatar,

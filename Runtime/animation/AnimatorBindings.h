@@ -89,6 +89,13 @@ enum class TransformPathMatch
 void CollectTransformPaths(Transform& root, uint32_t state, dynamic_array<TransformPathEntry>& out,
                            const sorvik::AvatarConstant& avatar, TransformPathMatch match);
 
+// Of root and its descendants (depth-first pre-order), the transform whose
+// children match the most skeleton node identifiers: with the hierarchy by
+// path below the candidate, node by node down the skeleton; without it by the
+// names of the candidate's direct children. An equal score keeps the earlier
+// candidate; null only when nothing is there to search.
+Transform* FindAvatarRootByNameHash(Transform& root, const sorvik::Skeleton& skeleton, bool hierarchy);
+
 SkeletonTransformBindings* BindSkeletonToHierarchy(Transform& root, const sorvik::AvatarConstant& avatar,
                                                    sorvik::memory::Allocator& allocator);
 SkeletonTransformBindings* BindExposedTransforms(Transform& root, const sorvik::AvatarConstant& avatar,

@@ -1,5 +1,6 @@
 #include "Runtime/animation/AnimatorControllerPlayable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>

@@ -18,7 +18,9 @@
 #include "Runtime/animation/Animator.h"
 #include "Runtime/animation/AnimatorControllerPlayable.h"
 #include "Runtime/animation/SorvikAnimation.h"
+#include "Runtime/animation/sorvik/ControllerConstant.h"
 #include "Runtime/animation/sorvik/RootMotion.h"
+#include "Runtime/animation/sorvik/Skeleton.h"
 #include "Runtime/animation/sorvik/XformMath.h"
 #include "Runtime/core/Containers/ThreadScratch.h"
 #include "Runtime/core/Jobs/JobParallelFor.h"
@@ -261,7 +263,7 @@ struct AnimatorPass
         view.m_RootMotion = workspace.m_RootMotion;
         view.m_HumanPose = workspace.m_HumanPose;
         view.m_SecondHumanPose = set.input->m_SingleLayer != 0 ? nullptr : workspace.m_SecondHumanPose;
-        sorvik::ResetAnimationEvaluationOutput(view, false);
+        sorvik::ResetAnimationEvaluationOutput(view, info.isHumanoid);
 
         PlayableEvaluationInput input;
         input.avatarInput = set.input;
@@ -306,7 +308,12 @@ struct AnimatorPass
         FinishEvaluationOutput(info, input, result);
         set.input->m_FootIK = footIK ? 1 : 0;
         sorvik::UpdateAvatarPivot(*set.avatarConstant, *set.input, *set.memory, *set.output, workspace);
-        if (info.hasRootMotion && !info.isHumanoid && workspace.m_RootMotion != nullptr)
+        if (info.isHumanoid && workspace.m_RootMotion != nullptr)
+        {
+            const float scale = set.avatarConstant->m_Human.Get()->scale;
+            workspace.m_RootMotion->targetX.t = workspace.m_RootMotion->targetX.t * scale;
+        }
+        if ((info.hasRootMotion || info.isHumanoid) && workspace.m_RootMotion != nullptr)
             ComputeRootMotionResults(animator);
         if ((animator.m_StateFlags & Animator::kFiringEvents) == 0)
             for (const WeightedPlayable& weighted : job.playables)
@@ -320,7 +327,9 @@ struct AnimatorPass
         const sorvik::RootMotionOutput& motion = *set.workspace->m_RootMotion;
         sorvik::xform& avatarX = set.memory->m_AvatarX;
         const sorvik::float4 r = sorvik::QuatNormalize(avatarX.q);
-        const sorvik::float3 s = avatarX.s;
+        // A humanoid's motion is in human scale units.
+        const float h = animator.m_EvaluationInfo.isHumanoid ? set.avatarConstant->m_Human.Get()->scale : 1.0f;
+        const sorvik::float3 s = avatarX.s * h;
         animator.m_DeltaPosition = sorvik::QuatRotate(r, sorvik::Mul(sorvik::RootMotionDeltaPosition(motion), s));
         animator.m_DeltaRotation = sorvik::QuatNormalize(sorvik::RootMotionDeltaRotation(motion));
         const sorvik::float3 velocity{motion.velocity.x, motion.velocity.y, motion.velocity.z, 0.0f};
@@ -331,9 +340,107 @@ struct AnimatorPass
         sorvik::ApplyMotionToAvatarRoot(*set.avatarConstant, *set.input, *set.workspace, *set.memory);
         const sorvik::float4 r2 = sorvik::QuatNormalize(avatarX.q);
         const sorvik::float3 pivot{set.memory->m_Pivot.x, set.memory->m_Pivot.y, set.memory->m_Pivot.z, 0.0f};
-        animator.m_PivotPosition = avatarX.t + sorvik::QuatRotate(r2, sorvik::Mul(pivot, avatarX.s));
+        animator.m_PivotPosition = avatarX.t + sorvik::QuatRotate(r2, sorvik::Mul(pivot, avatarX.s * h));
         animator.m_TargetPosition = avatarX.t + sorvik::QuatRotate(r2, sorvik::Mul(motion.targetX.t, avatarX.s));
         animator.m_TargetRotation = sorvik::QuatNormalize(sorvik::QuatMul(r2, motion.targetX.q));
+    }
+
+    // Worker thread: a humanoid Animator's human pose onto its human
+    // skeleton, with the foot goals when asked for.
+    static void HumanoidEvaluateJob(void* data, uint32_t index)
+    {
+        Animator& animator = *static_cast<AnimatorJob* const*>(data)[index]->animator;
+        AvatarDataSet& set = animator.m_AvatarDataSet;
+        // One layer in every controller: the evaluated pose is the only one.
+        bool singleLayer = true;
+        for (AnimatorControllerPlayable* playable : animator.m_ControllerPlayables)
+            singleLayer = singleLayer && playable->GetLayerCount() <= 1;
+        sorvik::EvaluateHumanoid(*set.avatarConstant, *set.input, *set.workspace, *set.memory, *set.output,
+                                 singleLayer);
+    }
+
+    // Worker thread: the IK and the human bones into the avatar skeleton's
+    // pose, where a pose is pending.
+    static void HumanoidPoseJob(void* data, uint32_t index)
+    {
+        Animator& animator = *static_cast<AnimatorJob* const*>(data)[index]->animator;
+        AvatarDataSet& set = animator.m_AvatarDataSet;
+        if (set.output->m_PosePending == 0)
+            return;
+        sorvik::SolveHumanoidIK(*set.avatarConstant, *set.input, *set.workspace, *set.memory, *set.output,
+                                set.output->m_FirstWrite != 0);
+        sorvik::WriteHumanoidSkeleton(*set.avatarConstant, *set.input, *set.workspace, *set.memory, *set.output);
+        set.output->m_PosePending = 0;
+    }
+
+    // An optimised Animator's skeleton pose from its values (the human bones
+    // already placed), kept as local pose and world matrices for the skinned
+    // meshes; the exposed transforms take their node's pose relative to the
+    // root.
+    static void WriteOptimizedSkeleton(Animator& animator, const AnimatedValueBindings& bindings)
+    {
+        AvatarDataSet& set = animator.m_AvatarDataSet;
+        const sorvik::AvatarConstant& avatar = *set.avatarConstant;
+        sorvik::AvatarEvalWorkspace& workspace = *set.workspace;
+        const sorvik::Skeleton* skeleton = avatar.m_AvatarSkeleton.Get();
+        const sorvik::SkeletonPose* defaultPose = avatar.m_DefaultPose.Get();
+        if (skeleton == nullptr || defaultPose == nullptr || workspace.m_SkeletonPose == nullptr ||
+            workspace.m_GlobalMatrixPose == nullptr || bindings.values == nullptr || skeleton->nodeCount == 0)
+            return;
+        sorvik::SkeletonPose& pose = *workspace.m_SkeletonPose;
+        const bool human = animator.m_EvaluationInfo.isHumanoid;
+        sorvik::SkeletonPoseFromValues(*skeleton, *defaultPose, *workspace.m_Values, bindings.values->skeletonMap, pose,
+                                       human ? avatar.m_HumanSkeletonReverseIndexArray.Get() : nullptr, 0);
+        if (!human)
+            pose.m_X[0] = set.memory->m_AvatarX;
+        sorvik::memory::SorvikAllocator scratch(kMemTempJobAlloc);
+        sorvik::SkeletonPose* global = sorvik::CreateSkeletonPose(*skeleton, scratch);
+        if (global == nullptr)
+            return;
+        sorvik::SkeletonPoseComputeGlobal(*skeleton, pose, *global);
+        sorvik::SkeletonPoseToAffine(*global, *workspace.m_GlobalMatrixPose);
+        if (const SkeletonTransformBindings* exposed = set.hierarchy)
+        {
+            const sorvik::xform& root = global->m_X[0];
+            for (uint64_t i = 0; i < exposed->exposedCount; ++i)
+            {
+                const ExposedTransform& entry = exposed->exposed[i];
+                if (entry.transform == nullptr || entry.node < 0 ||
+                    static_cast<uint32_t>(entry.node) >= pose.m_X.size())
+                    continue;
+                const sorvik::xform local = sorvik::XformInvMul(root, global->m_X[entry.node]);
+                const sorvik::float4 q = sorvik::QuatNormalize(local.q);
+                entry.transform->SetLocalPositionNoNotify(Vector3f(local.t.x, local.t.y, local.t.z));
+                entry.transform->SetLocalRotationNoNotify(Quaternionf(q.x, q.y, q.z, q.w));
+                entry.transform->SetLocalScaleNoNotify(Vector3f(local.s.x, local.s.y, local.s.z));
+            }
+        }
+        sorvik::DestroySkeletonPose(global, scratch);
+        set.memory->m_SkeletonPoseOutputReady = true;
+    }
+
+    // One Animator's sampled transforms (or optimised skeleton), when its
+    // skeleton write is pending.
+    static void WriteAnimator(Animator& animator)
+    {
+        const AnimatedValueBindings* bindings = animator.m_ControllerBindings.bindings;
+        AvatarDataSet& set = animator.m_AvatarDataSet;
+        const sorvik::AvatarEvalWorkspace* workspace = set.workspace;
+        if (bindings == nullptr || workspace == nullptr || workspace->m_Values == nullptr ||
+            set.output->m_SkeletonPending == 0)
+            return;
+        set.output->m_SkeletonPending = 0;
+        if (!animator.m_HasTransformHierarchy)
+        {
+            WriteOptimizedSkeleton(animator, *bindings);
+            return;
+        }
+        // The root (node 0) is written by the root-motion step.
+        if (animator.m_EvaluationInfo.isHumanoid && set.hierarchy != nullptr && workspace->m_SkeletonPose != nullptr)
+            WriteSkeletonPoseToTransforms(*set.hierarchy, *workspace->m_SkeletonPose, 1);
+        GameObject* gameObject = animator.GetGameObject();
+        const Transform* root = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+        WriteTransformCurves(*bindings, *workspace->m_Values, root);
     }
 
     // Worker thread: one transform hierarchy's Animators write their sampled
@@ -342,18 +449,70 @@ struct AnimatorPass
     {
         const Group& group = static_cast<const Group*>(data)[index];
         for (size_t j = 0; j < group.count; ++j)
+            WriteAnimator(*group.jobs[j]->animator);
+    }
+
+    // The humanoids' skeleton writes between IK layers, on the main thread:
+    // two of them may share a transform hierarchy, which only one thread may
+    // write at a time.
+    static void WriteHumanoids(const std::vector<AnimatorJob*>& humans)
+    {
+        for (AnimatorJob* job : humans)
+            WriteAnimator(*job->animator);
+    }
+
+    // Whether any controller the Animator plays runs the IK pass on layer.
+    static bool HasIKLayer(const Animator& animator, int32_t layer)
+    {
+        for (AnimatorControllerPlayable* playable : animator.m_ControllerPlayables)
         {
-            AnimatorJob* job = group.jobs[j];
-            Animator& animator = *job->animator;
-            const AnimatedValueBindings* bindings = animator.m_ControllerBindings.bindings;
-            const sorvik::AvatarEvalWorkspace* workspace = animator.m_AvatarDataSet.workspace;
-            if (bindings == nullptr || workspace == nullptr || workspace->m_Values == nullptr)
-                continue;
-            GameObject* gameObject = animator.GetGameObject();
-            // The root is written by the root-motion step.
-            const Transform* root = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
-            WriteTransformCurves(*bindings, *workspace->m_Values, root);
-            animator.m_AvatarDataSet.output->m_SkeletonPending = 0;
+            const RuntimeAnimatorController* controller = playable->GetController();
+            const sorvik::ControllerConstant* constant =
+                controller != nullptr ? controller->GetControllerConstant() : nullptr;
+            if (constant != nullptr && layer < static_cast<int32_t>(constant->m_LayerArray.size()))
+                if (const sorvik::LayerConstant* record = constant->m_LayerArray[static_cast<uint32_t>(layer)].Get())
+                    if (record->m_IKPass)
+                        return true;
+        }
+        return false;
+    }
+
+    // The humanoids' IK layers: for each layer with the IK pass, the scripts
+    // ("OnAnimatorIK" with the layer, then "OnStateIK") set their goals on
+    // the pose, which is solved and written again. The bones are written
+    // first, so that the scripts see this frame's pose.
+    static void HumanoidIKLayers(std::vector<AnimatorJob*>& humans)
+    {
+        WriteHumanoids(humans);
+        int32_t layers = 0;
+        for (const AnimatorJob* job : humans)
+            layers = std::max(layers, job->animator->m_MaxLayerCount);
+        std::vector<AnimatorJob*> pending;
+        for (int32_t layer = 0; layer < layers; ++layer)
+        {
+            pending.clear();
+            for (AnimatorJob* job : humans)
+            {
+                Animator* animator = StillBound(*job);
+                if (animator == nullptr)
+                    continue;
+                job->animator = animator;
+                sorvik::AvatarEvalOutput& output = *animator->m_AvatarDataSet.output;
+                output.m_FirstWrite = 0;
+                output.m_PosePending = 0;
+                output.m_SkeletonPending = 0;
+                if (!HasIKLayer(*animator, layer))
+                    continue;
+                animator->IKPass(layer);
+                animator = StillBound(*job);
+                if (animator == nullptr)
+                    continue;
+                animator->m_AvatarDataSet.output->m_PosePending = 1;
+                animator->m_AvatarDataSet.output->m_SkeletonPending = 1;
+                pending.push_back(job);
+            }
+            RunJobs(&HumanoidPoseJob, pending.data(), static_cast<uint32_t>(pending.size()));
+            WriteHumanoids(pending);
         }
     }
 
@@ -453,8 +612,32 @@ struct AnimatorPass
             jobs[i].animator->m_AvatarDataSet.output->m_SkeletonPending = 1;
             deltas.push_back(PassDeltaTime(*jobs[i].animator));
         }
-        // No avatar class exists in this build, so no Animator is humanoid:
-        // there is no humanoid evaluation and no IK layer to run.
+        // Humanoids first turn their human pose into their skeleton's pose.
+        std::vector<AnimatorJob*> humans;
+        for (size_t i = 0; i < jobCount; ++i)
+            if (jobs[i].animator->m_EvaluationInfo.isHumanoid)
+            {
+                sorvik::AvatarEvalOutput& output = *jobs[i].animator->m_AvatarDataSet.output;
+                output.m_FirstWrite = 1;
+                output.m_PosePending = 1;
+                humans.push_back(&jobs[i]);
+            }
+        if (!humans.empty())
+        {
+            RunJobs(&HumanoidEvaluateJob, humans.data(), static_cast<uint32_t>(humans.size()));
+            RunJobs(&HumanoidPoseJob, humans.data(), static_cast<uint32_t>(humans.size()));
+            bool anyIK = false;
+            for (const AnimatorJob* job : humans)
+                for (int32_t layer = 0; layer < job->animator->m_MaxLayerCount && !anyIK; ++layer)
+                    anyIK = HasIKLayer(*job->animator, layer);
+            if (anyIK)
+            {
+                const uint32_t previous =
+                    SetCallbackRestrictions(GetCallbackRestrictions() | kCallbackRestrictionNoImmediateDestroy);
+                HumanoidIKLayers(humans);
+                SetCallbackRestrictions(previous);
+            }
+        }
 
         // Jobs of one transform hierarchy share a group, so no two workers
         // write one hierarchy: the jobs sorted by hierarchy, cut where it
@@ -547,6 +730,33 @@ void Animator::FireAnimationEvents(dynamic_array<AnimatorEventRecord>& events)
     // still there to take its flag back.
     if (ResolveInstanceID(id) == this)
         m_StateFlags &= ~static_cast<uint32_t>(kFiringEvents);
+}
+
+void Animator::IKPass(int32_t layer)
+{
+    GameObject* gameObject = GetGameObject();
+    if (gameObject == nullptr || (m_StateFlags & kIKRunning) != 0)
+        return;
+    const InstanceID id = GetInstanceID();
+    const uint64_t removals = InstanceIDMapRemovalCount();
+    m_StateFlags |= kIKRunning;
+    if (gameObject->HasMessageReceiver(kOnAnimatorIK))
+    {
+        MessageData data;
+        data.m_ParameterClass = kOnAnimatorIK.GetParameterClass();
+        data.m_Int = layer;
+        gameObject->DispatchMessage(kOnAnimatorIK, data);
+        // The script may have destroyed this Animator or its game object.
+        if (!AnimatorPass::IsStillBound(id, this, removals))
+        {
+            if (ResolveInstanceID(id) == this)
+                m_StateFlags &= ~static_cast<uint32_t>(kIKRunning);
+            return;
+        }
+    }
+    FireStateMachineBehaviours(sorvik::kStateIKMessage);
+    if (ResolveInstanceID(id) == this)
+        m_StateFlags &= ~static_cast<uint32_t>(kIKRunning);
 }
 
 void Animator::ApplyRootMotion()

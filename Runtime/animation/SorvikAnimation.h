@@ -34,18 +34,25 @@ int32_t StateMachineBehaviourSlot(uint32_t messageID);
 // Fills the slots of the seven messages (the Animator class does it at start).
 void RegisterStateMachineBehaviourMethods();
 
+// The bone matrices of a skinned mesh under an optimised Animator (the
+// record is an AnimatorBoneMatrixJob): from the Animator's evaluated skeleton
+// pose, or its avatar's pose placed at the Animator's root before the first
+// evaluation. Without any pose it logs "no animated pose. thread failure."
+// and writes identities. Releases the record's mesh data and frees it.
+void AnimatorSkinningJob(void* data);
+
 class SorvikAnimation final : public IAnimation
 {
 public:
     // Only Animators without a transform hierarchy map bones, onto their
-    // avatar's skeleton; the stored avatar never resolves in this build.
+    // avatar's skeleton.
     bool MapBonesToSkeleton(Animator& animator, const int32_t* boneNameHashes, uint64_t count,
                             int16_t* nodeIndices) override;
     // The Animator's evaluation fence: its passes wait for their jobs before
     // they return, so the fence is done whenever another module asks.
     JobSyncPoint GetEvaluationFence(Animator& animator) override;
-    // No Animator can pose a skeleton without an avatar: no bone-matrix hook.
-    JobFunction GetAnimatorBoneMatrixHook() override { return nullptr; }
+    // AnimatorSkinningJob.
+    JobFunction GetAnimatorBoneMatrixHook() override;
     void RegisterBinding(const RuntimeClassInfo* classInfo, int32_t customType,
                          const IAnimationBinding* binding) override;
 

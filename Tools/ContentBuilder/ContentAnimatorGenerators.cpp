@@ -15,6 +15,7 @@
 
 #include "Runtime/animation/AnimationClip.h"
 #include "Runtime/animation/AnimatorController.h"
+#include "Runtime/animation/Avatar.h"
 #include "Runtime/animation/sorvik/ClipMuscleConstant.h"
 #include "Runtime/animation/sorvik/ControllerConstant.h"
 #include "Runtime/core/Hashing/Crc32.h"
@@ -369,5 +370,78 @@ bool GenerateAnimatorController(const rapidjson::Value& recipe, const std::strin
         return false;
     }
     controller->EditNameTable() = names;
+    return true;
+}
+
+bool GenerateAvatar(const rapidjson::Value& recipe, const std::string& path, ContentGeneratorContext& context,
+                    std::string& error)
+{
+    Avatar* avatar = context.object != nullptr ? ObjectCast<Avatar>(context.object) : nullptr;
+    if (avatar == nullptr)
+    {
+        error = path + ": the avatar generator makes an Avatar, not this class";
+        return false;
+    }
+    if (!recipe.IsObject())
+    {
+        error = path + ": expected an object";
+        return false;
+    }
+    if (!AnimatorOnlyMembers(recipe, {"skeleton", "humanoid", "footSpacing"}, path, error))
+        return false;
+    std::string skeletonName;
+    if (!AnimatorName(recipe, "skeleton", path, skeletonName, error))
+        return false;
+    bool humanoid = false;
+    if (const auto member = recipe.FindMember("humanoid"); member != recipe.MemberEnd())
+    {
+        if (!member->value.IsBool())
+        {
+            error = path + ".humanoid: expected true or false";
+            return false;
+        }
+        humanoid = member->value.GetBool();
+    }
+    AvatarSkeletonDescription description;
+    if (const auto member = recipe.FindMember("footSpacing"); member != recipe.MemberEnd())
+    {
+        if (!member->value.IsNumber() || member->value.GetDouble() < 0.0 || member->value.GetDouble() > 1.0)
+        {
+            error = path + ".footSpacing: expected a number from 0 to 1";
+            return false;
+        }
+        description.footSpacing = member->value.GetFloat();
+    }
+    std::vector<ContentSkeletonNode> nodes;
+    if (!context.skeleton || !context.skeleton(skeletonName, nodes, error))
+    {
+        error =
+            path + ".skeleton: " + (context.skeleton ? error : std::string("no game objects to take a skeleton from"));
+        return false;
+    }
+    for (size_t i = 0; i < nodes.size(); ++i)
+    {
+        AvatarSkeletonNode node;
+        node.name = i == 0 ? std::string() : nodes[i].name;
+        node.parent = nodes[i].parent;
+        // The root is the Animator's own object: its placement is the
+        // Animator's, not the skeleton's.
+        if (i > 0)
+        {
+            node.local.t = sorvik::float3{nodes[i].position.x, nodes[i].position.y, nodes[i].position.z, 0.0f};
+            node.local.q =
+                sorvik::float4{nodes[i].rotation[0], nodes[i].rotation[1], nodes[i].rotation[2], nodes[i].rotation[3]};
+            node.local.s = sorvik::float3{nodes[i].scale.x, nodes[i].scale.y, nodes[i].scale.z, 0.0f};
+        }
+        description.nodes.push_back(node);
+    }
+    if (humanoid)
+        description.MapHumanBonesByName();
+    std::string problem;
+    if (!avatar->BuildFromSkeleton(description, problem))
+    {
+        error = path + ": the skeleton \"" + skeletonName + "\" makes no avatar: " + problem;
+        return false;
+    }
     return true;
 }

@@ -19,13 +19,24 @@
 //       and the others are reached by playing them by name (no parameters,
 //       no transitions). The name table holds the layer, each state and each
 //       state's "<layer>.<state>" path, so the names read back.
-// Both fill the object being made; the builder's write then stores it.
+//   {"class": "Avatar", "generate": {"avatar": {"skeleton": "Knight",
+//    "humanoid": true, "footSpacing": 0.1}}}
+//       an avatar made from the hierarchy of the same-source game object
+//       named "skeleton" (the object the Animator sits on is the root; every
+//       transform below it is a node, named after its game object, in its
+//       local rest pose). With "humanoid" (default false) the human bones
+//       are the nodes named after them ("Hips", "LeftUpperLeg", …; every bone
+//       the evaluation needs must be there); "footSpacing" (default 0, 0 to
+//       1) is the sideways spacing the foot goals keep.
+// All three fill the object being made; the builder's write then stores it.
 #include <string>
 
 #include "Tools/ContentBuilder/ContentGenerators.h"
 
 bool GenerateAnimatorClip(const rapidjson::Value& recipe, const std::string& path, ContentGeneratorContext& context,
                           std::string& error);
+bool GenerateAvatar(const rapidjson::Value& recipe, const std::string& path, ContentGeneratorContext& context,
+                    std::string& error);
 bool GenerateAnimatorController(const rapidjson::Value& recipe, const std::string& path,
                                 const rapidjson::Document& fields, ContentGeneratorContext& context,
                                 std::string& error);

@@ -848,6 +848,8 @@ bool ContentBuilder::FillObject(size_t planIndex)
         context.dataFolder = m_SourceFolder;
         context.pathPoints = [&](const std::string& name, std::vector<Vector3f>& points, std::string& error)
         { return PathPoints(plan.file, name, points, error); };
+        context.skeleton = [&](const std::string& name, std::vector<ContentSkeletonNode>& nodes, std::string& error)
+        { return SkeletonNodes(plan.file, name, nodes, error); };
         context.atlases = atlases;
         context.object = made.object;
         if (plan.classInfo == Shader::GetClassInfoStatic())
@@ -994,6 +996,58 @@ std::string ContentBuilder::PlanClassName(const Plan& target)
     if (!target.scriptClass.empty() && target.kind == PlanKind::Component)
         return target.scriptClass;
     return target.classInfo != nullptr ? target.classInfo->GetName() : "?";
+}
+
+bool ContentBuilder::SkeletonNodes(size_t fileIndex, const std::string& name, std::vector<ContentSkeletonNode>& nodes,
+                                   std::string& error) const
+{
+    const auto& keys = m_Sources[fileIndex]->keys;
+    const auto found = keys.find(name);
+    const Plan* gameObject = found != keys.end() ? m_Plans[found->second].get() : nullptr;
+    if (gameObject == nullptr || gameObject->kind != PlanKind::GameObject || gameObject->components.empty())
+    {
+        error = "no game object \"" + name + "\" in this source";
+        return false;
+    }
+    const auto number = [](const Plan& transform, const char* member, const char* axis, float fallback)
+    {
+        if (transform.fields == nullptr || !transform.fields->IsObject())
+            return fallback;
+        const auto object = transform.fields->FindMember(member);
+        if (object == transform.fields->MemberEnd() || !object->value.IsObject())
+            return fallback;
+        const auto value = object->value.FindMember(axis);
+        return value != object->value.MemberEnd() && value->value.IsNumber() ? value->value.GetFloat() : fallback;
+    };
+    nodes.clear();
+    // Depth first from the game object's transform; the stack holds
+    // (transform plan, parent node).
+    std::vector<std::pair<int64_t, int32_t>> stack{{gameObject->components.front(), -1}};
+    while (!stack.empty())
+    {
+        const auto [at, parent] = stack.back();
+        stack.pop_back();
+        const Plan& transform = *m_Plans[static_cast<size_t>(at)];
+        ContentSkeletonNode node;
+        node.parent = parent;
+        if (transform.owner >= 0)
+            node.name = m_Plans[static_cast<size_t>(transform.owner)]->name;
+        node.position =
+            Vector3f(number(transform, "m_LocalPosition", "x", 0.0f), number(transform, "m_LocalPosition", "y", 0.0f),
+                     number(transform, "m_LocalPosition", "z", 0.0f));
+        const char* axes[4] = {"x", "y", "z", "w"};
+        for (int i = 0; i < 4; ++i)
+            node.rotation[i] = number(transform, "m_LocalRotation", axes[i], i == 3 ? 1.0f : 0.0f);
+        node.scale =
+            Vector3f(number(transform, "m_LocalScale", "x", 1.0f), number(transform, "m_LocalScale", "y", 1.0f),
+                     number(transform, "m_LocalScale", "z", 1.0f));
+        const auto index = static_cast<int32_t>(nodes.size());
+        nodes.push_back(node);
+        // Children pushed last first, so they come out in their order.
+        for (auto child = transform.children.rbegin(); child != transform.children.rend(); ++child)
+            stack.push_back({*child, index});
+    }
+    return true;
 }
 
 bool ContentBuilder::PathPoints(size_t fileIndex, const std::string& name, std::vector<Vector3f>& points,

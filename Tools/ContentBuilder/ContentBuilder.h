@@ -50,6 +50,7 @@
 
 class Object;
 struct ContentReference;
+struct ContentSkeletonNode;
 
 // Starts the engine without graphics and the script runtime with the script
 // images the program registered before (the engine's at least), once per
@@ -152,6 +153,9 @@ private:
     // The world positions of the child transforms of the same-file game
     // object named name (its key), which must carry a tovanix.RNS.
     bool PathPoints(size_t fileIndex, const std::string& name, std::vector<Vector3f>& points, std::string& error) const;
+    // The transforms of the same-file game object named name and below it.
+    bool SkeletonNodes(size_t fileIndex, const std::string& name, std::vector<ContentSkeletonNode>& nodes,
+                       std::string& error) const;
     // Whether the object suits a field referring to targetClass (the text
     // inside the field type's "PPtr<...>").
     static bool ReferenceFitsField(const Plan& target, const std::string& targetClass);

@@ -1346,6 +1346,8 @@ bool GenerateAssetFields(const rapidjson::Value& generate, const std::string& pa
         return GenerateBuiltinShaderNames(recipe, path + ".builtinShaderNames", fields, error);
     if (kind == "animatorClip")
         return GenerateAnimatorClip(recipe, path + ".animatorClip", context, error);
+    if (kind == "avatar")
+        return GenerateAvatar(recipe, path + ".avatar", context, error);
     if (kind == "animatorController")
         return GenerateAnimatorController(recipe, path + ".animatorController", fields, context, error);
     error = path + "." + kind + ": unknown generator";

@@ -156,6 +156,24 @@ using ContentResourceSink = std::function<void(const std::vector<uint8_t>& bytes
 using ContentPathPoints =
     std::function<bool(const std::string& name, std::vector<Vector3f>& points, std::string& error)>;
 
+// One transform of a skeleton hierarchy: its game object's name, the index
+// of its parent transform (-1 for the hierarchy's own game object, node 0)
+// and its local values as the source gives them.
+struct ContentSkeletonNode
+{
+    std::string name;
+    int32_t parent = -1;
+    Vector3f position{0.0f, 0.0f, 0.0f};
+    float rotation[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    Vector3f scale{1.0f, 1.0f, 1.0f};
+};
+
+// The transforms of the same-source game object named name and all below
+// it, depth first, parents before children; false with a message when there
+// is no such game object.
+using ContentSkeletonLookup =
+    std::function<bool(const std::string& name, std::vector<ContentSkeletonNode>& nodes, std::string& error)>;
+
 // The "atlas" recipe of the same-source Texture2D with that key, or null.
 using ContentAtlasLookup = std::function<const rapidjson::Value*(const std::string& key)>;
 
@@ -168,6 +186,7 @@ struct ContentGeneratorContext
     std::string dataFolder;
     std::string sourceFolder;
     ContentPathPoints pathPoints;
+    ContentSkeletonLookup skeleton;
     ContentAtlasLookup atlases;
     // The object being made: a Mesh for the mesh generator, which fills it.
     Object* object = nullptr;

@@ -26,6 +26,7 @@
 #include "Runtime/Mono/serialize/ManagedTransferTable.h"
 #include "Runtime/animation/Animation.h"
 #include "Runtime/animation/AnimationClip.h"
+#include "Runtime/animation/Avatar.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/GUILayer.h"
 #include "Runtime/camera/GraphicsSettings.h"
@@ -486,6 +487,50 @@ void StandaloneObjectSeeds()
     }
 }
 
+// A humanoid avatar made from a small standing skeleton: its stored
+// constant in the three forms.
+void AvatarSeeds()
+{
+    struct Node
+    {
+        const char* name;
+        int32_t parent;
+        float y;
+    };
+    static const Node kNodes[] = {
+        {"", -1, 0.0f},          {"Hips", 0, 1.0f},          {"LeftUpperLeg", 1, 0.0f},    {"LeftLowerLeg", 2, -0.45f},
+        {"LeftFoot", 3, -0.45f}, {"RightUpperLeg", 1, 0.0f}, {"RightLowerLeg", 5, -0.45f}, {"RightFoot", 6, -0.45f},
+        {"Spine", 1, 0.1f},      {"Head", 8, 0.5f},          {"LeftUpperArm", 8, 0.4f},    {"LeftLowerArm", 10, 0.0f},
+        {"LeftHand", 11, 0.0f},  {"RightUpperArm", 8, 0.4f}, {"RightLowerArm", 13, 0.0f},  {"RightHand", 14, 0.0f},
+    };
+    AvatarSkeletonDescription description;
+    for (const Node& node : kNodes)
+    {
+        AvatarSkeletonNode entry;
+        entry.name = node.name;
+        entry.parent = node.parent;
+        entry.local.t.y = node.y;
+        const bool left = std::strncmp(node.name, "Left", 4) == 0;
+        const bool right = std::strncmp(node.name, "Right", 5) == 0;
+        entry.local.t.x = left ? -0.15f : (right ? 0.15f : 0.0f);
+        description.nodes.push_back(entry);
+    }
+    description.MapHumanBonesByName();
+    description.footSpacing = 0.1f;
+    auto* avatar =
+        static_cast<Avatar*>(Object::Produce(Avatar::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    avatar->Reset();
+    avatar->SetName("Knight");
+    std::string error;
+    if (!avatar->BuildFromSkeleton(description, error))
+    {
+        std::fprintf(stderr, "velto_fuzz_stored_object_seeds: avatar: %s\n", error.c_str());
+        ++s_Failures;
+    }
+    OneObjectSeeds("alone", 0, *avatar);
+    DestroyObject(avatar);
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -547,6 +592,7 @@ int main(int argc, char** argv)
         for (const auto& entry : file->Objects())
             OneObjectSeeds(file->Name(), entry.first, *entry.second);
     StandaloneObjectSeeds();
+    AvatarSeeds();
     JsonFieldSeeds(*behaviour);
     ScriptChainSeed();
     // The script instance's style frees its record in its finaliser.

@@ -17,6 +17,8 @@
 
 #include "Runtime/animation/AnimationClip.h"
 #include "Runtime/animation/AnimatorController.h"
+#include "Runtime/animation/Avatar.h"
+#include "Runtime/animation/sorvik/Avatar.h"
 #include "Runtime/animation/sorvik/ClipMuscleConstant.h"
 #include "Runtime/animation/sorvik/ControllerConstant.h"
 #include "Runtime/core/Hashing/Crc32.h"
@@ -482,6 +484,55 @@ uint32_t NameHash(const char* text)
     return Crc32End(Crc32Update(Crc32Begin(), text, std::strlen(text)));
 }
 
+// Avatars made from a game object's hierarchy read back as the Animator
+// binds them: one node per transform below the root, identified by its path,
+// and for the humanoid the bones found by their names.
+TEST_F(ContentGeneratorsTest, AvatarsAreMadeFromASkeletonHierarchy)
+{
+    const char* leg = R"({"gameObject": "LeftUpperLeg", "transform": {"m_LocalPosition": {"x": -0.1}}, "children": [
+        {"gameObject": "LeftLowerLeg", "transform": {"m_LocalPosition": {"y": -0.45}}, "children": [
+        {"gameObject": "LeftFoot", "transform": {"m_LocalPosition": {"y": -0.45}}}]}]},
+        {"gameObject": "RightUpperLeg", "transform": {"m_LocalPosition": {"x": 0.1}}, "children": [
+        {"gameObject": "RightLowerLeg", "transform": {"m_LocalPosition": {"y": -0.45}}, "children": [
+        {"gameObject": "RightFoot", "transform": {"m_LocalPosition": {"y": -0.45}}}]}]})";
+    const char* body = R"({"gameObject": "Spine", "transform": {"m_LocalPosition": {"y": 0.1}}, "children": [
+        {"gameObject": "Head", "transform": {"m_LocalPosition": {"y": 0.5}}},
+        {"gameObject": "LeftUpperArm", "transform": {"m_LocalPosition": {"x": -0.2, "y": 0.4}}, "children": [
+        {"gameObject": "LeftLowerArm", "transform": {"m_LocalPosition": {"x": -0.3}}, "children": [
+        {"gameObject": "LeftHand", "transform": {"m_LocalPosition": {"x": -0.25}}}]}]},
+        {"gameObject": "RightUpperArm", "transform": {"m_LocalPosition": {"x": 0.2, "y": 0.4}}, "children": [
+        {"gameObject": "RightLowerArm", "transform": {"m_LocalPosition": {"x": 0.3}}, "children": [
+        {"gameObject": "RightHand", "transform": {"m_LocalPosition": {"x": 0.25}}}]}]}]})";
+    const std::string source = std::string(R"([{"gameObject": "Knight", "children": [
+        {"gameObject": "Hips", "transform": {"m_LocalPosition": {"y": 1}}, "children": [)") +
+                               leg + ", " + body +
+                               R"(]}]},
+        {"gameObject": "Crate", "children": [{"gameObject": "Lid", "transform": {"m_LocalPosition": {"y": 2}}}]},
+        {"class": "Avatar", "name": "Knight Avatar", "generate": {"avatar": {"skeleton": "Knight", "humanoid": true,
+         "footSpacing": 0.1}}},
+        {"class": "Avatar", "name": "Crate Avatar", "generate": {"avatar": {"skeleton": "Crate"}}}])";
+    ASSERT_TRUE(Build(source.c_str())) << m_Builder->Error();
+
+    auto* knight = ReadStored<Avatar>(*Made("Knight Avatar"));
+    ASSERT_TRUE(knight->IsHuman());
+    const sorvik::AvatarConstant& constant = *knight->GetConstant();
+    const sorvik::Skeleton& skeleton = *constant.m_AvatarSkeleton.Get();
+    ASSERT_EQ(skeleton.nodeCount, 16u);
+    EXPECT_EQ(skeleton.ids.Get()[4], NameHash("Hips/LeftUpperLeg/LeftLowerLeg/LeftFoot"));
+    EXPECT_FLOAT_EQ(constant.m_AvatarSkeletonPose.Get()->m_X[1].t.y, 1.0f);
+    const sorvik::HumanConstant& human = *constant.m_Human.Get();
+    EXPECT_FLOAT_EQ(human.footSpacing, 0.1f);
+    EXPECT_EQ(constant.m_HumanSkeletonIndexArray.Get()[human.humanBoneIndex[sorvik::kRightHand]], 15);
+    DestroyObject(knight);
+
+    auto* crate = ReadStored<Avatar>(*Made("Crate Avatar"));
+    ASSERT_NE(crate->GetConstant(), nullptr);
+    EXPECT_FALSE(crate->IsHuman());
+    EXPECT_EQ(crate->GetConstant()->m_AvatarSkeleton.Get()->nodeCount, 2u);
+    EXPECT_EQ(crate->GetConstant()->m_SkeletonNameIDArray.Get()[1], NameHash("Lid"));
+    DestroyObject(crate);
+}
+
 // The controller reads back with its states on its own clips and the names
 // it plays them by; a clip reads back as the Animator's kind, sampled along
 // its keys and bound to the transform at its path.
@@ -619,6 +670,13 @@ const BadRecipe kBadRecipes[] = {
      "objects[0].generate.animatorClip.looping: unknown member"},
     {"ClipOnAMesh", R"([{"class": "Mesh", "name": "m", "generate": {"animatorClip": {"path": "G"}}}])",
      "objects[0].generate.animatorClip: the animator clip generator makes an AnimationClip"},
+    {"AvatarOnAMesh", R"([{"class": "Mesh", "name": "m", "generate": {"avatar": {"skeleton": "G"}}}])",
+     "objects[0].generate.avatar: the avatar generator makes an Avatar"},
+    {"AvatarOfNoGameObject", R"([{"class": "Avatar", "name": "a", "generate": {"avatar": {"skeleton": "G"}}}])",
+     "objects[0].generate.avatar.skeleton: no game object \"G\" in this source"},
+    {"HumanoidWithoutItsBones", R"([{"gameObject": "G", "children": [{"gameObject": "Hips"}]},
+        {"class": "Avatar", "name": "a", "generate": {"avatar": {"skeleton": "G", "humanoid": true}}}])",
+     "objects[1].generate.avatar: the skeleton \"G\" makes no avatar: the human bone LeftUpperLeg is not mapped"},
     {"StateOnAMissingClip", R"([{"class": "AnimatorController", "name": "a", "generate": {"animatorController": {
         "layer": "Base", "states": [{"name": "Idle", "clip": 0}]}}}])",
      "objects[0].generate.animatorController.states[0].clip: expected the index of one of the 0 clips"},
