@@ -4,6 +4,7 @@
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/core/Assert.h"
 #include "Runtime/graphics/mesh/MeshVertexFormat.h"
 #include "Runtime/graphics/mesh/VertexData.h"
 #include "Runtime/memory/MemoryManager.h"
@@ -60,12 +61,18 @@ void InitializeBillboards()
     if (s_BillboardResources != nullptr)
         return;
     auto* resources = VELTO_NEW(BillboardResources, kMemTerrain);
-    FastPropertyName::Intern(resources->normal, "velto_BillboardNormal");
-    FastPropertyName::Intern(resources->tangent, "velto_BillboardTangent");
-    FastPropertyName::Intern(resources->cameraParams, "velto_BillboardCameraParams");
-    FastPropertyName::Intern(resources->info, "velto_BillboardInfo");
-    FastPropertyName::Intern(resources->size, "velto_BillboardSize");
-    FastPropertyName::Intern(resources->imageTexCoords, "velto_BillboardImageTexCoords");
+    // Before the name table exists an intern is queued with the name's
+    // address and written later: never for this record, which may be gone
+    // by then. The shader module makes the table at run-time start.
+    if (VELTO_ASSERT(IsPropertyNameTableCreated(), "InitializeBillboards(): no property name table yet"))
+    {
+        FastPropertyName::Intern(resources->normal, "velto_BillboardNormal");
+        FastPropertyName::Intern(resources->tangent, "velto_BillboardTangent");
+        FastPropertyName::Intern(resources->cameraParams, "velto_BillboardCameraParams");
+        FastPropertyName::Intern(resources->info, "velto_BillboardInfo");
+        FastPropertyName::Intern(resources->size, "velto_BillboardSize");
+        FastPropertyName::Intern(resources->imageTexCoords, "velto_BillboardImageTexCoords");
+    }
     resources->faceCameraKeyword = BillboardFaceCameraPositionKeyword();
 
     VertexChannelsFormats formats;

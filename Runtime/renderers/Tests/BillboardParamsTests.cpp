@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/graphics/mesh/MeshVertexFormat.h"
@@ -159,6 +160,9 @@ struct LabelRequestCounter final : IAllocationObserver
 // declaration; the clean-up frees it and a later start-up makes it again.
 TEST(BillboardResourcesTest, StartUpBuildsTheThirtySixByteFormatWithItsDeclarationOnce)
 {
+    const bool ownNames = !IsPropertyNameTableCreated();
+    if (ownNames)
+        InitPropertyNameTable();
     RecordingGfxDevice device;
     SetCurrentGfxDevice(&device);
     LabelRequestCounter counter;
@@ -217,5 +221,7 @@ TEST(BillboardResourcesTest, StartUpBuildsTheThirtySixByteFormatWithItsDeclarati
     EXPECT_EQ(GetBillboardResources()->declaration, nullptr);
     EXPECT_EQ(GetBillboardResources()->vertexStride, 36u);
     CleanupBillboards();
+    if (ownNames)
+        CleanupPropertyNameTable();
 }
 } // namespace
