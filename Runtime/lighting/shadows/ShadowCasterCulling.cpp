@@ -71,11 +71,13 @@ bool IsInsideLightVolume(const ShadowCasterJobData& job, const AABB& box)
 }
 
 // The spot's cone as a frustum along the light's +z: the projection looks
-// along -z, so z is mirrored, from just past the apex to the range.
+// along -z, so z is mirrored, from just past the apex to the range (kept
+// past the near plane, so a range of next to nothing still makes planes).
 void ExtractSpotLightPlanes(const SharedLightData& light, Plane (&planes)[6])
 {
+    constexpr float kNear = 0.0001f;
     Matrix4x4f projection;
-    projection.MakePerspectiveFromCotangent(light.spotCotangent, 0.0001f, light.range);
+    projection.MakePerspectiveFromCotangent(light.spotCotangent, kNear, std::max(light.range, 2.0f * kNear));
     Matrix4x4f mirror;
     mirror.MakeScale(Vector3f(1.0f, 1.0f, -1.0f));
     Matrix4x4f mirrored;
