@@ -400,29 +400,54 @@ T* CreateBuffer(uint32_t pointCount, void* memory)
     return buffer;
 }
 
-// The dynamic material workspace: the buffer's header and four floats a
-// point (a dynamic point's emission colour), then one uint32 a point (1:
-// the point's material is dynamic).
+// The dynamic material workspace: a 16-byte header (the point count, then
+// the emission's fixed-point maximum), then per point four floats each of
+// the rendered albedo, the rendered emission and a dynamic point's emission
+// colour, then one uint32 a point (1: the point's material is dynamic).
+constexpr uint32_t kWorkspaceValueBlocks = 3;
+
 uint32_t DynamicWorkspaceSize(uint32_t pointCount)
 {
-    const uint64_t bytes = uint64_t(BufferSize(pointCount)) + uint64_t(pointCount) * 4;
+    const uint64_t bytes = uint64_t(kBufferHeaderBytes) + uint64_t(pointCount) * (16 * kWorkspaceValueBlocks + 4);
     return BufferSize(pointCount) != 0 && bytes <= 0xFFFFFFFFu ? static_cast<uint32_t>(bytes) : 0;
+}
+
+// Block 0 albedo, 1 emission, 2 dynamic emission colours.
+float* WorkspaceValues(DynamicMaterialWorkspace* workspace, uint32_t block)
+{
+    return reinterpret_cast<float*>(reinterpret_cast<uint8_t*>(workspace) + kBufferHeaderBytes) +
+           size_t(block) * size_t(workspace->pointCount) * 4;
+}
+
+const float* WorkspaceValues(const DynamicMaterialWorkspace* workspace, uint32_t block)
+{
+    return reinterpret_cast<const float*>(reinterpret_cast<const uint8_t*>(workspace) + kBufferHeaderBytes) +
+           size_t(block) * size_t(workspace->pointCount) * 4;
+}
+
+float& EmissiveMaximum(DynamicMaterialWorkspace* workspace)
+{
+    return *reinterpret_cast<float*>(reinterpret_cast<uint8_t*>(workspace) + 4);
+}
+
+float EmissiveMaximum(const DynamicMaterialWorkspace* workspace)
+{
+    return *reinterpret_cast<const float*>(reinterpret_cast<const uint8_t*>(workspace) + 4);
 }
 
 uint32_t* DynamicFlags(DynamicMaterialWorkspace* workspace)
 {
-    return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(workspace) + BufferSize(workspace->pointCount));
+    return reinterpret_cast<uint32_t*>(WorkspaceValues(workspace, kWorkspaceValueBlocks));
 }
 
 const uint32_t* DynamicFlags(const DynamicMaterialWorkspace* workspace)
 {
-    return reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(workspace) +
-                                             BufferSize(workspace->pointCount));
+    return reinterpret_cast<const uint32_t*>(WorkspaceValues(workspace, kWorkspaceValueBlocks));
 }
 
 const float* DynamicColours(const DynamicMaterialWorkspace* workspace)
 {
-    return reinterpret_cast<const float*>(reinterpret_cast<const uint8_t*>(workspace) + kBufferHeaderBytes);
+    return WorkspaceValues(workspace, 2);
 }
 } // namespace
 
@@ -510,7 +535,7 @@ bool SetMaterialEmissiveColour(DynamicMaterialWorkspace* workspace, const Cluste
     for (uint32_t i = 0; i < found; ++i)
         if (flags[points[i]] == 0)
             return false;
-    float* colours = GetBufferValues(workspace);
+    float* colours = WorkspaceValues(workspace, 2);
     for (uint32_t i = 0; i < found; ++i)
     {
         float* out = colours + size_t(points[i]) * 4;
@@ -586,28 +611,22 @@ float* GetBufferValues(void* buffer)
 
 namespace
 {
-bool FillBufferFromTexture(const DynamicMaterialWorkspace* workspace,
-                           const ClusterAlbedoWorkspaceMaterialData* materials, const InputTextureView& texture,
-                           void* buffer, uint32_t bufferPoints, float maximum)
+// Samples the image into one value block of the workspace: each point takes
+// the texel its material data names (0 to 1 a channel, at most maximum); a
+// point whose texel lies outside the image is black.
+bool SampleTextureIntoWorkspace(DynamicMaterialWorkspace* workspace,
+                                const ClusterAlbedoWorkspaceMaterialData* materials, const InputTextureView& texture,
+                                uint32_t bufferPoints, uint32_t block, float maximum)
 {
-    if (workspace != nullptr && materials != nullptr && workspace->pointCount != materials->pointCount)
+    if (workspace == nullptr || materials == nullptr || texture.pixels == nullptr || texture.width <= 0 ||
+        texture.height <= 0 || texture.rowPitch < texture.width * 4 || materials->pointCount != bufferPoints ||
+        workspace->pointCount != materials->pointCount)
         return false;
-    const uint32_t* dynamic = workspace != nullptr ? DynamicFlags(workspace) : nullptr;
-    if (materials == nullptr || buffer == nullptr || texture.pixels == nullptr || texture.width <= 0 ||
-        texture.height <= 0 || texture.rowPitch < texture.width * 4 || materials->pointCount != bufferPoints)
-        return false;
-    float* values = GetBufferValues(buffer);
+    float* values = WorkspaceValues(workspace, block);
     const uint64_t texels = uint64_t(texture.width) * uint64_t(texture.height);
     for (uint32_t i = 0; i < materials->pointCount; ++i)
     {
         float* out = values + size_t(i) * 4;
-        if (dynamic != nullptr && dynamic[i] != 0)
-        {
-            const float* colour = DynamicColours(workspace) + size_t(i) * 4;
-            for (int c = 0; c < 4; ++c)
-                out[c] = std::clamp(colour[c], 0.0f, maximum);
-            continue;
-        }
         const uint32_t texel = materials->albedoTexel != nullptr ? materials->albedoTexel[i] : 0xFFFFFFFFu;
         if (texel >= texels)
         {
@@ -621,19 +640,57 @@ bool FillBufferFromTexture(const DynamicMaterialWorkspace* workspace,
     }
     return true;
 }
+
+bool BufferMatches(const DynamicMaterialWorkspace* workspace, const ClusterAlbedoWorkspaceMaterialData* materials,
+                   uint32_t bufferPoints)
+{
+    return workspace != nullptr && materials != nullptr && workspace->pointCount == materials->pointCount &&
+           materials->pointCount == bufferPoints;
+}
 } // namespace
 
-bool InitialiseAlbedoBufferFromTexture(const ClusterAlbedoWorkspaceMaterialData* materials,
-                                       const InputTextureView& texture, AlbedoBuffer* buffer)
+bool InitialiseAlbedoBufferFromTexture(DynamicMaterialWorkspace* workspace,
+                                       const ClusterAlbedoWorkspaceMaterialData* materials,
+                                       const InputTextureView& texture, const AlbedoBuffer* buffer)
 {
-    return buffer != nullptr && FillBufferFromTexture(nullptr, materials, texture, buffer, buffer->pointCount, 1.0f);
+    return buffer != nullptr && SampleTextureIntoWorkspace(workspace, materials, texture, buffer->pointCount, 0, 1.0f);
 }
 
-bool InitialiseEmissiveBufferFromTexture(const DynamicMaterialWorkspace* workspace,
+bool InitialiseEmissiveBufferFromTexture(DynamicMaterialWorkspace* workspace,
                                          const ClusterAlbedoWorkspaceMaterialData* materials,
-                                         const InputTextureView& texture, EmissiveBuffer* buffer, float maximum)
+                                         const InputTextureView& texture, const EmissiveBuffer* buffer, float maximum)
 {
-    return buffer != nullptr &&
-           FillBufferFromTexture(workspace, materials, texture, buffer, buffer->pointCount, maximum);
+    if (buffer == nullptr || !SampleTextureIntoWorkspace(workspace, materials, texture, buffer->pointCount, 1, maximum))
+        return false;
+    EmissiveMaximum(workspace) = maximum;
+    return true;
+}
+
+bool UpdateAlbedoBuffer(const DynamicMaterialWorkspace* workspace, const ClusterAlbedoWorkspaceMaterialData* materials,
+                        AlbedoBuffer* buffer)
+{
+    if (buffer == nullptr || !BufferMatches(workspace, materials, buffer->pointCount))
+        return false;
+    std::memcpy(GetBufferValues(buffer), WorkspaceValues(workspace, 0), size_t(buffer->pointCount) * 16);
+    return true;
+}
+
+bool UpdateEmissiveBuffer(const DynamicMaterialWorkspace* workspace,
+                          const ClusterAlbedoWorkspaceMaterialData* materials, EmissiveBuffer* buffer)
+{
+    if (buffer == nullptr || !BufferMatches(workspace, materials, buffer->pointCount))
+        return false;
+    const float maximum = EmissiveMaximum(workspace);
+    const float* rendered = WorkspaceValues(workspace, 1);
+    const float* colours = DynamicColours(workspace);
+    const uint32_t* dynamic = DynamicFlags(workspace);
+    float* values = GetBufferValues(buffer);
+    for (uint32_t i = 0; i < buffer->pointCount; ++i)
+    {
+        const float* from = (dynamic[i] != 0 ? colours : rendered) + size_t(i) * 4;
+        for (int c = 0; c < 4; ++c)
+            values[size_t(i) * 4 + c] = std::clamp(from[c], 0.0f, maximum);
+    }
+    return true;
 }
 } // namespace Enlighten

@@ -110,13 +110,17 @@ void ReleaseRadSystemCore(RadSystemCore* object);
 void ReleaseRadProbeSetCore(RadProbeSetCore* object);
 void ReleasePrecomputedVisibilityData(PrecomputedVisibilityData* object);
 
-// Per-point material inputs the engine fills before an albedo update: the
-// workspace holds one albedo and emission colour per input point of a
-// system; the albedo and emissive buffers hold the values the solver reads
-// (four floats a point). Sizes come from the Calc functions; the Create
-// functions build the object in memory of that size that the caller
-// allocated (through the kit allocator) and answer null for a null source
-// or null memory.
+// Per-point material inputs the engine fills before an albedo update. The
+// dynamic material workspace is the system's material state: per input
+// point the albedo and emission sampled from the images the engine rendered
+// and the emission colour of a point whose material was made dynamic. The
+// albedo and emissive buffers hold the values the solver reads (four floats
+// a point); they are filled from the workspace by UpdateAlbedoBuffer and
+// UpdateEmissiveBuffer only, so what reaches the solver is what the
+// workspace held when the buffers were last updated. Sizes come from the
+// Calc functions; the Create functions build the object in memory of that
+// size that the caller allocated (through the kit allocator) and answer null
+// for a null source or null memory.
 struct DynamicMaterialWorkspace
 {
     uint32_t pointCount;
@@ -195,17 +199,27 @@ struct InputTextureView
     int32_t height = 0;
     int32_t rowPitch = 0;
 };
-// Each point takes the texel its material data names (0 to 1 a channel); a
-// point whose texel lies outside the image keeps black. False for a null
-// argument, an empty image or buffers of another point count.
-bool InitialiseAlbedoBufferFromTexture(const ClusterAlbedoWorkspaceMaterialData* materials,
-                                       const InputTextureView& texture, AlbedoBuffer* buffer);
-// The same for emission, each channel held at the fixed-point maximum; the
-// points of a material made dynamic in the workspace (may be null) take its
-// colour instead of their texel.
-bool InitialiseEmissiveBufferFromTexture(const DynamicMaterialWorkspace* workspace,
+// Each point of the workspace takes the texel of the image its material
+// data names (0 to 1 a channel) as its albedo; a point whose texel lies
+// outside the image is black. The buffer is the one the values are for:
+// false for a null argument, an empty image, or a workspace, material data
+// or buffer of another point count. The buffer itself is not written.
+bool InitialiseAlbedoBufferFromTexture(DynamicMaterialWorkspace* workspace,
+                                       const ClusterAlbedoWorkspaceMaterialData* materials,
+                                       const InputTextureView& texture, const AlbedoBuffer* buffer);
+// The same for the points' emission, each channel held at the fixed-point
+// maximum, which the workspace keeps for the emissive buffer.
+bool InitialiseEmissiveBufferFromTexture(DynamicMaterialWorkspace* workspace,
                                          const ClusterAlbedoWorkspaceMaterialData* materials,
-                                         const InputTextureView& texture, EmissiveBuffer* buffer, float maximum);
+                                         const InputTextureView& texture, const EmissiveBuffer* buffer, float maximum);
+// Fill the buffers the solver reads from the workspace: the albedo as
+// sampled; the emission as sampled, or the colour of a point whose material
+// was made dynamic, each channel within 0 and the maximum. False for a null
+// argument or counts that differ.
+bool UpdateAlbedoBuffer(const DynamicMaterialWorkspace* workspace, const ClusterAlbedoWorkspaceMaterialData* materials,
+                        AlbedoBuffer* buffer);
+bool UpdateEmissiveBuffer(const DynamicMaterialWorkspace* workspace,
+                          const ClusterAlbedoWorkspaceMaterialData* materials, EmissiveBuffer* buffer);
 
 // The size of the albedo texture the system's materials are rendered into:
 // the core's output size. False for a null core.

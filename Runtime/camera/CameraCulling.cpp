@@ -264,12 +264,7 @@ void ScheduleLightCulling(Camera& camera, CameraCullingOutput& output)
         lights.ClearVisibleLights(output);
         return;
     }
-    // Round 0 lets a callback size what it adds, round 2 adds it; each round
-    // has its own int slot.
-    int32_t slots[2] = {0, 0};
-    void* header = lights.LightCullingHeader(output);
-    callbacks.Invoke(header, &output, &camera, &slots[0], 0);
-    callbacks.Invoke(header, &output, &camera, &slots[1], 2);
+    lights.RunExtraLightCallbacks(camera, output);
     lights.ScheduleLightCulling(camera, output);
 }
 

@@ -235,7 +235,7 @@ public:
         LogServiceSkippedOnce("Camera::Cull: no light culling service, light and shadow culling skipped");
         return 0;
     }
-    void* LightCullingHeader(CameraCullingOutput&) override { return nullptr; }
+    void RunExtraLightCallbacks(Camera&, CameraCullingOutput&) override {}
     void ScheduleLightCulling(Camera&, CameraCullingOutput&) override {}
     void ClearVisibleLights(CameraCullingOutput&) override {}
     void ReleaseCullingOutput(CameraCullingOutput&) override {}

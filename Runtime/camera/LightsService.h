@@ -152,9 +152,12 @@ public:
     // The enabled lights that can light the camera's layers, gathered into
     // the output's visible-light state; answers how many.
     virtual int32_t GatherLights(Camera& camera, CameraCullingOutput& output) = 0;
-    // The record the light-culling callbacks receive as their header (the
-    // output's visible-light state); null when there is none.
-    virtual void* LightCullingHeader(CameraCullingOutput& output) = 0;
+    // Runs the engine's light-culling callbacks, which add lights of their
+    // own (the particle module's) to the output's visible lights: once for
+    // spot and once for point lights, each with the output's visible-light
+    // state as header, the output, the camera, an int counter of the type
+    // and the light type.
+    virtual void RunExtraLightCallbacks(Camera& camera, CameraCullingOutput& output) = 0;
     // After the callbacks: the light culling jobs, whose final job goes to
     // the output's light sync point.
     virtual void ScheduleLightCulling(Camera& camera, CameraCullingOutput& output) = 0;
@@ -171,7 +174,6 @@ OwnerServiceSlot<ILightCullingService>& LightCullingServiceSlot();
 
 // Step 12 of a cull that culls lights: gathers the lights; with none and no
 // light-culling callback the output's list is emptied and nothing runs;
-// otherwise every light-culling callback runs twice (rounds 0 and 2, with the
-// header, the output, the camera and an int slot of the round) and the light
-// culling jobs are scheduled.
+// otherwise the light-culling callbacks run (RunExtraLightCallbacks) and the
+// light culling jobs are scheduled.
 void ScheduleLightCulling(Camera& camera, CameraCullingOutput& output);

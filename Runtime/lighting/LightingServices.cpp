@@ -306,7 +306,10 @@ public:
         return static_cast<int32_t>(state.directional.size() + state.local.size());
     }
 
-    void* LightCullingHeader(CameraCullingOutput& output) override { return &GetCameraVisibleLights(output); }
+    void RunExtraLightCallbacks(Camera& camera, CameraCullingOutput& output) override
+    {
+        ::RunExtraLightCallbacks(GetCameraVisibleLights(output), camera, output);
+    }
 
     void ScheduleLightCulling(Camera&, CameraCullingOutput& output) override
     {
@@ -329,6 +332,7 @@ public:
             output.visibleLights->shadowCasterCount = 0;
             output.visibleLights->list.Clear();
             output.visibleLights->ReleaseGathered();
+            output.visibleLights->extra.Release();
         }
     }
 

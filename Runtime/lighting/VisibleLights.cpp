@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "Runtime/camera/CameraCulling.h"
+#include "Runtime/core/Assert.h"
+#include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Jobs/JobSystem.h"
 #include "Runtime/lighting/Light.h"
@@ -127,13 +129,20 @@ void LightCullingCombineJob(void* data)
 }
 } // namespace
 
+void ExtraCameraLights::Release()
+{
+    for (CameraLight& light : lights)
+        if (light.data != nullptr)
+            light.data->Unref(light.data->GetLabel());
+    lights.clear();
+    spotCount = pointCount = 0;
+}
+
 CameraVisibleLights::~CameraVisibleLights()
 {
     WaitShadowCasterJobs();
     ReleaseGathered();
-    for (CameraLight& light : extra.lights)
-        if (light.data != nullptr)
-            light.data->Unref(light.data->GetLabel());
+    extra.Release();
 }
 
 void CameraVisibleLights::WaitShadowCasterJobs()
@@ -235,6 +244,43 @@ void FillLightCullingInput(const ShadowCullingData& data, LightCullingInput& inp
     input.farClip = data.farClip;
     input.shadowsPossible = data.shadowDistance > data.nearClip;
     input.cullingMask = data.cullingMask;
+}
+
+void RunExtraLightCallbacks(CameraVisibleLights& state, Camera& camera, CameraCullingOutput& output)
+{
+    ExtraCameraLights& extra = state.extra;
+    extra.Release();
+    const int32_t types[2] = {kLightSpot, kLightPoint};
+    for (int32_t round = 0; round < 2; ++round)
+    {
+        int32_t& counter = state.callbackSlots[round];
+        counter = 0;
+        const size_t first = extra.lights.size();
+        GetEngineCallbacks().LightCulling.Invoke(&state, &output, &camera, &counter, types[round]);
+        // The list is read again: a callback may have grown it.
+        size_t kept = first;
+        for (size_t i = first; i < extra.lights.size(); ++i)
+        {
+            CameraLight& record = extra.lights[i];
+            if (record.type == types[round] && record.data != nullptr)
+            {
+                extra.lights[kept++] = record;
+                continue;
+            }
+            VELTO_ASSERT(false,
+                         "RunExtraLightCallbacks(): a light-culling callback added a light of type %d to the "
+                         "type %d lights",
+                         record.type, types[round]);
+            if (record.data != nullptr)
+                record.data->Unref(record.data->GetLabel());
+        }
+        extra.lights.resize(kept);
+        const int32_t added = static_cast<int32_t>(kept - first);
+        VELTO_ASSERT(counter == added,
+                     "RunExtraLightCallbacks(): the light-culling callbacks counted %d type %d lights and added %d",
+                     counter, types[round], added);
+        (round == 0 ? extra.spotCount : extra.pointCount) = added;
+    }
 }
 
 void ScheduleLocalLightCulling(CameraVisibleLights& state, JobSyncPoint& sync, JobSyncPoint dependency)
@@ -409,6 +455,7 @@ void MakeLocalCameraLight(const LightCullingInput& input, const ShadowCullingDat
 void MergeCameraLights(CameraVisibleLights& state)
 {
     CameraLightList& list = state.list;
+    state.addedIndices.clear();
     const float zero[2][4] = {};
     std::vector<std::pair<int32_t, float>> outside[2];
     int32_t counts[2] = {0, 0};
@@ -448,6 +495,7 @@ void MergeCameraLights(CameraVisibleLights& state)
         {
             CameraLight record = state.extra.lights[static_cast<size_t>(e)];
             record.data->AddRef();
+            state.addedIndices.push_back(static_cast<int32_t>(list.lights.size()));
             list.lights.push_back(record);
             ++counts[pass];
         }
@@ -485,21 +533,38 @@ void ScheduleShadowCasterCulling(CameraVisibleLights& state, const SceneCullingP
         return;
     std::vector<const SharedLightData*> lights;
     std::vector<ShadowCasterCullingRecord*> records;
-    for (size_t i = 0; i < state.list.lights.size(); ++i)
+    int32_t mainCount = 0;
+    for (int32_t pass = 0; pass < 2; ++pass)
     {
-        CameraLight& light = state.list.lights[i];
-        if (!light.visible || !light.mayCastShadows || light.data == nullptr || !light.data->HasShadows())
-            continue;
-        const int32_t slot = state.shadowCasterCount++;
-        if (static_cast<size_t>(slot) == state.shadowCasters.size())
-            state.shadowCasters.push_back(std::make_unique<ShadowCasterCullingRecord>());
-        ShadowCasterCullingRecord& record = *state.shadowCasters[static_cast<size_t>(slot)];
-        record.visibleLightIndex = static_cast<int32_t>(i);
-        light.shadowSlot = slot;
-        lights.push_back(light.data);
-        records.push_back(&record);
+        const bool added = pass == 1;
+        size_t nextAdded = 0;
+        for (size_t i = 0; i < state.list.lights.size(); ++i)
+        {
+            const bool isAdded =
+                nextAdded < state.addedIndices.size() && state.addedIndices[nextAdded] == static_cast<int32_t>(i);
+            if (isAdded)
+                ++nextAdded;
+            if (isAdded != added)
+                continue;
+            CameraLight& light = state.list.lights[i];
+            if (!light.visible || !light.mayCastShadows || light.data == nullptr || !light.data->HasShadows())
+                continue;
+            const int32_t slot = state.shadowCasterCount++;
+            if (static_cast<size_t>(slot) == state.shadowCasters.size())
+                state.shadowCasters.push_back(std::make_unique<ShadowCasterCullingRecord>());
+            ShadowCasterCullingRecord& record = *state.shadowCasters[static_cast<size_t>(slot)];
+            record.visibleLightIndex = static_cast<int32_t>(i);
+            light.shadowSlot = slot;
+            lights.push_back(light.data);
+            records.push_back(&record);
+        }
+        if (pass == 0)
+            mainCount = state.shadowCasterCount;
     }
-    CullShadowCasters(state.shadowCulling, parameters, lights.data(), records.data(), state.shadowCasterCount);
+    CullShadowCasters(state.shadowCulling, parameters, lights.data(), records.data(), mainCount);
+    if (state.shadowCasterCount != mainCount)
+        CullShadowCastersForAddedLights(state.shadowCulling, parameters, lights.data(), records.data(), mainCount,
+                                        state.shadowCasterCount);
 }
 
 ShadowCasterCullingRecord* FindShadowCasterCulling(CameraVisibleLights& state, int32_t shadowSlot)

@@ -32,12 +32,16 @@ struct LightCullingInput
 };
 
 // Extra records that light-culling callbacks add (the particle module's
-// lights): spot records first, then point records.
+// lights): spot records first, then point records. Each record holds its
+// own reference, given back when the next cull's callbacks run or with the
+// state.
 struct ExtraCameraLights
 {
     std::vector<CameraLight> lights;
     int32_t spotCount = 0;
     int32_t pointCount = 0;
+    // Gives back the records' references and empties the list.
+    void Release();
 };
 
 // Light-culling callbacks get this record as their header.
@@ -59,6 +63,10 @@ struct CameraVisibleLights
     std::vector<float> spheres; // 4 floats per local light
     std::vector<uint8_t> localShadows;
     ExtraCameraLights extra;
+    // Where the merge put the extra records in the list (ascending).
+    std::vector<int32_t> addedIndices;
+    // The per-type counters the callbacks of the last cull counted their
+    // records in (spot, point).
     int32_t callbackSlots[2] = {0, 0};
 
     // Job results.
@@ -83,7 +91,9 @@ struct CameraVisibleLights
 
 // After the visible lights are merged: gives every visible light that may
 // cast shadows and has them a shadow slot and schedules its caster culling
-// over the cull's renderer sources. Nothing when shadows are off.
+// over the cull's renderer sources: the engine's own lights first, then the
+// lights the light-culling callbacks added, whose casters must also touch
+// their own volume. Nothing when shadows are off.
 void ScheduleShadowCasterCulling(CameraVisibleLights& state, const SceneCullingParameters& parameters,
                                  bool shadowsEnabled);
 // The caster culling record of a light's shadow slot (waited for), or null.
@@ -99,6 +109,16 @@ const CameraLightList* FindCameraLightList(const CameraCullingOutput& output);
 void GatherCameraLights(CameraVisibleLights& state, uint32_t cameraCullingMask);
 void AddDirectionalCameraLights(CameraVisibleLights& state);
 void FillLightCullingInput(const ShadowCullingData& data, LightCullingInput& input);
+// Gives back the previous cull's extra records, then calls every callback of
+// the engine's light-culling list for spot and then point lights with
+// (header: the state, the output, the camera, the type's int counter, the
+// light type). A callback appends its records of that type (each with a
+// reference of its own) to state.extra.lights and adds their number to the
+// counter; the two counters become the extra list's spot and point counts.
+// A callback that appends a record of another type or counts other than it
+// appends breaks that contract: the round's records are then counted as they
+// were appended, and those of another type dropped.
+void RunExtraLightCallbacks(CameraVisibleLights& state, Camera& camera, CameraCullingOutput& output);
 // Schedules the sphere tests of the local lights and the merge after them;
 // the merge's sync point goes to sync. Nothing is scheduled for no local
 // lights: the merge then runs at once.

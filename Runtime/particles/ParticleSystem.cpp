@@ -735,43 +735,26 @@ ParticleSystem* ParticleSystem::FindRootSystem()
 }
 
 // The light culling callback of systems with lights (registered by the first
-// update of such a system): round 0 lets go of the previous cull's particle
-// lights, round 2 adds the visible lights of every playing system, spot
-// lights before point lights as the camera's list keeps them.
-void ParticleLightsCullingCallback(void* header, void*, void*, void*, int32_t round)
+// update of such a system): called once per light type of a camera's cull,
+// it appends the visible particle lights of that type of every playing
+// system to the camera's extra lights and counts them in the type's counter.
+void ParticleLightsCullingCallback(void* header, void*, void*, void* counter, int32_t lightType)
 {
     auto* culling = static_cast<CameraVisibleLights*>(header);
     const ParticleSystemManager* manager = GetParticleSystemManager();
-    if (culling == nullptr || manager == nullptr)
+    if (culling == nullptr || manager == nullptr || counter == nullptr)
         return;
-    ExtraCameraLights& extra = culling->extra;
-    if (round == 0)
-    {
-        for (CameraLight& light : extra.lights)
-            if (light.data != nullptr)
-                light.data->Unref(light.data->GetLabel());
-        extra.lights.clear();
-        extra.spotCount = extra.pointCount = 0;
-        return;
-    }
-    if (round != 2)
-        return;
-    std::vector<CameraLight> spots, points;
+    std::vector<CameraLight>& extra = culling->extra.lights;
+    const size_t before = extra.size();
     for (ParticleSystem* system : manager->activeSystems)
     {
         GameObject* gameObject = system->GetGameObject();
         if (!system->GetModules().lights.enabled || gameObject == nullptr || !gameObject->IsActiveInHierarchy())
             continue;
         system->SyncJobs(false);
-        system->GetModules().lights.CollectVisibleLights(*culling, kLightSpot, spots);
-        system->GetModules().lights.CollectVisibleLights(*culling, kLightPoint, points);
+        system->GetModules().lights.CollectVisibleLights(*culling, lightType, extra);
     }
-    extra.spotCount += int32_t(spots.size());
-    extra.pointCount += int32_t(points.size());
-    extra.lights.insert(extra.lights.begin() + std::min<std::ptrdiff_t>(extra.spotCount - std::ptrdiff_t(spots.size()),
-                                                                        std::ptrdiff_t(extra.lights.size())),
-                        spots.begin(), spots.end());
-    extra.lights.insert(extra.lights.end(), points.begin(), points.end());
+    *static_cast<int32_t*>(counter) += static_cast<int32_t>(extra.size() - before);
 }
 
 void RegisterParticleSystemClass()

@@ -73,6 +73,7 @@
 #include "Runtime/player/PlayerShaderHooks.h"
 #include "Runtime/player/PlayerShellServices.h"
 #include "Runtime/player/PlayerSplashHooks.h"
+#include "Runtime/renderers/BillboardParams.h"
 #include "Runtime/renderers/BuiltinResourceTable.h"
 #include "Runtime/renderers/CameraCommandBuffers.h"
 #include "Runtime/renderers/QualitySettings.h"
@@ -473,6 +474,7 @@ bool InitializeEngineGraphics()
     GetMessageRegistry().BuildBitTable();
     InitializeBuiltinResources();
     InitializeBuiltinMeshes();
+    InitializeBillboards();
     // Finding the error shader makes its runtime the one unsupported shaders use.
     Shader::GetErrorShader();
     GetEngineCallbacks().ExitPlayMode.Register(&CullingQueuedCallbacksOnExit);
@@ -486,6 +488,7 @@ bool CleanupEngineGraphics()
     if (s_GraphicsInitialized)
     {
         ReleaseShadowResources();
+        CleanupBillboards();
         Shader::ReleaseDefaultRuntime();
         DestroyAllResources();
         DestroyGlobalPassApplyContext();

@@ -3,6 +3,11 @@
 #include <cmath>
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/core/Assert.h"
+#include "Runtime/graphics/mesh/MeshVertexFormat.h"
+#include "Runtime/graphics/mesh/VertexData.h"
+#include "Runtime/memory/MemoryManager.h"
 #include "Runtime/shaders/ShaderKeywords.h"
 
 namespace
@@ -48,7 +53,56 @@ void ReadVector(const BuiltinShaderState& builtins, int32_t index, float out[4])
     out[2] = v.z;
     out[3] = v.w;
 }
+BillboardResources* s_BillboardResources = nullptr;
 } // namespace
+
+void InitializeBillboards()
+{
+    if (s_BillboardResources != nullptr)
+        return;
+    auto* resources = VELTO_NEW(BillboardResources, kMemTerrain);
+    // Before the name table exists an intern is queued with the name's
+    // address and written later: never for this record, which may be gone
+    // by then. The shader module makes the table at run-time start.
+    if (VELTO_ASSERT(IsPropertyNameTableCreated(), "InitializeBillboards(): no property name table yet"))
+    {
+        FastPropertyName::Intern(resources->normal, "velto_BillboardNormal");
+        FastPropertyName::Intern(resources->tangent, "velto_BillboardTangent");
+        FastPropertyName::Intern(resources->cameraParams, "velto_BillboardCameraParams");
+        FastPropertyName::Intern(resources->info, "velto_BillboardInfo");
+        FastPropertyName::Intern(resources->size, "velto_BillboardSize");
+        FastPropertyName::Intern(resources->imageTexCoords, "velto_BillboardImageTexCoords");
+    }
+    resources->faceCameraKeyword = BillboardFaceCameraPositionKeyword();
+
+    VertexChannelsFormats formats;
+    const uint8_t kFloat = static_cast<uint8_t>(VertexFormat::kFloat);
+    formats.channels[kChannelPosition] = {kFloat, 3};
+    formats.channels[kChannelTexCoord0] = {kFloat, 2};
+    formats.channels[kChannelTexCoord1] = {kFloat, 4};
+    ChannelInfo channels[kChannelCount];
+    resources->vertexStride = BuildDefaultChannelLayout(BillboardResources::kVertexChannels, formats, channels);
+    resources->vertexFormat = GetMeshVertexFormatManager().GetVertexFormat(channels);
+    if (resources->vertexFormat != nullptr && IsGfxDeviceCreated())
+        resources->declaration = resources->vertexFormat->GetVertexDeclaration(
+            GetGfxDevice(), BillboardResources::kVertexChannels, nullptr, false);
+    s_BillboardResources = resources;
+}
+
+void CleanupBillboards()
+{
+    if (s_BillboardResources == nullptr)
+        return;
+    // The format and its declarations belong to the format manager and the
+    // device; only the record is billboard drawing's own.
+    VELTO_DELETE(s_BillboardResources, kMemTerrain);
+    s_BillboardResources = nullptr;
+}
+
+const BillboardResources* GetBillboardResources()
+{
+    return s_BillboardResources;
+}
 
 int32_t BillboardFaceCameraPositionKeyword()
 {

@@ -6,11 +6,17 @@
 // view and projection reach the device); a shadow-caster pass sets its own
 // viewer through a BillboardParamsScope, which gives the camera's values back
 // when the pass ends. Main thread (or the thread that owns the device).
+#include <cstdint>
+
+#include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/math/Matrix4x4.h"
 #include "Runtime/math/Vector3.h"
 
 struct BuiltinShaderState;
 struct KeywordBitSet;
+class MeshVertexFormat;
+struct VertexDeclaration;
 
 // The horizontal axes of a billboard facing the view: normal and tangent are
 // perpendicular to the world's up axis; angle is the viewer's yaw in
@@ -46,3 +52,34 @@ private:
 
 // The keyword's index; -1 while the keyword registry does not exist.
 int32_t BillboardFaceCameraPositionKeyword();
+
+// What billboard drawing prepares once at start-up: the property names of
+// its built-in vectors and per-draw properties, the face-camera-position
+// keyword's index, and the billboard vertex format (position as 3 floats,
+// first texture coordinate as 2, second as 4: 36 bytes a vertex) with the
+// device's declaration for it (null when no device existed then).
+struct BillboardResources
+{
+    static constexpr uint32_t kVertexStride = 36;
+    static constexpr uint32_t kVertexChannels =
+        (1u << kChannelPosition) | (1u << kChannelTexCoord0) | (1u << kChannelTexCoord1);
+
+    FastPropertyName normal;
+    FastPropertyName tangent;
+    FastPropertyName cameraParams;
+    FastPropertyName info;
+    FastPropertyName size;
+    FastPropertyName imageTexCoords;
+    int32_t faceCameraKeyword = -1;
+    MeshVertexFormat* vertexFormat = nullptr;
+    VertexDeclaration* declaration = nullptr;
+    uint32_t vertexStride = 0;
+};
+
+// Start-up (engine graphics initialisation, main thread): builds the record,
+// allocated under the terrain memory label; a second call keeps the first
+// record. CleanupBillboards frees it at shutdown.
+void InitializeBillboards();
+void CleanupBillboards();
+// The start-up record; null before InitializeBillboards and after the clean-up.
+const BillboardResources* GetBillboardResources();

@@ -225,6 +225,11 @@ void LineRenderer::CleanupClass()
     UnregisterClassHooks();
 }
 
+int32_t LineRenderer::FillRenderNode(RenderNodeQueue& queue, const RenderNodeFillItem& item)
+{
+    return LineRendererClassHooks<LineRenderer, kRendererLine>::PrepareRenderNodes(queue, item, nullptr);
+}
+
 void LineRenderer::RegisterClassHooks()
 {
     LineRendererClassHooks<LineRenderer, kRendererLine>::Register();

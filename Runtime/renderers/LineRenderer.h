@@ -68,6 +68,10 @@ public:
     // The node data of the last build, with the vertex count of the current
     // positions.
     void GetRenderData(LineRenderData& out) const;
+    // The node of the line's data (its last build), the one the camera loops
+    // fill through the type's node callbacks: a command buffer's draw of the
+    // renderer fills it the same way.
+    int32_t FillRenderNode(RenderNodeQueue& queue, const RenderNodeFillItem& item) override;
 
     // One camera pass over the renderers (all LineRenderers): rebuilds the
     // geometry whose cache is stale into one shared chunk of device.

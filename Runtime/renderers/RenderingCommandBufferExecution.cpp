@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/Instancing.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/camera/Camera.h"
+#include "Runtime/camera/CameraCulling.h"
 #include "Runtime/camera/CameraRegistry.h"
 #include "Runtime/camera/CameraServices.h"
 #include "Runtime/camera/ImageEffects.h"
@@ -303,6 +304,15 @@ bool CommandReplay::PassRange(Shader* shader, int32_t pass, const char* command,
     return true;
 }
 
+// A renderer drawn by a buffer may be one no camera culled this frame, or
+// one culled by another camera: renderers whose geometry is built per camera
+// (lines, trails, particle systems) get it built for the current camera, as
+// that camera's own visible list would have had it built.
+void RunGeometryPreparation(Renderer& renderer)
+{
+    NotifyVisibleToCurrentCamera(renderer);
+}
+
 SharedMaterialData* CommandReplay::Acquire(Material& material)
 {
     // The buffer keeps its own reference until its clean-up, so the data
@@ -334,6 +344,7 @@ void CommandReplay::DrawRenderer(size_t at)
         return;
     SharedMaterialData* shared = Acquire(*material);
     GetRendererUpdateManager().UpdateRendererNow(*renderer, GetCullingScene());
+    RunGeometryPreparation(*renderer);
 
     RenderNodeFillItem fill;
     fill.renderer = renderer;

@@ -385,6 +385,11 @@ void SetTrailWidthMultiplier(TrailRenderer& renderer, float value)
     renderer.GetParametersForWrite().widthMultiplier = value;
 }
 
+int32_t TrailRenderer::FillRenderNode(RenderNodeQueue& queue, const RenderNodeFillItem& item)
+{
+    return LineRendererClassHooks<TrailRenderer, kRendererTrail>::PrepareRenderNodes(queue, item, nullptr);
+}
+
 void TrailRenderer::RegisterClassHooks()
 {
     LineRendererClassHooks<TrailRenderer, kRendererTrail>::Register();

@@ -70,6 +70,10 @@ public:
 
     const LineGeometryCache& GetGeometryCache() const { return m_Geometry; }
     void GetRenderData(LineRenderData& out) const;
+    // The node of the line's data (its last build), the one the camera loops
+    // fill through the type's node callbacks: a command buffer's draw of the
+    // renderer fills it the same way.
+    int32_t FillRenderNode(RenderNodeQueue& queue, const RenderNodeFillItem& item) override;
     // Vertices of the open line from the current position through the points.
     size_t GetVertexCount() const;
 

@@ -985,7 +985,8 @@ bool EnlightenRuntimeManager::RenderSystemAlbedo(const Enlighten::GeoGuid& guid,
         std::memset(data->emissiveTextureData, 0, bytes);
     Enlighten::InputTextureView albedo{data->albedoTextureData, width, height, width * 4};
     Enlighten::InputTextureView emission{data->emissiveTextureData, width, height, width * 4};
-    return Enlighten::InitialiseAlbedoBufferFromTexture(data->materialData, albedo, data->albedoBuffer) &&
+    return Enlighten::InitialiseAlbedoBufferFromTexture(data->dynamicMaterialWorkspace, data->materialData, albedo,
+                                                        data->albedoBuffer) &&
            Enlighten::InitialiseEmissiveBufferFromTexture(data->dynamicMaterialWorkspace, data->materialData, emission,
                                                           data->emissiveBuffer, kGIEmissiveFixedPointMaximum);
 }
@@ -995,6 +996,11 @@ bool EnlightenRuntimeManager::IssueAlbedoUpdate(const Enlighten::GeoGuid& guid)
     RadiosityData* data = FindSystemData(guid);
     if (data == nullptr || data->albedoBuffer == nullptr || data->emissiveBuffer == nullptr ||
         data->dynamicMaterialWorkspace == nullptr || data->materialData == nullptr)
+        return false;
+    // The buffers the kit copies take the workspace's materials now: what
+    // the renders and the fast emissive path left there since the last issue.
+    if (!Enlighten::UpdateAlbedoBuffer(data->dynamicMaterialWorkspace, data->materialData, data->albedoBuffer) ||
+        !Enlighten::UpdateEmissiveBuffer(data->dynamicMaterialWorkspace, data->materialData, data->emissiveBuffer))
         return false;
     Enlighten::AlbedoBuffer* albedo = data->albedoBuffer;
     Enlighten::EmissiveBuffer* emissive = data->emissiveBuffer;

@@ -272,3 +272,69 @@ TEST(GISolver, ProbeHarmonicsFollowTheLightsDirection)
     EXPECT_LT(SolverEvaluate(probe, 0, {0, 1, 0}), 0.1f);
     EXPECT_EQ(SolverEvaluate(probe, 1, {0, -1, 0}), 0.0f);
 }
+
+// The material workspace keeps what the rendered images gave each point;
+// the solver's buffers take it, and a dynamic point's emission colour in
+// place of its rendered one, only when they are updated. A buffer of
+// another point count is refused.
+TEST(GIMaterialBuffers, TheBuffersTakeTheWorkspacesMaterialsWhenUpdated)
+{
+    constexpr uint32_t kPoints = 2;
+    Enlighten::ClusterAlbedoWorkspaceMaterialData* materials =
+        Enlighten::CreateClusterAlbedoWorkspaceMaterialData(Enlighten::GeoGuid(), kPoints, 1);
+    Enlighten::InputWorkspace* input = Enlighten::CreateInputWorkspace(Enlighten::GeoGuid(), kPoints);
+    Enlighten::InputWorkspace* other = Enlighten::CreateInputWorkspace(Enlighten::GeoGuid(), kPoints + 1);
+    ASSERT_NE(materials, nullptr);
+    ASSERT_NE(input, nullptr);
+    ASSERT_NE(other, nullptr);
+    materials->albedoTexel[0] = 1;
+    materials->albedoTexel[1] = 0;
+    materials->pointMaterial[1] = 0; // the second point has the one material
+    std::vector<float> workspaceMemory(Enlighten::CalcDynamicMaterialWorkspaceSize(materials) / 4);
+    std::vector<float> albedoMemory(Enlighten::CalcAlbedoBufferSize(input) / 4);
+    std::vector<float> emissiveMemory(Enlighten::CalcEmissiveBufferSize(input) / 4);
+    std::vector<float> otherMemory(Enlighten::CalcAlbedoBufferSize(other) / 4);
+    Enlighten::DynamicMaterialWorkspace* workspace =
+        Enlighten::CreateDynamicMaterialWorkspace(materials, workspaceMemory.data());
+    Enlighten::AlbedoBuffer* albedo = Enlighten::CreateAlbedoBuffer(input, albedoMemory.data());
+    Enlighten::EmissiveBuffer* emissive = Enlighten::CreateEmissiveBuffer(input, emissiveMemory.data());
+    Enlighten::AlbedoBuffer* wrongSize = Enlighten::CreateAlbedoBuffer(other, otherMemory.data());
+    const float* albedoValues = Enlighten::GetBufferValues(albedo);
+    const float* emissiveValues = Enlighten::GetBufferValues(emissive);
+
+    // Two texels, red and white.
+    const uint8_t pixels[8] = {255, 0, 0, 255, 255, 255, 255, 255};
+    const Enlighten::InputTextureView image{pixels, 2, 1, 8};
+    ASSERT_TRUE(Enlighten::InitialiseAlbedoBufferFromTexture(workspace, materials, image, albedo));
+    ASSERT_TRUE(Enlighten::InitialiseEmissiveBufferFromTexture(workspace, materials, image, emissive, 0.5f));
+    EXPECT_EQ(albedoValues[0], 0.0f) << "not before the update";
+    ASSERT_TRUE(Enlighten::UpdateAlbedoBuffer(workspace, materials, albedo));
+    ASSERT_TRUE(Enlighten::UpdateEmissiveBuffer(workspace, materials, emissive));
+    EXPECT_EQ((std::vector<float>(albedoValues, albedoValues + 8)), (std::vector<float>{1, 1, 1, 1, 1, 0, 0, 1}));
+    EXPECT_EQ((std::vector<float>(emissiveValues, emissiveValues + 8)),
+              (std::vector<float>{0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0, 0, 0.5f}))
+        << "held at the fixed-point maximum";
+
+    // The second point's material made dynamic: its colour reaches the
+    // emissive buffer at the next update, within the maximum.
+    Enlighten::GeoGuid any;
+    std::memset(any.bytes, 0xFF, sizeof(any.bytes));
+    std::vector<uint32_t> lookup(Enlighten::CalcMaterialGuidsLookupWorkspaceSize(materials) / 4);
+    const float green[3] = {0.0f, 0.25f, 0.0f};
+    ASSERT_TRUE(Enlighten::InitialiseMaterialEmissiveAsDynamic(workspace, materials, materials->materialIds[0], any,
+                                                               any, lookup.data()));
+    ASSERT_TRUE(Enlighten::SetMaterialEmissiveColour(workspace, materials, materials->materialIds[0], any, any,
+                                                     lookup.data(), green));
+    EXPECT_EQ(emissiveValues[5], 0.0f) << "not before the update";
+    ASSERT_TRUE(Enlighten::UpdateEmissiveBuffer(workspace, materials, emissive));
+    EXPECT_EQ((std::vector<float>(emissiveValues + 4, emissiveValues + 8)),
+              (std::vector<float>{0.0f, 0.25f, 0.0f, 0.5f}));
+    EXPECT_EQ(emissiveValues[0], 0.5f) << "the other point keeps its rendered emission";
+
+    EXPECT_FALSE(Enlighten::InitialiseAlbedoBufferFromTexture(workspace, materials, image, wrongSize));
+    EXPECT_FALSE(Enlighten::UpdateAlbedoBuffer(workspace, materials, wrongSize));
+    EXPECT_FALSE(Enlighten::UpdateAlbedoBuffer(nullptr, materials, albedo));
+    Enlighten::ReleaseInputWorkspace(other);
+    Enlighten::ReleaseInputWorkspace(input);
+    Enlighten::ReleaseClusterAlbedoWorkspaceMaterialData(materials);
+}

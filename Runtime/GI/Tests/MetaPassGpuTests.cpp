@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/enlighten/EnlightenSolver.h"
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Enlighten/GITextureViewer.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
@@ -14,10 +15,12 @@
 #include "Runtime/GI/GIDataWriter.h"
 #include "Runtime/GI/GIDebugViews.h"
 #include "Runtime/GI/GIInputs.h"
+#include "Runtime/GI/GIServices.h"
 #include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/GI/MetaPass.h"
 #include "Runtime/GI/Tests/GIDeviceMatrices.h"
 #include "Runtime/GI/Tests/GIGpuTestSupport.h"
+#include "Runtime/GI/Tests/GIProbeTestSupport.h"
 #include "Runtime/camera/CameraServices.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/files/vfs/FileSystemRoot.h"
@@ -319,6 +322,137 @@ TEST_F(MetaPassGpuTest, ASystemsAlbedoReadsEachRenderersColourInItsChart)
     ForgetGIDebugMaterials();
 
     UninstallEnlightenModule();
+    SetManagerInTable(kLightmapSettingsSlot, nullptr);
+    DestroyObject(settings);
+    FileSystemInstance()->Unmount(&files);
+}
+
+// A renderer's material colour changed and its albedo marked dirty: the next
+// update renders the system's albedo again from the material, fills the
+// kit's albedo buffer from it and hands that to the system, and the solved
+// lighting follows: the probes above the sunlit plane take the new colour
+// from below.
+TEST_F(MetaPassGpuTest, AMaterialColourChangeReachesTheSystemsAlbedoAndItsSolvedLighting)
+{
+    AllocationManagerInstance().EnsureMainThreadAllocators();
+    if (FileSystemInstance() == nullptr)
+        CreateFileSystemRoot();
+    MemoryFileSystem files{"gi:"};
+    ASSERT_TRUE(FileSystemInstance()->Mount(&files));
+    auto* settings = NewTestObject<LightmapSettings>();
+    SetManagerInTable(kLightmapSettingsSlot, settings);
+    const Hash128 radiosity = HashOf(0x11);
+    const Hash128 input = HashOf(0x1111);
+    const Hash128 probeSet = HashOf(0x44);
+    const core::string folder = "gi:/scene";
+    ASSERT_TRUE(WriteGIFixtureSystem(folder, radiosity, input));
+    ASSERT_TRUE(WriteGIFixtureProbeSet(folder, probeSet));
+
+    ShaderAssetDescription unlit;
+    ASSERT_TRUE(MakeContentShaderAsset("unlit-colour", unlit));
+    Shader* shader = ReadTestShader(unlit, m_Assets);
+    Material* leftMaterial = MaterialOf(shader);
+    leftMaterial->SetColor(FastPropertyName("_Color"), ColorRGBAf(1, 0, 0, 1));
+    Material* rightMaterial = MaterialOf(shader);
+    rightMaterial->SetColor(FastPropertyName("_Color"), ColorRGBAf(0, 1, 0, 1));
+    MeshRenderer& left = AddUVQuad(leftMaterial);
+    MeshRenderer& right = AddUVQuad(rightMaterial);
+
+    EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
+    EnlightenSystemInformation system;
+    system.rendererIndex = 0;
+    system.rendererSize = 2;
+    system.inputSystemHash = input;
+    system.radiositySystemHash = radiosity;
+    mapping.m_Systems.PushBack(system);
+    EnlightenSystemAtlasInformation atlas;
+    atlas.atlasSize = kGIFixtureOutputSize;
+    atlas.atlasHash = HashOf(0xA71A5);
+    mapping.m_SystemAtlases.PushBack(atlas);
+    mapping.m_Probesets.PushBack(probeSet);
+    EnlightenRendererInformation renderers[2];
+    renderers[0].renderer = left.GetInstanceID();
+    renderers[0].dynamicLightmapSTInSystem = Vector4f(0.375f, 1, 0, 0);
+    renderers[1].renderer = right.GetInstanceID();
+    renderers[1].dynamicLightmapSTInSystem = Vector4f(0.5f, 1, 0.5f, 0);
+    for (EnlightenRendererInformation& record : renderers)
+        mapping.m_Renderers.PushBack(record);
+    mapping.RebuildRendererLookup();
+    auto* probes = NewTestObject<LightProbes>();
+    ASSERT_TRUE(FillGITestLightProbes(*probes, 4, {ProbeSetIndex{probeSet, 0, 4}}));
+    settings->SetLightProbesInstanceID(probes->GetInstanceID());
+
+    RegisterGIServices();
+    InstallEnlightenModule();
+    EnlightenRuntimeManager* runtime = GetEnlightenRuntime();
+    ASSERT_NE(runtime, nullptr);
+    const Enlighten::UpdateManagerOptions immediate{true, false};
+    runtime->SetUpdateManagerOptions(immediate);
+    runtime->UpdateFromSceneMapping(folder);
+    ASSERT_EQ(runtime->GetRegisteredProbeSets().Size(), 1u);
+    // A white sun straight down onto the up-facing plane.
+    Enlighten::LightRecord sun;
+    sun.kind = Enlighten::kLightKindDirectional;
+    const float down[3] = {0.0f, -1.0f, 0.0f};
+    std::memcpy(sun.direction, down, sizeof(down));
+    const float white[3] = {1.0f, 1.0f, 1.0f};
+    std::memcpy(sun.colour, white, sizeof(white));
+    runtime->GetUpdateManager()->EnqueueUpdateLight(sun);
+
+    Enlighten::GeoGuid guid;
+    std::memcpy(guid.bytes, &input, sizeof(guid.bytes));
+    // The system's albedo of an input point (0 and 2 the left chart's, 1
+    // and 3 the right's) as the kit holds it for its solves.
+    auto albedo = [&](uint32_t point)
+    {
+        std::array<float, 3> rgb{-1.0f, -1.0f, -1.0f};
+        runtime->GetUpdateManager()->WithSystem(guid,
+                                                [&](Enlighten::BaseSystem& kitSystem)
+                                                {
+                                                    if (kitSystem.GetAlbedo().size() >= size_t(point + 1) * 4)
+                                                        std::copy_n(kitSystem.GetAlbedo().data() + point * 4, 3,
+                                                                    rgb.begin());
+                                                });
+        return rgb;
+    };
+    // What a probe receives from below (the lit plane's bounce), a channel.
+    const float below[3] = {0.0f, -1.0f, 0.0f};
+    auto fromBelow = [&](int32_t channel)
+    { return Enlighten::EvaluateProbe(&runtime->GetProbeOutput()[0].Get(channel, 0), below); };
+    // A solve is queued by one update and reaches the probes in the next.
+    auto settle = [&]
+    {
+        runtime->Update();
+        runtime->Update();
+        ExpectNoGLError();
+    };
+    ScopedLogCapture log;
+    settle();
+    EXPECT_GE(albedo(0)[0], 0.9f);
+    EXPECT_EQ(albedo(0)[2], 0.0f);
+    EXPECT_GE(albedo(1)[1], 0.9f);
+    // Red and green bounce from below over what every channel gets alike.
+    const float redBefore = fromBelow(0);
+    const float blueBefore = fromBelow(2);
+    EXPECT_GT(redBefore, blueBefore + 0.003f) << "the red chart's bounce";
+
+    leftMaterial->SetColor(FastPropertyName("_Color"), ColorRGBAf(0, 0, 1, 1));
+    const uint32_t updates = runtime->GetAlbedoUpdateCount();
+    ASSERT_TRUE(runtime->MarkRendererAlbedoDirty(left.GetInstanceID()));
+    settle();
+    EXPECT_EQ(runtime->GetAlbedoUpdateCount(), updates + 1);
+    EXPECT_EQ(albedo(0)[0], 0.0f);
+    EXPECT_GE(albedo(0)[2], 0.9f);
+    EXPECT_EQ(albedo(2), albedo(0));
+    EXPECT_GE(albedo(1)[1], 0.9f) << "the right chart keeps its green";
+    EXPECT_NEAR(fromBelow(0), blueBefore, 1e-4f) << "no red bounce left";
+    EXPECT_NEAR(fromBelow(2), redBefore, 1e-4f) << "the blue chart bounces what the red one did";
+    EXPECT_TRUE(log.Errors().empty());
+
+    UninstallEnlightenModule();
+    UnregisterGIServices();
+    settings->SetLightProbesInstanceID(0);
+    DestroyObject(probes);
     SetManagerInTable(kLightmapSettingsSlot, nullptr);
     DestroyObject(settings);
     FileSystemInstance()->Unmount(&files);

@@ -327,7 +327,10 @@ struct LightCullingRecorder final : ILightCullingService
         s_LightCullingCalls.push_back({"gather", camera.GetInstanceID(), 0.0f});
         return gathered;
     }
-    void* LightCullingHeader(CameraCullingOutput&) override { return this; }
+    void RunExtraLightCallbacks(Camera& camera, CameraCullingOutput&) override
+    {
+        s_LightCullingCalls.push_back({"callbacks", camera.GetInstanceID(), 0.0f});
+    }
     void ScheduleLightCulling(Camera& camera, CameraCullingOutput&) override
     {
         s_LightCullingCalls.push_back({"schedule", camera.GetInstanceID(), 0.0f});
@@ -349,18 +352,7 @@ std::vector<std::string> LightCullingSteps()
     return steps;
 }
 
-struct LightCullingCallbackLog
-{
-    static void Record(void* header, void* output, void* camera, void* slot, int32_t round)
-    {
-        EXPECT_NE(nullptr, header);
-        EXPECT_NE(nullptr, output);
-        EXPECT_NE(nullptr, camera);
-        EXPECT_NE(nullptr, slot);
-        rounds.push_back(round);
-    }
-    static inline std::vector<int32_t> rounds;
-};
+void LightCullingCallbackNoop(void*, void*, void*, void*, int32_t) {}
 
 // The renderers' side of culling: LOD masks of one data set, recorded per call.
 class LODMaskRecorder final : public ICameraSceneService
@@ -453,7 +445,7 @@ TEST_F(CameraRenderTest, LightCullingRunsOncePerCullThatAsksForIt)
         Camera::CullWithFlags(camera, output, 0);
         EXPECT_TRUE(output.done);
     }
-    ASSERT_EQ(LightCullingSteps(), (std::vector<std::string>{"prepare", "gather", "schedule"}));
+    ASSERT_EQ(LightCullingSteps(), (std::vector<std::string>{"prepare", "gather", "callbacks", "schedule"}));
     EXPECT_EQ(s_LightCullingCalls[0].cameraID, camera.GetInstanceID());
     EXPECT_EQ(s_LightCullingCalls[0].farPlane, 250.0f);
 
@@ -467,12 +459,13 @@ TEST_F(CameraRenderTest, LightCullingRunsOncePerCullThatAsksForIt)
 
     // A frame through the registry culls each camera once.
     GetCameraRegistry()->RenderCameras(0, nullptr);
-    EXPECT_EQ(s_LightCullingCalls.size(), 3u);
+    EXPECT_EQ(s_LightCullingCalls.size(), 4u);
 }
 
 // Without lights and without light-culling callbacks the output's list is
-// emptied and nothing is scheduled; a callback runs twice per cull (rounds 0
-// and 2) and the jobs are scheduled even with no light of the engine's own.
+// emptied and nothing is scheduled; with a callback the lights module runs
+// the callbacks and the jobs are scheduled even with no light of the
+// engine's own.
 TEST_F(CameraRenderTest, LightCullingWithoutLightsEmptiesTheListUnlessACallbackAddsSome)
 {
     LightCullingRecorder recorder;
@@ -487,15 +480,13 @@ TEST_F(CameraRenderTest, LightCullingWithoutLightsEmptiesTheListUnlessACallbackA
     EXPECT_EQ(LightCullingSteps(), (std::vector<std::string>{"prepare", "gather", "clear"}));
 
     s_LightCullingCalls.clear();
-    LightCullingCallbackLog::rounds.clear();
-    GetEngineCallbacks().LightCulling.Register(&LightCullingCallbackLog::Record);
+    GetEngineCallbacks().LightCulling.Register(&LightCullingCallbackNoop);
     {
         CameraCullingOutput output;
         Camera::CullWithFlags(camera, output, 0);
     }
-    GetEngineCallbacks().LightCulling.Unregister(&LightCullingCallbackLog::Record);
-    EXPECT_EQ(LightCullingSteps(), (std::vector<std::string>{"prepare", "gather", "schedule"}));
-    EXPECT_EQ(LightCullingCallbackLog::rounds, (std::vector<int32_t>{0, 2}));
+    GetEngineCallbacks().LightCulling.Unregister(&LightCullingCallbackNoop);
+    EXPECT_EQ(LightCullingSteps(), (std::vector<std::string>{"prepare", "gather", "callbacks", "schedule"}));
 }
 
 // A canvas batch of the scene-wide list in front of the test camera.

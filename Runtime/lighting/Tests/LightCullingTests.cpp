@@ -8,7 +8,9 @@
 #include "Runtime/camera/GraphicsSettings.h"
 #include "Runtime/camera/LightsService.h"
 #include "Runtime/camera/Tests/CameraTestSupport.h"
+#include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/Jobs/JobSystem.h"
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/lighting/Light.h"
 #include "Runtime/lighting/LightingServices.h"
 #include "Runtime/lighting/VisibleLights.h"
@@ -230,6 +232,108 @@ TEST_F(LightCullingTest, SpotBehindTheNearPlaneIsNearButOutsideWithAnEmptyRectan
     EXPECT_EQ(1, list->offscreenSpotCount);
     EXPECT_TRUE(list->lights[0].nearButOutside);
     EXPECT_EQ(0.0f, list->lights[0].screenRects[0][2]);
+}
+
+namespace
+{
+// A light-culling callback adding lights of its own, as the particle module
+// does: per type it is asked for, it appends `spots` or `points` records of
+// its light and counts them, unless `uncounted`.
+struct ExtraLightCallback
+{
+    static void Add(void* header, void* output, void* camera, void* counter, int32_t type)
+    {
+        auto& state = *static_cast<CameraVisibleLights*>(header);
+        calls.push_back({type, *static_cast<int32_t*>(counter), output != nullptr && camera != nullptr});
+        SharedLightData& light = type == kLightSpot ? *spot : *point;
+        const int32_t count = type == kLightSpot ? spots : points;
+        const Vector3f centre = light.GetPosition();
+        const float sphere[4] = {centre.x, centre.y, centre.z, light.range};
+        const float rects[2][4] = {{0, 0, 1, 1}, {0, 0, 0, 0}};
+        for (int32_t i = 0; i < count; ++i)
+        {
+            CameraLight record;
+            MakeLocalCameraLight(state.input, state.shadowCulling, light, sphere, rects, false, true, 1.0f, record);
+            state.extra.lights.push_back(record);
+        }
+        if (!uncounted)
+            *static_cast<int32_t*>(counter) += count;
+    }
+    struct Call
+    {
+        int32_t type;
+        int32_t counterOnEntry;
+        bool withOutputAndCamera;
+        bool operator==(const Call& other) const
+        {
+            return type == other.type && counterOnEntry == other.counterOnEntry &&
+                   withOutputAndCamera == other.withOutputAndCamera;
+        }
+    };
+    static inline std::vector<Call> calls;
+    static inline SharedLightData* spot = nullptr;
+    static inline SharedLightData* point = nullptr;
+    static inline int32_t spots = 1;
+    static inline int32_t points = 2;
+    static inline bool uncounted = false;
+};
+} // namespace
+
+// The light-culling callbacks run for spot and then point lights, each type
+// with its own counter; their records follow the type's visible lights in the
+// camera's list and count with them, and the next cull gives their
+// references back. A callback that counts nothing still has its records
+// counted as they were added, with the contract error logged.
+TEST_F(LightCullingTest, CallbackLightsFollowTheirTypesVisibleLightsAndAreGivenBackByTheNextCull)
+{
+    Camera& camera = NewCamera("camera");
+    const Vector3f view = ViewDirection(camera);
+    Light& ownPoint = AddLight(kLightPoint, view * 20.0f, 5.0f);
+    Light& spotSource = AddLight(kLightSpot, view * 10.0f, 3.0f, 0u);
+    Light& pointSource = AddLight(kLightPoint, view * 12.0f, 3.0f, 0u);
+    ExtraLightCallback::spot = &spotSource.EditData();
+    ExtraLightCallback::point = &pointSource.EditData();
+    ExtraLightCallback::calls.clear();
+    ExtraLightCallback::uncounted = false;
+    const int32_t spotReferences = ExtraLightCallback::spot->GetRefCount();
+    GetEngineCallbacks().LightCulling.Register(&ExtraLightCallback::Add);
+    {
+        CameraCullingOutput output;
+        Camera::CullWithFlags(camera, output, 0);
+        WaitJobSyncPoint(output.lightSync);
+        using Call = ExtraLightCallback::Call;
+        EXPECT_EQ(ExtraLightCallback::calls, (std::vector<Call>{{kLightSpot, 0, true}, {kLightPoint, 0, true}}));
+        const CameraVisibleLights& state = *output.visibleLights;
+        EXPECT_EQ(state.extra.spotCount, 1);
+        EXPECT_EQ(state.extra.pointCount, 2);
+        EXPECT_EQ(state.callbackSlots[0], 1);
+        EXPECT_EQ(state.callbackSlots[1], 2);
+        const CameraLightList& list = *FindCameraLightList(output);
+        ASSERT_EQ(list.lights.size(), 4u);
+        EXPECT_EQ(list.spotCount, 1);
+        EXPECT_EQ(list.pointCount, 3);
+        EXPECT_EQ(list.lights[0].data, ExtraLightCallback::spot);
+        EXPECT_EQ(list.lights[1].data, &ownPoint.GetData()) << "the engine's point light before the added ones";
+        EXPECT_EQ(list.lights[2].data, ExtraLightCallback::point);
+        EXPECT_EQ(list.lights[3].data, ExtraLightCallback::point);
+        EXPECT_EQ(state.addedIndices, (std::vector<int32_t>{0, 2, 3}));
+
+        // The second cull into the output gives the first one's back.
+        ExtraLightCallback::spots = 0;
+        ExtraLightCallback::uncounted = true;
+        ScopedLogCapture log;
+        Camera::CullWithFlags(camera, output, 0);
+        WaitJobSyncPoint(output.lightSync);
+        EXPECT_EQ(ExtraLightCallback::spot->GetRefCount(), spotReferences);
+        EXPECT_EQ(state.extra.spotCount, 0);
+        EXPECT_EQ(state.extra.pointCount, 2) << "counted as added";
+        EXPECT_EQ(FindCameraLightList(output)->pointCount, 3);
+        EXPECT_EQ(
+            log.Count("RunExtraLightCallbacks(): the light-culling callbacks counted 0 type 2 lights and added 2"), 1u);
+    }
+    GetEngineCallbacks().LightCulling.Unregister(&ExtraLightCallback::Add);
+    ExtraLightCallback::spots = 1;
+    ExtraLightCallback::uncounted = false;
 }
 
 TEST_F(LightCullingTest, NoActiveLightsEmptiesTheList)

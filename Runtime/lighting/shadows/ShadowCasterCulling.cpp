@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/camera/Camera.h"
 #include "Runtime/core/Jobs/JobSyncPointList.h"
 #include "Runtime/core/Jobs/JobSystem.h"
 #include "Runtime/culling/SceneCulling.h"
 #include "Runtime/lighting/SharedLightData.h"
+#include "Runtime/math/Intersection.h"
 
 namespace
 {
@@ -51,7 +53,39 @@ struct ShadowCasterJobData
     ShadowCasterCullingRecord* record = nullptr;
     SceneNodeList source;
     int32_t sourceIndex = 0;
+    // Lights added after the main pass keep only the casters that touch
+    // their own volume: a spot light's frustum, a point light's sphere.
+    int32_t volumeType = kLightDirectional;
+    Plane spotPlanes[6];
+    Vector3f sphereCentre;
+    float sphereRadius = 0.0f;
 };
+
+bool IsInsideLightVolume(const ShadowCasterJobData& job, const AABB& box)
+{
+    if (job.volumeType == kLightSpot)
+        return IntersectAABBPlanes(box, job.spotPlanes, 6);
+    if (job.volumeType == kLightPoint)
+        return IntersectSphereAABB(job.sphereCentre, job.sphereRadius, box);
+    return true;
+}
+
+// The spot's cone as a frustum along the light's +z: the projection looks
+// along -z, so z is mirrored, from just past the apex to the range (kept
+// past the near plane, so a range of next to nothing still makes planes).
+void ExtractSpotLightPlanes(const SharedLightData& light, Plane (&planes)[6])
+{
+    constexpr float kNear = 0.0001f;
+    Matrix4x4f projection;
+    projection.MakePerspectiveFromCotangent(light.spotCotangent, kNear, std::max(light.range, 2.0f * kNear));
+    Matrix4x4f mirror;
+    mirror.MakeScale(Vector3f(1.0f, 1.0f, -1.0f));
+    Matrix4x4f mirrored;
+    MatrixProduct4x4(projection, mirror, mirrored);
+    Matrix4x4f worldToClip;
+    MatrixProduct4x4(mirrored, light.worldToLight, worldToClip);
+    ExtractProjectionPlanes(worldToClip, planes);
+}
 
 bool IsShadowCaster(const ShadowCasterJobData& job, int32_t index)
 {
@@ -63,7 +97,8 @@ bool IsShadowCaster(const ShadowCasterJobData& job, int32_t index)
     if ((node.flags & kSceneNodeSkipBoundsCulling) == 0 &&
         !IntersectAABBPlanes(box, record.planes.planes, record.planes.count))
         return false;
-    return IsShadowCasterCandidate(*job.data, record.excludeLightmapped, record.layerMask, node, box);
+    return IsShadowCasterCandidate(*job.data, record.excludeLightmapped, record.layerMask, node, box) &&
+           IsInsideLightVolume(job, box);
 }
 
 // Writes the casters of nodes [first, end) to out, in node order; returns
@@ -262,21 +297,24 @@ void SetupShadowCasterCulling(const SharedLightData& light, const ShadowCullingD
     record.excludeLightmapped = light.bakeType != kLightBakeRealtime;
 }
 
-void CullShadowCasters(const ShadowCullingData& data, const SceneCullingParameters& cameraParameters,
-                       const SharedLightData* const* lights, ShadowCasterCullingRecord* const* records,
-                       int32_t lightCount)
+namespace
 {
-    if (lightCount <= 0)
+void ScheduleShadowCasterJobs(const ShadowCullingData& data, const SceneCullingParameters& cameraParameters,
+                              const SharedLightData* const* lights, ShadowCasterCullingRecord* const* records,
+                              int32_t first, int32_t end, bool addedLights)
+{
+    if (first >= end)
         return;
     int32_t nonEmpty = 0;
     for (int32_t s = 0; s < kRendererSourceCount; ++s)
         if (cameraParameters.sources[s].count > 0 && cameraParameters.sources[s].nodes != nullptr)
             ++nonEmpty;
-    for (int32_t i = 0; i < lightCount; ++i)
+    for (int32_t i = first; i < end; ++i)
     {
+        const SharedLightData& light = *lights[i];
         ShadowCasterCullingRecord& record = *records[i];
         WaitJobSyncPoint(record.sync);
-        SetupShadowCasterCulling(*lights[i], data, cameraParameters, record);
+        SetupShadowCasterCulling(light, data, cameraParameters, record);
         if (nonEmpty == 0)
             continue;
         BeginJobSyncPointList(record.sync, nonEmpty);
@@ -290,6 +328,14 @@ void CullShadowCasters(const ShadowCullingData& data, const SceneCullingParamete
             job->record = &record;
             job->source = source;
             job->sourceIndex = s;
+            if (addedLights && (light.type == kLightSpot || light.type == kLightPoint))
+            {
+                job->volumeType = light.type;
+                if (light.type == kLightSpot)
+                    ExtractSpotLightPlanes(light, job->spotPlanes);
+                job->sphereCentre = light.GetPosition();
+                job->sphereRadius = light.range;
+            }
             // Every range writes into its own segment: the list holds room
             // for all nodes until the combine step compacts it.
             record.casters[s].resize(static_cast<size_t>(source.count));
@@ -300,4 +346,19 @@ void CullShadowCasters(const ShadowCullingData& data, const SceneCullingParamete
         }
         EndJobSyncPointList(record.sync, 0);
     }
+}
+} // namespace
+
+void CullShadowCasters(const ShadowCullingData& data, const SceneCullingParameters& cameraParameters,
+                       const SharedLightData* const* lights, ShadowCasterCullingRecord* const* records,
+                       int32_t lightCount)
+{
+    ScheduleShadowCasterJobs(data, cameraParameters, lights, records, 0, lightCount, false);
+}
+
+void CullShadowCastersForAddedLights(const ShadowCullingData& data, const SceneCullingParameters& cameraParameters,
+                                     const SharedLightData* const* lights, ShadowCasterCullingRecord* const* records,
+                                     int32_t first, int32_t end)
+{
+    ScheduleShadowCasterJobs(data, cameraParameters, lights, records, first, end, true);
 }

@@ -83,3 +83,11 @@ void SetupShadowCasterCulling(const SharedLightData& light, const ShadowCullingD
 void CullShadowCasters(const ShadowCullingData& data, const SceneCullingParameters& cameraParameters,
                        const SharedLightData* const* lights, ShadowCasterCullingRecord* const* records,
                        int32_t lightCount);
+// The same for records [first, end) of the lights added after the main pass
+// (the light-culling callbacks' lights): a spot light keeps only the casters
+// that touch its own frustum (its cone out to its range), a point light only
+// those that touch its sphere (position, range); a directional light gets no
+// further test. Nothing when first >= end.
+void CullShadowCastersForAddedLights(const ShadowCullingData& data, const SceneCullingParameters& cameraParameters,
+                                     const SharedLightData* const* lights, ShadowCasterCullingRecord* const* records,
+                                     int32_t first, int32_t end);

@@ -5,8 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Runtime/graphics/mesh/MeshVertexFormat.h"
+#include "Runtime/memory/AllocationManager.h"
 #include "Runtime/shaders/ShaderKeywords.h"
 
 namespace
@@ -130,5 +136,92 @@ TEST(BillboardParamsTest, ShadowPassScopeRestoresOnlyWhenItSet)
     }
     EXPECT_TRUE(keywords.Test(keyword));
     EXPECT_FLOAT_EQ(Builtin(state, "velto_BillboardCameraParams").x, 1.0f);
+}
+} // namespace
+
+namespace
+{
+// Counts the requests of one memory label.
+struct LabelRequestCounter final : IAllocationObserver
+{
+    bool OnAllocationRequest(MemoryLabel requested, size_t) override
+    {
+        if (requested == label)
+            ++requests;
+        return true;
+    }
+    MemoryLabel label = kMemTerrain;
+    int32_t requests = 0;
+};
+
+// Start-up makes the billboard record once, under the terrain label: the
+// six property names, the keyword, and the 36-byte format (position, a
+// two-float and a four-float texture coordinate) with the device's
+// declaration; the clean-up frees it and a later start-up makes it again.
+TEST(BillboardResourcesTest, StartUpBuildsTheThirtySixByteFormatWithItsDeclarationOnce)
+{
+    const bool ownNames = !IsPropertyNameTableCreated();
+    if (ownNames)
+        InitPropertyNameTable();
+    RecordingGfxDevice device;
+    SetCurrentGfxDevice(&device);
+    LabelRequestCounter counter;
+    IAllocationObserver* previous = SetAllocationObserver(&counter);
+    EXPECT_EQ(GetBillboardResources(), nullptr);
+    InitializeBillboards();
+    const BillboardResources* resources = GetBillboardResources();
+    InitializeBillboards();
+    SetAllocationObserver(previous);
+    ASSERT_NE(resources, nullptr);
+    EXPECT_EQ(GetBillboardResources(), resources) << "a second start-up keeps the record";
+    EXPECT_EQ(counter.requests, 1);
+
+    EXPECT_EQ(resources->vertexStride, 36u);
+    ASSERT_NE(resources->vertexFormat, nullptr);
+    EXPECT_EQ(resources->vertexFormat->GetChannelMask(), BillboardResources::kVertexChannels);
+    const ChannelInfo* channels = resources->vertexFormat->GetChannels();
+    struct ChannelCase
+    {
+        int32_t channel;
+        uint8_t offset;
+        uint8_t dimension;
+    };
+    for (const ChannelCase& c : {ChannelCase{kChannelPosition, 0, 3}, ChannelCase{kChannelTexCoord0, 12, 2},
+                                 ChannelCase{kChannelTexCoord1, 20, 4}})
+    {
+        SCOPED_TRACE(c.channel);
+        EXPECT_EQ(channels[c.channel].stream, 0);
+        EXPECT_EQ(channels[c.channel].offset, c.offset);
+        EXPECT_EQ(channels[c.channel].dimension, c.dimension);
+        EXPECT_EQ(channels[c.channel].format, static_cast<uint8_t>(VertexFormat::kFloat));
+    }
+    EXPECT_NE(resources->declaration, nullptr);
+    EXPECT_EQ(resources->declaration, resources->vertexFormat->GetVertexDeclaration(
+                                          device, BillboardResources::kVertexChannels, nullptr, false));
+
+    const std::pair<FastPropertyName, const char*> names[] = {
+        {resources->normal, "velto_BillboardNormal"},
+        {resources->tangent, "velto_BillboardTangent"},
+        {resources->cameraParams, "velto_BillboardCameraParams"},
+        {resources->info, "velto_BillboardInfo"},
+        {resources->size, "velto_BillboardSize"},
+        {resources->imageTexCoords, "velto_BillboardImageTexCoords"},
+    };
+    for (const auto& [name, text] : names)
+        EXPECT_EQ(name.index, FastPropertyName(text).index) << text;
+    EXPECT_EQ(resources->faceCameraKeyword, BillboardFaceCameraPositionKeyword());
+
+    CleanupBillboards();
+    EXPECT_EQ(GetBillboardResources(), nullptr);
+    CleanupBillboards();
+    SetCurrentGfxDevice(nullptr);
+    // Without a device there is no declaration to make yet.
+    InitializeBillboards();
+    ASSERT_NE(GetBillboardResources(), nullptr);
+    EXPECT_EQ(GetBillboardResources()->declaration, nullptr);
+    EXPECT_EQ(GetBillboardResources()->vertexStride, 36u);
+    CleanupBillboards();
+    if (ownNames)
+        CleanupPropertyNameTable();
 }
 } // namespace

@@ -5,8 +5,13 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/opengles/Tests/GpuSceneTestSupport.h"
+#include "Runtime/camera/Camera.h"
+#include "Runtime/renderers/CameraCommandBuffers.h"
 #include "Runtime/renderers/LineParameters.h"
 #include "Runtime/renderers/LineRenderer.h"
+#include "Runtime/renderers/RenderingCommandBuffer.h"
+#include "Runtime/renderers/RenderingCommandBufferExecution.h"
+#include "Runtime/renderers/Tests/GoldenImageSupport.h"
 #include "Runtime/renderers/TrailRenderer.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
@@ -36,7 +41,7 @@ protected:
         LineRenderer::RegisterClassHooks();
         TrailRenderer::UnregisterClassHooks();
         TrailRenderer::RegisterClassHooks();
-        OrthographicCamera(1.0f, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f});
+        m_Camera = &OrthographicCamera(1.0f, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f});
     }
 
     // Red, width 0.2 all along, the unlit material.
@@ -60,6 +65,8 @@ protected:
         gameObject->AddComponentInternal(renderer);
         return *renderer;
     }
+
+    Camera* m_Camera = nullptr;
 };
 
 TEST_F(LineGpuTest, RedLineColoursTheCentreAndNotThePixelAboveItsWidth)
@@ -112,5 +119,52 @@ TEST_F(LineGpuTest, TrailMovedAcrossThreeFramesColoursItsPath)
     // Off the path: above it, and before where it began.
     EXPECT_EQ(Texel(frame, centre, PixelAt(0.3f, 1.0f)), kLineGpuBackground);
     EXPECT_EQ(Texel(frame, PixelAt(-0.8f, 1.0f), centre), kLineGpuBackground);
+}
+
+// A camera's command buffer draws a line that no camera culls (its layer is
+// in neither camera's mask): the draw builds the line's geometry for the
+// camera rendering it, so the line shows in that camera's image, drawn over
+// the first camera's.
+TEST_F(LineGpuTest, ALineDrawnByASecondCamerasCommandBufferHasItsGeometry)
+{
+    RegisterCommandBufferExecution();
+    RegisterCameraCommandBufferService();
+    constexpr uint32_t kHiddenLayer = 8;
+    constexpr uint32_t kAllButHidden = ~(1u << kHiddenLayer);
+    // After the forward opaque pass: an event whose buffers may draw.
+    constexpr int32_t kAfterForwardOpaque = 11;
+    auto& line = AddRenderer<LineRenderer>("line", Vector3f(0, 0, 0));
+    line.GetGameObject()->SetLayer(kHiddenLayer);
+    const Vector3f points[2] = {Vector3f(-0.5f, 0, 0), Vector3f(0.5f, 0, 0)};
+    line.SetPositionList(points, 2);
+    // The first camera (the fixture's) draws a green quad at the top.
+    Material* material = UnlitMaterial();
+    MeshRenderer& quad = AddMeshRenderer(ColouredQuad(ColorRGBA32(0, 255, 0, 255)), material);
+    quad.GetGameObject()->GetTransform()->SetPosition(Vector3f(0, 0.6f, 0));
+    quad.GetGameObject()->GetTransform()->SetLocalScale(Vector3f(0.4f, 0.4f, 1.0f));
+    m_Camera->SetCullingMask(kAllButHidden);
+    // The second renders after it over its image, keeping its colour.
+    Camera& second = OrthographicCamera(1.0f, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f});
+    second.SetDepth(1.0f);
+    second.SetClearFlags(Camera::kClearDepthOnly);
+    second.SetCullingMask(kAllButHidden);
+    auto* buffer = new RenderingCommandBuffer("draw the line");
+    buffer->DrawRenderer(line.GetInstanceID(), UnlitMaterial()->GetInstanceID(), 0, -1);
+    ASSERT_TRUE(AddCameraCommandBuffer(second, kAfterForwardOpaque, buffer));
+    buffer->UnrefAndDelete();
+
+    const std::vector<uint8_t> frame = RenderFrame();
+    WriteFramePng(RenderersOutputPath("line_second_camera_command_buffer.png"), frame, kFrameSize);
+    const int32_t centre = PixelAt(0.0f, 1.0f);
+    EXPECT_EQ(Texel(frame, centre, centre), kLineGpuRed) << "the line the buffer drew";
+    EXPECT_EQ(Texel(frame, PixelAt(0.4f, 1.0f), centre), kLineGpuRed);
+    EXPECT_EQ(Texel(frame, centre, PixelAt(0.6f, 1.0f)), (std::array<int, 4>{0, 255, 0, 255}))
+        << "the first camera's quad, kept by the second";
+    EXPECT_EQ(Texel(frame, centre, PixelAt(-0.4f, 1.0f)), kLineGpuBackground);
+
+    RemoveCameraCommandBuffers(second, kAfterForwardOpaque);
+    EXPECT_EQ(Texel(RenderFrame(), centre, centre), kLineGpuBackground) << "culled by neither camera";
+    UnregisterCameraCommandBufferService();
+    SetCommandBufferExecutor(nullptr);
 }
 } // namespace

@@ -11,9 +11,11 @@
 #include "Runtime/core/Jobs/JobSystem.h"
 #include "Runtime/culling/BaseRenderer.h"
 #include "Runtime/lighting/SharedLightData.h"
+#include "Runtime/lighting/VisibleLights.h"
 #include "Runtime/lighting/shadows/ShadowCasterCulling.h"
 #include "Runtime/lighting/shadows/ShadowCulling.h"
 #include "Runtime/math/Frustum.h"
+#include "Runtime/math/Quaternion.h"
 
 namespace
 {
@@ -230,5 +232,138 @@ TEST_F(ShadowCasterCullingTest, RangeJobsFindTheSameCastersAsOneLoop)
     EXPECT_TRUE(empty.casterBounds.IsEmpty());
     for (int32_t s = 0; s < kRendererSourceCount; ++s)
         EXPECT_TRUE(empty.casters[s].empty());
+}
+} // namespace
+
+namespace
+{
+// Three casters in view of the test camera, around a place 10 units in
+// front of it: one along the axis lights there shine along, one beside it
+// (inside a range of 5, outside a 30-degree cone), one past that range.
+struct ThreeCasters
+{
+    explicit ThreeCasters(const ShadowCullingData& data)
+        : at(data.position + data.viewDirection * 10.0f)
+        , axis(Normalize(Cross(data.viewDirection, Vector3f(0, 1, 0))))
+    {
+        const Vector3f side = Normalize(Cross(axis, data.viewDirection));
+        const Vector3f centres[3] = {at + axis * 3.0f, at + side * 3.0f, at + data.viewDirection * 7.0f};
+        for (const Vector3f& centre : centres)
+        {
+            SceneNode node;
+            node.renderer = &renderer;
+            node.flags = 1u << kSceneNodeShadowCastingShift;
+            nodes.push_back(node);
+            bounds.push_back(AABB(centre, Vector3f(0.25f, 0.25f, 0.25f)));
+        }
+        parameters.sources[kSourceDynamicScene] = {nodes.data(), bounds.data(), static_cast<int32_t>(nodes.size())};
+    }
+    // At the place, shining along the axis, range 5.
+    void PlaceLight(SharedLightData& light) const
+    {
+        light.range = 5.0f;
+        light.cullingMask = ~0u;
+        const Quaternionf rotation = QuaternionFromToRotation(Vector3f(0, 0, 1), axis);
+        light.lightToWorld.SetTRS(at, rotation, Vector3f(1, 1, 1));
+        light.worldToLight.SetTRInverse(at, rotation);
+    }
+
+    Vector3f at;
+    Vector3f axis;
+    CasterTestRenderer renderer;
+    std::vector<SceneNode> nodes;
+    std::vector<AABB> bounds;
+    SceneCullingParameters parameters;
+};
+
+// A light added after the main pass (a particle light) keeps only the
+// casters that touch its own volume; the main path keeps every caster in the
+// camera's caster volume. Three casters in view: one in front of the light
+// along its axis, one beside it (inside its range, outside a spot's cone),
+// one past its range.
+TEST_F(ShadowCasterCullingTest, AnAddedLightKeepsOnlyTheCastersInsideItsOwnVolume)
+{
+    Camera& camera = NewCamera("camera");
+    camera.SetFar(100.0f);
+    const ShadowCullingData data = Prepare(camera, 30.0f);
+    const ThreeCasters scene(data);
+    const SceneCullingParameters& parameters = scene.parameters;
+
+    struct VolumeCase
+    {
+        const char* name;
+        int32_t type;
+        std::vector<int32_t> kept;
+    };
+    const VolumeCase cases[] = {
+        {"spot: its cone out to its range", kLightSpot, {0}},
+        {"point: its sphere", kLightPoint, {0, 1}},
+        {"directional: no volume of its own", kLightDirectional, {0, 1, 2}},
+    };
+    for (const VolumeCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SharedLightData light(kMemRenderer);
+        light.type = c.type;
+        scene.PlaceLight(light);
+        const SharedLightData* lights[] = {&light, &light};
+        ShadowCasterCullingRecord main;
+        ShadowCasterCullingRecord added;
+        ShadowCasterCullingRecord* records[] = {&main, &added};
+        CullShadowCasters(data, parameters, lights, records, 1);
+        CullShadowCastersForAddedLights(data, parameters, lights, records, 1, 2);
+        WaitJobSyncPoint(main.sync);
+        WaitJobSyncPoint(added.sync);
+        EXPECT_EQ(main.casters[kSourceDynamicScene], (std::vector<int32_t>{0, 1, 2})) << "the main path";
+        EXPECT_EQ(added.casters[kSourceDynamicScene], c.kept);
+        EXPECT_EQ(added.casterCounts[kSourceDynamicScene], static_cast<int32_t>(c.kept.size()));
+    }
+    // An empty range of added lights schedules nothing.
+    ShadowCasterCullingRecord untouched;
+    ShadowCasterCullingRecord* none[] = {&untouched};
+    const SharedLightData* noLight[] = {nullptr};
+    CullShadowCastersForAddedLights(data, parameters, noLight, none, 0, 0);
+    EXPECT_EQ(nullptr, untouched.sync.group);
+}
+
+// The camera's caster culling gives the engine's own shadow-casting lights
+// the first shadow slots and the main path, and the lights the light-culling
+// callbacks added (where the merge put them) the slots after, with their own
+// volume: the same spot light keeps the caster beside its cone only as an
+// engine light.
+TEST_F(ShadowCasterCullingTest, TheCamerasAddedLightsAreCulledWithTheirOwnVolumeAfterItsOwnLights)
+{
+    Camera& camera = NewCamera("camera");
+    camera.SetFar(100.0f);
+    CameraVisibleLights state;
+    state.shadowCulling = Prepare(camera, 30.0f);
+    state.hasShadowCulling = true;
+    const ThreeCasters scene(state.shadowCulling);
+    SharedLightData spot(kMemRenderer);
+    spot.type = kLightSpot;
+    spot.shadows.m_Type = 1;
+    scene.PlaceLight(spot);
+    CameraLight record;
+    record.data = &spot;
+    record.type = kLightSpot;
+    record.visible = true;
+    record.mayCastShadows = true;
+    // The callbacks' copy first in the list, the engine's own after it.
+    state.list.lights = {record, record};
+    state.addedIndices = {0};
+    ScheduleShadowCasterCulling(state, scene.parameters, true);
+    ASSERT_EQ(state.shadowCasterCount, 2);
+    EXPECT_EQ(state.list.lights[1].shadowSlot, 0) << "the engine's light first";
+    EXPECT_EQ(state.list.lights[0].shadowSlot, 1);
+    const ShadowCasterCullingRecord* own = FindShadowCasterCulling(state, 0);
+    const ShadowCasterCullingRecord* added = FindShadowCasterCulling(state, 1);
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(own->visibleLightIndex, 1);
+    EXPECT_EQ(own->casters[kSourceDynamicScene], (std::vector<int32_t>{0, 1, 2}));
+    EXPECT_EQ(added->visibleLightIndex, 0);
+    EXPECT_EQ(added->casters[kSourceDynamicScene], std::vector<int32_t>{0});
+    // The records are the test's: the state must not give back references.
+    state.list.lights.clear();
 }
 } // namespace
