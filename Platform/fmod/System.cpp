@@ -483,9 +483,9 @@ void KitMixVoice(SystemImpl& system, Voice& voice, float* out, unsigned int fram
     SoundImpl* sound = voice.sound;
     const bool silent = voice.isVirtual || voice.mute;
     const VoiceGains gains = KitVoiceGains(system, voice);
-    const double step = system.sampleRate > 0 ? voice.frequency * KitGroupPitch(voice.group) /
-                                                    static_cast<double>(system.sampleRate)
-                                              : 0.0;
+    const double step = system.sampleRate > 0
+                            ? voice.frequency * KitGroupPitch(voice.group) / static_cast<double>(system.sampleRate)
+                            : 0.0;
     const bool playable = !groupPaused && sound != nullptr && sound->frames != 0;
     unsigned int i = 0;
     while (i < frames && !voice.ended)

@@ -150,9 +150,7 @@ int32_t AudioMixer::GetStartSnapshotIndex() const
     return 0; // the stored group values form the one snapshot
 }
 
-void AudioMixer::OnRuntimeCreated()
-{
-}
+void AudioMixer::OnRuntimeCreated() {}
 
 const MixerConstant* AudioMixer::Constant() const
 {

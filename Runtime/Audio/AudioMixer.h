@@ -128,12 +128,13 @@ public:
 
     AudioListNode<AudioMixer> m_Node{this};
 
-protected:
-    virtual int32_t GetStartSnapshotIndex() const;
-    virtual void OnRuntimeCreated();
     // Lays the stored groups out as the graph's constant; false (logged,
     // naming the mixer) when they do not fit together.
     virtual bool BuildConstant();
+
+protected:
+    virtual int32_t GetStartSnapshotIndex() const;
+    virtual void OnRuntimeCreated();
 
 private:
     const AudioMixerRuntime::MixerConstant* Constant() const;

@@ -253,8 +253,8 @@ TEST_F(AudioMixerTest, OutputGroupThatDoesNotResolveLogsAndRoutesToTheDevice)
     source.Play(0.0);
     Updates(3);
     EXPECT_EQ(log.Errors().size(), 1u);
-    EXPECT_TRUE(log.Contains(
-        "Invalid AudioMixerGroup output for mixer: Game Mixer, routing directly to device output."));
+    EXPECT_TRUE(
+        log.Contains("Invalid AudioMixerGroup output for mixer: Game Mixer, routing directly to device output."));
     EXPECT_FLOAT_EQ(LastLeft(), 0.25f);
     FMOD::ChannelGroup* master = mixer->GetRuntime()->groups[0];
     FMOD::ChannelGroup* parent = nullptr;
