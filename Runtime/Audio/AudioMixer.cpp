@@ -1,13 +1,14 @@
 #include "Runtime/Audio/AudioMixer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/mixer/AudioMixerRuntime.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/objects/serialize/ObjectTransfer.h"
-#include "Runtime/platform/TimeManager.h"
 #include "Runtime/serialize/ArrayTransfers.h"
 #include "Runtime/serialize/BasicValueTransfers.h"
 
