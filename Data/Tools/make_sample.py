@@ -479,6 +479,7 @@ def shared_objects():
     # Sounds.
     for name, freq, secs in SOUNDS:
         objs.append({"class": "AudioClip", "name": name, "generate": {"sound": {"frequency": freq, "seconds": secs}}})
+    objs += game_mixer()
     # The wave creature's eight legacy clips (walk, drop, drop loop, -, leave,
     # leave loop, wait, wait loop): a bob of its body.
     for i in range(8):
@@ -631,6 +632,39 @@ def shared_objects():
 
 
 # ---------------------------------------------------------------- stages
+
+# The game's mixer: the music and the effects each through a group of their
+# own under the master, which plays to the device. Every audio source of the
+# sample routes into one of them (route_audio).
+MIXER_GROUPS = [("Master", -1, 0.0), ("Music", 0, -3.0), ("Effects", 0, 0.0)]
+
+
+def mixer_group_id(index):
+    return {"data[0]": 0x7461786D, "data[1]": 0x69786572, "data[2]": 0, "data[3]": index + 1}
+
+
+def game_mixer():
+    groups = [{"m_Name": name, "m_GroupID": mixer_group_id(i), "m_Parent": parent, "m_Volume": volume,
+               "m_Pitch": 1.0} for i, (name, parent, volume) in enumerate(MIXER_GROUPS)]
+    objs = [{"class": "AudioMixer", "name": "Game Mixer", "fields": {"m_Groups": groups}}]
+    for i, (name, _, _) in enumerate(MIXER_GROUPS[1:], 1):
+        objs.append({"class": "AudioMixerGroup", "name": name + " Group",
+                     "fields": {"m_AudioMixer": "Game Mixer", "m_GroupID": mixer_group_id(i)}})
+    return objs
+
+
+def route_audio(value, prefix):
+    """Sends every audio source that names no group of its own to the effects."""
+    if isinstance(value, dict):
+        if value.get("class") == "AudioSource":
+            value.setdefault("fields", {}).setdefault("OutputAudioMixerGroup", prefix + "Effects Group")
+        for child in value.values():
+            route_audio(child, prefix)
+    elif isinstance(value, list):
+        for child in value:
+            route_audio(child, prefix)
+    return value
+
 
 def sound_pools():
     # One pool per game sound ID; the IDs the sample's scripts play get a
@@ -851,7 +885,8 @@ def stage(stage_key, lives, money, places, paths, waves, ground, gems=(0, 0), dr
          "components": [{"script": "tovanix.GemsPool", "fields": {"gemPrefab": ref("Gem"), "capacity": 10,
                                                                   "ringRadius": 1.0, "pickupRadius": 1.0}}]}]})
     objs.append({"gameObject": "Music", "components": [
-        {"class": "AudioSource", "fields": {"m_audioClip": ref("CoinPickup")}},
+        {"class": "AudioSource", "fields": {"m_audioClip": ref("CoinPickup"),
+                                            "OutputAudioMixerGroup": ref("Music Group")}},
         {"script": "tovanix.MusicManager", "fields": {"playOnStart": False}}]})
     objs += [{"gameObject": "Coins"}, {"gameObject": "Drops"}]
     # The ground, and the road along each monster path.
@@ -2388,8 +2423,8 @@ def main():
     write_json("globalgamemanagers.json", global_managers())
     write_json("globalgamemanagers.assets.json", {"objects": [{"class": "PreloadData", "key": "PreloadData", "pathID": 1}]})
     for index, (_, make) in enumerate(SCENES):
-        write_json("level%d.json" % index, make())
-    write_json(SHARED + ".json", {"objects": shared_objects()})
+        write_json("level%d.json" % index, route_audio(make(), SHARED + "#"))
+    write_json(SHARED + ".json", {"objects": route_audio(shared_objects(), "")})
     with open(os.path.join(DATA, RUN_EVENTS), "w", encoding="utf-8") as f:
         f.write(run_events())
 

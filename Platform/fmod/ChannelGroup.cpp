@@ -1,6 +1,7 @@
 // Channel groups: a head unit that sums child groups and the group's voices,
 // then a chain of added units whose last one feeds the parent's head.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "Platform/fmod/KitInternal.h"
@@ -92,6 +93,27 @@ FMOD_RESULT ChannelGroup::setMute(bool mute)
 FMOD_RESULT ChannelGroup::setAudibilityFactor(float factor)
 {
     KitGroup(this)->audibility = factor;
+    return FMOD_OK;
+}
+
+FMOD_RESULT ChannelGroup::setPitch(float pitch)
+{
+    // A rate the mixer cannot step by (NaN, infinite, negative) is refused.
+    if (!(pitch >= 0.0f) || std::isinf(pitch))
+        return FMOD_ERR_INVALID_PARAM;
+    fmodkit::GroupImpl* self = KitGroup(this);
+    std::lock_guard<std::recursive_mutex> guard(self->system->lock);
+    self->pitch = pitch;
+    return FMOD_OK;
+}
+
+FMOD_RESULT ChannelGroup::getPitch(float* pitch)
+{
+    if (pitch == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    fmodkit::GroupImpl* self = KitGroup(this);
+    std::lock_guard<std::recursive_mutex> guard(self->system->lock);
+    *pitch = self->pitch;
     return FMOD_OK;
 }
 

@@ -478,6 +478,10 @@ public:
     FMOD_RESULT setPaused(bool paused);
     FMOD_RESULT setMute(bool mute);
     FMOD_RESULT setAudibilityFactor(float factor);
+    // Multiplies the playback rate of every channel under the group (its
+    // subgroups' too); 1 plays at the channels' own rates.
+    FMOD_RESULT setPitch(float pitch);
+    FMOD_RESULT getPitch(float* pitch);
     FMOD_RESULT addGroup(ChannelGroup* group);
     FMOD_RESULT getNumGroups(int* numgroups);
     FMOD_RESULT getGroup(int index, ChannelGroup** group);

@@ -56,6 +56,7 @@ struct GroupImpl : FMOD::ChannelGroup
     DSPImpl* top = nullptr;  // the last unit of the group's chain (head when nothing was added)
     float volume = 1.0f;
     float audibility = 1.0f;
+    float pitch = 1.0f; // multiplies the rate of every voice under the group
     bool mute = false;
     bool paused = false;
 };

@@ -111,6 +111,15 @@ void ClearCapturedSamples(FMOD::System* system)
         impl->output->Captured()->clear();
 }
 
+int LiveReverbCount(FMOD::System* system)
+{
+    fmodkit::SystemImpl* impl = fmodkit::LiveSystem(system);
+    if (impl == nullptr)
+        return 0;
+    std::lock_guard<std::recursive_mutex> guard(impl->lock);
+    return static_cast<int>(impl->reverbs.size());
+}
+
 void RaiseDeviceListChanged(FMOD::System* system)
 {
     if (fmodkit::SystemImpl* impl = fmodkit::LiveSystem(system))

@@ -40,6 +40,8 @@ void SetWavWriterPath(const char* path);
 // The interleaved frames the offline capture of that system has received.
 std::vector<float> CapturedSamples(FMOD::System* system);
 void ClearCapturedSamples(FMOD::System* system);
+// The reverbs that system has made and not yet released.
+int LiveReverbCount(FMOD::System* system);
 // Makes the next System::update raise the device-list-changed callback.
 void RaiseDeviceListChanged(FMOD::System* system);
 // Puts every switch back to its default.

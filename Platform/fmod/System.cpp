@@ -193,6 +193,16 @@ bool KitGroupPaused(const GroupImpl* group)
     return false;
 }
 
+// A group's pitch scales the rate of every voice under it, through every
+// group up to the master.
+double KitGroupPitch(const GroupImpl* group)
+{
+    double pitch = 1.0;
+    for (; group != nullptr; group = group->parent)
+        pitch *= group->pitch;
+    return pitch;
+}
+
 void KitPull(SystemImpl& system, DSPImpl* dsp, unsigned int frames, uint64_t blockClock, int depth);
 
 // Moves a voice's schedule on to the given DSP clock: false before its start,
@@ -473,7 +483,9 @@ void KitMixVoice(SystemImpl& system, Voice& voice, float* out, unsigned int fram
     SoundImpl* sound = voice.sound;
     const bool silent = voice.isVirtual || voice.mute;
     const VoiceGains gains = KitVoiceGains(system, voice);
-    const double step = system.sampleRate > 0 ? voice.frequency / static_cast<double>(system.sampleRate) : 0.0;
+    const double step = system.sampleRate > 0
+                            ? voice.frequency * KitGroupPitch(voice.group) / static_cast<double>(system.sampleRate)
+                            : 0.0;
     const bool playable = !groupPaused && sound != nullptr && sound->frames != 0;
     unsigned int i = 0;
     while (i < frames && !voice.ended)

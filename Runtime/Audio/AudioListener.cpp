@@ -4,7 +4,9 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioMixer.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Audio/ReverbZoneComponent.h"
 #include "Runtime/Audio/SoundManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/objects/GameObject.h"
@@ -195,4 +197,7 @@ void RegisterAudioClasses()
     AudioBehaviour::RegisterClass();
     AudioSource::RegisterClass();
     AudioListener::RegisterClass();
+    AudioMixer::RegisterClass();
+    AudioMixerGroup::RegisterClass();
+    ReverbZoneComponent::RegisterClass();
 }

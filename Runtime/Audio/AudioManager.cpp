@@ -6,9 +6,14 @@
 #include "Platform/fmod/FMOD.h"
 #include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioEffect.h"
+#include "Runtime/Audio/AudioMixer.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Audio/ReverbZoneComponent.h"
 #include "Runtime/Audio/SoundManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptCall.h"
+#include "Runtime/Mono/ScriptingClassCache.h"
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/files/vfs/FileAccessor.h"
@@ -16,6 +21,7 @@
 #include "Runtime/memory/MemoryManager.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/serialize/ObjectTransfer.h"
+#include "Runtime/platform/TimeManager.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS(AudioManager, "AudioManager", "", 11, kClassFlagsNone)
 
@@ -507,6 +513,19 @@ void AudioManager::CloseSoundSystem()
     for (Object* object : behaviours)
         if (AudioCustomFilter* filter = static_cast<MonoBehaviour*>(object)->GetAudioCustomFilter())
             filter->Release();
+    // Every zone, listed or not: the kit's reverbs go with the closing system.
+    {
+        dynamic_array<Object*> zones(kMemTempAlloc);
+        FindObjectsOfType(ReverbZoneComponent::GetClassInfoStatic(), zones, false);
+        for (Object* object : zones)
+            static_cast<ReverbZoneComponent*>(object)->ReleaseReverb();
+    }
+    {
+        dynamic_array<Object*> mixers(kMemTempAlloc);
+        FindObjectsOfType(AudioMixer::GetClassInfoStatic(), mixers, false);
+        for (Object* object : mixers)
+            static_cast<AudioMixer*>(object)->ReleaseRuntime();
+    }
     FMOD::ChannelGroup** groups[] = {&m_ChannelGroup_FX_IgnoreVol, &m_ChannelGroup_NoFX_IgnoreVol,
                                      &m_ChannelGroup_FX_UseVol, &m_ChannelGroup_NoFX_UseVol};
     for (FMOD::ChannelGroup** group : groups)
@@ -552,6 +571,7 @@ void AudioManager::ReloadSoundSystem()
                 AUDIO_FMOD_CHECK(dsp->setBypass(filter->m_SavedBypassState));
         }
     }
+    m_ReverbZones.ForEach([](ReverbZoneComponent* zone) { zone->CreateReverb(); });
     m_ConfigurationChanged = true;
     DispatchConfigurationChanged();
 }
@@ -566,6 +586,12 @@ void AudioManager::OnLoaded(int32_t /*loadMode*/)
         m_ListenerPause = false;
         if (m_FMODSystem == nullptr)
             return;
+        // Mixers loaded before the manager could not join its list then.
+        dynamic_array<Object*> mixers(kMemTempAlloc);
+        FindObjectsOfType(AudioMixer::GetClassInfoStatic(), mixers, false);
+        for (Object* object : mixers)
+            if (!static_cast<AudioMixer*>(object)->m_Node.IsLinked())
+                AddMixer(static_cast<AudioMixer*>(object));
     }
     if (m_Active.sampleRate != m_SampleRate || m_Active.dspBufferSize != m_DSPBufferSize ||
         m_Active.speakerMode != m_DefaultSpeakerMode || m_Active.virtualVoices != m_VirtualVoiceCount ||
@@ -577,8 +603,10 @@ void AudioManager::OnLoaded(int32_t /*loadMode*/)
     }
     else if (m_Active.virtualizeEffects != m_VirtualizeEffects)
     {
-        // Playing sources re-apply their virtualisation once sources exist.
+        // The flag is read by every source's effect activity: the new value
+        // goes in first, then each playing source applies it.
         m_Active.virtualizeEffects = m_VirtualizeEffects;
+        m_PlayingSources.ForEach([](AudioSource* source) { source->UpdateEffectActivity(true); });
     }
     m_CurrentVolume = m_Volume;
     if (m_ChannelGroup_FX_UseVol != nullptr)
@@ -601,9 +629,17 @@ void AudioManager::Update()
 {
     if (m_FMODSystem == nullptr)
         return;
+    {
+        const TimeManager* time = TimeManagerInstance();
+        const float delta = time != nullptr ? time->GetFrameClock().deltaTime : 0.0f;
+        const float unscaled = time != nullptr ? time->GetFrameClock().unscaledDeltaTime : 0.0f;
+        m_Mixers.ForEach([&](AudioMixer* mixer)
+                         { mixer->Update(mixer->m_UpdateMode == AudioMixer::kUpdateNormalTime ? delta : unscaled); });
+    }
     ProcessScheduledSources();
     m_Listeners.ForEach([](AudioListener* listener) { listener->Update(); });
     m_PlayingSources.ForEach([](AudioSource* source) { source->Update(); });
+    m_ReverbZones.ForEach([](ReverbZoneComponent* zone) { zone->Update(); });
     m_FMODSystem->getSoftwareFormat(&s_AudioHostState.sampleRate, nullptr, nullptr, nullptr, nullptr, nullptr);
     s_AudioHostState.flags = (s_AudioHostState.flags & ~3u) | 1u | (m_PlayerPause ? 2u : 0u);
     AUDIO_FMOD_CHECK(m_FMODSystem->update());
@@ -704,6 +740,16 @@ void AudioManager::AddListener(AudioListener* listener)
     listener->m_Node.AppendTo(m_Listeners);
 }
 
+void AudioManager::AddMixer(AudioMixer* mixer)
+{
+    mixer->m_Node.AppendTo(m_Mixers);
+}
+
+void AudioManager::AddReverbZone(ReverbZoneComponent* zone)
+{
+    zone->m_Node.AppendTo(m_ReverbZones);
+}
+
 AudioListener* AudioManager::GetFirstListener() const
 {
     return m_Listeners.Empty() ? nullptr : m_Listeners.prev->owner;
@@ -740,15 +786,34 @@ void AudioManager::SetPlayerPause(bool paused)
     UpdatePauseState();
 }
 
+void AudioManager::InvokeScriptConfigurationChanged(bool deviceChanged)
+{
+    // Without the engine's script image (a run with no scripts) there is
+    // nobody to tell, and the class cache would report every class missing.
+    if (FindScriptClassSilent(kEngineAssembly, "VeltoEngine", "AudioSettings") == nullptr)
+        return;
+    AudioScriptingClasses* classes = AudioScriptingClassesInstance();
+    if (classes == nullptr || !classes->audioSettingsInvokeOnAudioConfigurationChanged)
+        return;
+    ScriptCall call;
+    call.InitStatic(classes->audioSettingsInvokeOnAudioConfigurationChanged.method);
+    call.PushBool(deviceChanged);
+    call.Run();
+}
+
 void AudioManager::DispatchConfigurationChanged()
 {
     if (!m_ConfigurationChanged)
         return;
     m_ConfigurationChanged = false;
+    const bool deviceChanged = m_DeviceChanged;
     m_DeviceChanged = false;
     const int32_t depth = m_ChangeRecursionDepth++;
     if (depth < 2)
+    {
         GetEngineCallbacks().AudioConfigurationChanged.Invoke();
+        InvokeScriptConfigurationChanged(deviceChanged);
+    }
     else
         EngineLogFormat(__FILE__, __LINE__, kLogModeError,
                         "It appears that OnAudioConfigurationChanged is being called recursively and therefore the "
@@ -846,6 +911,10 @@ int32_t AudioManager::GetNumOutputDrivers() const
 
 void AudioManager::CleanupBeforeDestroy()
 {
+    while (!m_ReverbZones.Empty())
+        m_ReverbZones.next->Unlink();
+    while (!m_Mixers.Empty())
+        m_Mixers.next->Unlink();
     if (m_FMODSystem != nullptr)
     {
         CloseSoundSystem();

@@ -25,6 +25,8 @@ class SoundManager;
 class AudioSource;
 class AudioEffectHandle;
 class AudioListener;
+class AudioMixer;
+class ReverbZoneComponent;
 
 // Read by effect units: the DSP clock in output frames, flags (bit 0 set by
 // every update, bit 1 while the player is paused), the output rate and the
@@ -121,6 +123,12 @@ class AudioManager : public GlobalGameManager
     void AddListener(AudioListener* listener);
     // The listener enabled last, or null.
     AudioListener* GetFirstListener() const;
+    // Mixers (loaded) and reverb zones (enabled); each links itself.
+    void AddMixer(AudioMixer* mixer);
+    void AddReverbZone(ReverbZoneComponent* zone);
+    AudioListNode<AudioSource>& GetPlayingSources() { return m_PlayingSources; }
+    AudioListNode<AudioMixer>& GetMixers() { return m_Mixers; }
+    AudioListNode<ReverbZoneComponent>& GetReverbZones() { return m_ReverbZones; }
 
     // The kit's device-list and parameter callback.
     static int SystemCallback(FMOD::System* system, int type, void* data1, void* data2);
@@ -150,6 +158,8 @@ private:
     };
 
     bool ReportInitError(const char* step, int result);
+    // The script side's configuration-changed event, when scripts run.
+    void InvokeScriptConfigurationChanged(bool deviceChanged);
     void CopySettingsToActive();
 
     float m_CurrentVolume = 1.0f;
@@ -178,6 +188,8 @@ private:
     AudioListNode<AudioSource> m_PlayingSources;
     AudioListNode<AudioSource> m_ScheduledSources;
     AudioListNode<AudioListener> m_Listeners;
+    AudioListNode<AudioMixer> m_Mixers;
+    AudioListNode<ReverbZoneComponent> m_ReverbZones;
     uint8_t m_PreferredDeviceIdentifier[16] = {};
     uint8_t m_CurrentDeviceIdentifier[16] = {};
 };

@@ -10,6 +10,7 @@
 #include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioEffect.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioMixer.h"
 #include "Runtime/Audio/SoundManager.h"
 #include "Runtime/Mono/IPhysics.h"
 #include "Runtime/Mono/ModuleRegistry.h"
@@ -843,6 +844,22 @@ void AudioSource::EnsureGroups()
     EnsureSpatializer(system);
     RouteGroups();
     UpdateAllChannels3D();
+    // A sound starting into a mixer wakes it (and every mixer it feeds) from
+    // its idle suspension.
+    if (AudioMixerGroup* group = GetOutputMixerGroup())
+        if (AudioMixer* mixer = group->GetAudioMixer())
+            mixer->WakeChain();
+}
+
+AudioMixerGroup* AudioSource::GetOutputMixerGroup() const
+{
+    return ObjectCast<AudioMixerGroup>(ResolveInstanceID(OutputAudioMixerGroup.instanceID));
+}
+
+void AudioSource::SetOutputMixerGroup(AudioMixerGroup* group)
+{
+    OutputAudioMixerGroup.instanceID = group != nullptr ? group->GetInstanceID() : 0;
+    RouteGroups();
 }
 
 void AudioSource::EnsureSpatializer(FMOD::System* system)
@@ -884,10 +901,18 @@ void AudioSource::RouteGroups()
     AudioManager* manager = GetAudioManagerPtr();
     if (manager == nullptr || m_dryGroup == nullptr || m_wetGroup == nullptr)
         return;
-    FMOD::ChannelGroup* output =
-        BypassListenerEffects
-            ? (m_ListenerVolumeExempt ? manager->GetNoFXIgnoreVolGroup() : manager->GetNoFXUseVolGroup())
-            : (m_ListenerVolumeExempt ? manager->GetFXIgnoreVolGroup() : manager->GetFXUseVolGroup());
+    FMOD::ChannelGroup* output = nullptr;
+    if (AudioMixerGroup* group = GetOutputMixerGroup())
+        if (AudioMixer* mixer = group->GetAudioMixer())
+            output = mixer->FindGroupChannelGroup(group->m_GroupID);
+    // Finding the group may build its mixer, which routes its playing sources
+    // (this one among them): the groups are looked at again.
+    if (m_dryGroup == nullptr || m_wetGroup == nullptr)
+        return;
+    if (output == nullptr)
+        output = BypassListenerEffects
+                     ? (m_ListenerVolumeExempt ? manager->GetNoFXIgnoreVolGroup() : manager->GetNoFXUseVolGroup())
+                     : (m_ListenerVolumeExempt ? manager->GetFXIgnoreVolGroup() : manager->GetFXUseVolGroup());
     if (output == nullptr)
         return;
     FMOD::ChannelGroup* parent = nullptr;
@@ -1201,12 +1226,6 @@ float AudioSource::RolloffCallback(FMOD_CHANNEL* channel, float /*distance*/)
 }
 
 // ---- Serialization ------------------------------------------------------------
-
-template <typename TTransfer>
-void TransferValue(TTransfer& transfer, AudioMixerGroupReference& value)
-{
-    TransferPPtrValue(transfer, value.instanceID);
-}
 
 void AudioSource::BuildVersion1Rolloff(float minVolume, float maxVolume, float rolloffFactor)
 {

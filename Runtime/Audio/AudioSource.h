@@ -4,7 +4,8 @@
 // the manager's four output groups, and a place in the manager's scheduled or
 // playing list. Play creates the voice paused and hands the source to the
 // manager, which starts it on an exact DSP-clock sample at its next update.
-// Every per-frame 3D step (position, velocity, spatial blend, spread, pan,
+// With an output mixer group that its mixer resolves, the groups hang under
+// that mixer group's kit group instead. Every per-frame 3D step (position, velocity, spatial blend, spread, pan,
 // reverb send, doppler pitch) reads the manager's first listener; the kit pulls
 // the distance attenuation back through the rolloff callback.
 //
@@ -26,6 +27,7 @@
 #include "Runtime/serialize/TransferField.h"
 
 class AudioClip;
+class AudioMixerGroup;
 
 // The common base of sources and listeners; it adds nothing.
 class AudioBehaviour : public Behaviour
@@ -36,13 +38,19 @@ class AudioBehaviour : public Behaviour
     ~AudioBehaviour() override;
 };
 
-// The stored reference to an output mixer group. No mixer-group class is
-// registered, so it never resolves; it is kept so stored data round-trips.
+// The stored reference to a mixer group (AudioMixer.h), a source's output or
+// a mixer's; resolved by class on use, so a reference that names another
+// kind of object routes as if it were empty.
 struct AudioMixerGroupReference
 {
     InstanceID instanceID = 0;
 };
 VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(AudioMixerGroupReference, "PPtr<AudioMixerGroup>", 12)
+template <typename TTransfer>
+void TransferValue(TTransfer& transfer, AudioMixerGroupReference& value)
+{
+    TransferPPtrValue(transfer, value.instanceID);
+}
 
 // A voice the source plays beside its main one.
 struct AudioSourceOneShot
@@ -115,6 +123,9 @@ class AudioSource : public AudioBehaviour
     void SetLoop(bool loop);
     void SetMute(bool mute);
     void SetSpatialize(bool spatialize);
+    // The mixer group the source plays into, or null (the device's groups).
+    AudioMixerGroup* GetOutputMixerGroup() const;
+    void SetOutputMixerGroup(AudioMixerGroup* group);
     bool GetPlayOnAwake() const { return m_PlayOnAwake; }
     void ApplyAllParameters();
 
@@ -142,6 +153,7 @@ class AudioSource : public AudioBehaviour
 
     FMOD::ChannelGroup* GetDryGroup() const { return m_dryGroup; }
     FMOD::ChannelGroup* GetWetGroup() const { return m_wetGroup; }
+    FMOD::DSP* GetSpatializerDSP() const { return m_SpatializerDSP; }
     const SoundChannel& GetMainChannel() const { return m_Channel; }
 
     // Serialized fields.

@@ -22,7 +22,9 @@
 #include "Platform/raknet/StringCompressor.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioMixer.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Audio/ReverbZoneComponent.h"
 #include "Runtime/GI/GIDataFiles.h"
 #include "Runtime/GI/GIDataWriter.h"
 #include "Runtime/GI/LightmapSettings.h"
@@ -1734,6 +1736,25 @@ void AudioObjectSeeds()
         Object::Produce(AudioListener::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     ObjectReadSeed(*listener, 4, "listener", "audio_objects");
     DestroyObject(listener);
+    auto* mixer = static_cast<AudioMixer*>(
+        Object::Produce(AudioMixer::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    for (int32_t parent : {-1, 0, 1})
+    {
+        AudioMixerGroupData& group = mixer->m_Groups.emplace_back();
+        group.m_Name = parent < 0 ? "Master" : "Group";
+        group.m_GroupID.data[0] = static_cast<uint32_t>(parent + 2);
+        group.m_Parent = parent;
+        group.m_Volume = -6.0f;
+        group.m_Pitch = 1.5f;
+        group.m_Solo = parent == 1;
+    }
+    ObjectReadSeed(*mixer, 8, "mixer", "audio_objects");
+    DestroyObject(mixer);
+    auto* zone = static_cast<ReverbZoneComponent*>(
+        Object::Produce(ReverbZoneComponent::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    zone->m_ReverbPreset = ReverbZoneComponent::kPresetCount;
+    ObjectReadSeed(*zone, 16, "reverb-zone", "audio_objects");
+    DestroyObject(zone);
 
     float maxDistance = 500.0f;
     AnimationCurve distanceCurve;

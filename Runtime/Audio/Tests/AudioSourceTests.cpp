@@ -617,6 +617,43 @@ TEST_F(AudioSourceTest, SpatializerTakesOverPanAndAttenuationAndIsHeardInTheDryG
     SetAudioPluginRegistry({});
 }
 
+// Changing only the virtualise-effects setting restarts nothing, and every
+// playing source applies it: with virtualisation off its effects run again.
+TEST_F(AudioSourceTest, VirtualiseEffectsChangeAloneReachesPlayingSourcesWithoutARestart)
+{
+    SetAudioPluginRegistry({[] { return 1u; },
+                            [](uint32_t, AudioEffectDefinition*** out) -> int64_t
+                            {
+                                *out = g_TestSpatializers;
+                                return 1;
+                            }});
+    m_Manager->m_SpatializerPlugin = "Test Spatializer";
+    StartAudio44();
+    AudioSource& source = Source(ConstantClip(44100));
+    source.SetSpatialize(true);
+    source.Play(0.0);
+    Updates(2);
+    ASSERT_NE(source.GetSpatializerDSP(), nullptr);
+    // Switched off as a source does for a voice that went virtual: the
+    // spatializer's halving is gone from the mix.
+    ASSERT_EQ(source.GetSpatializerDSP()->setActive(false), FMOD_OK);
+    Updates(1);
+    EXPECT_FLOAT_EQ(Captured()[Captured().size() - 2], 0.5f);
+
+    FMOD::ChannelGroup* groupBefore = m_Manager->GetFXUseVolGroup();
+    m_Manager->m_VirtualizeEffects = false;
+    m_Manager->OnLoaded(0);
+    EXPECT_EQ(m_Manager->GetFXUseVolGroup(), groupBefore);
+    bool active = false;
+    ASSERT_EQ(source.GetSpatializerDSP()->getActive(&active), FMOD_OK);
+    EXPECT_TRUE(active);
+    Updates(1);
+    EXPECT_FLOAT_EQ(Captured()[Captured().size() - 2], 0.25f);
+    source.Stop(true);
+    ReleaseAudioEffectDefinitions();
+    SetAudioPluginRegistry({});
+}
+
 // ---- Listener -------------------------------------------------------------------
 
 TEST_F(AudioSourceTest, ListenerEnabledLastIsInEffectAndListenerVolumeScalesEverySource)

@@ -683,17 +683,7 @@ Memory* Create(const MixerConstant& constant, FMOD::System* system, int32_t star
             MIXER_CHECK(fed->addInput(feeding, &record.dryConnection));
     }
 
-    const uint32_t parameterCount = ParameterCount(constant);
-    memory->snapshot =
-        constant.snapshotCount == 0 ? 0 : std::clamp<int32_t>(startSnapshot, 0, int32_t(constant.snapshotCount) - 1);
-    std::vector<float> start(parameterCount, 0.0f);
-    if (parameterCount != 0)
-    {
-        const float* values = constant.snapshots.Get()[memory->snapshot].values.Get();
-        start.assign(values, values + parameterCount);
-    }
-    memory->parameters.Reset(start);
-    memory->exposedOverrides.assign(constant.exposedCount, kNotSet);
+    ResetState(constant, *memory, startSnapshot);
 
     for (EffectRecord& record : memory->effects)
         if (record.dsp != nullptr)
@@ -740,12 +730,8 @@ void Update(const MixerConstant& constant, Memory& memory, FMOD::System* /*syste
             }
         }
         if (group.pitchIndex >= 0 && state.changed[static_cast<size_t>(group.pitchIndex)] != 0 &&
-            state.result[static_cast<size_t>(group.pitchIndex)] != 1.0f && !memory.reportedPitch)
-        {
-            // The kit's groups have no pitch of their own.
-            memory.reportedPitch = true;
-            VELTO_LOG_ERROR("AudioMixer: group pitch is not built yet");
-        }
+            memory.groups[g] != nullptr)
+            MIXER_CHECK(memory.groups[g]->setPitch(state.result[static_cast<size_t>(group.pitchIndex)]));
     }
 
     const EffectConstant* effects = constant.effects.Get();
@@ -794,6 +780,21 @@ void Update(const MixerConstant& constant, Memory& memory, FMOD::System* /*syste
             SetSuspended(memory, true);
         }
     }
+}
+
+void ResetState(const MixerConstant& constant, Memory& memory, int32_t startSnapshot)
+{
+    const uint32_t parameterCount = ParameterCount(constant);
+    memory.snapshot =
+        constant.snapshotCount == 0 ? 0 : std::clamp<int32_t>(startSnapshot, 0, int32_t(constant.snapshotCount) - 1);
+    std::vector<float> start(parameterCount, 0.0f);
+    if (parameterCount != 0)
+    {
+        const float* values = constant.snapshots.Get()[memory.snapshot].values.Get();
+        start.assign(values, values + parameterCount);
+    }
+    memory.parameters.Reset(start);
+    memory.exposedOverrides.assign(constant.exposedCount, kNotSet);
 }
 
 void Release(Memory* memory, const MixerConstant& /*constant*/, FMOD::System* system)

@@ -10,8 +10,8 @@
 // one channel group per mixer group (the master first, under "MuteGroup"
 // until routed), the built-in effects (duck volume, send, receive, embedded
 // fader, level meter) and plug-in effects as units on their groups, and
-// Update pushes the blended parameters into them every frame. No mixer asset
-// class is registered in this build, so only direct callers build one.
+// Update pushes the blended parameters into them every frame. The mixer asset
+// (AudioMixer.h) owns one of these for its stored groups.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -252,7 +252,6 @@ struct Memory
     std::vector<float> sideChainBlock;
     const MixerConstant* constant = nullptr;
     int32_t sampleRate = 48000;
-    bool reportedPitch = false;
 };
 
 // Builds the graph; null (with a logged error) for a constant whose indices
@@ -261,6 +260,9 @@ Memory* Create(const MixerConstant& constant, FMOD::System* system, int32_t star
 void Update(const MixerConstant& constant, Memory& memory, FMOD::System* system, float deltaTime,
             float suspendThreshold);
 void Release(Memory* memory, const MixerConstant& constant, FMOD::System* system);
+// Back to the start snapshot with no transition and no exposed override;
+// the next Update pushes every parameter again.
+void ResetState(const MixerConstant& constant, Memory& memory, int32_t startSnapshot);
 int32_t FindGroup(const MixerConstant& constant, const GroupIdentifier& identifier);
 FMOD::ChannelGroup* GetGroupChannelGroup(const MixerConstant& constant, const Memory& memory,
                                          const GroupIdentifier& identifier);

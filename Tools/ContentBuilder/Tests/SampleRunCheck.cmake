@@ -33,7 +33,10 @@ set(text "${out}${err}")
 if(NOT status STREQUAL "4")
     message(FATAL_ERROR "the run ended with status ${status}, not the frame limit's 4:\n${text}")
 endif()
-foreach(unwanted "Exception" "could not be instantiated" "is not attached to the script runtime")
+# The sample's sources play through its mixer: neither the mixer nor a
+# group's output may fail to resolve.
+foreach(unwanted "Exception" "could not be instantiated" "is not attached to the script runtime"
+        "Mixer is not initialized" "Invalid AudioMixerGroup output" "AudioMixer::BuildConstant")
     string(FIND "${text}" "${unwanted}" at)
     if(NOT at EQUAL -1)
         message(FATAL_ERROR "the run logged \"${unwanted}\":\n${text}")

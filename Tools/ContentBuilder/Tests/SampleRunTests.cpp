@@ -18,11 +18,16 @@
 #include <string>
 #include <vector>
 
+#include "Platform/fmod/FMOD.h"
+#include "Platform/fmod/KitSwitches.h"
 #include "Platform/kit/UserDefaults.h"
 #include "Platform/plugins/CloudKeyValueStore.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioMixer.h"
 #include "Runtime/files/cache/AsyncReadManager.h"
 #include "Runtime/files/persistent/PersistentManager.h"
 #include "Runtime/files/persistent/SerializedFileOpener.h"
+#include "Runtime/objects/ManagerTable.h"
 #include "Runtime/platform/PlayerPrefs.h"
 #include "Scripts/Game/Flow/GameKeys.h"
 #include "Scripts/Game/GameSupport.h"
@@ -329,6 +334,54 @@ TEST_F(SampleRunTest, TheStageScenesPlacedServicesCarryTheWonLevel)
     EXPECT_FALSE(tovanix::CloudSaveDevice::State().uploading);
     EXPECT_TRUE(tovanix::CloudSave::HasPending());
     kit::UserDefaults::Standard().Close();
+}
+
+// The built stage's music plays through the game mixer's "Music" group and
+// every other source of the scene through "Effects": loaded from the bundle
+// and started on the kit's offline output, each source's groups hang under
+// its mixer group's kit group.
+TEST_F(SampleRunTest, TheStagesMusicAndEffectsPlayThroughTheGameMixersGroups)
+{
+    FMODKit::ResetSwitches();
+    FMODKit::SetOfflineOutput(true);
+    FMODKit::SetFakeDriverCount(0);
+    auto* audio = static_cast<AudioManager*>(
+        Object::Produce(AudioManager::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    audio->Reset();
+    SetManagerInTable(kAudioManagerSlot, audio);
+    LoadStageScene(Bundle() + "/Data", "Stage_11 with audio");
+    audio->OnLoaded(0);
+    ASSERT_NE(audio->GetFMODSystem(), nullptr);
+
+    dynamic_array<Object*> sources(kMemTempAlloc);
+    FindObjectsOfType(AudioSource::GetClassInfoStatic(), sources, false);
+    int music = 0, effects = 0;
+    for (Object* object : sources)
+    {
+        auto* source = static_cast<AudioSource*>(object);
+        if (!source->IsAddedToManager())
+            continue; // the prefabs' voices wait in the shared file
+        AudioMixerGroup* group = source->GetOutputMixerGroup();
+        ASSERT_NE(group, nullptr) << source->GetGameObject()->GetName();
+        AudioMixer* mixer = group->GetAudioMixer();
+        ASSERT_NE(mixer, nullptr);
+        EXPECT_STREQ(mixer->GetName(), "Game Mixer");
+        const bool isMusic = std::string(source->GetGameObject()->GetName()) == "Music";
+        EXPECT_STREQ(group->GetName(), isMusic ? "Music Group" : "Effects Group");
+        (isMusic ? music : effects) += 1;
+        source->Play(0.0);
+        FMOD::ChannelGroup* parent = nullptr;
+        ASSERT_NE(source->GetWetGroup(), nullptr);
+        ASSERT_EQ(source->GetWetGroup()->getParentGroup(&parent), FMOD_OK);
+        EXPECT_EQ(parent, mixer->FindGroupChannelGroup(group->m_GroupID));
+        source->Stop(true);
+    }
+    // An earlier case of this process may have loaded the scene as well.
+    EXPECT_GE(music, 1);
+    EXPECT_GT(effects, 0);
+    SetManagerInTable(kAudioManagerSlot, nullptr);
+    DestroyObject(audio);
+    FMODKit::ResetSwitches();
 }
 
 TEST_F(SampleRunTest, WithoutTheBotNothingWinsTheStage)

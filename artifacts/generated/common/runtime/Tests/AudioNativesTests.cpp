@@ -335,4 +335,44 @@ TEST_F(AudioNativesTest, ClipHooksAndConfigurationEventReachOnlyTheirSubscribers
     VeltoEngine::AudioSettings::InvokeOnAudioConfigurationChanged(true);
     EXPECT_EQ(s_AudioNativesLastValue, 200);
 }
+std::vector<int32_t> s_AudioNativesConfigurationSeen;
+AudioManager* s_AudioNativesRestarting = nullptr;
+
+// The manager's configuration event reaches the script's handlers with the
+// device flag: false after a restart for new settings, true after a device
+// switch; a handler that restarts again is run at two depths only.
+TEST_F(AudioNativesTest, ConfigurationEventReachesTheScriptHandlerWithTheDeviceFlag)
+{
+    s_AudioNativesConfigurationSeen.clear();
+    Ref<VeltoEngine::AudioSettings::AudioConfigurationChangeHandler> handler =
+        VeltoEngine::AudioSettings::AudioConfigurationChangeHandler::FromLambda(
+            [](bool changed) { s_AudioNativesConfigurationSeen.push_back(changed ? 1 : 0); });
+    VeltoEngine::AudioSettings::add_OnAudioConfigurationChanged(handler);
+    m_Manager->m_SampleRate = 48000;
+    m_Manager->OnLoaded(0);
+    EXPECT_EQ(s_AudioNativesConfigurationSeen, std::vector<int32_t>({0}));
+
+    FMODKit::RaiseDeviceListChanged(m_Manager->GetFMODSystem());
+    m_Manager->Update();
+    EXPECT_EQ(s_AudioNativesConfigurationSeen, std::vector<int32_t>({0, 1}));
+    VeltoEngine::AudioSettings::remove_OnAudioConfigurationChanged(handler);
+
+    s_AudioNativesConfigurationSeen.clear();
+    s_AudioNativesRestarting = m_Manager;
+    Ref<VeltoEngine::AudioSettings::AudioConfigurationChangeHandler> restarter =
+        VeltoEngine::AudioSettings::AudioConfigurationChangeHandler::FromLambda(
+            [](bool changed)
+            {
+                s_AudioNativesConfigurationSeen.push_back(changed ? 1 : 0);
+                s_AudioNativesRestarting->ReloadSoundSystem();
+            });
+    VeltoEngine::AudioSettings::add_OnAudioConfigurationChanged(restarter);
+    ScopedLogCapture log;
+    m_Manager->ReloadSoundSystem();
+    VeltoEngine::AudioSettings::remove_OnAudioConfigurationChanged(restarter);
+    EXPECT_EQ(s_AudioNativesConfigurationSeen, std::vector<int32_t>({0, 0}));
+    ASSERT_EQ(log.Errors().size(), 1u);
+    EXPECT_EQ(log.Errors()[0].rfind("It appears that OnAudioConfigurationChanged is being called recursively", 0), 0u);
+    EXPECT_NE(m_Manager->GetFMODSystem(), nullptr);
+}
 } // namespace
