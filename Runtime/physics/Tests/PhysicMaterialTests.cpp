@@ -128,8 +128,8 @@ const BounceCase kBounceCases[] = {
     {"Multiply", Bouncy(0.8f), Bouncy(0.5f, PhysicMaterial::kCombineMultiply), 0.16f},
     {"Maximum", Bouncy(0.8f, PhysicMaterial::kCombineMaximum), Bouncy(0.5f), 0.64f},
     // Of two modes the higher one counts, whichever side names it.
-    {"MaximumOverMinimum", Bouncy(0.8f, PhysicMaterial::kCombineMinimum),
-     Bouncy(0.5f, PhysicMaterial::kCombineMaximum), 0.64f},
+    {"MaximumOverMinimum", Bouncy(0.8f, PhysicMaterial::kCombineMinimum), Bouncy(0.5f, PhysicMaterial::kCombineMaximum),
+     0.64f},
     {"FullAgainstNoneUnderMinimum", Bouncy(1, PhysicMaterial::kCombineMinimum), Bouncy(0), 0.0f},
 };
 
@@ -344,9 +344,9 @@ TEST(PhysicMaterialTest, MaterialsOutliveTheSceneBeingMadeAgain)
     MaterialTestObjects materials;
     PhysicMaterial& bouncy = materials.Make(Bouncy(1, PhysicMaterial::kCombineMaximum));
     EnsurePhysicsTestManager();
-    ASSERT_EQ(PhysicsManager::GetScene()->getNbActors(physx::PxActorType::eRIGID_DYNAMIC |
-                                                      physx::PxActorType::eRIGID_STATIC),
-              0u);
+    ASSERT_EQ(
+        PhysicsManager::GetScene()->getNbActors(physx::PxActorType::eRIGID_DYNAMIC | physx::PxActorType::eRIGID_STATIC),
+        0u);
     GetEngineCallbacks().LevelUnloaded.Invoke();
     ASSERT_NE(bouncy.GetKitMaterial(), nullptr);
     EXPECT_EQ(bouncy.GetKitMaterial()->getRestitution(), 1.0f);
