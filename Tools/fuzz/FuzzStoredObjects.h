@@ -28,6 +28,7 @@ inline constexpr const char* kStoredClassNames[] = {
     "Canvas",          "CanvasGroup",
     "CanvasRenderer",  "Cubemap",
     "FlareLayer",      "VeltoAnalyticsManager",
+    "PhysicMaterial",
 };
 inline constexpr size_t kStoredClassCount = sizeof(kStoredClassNames) / sizeof(kStoredClassNames[0]);
 
