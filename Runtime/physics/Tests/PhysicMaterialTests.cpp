@@ -1,8 +1,8 @@
 // Physic materials on the Bullet kit: boxes dropped on a floor and slid along
 // it show bounciness, static and dynamic friction and every combine mode; a
 // collider whose material is gone takes the default one; the manager's default
-// material reaches colliders without one; stored values out of range are
-// clamped with one warning.
+// material reaches colliders without one; a slow contact does not bounce;
+// stored values out of range are clamped with one warning.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -358,4 +358,26 @@ TEST(PhysicMaterialTest, MaterialsOutliveTheSceneBeingMadeAgain)
     ASSERT_EQ(world.box.GetShape()->getMaterials(&used, 1), 1);
     EXPECT_EQ(used, bouncy.GetKitMaterial());
     EXPECT_GT(ReboundFraction(scene, world, 2.5f), 0.9f);
+}
+
+// A drop of 0.1 m meets the floor at 1.4 m/s: below the default bounce
+// threshold of 2 m/s even a full bounce stays down; under a threshold of
+// 0.5 m/s it rebounds.
+TEST(PhysicMaterialTest, AContactSlowerThanTheBounceThresholdDoesNotBounce)
+{
+    for (const float threshold : {2.0f, 0.5f})
+    {
+        SCOPED_TRACE(threshold);
+        PhysicsTestScene scene;
+        MaterialTestObjects materials;
+        scene.Manager().m_BounceThreshold = threshold;
+        scene.Manager().OnLoaded(0);
+        DropWorld world(scene, 0.6f);
+        world.box.SetMaterial(materials.Make(Bouncy(1, PhysicMaterial::kCombineMaximum)).GetInstanceID());
+        const float rebound = ReboundFraction(scene, world, 0.6f);
+        if (threshold > 1.4f)
+            EXPECT_LT(rebound, 0.2f);
+        else
+            EXPECT_GT(rebound, 0.7f);
+    }
 }
