@@ -49,10 +49,9 @@ PhysicMaterial::PhysicMaterial(MemoryLabel label, ObjectCreationMode /*mode*/)
 {
 }
 
-PhysicMaterial::~PhysicMaterial()
-{
-    ReleaseKitMaterial();
-}
+// The kit material went in CleanupBeforeDestroy: destructors may run on the
+// batch-deletion thread, and the kit is the main thread's.
+PhysicMaterial::~PhysicMaterial() = default;
 
 template <typename TransferFunction>
 void PhysicMaterial::TransferFields(TransferFunction& transfer)
@@ -114,6 +113,7 @@ void PhysicMaterial::CleanupBeforeDestroy()
 {
     if (PhysicsManager* manager = GetPhysicsManager())
         manager->ForgetDefaultMaterial(*this);
+    ReleaseKitMaterial();
     Super::CleanupBeforeDestroy();
 }
 

@@ -48,6 +48,7 @@ public:
     // Makes the kit material when physics runs and it has none, then copies
     // the values into it.
     void OnLoaded(int32_t loadMode) override;
+    // Lets the kit material go (on the main thread, where destruction starts).
     void CleanupBeforeDestroy() override;
 
     // Null while physics is unavailable or after ReleaseKitMaterial.

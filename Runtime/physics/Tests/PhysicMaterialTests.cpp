@@ -244,12 +244,16 @@ TEST(PhysicMaterialTest, AColliderWhoseMaterialIsGoneTakesTheDefaultMaterial)
     ASSERT_EQ(world.box.GetShape()->getMaterials(&used, 1), 1);
     EXPECT_EQ(used, bouncy.GetKitMaterial());
 
-    // The shape keeps the kit material it holds; stepping with it is safe.
+    // The material lets its kit material go, which the shape keeps while it
+    // holds it: stepping with it is safe.
+    physx::PxPhysics& kit = *PhysicsManager::GetKitPhysics();
+    const physx::PxU32 kitMaterials = kit.getNbMaterials();
     DestroyObject(&bouncy);
+    EXPECT_EQ(kit.getNbMaterials(), kitMaterials - 1);
     scene.Manager().FixedUpdateWithDelta(kMaterialStep);
 
     physx::PxMaterial* kitDefault = nullptr;
-    ASSERT_EQ(PhysicsManager::GetKitPhysics()->getMaterials(&kitDefault, 1, 0), 1u);
+    ASSERT_EQ(kit.getMaterials(&kitDefault, 1, 0), 1u);
     world.box.ReCreate();
     ASSERT_EQ(world.box.GetShape()->getMaterials(&used, 1), 1);
     EXPECT_EQ(used, kitDefault);
