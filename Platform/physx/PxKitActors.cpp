@@ -354,6 +354,8 @@ PxShape::PxShape(PxRigidActor& actor, const PxGeometry& geometry, PxMaterial* ma
     mFilterVersion = s_Version++;
     if (PxKitMeshBase* mesh = KitMeshOf(mGeometry))
         mesh->acquireReference();
+    if (mMaterial != nullptr)
+        mMaterial->acquireReference();
 }
 
 PxShape::~PxShape()
@@ -361,6 +363,8 @@ PxShape::~PxShape()
     delete static_cast<btCollisionShape*>(mBtShape);
     if (PxKitMeshBase* mesh = KitMeshOf(mGeometry))
         mesh->releaseReference();
+    if (mMaterial != nullptr)
+        mMaterial->releaseReference();
 }
 
 PxU32 KitDynamicsWorld::FilterVersion(PxShape* shape)
@@ -438,8 +442,12 @@ void PxShape::setSimulationFilterData(const PxFilterData& data)
 
 void PxShape::setMaterials(PxMaterial* const* materials, PxU16 count)
 {
-    if (count > 0 && materials[0] != nullptr)
-        mMaterial = materials[0];
+    if (count == 0 || materials[0] == nullptr || materials[0] == mMaterial)
+        return;
+    materials[0]->acquireReference();
+    if (mMaterial != nullptr)
+        mMaterial->releaseReference();
+    mMaterial = materials[0];
 }
 
 PxU16 PxShape::getMaterials(PxMaterial** buffer, PxU16 bufferSize) const

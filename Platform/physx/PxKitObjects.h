@@ -6,6 +6,10 @@
 namespace physx
 {
 // Objects.
+// A material lives while its creator holds it or a shape uses it: release()
+// drops the creator's hold and takes it out of the physics object's list
+// (getMaterials no longer answers it), and the last shape that lets it go
+// frees it, so a shape never points at a freed material.
 class PxMaterial
 {
 public:
@@ -21,9 +25,14 @@ public:
     int getFrictionCombineMode() const { return mFrictionCombine; }
     int getRestitutionCombineMode() const { return mRestitutionCombine; }
 
+    // Kit internals: the shapes' hold.
+    void acquireReference() { ++mReferences; }
+    void releaseReference();
+
 private:
     friend class PxPhysics;
     class PxPhysics* mPhysics = nullptr;
+    PxU32 mReferences = 1; // the creator's hold and one per shape
     PxReal mStaticFriction = 0.5f;
     PxReal mDynamicFriction = 0.5f;
     PxReal mRestitution = 0.0f;

@@ -198,6 +198,8 @@ void PxScene::runStep(PxReal dt)
         body->setLinearVelocity(body->getLinearVelocity() * (1.0f / (1.0f + dt * dynamic->mLinearDamping)));
         body->setAngularVelocity(body->getAngularVelocity() * (1.0f / (1.0f + dt * dynamic->mAngularDamping)));
     }
+    // A contact closing slower than the bounce threshold does not bounce.
+    mData->world->getSolverInfo().m_restitutionVelocityThreshold = mBounceThreshold;
     mData->world->stepSimulation(dt, 0);
     mData->stepTime = dt;
 }

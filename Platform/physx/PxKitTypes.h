@@ -232,6 +232,19 @@ enum Enum : int
     ePERF_WARNING = 128,
 };
 }
+// How the two materials of a contact combine a friction or restitution
+// value; of two different modes the higher one wins.
+namespace PxCombineMode
+{
+enum Enum : int
+{
+    eAVERAGE = 0,
+    eMIN = 1,
+    eMULTIPLY = 2,
+    eMAX = 3,
+    eN_VALUES = 4,
+};
+}
 
 enum class PxGeometryType : int
 {

@@ -16,6 +16,64 @@ struct PxKitActorData
 
 class KitDynamicsWorld;
 
+inline PxReal KitCombineValues(int mode, PxReal a, PxReal b)
+{
+    switch (mode)
+    {
+    case PxCombineMode::eMIN:
+        return a < b ? a : b;
+    case PxCombineMode::eMULTIPLY:
+        return a * b;
+    case PxCombineMode::eMAX:
+        return a > b ? a : b;
+    default:
+        return (a + b) * 0.5f;
+    }
+}
+
+// The pair's mode: the higher of the two, an unknown mode counting as average.
+inline int KitCombineMode(int a, int b)
+{
+    const int mode = a > b ? a : b;
+    return mode >= 0 && mode < PxCombineMode::eN_VALUES ? mode : PxCombineMode::eAVERAGE;
+}
+
+// Sliding speed above which a contact takes the dynamic friction of its
+// materials; below it the contact sticks with the static one.
+constexpr PxReal kKitStickingSpeed = 0.05f;
+
+inline btVector3 KitVelocityAt(const btCollisionObject* object, const btVector3& point)
+{
+    const btRigidBody* body = btRigidBody::upcast(object);
+    if (body == nullptr)
+        return btVector3(0, 0, 0);
+    return body->getVelocityInLocalPoint(point - body->getCenterOfMassPosition());
+}
+
+// The friction and restitution the solver gives one contact point, from the
+// two shapes' materials, each step anew (a material may change meanwhile).
+// Bullet has one friction coefficient: a sliding point takes the dynamic
+// friction, a resting one the static friction.
+inline void KitCombineMaterials(const btPersistentManifold& manifold, btManifoldPoint& point, PxShape* s0, PxShape* s1)
+{
+    PxMaterial* m0 = nullptr;
+    PxMaterial* m1 = nullptr;
+    if (s0->getMaterials(&m0, 1) != 1 || s1->getMaterials(&m1, 1) != 1)
+        return;
+    const btVector3 relative = KitVelocityAt(manifold.getBody0(), point.getPositionWorldOnA()) -
+                               KitVelocityAt(manifold.getBody1(), point.getPositionWorldOnB());
+    const btVector3& normal = point.m_normalWorldOnB;
+    const btVector3 tangential = relative - normal * relative.dot(normal);
+    const bool sliding = tangential.length2() > kKitStickingSpeed * kKitStickingSpeed;
+    const int frictionMode = KitCombineMode(m0->getFrictionCombineMode(), m1->getFrictionCombineMode());
+    point.m_combinedFriction = sliding
+                                   ? KitCombineValues(frictionMode, m0->getDynamicFriction(), m1->getDynamicFriction())
+                                   : KitCombineValues(frictionMode, m0->getStaticFriction(), m1->getStaticFriction());
+    point.m_combinedRestitution =
+        KitCombineValues(KitCombineMode(m0->getRestitutionCombineMode(), m1->getRestitutionCombineMode()),
+                         m0->getRestitution(), m1->getRestitution());
+}
+
 inline bool KitHasTriggerShape(const btCollisionObject* object)
 {
     auto* actor = static_cast<PxRigidActor*>(object->getUserPointer());
@@ -216,6 +274,8 @@ private:
                 }
                 if (!solve)
                     manifold.removeContactPoint(j);
+                else
+                    KitCombineMaterials(manifold, point, s0, s1);
             });
     }
 

@@ -115,7 +115,14 @@ void PxMaterial::release()
 {
     if (mPhysics != nullptr)
         mPhysics->materialReleased(*this);
-    delete this;
+    mPhysics = nullptr;
+    releaseReference();
+}
+
+void PxMaterial::releaseReference()
+{
+    if (--mReferences == 0)
+        delete this;
 }
 
 // ---- Foundation and physics -------------------------------------------------
@@ -163,10 +170,11 @@ PxPhysics* PxCreateBasePhysics(PxU32 version, PxFoundation& foundation, const Px
 
 PxPhysics::~PxPhysics()
 {
+    // Materials still on a shape go with their last shape.
     for (PxMaterial* material : mMaterials)
     {
         material->mPhysics = nullptr;
-        delete material;
+        material->releaseReference();
     }
 }
 

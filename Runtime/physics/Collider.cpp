@@ -10,6 +10,7 @@
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/physics/PhysXRaycast.h"
+#include "Runtime/physics/PhysicMaterial.h"
 #include "Runtime/physics/PhysicMaterialReference.h"
 #include "Runtime/physics/PhysicsManager.h"
 #include "Runtime/physics/Rigidbody.h"
@@ -55,8 +56,14 @@ bool ColliderPoseIsFinite(const physx::PxTransform& pose)
            std::isfinite(pose.q.y) && std::isfinite(pose.q.z) && std::isfinite(pose.q.w);
 }
 
-physx::PxMaterial* ColliderDefaultMaterial()
+// The kit material of the named material; a reference that no longer
+// resolves, or a material without kit material, gives the kit's first
+// material (the manager's default).
+physx::PxMaterial* ColliderKitMaterial(int32_t materialID)
 {
+    if (auto* material = ObjectCast<PhysicMaterial>(ResolveInstanceID(materialID)))
+        if (physx::PxMaterial* kitMaterial = material->GetKitMaterial())
+            return kitMaterial;
     physx::PxPhysics* physics = PhysicsManager::GetKitPhysics();
     physx::PxMaterial* material = nullptr;
     if (physics != nullptr)
@@ -206,9 +213,7 @@ void Collider::CreateWithGeometry(const physx::PxGeometry& geometry, Rigidbody* 
 void Collider::CreateShape(const physx::PxGeometry& geometry, physx::PxRigidActor& actor, int32_t detectionMode,
                            bool collisionsDisabled)
 {
-    // The material class is not part of this build: every shape takes the
-    // default material, as a reference that does not resolve would.
-    physx::PxMaterial* material = ColliderDefaultMaterial();
+    physx::PxMaterial* material = ColliderKitMaterial(m_Material);
     if (material == nullptr)
         return;
     m_Shape = actor.createShape(geometry, *material, kColliderCreateShapeFlags);
@@ -379,7 +384,7 @@ void Collider::SetMaterial(int32_t instanceID)
     m_Material = instanceID;
     if (m_Shape == nullptr)
         return;
-    physx::PxMaterial* material = ColliderDefaultMaterial();
+    physx::PxMaterial* material = ColliderKitMaterial(m_Material);
     if (material != nullptr)
         m_Shape->setMaterials(&material, 1);
 }

@@ -4,8 +4,10 @@
 // shape sits on the actor of the first active Rigidbody found on the game
 // object or above it (actor user data = the body), or on the collider's own
 // static actor (actor user data null). The base class decides when a shape
-// exists, its flags and filter words, and how transform, layer, trigger and
-// enable changes reach it; subclasses supply the geometry.
+// exists, its flags and filter words, and how transform, layer, material,
+// trigger and enable changes reach it; subclasses supply the geometry. The
+// shape's material is the kit material of the PhysicMaterial m_Material names,
+// or the kit's first (default) material when that does not resolve.
 // Main thread only.
 #include <cstdint>
 #include <vector>

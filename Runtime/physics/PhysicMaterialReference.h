@@ -1,7 +1,7 @@
 #pragma once
-// The stored reference to a physics material ("PPtr<PhysicMaterial>"): the
-// material class is not part of this build yet, so the reference is kept as
-// an instance ID and travels in the stored PPtr form.
+// The stored reference to a physics material ("PPtr<PhysicMaterial>"), kept
+// as an instance ID (colliders and the physics manager resolve it when they
+// use it) and travelling in the stored PPtr form.
 #include "Runtime/objects/serialize/ObjectTransfer.h"
 
 struct PhysicMaterialReference

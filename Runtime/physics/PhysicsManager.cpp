@@ -17,6 +17,7 @@
 #include "Runtime/physics/MeshCollider.h"
 #include "Runtime/physics/PhysXAdapters.h"
 #include "Runtime/physics/PhysXRaycast.h"
+#include "Runtime/physics/PhysicMaterial.h"
 #include "Runtime/physics/PhysicMaterialReference.h"
 #include "Runtime/physics/PhysicsModule.h"
 #include "Runtime/physics/Rigidbody.h"
@@ -80,6 +81,7 @@ PhysicsManager* GetPhysicsManager()
 
 void RegisterPhysicsClasses()
 {
+    PhysicMaterial::RegisterClass();
     Collider::RegisterClass();
     BoxCollider::RegisterClass();
     SphereCollider::RegisterClass();
@@ -317,6 +319,10 @@ void PhysicsManager::CleanupClass()
     if (s_PhysicsKit.physics != nullptr)
     {
         ReleaseControllerManager();
+        dynamic_array<Object*> materials(kMemTempAlloc);
+        FindObjectsOfType(PhysicMaterial::GetClassInfoStatic(), materials, true);
+        for (Object* material : materials)
+            static_cast<PhysicMaterial*>(material)->ReleaseKitMaterial();
         ReleaseScene();
         if (s_PhysicsKit.cooking != nullptr)
             s_PhysicsKit.cooking->release();
@@ -374,14 +380,22 @@ void PhysicsManager::RecreateSceneIfEmpty()
     if (s_PhysicsKit.scene->getNbActors(physx::PxActorType::eRIGID_DYNAMIC) != 0 ||
         s_PhysicsKit.scene->getNbActors(physx::PxActorType::eRIGID_STATIC) != 0)
         return;
+    dynamic_array<int32_t> materials(kMemTempAlloc);
+    FindInstanceIDsOfType(PhysicMaterial::GetClassInfoStatic(), materials, true);
+    for (int32_t id : materials)
+        if (auto* material = ObjectCast<PhysicMaterial>(FindInstanceIDInMemory(id)))
+            material->ReleaseKitMaterial();
     s_PhysicsKit.scene->setSimulationEventCallback(nullptr);
     ReleaseScene();
     CreateScene(manager != nullptr && manager->m_EnableAdaptiveForce, manager == nullptr || manager->m_EnablePCM);
     if (manager != nullptr)
-    {
         s_PhysicsKit.scene->setSimulationEventCallback(manager);
+    // The materials make their kit materials again.
+    for (int32_t id : materials)
+        if (auto* material = ObjectCast<PhysicMaterial>(FindInstanceIDInMemory(id)))
+            material->OnLoaded(0);
+    if (manager != nullptr)
         manager->OnLoaded(0);
-    }
 }
 
 bool PhysicsManager::GetIgnoreLayerCollision(int32_t layerA, int32_t layerB) const
@@ -453,17 +467,47 @@ void PhysicsManager::SetDefaultContactOffset(float value)
 
 void PhysicsManager::UpdateDefaultMaterial()
 {
+    m_ResolvedDefaultMaterial = ObjectCast<PhysicMaterial>(ResolveInstanceID(m_DefaultMaterial));
     physx::PxPhysics* physics = GetKitPhysics();
     if (physics == nullptr)
         return;
     physx::PxMaterial* material = nullptr;
     if (physics->getMaterials(&material, 1, 0) == 0 || material == nullptr)
         return;
-    // Material objects are not part of this build, so a named default material
-    // never resolves and the built-in values apply.
+    if (m_ResolvedDefaultMaterial != nullptr)
+    {
+        ApplyMaterialToKit(*m_ResolvedDefaultMaterial, material);
+        return;
+    }
     material->setDynamicFriction(0.6f);
     material->setStaticFriction(0.6f);
     material->setRestitution(0.0f);
+    // A default material named before may have left other modes behind.
+    material->setFrictionCombineMode(physx::PxCombineMode::eAVERAGE);
+    material->setRestitutionCombineMode(physx::PxCombineMode::eAVERAGE);
+}
+
+void PhysicsManager::ForgetDefaultMaterial(const PhysicMaterial& material)
+{
+    if (m_ResolvedDefaultMaterial == &material)
+        m_ResolvedDefaultMaterial = nullptr;
+}
+
+void PhysicsManager::ApplyMaterialToKit(const PhysicMaterial& material, physx::PxMaterial* kitMaterial)
+{
+    if (kitMaterial == nullptr)
+        kitMaterial = material.GetKitMaterial();
+    if (kitMaterial == nullptr)
+        return;
+    // A material read but not yet checked may still hold negative friction,
+    // which the kit has no meaning for.
+    auto nonNegative = [](float value) { return value > 0.0f ? value : 0.0f; };
+    kitMaterial->setDynamicFriction(nonNegative(material.m_DynamicFriction));
+    kitMaterial->setStaticFriction(nonNegative(material.m_StaticFriction));
+    const float bounciness = material.m_Bounciness;
+    kitMaterial->setRestitution(bounciness > 1.0f ? 1.0f : (bounciness > 0.0f ? bounciness : 0.0f));
+    kitMaterial->setFrictionCombineMode(material.m_FrictionCombine);
+    kitMaterial->setRestitutionCombineMode(material.m_BounceCombine);
 }
 
 void PhysicsManager::SetGravity(const Vector3f& gravity)

@@ -22,6 +22,7 @@
 #include "Runtime/objects/GameManager.h"
 
 class Collider;
+class PhysicMaterial;
 class Rigidbody;
 class PhysicsManager;
 struct RigidbodyInterpolationEntry;
@@ -130,7 +131,17 @@ class PhysicsManager : public GlobalGameManager, public physx::PxSimulationEvent
 
     void SetDefaultContactOffset(float value);
     float GetDefaultContactOffset() const { return m_DefaultContactOffset; }
+    // Copies the material named by m_DefaultMaterial into the kit's first
+    // material (the one every collider without a material of its own uses);
+    // without one, friction 0.6 / 0.6, no bounce, average combines.
     void UpdateDefaultMaterial();
+    // The object m_DefaultMaterial resolved to at the last update, or null.
+    PhysicMaterial* GetResolvedDefaultMaterial() const { return m_ResolvedDefaultMaterial; }
+    // A material being destroyed stops being the resolved default.
+    void ForgetDefaultMaterial(const PhysicMaterial& material);
+    // Copies a material into a kit material (null: the material's own; nothing
+    // when that is null too). Restitution is clamped to [0, 1].
+    static void ApplyMaterialToKit(const PhysicMaterial& material, physx::PxMaterial* kitMaterial);
     void SetTransformNotifications(bool enabled) { m_TransformNotifications = enabled; }
     bool GetTransformNotifications() const { return m_TransformNotifications; }
     void SetGravity(const Vector3f& gravity);
@@ -213,6 +224,7 @@ private:
     void RegisterStayPairs(TPredicate matches);
 
     bool m_TransformNotifications = true;
+    PhysicMaterial* m_ResolvedDefaultMaterial = nullptr;
     std::vector<TriggerEvent> m_TriggerEvents;
     std::vector<CollisionReport> m_CollisionReports;
     std::vector<int32_t> m_BrokenJoints;

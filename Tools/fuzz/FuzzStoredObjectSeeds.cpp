@@ -41,6 +41,7 @@
 #include "Runtime/objects/serialize/ObjectTypeTree.h"
 #include "Runtime/physics/BoxCollider.h"
 #include "Runtime/physics/MeshCollider.h"
+#include "Runtime/physics/PhysicMaterial.h"
 #include "Runtime/physics/PhysicsManager.h"
 #include "Runtime/physics/Rigidbody.h"
 #include "Runtime/physics/SphereCollider.h"
@@ -260,7 +261,8 @@ SharedAssets MakeSharedAssets(StoredFile& shared)
     return SharedAssets{text, clip, mesh};
 }
 
-// The scene: "Gate" (transform, script component, box collider, rigid body,
+// The scene: "Gate" (transform, script component, box collider with its
+// physic material, rigid body,
 // animation, mesh filter, text mesh and its renderer) with its child "Post" (sphere and mesh
 // colliders), "Panel" with a UI transform, and "Camera" with its GUI layer.
 // Answers the script component.
@@ -282,7 +284,17 @@ SharedAssets MakeSharedAssets(StoredFile& shared)
     behaviour->SetScript(script->GetInstanceID());
     FillScriptFields(*behaviour);
     level.SetScriptOf(3, 40);
-    Attach<BoxCollider>(level, *gate, 4, [](BoxCollider& box) { box.SetSize(Vector3f(1.0f, 2.0f, 1.0f)); });
+    // The gate's surface: a material the box collider names (path ID 14).
+    auto* surface = level.Make<PhysicMaterial>(14);
+    surface->SetName("Gate Surface");
+    surface->m_Bounciness = 0.4f;
+    surface->m_FrictionCombine = PhysicMaterial::kCombineMaximum;
+    Attach<BoxCollider>(level, *gate, 4,
+                        [&](BoxCollider& box)
+                        {
+                            box.SetSize(Vector3f(1.0f, 2.0f, 1.0f));
+                            box.SetMaterial(surface->GetInstanceID());
+                        });
     Attach<Rigidbody>(level, *gate, 5, [](Rigidbody& body) { body.SetMass(2.0f); });
     Attach<Animation>(level, *gate, 6,
                       [&](Animation& animation)

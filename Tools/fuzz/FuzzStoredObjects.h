@@ -29,6 +29,7 @@ inline constexpr const char* kStoredClassNames[] = {
     "CanvasRenderer",  "Cubemap",
     "FlareLayer",      "VeltoAnalyticsManager",
     "Avatar",
+    "PhysicMaterial",
 };
 inline constexpr size_t kStoredClassCount = sizeof(kStoredClassNames) / sizeof(kStoredClassNames[0]);
 

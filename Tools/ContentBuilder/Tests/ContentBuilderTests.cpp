@@ -650,6 +650,45 @@ TEST_F(ContentBuilderTest, ABuiltinResourceIsNamedByNameAsByPathID)
     EXPECT_EQ(shaders["byName"], "1/47");
 }
 
+// A physic material is stored with its values, and a collider names it by
+// its key within the file.
+TEST_F(ContentBuilderTest, AColliderNamesAPhysicMaterialOfItsFile)
+{
+    ContentTempFolder temp;
+    WriteText(temp.Join("content.json"), R"({"files": [{"name": "level0", "source": "level0.json"}]})");
+    WriteText(temp.Join("level0.json"), R"({"objects": [
+        {"class": "PhysicMaterial", "name": "Rubber",
+         "fields": {"m_Bounciness": 0.75, "m_DynamicFriction": 0.25, "m_BounceCombine": 3}},
+        {"gameObject": "Ball", "components": [{"class": "SphereCollider", "fields": {"m_Material": "Rubber"}}]}]})");
+    ContentBuilder builder(temp.Path());
+    ASSERT_TRUE(builder.Load()) << builder.Error();
+    int64_t materialPathID = 0;
+    std::string namedPathID;
+    for (const auto& made : builder.Objects())
+    {
+        rapidjson::Document dump;
+        ASSERT_TRUE(DumpFieldData(made->tree, made->data.data(), made->data.size(), dump));
+        if (made->key == "Rubber")
+        {
+            materialPathID = made->pathID;
+            EXPECT_STREQ(made->object->GetClassName(), "PhysicMaterial");
+            EXPECT_EQ(dump["m_Bounciness"].GetFloat(), 0.75f);
+            EXPECT_EQ(dump["m_DynamicFriction"].GetFloat(), 0.25f);
+            EXPECT_EQ(dump["m_StaticFriction"].GetFloat(), 0.6f);
+            EXPECT_EQ(dump["m_FrictionCombine"].GetInt(), 0);
+            EXPECT_EQ(dump["m_BounceCombine"].GetInt(), 3);
+        }
+        else if (std::string(made->object->GetClassName()) == "SphereCollider")
+        {
+            const auto& material = dump["m_Material"];
+            namedPathID =
+                std::to_string(material["m_FileID"].GetInt64()) + "/" + std::to_string(material["m_PathID"].GetInt64());
+        }
+    }
+    ASSERT_NE(materialPathID, 0);
+    EXPECT_EQ(namedPathID, "0/" + std::to_string(materialPathID));
+}
+
 // A texture entry the source adds starts at scale (1, 1) unless it says
 // otherwise: zeros would shrink the texture to one texel.
 TEST_F(ContentBuilderTest, ANewTextureEntryStartsAtUnitScale)
