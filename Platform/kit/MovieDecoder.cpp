@@ -7,22 +7,18 @@
 
 #include "Platform/kit/Media.h"
 
-extern "C"
-{
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/avutil.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/error.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
+#include "Platform/kit/FFmpegLibrary.h"
 
 namespace kit::media
 {
 namespace
 {
+// Only reached once Open or OpenMemory found the libraries loaded.
+const FFmpegLibrary& FF()
+{
+    return *GetFFmpegLibrary();
+}
+
 // Protocols a movie may be read through: local files and the web. Nothing
 // that runs programs, concatenates other inputs or reads other descriptors.
 constexpr const char* kProtocols = "file,http,https,tcp,tls";
@@ -36,7 +32,7 @@ constexpr int kMemoryReadBlock = 32768;
 std::string ErrorText(int code)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof(text));
+    FF().av_strerror(code, text, sizeof(text));
     return text;
 }
 
@@ -46,7 +42,7 @@ void QuietLibraryLog()
     // own lines would only repeat them without the name.
     static const bool quiet = []
     {
-        av_log_set_level(AV_LOG_FATAL);
+        FF().av_log_set_level(AV_LOG_FATAL);
         return true;
     }();
     (void)quiet;
@@ -120,17 +116,17 @@ struct MovieDecoder::State
     ~State()
     {
         for (AVCodecContext*& codec : codecs)
-            avcodec_free_context(&codec);
+            FF().avcodec_free_context(&codec);
         for (SwrContext*& resampler : resamplers)
-            swr_free(&resampler);
-        sws_freeContext(scaler);
-        av_packet_free(&packet);
-        av_frame_free(&frame);
-        avformat_close_input(&format);
+            FF().swr_free(&resampler);
+        FF().sws_freeContext(scaler);
+        FF().av_packet_free(&packet);
+        FF().av_frame_free(&frame);
+        FF().avformat_close_input(&format);
         if (io != nullptr)
         {
-            av_freep(&io->buffer);
-            avio_context_free(&io);
+            FF().av_freep(&io->buffer);
+            FF().avio_context_free(&io);
         }
     }
 
@@ -217,31 +213,37 @@ std::string CheckHeaders(const AVFormatContext& format, const std::string& name)
 AVDictionary* DecoderOptions()
 {
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "threads", "1", 0);
-    av_dict_set_int(&options, "max_pixels", static_cast<int64_t>(MovieDecoder::kMaxFramePixels), 0);
+    FF().av_dict_set(&options, "threads", "1", 0);
+    FF().av_dict_set_int(&options, "max_pixels", static_cast<int64_t>(MovieDecoder::kMaxFramePixels), 0);
     return options;
 }
 } // namespace
 
 std::unique_ptr<MovieDecoder> MovieDecoder::Open(const std::string& pathOrURL, std::string* error)
 {
+    if (GetFFmpegLibrary() == nullptr)
+    {
+        if (error != nullptr)
+            *error = "The movie \"" + pathOrURL + "\" cannot be decoded: " + GetFFmpegLibraryError() + ".";
+        return nullptr;
+    }
     QuietLibraryLog();
     auto state = std::make_unique<State>();
     state->name = pathOrURL;
-    state->format = avformat_alloc_context();
+    state->format = FF().avformat_alloc_context();
     if (state->format == nullptr)
     {
         if (error != nullptr)
             *error = "The movie \"" + pathOrURL + "\" could not be opened: out of memory.";
         return nullptr;
     }
-    state->format->format_whitelist = av_strdup(kContainers);
+    state->format->format_whitelist = FF().av_strdup(kContainers);
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", kProtocols, 0);
-    av_dict_set(&options, "rw_timeout", kNetworkTimeoutMicroseconds, 0);
+    FF().av_dict_set(&options, "protocol_whitelist", kProtocols, 0);
+    FF().av_dict_set(&options, "rw_timeout", kNetworkTimeoutMicroseconds, 0);
     const std::string input = InputFor(pathOrURL);
-    const int result = avformat_open_input(&state->format, input.c_str(), nullptr, &options);
-    av_dict_free(&options);
+    const int result = FF().avformat_open_input(&state->format, input.c_str(), nullptr, &options);
+    FF().av_dict_free(&options);
     if (result < 0)
     {
         // The context is freed by the failed open.
@@ -256,13 +258,15 @@ std::unique_ptr<MovieDecoder> MovieDecoder::Open(const std::string& pathOrURL, s
 std::unique_ptr<MovieDecoder> MovieDecoder::OpenMemory(std::shared_ptr<const std::vector<uint8_t>> bytes,
                                                        const std::string& name, std::string* error)
 {
-    QuietLibraryLog();
     auto fail = [&](const std::string& why)
     {
         if (error != nullptr)
             *error = "The movie \"" + name + "\" could not be opened: " + why;
         return nullptr;
     };
+    if (GetFFmpegLibrary() == nullptr)
+        return fail(GetFFmpegLibraryError() + ".");
+    QuietLibraryLog();
     if (bytes == nullptr || bytes->empty())
         return fail("it holds no bytes.");
     if (bytes->size() > kMaxMemoryBytes)
@@ -271,21 +275,21 @@ std::unique_ptr<MovieDecoder> MovieDecoder::OpenMemory(std::shared_ptr<const std
     auto state = std::make_unique<State>();
     state->name = name;
     state->bytes = std::move(bytes);
-    auto* buffer = static_cast<uint8_t*>(av_malloc(kMemoryReadBlock));
+    auto* buffer = static_cast<uint8_t*>(FF().av_malloc(kMemoryReadBlock));
     if (buffer == nullptr)
         return fail("out of memory.");
-    state->io = avio_alloc_context(buffer, kMemoryReadBlock, 0, state.get(), &State::ReadBytes, nullptr,
+    state->io = FF().avio_alloc_context(buffer, kMemoryReadBlock, 0, state.get(), &State::ReadBytes, nullptr,
                                    &State::SeekBytes);
-    state->format = avformat_alloc_context();
+    state->format = FF().avformat_alloc_context();
     if (state->io == nullptr || state->format == nullptr)
     {
         if (state->io == nullptr)
-            av_free(buffer);
+            FF().av_free(buffer);
         return fail("out of memory.");
     }
     state->format->pb = state->io;
-    state->format->format_whitelist = av_strdup(kContainers);
-    const int result = avformat_open_input(&state->format, nullptr, nullptr, nullptr);
+    state->format->format_whitelist = FF().av_strdup(kContainers);
+    const int result = FF().avformat_open_input(&state->format, nullptr, nullptr, nullptr);
     if (result < 0)
     {
         state->format = nullptr;
@@ -312,9 +316,9 @@ std::unique_ptr<MovieDecoder> MovieDecoder::Finish(std::unique_ptr<State> state,
     std::vector<AVDictionary*> probeOptions(format->nb_streams, nullptr);
     for (AVDictionary*& options : probeOptions)
         options = DecoderOptions();
-    const int probed = avformat_find_stream_info(format, probeOptions.empty() ? nullptr : probeOptions.data());
+    const int probed = FF().avformat_find_stream_info(format, probeOptions.empty() ? nullptr : probeOptions.data());
     for (AVDictionary*& options : probeOptions)
-        av_dict_free(&options);
+        FF().av_dict_free(&options);
     if (probed < 0)
         return fail("The movie \"" + name + "\" could not be read: " + ErrorText(probed) + ".");
     // The probe may have read more streams and the sizes of their bitstreams.
@@ -338,18 +342,18 @@ std::unique_ptr<MovieDecoder> MovieDecoder::Finish(std::unique_ptr<State> state,
             return fail("The movie \"" + name + "\" has a video stream without a frame size.");
         if (audio && (parameters->ch_layout.nb_channels <= 0 || parameters->sample_rate <= 0))
             return fail("The movie \"" + name + "\" has an audio stream without channels or a sample rate.");
-        const AVCodec* decoder = avcodec_find_decoder(parameters->codec_id);
+        const AVCodec* decoder = FF().avcodec_find_decoder(parameters->codec_id);
         if (decoder == nullptr)
             return fail("The movie \"" + name + "\" has a " + (video ? "video" : "audio") + " stream in \"" +
-                        avcodec_get_name(parameters->codec_id) + "\", which cannot be decoded.");
-        AVCodecContext* codec = avcodec_alloc_context3(decoder);
+                        FF().avcodec_get_name(parameters->codec_id) + "\", which cannot be decoded.");
+        AVCodecContext* codec = FF().avcodec_alloc_context3(decoder);
         state->codecs[i] = codec;
-        if (codec == nullptr || avcodec_parameters_to_context(codec, parameters) < 0)
+        if (codec == nullptr || FF().avcodec_parameters_to_context(codec, parameters) < 0)
             return fail("The movie \"" + name + "\" could not be opened: out of memory.");
         codec->pkt_timebase = stream->time_base;
         AVDictionary* options = DecoderOptions();
-        const int opened = avcodec_open2(codec, decoder, &options);
-        av_dict_free(&options);
+        const int opened = FF().avcodec_open2(codec, decoder, &options);
+        FF().av_dict_free(&options);
         if (opened < 0)
             return fail("The movie \"" + name + "\" has a stream that cannot be decoded: " + ErrorText(opened) + ".");
 
@@ -361,7 +365,7 @@ std::unique_ptr<MovieDecoder> MovieDecoder::Finish(std::unique_ptr<State> state,
         track.durationSeconds = stream->duration != AV_NOPTS_VALUE ? Seconds(stream->duration, stream->time_base)
                                                                    : Seconds(format->duration, AV_TIME_BASE_Q);
         track.codec = parameters->codec_tag;
-        if (const AVDictionaryEntry* language = av_dict_get(stream->metadata, "language", nullptr, 0))
+        if (const AVDictionaryEntry* language = FF().av_dict_get(stream->metadata, "language", nullptr, 0))
             track.languageCode = language->value;
         if (video)
         {
@@ -385,8 +389,8 @@ std::unique_ptr<MovieDecoder> MovieDecoder::Finish(std::unique_ptr<State> state,
     state->tracks.insert(state->tracks.end(), audioTracks.begin(), audioTracks.end());
     if (state->tracks.empty())
         return fail("The movie \"" + name + "\" has no video or audio stream.");
-    state->packet = av_packet_alloc();
-    state->frame = av_frame_alloc();
+    state->packet = FF().av_packet_alloc();
+    state->frame = FF().av_frame_alloc();
     if (state->packet == nullptr || state->frame == nullptr)
         return fail("The movie \"" + name + "\" could not be opened: out of memory.");
 
@@ -452,7 +456,7 @@ bool MovieDecoder::Decode(bool wantVideo, DecodedPicture* picture, DecodedSound*
             const bool isVideo = static_cast<int>(i) == state.videoStream;
             if (codec == nullptr || isVideo != wantVideo)
                 continue;
-            const int received = avcodec_receive_frame(codec, state.frame);
+            const int received = FF().avcodec_receive_frame(codec, state.frame);
             if (received == 0)
                 return wantVideo ? TakePicture(*picture, error) : TakeSound(i, *sound);
             if (received == AVERROR_EOF)
@@ -465,16 +469,16 @@ bool MovieDecoder::Decode(bool wantVideo, DecodedPicture* picture, DecodedSound*
             return false;
         if (state.demuxerEnded)
             return false;
-        const int read = av_read_frame(state.format, state.packet);
+        const int read = FF().av_read_frame(state.format, state.packet);
         if (read < 0)
         {
-            if (read != AVERROR_EOF && (state.format->pb == nullptr || !avio_feof(state.format->pb)))
+            if (read != AVERROR_EOF && (state.format->pb == nullptr || !FF().avio_feof(state.format->pb)))
                 return fail(ErrorText(read) + ".");
             // The end (or a movie cut short): the decoders give what they hold.
             state.demuxerEnded = true;
             for (AVCodecContext* codec : state.codecs)
                 if (codec != nullptr)
-                    avcodec_send_packet(codec, nullptr);
+                    FF().avcodec_send_packet(codec, nullptr);
             continue;
         }
         const int index = state.packet->stream_index;
@@ -483,14 +487,14 @@ bool MovieDecoder::Decode(bool wantVideo, DecodedPicture* picture, DecodedSound*
         const bool isVideo = index == state.videoStream;
         if (codec != nullptr && isVideo == wantVideo)
         {
-            const int sent = avcodec_send_packet(codec, state.packet);
-            av_packet_unref(state.packet);
+            const int sent = FF().avcodec_send_packet(codec, state.packet);
+            FF().av_packet_unref(state.packet);
             // A damaged packet is skipped, as a player would; the stream goes on.
             if (sent < 0 && sent != AVERROR(EAGAIN) && sent != AVERROR_INVALIDDATA)
                 return fail(ErrorText(sent) + ".");
         }
         else
-            av_packet_unref(state.packet);
+            FF().av_packet_unref(state.packet);
     }
 }
 
@@ -504,17 +508,17 @@ bool MovieDecoder::TakePicture(DecodedPicture& out, std::string* error)
     if (width <= 0 || height <= 0 || uint64_t(width) > kMaxFrameDimension || uint64_t(height) > kMaxFrameDimension ||
         uint64_t(width) * uint64_t(height) > kMaxFramePixels)
     {
-        av_frame_unref(frame);
+        FF().av_frame_unref(frame);
         if (error != nullptr)
             *error = "The movie \"" + m_Name + "\" decoded a video frame of " + std::to_string(width) + " x " +
                      std::to_string(height) + " pixels, more than can be played.";
         return false;
     }
-    state.scaler = sws_getCachedContext(state.scaler, width, height, static_cast<AVPixelFormat>(frame->format), width,
+    state.scaler = FF().sws_getCachedContext(state.scaler, width, height, static_cast<AVPixelFormat>(frame->format), width,
                                         height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (state.scaler == nullptr)
     {
-        av_frame_unref(frame);
+        FF().av_frame_unref(frame);
         if (error != nullptr)
             *error = "The movie \"" + m_Name + "\" has video frames that cannot be converted.";
         return false;
@@ -524,7 +528,7 @@ bool MovieDecoder::TakePicture(DecodedPicture& out, std::string* error)
     out.bgra.assign(size_t(width) * size_t(height) * 4, 0);
     uint8_t* planes[4] = {out.bgra.data(), nullptr, nullptr, nullptr};
     const int strides[4] = {width * 4, 0, 0, 0};
-    sws_scale(state.scaler, frame->data, frame->linesize, 0, height, planes, strides);
+    FF().sws_scale(state.scaler, frame->data, frame->linesize, 0, height, planes, strides);
     const int64_t timestamp = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
     out.timestamp = timestamp != AV_NOPTS_VALUE ? timestamp : 0;
     out.timeScale = stream->time_base.num == 1 && stream->time_base.den > 0 ? stream->time_base.den : 0;
@@ -535,7 +539,7 @@ bool MovieDecoder::TakePicture(DecodedPicture& out, std::string* error)
         out.timeScale = 1000000;
         out.timestamp = static_cast<int64_t>(std::llround(out.seconds * 1e6));
     }
-    av_frame_unref(frame);
+    FF().av_frame_unref(frame);
     return true;
 }
 
@@ -549,31 +553,31 @@ bool MovieDecoder::TakeSound(size_t streamIndex, DecodedSound& out)
     if (channels <= 0 || channels > kMaxAudioChannels || frame->sample_rate <= 0 ||
         frame->sample_rate > kMaxAudioSampleRate || frame->nb_samples <= 0)
     {
-        av_frame_unref(frame);
+        FF().av_frame_unref(frame);
         out.channels.clear();
         return true; // a block that cannot be played is silence
     }
     SwrContext*& resampler = state.resamplers[streamIndex];
     if (resampler == nullptr)
     {
-        if (swr_alloc_set_opts2(&resampler, &frame->ch_layout, AV_SAMPLE_FMT_FLTP, frame->sample_rate,
+        if (FF().swr_alloc_set_opts2(&resampler, &frame->ch_layout, AV_SAMPLE_FMT_FLTP, frame->sample_rate,
                                 &frame->ch_layout, static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0,
                                 nullptr) < 0 ||
-            swr_init(resampler) < 0)
+            FF().swr_init(resampler) < 0)
         {
-            swr_free(&resampler);
-            av_frame_unref(frame);
+            FF().swr_free(&resampler);
+            FF().av_frame_unref(frame);
             out.channels.clear();
             return true;
         }
     }
     (void)codec;
-    const int capacity = swr_get_out_samples(resampler, frame->nb_samples);
+    const int capacity = FF().swr_get_out_samples(resampler, frame->nb_samples);
     out.channels.assign(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(std::max(capacity, 0))));
     std::vector<uint8_t*> planes(static_cast<size_t>(channels));
     for (int c = 0; c < channels; ++c)
         planes[static_cast<size_t>(c)] = reinterpret_cast<uint8_t*>(out.channels[static_cast<size_t>(c)].data());
-    const int converted = swr_convert(resampler, planes.data(), capacity, const_cast<const uint8_t**>(frame->extended_data),
+    const int converted = FF().swr_convert(resampler, planes.data(), capacity, const_cast<const uint8_t**>(frame->extended_data),
                                       frame->nb_samples);
     for (std::vector<float>& channel : out.channels)
         channel.resize(static_cast<size_t>(std::max(converted, 0)));
@@ -581,7 +585,7 @@ bool MovieDecoder::TakeSound(size_t streamIndex, DecodedSound& out)
     out.seconds = Seconds(timestamp, stream->time_base);
     out.sampleRate = frame->sample_rate;
     out.trackID = static_cast<uint32_t>(streamIndex + 1);
-    av_frame_unref(frame);
+    FF().av_frame_unref(frame);
     return true;
 }
 
@@ -589,10 +593,10 @@ bool MovieDecoder::Seek(double seconds)
 {
     State& state = *m_State;
     const int64_t target = static_cast<int64_t>(std::max(seconds, 0.0) * AV_TIME_BASE);
-    const int result = avformat_seek_file(state.format, -1, std::numeric_limits<int64_t>::min(), target, target, 0);
+    const int result = FF().avformat_seek_file(state.format, -1, std::numeric_limits<int64_t>::min(), target, target, 0);
     for (AVCodecContext* codec : state.codecs)
         if (codec != nullptr)
-            avcodec_flush_buffers(codec);
+            FF().avcodec_flush_buffers(codec);
     state.demuxerEnded = false;
     return result >= 0;
 }

@@ -5,27 +5,24 @@
 #include <fstream>
 #include <iterator>
 
-extern "C"
-{
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/error.h>
-#include <libavutil/imgutils.h>
-#include <libavutil/opt.h>
-#include <libswscale/swscale.h>
-}
+#include "Platform/kit/FFmpegLibrary.h"
 
 namespace kit::test
 {
 namespace
 {
+// Only reached once WriteTestMovie found the libraries loaded.
+const FFmpegLibrary& FF()
+{
+    return *GetFFmpegLibrary();
+}
+
 constexpr double kPi = 3.14159265358979323846;
 
 std::string ErrorText(int code)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof(text));
+    FF().av_strerror(code, text, sizeof(text));
     return text;
 }
 
@@ -43,28 +40,28 @@ struct Encoder
 
     ~Encoder()
     {
-        sws_freeContext(scaler);
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        avcodec_free_context(&video);
-        avcodec_free_context(&audio);
+        FF().sws_freeContext(scaler);
+        FF().av_frame_free(&frame);
+        FF().av_packet_free(&packet);
+        FF().avcodec_free_context(&video);
+        FF().avcodec_free_context(&audio);
         if (format != nullptr)
         {
             if (opened)
-                avio_closep(&format->pb);
-            avformat_free_context(format);
+                FF().avio_closep(&format->pb);
+            FF().avformat_free_context(format);
         }
     }
 
     // Sends one frame (null: the end) and writes what the encoder gives.
     int Send(AVCodecContext* codec, AVStream* stream, AVFrame* input)
     {
-        int result = avcodec_send_frame(codec, input);
+        int result = FF().avcodec_send_frame(codec, input);
         if (result < 0)
             return result;
         for (;;)
         {
-            result = avcodec_receive_packet(codec, packet);
+            result = FF().avcodec_receive_packet(codec, packet);
             if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
                 return 0;
             if (result < 0)
@@ -73,9 +70,9 @@ struct Encoder
             // would otherwise end the movie where the last picture starts).
             if (packet->duration == 0 && codec->codec_type == AVMEDIA_TYPE_VIDEO)
                 packet->duration = 1;
-            av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+            FF().av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
             packet->stream_index = stream->index;
-            result = av_interleaved_write_frame(format, packet);
+            result = FF().av_interleaved_write_frame(format, packet);
             if (result < 0)
                 return result;
         }
@@ -111,23 +108,29 @@ bool WriteTestMovie(const std::string& path, const TestMovieSpec& spec, std::str
             *error = what + ": " + ErrorText(code);
         return false;
     };
+    if (GetFFmpegLibrary() == nullptr)
+    {
+        if (error != nullptr)
+            *error = GetFFmpegLibraryError();
+        return false;
+    }
     // Motion JPEG's full-range pictures make the converter warn, and the
     // damaged movies tests make of these make the demuxer complain; the
     // errors that matter are the ones this and the media layer report.
-    av_log_set_level(AV_LOG_FATAL);
+    FF().av_log_set_level(AV_LOG_FATAL);
     Encoder encoder;
-    int result = avformat_alloc_output_context2(&encoder.format, nullptr, "mov", path.c_str());
+    int result = FF().avformat_alloc_output_context2(&encoder.format, nullptr, "mov", path.c_str());
     if (result < 0 || encoder.format == nullptr)
         return fail("no QuickTime muxer", result);
     const bool globalHeader = (encoder.format->oformat->flags & AVFMT_GLOBALHEADER) != 0;
-    encoder.packet = av_packet_alloc();
-    encoder.frame = av_frame_alloc();
+    encoder.packet = FF().av_packet_alloc();
+    encoder.frame = FF().av_frame_alloc();
 
-    const AVCodec* videoCodec = avcodec_find_encoder(spec.jpegFrames ? AV_CODEC_ID_MJPEG : AV_CODEC_ID_MPEG4);
+    const AVCodec* videoCodec = FF().avcodec_find_encoder(spec.jpegFrames ? AV_CODEC_ID_MJPEG : AV_CODEC_ID_MPEG4);
     if (videoCodec == nullptr)
         return fail("no video encoder", AVERROR_ENCODER_NOT_FOUND);
     const AVPixelFormat pixels = spec.jpegFrames ? AV_PIX_FMT_YUVJ420P : AV_PIX_FMT_YUV420P;
-    encoder.video = avcodec_alloc_context3(videoCodec);
+    encoder.video = FF().avcodec_alloc_context3(videoCodec);
     encoder.video->width = static_cast<int>(spec.width);
     encoder.video->height = static_cast<int>(spec.height);
     encoder.video->pix_fmt = pixels;
@@ -142,43 +145,43 @@ bool WriteTestMovie(const std::string& path, const TestMovieSpec& spec, std::str
     encoder.video->global_quality = FF_QP2LAMBDA * 1;
     if (globalHeader)
         encoder.video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if ((result = avcodec_open2(encoder.video, videoCodec, nullptr)) < 0)
+    if ((result = FF().avcodec_open2(encoder.video, videoCodec, nullptr)) < 0)
         return fail("the MPEG-4 encoder did not open", result);
-    encoder.videoStream = avformat_new_stream(encoder.format, nullptr);
+    encoder.videoStream = FF().avformat_new_stream(encoder.format, nullptr);
     encoder.videoStream->time_base = encoder.video->time_base;
-    avcodec_parameters_from_context(encoder.videoStream->codecpar, encoder.video);
+    FF().avcodec_parameters_from_context(encoder.videoStream->codecpar, encoder.video);
 
     if (spec.channels > 0)
     {
-        const AVCodec* audioCodec = avcodec_find_encoder(AV_CODEC_ID_PCM_S16LE);
+        const AVCodec* audioCodec = FF().avcodec_find_encoder(AV_CODEC_ID_PCM_S16LE);
         if (audioCodec == nullptr)
             return fail("no PCM encoder", AVERROR_ENCODER_NOT_FOUND);
-        encoder.audio = avcodec_alloc_context3(audioCodec);
+        encoder.audio = FF().avcodec_alloc_context3(audioCodec);
         encoder.audio->sample_fmt = AV_SAMPLE_FMT_S16;
         encoder.audio->sample_rate = spec.sampleRate;
-        av_channel_layout_default(&encoder.audio->ch_layout, spec.channels);
+        FF().av_channel_layout_default(&encoder.audio->ch_layout, spec.channels);
         encoder.audio->time_base = AVRational{1, spec.sampleRate};
         if (globalHeader)
             encoder.audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        if ((result = avcodec_open2(encoder.audio, audioCodec, nullptr)) < 0)
+        if ((result = FF().avcodec_open2(encoder.audio, audioCodec, nullptr)) < 0)
             return fail("the PCM encoder did not open", result);
-        encoder.audioStream = avformat_new_stream(encoder.format, nullptr);
+        encoder.audioStream = FF().avformat_new_stream(encoder.format, nullptr);
         encoder.audioStream->time_base = encoder.audio->time_base;
-        avcodec_parameters_from_context(encoder.audioStream->codecpar, encoder.audio);
+        FF().avcodec_parameters_from_context(encoder.audioStream->codecpar, encoder.audio);
     }
 
-    if ((result = avio_open(&encoder.format->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0)
+    if ((result = FF().avio_open(&encoder.format->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0)
         return fail("cannot write " + path, result);
     encoder.opened = true;
     AVDictionary* options = nullptr;
     if (spec.headersFirst)
-        av_dict_set(&options, "movflags", "+faststart", 0);
-    result = avformat_write_header(encoder.format, &options);
-    av_dict_free(&options);
+        FF().av_dict_set(&options, "movflags", "+faststart", 0);
+    result = FF().avformat_write_header(encoder.format, &options);
+    FF().av_dict_free(&options);
     if (result < 0)
         return fail("the header was not written", result);
 
-    encoder.scaler = sws_getContext(static_cast<int>(spec.width), static_cast<int>(spec.height), AV_PIX_FMT_RGB24,
+    encoder.scaler = FF().sws_getContext(static_cast<int>(spec.width), static_cast<int>(spec.height), AV_PIX_FMT_RGB24,
                                     static_cast<int>(spec.width), static_cast<int>(spec.height), pixels,
                                     SWS_BILINEAR, nullptr, nullptr, nullptr);
     std::vector<uint8_t> rgb(size_t(spec.width) * spec.height * 3);
@@ -188,15 +191,15 @@ bool WriteTestMovie(const std::string& path, const TestMovieSpec& spec, std::str
     {
         for (size_t p = 0; p < rgb.size(); p += 3)
             std::memcpy(&rgb[p], spec.frameColours[index].data(), 3);
-        av_frame_unref(encoder.frame);
+        FF().av_frame_unref(encoder.frame);
         encoder.frame->format = pixels;
         encoder.frame->width = static_cast<int>(spec.width);
         encoder.frame->height = static_cast<int>(spec.height);
-        if ((result = av_frame_get_buffer(encoder.frame, 0)) < 0)
+        if ((result = FF().av_frame_get_buffer(encoder.frame, 0)) < 0)
             return fail("no picture", result);
         const uint8_t* source[1] = {rgb.data()};
         const int sourceStride[1] = {static_cast<int>(spec.width) * 3};
-        sws_scale(encoder.scaler, source, sourceStride, 0, static_cast<int>(spec.height), encoder.frame->data,
+        FF().sws_scale(encoder.scaler, source, sourceStride, 0, static_cast<int>(spec.height), encoder.frame->data,
                   encoder.frame->linesize);
         encoder.frame->pts = static_cast<int64_t>(index);
         if ((result = encoder.Send(encoder.video, encoder.videoStream, encoder.frame)) < 0)
@@ -204,12 +207,12 @@ bool WriteTestMovie(const std::string& path, const TestMovieSpec& spec, std::str
 
         if (encoder.audio == nullptr)
             continue;
-        av_frame_unref(encoder.frame);
+        FF().av_frame_unref(encoder.frame);
         encoder.frame->format = AV_SAMPLE_FMT_S16;
         encoder.frame->sample_rate = spec.sampleRate;
         encoder.frame->nb_samples = static_cast<int>(soundPerFrame);
-        av_channel_layout_copy(&encoder.frame->ch_layout, &encoder.audio->ch_layout);
-        if ((result = av_frame_get_buffer(encoder.frame, 0)) < 0)
+        FF().av_channel_layout_copy(&encoder.frame->ch_layout, &encoder.audio->ch_layout);
+        if ((result = FF().av_frame_get_buffer(encoder.frame, 0)) < 0)
             return fail("no sound block", result);
         auto* samples = reinterpret_cast<int16_t*>(encoder.frame->data[0]);
         for (uint32_t f = 0; f < soundPerFrame; ++f)
@@ -225,7 +228,7 @@ bool WriteTestMovie(const std::string& path, const TestMovieSpec& spec, std::str
         return fail("the video did not end", result);
     if (encoder.audio != nullptr && (result = encoder.Send(encoder.audio, encoder.audioStream, nullptr)) < 0)
         return fail("the sound did not end", result);
-    if ((result = av_write_trailer(encoder.format)) < 0)
+    if ((result = FF().av_write_trailer(encoder.format)) < 0)
         return fail("the trailer was not written", result);
     return true;
 }
