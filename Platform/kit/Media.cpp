@@ -145,6 +145,17 @@ bool Asset::ReadThroughLoader()
     return true;
 }
 
+void Asset::EnsureDecodedValues()
+{
+    if (!m_Decodes || StatusOfValue("tracks") == kValueLoaded || StatusOfValue("tracks") == kValueFailed)
+        return;
+    const bool bytesRead = !IsCustomScheme(m_URL) || ReadThroughLoader();
+    LoadDecodedValues(bytesRead);
+    const ValueStatus status = bytesRead && m_LoadError.empty() ? kValueLoaded : kValueFailed;
+    for (const char* key : {"tracks", "playable", "duration"})
+        m_Status[key] = status;
+}
+
 void Asset::LoadDecodedValues(bool bytesRead)
 {
     if (!bytesRead)
@@ -348,10 +359,17 @@ void Player::Attach(const std::shared_ptr<PlayerItem>& item)
                                          std::string error = ready->GetAsset() != nullptr
                                                                  ? ready->GetAsset()->Description().itemError
                                                                  : std::string("The item has no asset.");
-                                         if (error.empty() && ready->GetAsset()->Decodes() &&
-                                             ready->GetAsset()->Description().tracks.empty())
-                                             error = "The movie \"" + ready->GetAsset()->URL() +
-                                                     "\" has no tracks to play.";
+                                         if (error.empty() && ready->GetAsset()->Decodes())
+                                         {
+                                             Asset& asset = *ready->GetAsset();
+                                             asset.EnsureDecodedValues();
+                                             asset.StatusOfValue("tracks", &error);
+                                             if (error.empty() && asset.Description().tracks.empty())
+                                                 error = "The movie \"" + asset.URL() + "\" has no tracks to play.";
+                                             if (error.empty() && ready->Tracks().empty())
+                                                 for (const TrackDescription& track : asset.Description().tracks)
+                                                     ready->Tracks().push_back(PlayerItem::ItemTrack{&track, true});
+                                         }
                                          ready->SetStatus(error.empty() ? kItemReadyToPlay : kItemFailed, error);
                                          if (*alive)
                                          {

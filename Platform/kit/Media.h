@@ -215,6 +215,9 @@ public:
     int64_t BytesReceived() const { return m_BytesReceived; }
     // A movie that is decoded (not one a test described).
     bool Decodes() const { return m_Decodes; }
+    // A decoded movie's values, read now unless they were loaded: an item
+    // made straight from the asset needs its tracks when it gets ready.
+    void EnsureDecodedValues();
     // A decoder of its own on the movie (each reader and player opens one);
     // null, with the error, when the movie does not open.
     std::unique_ptr<MovieDecoder> OpenDecoder(std::string* error) const;
