@@ -266,9 +266,9 @@ protected:
     void SetUp() override
     {
         ShellVideoTest::SetUp();
-        m_Folder = std::filesystem::temp_directory_path() /
-                   ("velto-shell-movie-" + std::to_string(::getpid()) + "-" +
-                    testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_Folder =
+            std::filesystem::temp_directory_path() / ("velto-shell-movie-" + std::to_string(::getpid()) + "-" +
+                                                      testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(m_Folder);
         kit::media::Library::Install(&kit::media::Library::Decoding());
     }

@@ -25,73 +25,73 @@ extern "C"
 
 // Every FFmpeg function the kit calls, by the library that has it. Each entry
 // has the exact type the header declares.
-#define KIT_FFMPEG_AVUTIL_FUNCTIONS(X) \
-    X(av_channel_layout_copy) \
-    X(av_channel_layout_default) \
-    X(av_dict_free) \
-    X(av_dict_get) \
-    X(av_dict_set) \
-    X(av_dict_set_int) \
-    X(av_frame_alloc) \
-    X(av_frame_free) \
-    X(av_frame_get_buffer) \
-    X(av_frame_unref) \
-    X(av_free) \
-    X(av_freep) \
-    X(av_log_set_level) \
-    X(av_malloc) \
-    X(av_strdup) \
+#define KIT_FFMPEG_AVUTIL_FUNCTIONS(X)                                                                                 \
+    X(av_channel_layout_copy)                                                                                          \
+    X(av_channel_layout_default)                                                                                       \
+    X(av_dict_free)                                                                                                    \
+    X(av_dict_get)                                                                                                     \
+    X(av_dict_set)                                                                                                     \
+    X(av_dict_set_int)                                                                                                 \
+    X(av_frame_alloc)                                                                                                  \
+    X(av_frame_free)                                                                                                   \
+    X(av_frame_get_buffer)                                                                                             \
+    X(av_frame_unref)                                                                                                  \
+    X(av_free)                                                                                                         \
+    X(av_freep)                                                                                                        \
+    X(av_log_set_level)                                                                                                \
+    X(av_malloc)                                                                                                       \
+    X(av_strdup)                                                                                                       \
     X(av_strerror)
 
-#define KIT_FFMPEG_SWRESAMPLE_FUNCTIONS(X) \
-    X(swr_alloc_set_opts2) \
-    X(swr_convert) \
-    X(swr_free) \
-    X(swr_get_out_samples) \
+#define KIT_FFMPEG_SWRESAMPLE_FUNCTIONS(X)                                                                             \
+    X(swr_alloc_set_opts2)                                                                                             \
+    X(swr_convert)                                                                                                     \
+    X(swr_free)                                                                                                        \
+    X(swr_get_out_samples)                                                                                             \
     X(swr_init)
 
-#define KIT_FFMPEG_SWSCALE_FUNCTIONS(X) \
-    X(sws_getCachedContext) \
-    X(sws_getContext) \
-    X(sws_freeContext) \
+#define KIT_FFMPEG_SWSCALE_FUNCTIONS(X)                                                                                \
+    X(sws_getCachedContext)                                                                                            \
+    X(sws_getContext)                                                                                                  \
+    X(sws_freeContext)                                                                                                 \
     X(sws_scale)
 
-#define KIT_FFMPEG_AVCODEC_FUNCTIONS(X) \
-    X(av_packet_alloc) \
-    X(av_packet_free) \
-    X(av_packet_rescale_ts) \
-    X(av_packet_unref) \
-    X(avcodec_alloc_context3) \
-    X(avcodec_find_decoder) \
-    X(avcodec_find_encoder) \
-    X(avcodec_flush_buffers) \
-    X(avcodec_free_context) \
-    X(avcodec_get_name) \
-    X(avcodec_open2) \
-    X(avcodec_parameters_from_context) \
-    X(avcodec_parameters_to_context) \
-    X(avcodec_receive_frame) \
-    X(avcodec_receive_packet) \
-    X(avcodec_send_frame) \
+#define KIT_FFMPEG_AVCODEC_FUNCTIONS(X)                                                                                \
+    X(av_packet_alloc)                                                                                                 \
+    X(av_packet_free)                                                                                                  \
+    X(av_packet_rescale_ts)                                                                                            \
+    X(av_packet_unref)                                                                                                 \
+    X(avcodec_alloc_context3)                                                                                          \
+    X(avcodec_find_decoder)                                                                                            \
+    X(avcodec_find_encoder)                                                                                            \
+    X(avcodec_flush_buffers)                                                                                           \
+    X(avcodec_free_context)                                                                                            \
+    X(avcodec_get_name)                                                                                                \
+    X(avcodec_open2)                                                                                                   \
+    X(avcodec_parameters_from_context)                                                                                 \
+    X(avcodec_parameters_to_context)                                                                                   \
+    X(avcodec_receive_frame)                                                                                           \
+    X(avcodec_receive_packet)                                                                                          \
+    X(avcodec_send_frame)                                                                                              \
     X(avcodec_send_packet)
 
-#define KIT_FFMPEG_AVFORMAT_FUNCTIONS(X) \
-    X(av_interleaved_write_frame) \
-    X(av_read_frame) \
-    X(av_write_trailer) \
-    X(avformat_alloc_context) \
-    X(avformat_alloc_output_context2) \
-    X(avformat_close_input) \
-    X(avformat_find_stream_info) \
-    X(avformat_free_context) \
-    X(avformat_new_stream) \
-    X(avformat_open_input) \
-    X(avformat_seek_file) \
-    X(avformat_write_header) \
-    X(avio_alloc_context) \
-    X(avio_closep) \
-    X(avio_context_free) \
-    X(avio_feof) \
+#define KIT_FFMPEG_AVFORMAT_FUNCTIONS(X)                                                                               \
+    X(av_interleaved_write_frame)                                                                                      \
+    X(av_read_frame)                                                                                                   \
+    X(av_write_trailer)                                                                                                \
+    X(avformat_alloc_context)                                                                                          \
+    X(avformat_alloc_output_context2)                                                                                  \
+    X(avformat_close_input)                                                                                            \
+    X(avformat_find_stream_info)                                                                                       \
+    X(avformat_free_context)                                                                                           \
+    X(avformat_new_stream)                                                                                             \
+    X(avformat_open_input)                                                                                             \
+    X(avformat_seek_file)                                                                                              \
+    X(avformat_write_header)                                                                                           \
+    X(avio_alloc_context)                                                                                              \
+    X(avio_closep)                                                                                                     \
+    X(avio_context_free)                                                                                               \
+    X(avio_feof)                                                                                                       \
     X(avio_open)
 
 namespace kit

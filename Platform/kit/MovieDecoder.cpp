@@ -279,7 +279,7 @@ std::unique_ptr<MovieDecoder> MovieDecoder::OpenMemory(std::shared_ptr<const std
     if (buffer == nullptr)
         return fail("out of memory.");
     state->io = FF().avio_alloc_context(buffer, kMemoryReadBlock, 0, state.get(), &State::ReadBytes, nullptr,
-                                   &State::SeekBytes);
+                                        &State::SeekBytes);
     state->format = FF().avformat_alloc_context();
     if (state->io == nullptr || state->format == nullptr)
     {
@@ -333,8 +333,8 @@ std::unique_ptr<MovieDecoder> MovieDecoder::Finish(std::unique_ptr<State> state,
     {
         AVStream* stream = format->streams[i];
         const AVCodecParameters* parameters = stream->codecpar;
-        const bool video = parameters->codec_type == AVMEDIA_TYPE_VIDEO &&
-                           (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0;
+        const bool video =
+            parameters->codec_type == AVMEDIA_TYPE_VIDEO && (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0;
         const bool audio = parameters->codec_type == AVMEDIA_TYPE_AUDIO;
         if ((!video || state->videoStream >= 0) && !audio)
             continue;
@@ -360,8 +360,7 @@ std::unique_ptr<MovieDecoder> MovieDecoder::Finish(std::unique_ptr<State> state,
         TrackDescription track;
         track.trackID = static_cast<int32_t>(i + 1);
         track.video = video;
-        track.naturalTimeScale =
-            stream->time_base.num == 1 && stream->time_base.den > 0 ? stream->time_base.den : 600;
+        track.naturalTimeScale = stream->time_base.num == 1 && stream->time_base.den > 0 ? stream->time_base.den : 600;
         track.durationSeconds = stream->duration != AV_NOPTS_VALUE ? Seconds(stream->duration, stream->time_base)
                                                                    : Seconds(format->duration, AV_TIME_BASE_Q);
         track.codec = parameters->codec_tag;
@@ -514,8 +513,8 @@ bool MovieDecoder::TakePicture(DecodedPicture& out, std::string* error)
                      std::to_string(height) + " pixels, more than can be played.";
         return false;
     }
-    state.scaler = FF().sws_getCachedContext(state.scaler, width, height, static_cast<AVPixelFormat>(frame->format), width,
-                                        height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    state.scaler = FF().sws_getCachedContext(state.scaler, width, height, static_cast<AVPixelFormat>(frame->format),
+                                             width, height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (state.scaler == nullptr)
     {
         FF().av_frame_unref(frame);
@@ -529,7 +528,8 @@ bool MovieDecoder::TakePicture(DecodedPicture& out, std::string* error)
     uint8_t* planes[4] = {out.bgra.data(), nullptr, nullptr, nullptr};
     const int strides[4] = {width * 4, 0, 0, 0};
     FF().sws_scale(state.scaler, frame->data, frame->linesize, 0, height, planes, strides);
-    const int64_t timestamp = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
+    const int64_t timestamp =
+        frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
     out.timestamp = timestamp != AV_NOPTS_VALUE ? timestamp : 0;
     out.timeScale = stream->time_base.num == 1 && stream->time_base.den > 0 ? stream->time_base.den : 0;
     out.seconds = Seconds(out.timestamp, stream->time_base);
@@ -561,8 +561,8 @@ bool MovieDecoder::TakeSound(size_t streamIndex, DecodedSound& out)
     if (resampler == nullptr)
     {
         if (FF().swr_alloc_set_opts2(&resampler, &frame->ch_layout, AV_SAMPLE_FMT_FLTP, frame->sample_rate,
-                                &frame->ch_layout, static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0,
-                                nullptr) < 0 ||
+                                     &frame->ch_layout, static_cast<AVSampleFormat>(frame->format), frame->sample_rate,
+                                     0, nullptr) < 0 ||
             FF().swr_init(resampler) < 0)
         {
             FF().swr_free(&resampler);
@@ -577,11 +577,12 @@ bool MovieDecoder::TakeSound(size_t streamIndex, DecodedSound& out)
     std::vector<uint8_t*> planes(static_cast<size_t>(channels));
     for (int c = 0; c < channels; ++c)
         planes[static_cast<size_t>(c)] = reinterpret_cast<uint8_t*>(out.channels[static_cast<size_t>(c)].data());
-    const int converted = FF().swr_convert(resampler, planes.data(), capacity, const_cast<const uint8_t**>(frame->extended_data),
-                                      frame->nb_samples);
+    const int converted = FF().swr_convert(resampler, planes.data(), capacity,
+                                           const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
     for (std::vector<float>& channel : out.channels)
         channel.resize(static_cast<size_t>(std::max(converted, 0)));
-    const int64_t timestamp = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
+    const int64_t timestamp =
+        frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
     out.seconds = Seconds(timestamp, stream->time_base);
     out.sampleRate = frame->sample_rate;
     out.trackID = static_cast<uint32_t>(streamIndex + 1);
@@ -593,7 +594,8 @@ bool MovieDecoder::Seek(double seconds)
 {
     State& state = *m_State;
     const int64_t target = static_cast<int64_t>(std::max(seconds, 0.0) * AV_TIME_BASE);
-    const int result = FF().avformat_seek_file(state.format, -1, std::numeric_limits<int64_t>::min(), target, target, 0);
+    const int result =
+        FF().avformat_seek_file(state.format, -1, std::numeric_limits<int64_t>::min(), target, target, 0);
     for (AVCodecContext* codec : state.codecs)
         if (codec != nullptr)
             FF().avcodec_flush_buffers(codec);

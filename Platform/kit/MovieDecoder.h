@@ -26,9 +26,9 @@ struct TrackDescription;
 
 struct DecodedPicture
 {
-    double seconds = 0.0;   // presentation time
-    int64_t timestamp = 0;  // in the stream's time base
-    int32_t timeScale = 1;  // the stream's time base: 1 / timeScale seconds
+    double seconds = 0.0;  // presentation time
+    int64_t timestamp = 0; // in the stream's time base
+    int32_t timeScale = 1; // the stream's time base: 1 / timeScale seconds
     uint32_t width = 0;
     uint32_t height = 0;
     std::vector<uint8_t> bgra; // width x height x 4 bytes, rows top to bottom

@@ -172,9 +172,9 @@ TEST_P(BadMovieTest, RefusesWithAnErrorNamingTheMovie)
     if (bytes.empty())
         return;
     error.clear();
-    EXPECT_EQ(MovieDecoder::OpenMemory(std::make_shared<const std::vector<uint8_t>>(std::move(bytes)), "served.mov",
-                                       &error),
-              nullptr);
+    EXPECT_EQ(
+        MovieDecoder::OpenMemory(std::make_shared<const std::vector<uint8_t>>(std::move(bytes)), "served.mov", &error),
+        nullptr);
     EXPECT_NE(error.find("\"served.mov\""), std::string::npos) << error;
     EXPECT_NE(error.find(GetParam().expected), std::string::npos) << error;
 }
@@ -369,8 +369,8 @@ struct ServingDelegate : kit::media::ResourceLoaderDelegate
             const int64_t end = std::min<int64_t>(request.requestedOffset + length, int64_t(bytes.size()));
             if (end <= request.requestedOffset)
                 return false;
-            request.RespondWithData(std::make_shared<kit::media::Data>(
-                bytes.data() + request.requestedOffset, size_t(end - request.requestedOffset), nullptr));
+            request.RespondWithData(std::make_shared<kit::media::Data>(bytes.data() + request.requestedOffset,
+                                                                       size_t(end - request.requestedOffset), nullptr));
         }
         request.FinishLoading();
         return true;

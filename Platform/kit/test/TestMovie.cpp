@@ -182,8 +182,8 @@ bool WriteTestMovie(const std::string& path, const TestMovieSpec& spec, std::str
         return fail("the header was not written", result);
 
     encoder.scaler = FF().sws_getContext(static_cast<int>(spec.width), static_cast<int>(spec.height), AV_PIX_FMT_RGB24,
-                                    static_cast<int>(spec.width), static_cast<int>(spec.height), pixels,
-                                    SWS_BILINEAR, nullptr, nullptr, nullptr);
+                                         static_cast<int>(spec.width), static_cast<int>(spec.height), pixels,
+                                         SWS_BILINEAR, nullptr, nullptr, nullptr);
     std::vector<uint8_t> rgb(size_t(spec.width) * spec.height * 3);
     const uint32_t soundPerFrame = static_cast<uint32_t>(spec.sampleRate / spec.framesPerSecond);
     uint32_t soundWritten = 0;
@@ -200,7 +200,7 @@ bool WriteTestMovie(const std::string& path, const TestMovieSpec& spec, std::str
         const uint8_t* source[1] = {rgb.data()};
         const int sourceStride[1] = {static_cast<int>(spec.width) * 3};
         FF().sws_scale(encoder.scaler, source, sourceStride, 0, static_cast<int>(spec.height), encoder.frame->data,
-                  encoder.frame->linesize);
+                       encoder.frame->linesize);
         encoder.frame->pts = static_cast<int64_t>(index);
         if ((result = encoder.Send(encoder.video, encoder.videoStream, encoder.frame)) < 0)
             return fail("a frame was not encoded", result);
@@ -217,8 +217,7 @@ bool WriteTestMovie(const std::string& path, const TestMovieSpec& spec, std::str
         auto* samples = reinterpret_cast<int16_t*>(encoder.frame->data[0]);
         for (uint32_t f = 0; f < soundPerFrame; ++f)
             for (int32_t c = 0; c < spec.channels; ++c)
-                samples[size_t(f) * size_t(spec.channels) + size_t(c)] =
-                    TestMovieToneSample(spec, soundWritten + f, c);
+                samples[size_t(f) * size_t(spec.channels) + size_t(c)] = TestMovieToneSample(spec, soundWritten + f, c);
         encoder.frame->pts = soundWritten;
         soundWritten += soundPerFrame;
         if ((result = encoder.Send(encoder.audio, encoder.audioStream, encoder.frame)) < 0)
