@@ -241,6 +241,8 @@ std::unique_ptr<MovieDecoder> MovieDecoder::Open(const std::string& pathOrURL, s
     AVDictionary* options = nullptr;
     FF().av_dict_set(&options, "protocol_whitelist", kProtocols, 0);
     FF().av_dict_set(&options, "rw_timeout", kNetworkTimeoutMicroseconds, 0);
+    // An https movie comes only from a server whose certificate checks out.
+    FF().av_dict_set(&options, "tls_verify", "1", 0);
     const std::string input = InputFor(pathOrURL);
     const int result = FF().avformat_open_input(&state->format, input.c_str(), nullptr, &options);
     FF().av_dict_free(&options);
@@ -551,7 +553,8 @@ bool MovieDecoder::TakeSound(size_t streamIndex, DecodedSound& out)
     const AVStream* stream = state.format->streams[streamIndex];
     const int channels = frame->ch_layout.nb_channels;
     if (channels <= 0 || channels > kMaxAudioChannels || frame->sample_rate <= 0 ||
-        frame->sample_rate > kMaxAudioSampleRate || frame->nb_samples <= 0)
+        frame->sample_rate > kMaxAudioSampleRate || frame->nb_samples <= 0 ||
+        uint32_t(frame->nb_samples) > kMaxSoundBlockFrames)
     {
         FF().av_frame_unref(frame);
         out.channels.clear();

@@ -8,8 +8,9 @@
 // Everything a movie's headers claim is checked before it sizes anything: a
 // frame past kMaxFrameDimension on a side (or kMaxFramePixels in all), an
 // audio stream past kMaxAudioChannels or kMaxAudioSampleRate, and more than
-// kMaxStreams streams make the open fail with an error naming the movie; the
-// video decoder is told the same pixel limit, so a frame whose own bitstream
+// kMaxStreams streams make the open fail with an error naming the movie (and
+// a decoded block of sound past kMaxSoundBlockFrames is dropped); the video
+// decoder is told the same pixel limit, so a frame whose own bitstream
 // claims more is refused before its picture is allocated, and every decoded
 // frame is checked again before it is converted.
 //
@@ -50,6 +51,9 @@ public:
     static constexpr int32_t kMaxAudioChannels = 8;
     static constexpr int32_t kMaxAudioSampleRate = 192000;
     static constexpr uint32_t kMaxStreams = 64;
+    // A decoded block of sound longer than this (about 5 s at 192 kHz) is
+    // dropped as silence rather than converted.
+    static constexpr uint32_t kMaxSoundBlockFrames = uint32_t(1) << 20;
     // Bytes handed in memory (a movie served through a custom URL scheme).
     static constexpr uint64_t kMaxMemoryBytes = uint64_t(1) << 30;
 

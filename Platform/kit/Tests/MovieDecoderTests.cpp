@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -230,6 +231,17 @@ TEST_F(MovieDecoderTest, OpensAMovieServedOverLoopbackHttp)
     error.clear();
     EXPECT_EQ(MovieDecoder::Open(server.Url("/missing.mov"), &error), nullptr);
     EXPECT_NE(error.find("/missing.mov"), std::string::npos) << error;
+
+    // Over https the server's certificate must check out: one that signs
+    // itself does not.
+    if (server.EnableTls().empty())
+        GTEST_SKIP() << "the loopback server has no TLS here";
+    // The server's TLS writes to a client that hung up (as the decoder does
+    // on refusing the certificate) would otherwise end the process.
+    std::signal(SIGPIPE, SIG_IGN);
+    error.clear();
+    EXPECT_EQ(MovieDecoder::Open(server.Url("/intro.mov"), &error), nullptr);
+    EXPECT_NE(error.find(server.Url("/intro.mov")), std::string::npos) << error;
 }
 
 // The library's assets, readers and player over a decoded movie, on a run loop
