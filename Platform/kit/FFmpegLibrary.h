@@ -40,6 +40,7 @@ extern "C"
     X(av_freep)                                                                                                        \
     X(av_log_set_level)                                                                                                \
     X(av_malloc)                                                                                                       \
+    X(av_max_alloc)                                                                                                    \
     X(av_strdup)                                                                                                       \
     X(av_strerror)
 

@@ -36,16 +36,23 @@ std::string ErrorText(int code)
     return text;
 }
 
-void QuietLibraryLog()
+// The libraries' own allocations are bounded as the layer's are: a movie's
+// tables and packets claim sizes from its headers (a few hundred bytes can
+// claim gigabytes), and no single block a playable movie needs comes near
+// this.
+constexpr size_t kMaxLibraryAllocation = size_t(256) << 20;
+
+void ConfigureLibrary()
 {
-    // The layer reports its own errors, naming the movie; the libraries'
-    // own lines would only repeat them without the name.
-    static const bool quiet = []
+    static const bool configured = []
     {
+        // The layer reports its own errors, naming the movie; the libraries'
+        // own lines would only repeat them without the name.
         FF().av_log_set_level(AV_LOG_FATAL);
+        FF().av_max_alloc(kMaxLibraryAllocation);
         return true;
     }();
-    (void)quiet;
+    (void)configured;
 }
 
 int HexValue(char c)
@@ -227,7 +234,7 @@ std::unique_ptr<MovieDecoder> MovieDecoder::Open(const std::string& pathOrURL, s
             *error = "The movie \"" + pathOrURL + "\" cannot be decoded: " + GetFFmpegLibraryError() + ".";
         return nullptr;
     }
-    QuietLibraryLog();
+    ConfigureLibrary();
     auto state = std::make_unique<State>();
     state->name = pathOrURL;
     state->format = FF().avformat_alloc_context();
@@ -268,7 +275,7 @@ std::unique_ptr<MovieDecoder> MovieDecoder::OpenMemory(std::shared_ptr<const std
     };
     if (GetFFmpegLibrary() == nullptr)
         return fail(GetFFmpegLibraryError() + ".");
-    QuietLibraryLog();
+    ConfigureLibrary();
     if (bytes == nullptr || bytes->empty())
         return fail("it holds no bytes.");
     if (bytes->size() > kMaxMemoryBytes)
