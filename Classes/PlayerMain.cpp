@@ -106,6 +106,7 @@
 #include "Platform/kit/DisplayLink.h"
 #include "Platform/kit/GameController.h"
 #include "Platform/kit/Keyboard.h"
+#include "Platform/kit/Media.h"
 #include "Platform/kit/MotionManager.h"
 #include "Platform/kit/RunLoop.h"
 #include "Platform/kit/SimulatedTilt.h"
@@ -738,6 +739,9 @@ int RunPlayer(int argc, char** argv)
     }
     InstallPlayerEntryTable();
     InstallPlatformWebRequests();
+    // Movies (the shell's full-screen movies, the engine's video clips) are
+    // decoded by the kit's media layer.
+    kit::media::Library::Install(&kit::media::Library::Decoding());
     g_HostKeyboard.Install();
     if (!kit::CurrentMotionSensors().AccelerometerAvailable())
     {

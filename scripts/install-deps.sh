@@ -33,6 +33,8 @@ PACKAGES=(
     libcurl4-openssl-dev libssl-dev
     # audio kit: Ogg Vorbis decoding
     libvorbis-dev
+    # platform kit's media layer: movies demuxed, decoded and converted by FFmpeg
+    libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
     # fuzz targets: clang and its libFuzzer and sanitizer runtimes
     clang-14 libclang-rt-14-dev llvm-14
     # the format check of the test command (scripts/check-format.sh)

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -9,6 +12,7 @@
 #include "Platform/kit/Media.h"
 #include "Platform/kit/RunLoop.h"
 #include "Platform/kit/Touch.h"
+#include "Platform/kit/test/TestMovie.h"
 
 namespace
 {
@@ -254,5 +258,145 @@ TEST_F(ShellVideoTest, ARouteChangeRestartsAStoppedPlayerOnceAndAPauseAfterItHol
         player.CurFrameTexture();
     }
     EXPECT_FALSE(player.IsPlaying());
+}
+// The shell's movies over the decoding library and movies encoded here.
+class DecodedShellVideoTest : public ShellVideoTest
+{
+protected:
+    void SetUp() override
+    {
+        ShellVideoTest::SetUp();
+        m_Folder =
+            std::filesystem::temp_directory_path() / ("velto-shell-movie-" + std::to_string(::getpid()) + "-" +
+                                                      testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(m_Folder);
+        kit::media::Library::Install(&kit::media::Library::Decoding());
+    }
+    void TearDown() override
+    {
+        ShellVideoTest::TearDown();
+        std::error_code ignored;
+        std::filesystem::remove_all(m_Folder, ignored);
+    }
+    std::string Movie(const std::string& name, const kit::test::TestMovieSpec& spec)
+    {
+        const std::string path = (m_Folder / name).string();
+        std::string error;
+        EXPECT_TRUE(kit::test::WriteTestMovie(path, spec, &error)) << error;
+        return path;
+    }
+
+    std::filesystem::path m_Folder;
+};
+
+TEST_F(DecodedShellVideoTest, TheMoviesFramesReachTheTextureInOrderAndItsEndIsReported)
+{
+    const kit::test::TestMovieSpec spec = kit::test::DefaultTestMovie();
+    const std::string url = "file://" + Movie("intro.mov", spec);
+    VideoDelegateRecord delegate;
+    VideoPlayer player;
+    player.SetDelegate(&delegate);
+    ASSERT_TRUE(player.LoadVideo(url));
+    Turns();
+    ASSERT_TRUE(player.ReadyToPlay());
+    EXPECT_NEAR(player.DurationSeconds(), 1.0f, 1e-3f);
+    EXPECT_EQ(player.VideoSize(), (kit::Size{64, 48}));
+    ASSERT_TRUE(player.PlayToTexture());
+
+    // A quarter of a second a frame. The texture is the first frame after the
+    // player's time, so each step shows the next frame's colour.
+    for (size_t frame = 1; frame < spec.frameColours.size(); ++frame)
+    {
+        m_Host->Clock().Advance(frame == 1 ? 0.01 : 0.25);
+        ASSERT_NE(player.CurFrameTexture(), 0u) << "frame " << frame;
+        const uint8_t* pixels = player.CurFramePixels();
+        ASSERT_NE(pixels, nullptr);
+        EXPECT_EQ(player.VideoSize(), (kit::Size{64, 48}));
+        const std::array<uint8_t, 3>& rgb = spec.frameColours[frame];
+        EXPECT_NEAR(pixels[2], rgb[0], 8) << "frame " << frame;
+        EXPECT_NEAR(pixels[1], rgb[1], 8) << "frame " << frame;
+        EXPECT_NEAR(pixels[0], rgb[2], 8) << "frame " << frame;
+    }
+    EXPECT_EQ(player.SamplesRead(), 4u);
+    // Past the last frame the reader has no more: no texture.
+    m_Host->Clock().Advance(0.25);
+    EXPECT_EQ(player.CurFrameTexture(), 0u);
+    EXPECT_EQ(delegate.finished, 0);
+    m_Host->Clock().Advance(0.3);
+    Turns();
+    EXPECT_EQ(delegate.finished, 1);
+    EXPECT_TRUE(delegate.errors.empty());
+}
+
+TEST_F(DecodedShellVideoTest, AFullScreenMoviePlaysUntilATapEndsIt)
+{
+    const std::string url = "file://" + Movie("intro.mov", kit::test::DefaultTestMovie());
+    EXPECT_TRUE(AVKitVideoPlayback::IsSupported());
+    AVKitVideoPlayback::InitAndPlay(url, ShellColor(), false, kVideoGravityResizeAspect, true);
+    Turns();
+    AVKitVideoPlayback* movie = AVKitVideoPlayback::Current();
+    ASSERT_NE(movie, nullptr);
+    EXPECT_TRUE(movie->IsPresented());
+    ASSERT_NE(movie->GetVideoPlayer(), nullptr);
+    EXPECT_TRUE(movie->GetVideoPlayer()->IsPlaying());
+    EXPECT_EQ(Recorder().pauseState, 2);
+    m_Host->Clock().Advance(0.5);
+    Turns();
+    EXPECT_EQ(AVKitVideoPlayback::Current(), movie); // half way: still on
+
+    kit::TouchInput::Instance().Press(1, {10, 10}, 1.0);
+    EXPECT_EQ(AVKitVideoPlayback::Current(), movie);
+    kit::TouchInput::Instance().Release(1, {10, 10}, 1.1);
+    EXPECT_EQ(AVKitVideoPlayback::Current(), nullptr);
+    EXPECT_EQ(Recorder().pauseState, 0);
+    Turns();
+
+    // Without cancel-on-touch it plays to its end.
+    MPVideoPlayback::InitAndPlay(url, ShellColor(), 0, kMovieScalingAspectFit, false);
+    Turns();
+    ASSERT_NE(MPVideoPlayback::Current(), nullptr);
+    ASSERT_NE(MPVideoPlayback::Current()->MoviePlayer(), nullptr);
+    m_Host->Clock().Advance(1.1);
+    Turns();
+    EXPECT_EQ(MPVideoPlayback::Current(), nullptr);
+    EXPECT_EQ(Recorder().pauseState, 0);
+}
+
+TEST_F(DecodedShellVideoTest, AMovieThatCannotBePlayedEndsWithItsErrorAndTheEngineRunsOn)
+{
+    struct Case
+    {
+        const char* name;
+        const char* expected;
+    };
+    const Case cases[] = {{"missing.mov", "No such file or directory"},
+                          {"notes.mov", "Invalid data found"},
+                          {"truncated.mov", "Invalid data found"},
+                          {"huge.mov", "claims a video frame of 16000 x 16000 pixels"}};
+    const std::string whole = Movie("whole.mov", kit::test::DefaultTestMovie());
+    kit::test::TestMovieSpec jpeg = kit::test::DefaultTestMovie();
+    jpeg.jpegFrames = true;
+    std::vector<uint8_t> huge = kit::test::ReadTestFile(Movie("jpeg.mov", jpeg));
+    ASSERT_TRUE(kit::test::ClaimTestMovieFrameSize(huge, 16000, 16000));
+    kit::test::WriteTestFile((m_Folder / "huge.mov").string(), huge);
+    std::vector<uint8_t> truncated = kit::test::ReadTestFile(whole);
+    truncated.resize(truncated.size() / 2);
+    kit::test::WriteTestFile((m_Folder / "truncated.mov").string(), truncated);
+    const std::string notes = "not a movie";
+    kit::test::WriteTestFile((m_Folder / "notes.mov").string(), std::vector<uint8_t>(notes.begin(), notes.end()));
+
+    for (const Case& c : cases)
+    {
+        const std::string path = (m_Folder / c.name).string();
+        testing::internal::CaptureStdout();
+        AVKitVideoPlayback::InitAndPlay("file://" + path, ShellColor(), true, kVideoGravityResizeAspect, true);
+        EXPECT_EQ(Recorder().pauseState, 2);
+        Turns();
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(AVKitVideoPlayback::Current(), nullptr) << c.name;
+        EXPECT_EQ(Recorder().pauseState, 0) << c.name;
+        EXPECT_NE(printed.find("[prepareAsset]Error: The movie \"file://" + path + "\""), std::string::npos) << printed;
+        EXPECT_NE(printed.find(c.expected), std::string::npos) << printed;
+    }
 }
 } // namespace

@@ -1,5 +1,7 @@
 #include "Classes/Video/FullScreenVideo.h"
 
+#include <cstdio>
+
 #include "Classes/VeltoAppController/VeltoAppController.h"
 #include "Platform/kit/NotificationCenter.h"
 #include "Platform/kit/RunLoop.h"
@@ -239,9 +241,11 @@ void MPVideoPlayback::ActuallyStartTheMovie(const std::string& url)
 
 void MPVideoPlayback::ItemStatusChanged(kit::media::ItemStatus status)
 {
-    // An item that fails has no source type or media types: the movie ends.
+    // An item that fails has no source type or media types: the movie ends,
+    // saying why (the movie that does not open, and the decoder's reason).
     if (status == kit::media::kItemFailed)
     {
+        std::printf("[moviePlayer]Error: %s\n", m_Item != nullptr ? m_Item->ErrorDescription().c_str() : "");
         Finish();
         return;
     }

@@ -7,9 +7,9 @@
 //
 // Starting pauses the engine and shows the movie on a later run-loop turn;
 // finish takes it off screen and resumes the engine, and may run any number of
-// times (touch, end, error, destruction). Without the media framework (this
-// machine) a start finishes at once, so the engine runs again before the start
-// returns. Main thread only.
+// times (touch, end, error, destruction). Without a media library installed,
+// or for a movie that does not open, the movie finishes on the turn it would
+// have shown, and the engine runs again. Main thread only.
 #include <functional>
 #include <memory>
 #include <mutex>

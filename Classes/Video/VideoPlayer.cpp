@@ -333,6 +333,11 @@ uintptr_t VideoPlayer::CurFrameTexture()
     return TextureOfCacheTexture(m_VideoSampling.cvTextureCacheTexture);
 }
 
+const uint8_t* VideoPlayer::CurFramePixels() const
+{
+    return m_VideoSampling.cvTextureCacheTexture != nullptr ? PixelBufferBytes(m_VideoSampling.cvImageBuffer) : nullptr;
+}
+
 bool VideoPlayer::SetAudioVolume(float volume)
 {
     if (!m_PlayerReady || m_PlayerItem == nullptr || m_PlayerItem->GetAsset() == nullptr)

@@ -4,8 +4,8 @@
 // rendering API, read with a frame reader and turned into textures through the
 // shell's texture cache. Its owner hears of readiness, the end and errors
 // through VideoPlayerDelegate. Only the full-screen movie (FullScreenVideo.h)
-// uses it. Without the media framework (this machine, Media.h) LoadVideo
-// answers false. Main thread only.
+// uses it. Without a media library installed (Media.h) LoadVideo answers
+// false; the player installs the decoding one. Main thread only.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -79,6 +79,9 @@ public:
     float DurationSeconds() const;
     void UnloadPlayer();
 
+    // The BGRA pixels (rows top to bottom) of the frame the current texture
+    // was made from, VideoSize() wide and high; null without one.
+    const uint8_t* CurFramePixels() const;
     // Frames read so far by the current reader (0 without one).
     uint32_t SamplesRead() const { return m_Reader != nullptr ? m_Reader->SamplesRead() : 0; }
     // The process-wide flag an audio route change sets; the next frame that

@@ -1,9 +1,11 @@
 #include "Platform/kit/Media.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "Platform/kit/Clock.h"
+#include "Platform/kit/MovieDecoder.h"
 #include "Platform/kit/NotificationCenter.h"
 #include "Platform/kit/RunLoop.h"
 
@@ -18,6 +20,11 @@ namespace
 Library* s_Library = nullptr;
 // The player's clock counts in the framework's usual steps of 1/600 s.
 constexpr int32_t kPlayerTimeScale = 600;
+// A playing movie's sound is decoded this far ahead of the player's time, and
+// topped up this often: the audio side holds two seconds, so a late turn of
+// the run loop does not starve it.
+constexpr double kSoundLeadSeconds = 0.25;
+constexpr double kSoundPumpSeconds = 0.02;
 
 double Now()
 {
@@ -30,6 +37,11 @@ bool IsCustomScheme(const std::string& url)
     if (colon == std::string::npos)
         return false;
     std::string scheme = url.substr(0, colon);
+    // A path with a colon in a name has no scheme.
+    if (scheme.empty() || !std::isalpha(static_cast<unsigned char>(scheme[0])) ||
+        !std::all_of(scheme.begin(), scheme.end(),
+                     [](unsigned char c) { return std::isalnum(c) || c == '+' || c == '-' || c == '.'; }))
+        return false;
     std::transform(scheme.begin(), scheme.end(), scheme.begin(),
                    [](unsigned char c) { return char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
     return scheme != "file" && scheme != "http" && scheme != "https";
@@ -79,8 +91,12 @@ void Asset::LoadValuesAsynchronously(std::vector<std::string> keys, std::functio
             if (weak.expired())
                 return;
             const bool bytesRead = !IsCustomScheme(m_URL) || ReadThroughLoader();
+            if (m_Decodes)
+                LoadDecodedValues(bytesRead);
             for (const std::string& key : keys)
-                m_Status[key] = bytesRead && !m_Library.TakeFailingLoad(m_URL, key) ? kValueLoaded : kValueFailed;
+                m_Status[key] = bytesRead && m_LoadError.empty() && !m_Library.TakeFailingLoad(m_URL, key)
+                                    ? kValueLoaded
+                                    : kValueFailed;
             if (completion)
                 completion();
         });
@@ -95,6 +111,20 @@ bool Asset::ReadThroughLoader()
     if (!m_LoaderDelegate->ShouldWaitForLoadingOfRequestedResource(information) || !information.IsFinished())
         return false;
     const int64_t length = information.contentLength;
+    if (m_Decodes)
+    {
+        // The decoder reads the served bytes from memory: the length the
+        // delegate claims is bounded before anything is kept.
+        if (length <= 0 || uint64_t(length) > MovieDecoder::kMaxMemoryBytes)
+        {
+            m_LoadError = "The movie \"" + m_URL + "\" claims " + std::to_string(length) +
+                          " bytes; a movie served through its resource loader holds from 1 to " +
+                          std::to_string(MovieDecoder::kMaxMemoryBytes) + ".";
+            return false;
+        }
+        m_Bytes = std::make_shared<std::vector<uint8_t>>();
+        m_Bytes->reserve(static_cast<size_t>(length));
+    }
     int64_t offset = 0;
     while (offset < length)
     {
@@ -104,12 +134,61 @@ bool Asset::ReadThroughLoader()
         request.requestedLength = length - offset;
         request.currentOffset = offset;
         if (!m_LoaderDelegate->ShouldWaitForLoadingOfRequestedResource(request) || !request.IsFinished() ||
-            request.currentOffset <= offset)
+            request.currentOffset <= offset || request.currentOffset > length)
             return false;
+        if (m_Bytes != nullptr)
+            for (const std::shared_ptr<Data>& data : request.Responses())
+                m_Bytes->insert(m_Bytes->end(), data->Bytes(), data->Bytes() + data->Length());
         m_BytesReceived += request.currentOffset - offset;
         offset = request.currentOffset;
     }
     return true;
+}
+
+void Asset::EnsureDecodedValues()
+{
+    if (!m_Decodes || StatusOfValue("tracks") == kValueLoaded || StatusOfValue("tracks") == kValueFailed)
+        return;
+    const bool bytesRead = !IsCustomScheme(m_URL) || ReadThroughLoader();
+    LoadDecodedValues(bytesRead);
+    const ValueStatus status = bytesRead && m_LoadError.empty() ? kValueLoaded : kValueFailed;
+    for (const char* key : {"tracks", "playable", "duration"})
+        m_Status[key] = status;
+}
+
+void Asset::LoadDecodedValues(bool bytesRead)
+{
+    if (!bytesRead)
+    {
+        if (m_LoadError.empty())
+            m_LoadError = "The movie \"" + m_URL + "\" could not be read through its resource loader.";
+        m_Bytes.reset();
+        return;
+    }
+    std::string error;
+    std::unique_ptr<MovieDecoder> probe = OpenDecoder(&error);
+    if (probe == nullptr)
+    {
+        m_LoadError = error;
+        return;
+    }
+    m_LoadError.clear();
+    m_Description.tracks = probe->Tracks();
+    m_Description.durationSeconds = probe->DurationSeconds();
+    m_Description.playable = !m_Description.tracks.empty();
+}
+
+std::unique_ptr<MovieDecoder> Asset::OpenDecoder(std::string* error) const
+{
+    if (m_Bytes != nullptr)
+        return MovieDecoder::OpenMemory(m_Bytes, m_URL, error);
+    if (IsCustomScheme(m_URL) && m_URL.find("://") != std::string::npos)
+    {
+        if (error != nullptr)
+            *error = "The movie \"" + m_URL + "\" has no bytes: its resource loader served none.";
+        return nullptr;
+    }
+    return MovieDecoder::Open(m_URL, error);
 }
 
 ValueStatus Asset::StatusOfValue(const std::string& key, std::string* error) const
@@ -117,7 +196,14 @@ ValueStatus Asset::StatusOfValue(const std::string& key, std::string* error) con
     const auto it = m_Status.find(key);
     const ValueStatus status = it != m_Status.end() ? it->second : kValueUnknown;
     if (error != nullptr)
-        *error = status == kValueFailed ? "The value \"" + key + "\" of " + m_URL + " could not be loaded." : "";
+    {
+        if (status != kValueFailed)
+            *error = "";
+        else if (!m_LoadError.empty())
+            *error = m_LoadError;
+        else
+            *error = "The value \"" + key + "\" of " + m_URL + " could not be loaded.";
+    }
     return status;
 }
 
@@ -237,6 +323,7 @@ Player::~Player()
     *m_Alive = false;
     RunLoop::Main().Cancel(m_EndTimer);
     RunLoop::Main().Cancel(m_ReadyTimer);
+    RunLoop::Main().Cancel(m_PumpTimer);
     if (m_Item != nullptr && m_Item->m_Player == this)
         m_Item->m_Player = nullptr;
 }
@@ -248,6 +335,8 @@ void Player::Attach(const std::shared_ptr<PlayerItem>& item)
     m_Item = item;
     RunLoop::Main().Cancel(m_ReadyTimer);
     m_ReadyTimer = 0;
+    m_Sound.reset();
+    ResetSound(0.0);
     Anchor(0.0);
     ScheduleEnd();
     if (item == nullptr)
@@ -267,12 +356,26 @@ void Player::Attach(const std::shared_ptr<PlayerItem>& item)
                                          std::shared_ptr<PlayerItem> ready = weak.lock();
                                          if (ready == nullptr || ready.get() != m_Item.get())
                                              return;
-                                         const std::string& error = ready->GetAsset() != nullptr
-                                                                        ? ready->GetAsset()->Description().itemError
-                                                                        : std::string("The item has no asset.");
+                                         std::string error = ready->GetAsset() != nullptr
+                                                                 ? ready->GetAsset()->Description().itemError
+                                                                 : std::string("The item has no asset.");
+                                         if (error.empty() && ready->GetAsset()->Decodes())
+                                         {
+                                             Asset& asset = *ready->GetAsset();
+                                             asset.EnsureDecodedValues();
+                                             asset.StatusOfValue("tracks", &error);
+                                             if (error.empty() && asset.Description().tracks.empty())
+                                                 error = "The movie \"" + asset.URL() + "\" has no tracks to play.";
+                                             if (error.empty() && ready->Tracks().empty())
+                                                 for (const TrackDescription& track : asset.Description().tracks)
+                                                     ready->Tracks().push_back(PlayerItem::ItemTrack{&track, true});
+                                         }
                                          ready->SetStatus(error.empty() ? kItemReadyToPlay : kItemFailed, error);
                                          if (*alive)
+                                         {
                                              ScheduleEnd();
+                                             SchedulePump();
+                                         }
                                      });
 }
 
@@ -334,6 +437,7 @@ void Player::SetRate(float rate)
     Anchor(PositionSeconds());
     m_Rate = rate;
     ScheduleEnd();
+    SchedulePump();
 }
 
 MediaTime Player::CurrentTime() const
@@ -346,7 +450,9 @@ void Player::Seek(const MediaTime& time, std::function<void(bool)> completion)
     m_LastSeek = time;
     // Within the item, like the running position.
     Anchor(std::clamp(time.Seconds(), 0.0, ItemSeconds()));
+    ResetSound(PositionSeconds());
     ScheduleEnd();
+    SchedulePump();
     if (!completion)
         return;
     std::shared_ptr<bool> alive = m_Alive;
@@ -376,6 +482,102 @@ void Player::ScheduleEnd()
                                               });
 }
 
+void Player::ResetSound(double seconds)
+{
+    if (m_Sound != nullptr && !m_Sound->Seek(seconds))
+        m_Sound.reset();
+    m_SoundFrom = seconds;
+    m_SoundUntil = seconds;
+    m_SoundEnded = false;
+}
+
+void Player::SchedulePump()
+{
+    const bool wanted = m_Rate > 0.0f && m_Item != nullptr && m_Item->Status() == kItemReadyToPlay &&
+                        m_Item->GetAsset() != nullptr && m_Item->GetAsset()->Decodes() && !m_SoundEnded;
+    if (!wanted)
+    {
+        RunLoop::Main().Cancel(m_PumpTimer);
+        m_PumpTimer = 0;
+        return;
+    }
+    if (m_PumpTimer != 0)
+        return;
+    std::shared_ptr<bool> alive = m_Alive;
+    m_PumpTimer = RunLoop::Main().PerformAfter(0.0,
+                                               [this, alive]
+                                               {
+                                                   if (!*alive)
+                                                       return;
+                                                   m_PumpTimer = 0;
+                                                   PumpSound();
+                                               });
+}
+
+void Player::PumpSound()
+{
+    if (m_Rate <= 0.0f || m_Item == nullptr || m_Item->Status() != kItemReadyToPlay || m_SoundEnded)
+        return;
+    bool tapped = false;
+    for (const AudioMixInput& input : m_Item->AudioMix())
+        tapped = tapped || input.tap != nullptr;
+    // Sound nobody takes is not decoded (this machine has no system mixer for it).
+    if (tapped)
+    {
+        if (m_Sound == nullptr)
+        {
+            std::string error;
+            m_Sound = m_Item->GetAsset()->OpenDecoder(&error);
+            if (m_Sound == nullptr || (m_SoundFrom > 0.0 && !m_Sound->Seek(m_SoundFrom)))
+            {
+                m_Sound.reset();
+                m_SoundEnded = true;
+                return;
+            }
+        }
+        const double target = PositionSeconds() + kSoundLeadSeconds;
+        // Taps may replace the item or destroy the player.
+        const std::shared_ptr<bool> alive = m_Alive;
+        const std::shared_ptr<PlayerItem> item = m_Item;
+        while (m_Sound != nullptr && m_SoundUntil < target)
+        {
+            DecodedSound block;
+            std::string error;
+            if (!m_Sound->ReadSound(block, &error))
+            {
+                m_SoundEnded = true;
+                break;
+            }
+            if (block.channels.empty() || block.channels.front().empty() || block.sampleRate <= 0)
+                continue;
+            const uint32_t frames = static_cast<uint32_t>(block.channels.front().size());
+            const double end = block.seconds + double(frames) / block.sampleRate;
+            if (end <= m_SoundFrom)
+                continue;
+            m_SoundUntil = std::max(m_SoundUntil, end);
+            for (const AudioMixInput& input : std::vector<AudioMixInput>(item->AudioMix()))
+            {
+                if (input.tap == nullptr || uint32_t(input.trackID) != block.trackID)
+                    continue;
+                input.tap->Run(frames, block.channels);
+                if (!*alive || m_Item != item)
+                    return;
+            }
+        }
+    }
+    if (m_SoundEnded)
+        return;
+    std::shared_ptr<bool> alive = m_Alive;
+    m_PumpTimer = RunLoop::Main().PerformAfter(kSoundPumpSeconds,
+                                               [this, alive]
+                                               {
+                                                   if (!*alive)
+                                                       return;
+                                                   m_PumpTimer = 0;
+                                                   PumpSound();
+                                               });
+}
+
 void Player::ReachEnd()
 {
     Anchor(PositionSeconds());
@@ -394,13 +596,22 @@ std::shared_ptr<AssetReader> AssetReader::Create(const std::shared_ptr<Asset>& a
             *error = asset == nullptr ? "No asset to read." : asset->Description().readerError;
         return nullptr;
     }
-    return std::make_shared<AssetReader>(asset);
+    auto reader = std::make_shared<AssetReader>(asset);
+    if (asset->Decodes())
+    {
+        reader->m_Decoder = asset->OpenDecoder(error);
+        if (reader->m_Decoder == nullptr)
+            return nullptr;
+    }
+    return reader;
 }
 
 AssetReader::AssetReader(std::shared_ptr<Asset> asset)
     : m_Asset(std::move(asset))
 {
 }
+
+AssetReader::~AssetReader() = default;
 
 void AssetReader::SetTimeRange(const MediaTime& start, const MediaTime& duration)
 {
@@ -423,7 +634,8 @@ bool AssetReader::StartReading()
 {
     if (m_Status != kReaderUnknown)
         return m_Status == kReaderReading;
-    if (m_Track == nullptr || m_Track->nominalFrameRate <= 0.0)
+    if (m_Track == nullptr || (m_Decoder == nullptr && m_Track->nominalFrameRate <= 0.0) ||
+        (m_Asset->Decodes() && (m_Decoder == nullptr || !m_Decoder->HasVideo())))
     {
         m_Status = kReaderFailed;
         m_Error = "The reader has no video output to read.";
@@ -438,6 +650,8 @@ std::shared_ptr<SampleBuffer> AssetReader::CopyNextSampleBuffer()
 {
     if (m_Status != kReaderReading)
         return nullptr;
+    if (m_Decoder != nullptr)
+        return CopyNextDecodedSample();
     double end = m_Asset->Description().durationSeconds;
     if (m_Length >= 0.0)
         end = std::min(end, m_Start + m_Length);
@@ -466,6 +680,38 @@ std::shared_ptr<SampleBuffer> AssetReader::CopyNextSampleBuffer()
     return sample;
 }
 
+std::shared_ptr<SampleBuffer> AssetReader::CopyNextDecodedSample()
+{
+    for (;;)
+    {
+        DecodedPicture picture;
+        std::string error;
+        if (!m_Decoder->ReadPicture(picture, &error))
+        {
+            m_Status = error.empty() ? kReaderCompleted : kReaderFailed;
+            m_Error = error;
+            return nullptr;
+        }
+        // Pictures before the range's start are decoded (later ones depend on
+        // them) but not handed out.
+        constexpr double kTolerance = 1e-6;
+        if (picture.seconds + kTolerance < m_Start)
+            continue;
+        if (m_Length >= 0.0 && picture.seconds + kTolerance >= m_Start + m_Length)
+        {
+            m_Status = kReaderCompleted;
+            return nullptr;
+        }
+        ++m_SamplesRead;
+        auto sample = std::make_shared<SampleBuffer>();
+        sample->presentationTime = MediaTime{picture.timestamp, picture.timeScale};
+        sample->width = picture.width;
+        sample->height = picture.height;
+        sample->bgra = std::move(picture.bgra);
+        return sample;
+    }
+}
+
 void AssetReader::CancelReading()
 {
     if (m_Status == kReaderReading || m_Status == kReaderUnknown)
@@ -482,6 +728,12 @@ void Library::Install(Library* library)
     s_Library = library;
 }
 
+Library& Library::Decoding()
+{
+    static Library library(true);
+    return library;
+}
+
 void Library::AddAsset(const std::string& url, AssetDescription description)
 {
     m_FailuresLeft[url] = description.failingLoads;
@@ -491,9 +743,16 @@ void Library::AddAsset(const std::string& url, AssetDescription description)
 std::shared_ptr<Asset> Library::CreateURLAsset(const std::string& url)
 {
     const auto it = m_Assets.find(url);
-    if (it == m_Assets.end())
+    if (it != m_Assets.end())
+        return std::make_shared<Asset>(*this, url, it->second);
+    if (!m_Decodes || url.empty())
         return nullptr;
-    return std::make_shared<Asset>(*this, url, it->second);
+    // The description is the movie's own, read when the values load.
+    AssetDescription unread;
+    unread.playable = false;
+    auto asset = std::make_shared<Asset>(*this, url, std::move(unread));
+    asset->m_Decodes = true;
+    return asset;
 }
 
 bool Library::TakeFailingLoad(const std::string& url, const std::string& key)

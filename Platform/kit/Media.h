@@ -7,14 +7,21 @@
 // resource loader through which an asset of a custom URL scheme asks its
 // delegate for bytes.
 //
-// This machine has no media framework: until a library is installed
-// (Library::Install), Library::Installed() is null and every user answers as
-// the phone does when the framework cannot be loaded. The library in this file
-// is a simulation: it knows the assets a test describes (AddAsset), keeps time
-// by the main run loop's clock, and delivers every asynchronous answer on a
-// later run-loop turn. It decodes nothing; a reader's frames are filled with a
-// colour made from the frame's index, so a test can tell which frame it got.
-// Main thread only (the run loop's), like the framework's observers here.
+// Until a library is installed (Library::Install), Library::Installed() is
+// null and every user answers as the phone does when the framework cannot be
+// loaded. The decoding library (Library::Decoding(), which the player
+// installs) opens real movies through MovieDecoder.h: local files, http(s)
+// URLs and custom-scheme URLs whose bytes the resource loader's delegate
+// serves; its frame readers hand out the decoded pictures, and a playing
+// player decodes the sound a little ahead of its time and hands it to the
+// processing taps of its item's audio mix. A movie that does not open fails
+// its values with an error naming it. A library may also know assets a test
+// describes (AddAsset): those decode nothing, and a reader's frames are filled
+// with a colour made from the frame's index.
+//
+// Time is the main run loop's clock, and every asynchronous answer comes on a
+// later run-loop turn. Main thread only (the run loop's), like the
+// framework's observers here.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -24,6 +31,8 @@
 
 namespace kit::media
 {
+class MovieDecoder;
+
 // A rational time: value / timescale seconds. A timescale of 0 is the invalid
 // time (a duration not known yet).
 struct MediaTime
@@ -204,9 +213,19 @@ public:
     const AssetDescription& Description() const { return m_Description; }
     // Bytes the resource loader delivered (custom schemes).
     int64_t BytesReceived() const { return m_BytesReceived; }
+    // A movie that is decoded (not one a test described).
+    bool Decodes() const { return m_Decodes; }
+    // A decoded movie's values, read now unless they were loaded: an item
+    // made straight from the asset needs its tracks when it gets ready.
+    void EnsureDecodedValues();
+    // A decoder of its own on the movie (each reader and player opens one);
+    // null, with the error, when the movie does not open.
+    std::unique_ptr<MovieDecoder> OpenDecoder(std::string* error) const;
 
 private:
+    friend class Library;
     bool ReadThroughLoader();
+    void LoadDecodedValues(bool bytesRead);
 
     Library& m_Library;
     std::string m_URL;
@@ -214,6 +233,10 @@ private:
     std::map<std::string, ValueStatus> m_Status;
     ResourceLoaderDelegate* m_LoaderDelegate = nullptr;
     int64_t m_BytesReceived = 0;
+    bool m_Decodes = false;
+    // What the resource loader served, kept for the decoders.
+    std::shared_ptr<std::vector<uint8_t>> m_Bytes;
+    std::string m_LoadError;
 };
 
 class Player;
@@ -318,6 +341,11 @@ private:
     void ScheduleEnd();
     void ReachEnd();
     void Attach(const std::shared_ptr<PlayerItem>& item);
+    // Decodes the sound of a decoded movie up to a little past the player's
+    // time and hands it to the item's processing taps; runs while playing.
+    void SchedulePump();
+    void PumpSound();
+    void ResetSound(double seconds);
 
     std::shared_ptr<PlayerItem> m_Item;
     std::map<uint64_t, std::function<void(PlayerItem*)>> m_ItemObservers;
@@ -330,6 +358,11 @@ private:
     MediaTime m_LastSeek = MediaTime::Invalid();
     ActionAtItemEnd m_ActionAtEnd = kActionAtItemEndPause;
     bool m_ExternalPlayback = true;
+    std::unique_ptr<MovieDecoder> m_Sound;
+    uint64_t m_PumpTimer = 0;
+    double m_SoundFrom = 0.0;  // blocks ending before this are skipped (a seek)
+    double m_SoundUntil = 0.0; // end of the sound handed to the taps
+    bool m_SoundEnded = false;
     std::shared_ptr<bool> m_Alive;
 };
 
@@ -348,6 +381,7 @@ public:
     // Null, with the error, when the asset's description refuses readers.
     static std::shared_ptr<AssetReader> Create(const std::shared_ptr<Asset>& asset, std::string* error);
     explicit AssetReader(std::shared_ptr<Asset> asset);
+    ~AssetReader();
     void SetTimeRange(const MediaTime& start, const MediaTime& duration);
     bool CanAddOutput(const TrackDescription* track) const;
     void AddOutput(const TrackDescription* track, uint32_t pixelFormat);
@@ -360,6 +394,8 @@ public:
     uint32_t SamplesRead() const { return m_SamplesRead; }
 
 private:
+    std::shared_ptr<SampleBuffer> CopyNextDecodedSample();
+
     std::shared_ptr<Asset> m_Asset;
     const TrackDescription* m_Track = nullptr;
     double m_Start = 0.0;
@@ -368,6 +404,7 @@ private:
     std::string m_Error;
     uint32_t m_NextFrame = 0;
     uint32_t m_SamplesRead = 0;
+    std::unique_ptr<MovieDecoder> m_Decoder;
 };
 
 // An audio processing tap: the owner's process step, called by the audio
@@ -401,12 +438,23 @@ private:
 class Library
 {
 public:
+    // A library decodes the movies its URLs name unless it is told otherwise;
+    // a test's library knows only the assets it describes.
+    explicit Library(bool decodes = false)
+        : m_Decodes(decodes)
+    {
+    }
     // Null while no library is installed: the framework is missing.
     static Library* Installed();
     static void Install(Library* library);
+    // The process's decoding library.
+    static Library& Decoding();
+    bool Decodes() const { return m_Decodes; }
 
     void AddAsset(const std::string& url, AssetDescription description);
-    // Null when the URL names no known asset.
+    // A described asset; otherwise, in a decoding library, an asset that
+    // opens the URL's movie when its values load (null for an empty URL);
+    // otherwise null.
     std::shared_ptr<Asset> CreateURLAsset(const std::string& url);
     // Whether the full-screen movie players can be made.
     bool hasMoviePlayer = true;
@@ -417,6 +465,7 @@ public:
     bool TakeFailingLoad(const std::string& url, const std::string& key);
 
 private:
+    bool m_Decodes;
     std::map<std::string, AssetDescription> m_Assets;
     std::map<std::string, std::map<std::string, int>> m_FailuresLeft;
 };

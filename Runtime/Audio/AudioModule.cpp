@@ -6,8 +6,10 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/SoundManager.h"
 #include "Runtime/Audio/video/MediaLoader.h"
+#include "Runtime/Audio/video/VideoAudioFeed.h"
 #include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/Mono/PlayerLoop.h"
 #include "Runtime/files/loading/LoadingHooks.h"
@@ -33,10 +35,26 @@ public:
 };
 AudioLevelLoadService s_AudioLevelLoadService;
 
+// A video's audio feed plays each track through the audio source it names: a
+// video voice on that source, whose ring the feed writes into.
+VideoAudioOutput* CreateSourceVideoAudioOutput(Object* object, uint16_t channels, uint32_t sampleRate)
+{
+    AudioSource* source = ObjectCast<AudioSource>(object);
+    if (source == nullptr || sampleRate > uint32_t(AudioSource::kVideoAudioMaxSampleRate))
+        return nullptr;
+    VideoAudioChannel* channel = source->CreateVideoAudioChannel(channels, static_cast<int>(sampleRate));
+    if (channel == nullptr)
+        return nullptr;
+    VideoAudioOutput* output = channel->ring.Output();
+    RetainVideoAudioOutput(output);
+    return output;
+}
+
 void AudioModuleStart(ModuleLifecycleCallbacks* /*block*/)
 {
     RegisterAudioServices();
     VideoDataBufferPool::Create();
+    SetCreateVideoAudioOutputFunction(&CreateSourceVideoAudioOutput);
     if (ModuleRegistry::Audio() != nullptr)
         return;
     ModuleRegistry::SetAudio(NewObjectLabeled<AudioModule>(kMemAudio, __FILE__, __LINE__));
@@ -51,6 +69,7 @@ void AudioModuleShutdown(ModuleLifecycleCallbacks* /*block*/)
 {
     UnregisterAudioServices();
     VideoDataBufferPool::Destroy();
+    SetCreateVideoAudioOutputFunction(nullptr);
     SetPlayerLoopSlot(kAudioFixedUpdateSlot, nullptr);
     SetPlayerLoopSlot(kAudioUpdateSlot, nullptr);
     SetPlayerLoopSlot(kAudioVideoUpdateSlot, nullptr);

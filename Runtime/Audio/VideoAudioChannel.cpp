@@ -6,10 +6,26 @@
 #include "Runtime/Audio/SoundManager.h"
 #include "Runtime/memory/MemoryManager.h"
 
+namespace
+{
+void DestroyRingOutput(VideoAudioOutput* output)
+{
+    if (output->ring.buffer != nullptr)
+        FreeLabeled(output->ring.buffer, kMemAudio);
+    DeleteLabeled(output, kMemVideo);
+}
+} // namespace
+
+AudioSampleRing::AudioSampleRing()
+    : m_Output(VELTO_NEW(VideoAudioOutput, kMemVideo))
+{
+    m_Output->destroy = &DestroyRingOutput;
+}
+
 AudioSampleRing::~AudioSampleRing()
 {
-    if (m_Data != nullptr)
-        FreeLabeled(m_Data, kMemAudio);
+    m_Output->closed.store(true, std::memory_order_release);
+    ReleaseVideoAudioOutput(m_Output);
 }
 
 uint32_t AudioSampleRing::CapacityFor(uint64_t bytes)
@@ -25,44 +41,30 @@ uint32_t AudioSampleRing::CapacityFor(uint64_t bytes)
 bool AudioSampleRing::Allocate(uint32_t capacityBytes)
 {
     const uint32_t capacity = CapacityFor(capacityBytes);
-    if (capacity < sizeof(float))
+    // Made once, before the output is handed to a writer.
+    if (capacity < sizeof(float) || m_Output->ring.buffer != nullptr)
         return false;
-    m_Data = static_cast<uint8_t*>(AllocateLabeled(capacity, 16, kMemAudio, 0, __FILE__, __LINE__));
-    if (m_Data == nullptr)
+    auto* data = static_cast<uint8_t*>(AllocateLabeled(capacity, 16, kMemAudio, 0, __FILE__, __LINE__));
+    if (data == nullptr)
         return false;
-    m_Capacity = capacity;
-    m_Read.store(0, std::memory_order_relaxed);
-    m_Write.store(0, std::memory_order_relaxed);
+    m_Output->ring.buffer = data;
+    m_Output->ring.capacity = capacity;
+    m_Output->ring.readCount.store(0, std::memory_order_relaxed);
+    m_Output->ring.writeCount.store(0, std::memory_order_relaxed);
     return true;
 }
 
 uint32_t AudioSampleRing::Write(const float* samples, uint32_t count, int channels)
 {
-    if (m_Data == nullptr || samples == nullptr || channels <= 0)
+    if (samples == nullptr || channels <= 0 || channels > 0xFFFF)
         return 0;
-    const uint32_t frameBytes = static_cast<uint32_t>(channels) * sizeof(float);
-    const uint32_t read = m_Read.load(std::memory_order_acquire);
-    uint32_t write = m_Write.load(std::memory_order_relaxed);
-    const uint32_t room = m_Capacity - (write - read);
-    uint32_t bytes = std::min<uint64_t>(uint64_t(count) * sizeof(float), room);
-    bytes -= bytes % frameBytes;
-    const auto* source = reinterpret_cast<const uint8_t*>(samples);
-    uint32_t done = 0;
-    while (done < bytes)
-    {
-        const uint32_t at = write & (m_Capacity - 1);
-        const uint32_t piece = std::min(bytes - done, m_Capacity - at);
-        std::memcpy(m_Data + at, source + done, piece);
-        done += piece;
-        write += piece;
-    }
-    m_Write.store(write, std::memory_order_release);
-    return bytes / sizeof(float);
+    return WriteVideoSampleFrames(m_Output->ring, samples, count, static_cast<uint16_t>(channels));
 }
 
 uint32_t AudioSampleRing::Read(float* out, uint32_t count, int channels)
 {
-    if (m_Data == nullptr || out == nullptr || channels <= 0)
+    VideoSampleRing& ring = m_Output->ring;
+    if (ring.buffer == nullptr || out == nullptr || channels <= 0)
         return 0;
     const uint32_t frameBytes = static_cast<uint32_t>(channels) * sizeof(float);
     auto* target = reinterpret_cast<uint8_t*>(out);
@@ -71,17 +73,17 @@ uint32_t AudioSampleRing::Read(float* out, uint32_t count, int channels)
     uint32_t copied = 0;
     for (int piece = 0; piece < 2 && copied < wanted; ++piece)
     {
-        const uint32_t read = m_Read.load(std::memory_order_relaxed);
-        const uint32_t write = m_Write.load(std::memory_order_acquire);
-        const uint32_t at = read & (m_Capacity - 1);
+        const uint32_t read = ring.readCount.load(std::memory_order_relaxed);
+        const uint32_t write = ring.writeCount.load(std::memory_order_acquire);
+        const uint32_t at = read & (ring.capacity - 1);
         uint32_t bytes = static_cast<uint32_t>(
-            std::min<uint64_t>({uint64_t(m_Capacity - at), uint64_t(write - read), wanted - copied}));
+            std::min<uint64_t>({uint64_t(ring.capacity - at), uint64_t(write - read), wanted - copied}));
         bytes -= bytes % frameBytes;
         if (bytes == 0)
             break;
-        std::memcpy(target + copied, m_Data + at, bytes);
+        std::memcpy(target + copied, ring.buffer + at, bytes);
         copied += bytes;
-        m_Read.fetch_add(bytes, std::memory_order_release);
+        ring.readCount.fetch_add(bytes, std::memory_order_release);
     }
     return copied / sizeof(float);
 }

@@ -7,18 +7,23 @@
 // the decoder writes, the mixer thread reads. Positions are byte counts that
 // only grow (wrapping at 2^32) and are reduced modulo the capacity, a power
 // of two, on use; each side publishes its position with a release store after
-// touching the data and reads the other's with an acquire load.
+// touching the data and reads the other's with an acquire load. The ring's
+// storage is a video audio output (VideoAudioFeed.h): a playing video's feed
+// writes into it, and holds a reference that keeps it (closed, taking no
+// samples) when the source lets the voice go first.
 #include <atomic>
 #include <cstdint>
 
 #include "Platform/fmod/FMOD.h"
 #include "Runtime/Audio/SoundChannel.h"
 #include "Runtime/Audio/WeakPtr.h"
+#include "Runtime/Audio/video/VideoAudioFeed.h"
 
 class AudioSampleRing
 {
 public:
-    AudioSampleRing() = default;
+    AudioSampleRing();
+    // Closes the output and drops this ring's reference to it.
     ~AudioSampleRing();
     AudioSampleRing(const AudioSampleRing&) = delete;
     AudioSampleRing& operator=(const AudioSampleRing&) = delete;
@@ -28,7 +33,9 @@ public:
     // Takes a block of the given capacity (rounded down to a power of two);
     // false when none could be had.
     bool Allocate(uint32_t capacityBytes);
-    uint32_t GetCapacity() const { return m_Capacity; }
+    uint32_t GetCapacity() const { return m_Output->ring.capacity; }
+    // What a video audio feed writes into.
+    VideoAudioOutput* Output() const { return m_Output; }
 
     // Writer: appends up to count floats, whole frames of channels floats
     // only, as far as there is room; answers the floats written.
@@ -36,14 +43,11 @@ public:
     // Reader: copies up to count floats, whole frames only, in at most two
     // pieces (the second from the wrapped start); answers the floats copied.
     uint32_t Read(float* out, uint32_t count, int channels);
-    uint32_t GetReadPosition() const { return m_Read.load(std::memory_order_acquire); }
-    uint32_t GetWritePosition() const { return m_Write.load(std::memory_order_acquire); }
+    uint32_t GetReadPosition() const { return m_Output->ring.readCount.load(std::memory_order_acquire); }
+    uint32_t GetWritePosition() const { return m_Output->ring.writeCount.load(std::memory_order_acquire); }
 
 private:
-    uint8_t* m_Data = nullptr;
-    uint32_t m_Capacity = 0;
-    std::atomic<uint32_t> m_Read{0};
-    std::atomic<uint32_t> m_Write{0};
+    VideoAudioOutput* m_Output;
 };
 
 struct VideoAudioChannel

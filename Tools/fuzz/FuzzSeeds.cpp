@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Platform/kit/UserDefaults.h"
+#include "Platform/kit/test/TestMovie.h"
 #include "Platform/physx/PxPhysicsKit.h"
 #include "Platform/proctex/ProcTexKit.h"
 #include "Platform/raknet/BitStream.h"
@@ -689,6 +690,30 @@ Bytes AudioSeedOgg(int channels)
     return EncodeOggVorbisFile(channels, 22050, 0.2f, 1500,
                                [](int channel, int frame)
                                { return 0.3f * static_cast<float>((frame * (channel + 3)) % 50) / 50.0f; });
+}
+
+// Tiny movies from the tests' own encoder: MPEG-4 with its index after the
+// frames, and Motion JPEG with it first, each with a tone.
+void MovieSeeds()
+{
+    kit::test::TestMovieSpec spec;
+    spec.frameColours = {{{200, 20, 20}}, {{20, 200, 20}}};
+    spec.width = 16;
+    spec.height = 16;
+    spec.channels = 1;
+    spec.sampleRate = 4000;
+    for (const bool jpeg : {false, true})
+    {
+        spec.jpegFrames = jpeg;
+        spec.headersFirst = jpeg;
+        const std::string path = s_Root + "/movie_demuxer/" + (jpeg ? "mjpeg-index-first.mov" : "mpeg4-pcm.mov");
+        std::string error;
+        if (!kit::test::WriteTestMovie(path, spec, &error))
+        {
+            std::fprintf(stderr, "velto_fuzz_seeds: cannot write %s: %s\n", path.c_str(), error.c_str());
+            ++s_Failures;
+        }
+    }
 }
 
 void AudioSeeds()
@@ -2382,7 +2407,7 @@ int main(int argc, char** argv)
           "image_decoders",    "shader_data",       "cache_info",       "animation_clips",  "muscle_clips",
           "mesh_read",         "texture_reads",     "cooked_meshes",    "camera_settings",  "font_read",
           "font_faces",        "line_renderers",    "legacy_particles", "particle_systems", "content_sources",
-          "renderer_settings", "audio_objects",     "substance_files",  "gi_files"})
+          "renderer_settings", "audio_objects",     "substance_files",  "gi_files",         "movie_demuxer"})
         MakeFolder(s_Root + "/" + target);
     for (const char* target :
          {"stored_settings", "preferences", "cached_downloads", "network_packets", "network_dispatch", "kit_peer",
@@ -2395,6 +2420,7 @@ int main(int argc, char** argv)
     JsonSeeds();
     SerializedFileSeeds();
     AudioSeeds();
+    MovieSeeds();
     ImageSeeds();
     ShaderSeeds();
     CacheInfoSeeds();

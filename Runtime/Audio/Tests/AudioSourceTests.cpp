@@ -10,9 +10,16 @@
 #include <vector>
 
 #include "Platform/fmod/FMOD.h"
+#include "Platform/kit/Clock.h"
+#include "Platform/kit/Media.h"
+#include "Platform/kit/RunLoop.h"
+#include "Platform/kit/test/TestMovie.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioEffect.h"
+#include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Audio/Tests/AudioTestSupport.h"
+#include "Runtime/Audio/video/MediaLoader.h"
+#include "Runtime/Audio/video/VideoAudioFeed.h"
 #include "Runtime/Mono/IPhysics.h"
 #include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
@@ -1110,5 +1117,75 @@ TEST_F(AudioSourceTest, SoundSystemRestartReleasesVideoChannels)
     EXPECT_TRUE(source.m_VideoAudioChannels.Empty());
     EXPECT_NE(source.CreateVideoAudioChannel(1, 22050), nullptr);
     Updates(1);
+}
+
+// A decoded movie's sound, through the media loader's tap and the video audio
+// feed, lands in the ring of the video voice the module makes on the track's
+// source, sample for sample, and is heard; the loader reports the end.
+TEST_F(AudioSourceTest, AMoviesSoundReachesItsSourceThroughTheVideoAudioFeed)
+{
+    StartAudio44();
+    AudioSource& source = Source(nullptr);
+    // The module's start installs the maker of the sources' video outputs.
+    RegisterAudioModule();
+    ModuleLifecycleCallbacks* block = ModuleLifecycleCallbacksInstance();
+    block->lists[0].Invoke(block);
+
+    kit::test::TestMovieSpec spec = kit::test::DefaultTestMovie();
+    const std::string path = WriteFile("movie.mov", {}).c_str();
+    std::string error;
+    ASSERT_TRUE(kit::test::WriteTestMovie(path, spec, &error)) << error;
+
+    kit::FakeClock clock;
+    kit::RunLoop loop(clock);
+    kit::RunLoop::SetMain(&loop);
+    kit::media::Library::Install(&kit::media::Library::Decoding());
+    {
+        VideoAudioFeed feed;
+        VideoAudioFeed::Track track;
+        track.audioSource = source.GetInstanceID();
+        track.enabled = true;
+        feed.GetTracks().PushBack(track);
+        PlayerPriv priv{&feed};
+        AVFoundationMediaLoader loader(&priv, false);
+        int ended = 0;
+        loader.SetReachedEndCallback([](void* target) { ++*static_cast<int*>(target); }, &ended);
+        ASSERT_TRUE(loader.OpenWithURL(core::string(path.c_str())));
+        for (int turn = 0; turn < 8; ++turn)
+            loop.RunOnce(false);
+        ASSERT_TRUE(loader.IsReady());
+        ASSERT_FALSE(source.m_VideoAudioChannels.Empty());
+        VideoAudioChannel* voice = source.m_VideoAudioChannels.next->owner;
+        EXPECT_EQ(voice->channels, 2);
+        EXPECT_EQ(voice->sampleRate, 8000);
+
+        loader.Play();
+        for (int step = 0; step < 40 && ended == 0; ++step)
+        {
+            clock.Advance(0.05);
+            loop.RunOnce(false);
+        }
+        EXPECT_EQ(ended, 1);
+        std::vector<float> sound(2 * kit::test::TestMovieSoundFrames(spec) + 2, 0.0f);
+        ASSERT_EQ(voice->ring.Read(sound.data(), static_cast<uint32_t>(sound.size()), 2), sound.size() - 2);
+        for (uint32_t f = 0; f < kit::test::TestMovieSoundFrames(spec); ++f)
+            for (int c = 0; c < 2; ++c)
+                ASSERT_FLOAT_EQ(sound[2 * f + uint32_t(c)], kit::test::TestMovieToneSample(spec, f, c) / 32768.0f)
+                    << "frame " << f << " channel " << c;
+
+        // What the feed writes next is heard.
+        ASSERT_TRUE(feed.SubmitSamples(0, std::vector<float>(2 * kSourceTestBlock, 0.5f).data(), kSourceTestBlock));
+        FMODKit::ClearCapturedSamples(m_Manager->GetFMODSystem());
+        Updates(2);
+        EXPECT_NE(FirstSoundingFrame(), -1);
+
+        // The source lets its voice go first: the feed's output is closed, not gone.
+        source.ReleaseVideoAudioChannels();
+        EXPECT_FALSE(feed.SubmitSamples(0, std::vector<float>(4, 0.5f).data(), 2));
+        loader.StopOutput();
+    }
+    kit::media::Library::Install(nullptr);
+    kit::RunLoop::SetMain(nullptr);
+    block->lists[2].Invoke(block);
 }
 } // namespace

@@ -308,6 +308,13 @@ void AVFoundationMediaLoader::Prepare(const std::vector<std::string>& keys)
                 return;
         }
         m_Status = 2;
+        // The decoder's reason (the movie missing, not a movie, cut short,
+        // past the size limits) goes to the log; the callback gets the
+        // loader's own text.
+        std::string reason;
+        m_Asset->StatusOfValue(key, &reason);
+        if (!reason.empty())
+            VELTO_LOG_ERROR("AVFoundationMediaLoader::Prepare: %s", reason.c_str());
         ReportError("Player failed to load \"%s\"", url.c_str());
         return;
     }

@@ -8,7 +8,8 @@
 // seeks. Clips inside engine files reach the framework through the
 // "veltovideo" URL scheme, served from VideoDataBufferPool's 128 KiB buffers.
 // Nothing in the engine makes a loader yet; it is the service a video player
-// component would use. Without the framework (this machine) every open fails.
+// component would use. Without a media library installed every open fails;
+// the player installs the kit's decoding one.
 //
 // Main thread only, like the kit's media layer it drives (the resource loader
 // and the buffer pool's timer run there too). Callbacks are delivered on the

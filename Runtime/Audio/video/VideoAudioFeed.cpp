@@ -11,6 +11,19 @@ constexpr uint32_t kVideoSampleBytes = 4;
 std::atomic<CreateVideoAudioOutputFunction> s_CreateVideoAudioOutput{nullptr};
 } // namespace
 
+void RetainVideoAudioOutput(VideoAudioOutput* output)
+{
+    if (output != nullptr)
+        output->references.fetch_add(1, std::memory_order_relaxed);
+}
+
+void ReleaseVideoAudioOutput(VideoAudioOutput* output)
+{
+    if (output != nullptr && output->references.fetch_sub(1, std::memory_order_acq_rel) == 1 &&
+        output->destroy != nullptr)
+        output->destroy(output);
+}
+
 void SetCreateVideoAudioOutputFunction(CreateVideoAudioOutputFunction function)
 {
     s_CreateVideoAudioOutput.store(function);
@@ -45,6 +58,15 @@ VideoAudioFeed::VideoAudioFeed()
 {
 }
 
+VideoAudioFeed::~VideoAudioFeed()
+{
+    for (Track& track : m_Tracks)
+    {
+        ReleaseVideoAudioOutput(track.output);
+        track.output = nullptr;
+    }
+}
+
 bool VideoAudioFeed::HasAudioTarget(uint32_t track)
 {
     return track < m_Tracks.size() && m_Tracks[track].audioSource != 0 &&
@@ -68,7 +90,9 @@ bool VideoAudioFeed::ConfigureTrack(uint32_t track, uint16_t channels, uint32_t 
     if (source != nullptr)
     {
         CreateVideoAudioOutputFunction create = s_CreateVideoAudioOutput.load();
-        entry.output = create != nullptr ? create(source, channels, sampleRate) : nullptr;
+        VideoAudioOutput* output = create != nullptr ? create(source, channels, sampleRate) : nullptr;
+        ReleaseVideoAudioOutput(entry.output);
+        entry.output = output;
     }
     return true;
 }

@@ -22,15 +22,23 @@ struct VideoSampleRing
     std::atomic<uint32_t> writeCount{0};
 };
 
-// Owned by the audio source it was made for.
+// Made for an audio source, which closes it when it lets its video voice go.
+// A feed may still hold it then: the output lives until its last reference
+// goes, and a closed one takes no more samples. destroy (when set) frees it
+// then; an output without one is its maker's to free.
 struct VideoAudioOutput
 {
     VideoSampleRing ring;
     std::atomic<bool> closed{false};
+    std::atomic<uint32_t> references{1};
+    void (*destroy)(VideoAudioOutput* output) = nullptr;
 };
+void RetainVideoAudioOutput(VideoAudioOutput* output);
+void ReleaseVideoAudioOutput(VideoAudioOutput* output);
 
 // The audio module's maker of a source's video audio output: (source,
-// channels, sample rate) -> output, or null when the source refuses.
+// channels, sample rate) -> output with a reference for the caller, or null
+// when the source refuses.
 using CreateVideoAudioOutputFunction = VideoAudioOutput* (*)(Object* source, uint16_t channels, uint32_t sampleRate);
 void SetCreateVideoAudioOutputFunction(CreateVideoAudioOutputFunction function);
 
@@ -51,6 +59,10 @@ public:
     };
 
     VideoAudioFeed();
+    // Lets go of the tracks' outputs.
+    ~VideoAudioFeed();
+    VideoAudioFeed(const VideoAudioFeed&) = delete;
+    VideoAudioFeed& operator=(const VideoAudioFeed&) = delete;
 
     dynamic_array<Track>& GetTracks() { return m_Tracks; }
 
@@ -58,7 +70,8 @@ public:
     bool HasAudioTarget(uint32_t track);
     bool IsTrackEnabled(uint32_t track) const;
     // Zero channels or sample rate change nothing. Otherwise the track takes the
-    // channel count and, when its source resolves, that source's new output.
+    // channel count and, when its source resolves, that source's new output
+    // (in place of the one it had).
     // False only for a track that does not exist.
     bool ConfigureTrack(uint32_t track, uint16_t channels, uint32_t sampleRate);
     // False without a track, an output, or when the output is closed. Frames

@@ -7,6 +7,7 @@
 
 #include "Platform/kit/Clock.h"
 #include "Platform/kit/RunLoop.h"
+#include "Platform/kit/test/TestMovie.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/files/vfs/Tests/VfsTestSupport.h"
 
@@ -308,5 +309,29 @@ TEST_F(MediaLoaderTest, NoCallbackArrivesAfterTheOutputStops)
     Turns();
     EXPECT_EQ(m_Events.seeks, 1);
     EXPECT_EQ(m_Events.reachedEnd, 1);
+}
+TEST_F(MediaLoaderTest, AMovieTheDecoderRefusesFailsToLoadWithItsReasonInTheLog)
+{
+    kit::test::TestMovieSpec spec = kit::test::DefaultTestMovie();
+    spec.jpegFrames = true;
+    const std::string path = m_Temp.Join("huge.mov").c_str();
+    std::string error;
+    ASSERT_TRUE(kit::test::WriteTestMovie(path, spec, &error)) << error;
+    std::vector<uint8_t> movie = kit::test::ReadTestFile(path);
+    ASSERT_TRUE(kit::test::ClaimTestMovieFrameSize(movie, 16000, 16000));
+    ASSERT_TRUE(kit::test::WriteTestFile(path, movie));
+    kit::media::Library::Install(&kit::media::Library::Decoding());
+
+    ScopedLogCapture log;
+    AVFoundationMediaLoader& loader = MakeLoader();
+    ASSERT_TRUE(loader.OpenWithURL(core::string(path.c_str())));
+    Turns(30); // the tracks are loaded five times before the load fails
+    EXPECT_FALSE(loader.IsReady());
+    EXPECT_EQ(loader.GetStatus(), 2);
+    EXPECT_EQ(m_Events.errors, (std::vector<std::string>{"Player failed to load \"file://" + path + "\""}));
+    ASSERT_EQ(log.Errors().size(), 1u);
+    EXPECT_NE(log.Errors()[0].find("claims a video frame of 16000 x 16000 pixels"), std::string::npos)
+        << log.Errors()[0];
+    EXPECT_NE(log.Errors()[0].find(path), std::string::npos) << log.Errors()[0];
 }
 } // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <string>
 #include <vector>
 
@@ -105,7 +107,12 @@ int g_VideoTestOutputsMade = 0;
 VideoAudioOutput* MakeVideoTestOutput(Object*, uint16_t, uint32_t)
 {
     ++g_VideoTestOutputsMade;
-    return g_VideoTestOutput != nullptr ? &g_VideoTestOutput->output : nullptr;
+    if (g_VideoTestOutput == nullptr)
+        return nullptr;
+    // The test owns the output (it has no destroy); the feed's reference is
+    // counted all the same.
+    RetainVideoAudioOutput(&g_VideoTestOutput->output);
+    return &g_VideoTestOutput->output;
 }
 
 class VideoAudioFeedTest : public testing::Test
@@ -130,7 +137,17 @@ protected:
             DestroyObject(source);
     }
 
+    // The next output the feed is given; it outlives the feed, which holds a
+    // reference to it.
+    VideoTestOutput& UseOutput(uint32_t capacity)
+    {
+        outputs.push_back(std::make_unique<VideoTestOutput>(capacity));
+        g_VideoTestOutput = outputs.back().get();
+        return *outputs.back();
+    }
+
     GameObject* source = nullptr;
+    std::vector<std::unique_ptr<VideoTestOutput>> outputs;
     VideoAudioFeed feed;
 };
 
@@ -143,8 +160,7 @@ TEST_F(VideoAudioFeedTest, TracksResolveTheirSourcesAndTakeTheirOutputs)
     EXPECT_FALSE(feed.IsTrackEnabled(1));
     EXPECT_FALSE(feed.IsTrackEnabled(7));
 
-    VideoTestOutput ring(64);
-    g_VideoTestOutput = &ring;
+    VideoTestOutput& ring = UseOutput(64);
     EXPECT_TRUE(feed.ConfigureTrack(0, 0, 48000)); // nothing happens
     EXPECT_TRUE(feed.ConfigureTrack(0, 2, 0));
     EXPECT_EQ(g_VideoTestOutputsMade, 0);
@@ -165,8 +181,7 @@ TEST_F(VideoAudioFeedTest, SubmittingStopsAtClosedOrMissingOutputs)
     const std::vector<float> samples(8, 0.5f);
     EXPECT_FALSE(feed.SubmitSamples(0, samples.data(), 1)); // not configured
     EXPECT_FALSE(feed.SubmitSamples(5, samples.data(), 1));
-    VideoTestOutput ring(64);
-    g_VideoTestOutput = &ring;
+    VideoTestOutput& ring = UseOutput(64);
     ASSERT_TRUE(feed.ConfigureTrack(0, 2, 48000));
     EXPECT_TRUE(feed.SubmitSamples(0, samples.data(), 0));
     EXPECT_EQ(ring.output.ring.writeCount.load(), 0u);
@@ -177,8 +192,7 @@ TEST_F(VideoAudioFeedTest, SubmittingStopsAtClosedOrMissingOutputs)
 
 TEST_F(VideoAudioFeedTest, AFullRingTakesWholeFramesAndReportsTheRest)
 {
-    VideoTestOutput ring(64);
-    g_VideoTestOutput = &ring;
+    VideoTestOutput& ring = UseOutput(64);
     ASSERT_TRUE(feed.ConfigureTrack(0, 2, 48000));
     ring.output.ring.writeCount = 56; // 56 unread bytes
     const std::vector<float> samples{1, 2, 3, 4, 5, 6, 7, 8};
