@@ -555,9 +555,9 @@ void SkinnedMeshRenderer::ReleaseSkinnedBuffers()
 
 void SkinnedMeshRenderer::SwapSkinnedBuffers()
 {
-    // The previous-frame buffer is drawn by the motion-vector pass: it must
-    // not be left mapped under the other name.
-    WaitForSkinnedVertexBuffer();
+    // Job workers swap too (the tracker's cached refresh), so no device call
+    // here: a write still pending moves with its buffer, and the fence stays
+    // the renderer's, waited for before either buffer is drawn or freed.
     std::swap(m_CurrentBuffer, m_PreviousBuffer);
 }
 

@@ -198,8 +198,8 @@ protected:
         std::vector<uint16_t> indices(count - count % 3);
         for (size_t i = 0; i < indices.size(); ++i)
             indices[i] = uint16_t(i);
-        EXPECT_TRUE(mesh->SetIndices(indices.data(), uint32_t(indices.size()), 0, kPrimitiveTriangles,
-                                     kMeshIndices16Bit));
+        EXPECT_TRUE(
+            mesh->SetIndices(indices.data(), uint32_t(indices.size()), 0, kPrimitiveTriangles, kMeshIndices16Bit));
         Matrix4x4f poses[3];
         for (Matrix4x4f& pose : poses)
             pose.MakeIdentity();
@@ -339,14 +339,22 @@ TEST_P(SkinningJobTest, ReplacedSwappedAndDestroyedBuffersAreUnmappedFirst)
     const Mesh& larger = *resized.GetCachedMesh();
     EXPECT_EQ(Current(resized).m_Data.size(), size_t(larger.GetVertexData().GetStream(0).stride) * kVertices * 2);
 
-    // Motion vectors: the frame's write must not move to the previous-frame
-    // buffer still open.
+    // Motion vectors: a write still open when the buffers swap (the tracker
+    // swaps on job workers) lands in the previous-frame buffer, which the
+    // node's fill ends before the motion-vector pass can draw it.
     SkinnedMeshRenderer& moving = AddRenderer(2, m_Mesh);
     moving.SetSkinnedMotionVectors(true);
     ASSERT_TRUE(moving.SkinNow());
+    moving.WaitForSkinnedVertexBuffer();
+    moving.StorePreviousFrameMatrix();
+    ASSERT_TRUE(moving.SkinNow());
     moving.StorePreviousFrameMatrix();
     ASSERT_NE(moving.GetPreviousSkinnedBuffer(), nullptr);
+    ASSERT_NE(moving.GetPreviousSkinnedBuffer(), moving.GetCurrentSkinnedBuffer());
+    RenderNodeQueue queue(kMemTempJobAlloc);
+    ASSERT_GE(Fill(queue, moving), 0);
     EXPECT_FALSE(static_cast<RecordingGfxBuffer*>(moving.GetPreviousSkinnedBuffer()->m_Buffer)->m_Mapped);
+    EXPECT_FALSE(moving.HasPendingSkinnedWrite());
 
     // A renderer destroyed with its write open ends it before its buffer goes.
     SkinnedMeshRenderer& doomed = AddRenderer(3, m_Mesh);
