@@ -2,8 +2,11 @@
 // the same 10,000 boxes, planes and layer mask, for two cameras; and the
 // renderer update pass over 10,000 moved renderers against a loop carrying the
 // same boxes through the same matrices; and the cached refresh of 1,000
-// skinned renderers split for every worker against one range.
+// skinned renderers split for every worker against one range; and the
+// skinning of 100 visible renderers as jobs that write into buffers mapped
+// once and ended at each renderer's fence, against the synchronous batch.
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "Benchmarks/BenchmarkMain.h"
@@ -11,6 +14,7 @@
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/core/Jobs/JobSystem.h"
 #include "Runtime/culling/SceneCulling.h"
+#include "Runtime/graphics/mesh/SharedMeshRenderingData.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/renderers/SkinnedMeshRenderer.h"
@@ -318,6 +322,154 @@ void BM_SkinnedTrackerRefreshOneRange(benchmark::State& state)
     RunTrackedRefresh(state, 0);
 }
 BENCHMARK(BM_SkinnedTrackerRefreshOneRange)->Unit(benchmark::kMicrosecond);
+
+// ---- 100 visible skinned renderers, 2,000 vertices and four bones each ----
+
+constexpr int kSkinningBenchRenderers = 100;
+constexpr uint32_t kSkinningBenchVertices = 2000;
+
+struct SkinningBenchWorld
+{
+    std::vector<SkinnedMeshRenderer*> renderers;
+    std::vector<Vector3f> positions;
+};
+
+// Bone b of renderer i stands at (i, b, 0) from the rig; vertex v leans on
+// bones v % 4 and (v + 1) % 4 with weights 0.75 and 0.25.
+Vector3f ExpectedSkinnedPosition(const SkinningBenchWorld& world, int rendererIndex, uint32_t v)
+{
+    const float b0 = float(v % 4);
+    const float b1 = float((v + 1) % 4);
+    const Vector3f& p = world.positions[v];
+    return Vector3f(p.x + float(rendererIndex), p.y + 0.75f * b0 + 0.25f * b1, p.z);
+}
+
+SkinningBenchWorld& SkinningWorld()
+{
+    static SkinningBenchWorld* s_World = nullptr;
+    if (s_World != nullptr)
+        return *s_World;
+    TrackerWorld(); // the device, the tracker and the transform environment
+    s_World = new SkinningBenchWorld();
+    static_cast<RecordingGfxDevice*>(CurrentGfxDevice())->m_LogCalls = false;
+    auto* mesh =
+        static_cast<Mesh*>(Object::Produce(Mesh::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    std::vector<Vector3f> normals(kSkinningBenchVertices, Vector3f(0, 1, 0));
+    std::vector<Vector4f> tangents(kSkinningBenchVertices, Vector4f(1, 0, 0, 1));
+    std::vector<BoneInfluence> influences(kSkinningBenchVertices);
+    s_World->positions.resize(kSkinningBenchVertices);
+    for (uint32_t v = 0; v < kSkinningBenchVertices; ++v)
+    {
+        s_World->positions[v] = Vector3f(float(v % 40) * 0.1f, float(v / 40) * 0.1f, 0.0f);
+        influences[v].weight[0] = 0.75f;
+        influences[v].weight[1] = 0.25f;
+        influences[v].boneIndex[0] = int32_t(v % 4);
+        influences[v].boneIndex[1] = int32_t((v + 1) % 4);
+    }
+    mesh->SetVertices(s_World->positions.data(), kSkinningBenchVertices);
+    mesh->SetNormals(normals.data(), kSkinningBenchVertices);
+    mesh->SetTangents(tangents.data(), kSkinningBenchVertices);
+    std::vector<uint16_t> indices(kSkinningBenchVertices - kSkinningBenchVertices % 3);
+    for (size_t i = 0; i < indices.size(); ++i)
+        indices[i] = uint16_t(i);
+    mesh->SetIndices(indices.data(), uint32_t(indices.size()), 0, kPrimitiveTriangles, kMeshIndices16Bit);
+    Matrix4x4f poses[4];
+    for (Matrix4x4f& pose : poses)
+        pose.MakeIdentity();
+    mesh->SetBindPoses(poses, 4);
+    mesh->SetBoneWeights(influences.data(), kSkinningBenchVertices);
+    for (int i = 0; i < kSkinningBenchRenderers; ++i)
+    {
+        GameObject* rig = NewTransformObject("skinned");
+        int32_t bones[4];
+        for (int b = 0; b < 4; ++b)
+        {
+            GameObject* bone = NewTransformObject("bone");
+            bone->GetTransform()->SetParent(rig->GetTransform(), 0);
+            bone->GetTransform()->SetLocalPosition(Vector3f(float(i), float(b), 0.0f));
+            bones[b] = bone->GetTransform()->GetInstanceID();
+        }
+        auto* renderer = NewTestObject<SkinnedMeshRenderer>();
+        rig->AddComponentInternal(renderer);
+        renderer->SetMesh(mesh->GetInstanceID());
+        renderer->SetBones(bones, 4);
+        renderer->SetQuality(2);
+        renderer->SetSkinnedMotionVectors(false);
+        renderer->SetLocalBoundsExplicit(AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1)));
+        s_World->renderers.push_back(renderer);
+    }
+    GetCullingScene().ApplyPendingChanges();
+    for (SkinnedMeshRenderer* renderer : s_World->renderers)
+        renderer->BecameVisible();
+    return *s_World;
+}
+
+// Every renderer's first and last vertex where its bones put them.
+void CheckSkinnedVertices(benchmark::State& state, const SkinningBenchWorld& world)
+{
+    for (int i = 0; i < kSkinningBenchRenderers; ++i)
+    {
+        SharedGfxBuffer* shared = world.renderers[size_t(i)]->GetCurrentSkinnedBuffer();
+        if (shared == nullptr || shared->m_Buffer == nullptr || world.renderers[size_t(i)]->HasPendingSkinnedWrite())
+        {
+            state.SkipWithError("a renderer has no finished skinned buffer");
+            return;
+        }
+        const std::vector<uint8_t>& bytes = static_cast<RecordingGfxBuffer*>(shared->m_Buffer)->m_Data;
+        const size_t stride = bytes.size() / kSkinningBenchVertices;
+        for (uint32_t v : {0u, kSkinningBenchVertices - 1})
+        {
+            float got[3];
+            std::memcpy(got, bytes.data() + stride * v, sizeof(got));
+            const Vector3f want = ExpectedSkinnedPosition(world, i, v);
+            if (std::abs(got[0] - want.x) > 1e-4f || std::abs(got[1] - want.y) > 1e-4f ||
+                std::abs(got[2] - want.z) > 1e-4f)
+            {
+                state.SkipWithError("wrong skinned vertices");
+                return;
+            }
+        }
+    }
+}
+
+void ClearSkinnedBuffers(const SkinningBenchWorld& world)
+{
+    for (SkinnedMeshRenderer* renderer : world.renderers)
+    {
+        if (SharedGfxBuffer* shared = renderer->GetCurrentSkinnedBuffer())
+        {
+            std::vector<uint8_t>& bytes = static_cast<RecordingGfxBuffer*>(shared->m_Buffer)->m_Data;
+            std::fill(bytes.begin(), bytes.end(), uint8_t(0));
+        }
+    }
+}
+
+// The frame's batch, then every renderer's fence as its node fill would.
+void BM_SkinVisibleRenderersAsJobs(benchmark::State& state)
+{
+    SkinningBenchWorld& world = SkinningWorld();
+    ClearSkinnedBuffers(world);
+    for (auto _ : state)
+    {
+        SkinVisibleSkinnedMeshes();
+        for (SkinnedMeshRenderer* renderer : world.renderers)
+            renderer->WaitForSkinnedVertexBuffer();
+    }
+    CheckSkinnedVertices(state, world);
+    state.SetItemsProcessed(state.iterations() * kSkinningBenchRenderers);
+}
+BENCHMARK(BM_SkinVisibleRenderersAsJobs)->Unit(benchmark::kMicrosecond);
+
+void BM_SkinVisibleRenderersSynchronously(benchmark::State& state)
+{
+    SkinningBenchWorld& world = SkinningWorld();
+    ClearSkinnedBuffers(world);
+    for (auto _ : state)
+        SkinVisibleSkinnedMeshesSynchronously();
+    CheckSkinnedVertices(state, world);
+    state.SetItemsProcessed(state.iterations() * kSkinningBenchRenderers);
+}
+BENCHMARK(BM_SkinVisibleRenderersSynchronously)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv)

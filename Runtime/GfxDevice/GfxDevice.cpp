@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/core/Containers/ThreadSharedObject.h"
 #include "Runtime/core/EngineLog.h"
+#include "Runtime/core/Jobs/JobBatcher.h"
 #include "Runtime/core/Jobs/JobRanges.h"
 #include "Runtime/core/Jobs/JobSystem.h"
 #include "Runtime/memory/MemoryLabels.h"
@@ -79,6 +80,14 @@ GfxDevice::~GfxDevice()
         WaitJobSyncPoint(copy);
     }
     m_JobFences.clear();
+    // The back end has ended its open writes; a job still running must not
+    // outlive the device whose mapping it writes.
+    for (auto& entry : m_AsyncWrites)
+    {
+        if (entry.second.job.group != nullptr)
+            WaitJobSyncPoint(entry.second.job);
+    }
+    m_AsyncWrites.clear();
     delete m_DynamicVBO.exchange(nullptr, std::memory_order_acq_rel);
     m_Buffers.Clear();
     delete m_Immediate;
@@ -88,6 +97,9 @@ GfxDevice::~GfxDevice()
 void GfxDevice::ReleaseSharedDeviceResources()
 {
     EndAllGeometryJobs();
+    // A write still open would otherwise be unmapped never, or by a job
+    // writing into a buffer the back end is about to free.
+    FinishAsyncBufferWrites();
     delete m_DynamicVBO.exchange(nullptr, std::memory_order_acq_rel);
     for (GfxBuffer*& buffer : m_DefaultVertexBuffers)
     {
@@ -824,4 +836,94 @@ void ReloadGraphicsResources(GfxDevice&, uint32_t flags)
         textures.SetBackBufferActive();
         textures.ReleaseAllRenderTextures();
     }
+}
+
+// ---- Asynchronous buffer writes ----
+
+uint32_t GfxDevice::AllocateAsyncWriteFence()
+{
+    // Ids are not reused while allocated, and 0 means "no write".
+    do
+        ++m_LastAsyncWriteFence;
+    while (m_LastAsyncWriteFence == 0 || m_AsyncWrites.count(m_LastAsyncWriteFence) != 0);
+    m_AsyncWrites.emplace(m_LastAsyncWriteFence, PendingAsyncWrite());
+    return m_LastAsyncWriteFence;
+}
+
+void GfxDevice::RunAsyncBufferWrites(JobFunction function, AsyncBufferWriteRecord* records, uint32_t count)
+{
+    if (function == nullptr || (records == nullptr && count != 0))
+        return;
+    JobBatcher batcher(0, 64);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        AsyncBufferWriteRecord& record = records[i];
+        if (record.task == nullptr)
+            continue;
+        auto* target = static_cast<AsyncBufferWriteTarget*>(record.task);
+        target->pointer = target->secondPointer = nullptr;
+        target->size = target->secondSize = 0;
+        auto found = m_AsyncWrites.find(record.fence);
+        if (found == m_AsyncWrites.end())
+        {
+            // No fence to unmap at: the job runs without a destination.
+            function(record.task);
+            continue;
+        }
+        PendingAsyncWrite& pending = found->second;
+        if (pending.job.group != nullptr || pending.buffer != nullptr || pending.secondBuffer != nullptr)
+        {
+            // The fence already holds a write: finish it before mapping again.
+            WaitJobSyncPoint(pending.job);
+            if (pending.buffer != nullptr)
+                EndBufferWrite(pending.buffer, pending.size);
+            if (pending.secondBuffer != nullptr)
+                EndBufferWrite(pending.secondBuffer, pending.secondSize);
+            pending = PendingAsyncWrite();
+        }
+        if (record.buffer != nullptr && record.offset >= 0 && record.size >= 0)
+        {
+            target->pointer = BeginBufferWrite(record.buffer, size_t(record.offset), size_t(record.size));
+            if (target->pointer != nullptr)
+            {
+                target->size = record.size;
+                pending.buffer = record.buffer;
+                pending.size = size_t(record.size);
+            }
+        }
+        if (record.secondBuffer != nullptr && record.secondOffset >= 0 && record.secondSize >= 0)
+        {
+            target->secondPointer =
+                BeginBufferWrite(record.secondBuffer, size_t(record.secondOffset), size_t(record.secondSize));
+            if (target->secondPointer != nullptr)
+            {
+                target->secondSize = record.secondSize;
+                pending.secondBuffer = record.secondBuffer;
+                pending.secondSize = size_t(record.secondSize);
+            }
+        }
+        batcher.Submit(pending.job, function, record.task, JobSyncPoint());
+    }
+    batcher.Kick();
+}
+
+void GfxDevice::WaitAsyncBufferWrite(uint32_t fence)
+{
+    auto found = m_AsyncWrites.find(fence);
+    if (found == m_AsyncWrites.end())
+        return;
+    PendingAsyncWrite pending = found->second;
+    m_AsyncWrites.erase(found);
+    if (pending.job.group != nullptr)
+        WaitJobSyncPoint(pending.job);
+    if (pending.buffer != nullptr)
+        EndBufferWrite(pending.buffer, pending.size);
+    if (pending.secondBuffer != nullptr)
+        EndBufferWrite(pending.secondBuffer, pending.secondSize);
+}
+
+void GfxDevice::FinishAsyncBufferWrites()
+{
+    while (!m_AsyncWrites.empty())
+        WaitAsyncBufferWrite(m_AsyncWrites.begin()->first);
 }

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <mutex>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -213,6 +214,33 @@ struct GeometryJobWriter
     std::mutex mutex;
 };
 
+// The leading fields of a job record an asynchronous buffer write fills
+// before its job runs: the mapped pointers (null when nothing was mapped)
+// and the byte sizes mapped.
+struct AsyncBufferWriteTarget
+{
+    void* pointer = nullptr;
+    void* secondPointer = nullptr;
+    int32_t size = 0;
+    int32_t secondSize = 0;
+};
+
+// One asynchronous write: the device maps the buffer range (and the second
+// one, when a buffer is given), stores the pointers in the record's task,
+// which begins with the fields of AsyncBufferWriteTarget, and runs the job
+// function on the task; the mapping stays open until the fence is waited for.
+struct AsyncBufferWriteRecord
+{
+    uint32_t fence = 0;
+    void* task = nullptr;
+    GfxBuffer* buffer = nullptr;
+    int32_t offset = 0;
+    int32_t size = 0;
+    GfxBuffer* secondBuffer = nullptr;
+    int32_t secondOffset = 0;
+    int32_t secondSize = 0;
+};
+
 class GfxDevice
 {
 public:
@@ -242,6 +270,23 @@ public:
     // while the function still gets the caller's own record, as a job
     // scheduled on the device itself does.
     void ScheduleGeometryJobLocking(GeometryJobFunction function, GeometryJob* job, const GeometryJob& lock);
+    // Asynchronous buffer writes, built on BeginBufferWrite and
+    // EndBufferWrite so every back end and the device client share them.
+    // Thread that drives the device only; the jobs run anywhere and write
+    // only their mappings. A fence id: 0 is never handed out.
+    uint32_t AllocateAsyncWriteFence();
+    // Maps each record's range(s) here, fills the task's leading fields and
+    // submits function(task) as a job (kicked in batches of 64). A record
+    // whose fence is not allocated runs its job without a mapping.
+    void RunAsyncBufferWrites(JobFunction function, AsyncBufferWriteRecord* records, uint32_t count);
+    // Waits for the fence's job and ends its writes; nothing for a stale id.
+    void WaitAsyncBufferWrite(uint32_t fence);
+    // Ends every write still pending (device teardown).
+    void FinishAsyncBufferWrites();
+    bool IsAsyncBufferWritePending(uint32_t fence) const
+    {
+        return m_AsyncWrites.count(fence) != 0;
+    }
     // Immediate mode's common body of ImmediateBegin.
     void ImmediateBeginEx(int32_t kind, int32_t channelMask, bool drawWithoutPass);
 
@@ -415,6 +460,17 @@ protected:
     GeometryJobWriter m_JobWriter;
     std::set<uint32_t> m_PendingJobIndices;
     std::vector<JobSyncPoint> m_JobFences;
+    struct PendingAsyncWrite
+    {
+        JobSyncPoint job;
+        GfxBuffer* buffer = nullptr;
+        size_t size = 0;
+        GfxBuffer* secondBuffer = nullptr;
+        size_t secondSize = 0;
+    };
+    // Allocated fences, each with the mapping its write holds open.
+    std::unordered_map<uint32_t, PendingAsyncWrite> m_AsyncWrites;
+    uint32_t m_LastAsyncWriteFence = 0;
     std::atomic<DynamicVBO*> m_DynamicVBO{nullptr};
     GfxBufferList m_Buffers;
     DynamicBatchState m_DynamicBatch;

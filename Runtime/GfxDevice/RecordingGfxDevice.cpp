@@ -1,5 +1,7 @@
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 
+#include <algorithm>
+
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -101,6 +103,18 @@ std::vector<RecordedGfxCall> RecordingGfxDevice::CallsOf(int32_t slot) const
     for (const RecordedGfxCall& call : m_Calls)
     {
         if (call.slot == slot)
+            result.push_back(call);
+    }
+    return result;
+}
+
+std::vector<RecordedGfxCall> RecordingGfxDevice::CallsOf(std::initializer_list<int32_t> slots) const
+{
+    std::lock_guard<std::mutex> lock(m_CallMutex);
+    std::vector<RecordedGfxCall> result;
+    for (const RecordedGfxCall& call : m_Calls)
+    {
+        if (std::find(slots.begin(), slots.end(), call.slot) != slots.end())
             result.push_back(call);
     }
     return result;
@@ -226,6 +240,7 @@ void* RecordingGfxDevice::BeginBufferWrite(GfxBuffer* buffer, size_t offset, siz
     if (host == nullptr || offset > host->m_Data.size() || size > host->m_Data.size() - offset)
         return nullptr;
     host->m_WriteOffset = offset;
+    host->m_Mapped = true;
     return host->m_Data.data() + offset;
 }
 
@@ -233,7 +248,10 @@ void RecordingGfxDevice::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
 {
     RecordCall(kSlot_EndBufferWrite, "EndBufferWrite", std::forward_as_tuple(buffer, bytesWritten));
     if (auto* host = static_cast<RecordingGfxBuffer*>(buffer))
+    {
         host->m_LastBytesWritten = bytesWritten;
+        host->m_Mapped = false;
+    }
 }
 
 void RecordingGfxDevice::DeleteBuffer(GfxBuffer* buffer)
@@ -241,6 +259,8 @@ void RecordingGfxDevice::DeleteBuffer(GfxBuffer* buffer)
     RecordCall(kSlot_DeleteBuffer, "DeleteBuffer", std::forward_as_tuple(buffer));
     if (buffer == nullptr)
         return;
+    if (static_cast<RecordingGfxBuffer*>(buffer)->m_Mapped)
+        ++m_MappedBufferDeletes;
     m_Buffers.Unregister(buffer);
     delete static_cast<RecordingGfxBuffer*>(buffer);
 }
@@ -260,6 +280,12 @@ void RecordingGfxDevice::DrawBuffers(GfxBuffer* indexBuffer, const VertexStream*
     GfxDeviceStats::Counters& counters = m_Stats.GetCounters();
     ++counters.drawCalls;
     counters.drawRanges += rangeCount;
+    for (int32_t i = 0; streams != nullptr && i < streamCount; ++i)
+    {
+        const auto* host = static_cast<const RecordingGfxBuffer*>(streams[i].buffer);
+        if (host != nullptr && host->m_Mapped)
+            ++m_MappedBufferDraws;
+    }
     if (!m_LogCalls)
         return;
     RecordedDraw draw;

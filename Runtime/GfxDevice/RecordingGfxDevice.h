@@ -6,6 +6,7 @@
 // DynamicVBO and batching run on it, render targets and state objects are
 // kept, and the vertex stage counts as bound unless a test says otherwise.
 // The log is guarded by a mutex (the DynamicVBO may be created from any thread).
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -35,6 +36,8 @@ public:
     std::vector<uint8_t> m_Data;
     size_t m_WriteOffset = 0;
     size_t m_LastBytesWritten = 0;
+    // Between BeginBufferWrite and EndBufferWrite.
+    bool m_Mapped = false;
 };
 
 // One DrawBuffers call with copies of its ranges and of the indices they read.
@@ -58,6 +61,8 @@ public:
 
     std::vector<RecordedGfxCall> Calls() const;
     std::vector<RecordedGfxCall> CallsOf(int32_t slot) const;
+    // Every call of the listed slots, in the order they were made.
+    std::vector<RecordedGfxCall> CallsOf(std::initializer_list<int32_t> slots) const;
     size_t CountOf(int32_t slot) const;
     void ClearCalls();
 
@@ -72,6 +77,10 @@ public:
     bool m_DrawsQuads = false;
     // Benchmarks turn the log off to time the device paths rather than the log.
     bool m_LogCalls = true;
+    // Draws from, and deletions of, a buffer still mapped for a write: a real
+    // device would read stale memory or free a mapping a job writes.
+    size_t m_MappedBufferDraws = 0;
+    size_t m_MappedBufferDeletes = 0;
 
 #define VELTO_GFX_RECORDER_DECLARE_BASE(Ret, Name, Params, Args)                                                       \
     Ret Name Params override                                                                                           \

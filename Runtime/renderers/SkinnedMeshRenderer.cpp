@@ -229,6 +229,7 @@ void SkinnedMeshRenderer::OnLoaded(int32_t loadMode)
         tracker->RefreshRenderer(*this);
     if (m_PreviousBuffer != nullptr)
     {
+        WaitForSkinnedVertexBuffer();
         m_PreviousBuffer->UnrefAndDelete();
         m_PreviousBuffer = nullptr;
     }
@@ -308,6 +309,8 @@ void SkinnedMeshRenderer::UpdateCachedMesh()
     Mesh* mesh = GetMesh();
     if (mesh != m_CachedMesh)
     {
+        // A pending job reads the old mesh's blend shapes.
+        WaitForSkinnedVertexBuffer();
         m_CachedMesh = mesh;
         MarkTransformDirty();
         m_MeshUser.Unlink();
@@ -320,6 +323,7 @@ void SkinnedMeshRenderer::UpdateCachedMesh()
 
 void SkinnedMeshRenderer::OnMeshModified()
 {
+    WaitForSkinnedVertexBuffer();
     if (SkinnedMeshTracker* tracker = GetSkinnedMeshTracker())
         tracker->MarkDirty(*this);
     m_BlendShapeChannelCount = m_CachedMesh != nullptr ? m_CachedMesh->GetBlendShapeChannelCount() : 0;
@@ -327,6 +331,8 @@ void SkinnedMeshRenderer::OnMeshModified()
 
 void SkinnedMeshRenderer::OnMeshDeleted()
 {
+    // The job reads the mesh's blend shapes, which go with the mesh.
+    WaitForSkinnedVertexBuffer();
     if (SkinnedMeshTracker* tracker = GetSkinnedMeshTracker())
         tracker->MarkDirty(*this);
     m_CachedMesh = nullptr;
@@ -513,6 +519,9 @@ int32_t SkinnedMeshRenderer::FillRenderNode(RenderNodeQueue& queue, const Render
         if (!SkinNow())
             return -1;
     }
+    // The node draws the buffers as they are: the frame's write must have
+    // landed and the buffer be unmapped first.
+    WaitForSkinnedVertexBuffer();
     const int32_t index = FillRenderNodeDefault(queue, item);
     if (index < 0)
         return index;
@@ -535,6 +544,7 @@ int32_t SkinnedMeshRenderer::FillRenderNode(RenderNodeQueue& queue, const Render
 
 void SkinnedMeshRenderer::ReleaseSkinnedBuffers()
 {
+    WaitForSkinnedVertexBuffer();
     if (m_CurrentBuffer != nullptr)
         m_CurrentBuffer->UnrefAndDelete();
     if (m_PreviousBuffer != nullptr)
@@ -545,6 +555,9 @@ void SkinnedMeshRenderer::ReleaseSkinnedBuffers()
 
 void SkinnedMeshRenderer::SwapSkinnedBuffers()
 {
+    // Job workers swap too (the tracker's cached refresh), so no device call
+    // here: a write still pending moves with its buffer, and the fence stays
+    // the renderer's, waited for before either buffer is drawn or freed.
     std::swap(m_CurrentBuffer, m_PreviousBuffer);
 }
 

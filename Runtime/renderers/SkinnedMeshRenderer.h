@@ -22,9 +22,11 @@
 #include "Runtime/renderers/Renderer.h"
 
 class Animator;
+class GfxDevice;
 class JobBatcher;
 class SharedGfxBuffer;
 class SkinningSnapshot;
+struct AsyncBufferWriteRecord;
 struct SkinningTask;
 
 class SkinnedMeshRenderer : public Renderer
@@ -116,11 +118,22 @@ public:
                                uint32_t count);
     bool GetBoneWorldMatrices(Matrix4x4f* out, uint32_t count);
     bool GetBoneMatricesRelativeTo(const Matrix4x4f& matrix, Matrix4x4f* out, uint32_t count);
+    // The current buffer, replaced (after its pending write ends) when it
+    // no longer matches the mesh or is shared.
     SharedGfxBuffer* EnsureSkinnedVertexBuffer();
-    // Deforms this renderer at once into its current buffer.
+    // Queues the task's write into the current buffer as one record of the
+    // device's asynchronous writes (records[count++]); a write still pending
+    // into this renderer's buffers is finished first. Takes the task.
+    void ScheduleSkinning(SkinningTask* task, GfxDevice& device, AsyncBufferWriteRecord* records, uint32_t& count);
+    // Waits for this renderer's pending write and unmaps its buffer; every
+    // path that draws, swaps, replaces or frees a skinned buffer calls it.
+    void WaitForSkinnedVertexBuffer();
+    bool HasPendingSkinnedWrite() const { return m_PendingWriteFence != 0; }
+    // Prepares and schedules this renderer alone; the write stays pending
+    // until WaitForSkinnedVertexBuffer.
     bool SkinNow();
-    // Runs a prepared task into the current buffer, mapped for the write and
-    // unmapped before this returns, so a filled node never waits on a write.
+    // The synchronous form: runs a prepared task into the current buffer,
+    // mapped for the write and unmapped before this returns.
     bool WriteSkinnedVertices(SkinningTask* task);
     SharedGfxBuffer* GetCurrentSkinnedBuffer() const { return m_CurrentBuffer; }
     SharedGfxBuffer* GetPreviousSkinnedBuffer() const { return m_PreviousBuffer; }
@@ -161,6 +174,10 @@ private:
     JobSyncPoint m_BoneMatrixSyncPoint;
     SharedGfxBuffer* m_CurrentBuffer = nullptr;
     SharedGfxBuffer* m_PreviousBuffer = nullptr;
+    // The device's fence of the write pending into m_CurrentBuffer (0: none)
+    // and the device that handed it out (a later device's ids mean nothing).
+    uint32_t m_PendingWriteFence = 0;
+    uint64_t m_PendingWriteDevice = 0;
     bool m_SkinOnNextFill = false;
     // An Animator skeleton cannot be skinned yet (no Avatars, no bone-matrix
     // hook): said once per renderer, not once per frame.
@@ -169,8 +186,12 @@ private:
 };
 
 // The player-loop hook of the skinned-mesh slot: deforms every renderer the
-// tracker holds as visible, once.
+// tracker holds as visible, once. The destinations are mapped here, each
+// renderer's deformation runs as a job and its buffer is unmapped when the
+// renderer waits for it, before its nodes draw.
 void SkinVisibleSkinnedMeshes();
+// The same batch, mapped, deformed and unmapped before it returns.
+void SkinVisibleSkinnedMeshesSynchronously();
 // The skinned-mesh slot of the player loop.
 inline constexpr int kSkinnedMeshPlayerLoopSlot = 83;
 

@@ -2,7 +2,9 @@
 // Transforms, from the tracker's skeleton cache or from an Animator's pose),
 // the per-renderer output buffers and the once-per-frame batch.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -55,6 +57,13 @@ bool WriteThroughDevice(SkinnedMeshRenderer& renderer, SkinningTask* task, GfxDe
     task->destinationSize = static_cast<int32_t>(size);
     return task->destinationSlot != nullptr;
 }
+
+// The device fills a task's leading fields as an AsyncBufferWriteTarget.
+static_assert(std::is_standard_layout_v<SkinningTask>);
+static_assert(offsetof(SkinningTask, destinationSlot) == offsetof(AsyncBufferWriteTarget, pointer));
+static_assert(offsetof(SkinningTask, secondDestinationSlot) == offsetof(AsyncBufferWriteTarget, secondPointer));
+static_assert(offsetof(SkinningTask, destinationSize) == offsetof(AsyncBufferWriteTarget, size));
+static_assert(offsetof(SkinningTask, secondSize) == offsetof(AsyncBufferWriteTarget, secondSize));
 } // namespace
 
 bool SkinnedMeshRenderer::GetBoneWorldMatrices(Matrix4x4f* out, uint32_t count)
@@ -167,6 +176,9 @@ SharedGfxBuffer* SkinnedMeshRenderer::EnsureSkinnedVertexBuffer()
         if (desc.size == size && desc.kind == kGfxBufferVertex && desc.usage == 1 && desc.extra == 0)
             return m_CurrentBuffer;
     }
+    // The buffer about to be dropped may still be mapped for a job, or be
+    // held by a queued node that draws it: end the write first.
+    WaitForSkinnedVertexBuffer();
     if (m_CurrentBuffer != nullptr)
         m_CurrentBuffer->UnrefAndDelete();
     GfxBufferDesc desc;
@@ -321,8 +333,41 @@ SkinningSnapshot* SkinnedMeshRenderer::TakeSkinningSnapshot(const Matrix4x4f& ma
     return VELTO_NEW(SkinningSnapshot, kMemVertexData, task, mesh->GetBlendShapes());
 }
 
+void SkinnedMeshRenderer::ScheduleSkinning(SkinningTask* task, GfxDevice& device, AsyncBufferWriteRecord* records,
+                                           uint32_t& count)
+{
+    WaitForSkinnedVertexBuffer();
+    if (task == nullptr)
+        return;
+    task->keptMeshData = m_CachedMesh->AcquireSharedData();
+    m_PendingWriteFence = device.AllocateAsyncWriteFence();
+    m_PendingWriteDevice = device.GetInstanceSerial();
+    AsyncBufferWriteRecord& record = records[count++];
+    record = AsyncBufferWriteRecord();
+    record.fence = m_PendingWriteFence;
+    record.task = task;
+    if (m_CurrentBuffer != nullptr && m_CurrentBuffer->m_Buffer != nullptr)
+    {
+        record.buffer = m_CurrentBuffer->m_Buffer;
+        record.size = static_cast<int32_t>(m_CurrentBuffer->m_Buffer->GetDesc().size);
+    }
+}
+
+void SkinnedMeshRenderer::WaitForSkinnedVertexBuffer()
+{
+    if (m_PendingWriteFence == 0)
+        return;
+    const uint32_t fence = m_PendingWriteFence;
+    m_PendingWriteFence = 0;
+    // A device torn down since has ended the write itself.
+    GfxDevice* device = CurrentGfxDevice();
+    if (device != nullptr && device->GetInstanceSerial() == m_PendingWriteDevice)
+        device->WaitAsyncBufferWrite(fence);
+}
+
 bool SkinnedMeshRenderer::WriteSkinnedVertices(SkinningTask* task)
 {
+    WaitForSkinnedVertexBuffer();
     GfxDevice* device = CurrentGfxDevice();
     if (task == nullptr || device == nullptr || !WriteThroughDevice(*this, task, *device))
     {
@@ -339,59 +384,107 @@ bool SkinnedMeshRenderer::WriteSkinnedVertices(SkinningTask* task)
 
 bool SkinnedMeshRenderer::SkinNow()
 {
-    return WriteSkinnedVertices(PrepareSkinningTask(nullptr));
+    SkinningTask* task = PrepareSkinningTask(nullptr);
+    if (task == nullptr)
+        return false;
+    GfxDevice* device = CurrentGfxDevice();
+    if (device == nullptr || m_CurrentBuffer == nullptr || m_CurrentBuffer->m_Buffer == nullptr)
+    {
+        ReleaseSkinningTask(task);
+        return false;
+    }
+    AsyncBufferWriteRecord record;
+    uint32_t count = 0;
+    ScheduleSkinning(task, *device, &record, count);
+    device->RunAsyncBufferWrites(&SkinningTaskJob, &record, count);
+    return true;
 }
+
+namespace
+{
+// The renderers the tracker holds as visible, with the tasks prepared for
+// them (the Animator bone-matrix jobs batched and kicked once).
+struct PreparedSkin
+{
+    SkinnedMeshRenderer* renderer;
+    SkinningTask* task;
+};
+
+bool PrepareVisibleSkins(dynamic_array<PreparedSkin>& prepared)
+{
+    SkinnedMeshTracker* tracker = GetSkinnedMeshTracker();
+    if (GetIsRenderingEnabledThisFrame() == 0 || tracker == nullptr || CurrentGfxDevice() == nullptr)
+        return false;
+    dynamic_array<SkinnedMeshRenderer*> visible(kMemTempAlloc);
+    tracker->CollectVisible(visible);
+    JobBatcher bones(0, kJobBatchNeverKick);
+    for (SkinnedMeshRenderer* renderer : visible)
+    {
+        SkinningTask* task = renderer->PrepareSkinningTask(&bones);
+        if (task != nullptr)
+            prepared.PushBack({renderer, task});
+    }
+    bones.Kick();
+    return !prepared.empty();
+}
+} // namespace
 
 void SkinVisibleSkinnedMeshes()
 {
-    SkinnedMeshTracker* tracker = GetSkinnedMeshTracker();
-    GfxDevice* device = CurrentGfxDevice();
-    if (GetIsRenderingEnabledThisFrame() == 0 || tracker == nullptr || device == nullptr)
+    dynamic_array<PreparedSkin> prepared(kMemTempAlloc);
+    if (!PrepareVisibleSkins(prepared))
         return;
-    dynamic_array<SkinnedMeshRenderer*> visible(kMemTempAlloc);
-    tracker->CollectVisible(visible);
-    if (visible.empty())
+    GfxDevice& device = *CurrentGfxDevice();
+    // A few records live on the stack; a crowd takes a temporary block.
+    constexpr size_t kStackRecords = 2000 / sizeof(AsyncBufferWriteRecord);
+    AsyncBufferWriteRecord stackRecords[kStackRecords];
+    dynamic_array<AsyncBufferWriteRecord> heapRecords(kMemTempAlloc);
+    AsyncBufferWriteRecord* records = stackRecords;
+    if (prepared.size() * sizeof(AsyncBufferWriteRecord) + 7 >= 2000)
+    {
+        heapRecords.Resize(prepared.size());
+        records = heapRecords.data();
+    }
+    uint32_t count = 0;
+    for (const PreparedSkin& entry : prepared)
+        entry.renderer->ScheduleSkinning(entry.task, device, records, count);
+    device.RunAsyncBufferWrites(&SkinningTaskJob, records, count);
+}
+
+void SkinVisibleSkinnedMeshesSynchronously()
+{
+    dynamic_array<PreparedSkin> prepared(kMemTempAlloc);
+    if (!PrepareVisibleSkins(prepared))
         return;
+    GfxDevice& device = *CurrentGfxDevice();
     struct Pending
     {
-        SkinnedMeshRenderer* renderer;
         SkinningTask* task;
         GfxBuffer* buffer;
         size_t size;
         JobSyncPoint done;
     };
     dynamic_array<Pending> pending(kMemTempAlloc);
-    {
-        JobBatcher bones(0, kJobBatchNeverKick);
-        for (SkinnedMeshRenderer* renderer : visible)
-        {
-            SkinningTask* task = renderer->PrepareSkinningTask(&bones);
-            if (task != nullptr)
-                pending.PushBack({renderer, task, nullptr, 0, JobSyncPoint()});
-        }
-        bones.Kick();
-    }
     // Map every destination on this thread, deform in jobs, unmap here again.
     JobBatcher batcher(0, kJobBatchNeverKick);
-    for (Pending& entry : pending)
+    pending.Reserve(prepared.size());
+    for (const PreparedSkin& entry : prepared)
     {
-        if (!WriteThroughDevice(*entry.renderer, entry.task, *device))
+        entry.renderer->WaitForSkinnedVertexBuffer();
+        if (!WriteThroughDevice(*entry.renderer, entry.task, device))
         {
             ReleaseSkinningTask(entry.task);
-            entry.task = nullptr;
             continue;
         }
         entry.task->keptMeshData = entry.renderer->GetCachedMesh()->AcquireSharedData();
-        entry.buffer = entry.renderer->GetCurrentSkinnedBuffer()->m_Buffer;
-        entry.size = static_cast<size_t>(entry.task->destinationSize);
-        batcher.Submit(entry.done, &SkinningTaskJob, entry.task, JobSyncPoint());
+        pending.PushBack({entry.task, entry.renderer->GetCurrentSkinnedBuffer()->m_Buffer,
+                          static_cast<size_t>(entry.task->destinationSize), JobSyncPoint()});
+        batcher.Submit(pending.back().done, &SkinningTaskJob, entry.task, JobSyncPoint());
     }
     batcher.Kick();
     for (Pending& entry : pending)
     {
-        if (entry.task == nullptr)
-            continue;
         WaitJobSyncPoint(entry.done);
-        device->EndBufferWrite(entry.buffer, entry.size);
+        device.EndBufferWrite(entry.buffer, entry.size);
     }
 }

@@ -9,6 +9,7 @@
 
 #include "Runtime/GfxDevice/Tests/Threads/GfxDeviceThreadTestSupport.h"
 #include "Runtime/GfxDevice/ThreadedVertexDeclarationCache.h"
+#include "Runtime/core/Jobs/JobSystem.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/core/Threads/EngineThread.h"
 #include "Runtime/core/Utilities/ElapsedRealtime.h"
@@ -689,6 +690,58 @@ TEST_P(GfxDeviceClientGeometryJobTest, JobsLockTheRealBuffersAndAreHandedTheCall
     ThreadTestDestroy(client);
 }
 INSTANTIATE_TEST_SUITE_P(GfxDevice, GfxDeviceClientGeometryJobTest, testing::Values(0u, 1u));
+
+struct ClientWriteTask
+{
+    AsyncBufferWriteTarget target;
+};
+
+void FillClientWrite(void* data)
+{
+    auto* task = static_cast<ClientWriteTask*>(data);
+    if (task->target.pointer != nullptr)
+        std::memset(task->target.pointer, 0x5C, size_t(task->target.size));
+}
+
+class GfxDeviceClientAsyncWriteTest : public GfxDeviceClientTest, public testing::WithParamInterface<uint32_t>
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(CreateJobSystemQueue(2)); }
+    void TearDown() override { DestroyJobSystemQueue(); }
+};
+
+// An asynchronous write through the client, direct or threaded: mapped (or
+// staged) on the calling thread, filled by a job and sent to the real buffer
+// when its fence is waited for.
+TEST_P(GfxDeviceClientAsyncWriteTest, AsyncWritesReachTheRealBufferAtTheFence)
+{
+    GfxDeviceClient* client = ThreadTestMakeClient(GetParam());
+    ThreadTestDevice* device = ThreadTestLastDevice();
+    GfxBuffer* buffer = client->CreateBuffer(GfxBufferDesc{32, kGfxBufferVertex, 1, 0}, nullptr, 0);
+    client->FinishCommands();
+    GfxBuffer* real = static_cast<ThreadedBuffer*>(buffer)->m_Real;
+    ASSERT_NE(real, nullptr);
+    ClientWriteTask task;
+    AsyncBufferWriteRecord record;
+    record.fence = client->AllocateAsyncWriteFence();
+    record.task = &task;
+    record.buffer = buffer;
+    record.offset = 8;
+    record.size = 24;
+    client->RunAsyncBufferWrites(&FillClientWrite, &record, 1);
+    EXPECT_NE(task.target.pointer, nullptr);
+    client->WaitAsyncBufferWrite(record.fence);
+    client->FinishCommands();
+    const auto& host = *static_cast<RecordingGfxBuffer*>(real);
+    EXPECT_EQ(host.m_Data[7], 0);
+    EXPECT_EQ(host.m_Data[8], 0x5C);
+    EXPECT_EQ(host.m_Data[31], 0x5C);
+    EXPECT_FALSE(host.m_Mapped);
+    EXPECT_EQ(device->CountOf(RecordingGfxDevice::kSlot_EndBufferWrite), 1u);
+    client->DeleteBuffer(buffer);
+    ThreadTestDestroy(client);
+}
+INSTANTIATE_TEST_SUITE_P(GfxDevice, GfxDeviceClientAsyncWriteTest, testing::Values(0u, 1u));
 
 // A job scheduled while a display list records runs once, at once: the list
 // is kept and its replays do not lock the buffer again.
