@@ -30,8 +30,7 @@ struct KitFileCallbacks
 KitFileCallbacks KitCallbacksFor(const SystemImpl& system, const FMOD_CREATESOUNDEXINFO* exinfo)
 {
     KitFileCallbacks callbacks;
-    if (exinfo != nullptr && exinfo->useropen != nullptr && exinfo->userread != nullptr &&
-        exinfo->userclose != nullptr)
+    if (exinfo != nullptr && exinfo->useropen != nullptr && exinfo->userread != nullptr && exinfo->userclose != nullptr)
     {
         callbacks.open = reinterpret_cast<FMOD_FILE_OPENCALLBACK>(exinfo->useropen);
         callbacks.close = reinterpret_cast<FMOD_FILE_CLOSECALLBACK>(exinfo->userclose);

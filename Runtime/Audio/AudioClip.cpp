@@ -33,8 +33,7 @@ void AudioClipOpenOnLoadingThread(AudioClip* clip)
 }
 
 // An error with the clip's instance ID, formatted with printf rules.
-__attribute__((format(printf, 3, 4))) void AudioClipLogError(int32_t line, int32_t instanceID, const char* format,
-                                                             ...)
+__attribute__((format(printf, 3, 4))) void AudioClipLogError(int32_t line, int32_t instanceID, const char* format, ...)
 {
     char text[1024];
     va_list args;
@@ -332,8 +331,8 @@ bool AudioClip::InitStream(IAudioClipStream* stream, const char* url, bool strea
     if (soundType == 0)
     {
         AudioClipLogError(__LINE__, GetInstanceID(),
-                              "Unable to determine the audio type from the URL (%s) . Please specify the type.",
-                              address.c_str());
+                          "Unable to determine the audio type from the URL (%s) . Please specify the type.",
+                          address.c_str());
         return false;
     }
     if (AudioClipIsTrackerType(soundType) && streamWhileDownloading)
@@ -342,6 +341,12 @@ bool AudioClip::InitStream(IAudioClipStream* stream, const char* url, bool strea
                   "they can play.",
                   0, __FILE__, __LINE__, kLogModeError, GetInstanceID());
         return false;
+    }
+    // A clip fed anew lets go of the stream it had.
+    if (m_StreamRecord->stream != stream)
+    {
+        ReleaseSound();
+        DeleteLabeled(m_StreamRecord->stream, kMemAudio);
     }
     m_StreamRecord->stream = stream;
     m_StreamRecord->url = address;
@@ -410,19 +415,18 @@ void AudioClip::OpenStreamSound()
     stream->Unlock();
     if (expected > kAudioClipStreamMaxBytes)
         AudioClipLogError(__LINE__, GetInstanceID(),
-                              "AudioClip: the download of %s announces %llu bytes, more than the %llu one clip may "
-                              "take; the clip has no sound.",
-                              record->url.c_str(), static_cast<unsigned long long>(expected),
-                              static_cast<unsigned long long>(kAudioClipStreamMaxBytes));
+                          "AudioClip: the download of %s announces %llu bytes, more than the %llu one clip may "
+                          "take; the clip has no sound.",
+                          record->url.c_str(), static_cast<unsigned long long>(expected),
+                          static_cast<unsigned long long>(kAudioClipStreamMaxBytes));
     else if (received < expected || received == 0)
         AudioClipLogError(__LINE__, GetInstanceID(),
-                              "AudioClip: the download of %s ended after %llu of %llu bytes; the clip has no sound.",
-                              record->url.c_str(), static_cast<unsigned long long>(received),
-                              static_cast<unsigned long long>(expected));
+                          "AudioClip: the download of %s ended after %llu of %llu bytes; the clip has no sound.",
+                          record->url.c_str(), static_cast<unsigned long long>(received),
+                          static_cast<unsigned long long>(expected));
     else
-        AudioClipLogError(__LINE__, GetInstanceID(),
-                              "AudioClip: the audio downloaded from %s cannot be opened (%s).", record->url.c_str(),
-                              FMOD_ErrorString(result));
+        AudioClipLogError(__LINE__, GetInstanceID(), "AudioClip: the audio downloaded from %s cannot be opened (%s).",
+                          record->url.c_str(), FMOD_ErrorString(result));
 }
 
 FMOD_RESULT AudioClip::StreamFileOpen(const char* name, int /*unicode*/, unsigned int* filesize, void** handle,

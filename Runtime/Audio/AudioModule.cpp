@@ -9,8 +9,8 @@
 #include "Runtime/Audio/SoundManager.h"
 #include "Runtime/Audio/video/MediaLoader.h"
 #include "Runtime/Mono/ModuleRegistry.h"
-#include "Runtime/core/EngineLog.h"
 #include "Runtime/Mono/PlayerLoop.h"
+#include "Runtime/core/EngineLog.h"
 #include "Runtime/files/loading/LoadingHooks.h"
 #include "Runtime/memory/MemoryManager.h"
 

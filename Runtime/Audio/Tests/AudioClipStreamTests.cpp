@@ -116,8 +116,8 @@ protected:
 
     AudioClip* FromStream(WWW* www, const std::string& url, uint32_t flags)
     {
-        return Keep(m_Module.CreateClipFromStream(NewObjectLabeled<WWWAudioClipStream>(kMemAudio, __FILE__, __LINE__, www),
-                                                  url.c_str(), flags));
+        return Keep(m_Module.CreateClipFromStream(
+            NewObjectLabeled<WWWAudioClipStream>(kMemAudio, __FILE__, __LINE__, www), url.c_str(), flags));
     }
 
     // What the clip's channel puts out over enough blocks to play it whole.
@@ -403,7 +403,7 @@ TEST_F(AudioClipStreamTest, TheFileCallbacksNeverReadPastTheArrivedBytes)
 }
 
 // A download announcing more than a clip may take: the clip is made, opens
-// nothing, and says why once; the stream goes with the clip.
+// nothing, and says why once; each stream goes with the clip.
 TEST_F(AudioClipStreamTest, AHugeAnnouncedSizeIsRefusedWithAnError)
 {
     int destroyed = 0;
@@ -418,8 +418,18 @@ TEST_F(AudioClipStreamTest, AHugeAnnouncedSizeIsRefusedWithAnError)
     ASSERT_EQ(log.Errors().size(), 1u);
     EXPECT_EQ(log.Errors()[0], "AudioClip: the download of http://127.0.0.1/big.wav announces 1099511627776 bytes, "
                                "more than the 134217728 one clip may take; the clip has no sound.");
-    DestroyObject(clip);
+
+    // Fed anew, the clip lets the first stream go and plays the second.
+    auto* second = NewObjectLabeled<HandFedStream>(kMemAudio, __FILE__, __LINE__, &destroyed);
+    second->bytes = StreamTestWav();
+    second->expected = second->bytes.size();
+    second->done = true;
+    ASSERT_TRUE(clip->InitStream(second, "http://127.0.0.1/small.wav", false, false, 0));
     EXPECT_EQ(destroyed, 1);
+    EXPECT_TRUE(clip->CreateChannel(false, 0).IsValid());
+    EXPECT_EQ(log.Errors().size(), 1u);
+    DestroyObject(clip);
+    EXPECT_EQ(destroyed, 2);
 }
 
 // The web request's own way in, through the module in the registry (none
