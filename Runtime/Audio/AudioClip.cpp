@@ -475,6 +475,8 @@ FMOD_RESULT AudioClip::StreamFileRead(void* handle, void* buffer, unsigned int s
     *bytesread = 0;
     auto* reader = static_cast<AudioClipStreamReader*>(handle);
     IAudioClipStream* stream = reader->record->stream;
+    if (stream == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
     const uint64_t size = static_cast<uint64_t>(reader->size);
     // Asked before the bytes are looked at: a transfer that ends meanwhile
     // leaves what was copied short and the next read finds the end.
@@ -507,6 +509,8 @@ FMOD_RESULT AudioClip::StreamFileSeek(void* handle, unsigned int pos, void* /*us
         return FMOD_ERR_INVALID_PARAM;
     auto* reader = static_cast<AudioClipStreamReader*>(handle);
     IAudioClipStream* stream = reader->record->stream;
+    if (stream == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
     stream->Lock();
     const uint64_t received = stream->GetReceivedSize();
     stream->Unlock();

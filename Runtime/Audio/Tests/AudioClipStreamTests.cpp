@@ -336,6 +336,8 @@ TEST_P(AudioClipStreamCutTest, AStreamCutShortEndsTheClipWithOneClearError)
     ASSERT_EQ(log.Errors().size(), 1u);
     EXPECT_EQ(log.Errors()[0], "AudioClip: the download of " + url + " ended after " + std::to_string(half) + " of " +
                                    std::to_string(file.size()) + " bytes; the clip has no sound.");
+    EXPECT_EQ(log.Entries().back().instanceID, clip->GetInstanceID());
+    EXPECT_NE(clip->GetInstanceID(), 0);
     EXPECT_EQ(m_Manager->GetLastErrorCode(), FMOD_ERR_FILE_EOF);
     EXPECT_FALSE(clip->CreateChannel(false, 0).IsValid());
     EXPECT_FALSE(clip->ReopenSound());
