@@ -155,11 +155,10 @@ struct KitOpenRequest
     FMOD_SOUND_TYPE suggested = FMOD_SOUND_TYPE_UNKNOWN;
 };
 
-FMOD_RESULT KitOpen(SystemImpl& system, KitOpenRequest& request, SoundImpl& sound)
+FMOD_RESULT KitOpen(KitOpenRequest& request, SoundImpl& sound)
 {
     if (request.fromMemory)
         return KitDecode(request.memory, request.suggested, sound);
-    (void)system;
     std::vector<uint8_t> bytes;
     const char* name = request.callbacks.own ? request.handleName : request.name.c_str();
     const FMOD_RESULT result = KitReadFileSpan(request.callbacks, name, request.offset, request.length, bytes);
@@ -242,16 +241,16 @@ FMOD_RESULT System::createSound(const char* name_or_data, FMOD_MODE mode, FMOD_C
         {
             impl->openState = FMOD_OPENSTATE_LOADING;
             impl->opener = std::thread(
-                [self, impl, request = std::move(request)]() mutable
+                [impl, request = std::move(request)]() mutable
                 {
                     WaitWhileOpensHeld();
-                    const FMOD_RESULT result = KitOpen(*self, request, *impl);
+                    const FMOD_RESULT result = KitOpen(request, *impl);
                     impl->openState = result == FMOD_OK ? FMOD_OPENSTATE_READY : FMOD_OPENSTATE_ERROR;
                 });
         }
         else
         {
-            const FMOD_RESULT result = KitOpen(*self, request, *impl);
+            const FMOD_RESULT result = KitOpen(request, *impl);
             if (result != FMOD_OK)
             {
                 FreePcm(impl->pcm, impl->pcmType);
