@@ -94,17 +94,18 @@ protected:
         return www;
     }
 
+    static size_t ReceivedSize(WWW* www)
+    {
+        www->LockPartialData();
+        const size_t size = www->GetSize();
+        www->UnlockPartialData();
+        return size;
+    }
+
     static void WaitForBytes(WWW* www, size_t count)
     {
-        while (true)
-        {
-            www->LockPartialData();
-            const size_t size = www->GetSize();
-            www->UnlockPartialData();
-            if (size >= count || www->IsRequestDone())
-                return;
+        while (ReceivedSize(www) < count && !www->IsRequestDone())
             std::this_thread::yield();
-        }
     }
 
     AudioClip* Keep(AudioClip* clip)
@@ -208,7 +209,7 @@ TEST_P(AudioClipStreamPlayTest, PlaysOnceTheSecondHalfHasArrived)
 
     server.ReleasePieces(1);
     www->WaitUntilDone();
-    ASSERT_TRUE(www->IsDownloadUsable());
+    ASSERT_EQ(ReceivedSize(www), file.size());
     const std::vector<float> played = Render(clip);
     EXPECT_TRUE(log.Errors().empty()) << log.Errors()[0];
     ASSERT_EQ(played.size(), expected.size());
@@ -332,7 +333,8 @@ TEST_P(AudioClipStreamCutTest, AStreamCutShortEndsTheClipWithOneClearError)
         www->WaitUntilDone();
         EXPECT_FALSE(clip->CreateChannel(false, 0).IsValid());
     }
-    ASSERT_FALSE(www->IsDownloadUsable());
+    ASSERT_EQ(ReceivedSize(www), half);
+    ASSERT_TRUE(www->IsDone());
     ASSERT_EQ(log.Errors().size(), 1u);
     EXPECT_EQ(log.Errors()[0], "AudioClip: the download of " + url + " ended after " + std::to_string(half) + " of " +
                                    std::to_string(file.size()) + " bytes; the clip has no sound.");
