@@ -197,4 +197,6 @@ FMOD_RESULT DecodeOgg(const uint8_t* data, size_t size, DecodedPcm& out);
 // Most floats one decoded sound may hold (128 MB), so a small file cannot claim
 // an unbounded buffer.
 inline constexpr size_t kMaxDecodedFloats = size_t{1} << 25;
+// Most bytes one sound file may have, for the sizes file callbacks report.
+inline constexpr uint32_t kMaxFileBytes = uint32_t{1} << 28;
 } // namespace fmodkit

@@ -1,5 +1,6 @@
-// Sounds: opened from a file (through the system's file callbacks when set),
-// from memory or as an empty user buffer, decoded to float PCM at open. A
+// Sounds: opened from a file (through the file callbacks of the sound's exinfo
+// when given, else the system's when set), from memory or as an empty user
+// buffer, decoded to float PCM at open, so an open reads the whole file. A
 // non-blocking open runs on a thread of its own and always ends in READY or
 // ERROR.
 #include <algorithm>
@@ -13,35 +14,76 @@ namespace fmodkit
 {
 namespace
 {
+// The file callbacks one open reads through: the sound's own (given in its
+// exinfo), else the system's, else none (the C library).
+struct KitFileCallbacks
+{
+    FMOD_FILE_OPENCALLBACK open = nullptr;
+    FMOD_FILE_CLOSECALLBACK close = nullptr;
+    FMOD_FILE_READCALLBACK read = nullptr;
+    FMOD_FILE_SEEKCALLBACK seek = nullptr;
+    bool own = false; // the sound's own: the name is the callbacks' handle, not text
+
+    bool IsSet() const { return open != nullptr && read != nullptr && close != nullptr; }
+};
+
+KitFileCallbacks KitCallbacksFor(const SystemImpl& system, const FMOD_CREATESOUNDEXINFO* exinfo)
+{
+    KitFileCallbacks callbacks;
+    if (exinfo != nullptr && exinfo->useropen != nullptr && exinfo->userread != nullptr && exinfo->userclose != nullptr)
+    {
+        callbacks.open = reinterpret_cast<FMOD_FILE_OPENCALLBACK>(exinfo->useropen);
+        callbacks.close = reinterpret_cast<FMOD_FILE_CLOSECALLBACK>(exinfo->userclose);
+        callbacks.read = reinterpret_cast<FMOD_FILE_READCALLBACK>(exinfo->userread);
+        callbacks.seek = reinterpret_cast<FMOD_FILE_SEEKCALLBACK>(exinfo->userseek);
+        callbacks.own = true;
+        return callbacks;
+    }
+    callbacks.open = system.fileOpen;
+    callbacks.close = system.fileClose;
+    callbacks.read = system.fileRead;
+    callbacks.seek = system.fileSeek;
+    return callbacks;
+}
+
 // Reads the span [offset, offset + length) of a file (length 0: to its end).
-FMOD_RESULT KitReadFileSpan(SystemImpl& system, const char* name, uint32_t offset, uint32_t length,
+// A callback's answer other than FMOD_OK (FMOD_ERR_NOTREADY while the bytes
+// have not arrived yet) ends the open with that answer.
+FMOD_RESULT KitReadFileSpan(const KitFileCallbacks& callbacks, const char* name, uint32_t offset, uint32_t length,
                             std::vector<uint8_t>& out)
 {
-    if (system.fileOpen != nullptr && system.fileRead != nullptr && system.fileClose != nullptr)
+    if (callbacks.IsSet())
     {
         unsigned int size = 0;
         void* handle = nullptr;
         void* userdata = nullptr;
-        FMOD_RESULT result = system.fileOpen(name, 0, &size, &handle, &userdata);
+        FMOD_RESULT result = callbacks.open(name, 0, &size, &handle, &userdata);
         if (result != FMOD_OK)
             return result;
         if (offset > size)
         {
-            system.fileClose(handle, userdata);
+            callbacks.close(handle, userdata);
             return FMOD_ERR_FILE_EOF;
         }
         const uint32_t wanted = length != 0 ? std::min(length, size - offset) : size - offset;
-        if (system.fileSeek != nullptr)
-            result = system.fileSeek(handle, offset, userdata);
+        // The size a callback claims is outside input: bounded before the
+        // buffer is made.
+        if (wanted > kMaxFileBytes)
+        {
+            callbacks.close(handle, userdata);
+            return FMOD_ERR_FILE_BAD;
+        }
+        if (callbacks.seek != nullptr)
+            result = callbacks.seek(handle, offset, userdata);
         if (result == FMOD_OK)
         {
             out.resize(wanted);
             unsigned int read = 0;
-            result = wanted > 0 ? system.fileRead(handle, out.data(), wanted, &read, userdata) : FMOD_OK;
+            result = wanted > 0 ? callbacks.read(handle, out.data(), wanted, &read, userdata) : FMOD_OK;
             if (result == FMOD_OK && read != wanted)
                 result = FMOD_ERR_FILE_EOF;
         }
-        system.fileClose(handle, userdata);
+        callbacks.close(handle, userdata);
         return result;
     }
     FILE* file = std::fopen(name, "rb");
@@ -103,6 +145,9 @@ FMOD_RESULT KitDecode(const std::vector<uint8_t>& bytes, FMOD_SOUND_TYPE suggest
 struct KitOpenRequest
 {
     std::string name;
+    // The sound's own callbacks take the name as their handle, as it is.
+    const char* handleName = nullptr;
+    KitFileCallbacks callbacks;
     std::vector<uint8_t> memory;
     bool fromMemory = false;
     uint32_t offset = 0;
@@ -110,12 +155,13 @@ struct KitOpenRequest
     FMOD_SOUND_TYPE suggested = FMOD_SOUND_TYPE_UNKNOWN;
 };
 
-FMOD_RESULT KitOpen(SystemImpl& system, KitOpenRequest& request, SoundImpl& sound)
+FMOD_RESULT KitOpen(KitOpenRequest& request, SoundImpl& sound)
 {
     if (request.fromMemory)
         return KitDecode(request.memory, request.suggested, sound);
     std::vector<uint8_t> bytes;
-    const FMOD_RESULT result = KitReadFileSpan(system, request.name.c_str(), request.offset, request.length, bytes);
+    const char* name = request.callbacks.own ? request.handleName : request.name.c_str();
+    const FMOD_RESULT result = KitReadFileSpan(request.callbacks, name, request.offset, request.length, bytes);
     if (result != FMOD_OK)
         return result;
     return KitDecode(bytes, request.suggested, sound);
@@ -184,21 +230,27 @@ FMOD_RESULT System::createSound(const char* name_or_data, FMOD_MODE mode, FMOD_C
             request.memory.assign(bytes, bytes + request.length);
         }
         else
-            request.name = name_or_data;
+        {
+            request.callbacks = KitCallbacksFor(*self, exinfo);
+            if (request.callbacks.own)
+                request.handleName = name_or_data;
+            else
+                request.name = name_or_data;
+        }
         if ((mode & FMOD_NONBLOCKING) != 0)
         {
             impl->openState = FMOD_OPENSTATE_LOADING;
             impl->opener = std::thread(
-                [self, impl, request = std::move(request)]() mutable
+                [impl, request = std::move(request)]() mutable
                 {
                     WaitWhileOpensHeld();
-                    const FMOD_RESULT result = KitOpen(*self, request, *impl);
+                    const FMOD_RESULT result = KitOpen(request, *impl);
                     impl->openState = result == FMOD_OK ? FMOD_OPENSTATE_READY : FMOD_OPENSTATE_ERROR;
                 });
         }
         else
         {
-            const FMOD_RESULT result = KitOpen(*self, request, *impl);
+            const FMOD_RESULT result = KitOpen(request, *impl);
             if (result != FMOD_OK)
             {
                 FreePcm(impl->pcm, impl->pcmType);

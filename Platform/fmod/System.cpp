@@ -661,6 +661,8 @@ const char* FMOD_ErrorString(FMOD_RESULT result)
         return "Error trying to allocate a channel.";
     case FMOD_ERR_FILE_BAD:
         return "Error loading file.";
+    case FMOD_ERR_FILE_COULDNOTSEEK:
+        return "The file could not be moved to the position asked for.";
     case FMOD_ERR_FILE_EOF:
         return "End of file unexpectedly reached while trying to read essential data (truncated data?).";
     case FMOD_ERR_FILE_NOTFOUND:

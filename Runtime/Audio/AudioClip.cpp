@@ -1,11 +1,16 @@
 #include "Runtime/Audio/AudioClip.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/SoundManager.h"
 #include "Runtime/core/EngineLog.h"
+#include "Runtime/core/Strings/PathUtilities.h"
 #include "Runtime/memory/MemoryManager.h"
 #include "Runtime/objects/serialize/ObjectTransfer.h"
 
@@ -25,6 +30,38 @@ bool AudioClipAudioEnabled()
 void AudioClipOpenOnLoadingThread(AudioClip* clip)
 {
     clip->OnLoadingThreadLoaded();
+}
+
+// An error with the clip's instance ID, formatted with printf rules.
+__attribute__((format(printf, 3, 4))) void AudioClipLogError(int32_t line, int32_t instanceID, const char* format, ...)
+{
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    EngineLog(text, 0, __FILE__, line, kLogModeError, instanceID);
+}
+
+// An open file over a download stream: where the next read starts and the
+// size the whole file will have.
+struct AudioClipStreamReader
+{
+    AudioClipStreamRecord* record;
+    uint32_t position;
+    int32_t size;
+};
+
+// The bytes that have arrived, never more than the file's size.
+uint64_t AudioClipStreamReceivedLocked(IAudioClipStream* stream, uint64_t size)
+{
+    return std::min(stream->GetReceivedSize(), size);
+}
+
+bool AudioClipIsTrackerType(uint32_t type)
+{
+    return type == FMOD_SOUND_TYPE_IT || type == FMOD_SOUND_TYPE_MOD || type == FMOD_SOUND_TYPE_S3M ||
+           type == FMOD_SOUND_TYPE_XM;
 }
 } // namespace
 
@@ -137,7 +174,15 @@ AudioClip::AudioClip(MemoryLabel label, ObjectCreationMode mode)
 {
 }
 
-AudioClip::~AudioClip() = default;
+AudioClip::~AudioClip()
+{
+    if (m_StreamRecord != nullptr)
+    {
+        DeleteLabeled(m_StreamRecord->stream, kMemAudio);
+        delete m_StreamRecord;
+        m_StreamRecord = nullptr;
+    }
+}
 
 template <typename TransferFunction>
 void AudioClip::TransferFields(TransferFunction& transfer)
@@ -205,6 +250,11 @@ uint32_t AudioClip::GetSoundFlags() const
 
 void AudioClip::OpenSound()
 {
+    if (IsFedFromStream())
+    {
+        OpenStreamSound();
+        return;
+    }
     if (!AudioClipAudioEnabled() || m_Resource.m_Source.empty())
         return;
     SoundManager* manager = GetSoundManager();
@@ -251,12 +301,223 @@ SoundChannel AudioClip::CreateChannel(bool paused, uint64_t startTime)
 
 unsigned int AudioClip::GetFrequency() const
 {
+    if (IsFedFromStream())
+        if (SoundHandle::Instance* instance = m_Sound.GetInstance())
+            return static_cast<unsigned int>(instance->GetFrequency());
     return static_cast<unsigned int>(m_Frequency);
 }
 
 float AudioClip::GetLengthSeconds() const
 {
+    if (IsFedFromStream())
+    {
+        SoundHandle::Instance* instance = m_Sound.GetInstance();
+        return instance != nullptr ? instance->GetLengthMS() * 0.001f : 0.0f;
+    }
     return m_Length;
+}
+
+bool AudioClip::InitStream(IAudioClipStream* stream, const char* url, bool streamWhileDownloading, bool compressed,
+                           uint32_t soundType)
+{
+    if (m_StreamRecord == nullptr)
+        m_StreamRecord = new AudioClipStreamRecord();
+    const core::string address(url != nullptr ? url : "");
+    if (soundType == 0)
+    {
+        core::string extension = GetPathExtension(address);
+        soundType = static_cast<uint32_t>(SoundTypeFromName(extension.c_str()));
+    }
+    if (soundType == 0)
+    {
+        AudioClipLogError(__LINE__, GetInstanceID(),
+                          "Unable to determine the audio type from the URL (%s) . Please specify the type.",
+                          address.c_str());
+        return false;
+    }
+    if (AudioClipIsTrackerType(soundType) && streamWhileDownloading)
+    {
+        EngineLog("Tracker files (XM/IT/MOD/S3M) cannot be streamed in realtime but must be fully downloaded before "
+                  "they can play.",
+                  0, __FILE__, __LINE__, kLogModeError, GetInstanceID());
+        return false;
+    }
+    // A clip fed anew lets go of the stream it had.
+    if (m_StreamRecord->stream != stream)
+    {
+        ReleaseSound();
+        DeleteLabeled(m_StreamRecord->stream, kMemAudio);
+    }
+    m_StreamRecord->stream = stream;
+    m_StreamRecord->url = address;
+    m_StreamRecord->fedFromStream = true;
+    m_StreamRecord->streamWhileDownloading = streamWhileDownloading;
+    m_StreamRecord->compressedInMemory = compressed;
+    m_StreamRecord->soundType = soundType;
+    m_StreamRecord->ended = false;
+    ReopenSound();
+    return true;
+}
+
+void AudioClip::OpenStreamSound()
+{
+    AudioClipStreamRecord* record = m_StreamRecord;
+    if (!AudioClipAudioEnabled() || record == nullptr || record->stream == nullptr || record->ended)
+        return;
+    IAudioClipStream* stream = record->stream;
+    const bool done = stream->IsDone();
+    if (!record->streamWhileDownloading && !done)
+        return;
+    SoundManager* manager = GetSoundManager();
+    if (manager == nullptr)
+        return;
+    FMOD_CREATESOUNDEXINFO exinfo{};
+    exinfo.cbsize = 216;
+    exinfo.format = static_cast<FMOD_SOUND_FORMAT>(record->soundFormat);
+    exinfo.decodebuffersize = 16384;
+    exinfo.suggestedsoundtype = static_cast<FMOD_SOUND_TYPE>(record->soundType);
+    exinfo.numchannels = m_Channels;
+    exinfo.defaultfrequency = m_Frequency;
+    exinfo.useropen = reinterpret_cast<void*>(&AudioClip::StreamFileOpen);
+    exinfo.userclose = reinterpret_cast<void*>(&AudioClip::StreamFileClose);
+    exinfo.userread = reinterpret_cast<void*>(&AudioClip::StreamFileRead);
+    exinfo.userseek = reinterpret_cast<void*>(&AudioClip::StreamFileSeek);
+    FMOD_MODE mode = record->soundType == FMOD_SOUND_TYPE_MPEG
+                         ? (FMOD_MPEGSEARCH | FMOD_SOFTWARE | FMOD_3D | FMOD_LOOP_OFF)
+                         : (FMOD_IGNORETAGS | FMOD_SOFTWARE | FMOD_3D | FMOD_LOOP_OFF);
+    if (record->streamWhileDownloading)
+        mode |= FMOD_CREATESTREAM;
+    else if (record->compressedInMemory)
+        mode |= FMOD_CREATECOMPRESSEDSAMPLE;
+    else
+        mode |= FMOD_CREATESAMPLE;
+    if (record->soundType == FMOD_SOUND_TYPE_RAW)
+        mode |= FMOD_OPENRAW;
+    SoundHandle::Instance* instance = nullptr;
+    const FMOD_RESULT result =
+        CreateFMODSoundInstance(&instance, reinterpret_cast<const char*>(record), mode, this, 0, 0, &exinfo);
+    if (result == FMOD_OK)
+    {
+        m_Sound = manager->GetHandleFromFMODSound(instance, 0, this);
+        return;
+    }
+    if (AudioManager* audio = GetAudioManagerPtr())
+        audio->SetLastError(result);
+    // Still arriving: a later play tries again.
+    if (result == FMOD_ERR_NOTREADY && !done)
+        return;
+    // The download is over and its bytes do not make a sound: the clip stays
+    // silent, and later plays do not try again.
+    record->ended = true;
+    const uint64_t expected = stream->GetExpectedSize();
+    stream->Lock();
+    const uint64_t received = stream->GetReceivedSize();
+    stream->Unlock();
+    if (expected > kAudioClipStreamMaxBytes)
+        AudioClipLogError(__LINE__, GetInstanceID(),
+                          "AudioClip: the download of %s announces %llu bytes, more than the %llu one clip may "
+                          "take; the clip has no sound.",
+                          record->url.c_str(), static_cast<unsigned long long>(expected),
+                          static_cast<unsigned long long>(kAudioClipStreamMaxBytes));
+    else if (received < expected || received == 0)
+        AudioClipLogError(__LINE__, GetInstanceID(),
+                          "AudioClip: the download of %s ended after %llu of %llu bytes; the clip has no sound.",
+                          record->url.c_str(), static_cast<unsigned long long>(received),
+                          static_cast<unsigned long long>(expected));
+    else
+        AudioClipLogError(__LINE__, GetInstanceID(), "AudioClip: the audio downloaded from %s cannot be opened (%s).",
+                          record->url.c_str(), FMOD_ErrorString(result));
+}
+
+FMOD_RESULT AudioClip::StreamFileOpen(const char* name, int /*unicode*/, unsigned int* filesize, void** handle,
+                                      void** /*userdata*/)
+{
+    if (name == nullptr || filesize == nullptr || handle == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    auto* record = reinterpret_cast<AudioClipStreamRecord*>(const_cast<char*>(name));
+    IAudioClipStream* stream = record->stream;
+    if (stream == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    const bool done = stream->IsDone();
+    uint64_t expected = stream->GetExpectedSize();
+    stream->Lock();
+    const uint64_t received = stream->GetReceivedSize();
+    stream->Unlock();
+    if (received == 0)
+        return FMOD_ERR_NOTREADY;
+    // A download that never said how long it is has its size once it is over.
+    if (expected == 0)
+    {
+        if (!done)
+            return FMOD_ERR_NOTREADY;
+        expected = received;
+    }
+    if (expected > kAudioClipStreamMaxBytes)
+        return FMOD_ERR_FILE_BAD;
+    *filesize = static_cast<unsigned int>(expected);
+    *handle = new AudioClipStreamReader{record, 0, static_cast<int32_t>(expected)};
+    return FMOD_OK;
+}
+
+FMOD_RESULT AudioClip::StreamFileClose(void* handle, void* /*userdata*/)
+{
+    if (handle == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    delete static_cast<AudioClipStreamReader*>(handle);
+    return FMOD_OK;
+}
+
+FMOD_RESULT AudioClip::StreamFileRead(void* handle, void* buffer, unsigned int sizebytes, unsigned int* bytesread,
+                                      void* /*userdata*/)
+{
+    if (handle == nullptr || bytesread == nullptr || (buffer == nullptr && sizebytes != 0))
+        return FMOD_ERR_INVALID_PARAM;
+    *bytesread = 0;
+    auto* reader = static_cast<AudioClipStreamReader*>(handle);
+    IAudioClipStream* stream = reader->record->stream;
+    if (stream == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    const uint64_t size = static_cast<uint64_t>(reader->size);
+    // Asked before the bytes are looked at: a transfer that ends meanwhile
+    // leaves what was copied short and the next read finds the end.
+    const bool done = stream->IsDone();
+    stream->Lock();
+    const uint8_t* data = stream->GetData();
+    const uint64_t received = data != nullptr ? AudioClipStreamReceivedLocked(stream, size) : 0;
+    if (received < reader->position)
+    {
+        stream->Unlock();
+        return FMOD_ERR_NOTREADY;
+    }
+    const uint64_t count = std::min<uint64_t>(received - reader->position, sizebytes);
+    if (count > 0)
+        std::memcpy(buffer, data + reader->position, static_cast<size_t>(count));
+    stream->Unlock();
+    reader->position += static_cast<uint32_t>(count);
+    *bytesread = static_cast<unsigned int>(count);
+    if (count == sizebytes)
+        return FMOD_OK;
+    // Short of what was asked: the end of the file, or of a download that
+    // stopped early; while bytes are still coming, not ready (nothing past
+    // what has arrived is read).
+    return done || reader->position >= size ? FMOD_ERR_FILE_EOF : FMOD_ERR_NOTREADY;
+}
+
+FMOD_RESULT AudioClip::StreamFileSeek(void* handle, unsigned int pos, void* /*userdata*/)
+{
+    if (handle == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    auto* reader = static_cast<AudioClipStreamReader*>(handle);
+    IAudioClipStream* stream = reader->record->stream;
+    if (stream == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    stream->Lock();
+    const uint64_t received = stream->GetReceivedSize();
+    stream->Unlock();
+    if (pos > received || pos > static_cast<uint64_t>(reader->size))
+        return FMOD_ERR_FILE_COULDNOTSEEK;
+    reader->position = pos;
+    return FMOD_OK;
 }
 
 void AudioClip::OnLoadingThreadLoaded()
@@ -295,6 +556,11 @@ void AudioClip::OnLoaded(int32_t /*loadMode*/)
 void AudioClip::CleanupBeforeDestroy()
 {
     ReleaseSound();
+    if (m_StreamRecord != nullptr)
+    {
+        DeleteLabeled(m_StreamRecord->stream, kMemAudio);
+        m_StreamRecord->stream = nullptr;
+    }
     if (m_PendingSound != nullptr)
     {
         DeleteLabeled(m_PendingSound, kMemAudio);

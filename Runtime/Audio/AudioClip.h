@@ -8,6 +8,7 @@
 #include "Runtime/Audio/SoundChannel.h"
 #include "Runtime/Audio/SoundHandle.h"
 #include "Runtime/Audio/WeakPtr.h"
+#include "Runtime/Mono/IAudio.h"
 #include "Runtime/objects/NamedObject.h"
 #include "Runtime/serialize/TypelessData.h"
 
@@ -46,6 +47,24 @@ private:
     WeakPtrSharedData* m_WeakShared = nullptr;
 };
 
+// What a clip fed from a download stream keeps: the stream (owned), how to
+// open it, and whether it has ended for good (a failed open is not retried).
+struct AudioClipStreamRecord
+{
+    uint32_t soundType = 0;
+    uint32_t soundFormat = 0;
+    IAudioClipStream* stream = nullptr;
+    bool fedFromStream = false;
+    bool streamWhileDownloading = false;
+    bool compressedInMemory = false;
+    bool ended = false;
+    core::string url;
+};
+
+// The most bytes a download may announce for one clip: past it the open is
+// refused before anything is read.
+constexpr uint64_t kAudioClipStreamMaxBytes = uint64_t(128) << 20;
+
 class AudioClip : public SampleClip
 {
     VELTO_DECLARE_OBJECT_CLASS(AudioClip, SampleClip)
@@ -70,7 +89,27 @@ class AudioClip : public SampleClip
     unsigned int GetFrequency() const;
     float GetLengthSeconds() const;
 
+    // Makes the clip one fed from stream (taking it over): the kit's sound
+    // type (0: from the extension of url), then a first open. False, with an
+    // error naming the URL, when no type follows from it or a tracker module
+    // is to play while it downloads; the stream then stays the caller's.
+    bool InitStream(IAudioClipStream* stream, const char* url, bool streamWhileDownloading, bool compressed,
+                    uint32_t soundType);
+    bool IsFedFromStream() const { return m_StreamRecord != nullptr && m_StreamRecord->fedFromStream; }
+    // The kit's file callbacks over a download stream; the name they open is
+    // the clip's stream record.
+    static FMOD_RESULT StreamFileOpen(const char* name, int unicode, unsigned int* filesize, void** handle,
+                                      void** userdata);
+    static FMOD_RESULT StreamFileClose(void* handle, void* userdata);
+    static FMOD_RESULT StreamFileRead(void* handle, void* buffer, unsigned int sizebytes, unsigned int* bytesread,
+                                      void* userdata);
+    static FMOD_RESULT StreamFileSeek(void* handle, unsigned int pos, void* userdata);
+
+    AudioClipStreamRecord* m_StreamRecord = nullptr;
     SoundHandle::Instance* m_PendingSound = nullptr;
+
+private:
+    void OpenStreamSound();
 };
 
 // The kit's sound type for a lower-cased extension: "ogg" 14, "mp2"/"mp3" 13,

@@ -287,6 +287,12 @@ void AudioManager::TransferFields(TransferFunction& transfer)
 
 VELTO_IMPLEMENT_TRANSFERS(AudioManager)
 
+void AudioManager::SetLastError(int32_t code)
+{
+    m_LastErrorCode = code;
+    m_LastErrorText = FMOD_ErrorString(static_cast<FMOD_RESULT>(code));
+}
+
 bool AudioManager::ReportInitError(const char* step, int result)
 {
     if (result == FMOD_OK)

@@ -88,6 +88,11 @@ class AudioManager : public GlobalGameManager
     bool FindSpatializerPlugin(AudioEffectHandle& out) const;
     // Asks for a restart at the next update (the device-change path).
     void RequestReset() { m_ResetRequested = true; }
+    // The kit result of the last failed open (a clip fed from a download) or
+    // start step, with its text.
+    void SetLastError(int32_t code);
+    int32_t GetLastErrorCode() const { return m_LastErrorCode; }
+    const core::string& GetLastErrorText() const { return m_LastErrorText; }
 
     FMOD::System* GetFMODSystem() const { return m_FMODSystem; }
     FMOD::ChannelGroup* GetMasterGroup() const { return m_ChannelGroup_FMODMaster; }

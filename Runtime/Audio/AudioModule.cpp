@@ -12,6 +12,7 @@
 #include "Runtime/Audio/video/VideoAudioFeed.h"
 #include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/Mono/PlayerLoop.h"
+#include "Runtime/core/EngineLog.h"
 #include "Runtime/files/loading/LoadingHooks.h"
 #include "Runtime/memory/MemoryManager.h"
 
@@ -159,9 +160,31 @@ void AudioModule::NotifyVideoSceneChange() {}
 void AudioModule::NotifyVideoHook1() {}
 void AudioModule::NotifyVideoHook2() {}
 
-AudioClip* AudioModule::CreateClipFromStream(void* /*stream*/, const void* /*address*/, uint32_t /*flags*/)
+AudioClip* AudioModule::CreateClipFromStream(IAudioClipStream* stream, const char* address, uint32_t flags)
 {
-    return nullptr;
+    if (stream == nullptr)
+    {
+        EngineLogFormat(__FILE__, __LINE__, kLogModeError, "AudioModule::CreateClipFromStream: no stream for %s",
+                        address != nullptr ? address : "(no address)");
+        return nullptr;
+    }
+    auto* clip = static_cast<AudioClip*>(
+        Object::Produce(AudioClip::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (clip == nullptr)
+    {
+        DeleteLabeled(stream, kMemAudio);
+        return nullptr;
+    }
+    clip->Reset();
+    const uint32_t type = (flags & kAudioClipStreamTypeMask) >> kAudioClipStreamTypeShift;
+    if (!clip->InitStream(stream, address, (flags & kAudioClipStreamWhileDownloading) != 0,
+                          (flags & kAudioClipStreamCompressed) != 0, type))
+    {
+        DeleteLabeled(stream, kMemAudio);
+        DestroyObject(clip);
+        return nullptr;
+    }
+    return clip;
 }
 
 bool AudioModule::IsSupportedAudioType(const char* name)

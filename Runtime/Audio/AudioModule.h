@@ -19,7 +19,7 @@ public:
     void NotifyVideoSceneChange() override;
     void NotifyVideoHook1() override;
     void NotifyVideoHook2() override;
-    AudioClip* CreateClipFromStream(void* stream, const void* address, uint32_t flags) override;
+    AudioClip* CreateClipFromStream(IAudioClipStream* stream, const char* address, uint32_t flags) override;
     bool IsSupportedAudioType(const char* name) override;
     FMOD::DSP* GetOrCreateFilterDSP(AudioCustomFilter* filter) override;
     AudioCustomFilter* CreateCustomFilter(MonoBehaviour* behaviour) override;

@@ -369,9 +369,12 @@ FMOD_RESULT CreateFMODSoundInstance(SoundHandle::Instance** out, const char* pat
     }
     if (result != FMOD_OK)
     {
-        EngineLogFormat(__FILE__, __LINE__, kLogModeError,
-                        "Error: Cannot create FMOD::Sound instance for resource %s, (%s)", path != nullptr ? path : "",
-                        FMOD_ErrorString(result));
+        // With file callbacks of its own the name is their handle, not text:
+        // the caller, which knows what it names, reports the failure.
+        if (exinfo->useropen == nullptr)
+            EngineLogFormat(__FILE__, __LINE__, kLogModeError,
+                            "Error: Cannot create FMOD::Sound instance for resource %s, (%s)",
+                            path != nullptr ? path : "", FMOD_ErrorString(result));
         DeleteLabeled(instance, kMemAudio);
         return result;
     }

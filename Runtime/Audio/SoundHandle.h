@@ -108,6 +108,7 @@ private:
 
 // Opens a kit sound for a clip; the only sound-layer call allowed off the main
 // thread. exinfo may be null. On failure *out is null and the kit's result is
-// returned.
+// returned (and logged with the path, except when exinfo carries file
+// callbacks: the path is then their handle, and the caller reports).
 FMOD_RESULT CreateFMODSoundInstance(SoundHandle::Instance** out, const char* path, FMOD_MODE mode, SampleClip* clip,
                                     uint32_t length, uint32_t fileOffset, FMOD_CREATESOUNDEXINFO* exinfo);

@@ -28,8 +28,7 @@ inline constexpr const char* kStoredClassNames[] = {
     "Canvas",          "CanvasGroup",
     "CanvasRenderer",  "Cubemap",
     "FlareLayer",      "VeltoAnalyticsManager",
-    "Avatar",
-    "PhysicMaterial",
+    "Avatar",          "PhysicMaterial",
 };
 inline constexpr size_t kStoredClassCount = sizeof(kStoredClassNames) / sizeof(kStoredClassNames[0]);
 

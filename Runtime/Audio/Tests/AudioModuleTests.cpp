@@ -25,7 +25,7 @@ public:
     void NotifyVideoSceneChange() override {}
     void NotifyVideoHook1() override {}
     void NotifyVideoHook2() override {}
-    AudioClip* CreateClipFromStream(void*, const void*, uint32_t) override { return nullptr; }
+    AudioClip* CreateClipFromStream(IAudioClipStream*, const char*, uint32_t) override { return nullptr; }
     bool IsSupportedAudioType(const char*) override { return false; }
     FMOD::DSP* GetOrCreateFilterDSP(AudioCustomFilter*) override { return nullptr; }
     AudioCustomFilter* CreateCustomFilter(MonoBehaviour*) override { return nullptr; }

@@ -37,6 +37,9 @@ public:
     // or once the request is done.
     virtual const uint8_t* GetData() = 0;
     virtual size_t GetSize() = 0;
+    // The body length the answer announced; 0 while none is known. Locks for
+    // itself: not between LockPartialData and UnlockPartialData.
+    virtual uint64_t GetExpectedSize() { return 0; }
     // Seconds to completion; 0 once complete.
     virtual double GetETA() = 0;
     virtual void LockPartialData() = 0;

@@ -478,6 +478,12 @@ size_t iPhoneWWW::GetSize()
     return m_Download->GetLength();
 }
 
+uint64_t iPhoneWWW::GetExpectedSize()
+{
+    std::lock_guard<std::mutex> lock(m_Response.lock);
+    return m_Download->GetAnnouncedLength();
+}
+
 double iPhoneWWW::GetETA()
 {
     std::lock_guard<std::mutex> lock(m_Response.lock);

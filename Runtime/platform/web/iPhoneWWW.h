@@ -179,6 +179,7 @@ public:
 
     const uint8_t* GetData() override;
     size_t GetSize() override;
+    uint64_t GetExpectedSize() override;
     double GetETA() override;
     void LockPartialData() override { m_Response.lock.lock(); }
     void UnlockPartialData() override { m_Response.lock.unlock(); }
