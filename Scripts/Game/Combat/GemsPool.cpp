@@ -483,10 +483,14 @@ void CarriedGem::Save(Ref<System::String> prefix, int32_t index)
         Text(Utf8(prefix) + ".gem" + std::to_string(index) + ".pile"));
 }
 
+Ref<System::String> CarriedGem::PileKey(Ref<System::String> prefix, int32_t index)
+{
+    return Text(Utf8(prefix) + ".gem" + std::to_string(index) + ".pile");
+}
+
 bool CarriedGem::Load(Ref<Monster> monster, Ref<System::String> prefix, int32_t index)
 {
-    const std::string name =
-        Utf8(HelperClass::TakeString(Text(Utf8(prefix) + ".gem" + std::to_string(index) + ".pile")));
+    const std::string name = Utf8(HelperClass::TakeString(PileKey(prefix, index)));
     // Only the level's pile is looked up: a stored name picks no other object.
     Ref<Level> level = Level::get_Instance();
     Ref<GemsPool> pile = VeltoEngine::Object::Exists(level) ? level->GetGemsPool() : nullptr;

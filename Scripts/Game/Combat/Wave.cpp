@@ -731,6 +731,13 @@ Ref<Monster> Wave::RestoreMonster(Ref<MonsterState> saved, Ref<System::String> k
 {
     const bool isBoss = saved->isBoss;
     Ref<VeltoEngine::GameObject> prefab = isBoss ? bossPrefab : monsterPrefab;
+    if (!VeltoEngine::Object::Exists(prefab) || prefab->GetComponent<Monster>().GetObject() == nullptr)
+    {
+        SaveManager::ReportDamagedRecord(key, std::string(isBoss ? "a boss" : "a monster") + " of wave " +
+                                                  Utf8(get_gameObject()->get_name()) + ", which has no " +
+                                                  (isBoss ? "boss" : "monster") + " prefab; it is skipped");
+        return nullptr;
+    }
     const float factor = isBoss ? bossHealthFactor : 1.0f;
     Ref<VeltoEngine::GameObject> copy =
         VeltoEngine::Object::InstantiateAt(prefab, Run()->spawnPoint, VeltoEngine::Quaternion::Identity());
@@ -738,6 +745,7 @@ Ref<Monster> Wave::RestoreMonster(Ref<MonsterState> saved, Ref<System::String> k
     monster->SetWave(Ref<Wave>(this));
     monster->get_transform()->SetParent(MonsterManager::get_Instance()->get_transform(), true);
     monster->ScaleMaxHealth(factor * Level::get_Instance()->GetHealthMultiplier());
+    CheckRestoredMonster(saved, key, monster->maxHealth);
     // Set up before the saved state goes in, so that the engine's start
     // message finds the monster started and does not reset it.
     monster->Setup();
@@ -746,6 +754,34 @@ Ref<Monster> Wave::RestoreMonster(Ref<MonsterState> saved, Ref<System::String> k
     // The spawned count came back with the wave's own record: the restored
     // monster is already in it.
     return monster;
+}
+
+void Wave::CheckRestoredMonster(Ref<MonsterState> saved, Ref<System::String> key, float baseHealth)
+{
+    // The most a monster of this wave can have: the restored base health,
+    // scaled as the spawn scales a boss, or with the largest entry bonus.
+    float mostHealth = baseHealth > 0.0f && std::isfinite(baseHealth) ? baseHealth : 0.0f;
+    if (saved->isBoss)
+        mostHealth *= std::fmax(1.0f, AdjustmentFactor() + 1.0f);
+    else
+    {
+        EntryList* list = Entries();
+        float bonus = 0.0f;
+        for (int32_t i = 0; i < list->Count(); ++i)
+            bonus = std::fmax(bonus, (*list)[i]->healthBonus);
+        mostHealth += bonus;
+    }
+    const float mostReward = std::fabs(static_cast<float>(totalReward));
+    std::string damage;
+    saved->health = SaveManager::CheckSavedNumber(saved->health, 0.0f, mostHealth, mostHealth, "health", damage);
+    saved->shownHealth =
+        SaveManager::CheckSavedNumber(saved->shownHealth, 0.0f, mostHealth, saved->health, "shownHealth", damage);
+    saved->reward = SaveManager::CheckSavedNumber(saved->reward, -mostReward, mostReward, 0.0f, "reward", damage);
+    // The drain moves the shown health toward the health: a rate that is
+    // not a number would never let it arrive.
+    if (!std::isfinite(saved->drainRate))
+        saved->drainRate = SaveManager::CheckSavedNumber(saved->drainRate, 0.0f, 0.0f, 0.0f, "drainRate", damage);
+    SaveManager::ReportDamagedRecord(key, damage);
 }
 
 void Wave::StoreEntryCounts()
