@@ -320,9 +320,9 @@ void GemsPool::SaveState()
 
 void GemsPool::LoadState()
 {
-    const int32_t count = std::clamp(HelperClass::TakeInt(Text(kLooseCountKey)), 0, capacity);
     // A stored count outside the pile's size is clamped rather than trusted.
-    const int32_t savedLeft = std::clamp(HelperClass::TakeInt(Text(kGemsLeftKey)), 0, capacity);
+    const int32_t count = HelperClass::TakeCount(Text(kLooseCountKey), capacity);
+    const int32_t savedLeft = HelperClass::TakeCount(Text(kGemsLeftKey), capacity);
     for (int32_t i = 0; i < count; ++i)
     {
         VeltoEngine::Vector3 position;

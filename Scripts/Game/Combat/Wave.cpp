@@ -784,6 +784,30 @@ void Wave::CheckRestoredMonster(Ref<MonsterState> saved, Ref<System::String> key
     SaveManager::ReportDamagedRecord(key, damage);
 }
 
+void Wave::CheckSavedRun(Ref<System::String> key)
+{
+    // The reward each monster of the wave brings is at most the wave's whole
+    // reward; a saved one beyond it would spawn coins without end.
+    WaveRun* state = Run();
+    EntryList* list = Entries();
+    const float mostReward = std::fabs(static_cast<float>(totalReward));
+    constexpr float kMostTime = 1.0e6f;
+    std::string damage;
+    state->rewardEach =
+        SaveManager::CheckSavedNumber(state->rewardEach, -mostReward, mostReward, 0.0f, "rewardEach", damage);
+    state->walkProgress = SaveManager::CheckSavedNumber(state->walkProgress, 0.0f, 1.0f, 0.0f, "walkProgress", damage);
+    state->walkSpeed = SaveManager::CheckSavedNumber(state->walkSpeed, -kMostTime, kMostTime, 0.0f, "walkSpeed", damage);
+    state->timer = SaveManager::CheckSavedNumber(state->timer, -kMostTime, kMostTime, 0.0f, "timer", damage);
+    state->leaveTimer =
+        SaveManager::CheckSavedNumber(state->leaveTimer, -kMostTime, kMostTime, 0.0f, "leaveTimer", damage);
+    state->entryIndex = SaveManager::CheckSavedNumber(state->entryIndex, 0, list->Count() > 0 ? list->Count() - 1 : 0,
+                                                      "entryIndex", damage);
+    state->spawnedCount = SaveManager::CheckSavedNumber(state->spawnedCount, 0, INT32_MAX, "spawnedCount", damage);
+    state->totalCount = SaveManager::CheckSavedNumber(state->totalCount, 0, INT32_MAX, "totalCount", damage);
+    state->escaped = SaveManager::CheckSavedNumber(state->escaped, 0, INT32_MAX, "escaped", damage);
+    SaveManager::ReportDamagedRecord(key, damage);
+}
+
 void Wave::StoreEntryCounts()
 {
     WaveRun* state = Run();
@@ -832,6 +856,7 @@ void Wave::LoadState()
     Ref<System::String> key = get_gameObject()->get_name();
     run = As<WaveRun>(SaveManager::ReadRecordOrReset(key, TypeOf<WaveRun>()));
     WaveRun* state = Run();
+    CheckSavedRun(key);
     RestoreEntryCounts();
     const int32_t pathCount = nextPaths.GetObject() != nullptr ? nextPaths->Count() : 0;
     if (pathCount > 0 && state->pathIndex >= 0 && state->pathIndex < pathCount)

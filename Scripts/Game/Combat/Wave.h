@@ -203,6 +203,8 @@ public:
     // The saved monster's numbers checked against the wave (base health:
     // the restored monster's own maximum); one error line names the key.
     void CheckRestoredMonster(Ref<MonsterState> saved, Ref<System::String> key, float baseHealth);
+    // The wave's own saved record checked the same way (after it is read).
+    void CheckSavedRun(Ref<System::String> key);
 
     virtual void PrepareCounts();
     virtual void UpdateWalkIn();
