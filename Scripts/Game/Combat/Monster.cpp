@@ -1118,34 +1118,39 @@ void Monster::LoadState(Ref<System::String> key, Ref<MonsterState> saved)
     Ref<Level> level = Level::get_Instance();
     Ref<GemsPool> pile = VeltoEngine::Object::Exists(level) ? level->GetGemsPool() : nullptr;
     Ref<System::String> gemCountKey = MonsterKey(key, kGemCountSuffix);
-    const int32_t gemCount =
-        HelperClass::TakeCount(gemCountKey, VeltoEngine::Object::Exists(pile) ? pile->capacity : 0);
+    std::string gemDamage;
+    const int32_t gemCount = SaveManager::CheckSavedNumber(
+        HelperClass::TakeInt(gemCountKey), 0, VeltoEngine::Object::Exists(pile) ? pile->capacity : 0, "count",
+        gemDamage);
     Gems()->Clear();
     for (int32_t i = 0; i < gemCount; ++i)
     {
         if (!SaveManager::HasKey(CarriedGem::PileKey(key, i)))
         {
-            SaveManager::ReportDamagedRecord(gemCountKey, "gem " + std::to_string(i) + " of " +
-                                                              std::to_string(gemCount) + " is absent");
+            if (gemDamage.empty())
+                gemDamage = "gem " + std::to_string(i) + " of " + std::to_string(gemCount) + " is absent";
             break;
         }
         if (!CarriedGem::Load(Ref<Monster>(this), key, i))
             break;
     }
+    SaveManager::ReportDamagedRecord(gemCountKey, gemDamage);
     Ref<System::String> jumpKey = MonsterKey(key, kJumpSuffix);
     Ref<MonsterJump> savedJump = As<MonsterJump>(SaveManager::ReadRecordOrReset(jumpKey, TypeOf<MonsterJump>()));
     SaveManager::DeleteKey(jumpKey);
     jump = savedJump.GetObject() != nullptr ? savedJump : New<MonsterJump>();
     Modifiers()->Clear();
     Ref<System::String> modifierCountKey = MonsterKey(key, kModifierCountSuffix);
-    const int32_t modifierCount = HelperClass::TakeCount(modifierCountKey, kMostSavedSlows);
     std::string slowDamage;
+    const int32_t modifierCount = SaveManager::CheckSavedNumber(HelperClass::TakeInt(modifierCountKey), 0,
+                                                                kMostSavedSlows, "count", slowDamage);
     for (int32_t i = 0; i < modifierCount; ++i)
     {
         Ref<System::String> factorKey = MonsterIndexedKey(key, kModifierFactorSuffix, i);
         if (!SaveManager::HasKey(factorKey))
         {
-            slowDamage = "slow " + std::to_string(i) + " of " + std::to_string(modifierCount) + " is absent";
+            if (slowDamage.empty())
+                slowDamage = "slow " + std::to_string(i) + " of " + std::to_string(modifierCount) + " is absent";
             break;
         }
         const float factor = SaveManager::CheckSavedNumber(HelperClass::TakeFloat(factorKey), 0.0f,

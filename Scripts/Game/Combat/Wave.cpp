@@ -789,7 +789,6 @@ void Wave::CheckSavedRun(Ref<System::String> key)
     // The reward each monster of the wave brings is at most the wave's whole
     // reward; a saved one beyond it would spawn coins without end.
     WaveRun* state = Run();
-    EntryList* list = Entries();
     const float mostReward = std::fabs(static_cast<float>(totalReward));
     constexpr float kMostTime = 1.0e6f;
     std::string damage;
@@ -800,8 +799,7 @@ void Wave::CheckSavedRun(Ref<System::String> key)
     state->timer = SaveManager::CheckSavedNumber(state->timer, -kMostTime, kMostTime, 0.0f, "timer", damage);
     state->leaveTimer =
         SaveManager::CheckSavedNumber(state->leaveTimer, -kMostTime, kMostTime, 0.0f, "leaveTimer", damage);
-    state->entryIndex = SaveManager::CheckSavedNumber(state->entryIndex, 0, list->Count() > 0 ? list->Count() - 1 : 0,
-                                                      "entryIndex", damage);
+    state->entryIndex = SaveManager::CheckSavedNumber(state->entryIndex, 0, INT32_MAX, "entryIndex", damage);
     state->spawnedCount = SaveManager::CheckSavedNumber(state->spawnedCount, 0, INT32_MAX, "spawnedCount", damage);
     state->totalCount = SaveManager::CheckSavedNumber(state->totalCount, 0, INT32_MAX, "totalCount", damage);
     state->escaped = SaveManager::CheckSavedNumber(state->escaped, 0, INT32_MAX, "escaped", damage);
