@@ -1119,9 +1119,9 @@ void Monster::LoadState(Ref<System::String> key, Ref<MonsterState> saved)
     Ref<GemsPool> pile = VeltoEngine::Object::Exists(level) ? level->GetGemsPool() : nullptr;
     Ref<System::String> gemCountKey = MonsterKey(key, kGemCountSuffix);
     std::string gemDamage;
-    const int32_t gemCount = SaveManager::CheckSavedNumber(
-        HelperClass::TakeInt(gemCountKey), 0, VeltoEngine::Object::Exists(pile) ? pile->capacity : 0, "count",
-        gemDamage);
+    const int32_t gemCount =
+        SaveManager::CheckSavedNumber(HelperClass::TakeInt(gemCountKey), 0,
+                                      VeltoEngine::Object::Exists(pile) ? pile->capacity : 0, "count", gemDamage);
     Gems()->Clear();
     for (int32_t i = 0; i < gemCount; ++i)
     {
@@ -1142,8 +1142,8 @@ void Monster::LoadState(Ref<System::String> key, Ref<MonsterState> saved)
     Modifiers()->Clear();
     Ref<System::String> modifierCountKey = MonsterKey(key, kModifierCountSuffix);
     std::string slowDamage;
-    const int32_t modifierCount = SaveManager::CheckSavedNumber(HelperClass::TakeInt(modifierCountKey), 0,
-                                                                kMostSavedSlows, "count", slowDamage);
+    const int32_t modifierCount =
+        SaveManager::CheckSavedNumber(HelperClass::TakeInt(modifierCountKey), 0, kMostSavedSlows, "count", slowDamage);
     for (int32_t i = 0; i < modifierCount; ++i)
     {
         Ref<System::String> factorKey = MonsterIndexedKey(key, kModifierFactorSuffix, i);
@@ -1153,11 +1153,11 @@ void Monster::LoadState(Ref<System::String> key, Ref<MonsterState> saved)
                 slowDamage = "slow " + std::to_string(i) + " of " + std::to_string(modifierCount) + " is absent";
             break;
         }
-        const float factor = SaveManager::CheckSavedNumber(HelperClass::TakeFloat(factorKey), 0.0f,
-                                                           kMostSlowFactor, 1.0f, "slowFactor", slowDamage);
+        const float factor = SaveManager::CheckSavedNumber(HelperClass::TakeFloat(factorKey), 0.0f, kMostSlowFactor,
+                                                           1.0f, "slowFactor", slowDamage);
         const float timeLeft =
-            SaveManager::CheckSavedNumber(HelperClass::TakeFloat(MonsterIndexedKey(key, kModifierTimeSuffix, i)),
-                                          0.0f, kMostSlowTime, 0.0f, "slowTime", slowDamage);
+            SaveManager::CheckSavedNumber(HelperClass::TakeFloat(MonsterIndexedKey(key, kModifierTimeSuffix, i)), 0.0f,
+                                          kMostSlowTime, 0.0f, "slowTime", slowDamage);
         Modifiers()->Add(SpeedModifier::Make(factor, timeLeft));
     }
     SaveManager::ReportDamagedRecord(modifierCountKey, slowDamage);

@@ -338,16 +338,17 @@ void Tower::CheckSavedRecord(Ref<TowerRecord> saved, std::string& damage)
     for (int32_t i = 0; i <= saved->level && i < costCount; ++i)
         costs += (*levelCosts)[i] > 0 ? (*levelCosts)[i] : 0;
     const int32_t mostInvested = costs > INT32_MAX ? INT32_MAX : static_cast<int32_t>(costs);
-    saved->investedMoney = SaveManager::CheckSavedNumber(saved->investedMoney, 0, mostInvested, "investedMoney", damage);
+    saved->investedMoney =
+        SaveManager::CheckSavedNumber(saved->investedMoney, 0, mostInvested, "investedMoney", damage);
     saved->totalKills = SaveManager::CheckSavedNumber(saved->totalKills, 0, INT32_MAX, "totalKills", damage);
     const int32_t mostKills = saved->level < levelKillCount ? (*killsPerLevel)[saved->level] : 0;
     saved->killsToNextLevel = SaveManager::CheckSavedNumber(saved->killsToNextLevel, 0, mostKills > 0 ? mostKills : 0,
                                                             "killsToNextLevel", damage);
     constexpr float kMostTimer = 1.0e6f;
-    saved->weaponTimer = SaveManager::CheckSavedNumber(saved->weaponTimer, -kMostTimer, kMostTimer, 0.0f,
-                                                       "weaponTimer", damage);
-    saved->upgradeTimer = SaveManager::CheckSavedNumber(saved->upgradeTimer, -kMostTimer, kMostTimer, 0.0f,
-                                                        "upgradeTimer", damage);
+    saved->weaponTimer =
+        SaveManager::CheckSavedNumber(saved->weaponTimer, -kMostTimer, kMostTimer, 0.0f, "weaponTimer", damage);
+    saved->upgradeTimer =
+        SaveManager::CheckSavedNumber(saved->upgradeTimer, -kMostTimer, kMostTimer, 0.0f, "upgradeTimer", damage);
 }
 
 void Tower::RestoreState(Ref<TowerRecord> saved)

@@ -795,7 +795,8 @@ void Wave::CheckSavedRun(Ref<System::String> key)
     state->rewardEach =
         SaveManager::CheckSavedNumber(state->rewardEach, -mostReward, mostReward, 0.0f, "rewardEach", damage);
     state->walkProgress = SaveManager::CheckSavedNumber(state->walkProgress, 0.0f, 1.0f, 0.0f, "walkProgress", damage);
-    state->walkSpeed = SaveManager::CheckSavedNumber(state->walkSpeed, -kMostTime, kMostTime, 0.0f, "walkSpeed", damage);
+    state->walkSpeed =
+        SaveManager::CheckSavedNumber(state->walkSpeed, -kMostTime, kMostTime, 0.0f, "walkSpeed", damage);
     state->timer = SaveManager::CheckSavedNumber(state->timer, -kMostTime, kMostTime, 0.0f, "timer", damage);
     state->leaveTimer =
         SaveManager::CheckSavedNumber(state->leaveTimer, -kMostTime, kMostTime, 0.0f, "leaveTimer", damage);

@@ -689,8 +689,7 @@ float SaveManager::CheckSavedNumber(float value, float low, float high, float fa
     return used;
 }
 
-int32_t SaveManager::CheckSavedNumber(int32_t value, int32_t low, int32_t high, const char* field,
-                                      std::string& damage)
+int32_t SaveManager::CheckSavedNumber(int32_t value, int32_t low, int32_t high, const char* field, std::string& damage)
 {
     if (value >= low && value <= high)
         return value;

@@ -194,11 +194,16 @@ struct DamagedMonsterCase
 {
     const char* name;
     void (*beforeSave)(tovanix::Monster&);
-    const char* entry;   // written after the save with text ("" for none)
+    const char* entry; // written after the save with text ("" for none)
     const char* text;
-    int32_t restored;    // monsters back
+    int32_t restored;     // monsters back
     const char* errorKey; // the entry the one error names
 };
+
+void PrintTo(const DamagedMonsterCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class DamagedMonsterTest : public EnemyBossTest, public testing::WithParamInterface<DamagedMonsterCase>
 {

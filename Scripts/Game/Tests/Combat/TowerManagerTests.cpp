@@ -148,6 +148,11 @@ struct DamagedTowerCase
     const char* error; // a part of the one error line
 };
 
+void PrintTo(const DamagedTowerCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
 class DamagedTowerTest : public TowerManagerTest, public testing::WithParamInterface<DamagedTowerCase>
 {
 };
