@@ -316,5 +316,28 @@ TEST_F(EnemyBossTest, AWaveRunRoundTripsFieldByField)
     EXPECT_EQ(back->spawnPoint.y, saved->spawnPoint.y);
     EXPECT_EQ(back->waveState, saved->waveState);
 }
+
+// The reward each monster of a wave brings, saved far past the wave's whole
+// reward (each monster's coins would be spawned without end), and a walk
+// that is not a number: both clamped, with one error naming the wave.
+TEST_F(EnemyBossTest, ADamagedWaveRunIsClampedToTheWavesOwnReward)
+{
+    Ref<tovanix::Wave> wave = waveAt(1);
+    wave->Run()->rewardEach = 3.0e38f;
+    wave->Run()->walkProgress = std::nanf("");
+    wave->Run()->waveState = 6;
+    wave->tovanix::Wave::SaveState();
+    wave->run = New<tovanix::WaveRun>();
+    ScopedLogCapture logs;
+    wave->tovanix::Wave::LoadState();
+    EXPECT_LE(wave->Run()->rewardEach, static_cast<float>(wave->GetReward()));
+    EXPECT_EQ(wave->Run()->walkProgress, 0.0f);
+    EXPECT_EQ(wave->Run()->waveState, 6);
+    ASSERT_EQ(logs.Errors().size(), 1u);
+    EXPECT_NE(
+        logs.Errors()[0].find("saved value of " + tovanix::Utf8(wave->get_gameObject()->get_name()) + " is damaged"),
+        std::string::npos)
+        << logs.Errors()[0];
+}
 } // namespace
 } // namespace GameTests
