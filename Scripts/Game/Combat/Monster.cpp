@@ -1169,9 +1169,19 @@ void Monster::LoadState(Ref<System::String> key, Ref<MonsterState> saved)
         else
             DestroySpawnEffect();
     }
-    AreaSlow()->factor = HelperClass::TakeFloat(MonsterKey(key, kAreaFactorSuffix));
-    AreaSlow()->timeLeft = HelperClass::TakeFloat(MonsterKey(key, kAreaTimeSuffix));
-    s->spinSpeed = HelperClass::TakeFloat(MonsterKey(key, kSpinSuffix));
+    // A factor or time that is not a number would carry into the position.
+    auto takeChecked = [&](const char* suffix, float low, float high, float fallback)
+    {
+        Ref<System::String> entry = MonsterKey(key, suffix);
+        std::string damage;
+        const float value =
+            SaveManager::CheckSavedNumber(HelperClass::TakeFloat(entry), low, high, fallback, "value", damage);
+        SaveManager::ReportDamagedRecord(entry, damage);
+        return value;
+    };
+    AreaSlow()->factor = takeChecked(kAreaFactorSuffix, 0.0f, kMostSlowFactor, 1.0f);
+    AreaSlow()->timeLeft = takeChecked(kAreaTimeSuffix, -kMostSlowTime, kMostSlowTime, 0.0f);
+    s->spinSpeed = takeChecked(kSpinSuffix, -kMostSlowTime, kMostSlowTime, 0.0f);
     ApplyScale(s->scale);
 }
 
