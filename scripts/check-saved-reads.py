@@ -11,6 +11,14 @@ ReadFloatOrReset and ReadRecordOrReset, which log one error naming the key,
 delete the entry and answer the default. This check walks the script code
 (Scripts/) and fails on any other read. SaveManager.cpp, which builds the
 readers on the raw ones, and test folders ("Tests") are not checked.
+
+A count read from a save is outside data as well: a number read with
+ReadIntOrReset, TakeInt or GetPlainInt must not bound a loop or size an
+allocation until it is clamped (read through SaveManager::ReadCountOrReset
+or HelperClass::TakeCount, passed through CheckSavedNumber or std::clamp,
+or given a new value). The check follows each such variable to the end of
+its function and fails on a for or while bound or a New/reserve/resize size
+that is still the raw read.
 Exits 0 when no raw read is left, 1 with one line per read otherwise.
 """
 
@@ -49,6 +57,47 @@ def code_of(line):
     return "".join(code)
 
 
+COUNT_READ = re.compile(r"\b(\w+)\s*=\s*(?:[\w:]+::)?(ReadIntOrReset|TakeInt|GetPlainInt)\s*\(")
+ASSIGNED = re.compile(r"\b(\w+)\s*(?:=(?!=)|\+=|-=)")
+BOUNDS = (
+    re.compile(r"\bfor\s*\([^;]*;[^;]*<=?\s*(\w+)\s*[;)&|]"),
+    re.compile(r"\bwhile\s*\([^)]*<=?\s*(\w+)\s*\)"),
+    re.compile(r"\bNew\s*(?:<[^>]*>)?\s*\(\s*(\w+)\s*\)"),
+    re.compile(r"\.(?:reserve|resize)\s*\(\s*(\w+)\s*\)"),
+)
+
+
+def unclamped_counts(relative, lines):
+    """Loops and allocations bounded by a count read raw from a save."""
+    faults = []
+    raw = {}
+    pending = ""
+    for number, line in enumerate(lines, 1):
+        code = code_of(line.rstrip("\n"))
+        if code.startswith("}"):
+            raw.clear()
+        # An assignment broken after "=" is read with its next line.
+        if pending:
+            code = pending + " " + code.strip()
+            pending = ""
+        if code.rstrip().endswith("="):
+            pending = code
+            continue
+        for pattern in BOUNDS:
+            for match in pattern.finditer(code):
+                name = match.group(1)
+                if name in raw:
+                    faults.append(f"{relative}:{number}: the saved count {name} (read at line {raw[name]}) "
+                                  "bounds a loop or an allocation unclamped; read it through "
+                                  "SaveManager::ReadCountOrReset or HelperClass::TakeCount")
+        read = COUNT_READ.search(code)
+        for match in ASSIGNED.finditer(code):
+            raw.pop(match.group(1), None)
+        if read:
+            raw[read.group(1)] = number
+    return faults
+
+
 def raw_reads(root):
     faults = []
     top = os.path.join(root, "Scripts")
@@ -62,12 +111,14 @@ def raw_reads(root):
             if relative in EXEMPT:
                 continue
             with open(path, encoding="utf-8", errors="replace") as handle:
-                for number, line in enumerate(handle, 1):
-                    match = RAW_READ.search(code_of(line))
-                    if match:
-                        faults.append(f"{relative}:{number}: raw saved-value read {match.group(1)}; "
-                                      "read through SaveManager::ReadIntOrReset, ReadFloatOrReset "
-                                      "or ReadRecordOrReset")
+                lines = handle.readlines()
+            for number, line in enumerate(lines, 1):
+                match = RAW_READ.search(code_of(line))
+                if match:
+                    faults.append(f"{relative}:{number}: raw saved-value read {match.group(1)}; "
+                                  "read through SaveManager::ReadIntOrReset, ReadFloatOrReset "
+                                  "or ReadRecordOrReset")
+            faults.extend(unclamped_counts(relative, lines))
     return faults
 
 

@@ -56,6 +56,36 @@ class SavedReadsCheckTest(unittest.TestCase):
                 self.assertTrue(lines[0].startswith("Scripts/Game/Menus/New.cpp:2: "), lines[0])
                 self.assertIn(kind, lines[0])
 
+    def test_a_saved_count_bounds_a_loop_or_allocation_only_after_a_clamp(self):
+        clamped = ("void A()\n{\n"
+                   "    const int32_t n = SaveManager::ReadCountOrReset(key, 10);\n"
+                   "    for (int32_t i = 0; i < n; ++i)\n        Use(i);\n"
+                   "    int32_t m = HelperClass::TakeInt(key);\n"
+                   "    m = std::clamp(m, 0, 4);\n"
+                   "    auto list = Array<int32_t>::New(m);\n"
+                   "    const int32_t k =\n        SaveManager::CheckSavedNumber(HelperClass::TakeInt(key), 0, 3, \"count\", damage);\n"
+                   "    while (j < k)\n        ++j;\n}\n")
+        files = dict(self.ALLOWED)
+        files["Scripts/Game/Combat/Clamped.cpp"] = clamped
+        self.assertEqual(self.run_check(files), (0, []))
+        cases = {
+            "for": "    for (int32_t i = 0; i < count; ++i)\n",
+            "while": "    while (i < count)\n",
+            "New": "    auto list = Array<int32_t>::New(count);\n",
+            "reserve": "    names.reserve(count);\n",
+        }
+        for kind, use in cases.items():
+            with self.subTest(kind):
+                files = dict(self.ALLOWED)
+                files["Scripts/Game/Combat/Raw.cpp"] = ("void B()\n{\n    const int32_t count =\n"
+                                                        "        SaveManager::ReadIntOrReset(countKey, 0);\n" + use +
+                                                        "}\nvoid C()\n{\n" + use + "}\n")
+                status, lines = self.run_check(files)
+                self.assertEqual(status, 1)
+                # The count belongs to its own function: only the first use fails.
+                self.assertEqual(len(lines), 1, lines)
+                self.assertTrue(lines[0].startswith("Scripts/Game/Combat/Raw.cpp:5: the saved count count"), lines[0])
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -364,6 +364,22 @@ void Coin::LoadState(Ref<System::String> key)
     Ref<CoinState> loaded = CoinLoadRecord<CoinState>(key);
     if (loaded.GetObject() != nullptr)
     {
+        // A saved coin pays at most what the manager's largest coin does.
+        Ref<CoinsManager> manager = CoinsManager::get_Instance();
+        const float mostValue =
+            VeltoEngine::Object::Exists(manager)
+                ? std::fmax(std::fmax(manager->smallCoinValue, manager->mediumCoinValue), manager->largeCoinValue)
+                : 0.0f;
+        constexpr float kMostTime = 1.0e6f;
+        std::string damage;
+        loaded->value = SaveManager::CheckSavedNumber(loaded->value, 0.0f, mostValue, 0.0f, "value", damage);
+        loaded->lifetime =
+            SaveManager::CheckSavedNumber(loaded->lifetime, -kMostTime, kMostTime, 0.0f, "lifetime", damage);
+        loaded->hopTimer =
+            SaveManager::CheckSavedNumber(loaded->hopTimer, -kMostTime, kMostTime, 0.0f, "hopTimer", damage);
+        loaded->flightTimer =
+            SaveManager::CheckSavedNumber(loaded->flightTimer, -kMostTime, kMostTime, 0.0f, "flightTimer", damage);
+        SaveManager::ReportDamagedRecord(key, damage);
         state = loaded;
         cachedTransform->set_position(loaded->position);
         return;

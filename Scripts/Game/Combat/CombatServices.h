@@ -174,6 +174,8 @@ public:
     void Save(Ref<System::String> prefix, int32_t index);
     // Takes a replacement gem from the saved pile for the monster; false when
     // the pile is unknown or empty.
+    // The key of a saved carried gem's pile name.
+    static Ref<System::String> PileKey(Ref<System::String> prefix, int32_t index);
     static bool Load(Ref<Monster> monster, Ref<System::String> prefix, int32_t index);
     static void DescribeClass(ambrel::ClassBuilder<CarriedGem>& c);
 };

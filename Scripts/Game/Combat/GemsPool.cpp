@@ -320,9 +320,9 @@ void GemsPool::SaveState()
 
 void GemsPool::LoadState()
 {
-    const int32_t count = std::clamp(HelperClass::TakeInt(Text(kLooseCountKey)), 0, capacity);
     // A stored count outside the pile's size is clamped rather than trusted.
-    const int32_t savedLeft = std::clamp(HelperClass::TakeInt(Text(kGemsLeftKey)), 0, capacity);
+    const int32_t count = HelperClass::TakeCount(Text(kLooseCountKey), capacity);
+    const int32_t savedLeft = HelperClass::TakeCount(Text(kGemsLeftKey), capacity);
     for (int32_t i = 0; i < count; ++i)
     {
         VeltoEngine::Vector3 position;
@@ -483,10 +483,14 @@ void CarriedGem::Save(Ref<System::String> prefix, int32_t index)
         Text(Utf8(prefix) + ".gem" + std::to_string(index) + ".pile"));
 }
 
+Ref<System::String> CarriedGem::PileKey(Ref<System::String> prefix, int32_t index)
+{
+    return Text(Utf8(prefix) + ".gem" + std::to_string(index) + ".pile");
+}
+
 bool CarriedGem::Load(Ref<Monster> monster, Ref<System::String> prefix, int32_t index)
 {
-    const std::string name =
-        Utf8(HelperClass::TakeString(Text(Utf8(prefix) + ".gem" + std::to_string(index) + ".pile")));
+    const std::string name = Utf8(HelperClass::TakeString(PileKey(prefix, index)));
     // Only the level's pile is looked up: a stored name picks no other object.
     Ref<Level> level = Level::get_Instance();
     Ref<GemsPool> pile = VeltoEngine::Object::Exists(level) ? level->GetGemsPool() : nullptr;

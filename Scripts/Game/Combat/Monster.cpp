@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Scripts/Game/Combat/CombatServices.h"
 #include "Scripts/Game/Combat/Gem.h"
 #include "Scripts/Game/Combat/MonsterManager.h"
 #include "Scripts/Game/Combat/PathSwitch.h"
@@ -98,6 +99,10 @@ constexpr const char* kEffectFlagSuffix = "_popOn";
 constexpr const char* kAreaFactorSuffix = "_areaFactor";
 constexpr const char* kAreaTimeSuffix = "_areaTime";
 constexpr const char* kSpinSuffix = "_spin";
+// Bounds of a saved monster's slows: far more than towers stack in play.
+constexpr int32_t kMostSavedSlows = 64;
+constexpr float kMostSlowFactor = 1.0e3f;
+constexpr float kMostSlowTime = 1.0e6f;
 } // namespace
 
 // ---- HealthBarStrip ----
@@ -1107,22 +1112,55 @@ void Monster::LoadState(Ref<System::String> key, Ref<MonsterState> saved)
         VeltoEngine::Debug::LogAsErrorWithContext(Text("Saved monster on an unknown path: " + Utf8(s->pathName)),
                                                   Ref<VeltoEngine::Object>(this));
     get_transform()->set_position(s->position);
-    const int32_t gemCount = HelperClass::TakeInt(MonsterKey(key, kGemCountSuffix));
+    // The counts are outside data: no more gems than the level's pile holds,
+    // no more slows than kMostSavedSlows, and the reading stops at the first
+    // entry that is absent (one error for the record, none per entry).
+    Ref<Level> level = Level::get_Instance();
+    Ref<GemsPool> pile = VeltoEngine::Object::Exists(level) ? level->GetGemsPool() : nullptr;
+    Ref<System::String> gemCountKey = MonsterKey(key, kGemCountSuffix);
+    std::string gemDamage;
+    const int32_t gemCount =
+        SaveManager::CheckSavedNumber(HelperClass::TakeInt(gemCountKey), 0,
+                                      VeltoEngine::Object::Exists(pile) ? pile->capacity : 0, "count", gemDamage);
     Gems()->Clear();
     for (int32_t i = 0; i < gemCount; ++i)
-        CarriedGem::Load(Ref<Monster>(this), key, i);
+    {
+        if (!SaveManager::HasKey(CarriedGem::PileKey(key, i)))
+        {
+            if (gemDamage.empty())
+                gemDamage = "gem " + std::to_string(i) + " of " + std::to_string(gemCount) + " is absent";
+            break;
+        }
+        if (!CarriedGem::Load(Ref<Monster>(this), key, i))
+            break;
+    }
+    SaveManager::ReportDamagedRecord(gemCountKey, gemDamage);
     Ref<System::String> jumpKey = MonsterKey(key, kJumpSuffix);
     Ref<MonsterJump> savedJump = As<MonsterJump>(SaveManager::ReadRecordOrReset(jumpKey, TypeOf<MonsterJump>()));
     SaveManager::DeleteKey(jumpKey);
     jump = savedJump.GetObject() != nullptr ? savedJump : New<MonsterJump>();
     Modifiers()->Clear();
-    const int32_t modifierCount = HelperClass::TakeInt(MonsterKey(key, kModifierCountSuffix));
+    Ref<System::String> modifierCountKey = MonsterKey(key, kModifierCountSuffix);
+    std::string slowDamage;
+    const int32_t modifierCount =
+        SaveManager::CheckSavedNumber(HelperClass::TakeInt(modifierCountKey), 0, kMostSavedSlows, "count", slowDamage);
     for (int32_t i = 0; i < modifierCount; ++i)
     {
-        const float factor = HelperClass::TakeFloat(MonsterIndexedKey(key, kModifierFactorSuffix, i));
-        const float timeLeft = HelperClass::TakeFloat(MonsterIndexedKey(key, kModifierTimeSuffix, i));
+        Ref<System::String> factorKey = MonsterIndexedKey(key, kModifierFactorSuffix, i);
+        if (!SaveManager::HasKey(factorKey))
+        {
+            if (slowDamage.empty())
+                slowDamage = "slow " + std::to_string(i) + " of " + std::to_string(modifierCount) + " is absent";
+            break;
+        }
+        const float factor = SaveManager::CheckSavedNumber(HelperClass::TakeFloat(factorKey), 0.0f, kMostSlowFactor,
+                                                           1.0f, "slowFactor", slowDamage);
+        const float timeLeft =
+            SaveManager::CheckSavedNumber(HelperClass::TakeFloat(MonsterIndexedKey(key, kModifierTimeSuffix, i)), 0.0f,
+                                          kMostSlowTime, 0.0f, "slowTime", slowDamage);
         Modifiers()->Add(SpeedModifier::Make(factor, timeLeft));
     }
+    SaveManager::ReportDamagedRecord(modifierCountKey, slowDamage);
     const bool effectOn = HelperClass::TakeInt(MonsterKey(key, kEffectFlagSuffix)) != 0;
     if (VeltoEngine::Object::Exists(spawnEffect))
     {
@@ -1131,9 +1169,19 @@ void Monster::LoadState(Ref<System::String> key, Ref<MonsterState> saved)
         else
             DestroySpawnEffect();
     }
-    AreaSlow()->factor = HelperClass::TakeFloat(MonsterKey(key, kAreaFactorSuffix));
-    AreaSlow()->timeLeft = HelperClass::TakeFloat(MonsterKey(key, kAreaTimeSuffix));
-    s->spinSpeed = HelperClass::TakeFloat(MonsterKey(key, kSpinSuffix));
+    // A factor or time that is not a number would carry into the position.
+    auto takeChecked = [&](const char* suffix, float low, float high, float fallback)
+    {
+        Ref<System::String> entry = MonsterKey(key, suffix);
+        std::string damage;
+        const float value =
+            SaveManager::CheckSavedNumber(HelperClass::TakeFloat(entry), low, high, fallback, "value", damage);
+        SaveManager::ReportDamagedRecord(entry, damage);
+        return value;
+    };
+    AreaSlow()->factor = takeChecked(kAreaFactorSuffix, 0.0f, kMostSlowFactor, 1.0f);
+    AreaSlow()->timeLeft = takeChecked(kAreaTimeSuffix, -kMostSlowTime, kMostSlowTime, 0.0f);
+    s->spinSpeed = takeChecked(kSpinSuffix, -kMostSlowTime, kMostSlowTime, 0.0f);
     ApplyScale(s->scale);
 }
 

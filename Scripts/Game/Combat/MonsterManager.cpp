@@ -856,7 +856,10 @@ void MonsterManager::LoadAll()
 {
     EnsureLists();
     Ref<System::String> countKey = Text(kMonsterCountKey);
-    const int32_t count = SaveManager::ReadIntOrReset(countKey, 0);
+    // A bound far past any stage's monsters alive at once; the reading stops
+    // at the first record that is absent.
+    constexpr int32_t kMostSavedMonsters = 4096;
+    const int32_t count = SaveManager::ReadCountOrReset(countKey, kMostSavedMonsters);
     SaveManager::DeleteKey(countKey);
     Ref<WaveManager> waves = WaveManager::get_Instance();
     for (int32_t i = 0; i < count; ++i)
@@ -884,7 +887,9 @@ void MonsterManager::LoadAll()
             VeltoEngine::Debug::LogAsError(Text("Saved monster on an unknown path: " + Utf8(saved->pathName)));
             continue;
         }
-        active->Add(owner->RestoreMonster(saved, key));
+        Ref<Monster> restored = owner->RestoreMonster(saved, key);
+        if (restored.GetObject() != nullptr)
+            active->Add(restored);
     }
 }
 

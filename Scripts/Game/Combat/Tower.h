@@ -263,6 +263,11 @@ public:
     void RemoveHighlight();
     void SaveState(Ref<System::String> key);
     void RestoreState(Ref<TowerRecord> saved);
+    // A saved record checked against this tower's own tables before
+    // RestoreState: a level past its tables, invested money beyond what its
+    // levels cost, negative kills or timers that are not numbers are clamped,
+    // each adding to damage (the caller logs one line for the record).
+    void CheckSavedRecord(Ref<TowerRecord> saved, std::string& damage);
     void BuildModels();
     void SetConstructionVisible(bool show);
     void SetChargeSpritesActive(bool active);

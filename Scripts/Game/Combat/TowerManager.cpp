@@ -455,7 +455,10 @@ void TowerManager::SaveAll()
 void TowerManager::LoadAll()
 {
     Ref<System::String> countKey = Text(kCountKey);
-    const int32_t count = SaveManager::ReadIntOrReset(countKey, 0);
+    // A bound far past any stage's build spots; the reading stops at the
+    // first record that is absent.
+    constexpr int32_t kMostSavedTowers = 1024;
+    const int32_t count = SaveManager::ReadCountOrReset(countKey, kMostSavedTowers);
     SaveManager::DeleteKey(countKey);
     for (int32_t i = 0; i < count; ++i)
     {
@@ -479,6 +482,9 @@ void TowerManager::LoadAll()
         Ref<VeltoEngine::GameObject> copy = Object::InstantiateInParent(prefab, get_transform());
         Ref<Tower> tower = copy->GetComponent<Tower>();
         tower->BuildModels();
+        std::string damage;
+        tower->CheckSavedRecord(saved, damage);
+        SaveManager::ReportDamagedRecord(TowerManagerKey(i), damage);
         tower->RestoreState(saved);
     }
 }

@@ -245,6 +245,12 @@ void TowerResearch::Load()
         }
         loaded->itemAvailable = fresh->itemAvailable;
         loaded->itemNames = fresh->itemNames;
+        // Times that are not numbers would stall the research and its ring.
+        constexpr float kMostTime = 1.0e6f;
+        std::string damage;
+        loaded->duration = SaveManager::CheckSavedNumber(loaded->duration, 0.0f, kMostTime, 0.0f, "duration", damage);
+        loaded->progress = SaveManager::CheckSavedNumber(loaded->progress, 0.0f, kMostTime, 0.0f, "progress", damage);
+        SaveManager::ReportDamagedRecord(Text(kStateKey), damage);
         saved = loaded;
     }
     Ref<TowerResearchState> state = Saved();

@@ -328,6 +328,29 @@ void Tower::SaveState(Ref<System::String> key)
     PrefsXml::StoreObject(key, Ref<System::Object>(record));
 }
 
+void Tower::CheckSavedRecord(Ref<TowerRecord> saved, std::string& damage)
+{
+    const int32_t costCount = levelCosts.GetObject() != nullptr ? levelCosts->Count() : 0;
+    const int32_t levelKillCount = killsPerLevel.GetObject() != nullptr ? killsPerLevel->Count() : 0;
+    const int32_t levels = costCount < levelKillCount ? costCount : levelKillCount;
+    saved->level = SaveManager::CheckSavedNumber(saved->level, 0, levels > 0 ? levels - 1 : 0, "level", damage);
+    int64_t costs = 0;
+    for (int32_t i = 0; i <= saved->level && i < costCount; ++i)
+        costs += (*levelCosts)[i] > 0 ? (*levelCosts)[i] : 0;
+    const int32_t mostInvested = costs > INT32_MAX ? INT32_MAX : static_cast<int32_t>(costs);
+    saved->investedMoney =
+        SaveManager::CheckSavedNumber(saved->investedMoney, 0, mostInvested, "investedMoney", damage);
+    saved->totalKills = SaveManager::CheckSavedNumber(saved->totalKills, 0, INT32_MAX, "totalKills", damage);
+    const int32_t mostKills = saved->level < levelKillCount ? (*killsPerLevel)[saved->level] : 0;
+    saved->killsToNextLevel = SaveManager::CheckSavedNumber(saved->killsToNextLevel, 0, mostKills > 0 ? mostKills : 0,
+                                                            "killsToNextLevel", damage);
+    constexpr float kMostTimer = 1.0e6f;
+    saved->weaponTimer =
+        SaveManager::CheckSavedNumber(saved->weaponTimer, -kMostTimer, kMostTimer, 0.0f, "weaponTimer", damage);
+    saved->upgradeTimer =
+        SaveManager::CheckSavedNumber(saved->upgradeTimer, -kMostTimer, kMostTimer, 0.0f, "upgradeTimer", damage);
+}
+
 void Tower::RestoreState(Ref<TowerRecord> saved)
 {
     record = saved;

@@ -731,6 +731,13 @@ Ref<Monster> Wave::RestoreMonster(Ref<MonsterState> saved, Ref<System::String> k
 {
     const bool isBoss = saved->isBoss;
     Ref<VeltoEngine::GameObject> prefab = isBoss ? bossPrefab : monsterPrefab;
+    if (!VeltoEngine::Object::Exists(prefab) || prefab->GetComponent<Monster>().GetObject() == nullptr)
+    {
+        SaveManager::ReportDamagedRecord(key, std::string(isBoss ? "a boss" : "a monster") + " of wave " +
+                                                  Utf8(get_gameObject()->get_name()) + ", which has no " +
+                                                  (isBoss ? "boss" : "monster") + " prefab; it is skipped");
+        return nullptr;
+    }
     const float factor = isBoss ? bossHealthFactor : 1.0f;
     Ref<VeltoEngine::GameObject> copy =
         VeltoEngine::Object::InstantiateAt(prefab, Run()->spawnPoint, VeltoEngine::Quaternion::Identity());
@@ -738,6 +745,7 @@ Ref<Monster> Wave::RestoreMonster(Ref<MonsterState> saved, Ref<System::String> k
     monster->SetWave(Ref<Wave>(this));
     monster->get_transform()->SetParent(MonsterManager::get_Instance()->get_transform(), true);
     monster->ScaleMaxHealth(factor * Level::get_Instance()->GetHealthMultiplier());
+    CheckRestoredMonster(saved, key, monster->maxHealth);
     // Set up before the saved state goes in, so that the engine's start
     // message finds the monster started and does not reset it.
     monster->Setup();
@@ -746,6 +754,57 @@ Ref<Monster> Wave::RestoreMonster(Ref<MonsterState> saved, Ref<System::String> k
     // The spawned count came back with the wave's own record: the restored
     // monster is already in it.
     return monster;
+}
+
+void Wave::CheckRestoredMonster(Ref<MonsterState> saved, Ref<System::String> key, float baseHealth)
+{
+    // The most a monster of this wave can have: the restored base health,
+    // scaled as the spawn scales a boss, or with the largest entry bonus.
+    float mostHealth = baseHealth > 0.0f && std::isfinite(baseHealth) ? baseHealth : 0.0f;
+    if (saved->isBoss)
+        mostHealth *= std::fmax(1.0f, AdjustmentFactor() + 1.0f);
+    else
+    {
+        EntryList* list = Entries();
+        float bonus = 0.0f;
+        for (int32_t i = 0; i < list->Count(); ++i)
+            bonus = std::fmax(bonus, (*list)[i]->healthBonus);
+        mostHealth += bonus;
+    }
+    const float mostReward = std::fabs(static_cast<float>(totalReward));
+    std::string damage;
+    saved->health = SaveManager::CheckSavedNumber(saved->health, 0.0f, mostHealth, mostHealth, "health", damage);
+    saved->shownHealth =
+        SaveManager::CheckSavedNumber(saved->shownHealth, 0.0f, mostHealth, saved->health, "shownHealth", damage);
+    saved->reward = SaveManager::CheckSavedNumber(saved->reward, -mostReward, mostReward, 0.0f, "reward", damage);
+    // The drain moves the shown health toward the health: a rate that is
+    // not a number would never let it arrive.
+    if (!std::isfinite(saved->drainRate))
+        saved->drainRate = SaveManager::CheckSavedNumber(saved->drainRate, 0.0f, 0.0f, 0.0f, "drainRate", damage);
+    SaveManager::ReportDamagedRecord(key, damage);
+}
+
+void Wave::CheckSavedRun(Ref<System::String> key)
+{
+    // The reward each monster of the wave brings is at most the wave's whole
+    // reward; a saved one beyond it would spawn coins without end.
+    WaveRun* state = Run();
+    const float mostReward = std::fabs(static_cast<float>(totalReward));
+    constexpr float kMostTime = 1.0e6f;
+    std::string damage;
+    state->rewardEach =
+        SaveManager::CheckSavedNumber(state->rewardEach, -mostReward, mostReward, 0.0f, "rewardEach", damage);
+    state->walkProgress = SaveManager::CheckSavedNumber(state->walkProgress, 0.0f, 1.0f, 0.0f, "walkProgress", damage);
+    state->walkSpeed =
+        SaveManager::CheckSavedNumber(state->walkSpeed, -kMostTime, kMostTime, 0.0f, "walkSpeed", damage);
+    state->timer = SaveManager::CheckSavedNumber(state->timer, -kMostTime, kMostTime, 0.0f, "timer", damage);
+    state->leaveTimer =
+        SaveManager::CheckSavedNumber(state->leaveTimer, -kMostTime, kMostTime, 0.0f, "leaveTimer", damage);
+    state->entryIndex = SaveManager::CheckSavedNumber(state->entryIndex, 0, INT32_MAX, "entryIndex", damage);
+    state->spawnedCount = SaveManager::CheckSavedNumber(state->spawnedCount, 0, INT32_MAX, "spawnedCount", damage);
+    state->totalCount = SaveManager::CheckSavedNumber(state->totalCount, 0, INT32_MAX, "totalCount", damage);
+    state->escaped = SaveManager::CheckSavedNumber(state->escaped, 0, INT32_MAX, "escaped", damage);
+    SaveManager::ReportDamagedRecord(key, damage);
 }
 
 void Wave::StoreEntryCounts()
@@ -796,6 +855,7 @@ void Wave::LoadState()
     Ref<System::String> key = get_gameObject()->get_name();
     run = As<WaveRun>(SaveManager::ReadRecordOrReset(key, TypeOf<WaveRun>()));
     WaveRun* state = Run();
+    CheckSavedRun(key);
     RestoreEntryCounts();
     const int32_t pathCount = nextPaths.GetObject() != nullptr ? nextPaths->Count() : 0;
     if (pathCount > 0 && state->pathIndex >= 0 && state->pathIndex < pathCount)

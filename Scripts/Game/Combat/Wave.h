@@ -195,7 +195,16 @@ public:
     // clears the wave.
     void OnMonsterKilled();
     void OnMonsterReachedEnd();
+    // A saved monster of this wave made again. The record is outside data:
+    // a boss on a wave without a boss prefab (or a monster without a prefab)
+    // is skipped with one error naming the key (null); health, shown health
+    // and reward outside what the wave gives are clamped, with one error.
     Ref<Monster> RestoreMonster(Ref<MonsterState> saved, Ref<System::String> key);
+    // The saved monster's numbers checked against the wave (base health:
+    // the restored monster's own maximum); one error line names the key.
+    void CheckRestoredMonster(Ref<MonsterState> saved, Ref<System::String> key, float baseHealth);
+    // The wave's own saved record checked the same way (after it is read).
+    void CheckSavedRun(Ref<System::String> key);
 
     virtual void PrepareCounts();
     virtual void UpdateWalkIn();

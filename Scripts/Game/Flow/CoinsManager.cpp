@@ -159,7 +159,9 @@ void CoinsManager::SaveCoins()
 void CoinsManager::RestoreCoins()
 {
     Ref<System::String> countKey = Text(keys::kCoinCount);
-    const int32_t count = SaveManager::ReadIntOrReset(countKey, 0);
+    // A bound far past the coins a battle leaves lying at once.
+    constexpr int32_t kMostSavedCoins = 4096;
+    const int32_t count = SaveManager::ReadCountOrReset(countKey, kMostSavedCoins);
     SaveManager::DeleteKey(countKey);
     Ref<System::String> message = Text(texts::kCoinLoadStateMessage);
     // The count comes from the preference file: the records written in a

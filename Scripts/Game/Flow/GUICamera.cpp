@@ -673,12 +673,13 @@ void GUICamera::SaveTowerBar()
 
 void GUICamera::RestoreTowerBar()
 {
-    const int32_t count = SaveManager::ReadIntOrReset(Text(keys::kExtraButtonCount), 0);
+    // The count comes from the preference file: a damaged one must not make
+    // us read billions of names, so it is at most the bar's buttons. The save
+    // step writes the names in a row, so the first missing one ends the list.
+    const int32_t buttons = towerBar->buttonsByPrefab.GetObject() != nullptr ? towerBar->buttonsByPrefab->Count() : 0;
+    const int32_t count = SaveManager::ReadCountOrReset(Text(keys::kExtraButtonCount), buttons);
     if (count <= 0)
         return;
-    // The count comes from the preference file: a damaged one must not make
-    // us read billions of names. The save step writes the names in a row, so
-    // the first missing one ends the list.
     auto names = New<System::Collections::Generic::List<System::String>>();
     for (int32_t i = 0; i < count; ++i)
     {

@@ -609,6 +609,17 @@ void GameStatus::LoadStats()
     }
     if (loaded.GetObject() != nullptr)
     {
+        // Money that is not a number would spread to every price and score.
+        constexpr float kMostMoney = 1.0e9f;
+        std::string damage;
+        loaded->money = SaveManager::CheckSavedNumber(loaded->money, -kMostMoney, kMostMoney, 0.0f, "money", damage);
+        loaded->shownMoney = SaveManager::CheckSavedNumber(loaded->shownMoney, -kMostMoney, kMostMoney, loaded->money,
+                                                           "shownMoney", damage);
+        loaded->coinBank =
+            SaveManager::CheckSavedNumber(loaded->coinBank, -kMostMoney, kMostMoney, 0.0f, "coinBank", damage);
+        loaded->endDelay =
+            SaveManager::CheckSavedNumber(loaded->endDelay, -kMostMoney, kMostMoney, 0.0f, "endDelay", damage);
+        SaveManager::ReportDamagedRecord(key, damage);
         stats = loaded;
         return;
     }

@@ -155,6 +155,13 @@ int32_t HelperClass::TakeInt(Ref<System::String> key)
     return value;
 }
 
+int32_t HelperClass::TakeCount(Ref<System::String> key, int32_t limit)
+{
+    const int32_t value = SaveManager::ReadCountOrReset(key, limit);
+    SaveManager::DeleteKey(key);
+    return value;
+}
+
 void HelperClass::SaveBool(bool value, Ref<System::String> key)
 {
     SaveManager::SetInt(key, value ? 1 : 0);

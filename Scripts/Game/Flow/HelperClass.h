@@ -74,6 +74,9 @@ public:
     static void SaveInt(int32_t value, Ref<System::String> key);
     static int32_t TakeInt(Ref<System::String> key);
     static void TakeInt(int32_t& value, Ref<System::String> key) { value = TakeInt(key); }
+    // A saved count, taken (read and deleted) through
+    // SaveManager::ReadCountOrReset: within 0..limit, one error when not.
+    static int32_t TakeCount(Ref<System::String> key, int32_t limit);
     static void SaveBool(bool value, Ref<System::String> key);
     static void TakeBool(bool& value, Ref<System::String> key);
     // As TakeBool, but the key stays; the value is also returned.

@@ -145,7 +145,7 @@ void WaveManager::SaveState()
 void WaveManager::RestoreState()
 {
     // A saved index outside the level's waves would address no wave.
-    currentIndex = VeltoEngine::Mathf::ClampInt(SaveManager::ReadIntOrReset(keys::kWaveIndex, 0), 0, waveCount);
+    currentIndex = SaveManager::ReadCountOrReset(Text(keys::kWaveIndex), waveCount);
     SaveManager::DeleteKey(Text(keys::kWaveIndex));
     for (int32_t i = 0; i < Waves()->Count(); ++i)
     {

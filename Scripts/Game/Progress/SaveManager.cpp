@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <map>
 #include <string>
@@ -658,6 +660,54 @@ void SaveManager::ResetDamagedEntry(Ref<System::String> key, const std::string& 
 
 namespace
 {
+void SaveManagerAddDamage(std::string& damage, const char* field, const std::string& value, const std::string& used)
+{
+    if (!damage.empty())
+        damage += "; ";
+    damage += std::string(field) + " " + value + " is out of range, " + used + " is used";
+}
+
+std::string SaveManagerNumberText(float value)
+{
+    if (std::isnan(value))
+        return "NaN";
+    if (std::isinf(value))
+        return value > 0.0f ? "Infinity" : "-Infinity";
+    char text[48];
+    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
+    return text;
+}
+} // namespace
+
+float SaveManager::CheckSavedNumber(float value, float low, float high, float fallback, const char* field,
+                                    std::string& damage)
+{
+    if (value >= low && value <= high)
+        return value;
+    const float used = std::isnan(value) ? fallback : (value < low ? low : high);
+    SaveManagerAddDamage(damage, field, SaveManagerNumberText(value), SaveManagerNumberText(used));
+    return used;
+}
+
+int32_t SaveManager::CheckSavedNumber(int32_t value, int32_t low, int32_t high, const char* field, std::string& damage)
+{
+    if (value >= low && value <= high)
+        return value;
+    const int32_t used = value < low ? low : high;
+    SaveManagerAddDamage(damage, field, std::to_string(value), std::to_string(used));
+    return used;
+}
+
+bool SaveManager::ReportDamagedRecord(Ref<System::String> key, const std::string& damage)
+{
+    if (damage.empty())
+        return false;
+    ResetDamagedEntry(key, damage);
+    return true;
+}
+
+namespace
+{
 // Runs the read; on a script exception the entry is reset and the default kept.
 template <typename T, typename Read>
 T SaveManagerReadOrReset(Ref<System::String> key, T defaultValue, Read read)
@@ -691,6 +741,16 @@ int32_t SaveManager::ReadIntOrReset(const char* key, int32_t defaultValue)
 float SaveManager::ReadFloatOrReset(Ref<System::String> key, float defaultValue)
 {
     return SaveManagerReadOrReset<float>(key, defaultValue, [&] { return GetFloat(key, defaultValue); });
+}
+
+int32_t SaveManager::ReadCountOrReset(Ref<System::String> key, int32_t limit)
+{
+    const int32_t high = limit < 0 ? 0 : limit;
+    const int32_t count = ReadIntOrReset(key, 0);
+    std::string damage;
+    const int32_t checked = CheckSavedNumber(count, 0, high, "count", damage);
+    ReportDamagedRecord(key, damage);
+    return checked;
 }
 
 Ref<System::Object> SaveManager::ReadRecordOrReset(Ref<System::String> key, Ref<System::Type> type)

@@ -122,6 +122,23 @@ public:
     // check a loaded record further themselves.
     static void ResetDamagedEntry(Ref<System::String> key, const std::string& reason);
 
+    // A saved battle is outside data: its counts and numbers are checked
+    // against the stage before use. ReadCountOrReset reads a saved count
+    // (as ReadIntOrReset) and, outside 0..limit, logs one error naming the
+    // key, deletes the entry and answers the count clamped into that range:
+    // a count read from a save bounds a loop or an allocation only after it.
+    static int32_t ReadCountOrReset(Ref<System::String> key, int32_t limit);
+    // A restored number checked against what the stage can give: kept inside
+    // [low, high], clamped when finite and outside, fallback when not a
+    // number. Each replaced value adds "field value" to damage, so a record
+    // logs one line for all its fields (ReportDamagedRecord).
+    static float CheckSavedNumber(float value, float low, float high, float fallback, const char* field,
+                                  std::string& damage);
+    static int32_t CheckSavedNumber(int32_t value, int32_t low, int32_t high, const char* field, std::string& damage);
+    // The one error line of a record whose check replaced values or skipped
+    // it (as ResetDamagedEntry); nothing when damage is empty. True when logged.
+    static bool ReportDamagedRecord(Ref<System::String> key, const std::string& damage);
+
     static void DescribeClass(ambrel::ClassBuilder<SaveManager>& c);
 };
 

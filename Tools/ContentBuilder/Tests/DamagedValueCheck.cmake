@@ -13,6 +13,7 @@
 #   PYTHON     a Python 3 interpreter
 #   WORK       a scratch folder (replaced)
 #   KEY, TEXT  the preference and the damaged text it gets
+#   PART       optional: only this part of the stored value becomes TEXT
 #   RESUME     1: damage a saved battle (seeded with the bot at speed 1)
 #   EVENTS     the events file of a launch (Data/run_events.txt)
 file(REMOVE_RECURSE ${WORK})
@@ -58,7 +59,7 @@ if(RESUME)
         message(FATAL_ERROR "velto-content seed failed (${status}): ${out}${err}")
     endif()
 endif()
-execute_process(COMMAND ${PYTHON} ${DAMAGE} ${preferences}/preferences.json ${KEY} "${TEXT}"
+execute_process(COMMAND ${PYTHON} ${DAMAGE} ${preferences}/preferences.json ${KEY} "${TEXT}" ${PART}
     RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "the value could not be damaged (${status}): ${out}${err}")

@@ -1,6 +1,7 @@
 // The boss (hit sounds, the raid on the gem pile, its two ways of dying) and
 // saving and restoring the battle's monsters and waves.
 #include <algorithm>
+#include <cmath>
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Scripts/Game/Progress/SaveManager.h"
@@ -186,6 +187,89 @@ TEST_F(EnemyBossTest, ASavedMonsterOfAnUnknownWaveOrPathIsSkipped)
     EXPECT_EQ(logs.Errors().size(), 2u);
 }
 
+// One damaged value of a saved monster (set on the first of two before the
+// save, or written over its entry after): the first is skipped or clamped
+// with one error naming its entry, and the second comes back as saved.
+struct DamagedMonsterCase
+{
+    const char* name;
+    void (*beforeSave)(tovanix::Monster&);
+    const char* entry; // written after the save with text ("" for none)
+    const char* text;
+    int32_t restored;     // monsters back
+    const char* errorKey; // the entry the one error names
+};
+
+void PrintTo(const DamagedMonsterCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class DamagedMonsterTest : public EnemyBossTest, public testing::WithParamInterface<DamagedMonsterCase>
+{
+};
+
+TEST_P(DamagedMonsterTest, TheRestOfTheBattleRestoresWithOneError)
+{
+    const DamagedMonsterCase& c = GetParam();
+    Ref<tovanix::Wave> owner = waveAt(0);
+    owner->monsterPrefab = MakePrefab("Walker")->get_gameObject();
+    owner->bossPrefab = nullptr;
+    Ref<tovanix::Monster> damaged = MakeMonster(s_Line);
+    damaged->SetWave(owner);
+    Ref<tovanix::Monster> kept = MakeMonster(s_Line);
+    kept->SetWave(owner);
+    kept->TakeDamageAndSlow(1.0f, 5.0f, 0.5f);
+    const float keptHealth = kept->GetHealth();
+    if (c.beforeSave != nullptr)
+        c.beforeSave(*damaged);
+    monsters->SaveAll();
+    if (*c.entry != 0)
+        tovanix::SaveManager::SetString(tovanix::Text(c.entry), tovanix::Text(c.text));
+    monsters->ReleaseAll();
+
+    ScopedLogCapture logs;
+    monsters->LoadAll();
+    ASSERT_EQ(monsters->GetCount(), c.restored);
+    ASSERT_EQ(logs.Errors().size(), 1u) << c.name;
+    EXPECT_NE(logs.Errors()[0].find(std::string("saved value of ") + c.errorKey + " is damaged"), std::string::npos)
+        << logs.Errors()[0];
+    const float mostReward = static_cast<float>(owner->GetReward());
+    for (int32_t i = 0; i < monsters->GetCount(); ++i)
+    {
+        Ref<tovanix::Monster> back = (*monsters->active)[i];
+        tovanix::MonsterState* state = back->State();
+        EXPECT_TRUE(state->health >= 0.0f && state->health <= back->maxHealth) << state->health;
+        EXPECT_TRUE(state->shownHealth >= 0.0f && state->shownHealth <= back->maxHealth) << state->shownHealth;
+        EXPECT_LE(std::fabs(state->reward), mostReward);
+        EXPECT_LE(back->GetGemCount(), level->GetGemsPool()->capacity);
+        EXPECT_LE(back->Modifiers()->Count(), 1);
+    }
+    // The undamaged monster is the last one back, whole.
+    Ref<tovanix::Monster> last = (*monsters->active)[monsters->GetCount() - 1];
+    EXPECT_EQ(last->GetHealth(), keptHealth);
+    ASSERT_EQ(last->Modifiers()->Count(), 1);
+    EXPECT_EQ((*last->Modifiers())[0]->factor, 0.5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, DamagedMonsterTest,
+    testing::Values(
+        DamagedMonsterCase{"BossWithoutPrefab", [](tovanix::Monster& m) { m.State()->isBoss = true; }, "", "", 1,
+                           "Monster_0"},
+        DamagedMonsterCase{"GemsCountHuge", nullptr, "Monster_0_gems", "2147483647", 2, "Monster_0_gems"},
+        DamagedMonsterCase{"SlowsCountHuge", nullptr, "Monster_0_slows", "2147483647", 2, "Monster_0_slows"},
+        DamagedMonsterCase{"SlowsCountNegative", nullptr, "Monster_0_slows", "-5", 2, "Monster_0_slows"},
+        DamagedMonsterCase{"RewardHuge", [](tovanix::Monster& m) { m.SetReward(3.0e38f); }, "", "", 2, "Monster_0"},
+        DamagedMonsterCase{"HealthNaN",
+                           [](tovanix::Monster& m)
+                           {
+                               m.State()->health = std::nanf("");
+                               m.State()->shownHealth = std::nanf("");
+                           },
+                           "", "", 2, "Monster_0"}),
+    [](const testing::TestParamInfo<DamagedMonsterCase>& row) { return std::string(row.param.name); });
+
 TEST_F(EnemyBossTest, AWaveRunRoundTripsFieldByField)
 {
     Ref<tovanix::Wave> wave = waveAt(1);
@@ -231,6 +315,29 @@ TEST_F(EnemyBossTest, AWaveRunRoundTripsFieldByField)
     EXPECT_EQ(back->walkProgress, saved->walkProgress);
     EXPECT_EQ(back->spawnPoint.y, saved->spawnPoint.y);
     EXPECT_EQ(back->waveState, saved->waveState);
+}
+
+// The reward each monster of a wave brings, saved far past the wave's whole
+// reward (each monster's coins would be spawned without end), and a walk
+// that is not a number: both clamped, with one error naming the wave.
+TEST_F(EnemyBossTest, ADamagedWaveRunIsClampedToTheWavesOwnReward)
+{
+    Ref<tovanix::Wave> wave = waveAt(1);
+    wave->Run()->rewardEach = 3.0e38f;
+    wave->Run()->walkProgress = std::nanf("");
+    wave->Run()->waveState = 6;
+    wave->tovanix::Wave::SaveState();
+    wave->run = New<tovanix::WaveRun>();
+    ScopedLogCapture logs;
+    wave->tovanix::Wave::LoadState();
+    EXPECT_LE(wave->Run()->rewardEach, static_cast<float>(wave->GetReward()));
+    EXPECT_EQ(wave->Run()->walkProgress, 0.0f);
+    EXPECT_EQ(wave->Run()->waveState, 6);
+    ASSERT_EQ(logs.Errors().size(), 1u);
+    EXPECT_NE(
+        logs.Errors()[0].find("saved value of " + tovanix::Utf8(wave->get_gameObject()->get_name()) + " is damaged"),
+        std::string::npos)
+        << logs.Errors()[0];
 }
 } // namespace
 } // namespace GameTests

@@ -2,6 +2,7 @@
 // links, and saving and loading every tower with the level.
 #include <string>
 
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Scripts/Game/Flow/GUITowerButton.h"
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/Game/Tests/Combat/TowerFixture.h"
@@ -135,6 +136,78 @@ TEST_F(TowerManagerTest, SavedTowersLoadOnceAndOnlyFromTheLevelsTowerSet)
     towers->LoadAll();
     EXPECT_EQ(towers->GetTowerCount(), 1);
 }
+
+// One damaged field of the first of two saved towers: it is clamped (or the
+// tower skipped) with one error, and the second comes back as saved.
+struct DamagedTowerCase
+{
+    const char* name;
+    const char* field; // the XML element of Tower_0 given text
+    const char* text;
+    int32_t restored;
+    const char* error; // a part of the one error line
+};
+
+void PrintTo(const DamagedTowerCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class DamagedTowerTest : public TowerManagerTest, public testing::WithParamInterface<DamagedTowerCase>
+{
+};
+
+TEST_P(DamagedTowerTest, TheOtherTowerRestoresAndTheScoreStaysWithinTheCosts)
+{
+    const DamagedTowerCase& c = GetParam();
+    Ref<Tower> prefab = MakeTowerObject("Cannon", {}, m_PrefabRoot);
+    Ref<GUICameraDouble> camera = Cast<GUICameraDouble>(gui);
+    camera->m_TowerPrefabs = Array<VeltoEngine::GameObject>::New(1);
+    (*camera->m_TowerPrefabs)[0] = prefab->get_gameObject();
+    ASSERT_TRUE(tovanix::TowerManager::BuildOnPlace(prefab->get_gameObject(), MakePlace("SpotA", V(4, 0, 0))));
+    ASSERT_TRUE(tovanix::TowerManager::BuildOnPlace(prefab->get_gameObject(), MakePlace("SpotB", V(8, 0, 0))));
+    ASSERT_EQ(towers->GetTowerCount(), 2);
+    const int32_t invested = (*towers->towers)[1]->GetInvestedMoney();
+    towers->SaveAll();
+    Ref<System::String> key = tovanix::Text("Tower_0");
+    std::string record = tovanix::Utf8(tovanix::SaveManager::GetString(key, tovanix::Text("")));
+    const std::string open = std::string("<") + c.field + ">";
+    const size_t from = record.find(open);
+    const size_t to = record.find(std::string("</") + c.field + ">");
+    ASSERT_TRUE(from != std::string::npos && to != std::string::npos) << record;
+    record.replace(from + open.size(), to - from - open.size(), c.text);
+    tovanix::SaveManager::SetString(key, tovanix::Text(record));
+    towers->SellAll();
+    ASSERT_EQ(towers->GetTowerCount(), 0);
+
+    ScopedLogCapture logs;
+    towers->LoadAll();
+    ASSERT_EQ(towers->GetTowerCount(), c.restored);
+    ASSERT_EQ(logs.Errors().size(), 1u) << c.name;
+    EXPECT_NE(logs.Errors()[0].find(c.error), std::string::npos) << logs.Errors()[0];
+    int32_t mostCosts = 0;
+    for (int32_t i = 0; i < prefab->levelCosts->Count(); ++i)
+        mostCosts += (*prefab->levelCosts)[i];
+    for (int32_t i = 0; i < towers->GetTowerCount(); ++i)
+    {
+        Ref<Tower> back = (*towers->towers)[i];
+        EXPECT_GE(back->GetInvestedMoney(), 0);
+        EXPECT_LE(back->GetInvestedMoney(), mostCosts);
+        EXPECT_LT(back->GetLevelIndex(), prefab->levelCosts->Count());
+    }
+    Ref<Tower> last = (*towers->towers)[towers->GetTowerCount() - 1];
+    EXPECT_EQ(tovanix::Utf8(last->GetPlaceName()), "SpotB");
+    EXPECT_EQ(last->GetInvestedMoney(), invested);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, DamagedTowerTest,
+    testing::Values(
+        DamagedTowerCase{"InvestedMoneyHuge", "investedMoney", "2147483647", 2, "saved value of Tower_0 is damaged"},
+        DamagedTowerCase{"InvestedMoneyNegative", "investedMoney", "-40", 2, "saved value of Tower_0 is damaged"},
+        DamagedTowerCase{"LevelPastTheTables", "level", "2147483647", 2, "saved value of Tower_0 is damaged"},
+        DamagedTowerCase{"PlaceThatDoesNotExist", "placeName", "Nowhere", 1, "no build spot named \"Nowhere\""}),
+    [](const testing::TestParamInfo<DamagedTowerCase>& row) { return std::string(row.param.name); });
 
 TEST_F(TowerManagerTest, RandomBuildPutsAShownButtonsTowerOnTheFreePlaceOnlyWhenBothExist)
 {

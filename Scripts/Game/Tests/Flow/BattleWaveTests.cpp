@@ -146,16 +146,25 @@ TEST_F(WaveManagerTest, AnIndexPastTheWaveListAddressesNoWave)
 TEST_F(WaveManagerTest, ARestoredWaveIndexStaysAmongTheLevelsWaves)
 {
     BuildBattle();
+    // An index outside the stage is clamped with one error naming the key.
     const struct
     {
         const char* text;
         int32_t index;
-    } cases[] = {{"99", 3}, {"-4", 0}, {"abc", 0}, {"3", 3}};
+        size_t errors;
+    } cases[] = {{"99", 3, 1}, {"-4", 0, 1}, {"abc", 0, 1}, {"3", 3, 0}};
     for (const auto& c : cases)
     {
         tovanix::SaveManager::SetString(tovanix::Text(tovanix::keys::kWaveIndex), tovanix::Text(c.text));
+        ScopedLogCapture logs;
         waves->RestoreState();
         EXPECT_EQ(waves->GetCurrentIndex(), c.index) << c.text;
+        ASSERT_EQ(logs.Errors().size(), c.errors) << c.text;
+        if (c.errors > 0)
+        {
+            EXPECT_NE(logs.Errors()[0].find("saved value of WaveIndex is damaged"), std::string::npos)
+                << logs.Errors()[0];
+        }
     }
 }
 } // namespace

@@ -3,6 +3,7 @@
 #include <climits>
 #include <map>
 
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/transform/Transform.h"
 #include "Scripts/Game/Flow/GameKeys.h"
 #include "Scripts/Game/Progress/SaveManager.h"
@@ -170,6 +171,36 @@ TEST_F(CoinManagerTest, ADamagedCountMakesOnlyTheCoinsThatWereSaved)
     manager->RestoreCoins();
     EXPECT_EQ(Coins()->Count(), 2);
     EXPECT_FALSE(tovanix::SaveManager::HasKey(tovanix::Text(tovanix::keys::kCoinCount)));
+}
+
+// A saved coin worth far more than the largest coin (collected, it would pay
+// the damaged amount) comes back worth at most that coin, with one error
+// naming its record; the other coin comes back as saved.
+TEST_F(CoinManagerTest, ASavedCoinIsWorthAtMostTheLargestCoin)
+{
+    manager->SpawnCoins(V(0, 0, 0), V(1, 0, 0), 20.0f);
+    manager->SaveCoins();
+    manager->ClearAll();
+    RunScriptTestFrame();
+    Ref<System::String> key = tovanix::Text("Coin_0");
+    std::string record = tovanix::Utf8(tovanix::SaveManager::GetString(key, tovanix::Text("")));
+    const size_t from = record.find("<value>");
+    const size_t to = record.find("</value>");
+    ASSERT_TRUE(from != std::string::npos && to != std::string::npos) << record;
+    record.replace(from + 7, to - from - 7, "3E+38");
+    tovanix::SaveManager::SetString(key, tovanix::Text(record));
+    ScopedLogCapture logs;
+    manager->RestoreCoins();
+    ASSERT_EQ(Coins()->Count(), 2);
+    float total = 0.0f;
+    for (const Ref<tovanix::Coin>& coin : *Coins())
+    {
+        EXPECT_LE(coin->GetValue(), manager->largeCoinValue);
+        total += coin->GetValue();
+    }
+    EXPECT_LE(total, manager->largeCoinValue + 10.0f);
+    ASSERT_EQ(logs.Errors().size(), 1u);
+    EXPECT_NE(logs.Errors()[0].find("saved value of Coin_0 is damaged"), std::string::npos) << logs.Errors()[0];
 }
 } // namespace
 } // namespace GameTests
