@@ -6,7 +6,7 @@
 // scene and settings paths under the names the player gives them.
 #include <cstddef>
 
-// The last six are classes no scene of the seeds holds, each read alone; new
+// The last seven are classes no scene of the seeds holds, each read alone; new
 // classes go at the end, so that the selectors of the others stay as they were.
 inline constexpr const char* kStoredClassNames[] = {
     "GameObject",      "Transform",
@@ -28,6 +28,7 @@ inline constexpr const char* kStoredClassNames[] = {
     "Canvas",          "CanvasGroup",
     "CanvasRenderer",  "Cubemap",
     "FlareLayer",      "VeltoAnalyticsManager",
+    "Skybox",
 };
 inline constexpr size_t kStoredClassCount = sizeof(kStoredClassNames) / sizeof(kStoredClassNames[0]);
 
