@@ -310,7 +310,7 @@ public:
         ObjectLightList list = ListOfBlock(block);
         // The base pass sees the vertex lights only.
         list.lights.erase(list.lights.begin(), list.lights.begin() + list.pixelCount);
-        list.occlusion.resize(list.lights.size());
+        list.occlusion.erase(list.occlusion.begin(), list.occlusion.begin() + list.pixelCount);
         list.pixelCount = 0;
         list.pixelFade = block.fades[0];
         ::SetForwardBaseLights(list, GetBuiltinDefaultSpotTextureID(), AttenuationTextureID(), sheet, keywords);
