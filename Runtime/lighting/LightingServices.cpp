@@ -117,7 +117,6 @@ void FindRendererProbeCells(const RenderNode& node, const LightProbeSnapshot& sn
 {
     out.snapshot = &snapshot;
     const uint32_t usage = (node.settings.flags & kRendererLightProbeUsageMask) >> kRendererLightProbeUsageShift;
-    out.blendsProbes = usage == 1;
     const LightProbeArrays* probes = (snapshot.flags & 1u) != 0 ? &snapshot.probes : nullptr;
     FindProbeCell(probes, RendererProbePosition(node), node.settings.lightProbeSearchHint, out.cell);
     const LightProbeProxyVolumeManager& volumes = GetLightProbeProxyVolumeManager();
@@ -133,6 +132,9 @@ void FindRendererProbeCells(const RenderNode& node, const LightProbeSnapshot& sn
         out.usesProxyVolume = true;
         FindProbeCell(probes, center, -1, out.volumeCell);
     }
+    // A renderer asking for a volume that none provides falls back to
+    // blended probes.
+    out.blendsProbes = usage == 1 || (usage == 2 && !out.usesProxyVolume);
 }
 
 int32_t AttenuationTextureID()

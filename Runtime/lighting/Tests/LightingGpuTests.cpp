@@ -305,6 +305,10 @@ TEST_F(ProbeLitGpuTest, ProbesLightTheRendererAndDimTheLightTheyOcclude)
     EXPECT_EQ(whole[2], dimmed[2]) << "the probes' light is not occluded";
     WriteCaptureIfAsked(frame, "probe_occluded_light");
 
+    // Asking for a proxy volume where none is: blended probes all the same.
+    flags = (flags & ~kRendererLightProbeUsageMask) | (2u << kRendererLightProbeUsageShift);
+    EXPECT_EQ(Centre(), dimmed);
+
     // Not lit by probes: the ambient probe (black) and the light whole.
     flags &= ~kRendererLightProbeUsageMask;
     EXPECT_EQ(Centre(), (std::array<int, 4>{255, 0, 0, 255}));
