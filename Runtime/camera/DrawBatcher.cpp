@@ -88,7 +88,15 @@ bool ForwardLightBlocksEqual(const ForwardLightBlock& a, const ForwardLightBlock
     if (a.mainLight != b.mainLight || a.lights != b.lights || a.perPixelLightCount != b.perPixelLightCount ||
         a.vertexLightCount != b.vertexLightCount)
         return false;
-    return std::fabs(a.fades[0] - b.fades[0]) <= 1e-6f && std::fabs(a.fades[1] - b.fades[1]) <= 1e-6f;
+    if (std::fabs(a.fades[0] - b.fades[0]) > 1e-6f || std::fabs(a.fades[1] - b.fades[1]) > 1e-6f)
+        return false;
+    // Occlusion scales the light colours the draw's constants hold.
+    if (std::fabs(a.mainOcclusion - b.mainOcclusion) > 1e-6f)
+        return false;
+    for (size_t i = 0; i < a.occlusion.size(); ++i)
+        if (std::fabs(a.occlusion[i] - b.occlusion[i]) > 1e-6f)
+            return false;
+    return true;
 }
 
 int32_t CompareDrawStateCore(const DrawState& next, const DrawState& previous)

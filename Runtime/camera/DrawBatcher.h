@@ -44,6 +44,10 @@ struct ForwardLightBlock
     int32_t vertexLightCount = 0;
     float fades[2] = {1.0f, 1.0f};
     std::array<const void*, 8> lights = {};
+    // The baked occlusion of the main light and of each listed light (1:
+    // unoccluded), which scales its colour.
+    float mainOcclusion = 1.0f;
+    std::array<float, 8> occlusion = {1, 1, 1, 1, 1, 1, 1, 1};
 };
 
 // Per-object bits of a draw state: subshader index 0-14, odd negative scale

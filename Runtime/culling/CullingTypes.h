@@ -97,4 +97,18 @@ struct SceneCullingParameters
     // leave (it may shorten the list); null: none.
     void (*cullingCallback)(int32_t* visible, int32_t& count, void* data) = nullptr;
     void* cullingCallbackData = nullptr;
+
+    // A cull by explicit planes instead of a camera's frustum (the shadow
+    // casters of a light): the planes (at most six) and their count, the
+    // layer mask and the LOD position; flags bit 0 is the LOD's orthographic
+    // switch, bit 1 the use of occlusion data. Culling type 0: no layer
+    // distances. A count outside 0..6 is a caller's error (logged; nothing
+    // changes).
+    void SetPlanes(const Plane* cullPlanes, int32_t count, uint32_t mask, const Vector3f& lodPosition, uint32_t flags);
+};
+
+enum SceneCullingPlaneFlags : uint32_t
+{
+    kCullPlanesOrthographic = 1u << 0,
+    kCullPlanesUseOcclusion = 1u << 1,
 };

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Runtime/core/Assert.h"
 #include "Runtime/core/Jobs/JobRanges.h"
 #include "Runtime/core/Jobs/JobSystem.h"
 #include "Runtime/culling/ShadowCullingData.h"
@@ -87,6 +88,23 @@ void SceneCullingCombineJob(void* data)
     delete job;
 }
 } // namespace
+
+void SceneCullingParameters::SetPlanes(const Plane* cullPlanes, int32_t count, uint32_t mask,
+                                       const Vector3f& lodPosition, uint32_t flags)
+{
+    if (!VELTO_ASSERT(count >= 0 && count <= 6 && (count == 0 || cullPlanes != nullptr),
+                      "SceneCullingParameters::SetPlanes(): %d planes (at most 6)", count))
+        return;
+    for (int32_t i = 0; i < count; ++i)
+        planes[i] = cullPlanes[i];
+    planeCount = count;
+    layerMask = mask;
+    position = lodPosition;
+    orthographic = (flags & kCullPlanesOrthographic) != 0;
+    useOcclusion = (flags & kCullPlanesUseOcclusion) != 0;
+    cullingType = 0;
+    std::fill(std::begin(layerFarDistances), std::end(layerFarDistances), 0.0f);
+}
 
 bool IsNodeVisibleByLayerAndLOD(const SceneNode& node, const SceneCullingParameters& parameters)
 {

@@ -258,9 +258,34 @@ float BoundaryFade(const std::vector<LightCandidate>& c, int32_t k)
 }
 } // namespace
 
+namespace
+{
+float ProbeLightOcclusion(const CameraLight& light, const RendererProbeLighting* renderer, float bias)
+{
+    if (light.probeOcclusionLightIndex == -1 || renderer == nullptr || renderer->snapshot == nullptr)
+        return 1.0f;
+    if (renderer->usesProxyVolume)
+        return GetProbeLightOcclusion(*renderer->snapshot, renderer->volumeCell, light.probeOcclusionLightIndex);
+    return std::clamp(
+        GetProbeLightOcclusion(*renderer->snapshot, renderer->cell, light.probeOcclusionLightIndex) + bias, 0.0f, 1.0f);
+}
+} // namespace
+
+void ComputeLightOcclusion(ObjectLightList& list, int32_t lightCount, const RendererProbeLighting* renderer,
+                           const ForwardLightSettings&, float bias)
+{
+    lightCount = std::clamp(lightCount, 0, static_cast<int32_t>(list.lights.size()));
+    list.mainOcclusion = list.mainLight != nullptr ? ProbeLightOcclusion(*list.mainLight, renderer, bias) : 1.0f;
+    list.occlusion.resize(static_cast<size_t>(lightCount));
+    for (int32_t i = 0; i < lightCount; ++i)
+        list.occlusion[static_cast<size_t>(i)] =
+            ProbeLightOcclusion(*list.lights[static_cast<size_t>(i)], renderer, bias);
+}
+
 void BuildObjectLightList(ObjectLightList& out, const LightCandidate* candidates, int32_t count,
                           const CameraLightList& lights, const AABB& bounds, int32_t layer, bool dropOutside,
-                          const ForwardLightSettings& settings)
+                          const ForwardLightSettings& settings, const RendererProbeLighting* probes,
+                          float occlusionBias)
 {
     const uint8_t flags = settings.flags;
     const bool vertexLit = (flags & kForwardLightsVertexLit) != 0;
@@ -293,10 +318,10 @@ void BuildObjectLightList(ObjectLightList& out, const LightCandidate* candidates
         const int32_t take = std::min(n, 8);
         out.vertexCount = take;
         for (int32_t i = 0; i < take; ++i)
-        {
             out.lights.push_back(&lights.lights[list[i].index]);
-            out.occlusion.push_back(1.0f);
-        }
+        out.occlusion.assign(out.lights.size(), 1.0f);
+        if ((flags & kForwardLightsProbeLit) != 0)
+            ComputeLightOcclusion(out, take, probes, settings, occlusionBias);
         return;
     }
 
@@ -383,7 +408,17 @@ void BuildObjectLightList(ObjectLightList& out, const LightCandidate* candidates
     out.vertexCount = static_cast<int32_t>(vertex.size());
     out.lights.assign(pixel.begin(), pixel.end());
     out.lights.insert(out.lights.end(), vertex.begin(), vertex.end());
-    // Baked occlusion needs light probes with occlusion, which this edition's
-    // probes do not carry: every light keeps its full weight.
     out.occlusion.assign(out.lights.size(), 1.0f);
+    if ((flags & kForwardLightsProbeLit) == 0)
+        return;
+    // A renderer that blends probes takes their lighting at its probe
+    // position on top of the lights folded in above.
+    if (probes != nullptr && probes->snapshot != nullptr && probes->blendsProbes)
+    {
+        float probeSH[kProbeSHFloats];
+        InterpolateProbeSH(*probes->snapshot, probes->cell, probeSH);
+        for (int32_t c = 0; c < kLightSHFloats; ++c)
+            out.sh[c] += probeSH[c];
+    }
+    ComputeLightOcclusion(out, static_cast<int32_t>(out.lights.size()), probes, settings, occlusionBias);
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/camera/LightProbeSampling.h"
 #include "Runtime/lighting/SharedLightData.h"
 #include "Runtime/math/AABB.h"
 #include "Runtime/math/Matrix4x4.h"
@@ -141,12 +142,38 @@ struct ObjectLightList
     std::vector<float> occlusion;
 };
 
+// What a renderer lit by light probes reads of them: the frame's probe
+// snapshot and the probe cell at its probe position (its anchor's position,
+// else its bounds centre); whether it blends probes (then that cell's SH
+// joins its list); and, for a renderer lit by a proxy volume, the cell at the
+// volume's centre, which gives the volume's occlusion of each light.
+struct RendererProbeLighting
+{
+    const LightProbeSnapshot* snapshot = nullptr;
+    ProbeCellRecord cell;
+    bool blendsProbes = false;
+    bool usesProxyVolume = false;
+    ProbeCellRecord volumeCell;
+};
+
 // Builds one object's list from its candidates (ordered by decreasing
 // importance). dropOutside removes near-but-outside lights first (not in the
-// vertex-lit path). bounds are the object's world bounds.
+// vertex-lit path). bounds are the object's world bounds. A probe-lit object
+// (settings flag) reads probes for its SH and its lights' baked occlusion;
+// without probes every occlusion is 1. occlusionBias is added to the
+// probes' occlusion before it is clamped (ComputeLightOcclusion).
 void BuildObjectLightList(ObjectLightList& out, const LightCandidate* candidates, int32_t count,
                           const CameraLightList& lights, const AABB& bounds, int32_t layer, bool dropOutside,
-                          const ForwardLightSettings& settings);
+                          const ForwardLightSettings& settings, const RendererProbeLighting* probes = nullptr,
+                          float occlusionBias = 1.0f);
+// The baked occlusion of the main light (mainOcclusion) and of the first
+// lightCount listed lights (occlusion, resized to lightCount). A light the
+// probes do not know (probe occlusion light index -1) gets 1; under a proxy
+// volume the volume's value as it is; otherwise the value interpolated at the
+// renderer's probe position plus bias, clamped to 0..1. Without probes
+// every value is 1.
+void ComputeLightOcclusion(ObjectLightList& list, int32_t lightCount, const RendererProbeLighting* renderer,
+                           const ForwardLightSettings& settings, float bias);
 // Folds one light into an SH as a directional light of weight k, seen from
 // an object of the given world bounds.
 void AddLightToSH(float sh[kLightSHFloats], const SharedLightData& light, const AABB& bounds, float weight);

@@ -65,6 +65,21 @@ void LightProbes::SetProbeSets(const dynamic_array<ProbeSetIndex>& probeSets)
     RefreshRealtimeProbeCount();
 }
 
+bool LightProbes::SetProbeOcclusion(const dynamic_array<ProbeOcclusion>& occlusion)
+{
+    if (!occlusion.empty() && occlusion.size() != m_Positions.size())
+    {
+        EngineLogFormat(__FILE__, __LINE__, kLogModeError,
+                        "LightProbes::SetProbeOcclusion(): %d occlusion entries for %d probes; ignored",
+                        int32_t(occlusion.size()), int32_t(m_Positions.size()));
+        return false;
+    }
+    WaitForGeometryJobsOnCurrentDevice();
+    m_Occlusion = occlusion;
+    GetEngineCallbacks().LightProbesChanged.Invoke();
+    return true;
+}
+
 void LightProbes::SetRealtimeProbeData(const SphericalHarmonicsL2* data, int32_t count)
 {
     const int32_t elements = data != nullptr ? count : 0;
@@ -87,6 +102,11 @@ LightProbeArrays LightProbes::GetLightProbeArrays() const
     arrays.tetrahedronCount = uint32_t(m_Tetrahedra.size());
     arrays.bakedSH = m_BakedCoefficients[0].m_Coefficients;
     arrays.hullRays = m_HullRays.data();
+    if (!m_Occlusion.empty() && m_Occlusion.size() == m_Positions.size())
+    {
+        arrays.occlusion = m_Occlusion.data();
+        arrays.occlusionCount = uint32_t(m_Occlusion.size());
+    }
     // The real-time array is indexed like the baked one only when it covers
     // every probe.
     if (m_RealtimeProbeData != nullptr && m_RealtimeProbeCount == int32_t(m_Positions.size()))

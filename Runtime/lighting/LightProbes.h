@@ -57,6 +57,10 @@ public:
     bool SetProbeData(const dynamic_array<Vector3f>& positions, const dynamic_array<SphericalHarmonicsL2>& coefficients,
                       const dynamic_array<ProbeTetrahedron>& tetrahedra, const dynamic_array<Vector3f>& hullRays);
     void SetProbeSets(const dynamic_array<ProbeSetIndex>& probeSets);
+    // The baked occlusion of up to four lights per probe, as the light baking
+    // hands it over: one entry per probe, or none; any other count is logged
+    // and changes nothing. Draws see it only while it matches the probes.
+    bool SetProbeOcclusion(const dynamic_array<ProbeOcclusion>& occlusion);
 
     int32_t GetProbePositionCount() const { return int32_t(m_Positions.size()); }
     int32_t GetTetrahedronCount() const { return int32_t(m_Tetrahedra.size()); }
@@ -81,6 +85,7 @@ private:
     dynamic_array<ProbeTetrahedron> m_Tetrahedra;
     dynamic_array<Vector3f> m_HullRays;
     dynamic_array<ProbeSetIndex> m_ProbeSets;
+    dynamic_array<ProbeOcclusion> m_Occlusion;
     int32_t m_RealtimeProbeCount = 0;
     const SphericalHarmonicsL2* m_RealtimeProbeData = nullptr;
 };

@@ -64,11 +64,77 @@ ObjectLightList ListOfBlock(const ForwardLightBlock& block)
     list.vertexCount = block.vertexLightCount;
     list.pixelFade = block.fades[0];
     list.vertexFade = block.fades[1];
+    list.mainOcclusion = block.mainOcclusion;
     const int32_t total = std::min(block.perPixelLightCount + block.vertexLightCount, 8);
     for (int32_t i = 0; i < total; ++i)
+    {
         list.lights.push_back(static_cast<const CameraLight*>(block.lights[static_cast<size_t>(i)]));
-    list.occlusion.assign(list.lights.size(), 1.0f);
+        list.occlusion.push_back(block.occlusion[static_cast<size_t>(i)]);
+    }
     return list;
+}
+
+// The occlusion bias of a probe-lit renderer: how far real-time shadows
+// reach it, from 1 where they are drawn in full down to 0 over the last fifth
+// of the shadow distance and beyond (the shadow fade's complement). Where
+// real-time shadows shade a light the probes' baked occlusion would darken it
+// twice; where they do not, the baked occlusion stands in for them. 0 when
+// the cull draws no real-time shadows.
+float RendererOcclusionBias(const RenderLoopContext& context, const Vector3f& center)
+{
+    if (context.cullingOutput == nullptr || context.cullingOutput->shadowCulling == nullptr ||
+        context.camera == nullptr || !AreShadowsEnabled(true))
+        return 0.0f;
+    Vector4f fadeCenter;
+    float shadowDistance = 0.0f;
+    float fadeDistance = 0.0f;
+    GetShadowFadeSphere(*context.cullingOutput->shadowCulling, fadeCenter, shadowDistance, fadeDistance);
+    Vector4f params;
+    CalculateShadowFadeParameters(*context.camera, params, 1.0f, shadowDistance, fadeDistance);
+    const Vector3f from =
+        fadeCenter.w != 0.0f ? Vector3f(fadeCenter.x, fadeCenter.y, fadeCenter.z) : context.camera->GetPosition();
+    const float distance = Magnitude(center - from);
+    return 1.0f - std::clamp(distance * params.z + params.w, 0.0f, 1.0f);
+}
+
+// Where a renderer samples the probes: its probe anchor's position when it
+// has one, else its bounds centre.
+Vector3f RendererProbePosition(const RenderNode& node)
+{
+    const Object* object = FindInstanceIDInMemory(node.rendererInstanceID);
+    if (IsDerivedFrom<Renderer>(object))
+    {
+        const Object* anchor = FindInstanceIDInMemory(static_cast<const Renderer*>(object)->GetProbeAnchorInstanceID());
+        if (IsDerivedFrom<Transform>(anchor))
+            return static_cast<const Transform*>(anchor)->GetPosition();
+    }
+    return node.worldBounds.m_Center;
+}
+
+// The probe cells of a probe-lit renderer: at its probe position, and at the
+// centre of the proxy volume that lights it (when one does).
+void FindRendererProbeCells(const RenderNode& node, const LightProbeSnapshot& snapshot, RendererProbeLighting& out)
+{
+    out.snapshot = &snapshot;
+    const uint32_t usage = (node.settings.flags & kRendererLightProbeUsageMask) >> kRendererLightProbeUsageShift;
+    const LightProbeArrays* probes = (snapshot.flags & 1u) != 0 ? &snapshot.probes : nullptr;
+    FindProbeCell(probes, RendererProbePosition(node), node.settings.lightProbeSearchHint, out.cell);
+    const LightProbeProxyVolumeManager& volumes = GetLightProbeProxyVolumeManager();
+    const int32_t volume = node.lightProbeProxyIndex;
+    if (usage == 2 && volume >= 0 && volumes.IsEnabled() &&
+        static_cast<size_t>(volume) < volumes.GetRenderData().size())
+    {
+        const ProxyVolumeRenderData& data = volumes.GetRenderData()[static_cast<size_t>(volume)];
+        Vector3f center = data.center;
+        Matrix4x4f volumeToWorld;
+        if (data.localSpace && InverseOfMatrix4x4(data.worldToVolume, volumeToWorld))
+            center = volumeToWorld.MultiplyPoint3(center);
+        out.usesProxyVolume = true;
+        FindProbeCell(probes, center, -1, out.volumeCell);
+    }
+    // A renderer asking for a volume that none provides falls back to
+    // blended probes.
+    out.blendsProbes = usage == 1 || (usage == 2 && !out.usesProxyVolume);
 }
 
 int32_t AttenuationTextureID()
@@ -169,22 +235,29 @@ public:
         std::memcpy(block.sh, snapshot.ambientSH, sizeof(block.sh));
         const CameraLightList* lights =
             context.cullingOutput != nullptr ? FindCameraLightList(*context.cullingOutput) : nullptr;
+        const bool probeLit = (objectFlags & kForwardObjectProbeLit) != 0;
+        // A probe-lit renderer without lights still takes the probes' SH.
+        static const CameraLightList s_NoLights;
         if (lights == nullptr || lights->lights.empty())
-            return;
+        {
+            if (!probeLit)
+                return;
+            lights = &s_NoLights;
+        }
         const bool lightmapped = (objectFlags & kForwardObjectLightmapped) != 0;
         m_Candidates.Wait();
         const LightCandidate* candidates = nullptr;
         int32_t candidateCount = 0;
         bool outside = false;
         std::vector<LightCandidate> own;
-        if (lights == m_CandidateLights && objectIndex + 1 < m_Candidates.offsets.size())
+        if (lights != &s_NoLights && lights == m_CandidateLights && objectIndex + 1 < m_Candidates.offsets.size())
         {
             const uint32_t begin = m_Candidates.Begin(objectIndex);
             candidates = m_Candidates.candidates.data() + begin;
             candidateCount = static_cast<int32_t>(m_Candidates.End(objectIndex) - begin);
             outside = m_Candidates.HasOutsideLights(objectIndex);
         }
-        else
+        else if (lights != &s_NoLights)
         {
             // Not prepared for this cull's lights: the node's own candidates.
             LightCandidateNode one;
@@ -202,21 +275,35 @@ public:
         settings.flags = static_cast<uint8_t>(objectFlags & 0x1Fu);
         settings.pixelLightLimit = pixelLightCount;
         std::memcpy(settings.ambientSH, snapshot.ambientSH, sizeof(settings.ambientSH));
+        RendererProbeLighting probes;
+        float occlusionBias = 1.0f;
+        if (probeLit)
+        {
+            FindRendererProbeCells(node, snapshot, probes);
+            occlusionBias = lightmapped ? 1.0f : RendererOcclusionBias(context, node.worldBounds.m_Center);
+        }
         ObjectLightList list;
-        BuildObjectLightList(list, candidates, candidateCount, *lights, node.worldBounds, node.layer, outside,
-                             settings);
+        BuildObjectLightList(list, candidates, candidateCount, *lights, node.worldBounds, node.layer, outside, settings,
+                             probeLit ? &probes : nullptr, occlusionBias);
         std::memcpy(block.sh, list.sh, sizeof(block.sh));
         block.mainLight = list.mainLight;
+        block.mainOcclusion = list.mainOcclusion;
         // The block holds eight lights; per-pixel lights come first.
         block.perPixelLightCount = std::min(list.pixelCount, 8);
         block.vertexLightCount = std::min(list.vertexCount, 8 - block.perPixelLightCount);
         block.fades[0] = list.pixelFade;
         block.fades[1] = list.vertexFade;
         for (int32_t i = 0; i < block.perPixelLightCount; ++i)
+        {
             block.lights[static_cast<size_t>(i)] = list.lights[static_cast<size_t>(i)];
+            block.occlusion[static_cast<size_t>(i)] = list.occlusion[static_cast<size_t>(i)];
+        }
         for (int32_t i = 0; i < block.vertexLightCount; ++i)
-            block.lights[static_cast<size_t>(block.perPixelLightCount + i)] =
-                list.lights[static_cast<size_t>(list.pixelCount + i)];
+        {
+            const size_t from = static_cast<size_t>(list.pixelCount + i);
+            block.lights[static_cast<size_t>(block.perPixelLightCount + i)] = list.lights[from];
+            block.occlusion[static_cast<size_t>(block.perPixelLightCount + i)] = list.occlusion[from];
+        }
     }
 
     void SetForwardBaseLights(const ForwardLightBlock& block, DynamicPropertySheet& sheet,
@@ -225,7 +312,7 @@ public:
         ObjectLightList list = ListOfBlock(block);
         // The base pass sees the vertex lights only.
         list.lights.erase(list.lights.begin(), list.lights.begin() + list.pixelCount);
-        list.occlusion.resize(list.lights.size());
+        list.occlusion.erase(list.occlusion.begin(), list.occlusion.begin() + list.pixelCount);
         list.pixelCount = 0;
         list.pixelFade = block.fades[0];
         ::SetForwardBaseLights(list, GetBuiltinDefaultSpotTextureID(), AttenuationTextureID(), sheet, keywords);
@@ -239,8 +326,9 @@ public:
         const auto& light = *static_cast<const CameraLight*>(block.lights[static_cast<size_t>(pixelLight)]);
         // The last per-pixel light fades out towards the vertex lights.
         const float fade = pixelLight == block.perPixelLightCount - 1 ? block.fades[0] : 1.0f;
+        const float occlusion = block.occlusion[static_cast<size_t>(pixelLight)];
         SetMainLightConstants(*light.data, light.cookieInfo, GetBuiltinDefaultSpotTextureID(), AttenuationTextureID(),
-                              light.intensityMultiplier * fade, sheet, keywords);
+                              light.intensityMultiplier * fade * occlusion, sheet, keywords);
     }
 
     void SetVertexLitLights(const ForwardLightBlock& block, const Matrix4x4f& worldToView, DynamicPropertySheet& sheet,

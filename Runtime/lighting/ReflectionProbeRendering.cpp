@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "Runtime/camera/Camera.h"
+#include "Runtime/camera/CameraServices.h"
+#include "Runtime/camera/ImageEffects.h"
 #include "Runtime/camera/RenderToCubemap.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/graphics/RenderTexture.h"
@@ -69,6 +71,13 @@ private:
     float m_Saved = 0.0f;
 };
 
+// A probe's axis as a unit vector; a zero-scaled axis has no direction.
+Vector3f AxisOrDefault(const Vector3f& axis, const Vector3f& fallback)
+{
+    const float length = Magnitude(axis);
+    return length > 1e-6f ? axis / length : fallback;
+}
+
 template <typename T>
 T* ProduceProbeObject()
 {
@@ -130,6 +139,65 @@ void CameraReflectionProbeRenderer::RenderProbe(ReflectionProbe& probe, ProbeRen
 {
     if (probe.type == kReflectionProbeCube)
         RenderCubeProbe(probe, data, faceMask);
+    else if (probe.type == kReflectionProbeCard)
+        RenderCardProbe(probe, data);
+}
+
+void CameraReflectionProbeRenderer::RenderCardProbe(ReflectionProbe& probe, ProbeRenderData& data)
+{
+    RenderTexture* face = ProbeRenderTexture(data.faceTexture);
+    Camera* camera = GetProbeCamera();
+    if (face == nullptr || camera == nullptr)
+        return;
+    Transform* transform = camera->GetGameObject() != nullptr ? camera->GetGameObject()->GetTransform() : nullptr;
+    if (transform == nullptr)
+        return;
+    // The card sees what lies behind it: the camera stands its near clip in
+    // front of the card, so the near plane is the card, and looks back
+    // through it, upside down. The view covers the card's scaled size.
+    const Matrix4x4f& toWorld = probe.localToWorld;
+    const Vector3f forward = AxisOrDefault(toWorld.GetAxisZ(), Vector3f(0, 0, 1));
+    const Vector3f up = AxisOrDefault(toWorld.GetAxisY(), Vector3f(0, 1, 0));
+    Quaternionf rotation = Quaternionf::Identity();
+    if (!QuaternionLookingAlong(-forward, -up, rotation))
+        rotation = Quaternionf::Identity();
+    transform->SetPositionAndRotation(probe.GetPosition() + forward * probe.nearClip, rotation);
+    const float size = std::fmax(Magnitude(toWorld.GetAxisY()), 0.01f);
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(size);
+    camera->SetAspect(std::fmax(Magnitude(toWorld.GetAxisX()), 0.01f) / size);
+    camera->SetHDR(face->GetSpec().colorFormat == kRTFormatDefaultHDR);
+    camera->SetClearFlags(static_cast<uint32_t>(probe.clearFlags));
+    camera->SetBackgroundColor(ThroughEightBits(probe.backgroundColor));
+    camera->SetNear(probe.nearClip);
+    camera->SetFar(probe.farClip);
+    camera->SetCullingMask(probe.cullingMask);
+    ProbeShadowDistanceScope shadows(probe.shadowDistance);
+
+    // The face texture has no depth buffer: the view renders into a
+    // temporary texture with one and is copied over.
+    if (!face->IsCreated() && !face->Create())
+        return;
+    RenderTextureDesc desc;
+    desc.width = face->GetSpec().width;
+    desc.height = face->GetSpec().height;
+    desc.depthFormat = 2;
+    desc.colorFormat = face->GetSpec().colorFormat;
+    const RenderTextureID working = CameraRenderTextures().GetTemporary(desc);
+    if (working == 0)
+    {
+        EngineLogFormat(__FILE__, __LINE__, kLogModeError,
+                        "Reflection probe '%s': no temporary render texture of %d x %d for its view",
+                        probe.name.c_str(), desc.width, desc.height);
+        return;
+    }
+    const RenderTextureID savedTarget = camera->GetTargetTexture();
+    camera->SetTargetTexture(working);
+    camera->StandaloneRender(Camera::kRenderFlagSetViewport, nullptr, "",
+                             &Camera::DefaultPerformRenderFunction::Instance());
+    camera->SetTargetTexture(savedTarget);
+    CopyTextureWithBlit(working, face->GetInstanceID(), 0);
+    ReleaseTemporaryRenderTexture(working);
 }
 
 void CameraReflectionProbeRenderer::RenderCubeProbe(ReflectionProbe& probe, ProbeRenderData& data, uint32_t faceMask)
@@ -158,7 +226,8 @@ void CameraReflectionProbeRenderer::FilterProbeTexture(ReflectionProbe&, ProbeRe
 {
     RenderTexture* faces = ProbeRenderTexture(data.faceTexture);
     RenderTexture* filtered = ProbeRenderTexture(data.filteredTexture);
-    if (faces == nullptr || filtered == nullptr || !HasMips(*faces))
+    // Only a cube has mips to blur across its faces.
+    if (faces == nullptr || filtered == nullptr || !HasMips(*faces) || faces->GetSpec().dimension != kTexDimCube)
         return;
     if (second)
         CubemapFilterMips(faces, filtered, 1, 63, 2, kAllMipsFrom, true);
@@ -172,6 +241,19 @@ void CameraReflectionProbeRenderer::CopyToTarget(ReflectionProbe& probe, ProbeRe
     RenderTexture* destination = ProbeRenderTexture(target);
     if (faces == nullptr || destination == nullptr)
         return;
+    // A card's one view is copied as it is.
+    if (faces->GetSpec().dimension != kTexDimCube)
+    {
+        if (destination->GetSpec().dimension == kTexDimCube)
+        {
+            EngineLogFormat(__FILE__, __LINE__, kLogModeError,
+                            "Reflection probe '%s' cannot copy its view into a cube render texture",
+                            probe.name.c_str());
+            return;
+        }
+        CopyTextureWithBlit(faces->GetInstanceID(), destination->GetInstanceID(), 0);
+        return;
+    }
     if (destination->GetSpec().dimension != kTexDimCube)
     {
         EngineLogFormat(__FILE__, __LINE__, kLogModeError,

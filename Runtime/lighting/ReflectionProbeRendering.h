@@ -8,9 +8,11 @@
 // alone, then the rest with the final remap), and the finish copies the face
 // texture into the probe's target (CubemapBlend with weight 1).
 //
+// A card probe renders one orthographic view of what lies behind the card
+// into its 2D face texture, which the finish copies as it is (no filtering).
+//
 // The manager installs this renderer when it is created; tests may install
-// another. Card probes (one view into a 2D texture) are not rendered. Main
-// thread only.
+// another. Main thread only.
 #include "Runtime/lighting/ReflectionProbeManager.h"
 
 class Camera;
@@ -25,6 +27,8 @@ public:
 private:
     // The masked faces of a cube probe, seen from the probe's position.
     void RenderCubeProbe(ReflectionProbe& probe, ProbeRenderData& data, uint32_t faceMask);
+    // The one view of a card probe.
+    void RenderCardProbe(ReflectionProbe& probe, ProbeRenderData& data);
 };
 
 CameraReflectionProbeRenderer& GetCameraReflectionProbeRenderer();

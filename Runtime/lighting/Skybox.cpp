@@ -14,6 +14,8 @@
 #include "Runtime/lighting/LightConstants.h"
 #include "Runtime/lighting/ReflectionProbeManager.h"
 #include "Runtime/lighting/RenderSettings.h"
+#include "Runtime/objects/GameObject.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/shaders/DynamicPropertySheet.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/PassApplyContext.h"
@@ -219,15 +221,51 @@ void SkyboxRefineHorizon(std::vector<Vector3f>& triangles, float band)
 class SkyboxService final : public ISkyboxService
 {
 public:
-    Material* SkyboxMaterial(Camera&) override
-    {
-        const RenderSettings* settings = GetRenderSettings();
-        return settings != nullptr ? settings->m_SkyboxMaterial.ResolveChecked() : nullptr;
-    }
+    Material* SkyboxMaterial(Camera& camera) override { return FindCameraSkyboxMaterial(camera); }
     void DrawSkybox(Camera& camera) override { ::DrawSkybox(SkyboxMaterial(camera), camera); }
 };
 SkyboxService s_SkyboxService;
 } // namespace
+
+VELTO_IMPLEMENT_OBJECT_CLASS(Skybox, "Skybox", "", Skybox::kClassID, kClassFlagsNone)
+
+Skybox::Skybox(MemoryLabel label, ObjectCreationMode mode)
+    : Behaviour(label, mode)
+{
+}
+
+Skybox::~Skybox() = default;
+
+template <typename TransferFunction>
+void Skybox::TransferFields(TransferFunction& transfer)
+{
+    Super::TransferFields(transfer);
+    TransferField(transfer, "m_CustomSkybox", m_CustomSkybox);
+}
+
+VELTO_IMPLEMENT_TRANSFERS(Skybox)
+
+Material* GetSkyboxComponentMaterial(const Skybox& skybox)
+{
+    return skybox.m_CustomSkybox.ResolveChecked();
+}
+
+Material* FindCameraSkyboxMaterial(const Camera& camera)
+{
+    const GameObject* gameObject = camera.GetGameObject();
+    const RuntimeClassInfo* skyboxClass = Skybox::GetClassInfoStatic();
+    if (gameObject != nullptr && skyboxClass != nullptr)
+    {
+        const auto* skybox = static_cast<const Skybox*>(gameObject->FindComponentOfType(skyboxClass));
+        if (skybox != nullptr && skybox->GetEnabled())
+        {
+            if (Material* material = GetSkyboxComponentMaterial(*skybox))
+                return material;
+        }
+    }
+    const RenderSettings* settings = GetRenderSettings();
+    return settings != nullptr ? settings->m_SkyboxMaterial.ResolveChecked() : nullptr;
+}
 
 void BuildSkyboxSphereTriangles(std::vector<Vector3f>& vertices, int32_t refinements)
 {

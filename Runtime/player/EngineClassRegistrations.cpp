@@ -27,6 +27,7 @@
 #include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/lighting/Light.h"
 #include "Runtime/lighting/RenderSettings.h"
+#include "Runtime/lighting/Skybox.h"
 #include "Runtime/networking/MasterServerInterface.h"
 #include "Runtime/networking/NetworkManager.h"
 #include "Runtime/objects/GameObjectClasses.h"
@@ -145,6 +146,7 @@ void RegisterAllEngineClasses()
     LightmapSettings::RegisterClass();
     RegisterEnlightenModule();
     RenderSettings::RegisterClass();
+    Skybox::RegisterClass();
     // Legacy animation culls by its game object's renderers.
     RegisterAnimationClasses();
     AudioPlayerSettingServiceSlot().Register(&s_AudioPlayerSettings);

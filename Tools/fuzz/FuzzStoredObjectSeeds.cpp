@@ -465,7 +465,7 @@ void JsonFieldSeeds(::MonoBehaviour& behaviour)
 void StandaloneObjectSeeds()
 {
     for (const char* name :
-         {"Canvas", "CanvasGroup", "CanvasRenderer", "Cubemap", "FlareLayer", "VeltoAnalyticsManager"})
+         {"Canvas", "CanvasGroup", "CanvasRenderer", "Cubemap", "FlareLayer", "VeltoAnalyticsManager", "Skybox"})
     {
         const RuntimeClassInfo* classInfo = FindClassByName(name, 0);
         if (classInfo == nullptr)

@@ -6,8 +6,9 @@
 // scene and settings paths under the names the player gives them.
 #include <cstddef>
 
-// The last six are classes no scene of the seeds holds, each read alone; new
-// classes go at the end, so that the selectors of the others stay as they were.
+// Some of the later classes are ones no scene of the seeds holds, each read
+// alone; new classes go at the end, so that the selectors of the others stay as
+// they were.
 inline constexpr const char* kStoredClassNames[] = {
     "GameObject",      "Transform",
     "RectTransform",   "MonoBehaviour",
@@ -29,6 +30,7 @@ inline constexpr const char* kStoredClassNames[] = {
     "CanvasRenderer",  "Cubemap",
     "FlareLayer",      "VeltoAnalyticsManager",
     "Avatar",          "PhysicMaterial",
+    "Skybox",
 };
 inline constexpr size_t kStoredClassCount = sizeof(kStoredClassNames) / sizeof(kStoredClassNames[0]);
 

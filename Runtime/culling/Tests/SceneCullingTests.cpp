@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/core/Jobs/JobSystem.h"
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/culling/BaseRenderer.h"
 #include "Runtime/culling/SceneCulling.h"
 #include "Runtime/culling/ShadowCullingData.h"
@@ -108,6 +109,37 @@ TEST(SceneCullingTest, LayerCullDistances)
     EXPECT_EQ((std::vector<int32_t>{0, 1, 2}), f.Cull()) << "planar keeps a box touching the distance plane";
     f.parameters.cullingType = 0;
     EXPECT_EQ((std::vector<int32_t>{0, 1, 2, 3}), f.Cull());
+}
+
+TEST(SceneCullingTest, ExplicitPlanesReplaceTheCamerasCull)
+{
+    CullFixture f;
+    f.Add(Vector3f(0, 0, 150));   // 0 beyond the camera's far plane
+    f.Add(Vector3f(0, 0, 50), 1); // 1 beyond its layer distance
+    f.Add(Vector3f(0, 0, 50), 2); // 2 on a layer the new mask leaves out
+    f.Add(Vector3f(30, 0, 50));   // 3 outside the new planes
+    f.parameters.layerFarDistances[1] = 20.0f;
+    f.parameters.cullingType = 1;
+    EXPECT_EQ((std::vector<int32_t>{2}), f.Cull()) << "only the node the camera sees";
+
+    // Two planes, |x| <= 20: no near or far plane, no layer distances.
+    const Plane planes[2] = {Plane(1, 0, 0, 20), Plane(-1, 0, 0, 20)};
+    f.parameters.SetPlanes(planes, 2, ~(1u << 2), Vector3f(1, 2, 3), kCullPlanesOrthographic);
+    EXPECT_EQ(2, f.parameters.planeCount);
+    EXPECT_EQ(0, f.parameters.cullingType);
+    EXPECT_TRUE(f.parameters.orthographic);
+    EXPECT_FALSE(f.parameters.useOcclusion);
+    EXPECT_EQ(Vector3f(1, 2, 3), f.parameters.position);
+    EXPECT_EQ((std::vector<int32_t>{0, 1}), f.Cull());
+
+    // Seven planes do not fit: the call is refused, the parameters stay.
+    const Plane many[7] = {};
+    ScopedLogCapture log;
+    f.parameters.SetPlanes(many, 7, 0, Vector3f(0, 0, 0), kCullPlanesUseOcclusion);
+    ASSERT_EQ(1u, log.Errors().size());
+    EXPECT_NE(std::string::npos, log.Errors()[0].find("SceneCullingParameters::SetPlanes(): 7 planes (at most 6)"));
+    EXPECT_EQ(2, f.parameters.planeCount);
+    EXPECT_FALSE(f.parameters.useOcclusion);
 }
 
 TEST(SceneCullingTest, NodesSkippingBoundsPassPlanesAndLayerDistanceButNotTheMask)

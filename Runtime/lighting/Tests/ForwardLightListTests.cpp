@@ -377,4 +377,139 @@ TEST_F(ForwardLightListTest, PointLightIsTestedOnTheNodesOrientedBox)
         EXPECT_EQ(1u, out.size()) << "the world box alone takes every light";
     }
 }
+
+// One probe tetrahedron over the corners (0, 0, 0), (1, 0, 0), (0, 1, 0) and
+// (0, 0, 1). Only probe 1 has lighting (a blue constant term); every probe
+// knows baked light 0, probe 1 with occlusion 0.2, probe 2 with 0.7, the
+// others 0.
+class ProbeLitListTest : public ForwardLightListTest
+{
+protected:
+    void SetUp() override
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            m_Positions[i] = Vector3f(float(i == 1), float(i == 2), float(i == 3));
+            m_Occlusion[i].lightIndices[0] = 0;
+            m_Occlusion[i].channels[0] = 0;
+            m_Occlusion[i].occlusion[0] = i == 1 ? 0.2f : i == 2 ? 0.7f : 0.0f;
+            m_Rays[i] = Vector3f(0, 0, -1);
+        }
+        m_SH[kLightSHFloats * 1 + 18] = 0.75f;
+        m_SH[kLightSHFloats * 1 + 3] = 0.25f;
+        m_Cell = ProbeTetrahedron{{0, 1, 2, 3}, {0, 0, 0, 0}, {-1, 1, 0, -1, 0, 1, -1, 0, 0}};
+        LightProbeArrays arrays;
+        arrays.positions = m_Positions;
+        arrays.probeCount = 4;
+        arrays.tetrahedra = &m_Cell;
+        arrays.tetrahedronCount = 1;
+        arrays.bakedSH = m_SH;
+        arrays.occlusion = m_Occlusion;
+        arrays.occlusionCount = 4;
+        arrays.hullRays = m_Rays;
+        CaptureLightProbeSnapshot(m_Snapshot, &arrays, nullptr, 1.0f);
+        m_Probes.snapshot = &m_Snapshot;
+    }
+    // The cell record that puts the whole weight on one probe.
+    static ProbeCellRecord AtProbe(int probe)
+    {
+        ProbeCellRecord record;
+        record.tetrahedron = 0;
+        record.weights[probe] = 1.0f;
+        return record;
+    }
+
+    Vector3f m_Positions[4];
+    ProbeOcclusion m_Occlusion[4];
+    Vector3f m_Rays[4];
+    float m_SH[kLightSHFloats * 4] = {};
+    ProbeTetrahedron m_Cell;
+    LightProbeSnapshot m_Snapshot;
+    RendererProbeLighting m_Probes;
+};
+
+struct OcclusionCase
+{
+    const char* name;
+    int32_t lightIndex; // the light's probe occlusion light index
+    bool proxyVolume;
+    int32_t probe; // where the renderer (or its volume) sits
+    float bias;
+    float expected;
+};
+const OcclusionCase kOcclusionCases[] = {
+    {"LightUnknownToTheProbes", -1, false, 1, 0.0f, 1.0f},
+    {"ProbesAtThePosition", 0, false, 1, 0.0f, 0.2f},
+    {"ProbesPlusTheBias", 0, false, 1, 0.5f, 0.7f},
+    {"ClampedToOne", 0, false, 2, 0.5f, 1.0f},
+    {"ClampedToZero", 0, false, 0, -0.5f, 0.0f},
+    {"ProxyVolumeTakesItsValueWithoutBias", 0, true, 2, 0.5f, 0.7f},
+    {"ProxyVolumeLightUnknown", -1, true, 2, 0.0f, 1.0f},
+};
+class LightOcclusionCaseTest : public ProbeLitListTest, public testing::WithParamInterface<OcclusionCase>
+{
+};
+TEST_P(LightOcclusionCaseTest, GivesTheLightsBakedOcclusion)
+{
+    const OcclusionCase& c = GetParam();
+    LightSpec sun;
+    sun.type = kLightDirectional;
+    Build({sun, LightSpec()}, true);
+    for (CameraLight& light : m_List.lights)
+        light.probeOcclusionLightIndex = c.lightIndex;
+    // The renderer's own cell is elsewhere when a volume lights it.
+    m_Probes.cell = AtProbe(c.proxyVolume ? 0 : c.probe);
+    m_Probes.usesProxyVolume = c.proxyVolume;
+    m_Probes.volumeCell = AtProbe(c.probe);
+    ForwardLightSettings settings;
+    settings.flags = kForwardLightsProbeLit;
+    ObjectLightList list;
+    const std::vector<LightCandidate> candidates = Candidates({5000, 50});
+    BuildObjectLightList(list, candidates.data(), 2, m_List, m_Bounds, 0, false, settings, &m_Probes, c.bias);
+    ASSERT_EQ(&m_List.lights[0], list.mainLight);
+    ASSERT_EQ(1u, list.occlusion.size());
+    EXPECT_FLOAT_EQ(c.expected, list.mainOcclusion);
+    EXPECT_FLOAT_EQ(c.expected, list.occlusion[0]);
+
+    // The vertex-lit path takes the same values; a renderer not lit by
+    // probes keeps every light whole.
+    settings.flags = kForwardLightsProbeLit | kForwardLightsVertexLit;
+    BuildObjectLightList(list, candidates.data(), 2, m_List, m_Bounds, 0, false, settings, &m_Probes, c.bias);
+    ASSERT_EQ(2u, list.occlusion.size());
+    EXPECT_FLOAT_EQ(c.expected, list.occlusion[1]);
+    settings.flags = 0;
+    BuildObjectLightList(list, candidates.data(), 2, m_List, m_Bounds, 0, false, settings, &m_Probes, c.bias);
+    EXPECT_FLOAT_EQ(1.0f, list.mainOcclusion);
+    EXPECT_FLOAT_EQ(1.0f, list.occlusion[0]);
+}
+INSTANTIATE_TEST_SUITE_P(Lighting, LightOcclusionCaseTest, testing::ValuesIn(kOcclusionCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(ProbeLitListTest, BlendedProbesLightTheRendererWhereItSamplesThem)
+{
+    // No lights: the list's SH is the probes' at the position the cell
+    // search finds, here exactly probe 1; the ambient SH is not used.
+    ForwardLightSettings settings;
+    settings.flags = kForwardLightsProbeLit;
+    settings.ambientSH[0] = 5.0f;
+    int32_t hint = -1;
+    ASSERT_EQ(1, FindProbeCell(&m_Snapshot.probes, Vector3f(1, 0, 0), hint, m_Probes.cell));
+    m_Probes.blendsProbes = true;
+    ObjectLightList list;
+    BuildObjectLightList(list, nullptr, 0, m_List, m_Bounds, 0, false, settings, &m_Probes, 1.0f);
+    for (int32_t c = 0; c < kLightSHFloats; ++c)
+        EXPECT_NEAR(m_SH[kLightSHFloats + c], list.sh[c], 1e-5f) << "coefficient " << c;
+
+    // Halfway to probe 0 (which is dark) half of it.
+    ASSERT_EQ(1, FindProbeCell(&m_Snapshot.probes, Vector3f(0.5f, 0, 0), hint, m_Probes.cell));
+    BuildObjectLightList(list, nullptr, 0, m_List, m_Bounds, 0, false, settings, &m_Probes, 1.0f);
+    EXPECT_NEAR(0.375f, list.sh[18], 1e-5f);
+
+    // A renderer under a proxy volume gets its lighting from the volume's
+    // texture, not from the list.
+    m_Probes.blendsProbes = false;
+    BuildObjectLightList(list, nullptr, 0, m_List, m_Bounds, 0, false, settings, &m_Probes, 1.0f);
+    EXPECT_EQ(0.0f, list.sh[18]);
+    EXPECT_EQ(0.0f, list.sh[0]);
+}
 } // namespace

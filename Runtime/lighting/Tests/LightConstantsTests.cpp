@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/camera/DrawBatcher.h"
+#include "Runtime/camera/LightsService.h"
 #include "Runtime/camera/Tests/CameraTestSupport.h"
 #include "Runtime/graphics/Texture2D.h"
 #include "Runtime/lighting/ForwardLightList.h"
 #include "Runtime/lighting/LightConstants.h"
+#include "Runtime/lighting/LightingServices.h"
 #include "Runtime/lighting/SharedLightData.h"
 #include "Runtime/shaders/DynamicPropertySheet.h"
 #include "Runtime/shaders/ShaderKeywords.h"
@@ -189,6 +192,43 @@ TEST_F(LightConstantsTest, VertexLitColourIsScaledByTheLightsOcclusionButNotItsA
     for (int32_t c = 0; c < 3; ++c)
         EXPECT_FLOAT_EQ(full[c] * 0.5f, half[c]) << "channel " << c;
     EXPECT_FLOAT_EQ(1.0f, half[3]);
+}
+
+// A block's occlusion values reach the constants of the light each belongs
+// to: the main light's, a vertex light's after the per-pixel lights, and an
+// additive pass's per-pixel light.
+TEST_F(LightConstantsTest, TheBlocksOcclusionScalesEachLightsColour)
+{
+    RegisterLightingServices();
+    ILightsService& lights = LightsServiceSlot().Get();
+    ForwardLightBlock block;
+    block.mainLight = &AddLight(kLightDirectional, Vector3f(0, 0, 0), 2.0f);
+    block.lights[0] = &AddLight(kLightPoint, Vector3f(0, 0, 5), 2.0f);
+    block.lights[1] = &AddLight(kLightPoint, Vector3f(0, 0, 6), 2.0f);
+    block.perPixelLightCount = 1;
+    block.vertexLightCount = 1;
+    const auto colours = [&](float out[3][4])
+    {
+        lights.SetForwardBaseLights(block, m_Sheet, m_Keywords);
+        ASSERT_TRUE(Vector("_LightColor0", out[0]));
+        ASSERT_TRUE(Vector("velto_LightColor0", out[1]));
+        lights.SetupForwardAdditionalLight(block, 0, m_Sheet, m_Keywords);
+        ASSERT_TRUE(Vector("_LightColor0", out[2]));
+    };
+    float whole[3][4];
+    colours(whole);
+    block.mainOcclusion = 0.5f;
+    block.occlusion[0] = 0.25f;
+    block.occlusion[1] = 0.75f;
+    float occluded[3][4];
+    colours(occluded);
+    const float expected[3] = {0.5f, 0.75f, 0.25f};
+    for (int32_t light = 0; light < 3; ++light)
+    {
+        ASSERT_GT(whole[light][0], 0.0f) << "light " << light;
+        EXPECT_FLOAT_EQ(whole[light][0] * expected[light], occluded[light][0]) << "light " << light;
+    }
+    UnregisterLightingServices();
 }
 
 struct ScissorCase

@@ -172,4 +172,45 @@ TEST(LightProbesTest, StoredProbesRoundTripAndMismatchedArraysLoadEmpty)
     for (LightProbes* probes : {source, read, damaged})
         DestroyObject(probes);
 }
+
+TEST(LightProbesTest, OcclusionIsPublishedOnlyAtOneEntryPerProbe)
+{
+    auto* probes = NewTestObject<LightProbes>();
+    dynamic_array<Vector3f> positions;
+    dynamic_array<SphericalHarmonicsL2> coefficients;
+    dynamic_array<Vector3f> rays;
+    dynamic_array<ProbeOcclusion> occlusion;
+    for (int i = 0; i < 2; ++i)
+    {
+        positions.PushBack(Vector3f(float(i), 0, 0));
+        coefficients.PushBack(SphericalHarmonicsL2{});
+        rays.PushBack(Vector3f(0, 0, -1));
+        ProbeOcclusion entry;
+        entry.lightIndices[0] = 3;
+        entry.occlusion[0] = 0.5f;
+        occlusion.PushBack(entry);
+    }
+    ASSERT_TRUE(probes->SetProbeData(positions, coefficients, dynamic_array<ProbeTetrahedron>(), rays));
+    ASSERT_TRUE(probes->SetProbeOcclusion(occlusion));
+    LightProbeArrays arrays = probes->GetLightProbeArrays();
+    ASSERT_EQ(arrays.occlusionCount, 2u);
+    EXPECT_EQ(arrays.occlusion[1].lightIndices[0], 3);
+
+    occlusion.PopBack();
+    ScopedLogCapture log;
+    EXPECT_FALSE(probes->SetProbeOcclusion(occlusion));
+    ASSERT_EQ(log.Errors().size(), 1u);
+    EXPECT_EQ(log.Errors()[0], "LightProbes::SetProbeOcclusion(): 1 occlusion entries for 2 probes; ignored");
+    EXPECT_EQ(probes->GetLightProbeArrays().occlusionCount, 2u) << "the earlier occlusion stays";
+
+    // New probes of another count leave the old occlusion unpublished.
+    positions.PopBack();
+    coefficients.PopBack();
+    rays.PopBack();
+    ASSERT_TRUE(probes->SetProbeData(positions, coefficients, dynamic_array<ProbeTetrahedron>(), rays));
+    arrays = probes->GetLightProbeArrays();
+    EXPECT_EQ(arrays.occlusion, nullptr);
+    EXPECT_EQ(arrays.occlusionCount, 0u);
+    DestroyObject(probes);
+}
 } // namespace

@@ -10,8 +10,10 @@
 #include "Runtime/camera/CameraServices.h"
 #include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/lighting/Light.h"
+#include "Runtime/lighting/LightProbes.h"
 #include "Runtime/lighting/LightingServices.h"
 #include "Runtime/lighting/Tests/LightingGpuShaders.h"
+#include "Runtime/lighting/Tests/ProbeTetrahedronSupport.h"
 #include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
 #include "Runtime/shaders/Material.h"
@@ -22,6 +24,37 @@
 namespace
 {
 const TestClassRegistration s_LightClass([] { Light::RegisterClass(); });
+
+// The lit shader with the constant term of the draw's SH added, so that what
+// the probes give a renderer shows too.
+const char* const kLitWithSHGlsl =
+    "#ifdef VERTEX\n"
+    "in vec4 _glesVertex;\n"
+    "in vec3 _glesNormal;\n"
+    "in vec4 _glesColor;\n"
+    "uniform highp mat4 velto_ObjectToWorld;\n"
+    "uniform highp mat4 velto_MatrixVP;\n"
+    "uniform mediump vec4 _WorldSpaceLightPos0;\n"
+    "uniform mediump vec4 _LightColor0;\n"
+    "uniform mediump vec4 velto_SHAr;\n"
+    "uniform mediump vec4 velto_SHAg;\n"
+    "uniform mediump vec4 velto_SHAb;\n"
+    "out lowp vec4 colour;\n"
+    "void main() {\n"
+    "    gl_Position = velto_MatrixVP * (velto_ObjectToWorld * vec4(_glesVertex.xyz, 1.0));\n"
+    "    vec3 n = normalize((velto_ObjectToWorld * vec4(_glesNormal, 0.0)).xyz);\n"
+    "    vec3 l = _WorldSpaceLightPos0.xyz;\n"
+    "    float lit = dot(l, l) > 1e-8 ? max(0.0, dot(n, normalize(l))) : 0.0;\n"
+    "    vec3 ambient = vec3(velto_SHAr.w, velto_SHAg.w, velto_SHAb.w);\n"
+    "    colour = vec4(_glesColor.rgb * _LightColor0.rgb * lit + ambient, 1.0);\n"
+    "}\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "precision mediump float;\n"
+    "in lowp vec4 colour;\n"
+    "out vec4 fragColour;\n"
+    "void main() { fragColour = colour; }\n"
+    "#endif\n";
 
 const char* const kLitGlsl = "#ifdef VERTEX\n"
                              "in vec4 _glesVertex;\n"
@@ -74,14 +107,14 @@ protected:
         GpuSceneFixture::TearDown();
     }
 
-    Shader* LitShader()
+    Shader* LitShader(const char* glsl = kLitGlsl)
     {
         ShaderAssetDescription description;
         description.name = "Test/Lit";
         const char* const modes[2] = {"ForwardBase", "ForwardAdd"};
         for (int i = 0; i < 2; ++i)
         {
-            SerializedPass& pass = AddTestPass(description, kLitGlsl);
+            SerializedPass& pass = AddTestPass(description, glsl);
             pass.m_State.m_Name = i == 0 ? "BASE" : "ADD";
             pass.m_State.m_Tags.tags[ShaderTagRegistry::Intern("LIGHTMODE")] = ShaderTagRegistry::Intern(modes[i]);
             if (i == 1)
@@ -91,7 +124,7 @@ protected:
     }
 
     // A white unit quad at the origin facing the camera (normal −z).
-    void AddLitQuad()
+    MeshRenderer& AddLitQuad(const char* glsl = kLitGlsl)
     {
         auto* mesh =
             static_cast<Mesh*>(Object::Produce(Mesh::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
@@ -107,9 +140,9 @@ protected:
         const uint16_t triangles[6] = {0, 1, 2, 0, 2, 3};
         EXPECT_TRUE(mesh->SetIndices(triangles, 6, 0, kPrimitiveTriangles, kMeshIndices16Bit));
 
-        Material* material = Material::CreateWithShader(LitShader(), 0);
+        Material* material = Material::CreateWithShader(LitShader(glsl), 0);
         m_Assets.insert(m_Assets.begin(), material);
-        AddMeshRenderer(mesh, material);
+        return AddMeshRenderer(mesh, material);
     }
 
     // A light at position whose forward axis is direction.
@@ -204,5 +237,80 @@ TEST_F(LightingGpuTest, PointLightAdditiveDrawIsCutToTheLightsScreenExtent)
     lamp.SetEnabled(false);
     const std::vector<uint8_t> dark = RenderFrame();
     EXPECT_EQ(Texel(dark, 42, 32), (std::array<int, 4>{0, 0, 0, 255})) << "the clear covers the whole target";
+}
+
+// Baked light probes over the quad: one tetrahedron whose corner at the
+// origin (the quad's centre) holds a blue constant term, the others none;
+// every probe records baked light 0 at a quarter of its strength.
+class ProbeLitGpuTest : public LightingGpuTest
+{
+protected:
+    void SetUp() override
+    {
+        LightingGpuTest::SetUp();
+        LightProbes::RegisterClass();
+        m_Probes.probes = NewTestObject<LightProbes>();
+        ASSERT_TRUE(SetUnitProbeTetrahedron(*m_Probes.probes,
+                                            [](int i)
+                                            {
+                                                SphericalHarmonicsL2 sh = {};
+                                                sh.m_Coefficients[18] = i == 0 ? 0.5f : 0.0f;
+                                                return sh;
+                                            }));
+        dynamic_array<ProbeOcclusion> occlusion;
+        for (int i = 0; i < 4; ++i)
+        {
+            ProbeOcclusion entry;
+            entry.lightIndices[0] = 0;
+            entry.occlusion[0] = 0.25f;
+            entry.channels[0] = 0;
+            occlusion.PushBack(entry);
+        }
+        ASSERT_TRUE(m_Probes.probes->SetProbeOcclusion(occlusion));
+        m_Assets.push_back(m_Probes.probes);
+        LightmapLightProbesServiceSlot().Register(&m_Probes);
+    }
+    void TearDown() override
+    {
+        LightmapLightProbesServiceSlot().Unregister(&m_Probes);
+        LightingGpuTest::TearDown();
+    }
+
+    TestSceneProbes m_Probes;
+};
+
+TEST_F(ProbeLitGpuTest, ProbesLightTheRendererAndDimTheLightTheyOcclude)
+{
+    OrthographicCamera(1.0f, ColorRGBAf{0, 0, 0, 1});
+    MeshRenderer& quad = AddLitQuad(kLitWithSHGlsl);
+    uint32_t& flags = quad.GetRendererData().settings.flags;
+    flags = (flags & ~kRendererLightProbeUsageMask) | (1u << kRendererLightProbeUsageShift);
+    Light& sun = AddLight(kLightDirectional, 1.0f, Vector3f(0, 0, -5), Vector3f(0, 0, 1));
+    sun.EditData().color = ColorRGBAf(1, 0, 0, 1);
+    sun.OnLoaded(0);
+
+    // A light the probes do not know is whole; the probe at the quad's
+    // centre adds its blue.
+    const std::array<int, 4> whole = Centre();
+    EXPECT_EQ(255, whole[0]);
+    EXPECT_EQ(0, whole[1]);
+    EXPECT_NEAR(128, whole[2], 3);
+
+    // Baked as probe light 0: a quarter of its colour is left.
+    sun.EditData().bakingOutput.probeOcclusionLightIndex = 0;
+    sun.OnLoaded(0);
+    const std::vector<uint8_t> frame = RenderFrame();
+    const std::array<int, 4> dimmed = Texel(frame, 32, 32);
+    EXPECT_NEAR(64, dimmed[0], 3);
+    EXPECT_EQ(whole[2], dimmed[2]) << "the probes' light is not occluded";
+    WriteCaptureIfAsked(frame, "probe_occluded_light");
+
+    // Asking for a proxy volume where none is: blended probes all the same.
+    flags = (flags & ~kRendererLightProbeUsageMask) | (2u << kRendererLightProbeUsageShift);
+    EXPECT_EQ(Centre(), dimmed);
+
+    // Not lit by probes: the ambient probe (black) and the light whole.
+    flags &= ~kRendererLightProbeUsageMask;
+    EXPECT_EQ(Centre(), (std::array<int, 4>{255, 0, 0, 255}));
 }
 } // namespace

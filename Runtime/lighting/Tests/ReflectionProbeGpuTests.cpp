@@ -96,7 +96,8 @@ protected:
         for (BuiltinShaderAsset& asset : MakeBuiltinShaderAssets())
         {
             const std::string name = asset.description.name.c_str();
-            if (name != "Hidden/CubeBlend" && name != "Hidden/CubeCopy" && name != "Hidden/CubeBlur")
+            if (name != "Hidden/CubeBlend" && name != "Hidden/CubeCopy" && name != "Hidden/CubeBlur" &&
+                name != "Hidden/BlitCopy")
                 continue;
             Shader* shader = ReadTestShader(asset.description, m_Assets);
             m_Mapper->AddShader(shader, name.c_str());
@@ -318,5 +319,72 @@ TEST_F(ReflectionProbeGpuTest, ARealtimeProbeShowsItsSurroundingsAndMirrorsRefle
     for (const std::list<int32_t>* cameras :
          {&GetCameraRegistry()->GetOnscreenCameras(), &GetCameraRegistry()->GetOffscreenCameras()})
         EXPECT_EQ(std::count(cameras->begin(), cameras->end(), probeCamera), 0);
+}
+
+// A card probe at the origin facing +z renders one view of what lies behind
+// it (towards -z) into a 2D texture: red above, blue below the card's centre,
+// and a yellow wall behind its camera that it must not see. The view looks
+// back through the card upside down, so red comes out at the bottom.
+TEST_F(ReflectionProbeGpuTest, ACardProbeHoldsTheSceneBehindItInOneView)
+{
+    const ColorRGBA32 red{255, 0, 0, 255}, blue{0, 0, 255, 255}, yellow{255, 255, 0, 255};
+    for (const auto& [colour, y] : {std::pair{red, 0.5f}, std::pair{blue, -0.5f}})
+    {
+        GameObject& wall = AddProbeUser(ColouredQuad(colour), UnlitMaterial(), 0);
+        wall.GetTransform()->SetPosition(Vector3f(0, y, -2));
+        wall.GetTransform()->SetLocalScale(Vector3f(4, 1, 1));
+    }
+    GameObject& behind = AddProbeUser(ColouredQuad(yellow), UnlitMaterial(), 0);
+    behind.GetTransform()->SetPosition(Vector3f(0, 0, 2));
+    behind.GetTransform()->SetLocalScale(Vector3f(8, 8, 1));
+    // A forward screen camera that draws nothing itself.
+    OrthographicCamera(1.0f, ColorRGBAf{0, 0, 0, 1}).SetCullingMask(0);
+
+    m_Probe.name = "Card";
+    m_Probe.type = kReflectionProbeCard;
+    m_Probe.mode = kReflectionProbeRealtime;
+    m_Probe.refreshMode = 1;
+    m_Probe.timeSlicingMode = kProbeTimeSlicingNone;
+    m_Probe.resolution = 16;
+    m_Probe.hdr = false;
+    m_Probe.clearFlags = 2;
+    m_Probe.backgroundColor = ColorRGBAf(0, 1, 0, 1);
+    m_Probe.nearClip = 0.1f;
+    m_Probe.farClip = 20.0f;
+    // Half as high as wide: the view spans x -1..1 and y -0.5..0.5.
+    m_Probe.localToWorld.MakeScale(Vector3f(1.0f, 0.5f, 1.0f));
+    ReflectionProbeManager::Get()->RegisterProbe(m_Probe);
+
+    GetCameraRegistry()->RenderOffscreenCameras();
+    ASSERT_TRUE(m_Probe.textureSet) << "the frame refreshed the probe";
+    auto* texture = ObjectCast<RenderTexture>(ResolveInstanceID(GetProbeTexture(m_Probe)));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetSpec().dimension, kTexDim2D);
+    ASSERT_EQ(texture->GetSpec().width, 16);
+
+    RenderTexture::SetActive(texture, 0, -1, 0, 0);
+    std::vector<uint8_t> view(16 * 16 * 4);
+    ASSERT_TRUE(m_Gles.Device()->ReadPixels(0, 0, 16, 16, view.data()));
+    RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+    const auto at = [&](int32_t x, int32_t y)
+    {
+        const size_t i = static_cast<size_t>(4 * (16 * y + x));
+        return Rgba{view[i], view[i + 1], view[i + 2], view[i + 3]};
+    };
+    for (int32_t x : {1, 8, 14})
+    {
+        ExpectNear(at(x, 3), Rgba{255, 0, 0, 255}, 1, "the lower half shows the upper wall");
+        ExpectNear(at(x, 12), Rgba{0, 0, 255, 255}, 1, "the upper half shows the lower wall");
+    }
+    if (std::getenv("VELTO_GPU_CAPTURE_DIR") != nullptr)
+    {
+        // Scaled up to the capture size for a person to look at.
+        std::vector<uint8_t> large(64 * 64 * 4);
+        for (int32_t y = 0; y < 64; ++y)
+            for (int32_t x = 0; x < 64; ++x)
+                std::memcpy(&large[static_cast<size_t>(4 * (64 * y + x))],
+                            &view[static_cast<size_t>(4 * (16 * (y / 4) + x / 4))], 4);
+        WriteCaptureIfAsked(large, "card_probe");
+    }
 }
 } // namespace

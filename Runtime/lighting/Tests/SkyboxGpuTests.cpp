@@ -1,6 +1,6 @@
 // The skybox on llvmpipe: a camera clearing with the skybox draws the render
-// settings' skybox material before the scene, as six faces for a six-pass
-// shader and as the sphere otherwise.
+// settings' skybox material (or its own Skybox component's) before the
+// scene, as six faces for a six-pass shader and as the sphere otherwise.
 #include <array>
 #include <string>
 #include <vector>
@@ -9,6 +9,7 @@
 #include "Runtime/camera/Camera.h"
 #include "Runtime/lighting/LightingServices.h"
 #include "Runtime/lighting/RenderSettings.h"
+#include "Runtime/lighting/Skybox.h"
 #include "Runtime/lighting/Tests/LightingGpuShaders.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
@@ -19,7 +20,12 @@
 
 namespace
 {
-const TestClassRegistration s_SkyboxClasses([] { RenderSettings::RegisterClass(); });
+const TestClassRegistration s_SkyboxClasses(
+    []
+    {
+        RenderSettings::RegisterClass();
+        Skybox::RegisterClass();
+    });
 
 // The read-back texels of the sky passes' colours (kSkyPassColours).
 const std::array<int, 4> kFaceTexels[6] = {{255, 0, 0, 255},   {0, 255, 0, 255},   {0, 0, 255, 255},
@@ -104,5 +110,42 @@ TEST_F(SkyboxGpuTest, NoSkyboxMaterialClearsToTheBackground)
 {
     SkyCamera();
     EXPECT_EQ(Texel(RenderFrame(), 32, 32), (std::array<int, 4>{128, 128, 128, 255}));
+}
+
+// Two cameras side by side, the left one with a Skybox component of its own
+// (a red sky), the right one without: each clears to its own sky.
+TEST_F(SkyboxGpuTest, ACamerasOwnSkyboxIsPreferredToTheRenderSettingsOne)
+{
+    Camera& left = SkyCamera();
+    left.SetNormalizedViewportRect(Rectf(0.0f, 0.0f, 0.5f, 1.0f));
+    Camera& right = SkyCamera();
+    right.SetNormalizedViewportRect(Rectf(0.5f, 0.0f, 0.5f, 1.0f));
+    auto* own = NewTestObject<Skybox>();
+    own->m_CustomSkybox = SkyMaterial(1);
+    ObjectOf(left).AddComponentInternal(own);
+    own->OnLoaded(0);
+    const std::array<int, 4> grey{128, 128, 128, 255};
+
+    // No scene sky: the left camera still clears with its own, the right
+    // one to its background.
+    std::vector<uint8_t> frame = RenderFrame();
+    EXPECT_EQ(Texel(frame, 16, 32), kFaceTexels[0]);
+    EXPECT_EQ(Texel(frame, 48, 32), grey);
+
+    // A scene sky (magenta: the last of five sphere passes) reaches only the
+    // camera without one of its own.
+    m_Settings->m_SkyboxMaterial = SkyMaterial(5);
+    frame = RenderFrame();
+    EXPECT_EQ(Texel(frame, 16, 32), kFaceTexels[0]);
+    EXPECT_EQ(Texel(frame, 48, 32), kFaceTexels[4]);
+    WriteCaptureIfAsked(frame, "camera_skybox");
+
+    // A disabled component, or one without a material, gives way to the
+    // scene's sky.
+    own->SetEnabled(false);
+    EXPECT_EQ(Texel(RenderFrame(), 16, 32), kFaceTexels[4]);
+    own->SetEnabled(true);
+    own->m_CustomSkybox = PPtr<Material>();
+    EXPECT_EQ(Texel(RenderFrame(), 16, 32), kFaceTexels[4]);
 }
 } // namespace
