@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "Runtime/animation/sorvik/RecordTransfers.h"
+
 namespace sorvik
 {
 namespace
@@ -261,33 +263,11 @@ std::string ValidateAvatarConstant(const AvatarConstant& avatar)
     return problem;
 }
 
-#define VELTO_SORVIK_DEFINE_AVATAR_TRANSFERS(Record)                                                                   \
-    void TransferValue(TypeTreeBuilder& transfer, Record& record)                                                      \
-    {                                                                                                                  \
-        TransferRecord(transfer, record);                                                                              \
-    }                                                                                                                  \
-    void TransferValue(DirectBinaryRead& transfer, Record& record)                                                     \
-    {                                                                                                                  \
-        TransferRecord(transfer, record);                                                                              \
-    }                                                                                                                  \
-    void TransferValue(SwappedBinaryRead& transfer, Record& record)                                                    \
-    {                                                                                                                  \
-        TransferRecord(transfer, record);                                                                              \
-    }                                                                                                                  \
-    void TransferValue(DirectBinaryWrite& transfer, Record& record)                                                    \
-    {                                                                                                                  \
-        TransferRecord(transfer, record);                                                                              \
-    }                                                                                                                  \
-    void TransferValue(TolerantBinaryRead& transfer, Record& record)                                                   \
-    {                                                                                                                  \
-        TransferRecord(transfer, record);                                                                              \
-    }
-
-VELTO_SORVIK_DEFINE_AVATAR_TRANSFERS(AvatarConstant)
-VELTO_SORVIK_DEFINE_AVATAR_TRANSFERS(Skeleton)
-VELTO_SORVIK_DEFINE_AVATAR_TRANSFERS(SkeletonNode)
-VELTO_SORVIK_DEFINE_AVATAR_TRANSFERS(SkeletonPose)
-VELTO_SORVIK_DEFINE_AVATAR_TRANSFERS(Axes)
-VELTO_SORVIK_DEFINE_AVATAR_TRANSFERS(HumanConstant)
-VELTO_SORVIK_DEFINE_AVATAR_TRANSFERS(HandConstant)
+VELTO_SORVIK_DEFINE_RECORD_TRANSFERS(AvatarConstant)
+VELTO_SORVIK_DEFINE_RECORD_TRANSFERS(Skeleton)
+VELTO_SORVIK_DEFINE_RECORD_TRANSFERS(SkeletonNode)
+VELTO_SORVIK_DEFINE_RECORD_TRANSFERS(SkeletonPose)
+VELTO_SORVIK_DEFINE_RECORD_TRANSFERS(Axes)
+VELTO_SORVIK_DEFINE_RECORD_TRANSFERS(HumanConstant)
+VELTO_SORVIK_DEFINE_RECORD_TRANSFERS(HandConstant)
 } // namespace sorvik

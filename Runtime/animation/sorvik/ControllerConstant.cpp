@@ -2,6 +2,8 @@
 
 #include <type_traits>
 
+#include "Runtime/animation/sorvik/RecordTransfers.h"
+
 namespace sorvik
 {
 namespace
@@ -407,28 +409,6 @@ std::string ValidateControllerConstant(const ControllerConstant& constant)
     }
     return {};
 }
-
-#define VELTO_SORVIK_DEFINE_RECORD_TRANSFERS(Record)                                                                   \
-    void TransferValue(TypeTreeBuilder& transfer, Record& record)                                                      \
-    {                                                                                                                  \
-        TransferRecord(transfer, record);                                                                              \
-    }                                                                                                                  \
-    void TransferValue(DirectBinaryRead& transfer, Record& record)                                                     \
-    {                                                                                                                  \
-        TransferRecord(transfer, record);                                                                              \
-    }                                                                                                                  \
-    void TransferValue(SwappedBinaryRead& transfer, Record& record)                                                    \
-    {                                                                                                                  \
-        TransferRecord(transfer, record);                                                                              \
-    }                                                                                                                  \
-    void TransferValue(DirectBinaryWrite& transfer, Record& record)                                                    \
-    {                                                                                                                  \
-        TransferRecord(transfer, record);                                                                              \
-    }                                                                                                                  \
-    void TransferValue(TolerantBinaryRead& transfer, Record& record)                                                   \
-    {                                                                                                                  \
-        TransferRecord(transfer, record);                                                                              \
-    }
 
 VELTO_SORVIK_DEFINE_RECORD_TRANSFERS(ControllerConstant)
 VELTO_SORVIK_DEFINE_RECORD_TRANSFERS(LayerConstant)
