@@ -11,6 +11,7 @@
 #include "Classes/Velto/RenderPluginDelegate.h"
 #include "Classes/VeltoAppController/ShellAssert.h"
 #include "Classes/VeltoAppController/VeltoAppController.h"
+#include "Classes/Video/MovieScreen.h"
 
 #include "Platform/kit/Application.h"
 #include "Platform/kit/Device.h"
@@ -115,6 +116,8 @@ void VeltoAppController::Repaint()
     ShowDeferredKeyboard();
     if (!IsPlayerPaused())
         RunEngineFrame();
+    else
+        DrawFullScreenMovie(); // the paused engine draws nothing: a full-screen movie shows instead
 }
 
 void RunEngineFrame()
@@ -273,6 +276,7 @@ void UseMainDisplayRenderBuffers()
 void ResetShellModuleState()
 {
     ShellFlags() = ShellFlagSet();
+    ReleaseMovieScreen();
     DisplayManager::Destroy();
     if (kit::GLContext::Current() == g_GlesContext.get())
         kit::GLContext::SetCurrent(nullptr);
