@@ -19,8 +19,11 @@
 #include "Classes/Video/FullScreenVideo.h"
 #include "Classes/Video/MovieScreen.h"
 #include "Classes/Video/VideoPlayer.h"
+#include "Platform/fmod/FMOD.h"
+#include "Platform/fmod/KitSwitches.h"
 #include "Platform/kit/GLLayer.h"
 #include "Platform/kit/Media.h"
+#include "Platform/kit/MovieSound.h"
 #include "Platform/kit/RunLoop.h"
 #include "Platform/kit/Touch.h"
 #include "Platform/kit/test/TestMovie.h"
@@ -343,10 +346,14 @@ protected:
                                                       testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(m_Folder);
         kit::media::Library::Install(&kit::media::Library::Decoding());
+        // A movie's own sound plays on the audio kit's offline capture: what
+        // each update mixes is kept, and no device is opened.
+        FMODKit::SetOfflineOutput(true);
     }
     void TearDown() override
     {
         ShellVideoTest::TearDown();
+        FMODKit::ResetSwitches();
         std::error_code ignored;
         std::filesystem::remove_all(m_Folder, ignored);
     }
@@ -490,7 +497,7 @@ TEST_F(DecodedShellVideoTest, TheWindowShowsTheMoviesFramesInOrderInItsBarsAndTh
                      "left bar, frame " + std::to_string(frame));
         ExpectColour(surface->layer->CapturedPixel(int(rect.x + rect.width) + 2, height - 1), {255, 0, 255},
                      "right bar, frame " + std::to_string(frame));
-        EXPECT_TRUE(MovieScreenLive());
+        EXPECT_TRUE(MovieScreenShowsAFrame());
     }
     EXPECT_EQ(Recorder().pauseState, 2);
     const int engineFrames = Recorder().frames;
@@ -500,7 +507,7 @@ TEST_F(DecodedShellVideoTest, TheWindowShowsTheMoviesFramesInOrderInItsBarsAndTh
     Turns();
     EXPECT_EQ(MPVideoPlayback::Current(), nullptr);
     EXPECT_EQ(Recorder().pauseState, 0);
-    EXPECT_FALSE(MovieScreenLive());
+    EXPECT_FALSE(MovieScreenShowsAFrame());
     EXPECT_GT(Recorder().frames, engineFrames);
     ScopedGLESContext scope(surface->context);
     GLint viewport[4] = {};
@@ -532,6 +539,50 @@ TEST_F(DecodedShellVideoTest, APlayerViewControllersMovieFillsTheScreenWithItsGr
     for (const auto& [x, y] : std::vector<std::pair<int, int>>{{1, height / 2}, {width - 2, height / 2}, {1, 1}})
         ExpectColour(surface->layer->CapturedPixel(x, y), spec.frameColours[1],
                      "pixel " + std::to_string(x) + "," + std::to_string(y));
+}
+
+TEST_F(DecodedShellVideoTest, AFullScreenMoviesToneIsHeardThroughTheAudioKitAndStopsWithIt)
+{
+    const kit::test::TestMovieSpec spec = kit::test::DefaultTestMovie();
+    const std::string url = "file://" + Movie("intro.mov", spec);
+    MPVideoPlayback::InitAndPlay(url, ShellColor(), 0, kMovieScalingAspectFit, true);
+    Turns();
+    ASSERT_NE(MPVideoPlayback::Current(), nullptr);
+    kit::media::Player* player = MPVideoPlayback::Current()->MoviePlayer();
+    ASSERT_NE(player, nullptr);
+    const std::vector<const kit::media::TrackDescription*> audio = player->CurrentItem()->GetAsset()->Tracks(false);
+    ASSERT_EQ(audio.size(), 1u);
+    const uint32_t track = uint32_t(audio.front()->trackID);
+
+    // The player decodes a little ahead of its time; the kit's mixer takes a
+    // block whenever one is queued.
+    kit::media::MovieSound* sound = nullptr;
+    unsigned int block = 0;
+    for (int step = 0; step < 9; ++step)
+    {
+        m_Host->Clock().Advance(0.1);
+        Turns(2);
+        sound = player->GetMovieSound();
+        ASSERT_NE(sound, nullptr) << "step " << step;
+        ASSERT_EQ(sound->OutputRate(), spec.sampleRate);
+        ASSERT_EQ(sound->OutputChannels(), 2);
+        sound->System()->getDSPBufferSize(&block, nullptr);
+        while (sound->QueuedFrames(track) >= block)
+            ASSERT_EQ(sound->System()->update(), FMOD_OK);
+    }
+    const std::vector<float> heard = FMODKit::CapturedSamples(sound->System());
+    ASSERT_GE(heard.size(), size_t(6) * block * 2);
+    for (uint32_t frame = 0; frame < heard.size() / 2; ++frame)
+        for (int32_t channel = 0; channel < 2; ++channel)
+            ASSERT_FLOAT_EQ(heard[size_t(frame) * 2 + size_t(channel)],
+                            kit::test::TestMovieToneSample(spec, frame, channel) / 32768.0f)
+                << "frame " << frame << " channel " << channel;
+
+    // A tap ends the movie and its sound with it.
+    kit::TouchInput::Instance().Press(1, {10, 10}, 1.0);
+    kit::TouchInput::Instance().Release(1, {10, 10}, 1.1);
+    EXPECT_EQ(MPVideoPlayback::Current(), nullptr);
+    Turns();
 }
 
 TEST_F(DecodedShellVideoTest, AMovieThatCannotBePlayedEndsWithItsErrorAndTheEngineRunsOn)

@@ -276,11 +276,12 @@ void UseMainDisplayRenderBuffers()
 void ResetShellModuleState()
 {
     ShellFlags() = ShellFlagSet();
-    ReleaseMovieScreen();
     DisplayManager::Destroy();
     if (kit::GLContext::Current() == g_GlesContext.get())
         kit::GLContext::SetCurrent(nullptr);
     g_GlesContext.reset();
+    // After the display's contexts: see ReleaseMovieFrame.
+    ReleaseMovieScreen();
     g_SelectedApi = 0;
     g_NullDeviceSelected = false;
     g_ProcessTouchEvents = false;

@@ -322,7 +322,7 @@ void MPVideoPlayback::Finish()
     }
     m_PlayerView.reset();
     m_Item.reset();
-    ReleaseMovieScreen();
+    ReleaseMovieFrame();
     if (m_Listening)
     {
         UnregisterViewControllerListener(this);
@@ -475,7 +475,7 @@ void AVKitVideoPlayback::Finish()
     }
     m_VideoViewController.reset();
     m_ControllerView.reset();
-    ReleaseMovieScreen();
+    ReleaseMovieFrame();
     ResumeEngineIfPaused();
     m_Finished = true;
     if (s_CurrentAVKit.get() == this)

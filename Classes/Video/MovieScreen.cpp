@@ -9,15 +9,14 @@
 #include "Classes/Velto/DisplayManager.h"
 #include "Classes/Velto/GlesSurfaces.h"
 #include "Classes/Velto/TextureCache.h"
-#include "Classes/Video/FullScreenVideo.h"
 #include "Classes/VeltoAppController/VeltoAppController.h"
+#include "Classes/Video/FullScreenVideo.h"
 #include "Platform/kit/GLContext.h"
 
 MovieRect FitMovieRect(MovieFit fit, double videoWidth, double videoHeight, double screenWidth, double screenHeight)
 {
     MovieRect rect{0.0, 0.0, screenWidth, screenHeight};
-    if (videoWidth <= 0.0 || videoHeight <= 0.0 || screenWidth <= 0.0 || screenHeight <= 0.0 ||
-        fit == kMovieFitStretch)
+    if (videoWidth <= 0.0 || videoHeight <= 0.0 || screenWidth <= 0.0 || screenHeight <= 0.0 || fit == kMovieFitStretch)
         return rect;
     double scale = 1.0;
     if (fit == kMovieFitAspect)
@@ -235,9 +234,17 @@ bool UploadFrame(MovieScreenState& screen, const kit::media::SampleBuffer& frame
 }
 } // namespace
 
-bool MovieScreenLive()
+bool MovieScreenShowsAFrame()
 {
-    return g_Screen != nullptr && g_Screen->context != nullptr;
+    return g_Screen != nullptr && g_Screen->texture != nullptr;
+}
+
+void ReleaseMovieFrame()
+{
+    if (g_Screen == nullptr)
+        return;
+    ReleaseFrameTexture(*g_Screen);
+    g_Screen->clock.Reset();
 }
 
 void ReleaseMovieScreen()
@@ -252,7 +259,15 @@ void ReleaseMovieScreen()
         {
             ScopedGLESContext scope(screen->context.get());
             if (screen->framebuffer != 0)
+            {
+                // The display's buffer is let go before the framebuffer, and
+                // everything drawn is done before the context goes.
+                glBindFramebuffer(GL_FRAMEBUFFER, screen->framebuffer);
+                glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0);
+                glBindFramebuffer(GL_FRAMEBUFFER, 0);
                 glDeleteFramebuffers(1, &screen->framebuffer);
+            }
+            glFinish();
             if (screen->program != 0)
                 glDeleteProgram(screen->program);
         }
@@ -266,7 +281,7 @@ bool DrawFullScreenMovie()
     MovieOnScreen movie;
     if (!CurrentMovieOnScreen(movie))
     {
-        ReleaseMovieScreen();
+        ReleaseMovieFrame();
         return false;
     }
     DisplayConnection* main = DisplayManager::Instance().MainDisplay();

@@ -57,8 +57,12 @@ private:
 // drawn) when no movie is on screen or the display cannot show one. Called
 // by the frame driver on the passes the paused engine does not draw.
 bool DrawFullScreenMovie();
-// Lets the movie's GL objects and context go (a movie that finishes, and
-// shell teardown).
+// Lets the finished movie's frame and texture go. The context stays for the
+// next movie: Mesa's software driver does not survive a context of the
+// display's share group going while the display's own contexts live on.
+void ReleaseMovieFrame();
+// Lets the context and its objects go too: only once the display's contexts
+// are gone (shell teardown), or when the display's context is another one.
 void ReleaseMovieScreen();
-// Whether the movie screen's GL context exists (tests).
-bool MovieScreenLive();
+// Whether the movie screen holds a frame's texture (tests).
+bool MovieScreenShowsAFrame();
