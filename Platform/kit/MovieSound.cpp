@@ -64,11 +64,12 @@ FMOD::System* MakeSystem(FMOD_OUTPUTTYPE output, int32_t rate, std::string* erro
     FMOD::System* system = nullptr;
     if (!Check(FMOD::System_Create(&system), "System_Create", error))
         return nullptr;
-    const bool made = Check(system->setOutput(output), "setOutput", error) &&
-                      Check(system->setSoftwareFormat(rate, FMOD_SOUND_FORMAT_PCMFLOAT, 0, 0, FMOD_DSP_RESAMPLER_LINEAR),
-                            "setSoftwareFormat", error) &&
-                      Check(system->setSpeakerMode(FMOD_SPEAKERMODE_STEREO), "setSpeakerMode", error) &&
-                      Check(system->init(16, FMOD_INIT_NORMAL, nullptr), "init", error);
+    const bool made =
+        Check(system->setOutput(output), "setOutput", error) &&
+        Check(system->setSoftwareFormat(rate, FMOD_SOUND_FORMAT_PCMFLOAT, 0, 0, FMOD_DSP_RESAMPLER_LINEAR),
+              "setSoftwareFormat", error) &&
+        Check(system->setSpeakerMode(FMOD_SPEAKERMODE_STEREO), "setSpeakerMode", error) &&
+        Check(system->init(16, FMOD_INIT_NORMAL, nullptr), "init", error);
     if (!made)
     {
         system->release();
@@ -89,8 +90,8 @@ std::unique_ptr<MovieSound> MovieSound::Create(int32_t sampleRate, const std::st
         system = MakeSystem(FMOD_OUTPUTTYPE_NOSOUND, rate, error);
         if (system == nullptr)
             return nullptr;
-        std::printf("[movieSound]Error: the sound of \"%s\" has no audio device (%s); it is not heard\n",
-                    movie.c_str(), deviceError.c_str());
+        std::printf("[movieSound]Error: the sound of \"%s\" has no audio device (%s); it is not heard\n", movie.c_str(),
+                    deviceError.c_str());
     }
     std::unique_ptr<MovieSound> sound(new MovieSound());
     sound->m_System = system;
@@ -145,8 +146,7 @@ MovieSound::Track* MovieSound::FindOrMakeTrack(uint32_t trackID)
     else
         track->dsp = nullptr;
     if (track->dsp == nullptr)
-        std::printf("[movieSound]Error: track %u of \"%s\" cannot play: %s\n", trackID, m_Movie.c_str(),
-                    error.c_str());
+        std::printf("[movieSound]Error: track %u of \"%s\" cannot play: %s\n", trackID, m_Movie.c_str(), error.c_str());
     Track* made = track->dsp != nullptr ? track.get() : nullptr;
     m_Tracks.push_back(std::move(track));
     return made;
