@@ -422,6 +422,50 @@ TEST_F(DecodedMediaTest, TheFrameworkPlaysTheSoundNoTapTakesAtItsMixVolumeWithIt
     FMODKit::ResetSwitches();
 }
 
+TEST_F(DecodedMediaTest, SoundBelowTheKitsLowestRateIsResampledSmoothlyAcrossBlocks)
+{
+    FMODKit::SetOfflineOutput(true);
+    kit::test::TestMovieSpec spec = kit::test::DefaultTestMovie();
+    spec.sampleRate = 6000; // the kit mixes from 8 kHz
+    spec.channels = 1;
+    const std::string path = WriteMovie("low.mov", spec);
+    std::shared_ptr<kit::media::Asset> asset = LoadedAsset("file://" + path);
+    ASSERT_EQ(asset->Tracks(false).size(), 1u);
+    const uint32_t track = uint32_t(asset->Tracks(false).front()->trackID);
+    auto item = std::make_shared<kit::media::PlayerItem>(asset);
+    kit::media::Player player(item);
+    Turns();
+    player.Play();
+    unsigned int block = 0;
+    for (int step = 0; step < 8; ++step)
+    {
+        m_Clock.Advance(0.1);
+        Turns();
+        kit::media::MovieSound* sound = player.GetMovieSound();
+        ASSERT_NE(sound, nullptr);
+        ASSERT_EQ(sound->OutputRate(), 8000);
+        sound->System()->getDSPBufferSize(&block, nullptr);
+        while (sound->QueuedFrames(track) >= block)
+            sound->System()->update();
+    }
+    const std::vector<float> heard = FMODKit::CapturedSamples(player.GetMovieSound()->System());
+    ASSERT_GE(heard.size(), size_t(4) * block * 2);
+    // Output frame k lies at source frame k * 6000 / 8000, between two of the
+    // tone's samples, on both speakers (the track is mono).
+    for (uint32_t k = 0; k < heard.size() / 2; ++k)
+    {
+        const double at = k * 0.75;
+        const uint32_t i = uint32_t(at);
+        const double fraction = at - i;
+        const double a = kit::test::TestMovieToneSample(spec, i, 0) / 32768.0;
+        const double b = kit::test::TestMovieToneSample(spec, i + 1, 0) / 32768.0;
+        const double expected = a + (b - a) * fraction;
+        ASSERT_NEAR(heard[size_t(k) * 2], expected, 1e-5) << "frame " << k;
+        ASSERT_NEAR(heard[size_t(k) * 2 + 1], expected, 1e-5) << "frame " << k;
+    }
+    FMODKit::ResetSwitches();
+}
+
 TEST_F(DecodedMediaTest, AMovieThatDoesNotOpenFailsItsValuesWithTheDecodersError)
 {
     const std::string path = Path("absent.mov");
