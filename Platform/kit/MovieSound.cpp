@@ -191,9 +191,14 @@ void MovieSound::Submit(uint32_t trackID, const std::vector<std::vector<float>>&
         // [-1, 0) interpolates from the previous block's last frame.
         const double step = double(sampleRate) / double(m_Rate);
         double position = track->position;
-        while (position < double(frames) - 1.0 + 1e-9)
+        // Each output frame needs the source frame after it: one that falls
+        // on the block's last frame waits for the next block (interpolating
+        // from the kept frame there, to the same value).
+        for (;;)
         {
             const long base = long(std::floor(position));
+            if (base + 1 >= long(frames))
+                break;
             const double fraction = position - double(base);
             for (int32_t c = 0; c < out; ++c)
             {
