@@ -2,14 +2,28 @@
 
 #include <unistd.h>
 
+#include <cstring>
+
+#include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include <GLES3/gl3.h>
+
 #include "Classes/Tests/ShellTestFixture.h"
+#include "Classes/Velto/DisplayManager.h"
+#include "Classes/Velto/GlesSurfaces.h"
+#include "Classes/Velto/TextureCache.h"
 #include "Classes/Video/FullScreenVideo.h"
+#include "Classes/Video/MovieScreen.h"
 #include "Classes/Video/VideoPlayer.h"
+#include "Platform/fmod/FMOD.h"
+#include "Platform/fmod/KitSwitches.h"
+#include "Platform/kit/GLLayer.h"
 #include "Platform/kit/Media.h"
+#include "Platform/kit/MovieSound.h"
 #include "Platform/kit/RunLoop.h"
 #include "Platform/kit/Touch.h"
 #include "Platform/kit/test/TestMovie.h"
@@ -83,6 +97,67 @@ TEST(VideoPlayerAspect, AspectFillHoldsOnlyForTheScreensOwnAspect)
     for (const Case& c : cases)
         EXPECT_EQ(VideoPlayer::CheckScalingModeAspectFill(c.video, c.screen), c.fills)
             << c.video.width << "x" << c.video.height << " on " << c.screen.width << "x" << c.screen.height;
+}
+
+TEST(MovieScreenFit, EachFitPlacesThePictureOnTheScreen)
+{
+    struct Case
+    {
+        MovieFit fit;
+        double videoWidth, videoHeight;
+        MovieRect expected;
+    };
+    // A 1334 x 750 screen.
+    const Case cases[] = {{kMovieFitAspect, 64, 48, {(1334 - 1000) / 2.0, 0, 1000, 750}},
+                          {kMovieFitAspect, 640, 100, {0, (750 - 1334 * 100 / 640.0) / 2, 1334, 1334 * 100 / 640.0}},
+                          {kMovieFitFill, 64, 48, {0, (750 - 1000.5) / 2, 1334, 1000.5}},
+                          {kMovieFitNone, 64, 48, {635, 351, 64, 48}},
+                          {kMovieFitStretch, 64, 48, {0, 0, 1334, 750}},
+                          {kMovieFitAspect, 0, 48, {0, 0, 1334, 750}}};
+    for (const Case& c : cases)
+    {
+        const MovieRect rect = FitMovieRect(c.fit, c.videoWidth, c.videoHeight, 1334, 750);
+        EXPECT_NEAR(rect.x, c.expected.x, 1e-9) << c.fit << " " << c.videoWidth << "x" << c.videoHeight;
+        EXPECT_NEAR(rect.y, c.expected.y, 1e-9) << c.fit << " " << c.videoWidth << "x" << c.videoHeight;
+        EXPECT_NEAR(rect.width, c.expected.width, 1e-9) << c.fit;
+        EXPECT_NEAR(rect.height, c.expected.height, 1e-9) << c.fit;
+    }
+    EXPECT_EQ(MovieFitForScalingMode(kMovieScalingAspectFill), kMovieFitFill);
+    EXPECT_EQ(MovieFitForScalingMode(kMovieScalingNone), kMovieFitNone);
+    EXPECT_EQ(MovieFitForVideoGravity(kVideoGravityResizeAspect), kMovieFitAspect);
+    EXPECT_EQ(MovieFitForVideoGravity(kVideoGravityResizeAspectFill), kMovieFitFill);
+}
+
+TEST_F(ShellVideoTest, AVideoTexturesRedStaysRed)
+{
+    // BGRA bytes of pure red (and one pure blue pixel): GL must sample and
+    // read them back as red and blue, not swapped.
+    void* cache = CreateTextureCache();
+    ASSERT_NE(cache, nullptr);
+    void* buffer = CreatePixelBuffer(2, 1);
+    const uint8_t bgra[] = {0, 0, 255, 255, 255, 0, 0, 255};
+    std::memcpy(PixelBufferBytes(buffer), bgra, sizeof(bgra));
+    void* texture = CreateTextureFromImage(cache, buffer, 2, 1);
+    ASSERT_NE(texture, nullptr);
+    uint8_t rgba[8] = {};
+    {
+        ScopedGLESContext scope(MainDisplayGLESContext());
+        GLuint framebuffer = 0;
+        glGenFramebuffers(1, &framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                               GetGLTextureFromCVTextureCache(texture), 0);
+        ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, 2, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(1, &framebuffer);
+    }
+    EXPECT_EQ((std::array<uint8_t, 4>{rgba[0], rgba[1], rgba[2], rgba[3]}), (std::array<uint8_t, 4>{255, 0, 0, 255}));
+    EXPECT_EQ((std::array<uint8_t, 4>{rgba[4], rgba[5], rgba[6], rgba[7]}), (std::array<uint8_t, 4>{0, 0, 255, 255}));
+    ReleaseCacheTexture(texture);
+    ReleasePixelBuffer(buffer);
+    ReleaseTextureCache(cache);
 }
 
 TEST_F(ShellVideoTest, WithoutTheMediaFrameworkAMovieEndsAndTheEngineRunsAgain)
@@ -271,10 +346,14 @@ protected:
                                                       testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(m_Folder);
         kit::media::Library::Install(&kit::media::Library::Decoding());
+        // A movie's own sound plays on the audio kit's offline capture: what
+        // each update mixes is kept, and no device is opened.
+        FMODKit::SetOfflineOutput(true);
     }
     void TearDown() override
     {
         ShellVideoTest::TearDown();
+        FMODKit::ResetSwitches();
         std::error_code ignored;
         std::filesystem::remove_all(m_Folder, ignored);
     }
@@ -360,6 +439,150 @@ TEST_F(DecodedShellVideoTest, AFullScreenMoviePlaysUntilATapEndsIt)
     Turns();
     EXPECT_EQ(MPVideoPlayback::Current(), nullptr);
     EXPECT_EQ(Recorder().pauseState, 0);
+}
+
+// (r, g, b) of a captured pixel.
+std::array<int, 3> Rgb(uint32_t pixel)
+{
+    return {int(pixel >> 24), int((pixel >> 16) & 0xff), int((pixel >> 8) & 0xff)};
+}
+
+void ExpectColour(uint32_t pixel, const std::array<uint8_t, 3>& rgb, const std::string& what)
+{
+    const std::array<int, 3> got = Rgb(pixel);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(got[size_t(c)], rgb[size_t(c)], 10) << what << ": " << got[0] << "," << got[1] << "," << got[2];
+}
+
+TEST_F(DecodedShellVideoTest, TheWindowShowsTheMoviesFramesInOrderInItsBarsAndThenTheEnginesFramesAgain)
+{
+    const kit::test::TestMovieSpec spec = kit::test::DefaultTestMovie();
+    const std::string url = "file://" + Movie("intro.mov", spec);
+    DisplayConnection* main = DisplayManager::Instance().MainDisplay();
+    ASSERT_NE(main, nullptr);
+    VeltoDisplaySurfaceGLES* surface = main->SurfaceGLES();
+    ASSERT_NE(surface, nullptr);
+    ASSERT_NE(surface->layer, nullptr);
+    surface->layer->SetCaptureEnabled(true);
+    const int width = int(surface->systemWidth), height = int(surface->systemHeight);
+    // State of the engine's context that its back end caches: the movie must
+    // leave it as it was.
+    {
+        ScopedGLESContext scope(surface->context);
+        glViewport(3, 4, 50, 60);
+        glClearColor(0.25f, 0.5f, 0.75f, 1.0f);
+    }
+
+    const ShellColor bars{1.0f, 0.0f, 1.0f, 1.0f};
+    MPVideoPlayback::InitAndPlay(url, bars, 0, kMovieScalingAspectFit, false);
+    Turns();
+    ASSERT_NE(MPVideoPlayback::Current(), nullptr);
+    ASSERT_NE(MPVideoPlayback::Current()->MoviePlayer(), nullptr);
+    const MovieRect rect = FitMovieRect(kMovieFitAspect, spec.width, spec.height, width, height);
+    ASSERT_GT(rect.x, 4.0); // the screen is wider than the movie: bars left and right
+
+    // A quarter of a second a frame: each is shown while its time lasts.
+    for (size_t frame = 0; frame < spec.frameColours.size(); ++frame)
+    {
+        m_Host->Clock().Advance(frame == 0 ? 0.1 : 0.25);
+        const int presents = surface->layer->PresentCount();
+        Turns(2);
+        ASSERT_GT(surface->layer->PresentCount(), presents) << "frame " << frame;
+        ASSERT_EQ(surface->layer->CaptureWidth(), width);
+        ExpectColour(surface->layer->CapturedPixel(width / 2, height / 2), spec.frameColours[frame],
+                     "centre of frame " + std::to_string(frame));
+        ExpectColour(surface->layer->CapturedPixel(int(rect.x) + 2, 2), spec.frameColours[frame],
+                     "top left corner of the picture, frame " + std::to_string(frame));
+        ExpectColour(surface->layer->CapturedPixel(int(rect.x) - 2, height / 2), {255, 0, 255},
+                     "left bar, frame " + std::to_string(frame));
+        ExpectColour(surface->layer->CapturedPixel(int(rect.x + rect.width) + 2, height - 1), {255, 0, 255},
+                     "right bar, frame " + std::to_string(frame));
+        EXPECT_TRUE(MovieScreenShowsAFrame());
+    }
+    EXPECT_EQ(Recorder().pauseState, 2);
+    const int engineFrames = Recorder().frames;
+
+    // Past its end the movie goes, and the engine draws again.
+    m_Host->Clock().Advance(0.3);
+    Turns();
+    EXPECT_EQ(MPVideoPlayback::Current(), nullptr);
+    EXPECT_EQ(Recorder().pauseState, 0);
+    EXPECT_FALSE(MovieScreenShowsAFrame());
+    EXPECT_GT(Recorder().frames, engineFrames);
+    ScopedGLESContext scope(surface->context);
+    GLint viewport[4] = {};
+    GLfloat clear[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    EXPECT_EQ((std::array<GLint, 4>{viewport[0], viewport[1], viewport[2], viewport[3]}),
+              (std::array<GLint, 4>{3, 4, 50, 60}));
+    EXPECT_FLOAT_EQ(clear[1], 0.5f);
+}
+
+TEST_F(DecodedShellVideoTest, APlayerViewControllersMovieFillsTheScreenWithItsGravity)
+{
+    kit::test::TestMovieSpec spec = kit::test::DefaultTestMovie();
+    spec.channels = 0;
+    const std::string url = "file://" + Movie("intro.mov", spec);
+    VeltoDisplaySurfaceGLES* surface = DisplayManager::Instance().MainDisplay()->SurfaceGLES();
+    ASSERT_NE(surface, nullptr);
+    surface->layer->SetCaptureEnabled(true);
+    const int width = int(surface->systemWidth), height = int(surface->systemHeight);
+    AVKitVideoPlayback::InitAndPlay(url, ShellColor{1.0f, 0.0f, 1.0f, 1.0f}, false, kVideoGravityResizeAspectFill,
+                                    false);
+    Turns();
+    ASSERT_NE(AVKitVideoPlayback::Current(), nullptr);
+    ASSERT_TRUE(AVKitVideoPlayback::Current()->IsPresented());
+    m_Host->Clock().Advance(0.3);
+    Turns(2);
+    // Filled: no bar anywhere, the second frame at every edge.
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{1, height / 2}, {width - 2, height / 2}, {1, 1}})
+        ExpectColour(surface->layer->CapturedPixel(x, y), spec.frameColours[1],
+                     "pixel " + std::to_string(x) + "," + std::to_string(y));
+}
+
+TEST_F(DecodedShellVideoTest, AFullScreenMoviesToneIsHeardThroughTheAudioKitAndStopsWithIt)
+{
+    const kit::test::TestMovieSpec spec = kit::test::DefaultTestMovie();
+    const std::string url = "file://" + Movie("intro.mov", spec);
+    MPVideoPlayback::InitAndPlay(url, ShellColor(), 0, kMovieScalingAspectFit, true);
+    Turns();
+    ASSERT_NE(MPVideoPlayback::Current(), nullptr);
+    kit::media::Player* player = MPVideoPlayback::Current()->MoviePlayer();
+    ASSERT_NE(player, nullptr);
+    const std::vector<const kit::media::TrackDescription*> audio = player->CurrentItem()->GetAsset()->Tracks(false);
+    ASSERT_EQ(audio.size(), 1u);
+    const uint32_t track = uint32_t(audio.front()->trackID);
+
+    // The player decodes a little ahead of its time; the kit's mixer takes a
+    // block whenever one is queued.
+    kit::media::MovieSound* sound = nullptr;
+    unsigned int block = 0;
+    for (int step = 0; step < 9; ++step)
+    {
+        m_Host->Clock().Advance(0.1);
+        Turns(2);
+        sound = player->GetMovieSound();
+        ASSERT_NE(sound, nullptr) << "step " << step;
+        ASSERT_EQ(sound->OutputRate(), spec.sampleRate);
+        ASSERT_EQ(sound->OutputChannels(), 2);
+        sound->System()->getDSPBufferSize(&block, nullptr);
+        while (sound->QueuedFrames(track) >= block)
+            ASSERT_EQ(sound->System()->update(), FMOD_OK);
+    }
+    const std::vector<float> heard = FMODKit::CapturedSamples(sound->System());
+    ASSERT_GE(heard.size(), size_t(6) * block * 2);
+    for (uint32_t frame = 0; frame < heard.size() / 2; ++frame)
+        for (int32_t channel = 0; channel < 2; ++channel)
+            ASSERT_FLOAT_EQ(heard[size_t(frame) * 2 + size_t(channel)],
+                            kit::test::TestMovieToneSample(spec, frame, channel) / 32768.0f)
+                << "frame " << frame << " channel " << channel;
+
+    // A tap ends the movie and its sound with it.
+    kit::TouchInput::Instance().Press(1, {10, 10}, 1.0);
+    kit::TouchInput::Instance().Release(1, {10, 10}, 1.1);
+    EXPECT_EQ(MPVideoPlayback::Current(), nullptr);
+    Turns();
 }
 
 TEST_F(DecodedShellVideoTest, AMovieThatCannotBePlayedEndsWithItsErrorAndTheEngineRunsOn)

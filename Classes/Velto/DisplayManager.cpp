@@ -8,6 +8,7 @@
 #include "Classes/Velto/MetalSurfaces.h"
 #include "Classes/VeltoAppController/ShellAssert.h"
 #include "Classes/VeltoAppController/VeltoAppController.h"
+#include "Classes/Video/MovieScreen.h"
 #include "Platform/kit/GLContext.h"
 #include "Platform/kit/GLLayer.h"
 #include "Platform/kit/NotificationCenter.h"
@@ -257,8 +258,10 @@ DisplayManager& DisplayManager::Instance()
 void DisplayManager::Destroy()
 {
     // The display surfaces' contexts go with the displays: the engine's bridge
-    // must not keep them.
+    // must not keep them. A movie's frame texture goes first, while the
+    // context that made it lives.
     ForgetGlesContexts();
+    ReleaseMovieFrame();
     delete g_Instance;
     g_Instance = nullptr;
 }

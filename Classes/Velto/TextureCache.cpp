@@ -120,8 +120,23 @@ void* CreateTextureFromImage(void* cache, void* pixelBuffer, uint32_t width, uin
     GLint previous = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
     glBindTexture(GL_TEXTURE_2D, name);
+    // The buffer holds BGRA; GL stores (and samples and renders) RGBA. The
+    // bytes are put in GL's order on the way up, so a video frame's red stays
+    // red and the texture stays a plain RGBA one that may also be drawn into.
+    std::vector<uint8_t> rgba(buffer->bgra.size());
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+    {
+        rgba[i] = buffer->bgra[i + 2];
+        rgba[i + 1] = buffer->bgra[i + 1];
+        rgba[i + 2] = buffer->bgra[i];
+        rgba[i + 3] = buffer->bgra[i + 3];
+    }
+    GLint unpackAlignment = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpackAlignment);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, buffer->bgra.data());
+                 GL_UNSIGNED_BYTE, rgba.data());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, unpackAlignment);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
     return new CacheTexture{cacheRecord, name, {}};
 }

@@ -11,6 +11,7 @@
 #include "Classes/Velto/RenderPluginDelegate.h"
 #include "Classes/VeltoAppController/ShellAssert.h"
 #include "Classes/VeltoAppController/VeltoAppController.h"
+#include "Classes/Video/MovieScreen.h"
 
 #include "Platform/kit/Application.h"
 #include "Platform/kit/Device.h"
@@ -115,6 +116,8 @@ void VeltoAppController::Repaint()
     ShowDeferredKeyboard();
     if (!IsPlayerPaused())
         RunEngineFrame();
+    else
+        DrawFullScreenMovie(); // the paused engine draws nothing: a full-screen movie shows instead
 }
 
 void RunEngineFrame()
@@ -277,6 +280,8 @@ void ResetShellModuleState()
     if (kit::GLContext::Current() == g_GlesContext.get())
         kit::GLContext::SetCurrent(nullptr);
     g_GlesContext.reset();
+    // After the display's contexts: see ReleaseMovieFrame.
+    ReleaseMovieScreen();
     g_SelectedApi = 0;
     g_NullDeviceSelected = false;
     g_ProcessTouchEvents = false;

@@ -9,6 +9,31 @@
 
 const char* const kVideoGravityResizeAspect = "AVLayerVideoGravityResizeAspect";
 const char* const kVideoGravityResizeAspectFill = "AVLayerVideoGravityResizeAspectFill";
+const char* const kVideoGravityResize = "AVLayerVideoGravityResize";
+
+MovieFit MovieFitForScalingMode(int64_t scalingMode)
+{
+    switch (scalingMode)
+    {
+    case kMovieScalingNone:
+        return kMovieFitNone;
+    case kMovieScalingAspectFill:
+        return kMovieFitFill;
+    case kMovieScalingFill:
+        return kMovieFitStretch;
+    default:
+        return kMovieFitAspect;
+    }
+}
+
+MovieFit MovieFitForVideoGravity(const std::string& gravity)
+{
+    if (gravity == kVideoGravityResizeAspectFill)
+        return kMovieFitFill;
+    if (gravity == kVideoGravityResize)
+        return kMovieFitStretch;
+    return kMovieFitAspect;
+}
 
 namespace
 {
@@ -297,6 +322,7 @@ void MPVideoPlayback::Finish()
     }
     m_PlayerView.reset();
     m_Item.reset();
+    ReleaseMovieFrame();
     if (m_Listening)
     {
         UnregisterViewControllerListener(this);
@@ -449,8 +475,38 @@ void AVKitVideoPlayback::Finish()
     }
     m_VideoViewController.reset();
     m_ControllerView.reset();
+    ReleaseMovieFrame();
     ResumeEngineIfPaused();
     m_Finished = true;
     if (s_CurrentAVKit.get() == this)
         ReleaseLater(std::move(s_CurrentAVKit));
+}
+
+bool CurrentMovieOnScreen(MovieOnScreen& out)
+{
+    if (MPVideoPlayback* movie = MPVideoPlayback::Current(); movie != nullptr && movie->OnScreen(out))
+        return true;
+    if (AVKitVideoPlayback* movie = AVKitVideoPlayback::Current(); movie != nullptr && movie->OnScreen(out))
+        return true;
+    return false;
+}
+
+bool MPVideoPlayback::OnScreen(MovieOnScreen& out) const
+{
+    if (m_Finished || m_MoviePlayer == nullptr || m_PlayerView == nullptr)
+        return false;
+    out.player = m_MoviePlayer.get();
+    out.background = m_BgColor;
+    out.fit = MovieFitForScalingMode(m_ScalingMode);
+    return true;
+}
+
+bool AVKitVideoPlayback::OnScreen(MovieOnScreen& out) const
+{
+    if (m_Finished || !m_Presented || m_VideoPlayer == nullptr || m_VideoPlayer->GetPlayer() == nullptr)
+        return false;
+    out.player = m_VideoPlayer->GetPlayer();
+    out.background = m_BgColor;
+    out.fit = MovieFitForVideoGravity(m_VideoGravity);
+    return true;
 }

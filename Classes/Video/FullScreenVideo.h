@@ -5,7 +5,9 @@
 // laid over the movie. Nothing in the engine starts a movie yet; these are the
 // services a movie request would use.
 //
-// Starting pauses the engine and shows the movie on a later run-loop turn;
+// Starting pauses the engine and shows the movie on a later run-loop turn
+// (its picture drawn in the window by MovieScreen.h, its sound played by the
+// media layer);
 // finish takes it off screen and resumes the engine, and may run any number of
 // times (touch, end, error, destruction). Without a media library installed,
 // or for a movie that does not open, the movie finishes on the turn it would
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "Classes/Velto/RenderPluginDelegate.h"
+#include "Classes/Video/MovieScreen.h"
 #include "Classes/Video/VideoPlayer.h"
 #include "Platform/kit/Media.h"
 #include "Platform/kit/Touch.h"
@@ -26,6 +29,7 @@ struct ShellColor
 {
     float r = 0.0f, g = 0.0f, b = 0.0f, a = 1.0f;
 };
+struct MovieOnScreen;
 
 // A clear view over the movie that calls its block when a touch ends. While
 // it is shown it takes the touches, and gives them back when it goes.
@@ -59,6 +63,7 @@ enum MovieScalingMode : int64_t
     kMovieScalingNone = 0,
     kMovieScalingAspectFit = 1,
     kMovieScalingAspectFill = 2,
+    kMovieScalingFill = 3,
 };
 
 class MPVideoPlayback : public ShellListener
@@ -75,6 +80,8 @@ public:
     int64_t ScalingMode() const { return m_ScalingMode; }
     kit::media::Player* MoviePlayer() const { return m_MoviePlayer.get(); }
     CancelOnTouchView* GetCancelOnTouchView() const { return m_CancelOnTouchView.get(); }
+    // The movie as the window shows it; false before it starts and once it finished.
+    bool OnScreen(MovieOnScreen& out) const;
 
     bool RespondsTo(std::string_view selector) const override { return selector == "viewDidLayoutSubviews:"; }
     void Receive(std::string_view selector, const kit::Notification& notification) override;
@@ -118,6 +125,7 @@ public:
     const std::string& VideoGravity() const { return m_VideoGravity; }
     VideoPlayer* GetVideoPlayer() const { return m_VideoPlayer.get(); }
     bool IsPresented() const { return m_Presented; }
+    bool OnScreen(MovieOnScreen& out) const;
 
     void OnPlayerReady() override;
     void OnPlayerDidFinishPlayingVideo() override;
@@ -143,3 +151,18 @@ private:
 
 extern const char* const kVideoGravityResizeAspect;
 extern const char* const kVideoGravityResizeAspectFill;
+extern const char* const kVideoGravityResize;
+
+// The movie the window shows: its player, the colour of its bars and how its
+// picture is fitted (from the movie player's scaling mode, or the player view
+// controller's video gravity).
+struct MovieOnScreen
+{
+    kit::media::Player* player = nullptr;
+    ShellColor background;
+    MovieFit fit = kMovieFitAspect;
+};
+// False when no full-screen movie is on screen.
+bool CurrentMovieOnScreen(MovieOnScreen& out);
+MovieFit MovieFitForScalingMode(int64_t scalingMode);
+MovieFit MovieFitForVideoGravity(const std::string& gravity);

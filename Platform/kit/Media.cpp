@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 
 #include "Platform/kit/Clock.h"
 #include "Platform/kit/MovieDecoder.h"
+#include "Platform/kit/MovieSound.h"
 #include "Platform/kit/NotificationCenter.h"
 #include "Platform/kit/RunLoop.h"
 
@@ -336,6 +338,8 @@ void Player::Attach(const std::shared_ptr<PlayerItem>& item)
     RunLoop::Main().Cancel(m_ReadyTimer);
     m_ReadyTimer = 0;
     m_Sound.reset();
+    m_MovieSound.reset();
+    m_MovieSoundFailed = false;
     ResetSound(0.0);
     Anchor(0.0);
     ScheduleEnd();
@@ -436,6 +440,8 @@ void Player::SetRate(float rate)
 {
     Anchor(PositionSeconds());
     m_Rate = rate;
+    if (m_MovieSound != nullptr)
+        m_MovieSound->SetPaused(rate <= 0.0f);
     ScheduleEnd();
     SchedulePump();
 }
@@ -486,6 +492,8 @@ void Player::ResetSound(double seconds)
 {
     if (m_Sound != nullptr && !m_Sound->Seek(seconds))
         m_Sound.reset();
+    if (m_MovieSound != nullptr)
+        m_MovieSound->Flush();
     m_SoundFrom = seconds;
     m_SoundUntil = seconds;
     m_SoundEnded = false;
@@ -521,8 +529,11 @@ void Player::PumpSound()
     bool tapped = false;
     for (const AudioMixInput& input : m_Item->AudioMix())
         tapped = tapped || input.tap != nullptr;
-    // Sound nobody takes is not decoded (this machine has no system mixer for it).
-    if (tapped)
+    bool playedHere = false;
+    for (const PlayerItem::ItemTrack& track : m_Item->Tracks())
+        playedHere = playedHere || (track.track != nullptr && !track.track->video && PlaysItself(track.track->trackID));
+    // Sound nobody hears is not decoded.
+    if (tapped || playedHere)
     {
         if (m_Sound == nullptr)
         {
@@ -563,6 +574,9 @@ void Player::PumpSound()
                 if (!*alive || m_Item != item)
                     return;
             }
+            float volume = 1.0f;
+            if (PlaysItself(block.trackID, &volume))
+                PlayHere(block, volume);
         }
     }
     if (m_SoundEnded)
@@ -576,6 +590,50 @@ void Player::PumpSound()
                                                    m_PumpTimer = 0;
                                                    PumpSound();
                                                });
+}
+
+bool Player::PlaysItself(uint32_t trackID, float* volume) const
+{
+    if (m_Item == nullptr)
+        return false;
+    bool enabled = false;
+    for (const PlayerItem::ItemTrack& track : m_Item->Tracks())
+        if (track.track != nullptr && !track.track->video && uint32_t(track.track->trackID) == trackID)
+            enabled = enabled || track.enabled;
+    if (!enabled)
+        return false;
+    float level = 1.0f;
+    for (const AudioMixInput& input : m_Item->AudioMix())
+    {
+        if (uint32_t(input.trackID) != trackID)
+            continue;
+        if (input.tap != nullptr)
+            return false;
+        level = input.volume;
+    }
+    if (volume != nullptr)
+        *volume = level;
+    return true;
+}
+
+void Player::PlayHere(const DecodedSound& block, float volume)
+{
+    if (m_MovieSound == nullptr && !m_MovieSoundFailed)
+    {
+        std::string error;
+        const std::string movie = m_Item != nullptr && m_Item->GetAsset() != nullptr ? m_Item->GetAsset()->URL() : "";
+        m_MovieSound = MovieSound::Create(block.sampleRate, movie, &error);
+        if (m_MovieSound == nullptr)
+        {
+            // Said once; the pictures play on without their sound.
+            std::printf("[movieSound]Error: the sound of \"%s\" cannot play: %s\n", movie.c_str(), error.c_str());
+            m_MovieSoundFailed = true;
+            return;
+        }
+        m_MovieSound->SetPaused(m_Rate <= 0.0f);
+    }
+    if (m_MovieSound != nullptr)
+        m_MovieSound->Submit(block.trackID, block.channels, block.sampleRate, volume);
 }
 
 void Player::ReachEnd()

@@ -32,6 +32,8 @@
 namespace kit::media
 {
 class MovieDecoder;
+class MovieSound;
+struct DecodedSound;
 
 // A rational time: value / timescale seconds. A timescale of 0 is the invalid
 // time (a duration not known yet).
@@ -305,7 +307,9 @@ private:
 
 // Plays its current item on the main run loop's clock: the time runs at the
 // rate from where it was last set; the end posts the end notification and then
-// follows the action at the item's end.
+// follows the action at the item's end. A decoded movie's sound goes to the
+// processing taps of its item's audio mix; the framework plays every enabled
+// track that no tap takes itself (at its mix volume, 1 without an entry).
 class Player
 {
 public:
@@ -332,6 +336,10 @@ public:
     void SetActionAtItemEnd(ActionAtItemEnd action) { m_ActionAtEnd = action; }
     bool AllowsExternalPlayback() const { return m_ExternalPlayback; }
     void SetAllowsExternalPlayback(bool allows) { m_ExternalPlayback = allows; }
+    // Where the framework plays the sound no tap takes (MovieSound.h): made
+    // when the first such block of a decoded movie is decoded; null before,
+    // and for a movie whose every track is tapped or disabled.
+    MovieSound* GetMovieSound() const { return m_MovieSound.get(); }
 
 private:
     // The current item's length (0 without one) and the position within it.
@@ -346,6 +354,10 @@ private:
     void SchedulePump();
     void PumpSound();
     void ResetSound(double seconds);
+    // Whether the framework plays the track itself (enabled, no tap), and at
+    // what volume.
+    bool PlaysItself(uint32_t trackID, float* volume = nullptr) const;
+    void PlayHere(const DecodedSound& block, float volume);
 
     std::shared_ptr<PlayerItem> m_Item;
     std::map<uint64_t, std::function<void(PlayerItem*)>> m_ItemObservers;
@@ -359,6 +371,8 @@ private:
     ActionAtItemEnd m_ActionAtEnd = kActionAtItemEndPause;
     bool m_ExternalPlayback = true;
     std::unique_ptr<MovieDecoder> m_Sound;
+    std::unique_ptr<MovieSound> m_MovieSound;
+    bool m_MovieSoundFailed = false;
     uint64_t m_PumpTimer = 0;
     double m_SoundFrom = 0.0;  // blocks ending before this are skipped (a seek)
     double m_SoundUntil = 0.0; // end of the sound handed to the taps

@@ -10,8 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "Platform/fmod/FMOD.h"
+#include "Platform/fmod/KitSwitches.h"
 #include "Platform/kit/Clock.h"
 #include "Platform/kit/Media.h"
+#include "Platform/kit/MovieSound.h"
 #include "Platform/kit/NotificationCenter.h"
 #include "Platform/kit/RunLoop.h"
 #include "Platform/kit/test/TestMovie.h"
@@ -344,6 +347,123 @@ TEST_F(DecodedMediaTest, AReaderHandsOutTheDecodedFramesAndThePlayerFeedsItsTaps
         ASSERT_FLOAT_EQ(left[f], kit::test::TestMovieToneSample(spec, f, 0) / 32768.0f) << f;
         ASSERT_FLOAT_EQ(right[f], kit::test::TestMovieToneSample(spec, f, 1) / 32768.0f) << f;
     }
+}
+
+TEST_F(DecodedMediaTest, TheFrameworkPlaysTheSoundNoTapTakesAtItsMixVolumeWithItsPlayer)
+{
+    FMODKit::SetOfflineOutput(true);
+    const kit::test::TestMovieSpec spec = kit::test::DefaultTestMovie();
+    const std::string path = WriteMovie("tone.mov", spec);
+    std::shared_ptr<kit::media::Asset> asset = LoadedAsset("file://" + path);
+    ASSERT_EQ(asset->Tracks(false).size(), 1u);
+    const int32_t track = asset->Tracks(false).front()->trackID;
+    kit::media::AudioProcessingTap tap([](uint32_t, std::vector<std::vector<float>>&) {}, 2);
+    struct Case
+    {
+        const char* name;
+        std::vector<kit::media::AudioMixInput> mix;
+        bool enabled;
+        float heardAt; // 0: the framework plays nothing
+    };
+    const Case cases[] = {{"no mix", {}, true, 1.0f},
+                          {"a mix volume", {{track, 0.5f, nullptr}}, true, 0.5f},
+                          {"a tap takes it", {{track, 1.0f, &tap}}, true, 0.0f},
+                          {"the track is off", {}, false, 0.0f}};
+    for (const Case& c : cases)
+    {
+        auto item = std::make_shared<kit::media::PlayerItem>(asset);
+        item->SetAudioMix(c.mix);
+        for (kit::media::PlayerItem::ItemTrack& entry : item->Tracks())
+            if (!entry.track->video)
+                entry.enabled = c.enabled;
+        kit::media::Player player(item);
+        Turns();
+        player.Play();
+        unsigned int block = 0;
+        for (int step = 0; step < 5; ++step)
+        {
+            m_Clock.Advance(0.1);
+            Turns();
+            if (kit::media::MovieSound* sound = player.GetMovieSound())
+            {
+                sound->System()->getDSPBufferSize(&block, nullptr);
+                while (sound->QueuedFrames(uint32_t(track)) >= block)
+                    sound->System()->update();
+            }
+        }
+        kit::media::MovieSound* sound = player.GetMovieSound();
+        if (c.heardAt == 0.0f)
+        {
+            EXPECT_EQ(sound, nullptr) << c.name;
+            continue;
+        }
+        ASSERT_NE(sound, nullptr) << c.name;
+        const std::vector<float> heard = FMODKit::CapturedSamples(sound->System());
+        ASSERT_GE(heard.size(), size_t(3) * block * 2) << c.name;
+        for (uint32_t f = 0; f < heard.size() / 2; ++f)
+            for (int32_t channel = 0; channel < 2; ++channel)
+                ASSERT_FLOAT_EQ(heard[size_t(f) * 2 + size_t(channel)],
+                                c.heardAt * kit::test::TestMovieToneSample(spec, f, channel) / 32768.0f)
+                    << c.name << ", frame " << f << ", channel " << channel;
+
+        // Paused, the voice is silent though sound is queued; a seek drops
+        // what was queued.
+        player.Pause();
+        ASSERT_GT(sound->QueuedFrames(uint32_t(track)), 0u) << c.name;
+        FMODKit::ClearCapturedSamples(sound->System());
+        sound->System()->update();
+        const std::vector<float> paused = FMODKit::CapturedSamples(sound->System());
+        ASSERT_FALSE(paused.empty());
+        for (float sample : paused)
+            ASSERT_EQ(sample, 0.0f) << c.name;
+        player.Seek(kit::media::MediaTime::Zero());
+        EXPECT_EQ(sound->QueuedFrames(uint32_t(track)), 0u) << c.name;
+    }
+    FMODKit::ResetSwitches();
+}
+
+TEST_F(DecodedMediaTest, SoundBelowTheKitsLowestRateIsResampledSmoothlyAcrossBlocks)
+{
+    FMODKit::SetOfflineOutput(true);
+    kit::test::TestMovieSpec spec = kit::test::DefaultTestMovie();
+    spec.sampleRate = 6000; // the kit mixes from 8 kHz
+    spec.channels = 1;
+    const std::string path = WriteMovie("low.mov", spec);
+    std::shared_ptr<kit::media::Asset> asset = LoadedAsset("file://" + path);
+    ASSERT_EQ(asset->Tracks(false).size(), 1u);
+    const uint32_t track = uint32_t(asset->Tracks(false).front()->trackID);
+    auto item = std::make_shared<kit::media::PlayerItem>(asset);
+    kit::media::Player player(item);
+    Turns();
+    player.Play();
+    unsigned int block = 0;
+    for (int step = 0; step < 8; ++step)
+    {
+        m_Clock.Advance(0.1);
+        Turns();
+        kit::media::MovieSound* sound = player.GetMovieSound();
+        ASSERT_NE(sound, nullptr);
+        ASSERT_EQ(sound->OutputRate(), 8000);
+        sound->System()->getDSPBufferSize(&block, nullptr);
+        while (sound->QueuedFrames(track) >= block)
+            sound->System()->update();
+    }
+    const std::vector<float> heard = FMODKit::CapturedSamples(player.GetMovieSound()->System());
+    ASSERT_GE(heard.size(), size_t(4) * block * 2);
+    // Output frame k lies at source frame k * 6000 / 8000, between two of the
+    // tone's samples, on both speakers (the track is mono).
+    for (uint32_t k = 0; k < heard.size() / 2; ++k)
+    {
+        const double at = k * 0.75;
+        const uint32_t i = uint32_t(at);
+        const double fraction = at - i;
+        const double a = kit::test::TestMovieToneSample(spec, i, 0) / 32768.0;
+        const double b = kit::test::TestMovieToneSample(spec, i + 1, 0) / 32768.0;
+        const double expected = a + (b - a) * fraction;
+        ASSERT_NEAR(heard[size_t(k) * 2], expected, 1e-5) << "frame " << k;
+        ASSERT_NEAR(heard[size_t(k) * 2 + 1], expected, 1e-5) << "frame " << k;
+    }
+    FMODKit::ResetSwitches();
 }
 
 TEST_F(DecodedMediaTest, AMovieThatDoesNotOpenFailsItsValuesWithTheDecodersError)
