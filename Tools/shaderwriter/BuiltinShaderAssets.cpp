@@ -592,7 +592,14 @@ const char* const kContentShadowCasterGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
 // darkened where its cube map holds a caster nearer along the direction
 // from the light; with SHADOWS_DEPTH a spot light's where its map holds a
 // caster nearer along its projection; with SHADOWS_SCREEN a directional
-// light's by the mask.
+// light's by the mask. With SHADOWS_SOFT as well, a spot or point light's
+// shadow is the mean of a 3 x 3 block of comparisons one shadow-map texel
+// apart, so its edge fades over a few texels instead of stepping from lit to
+// shadowed. For a cube map the block lies across the direction from the
+// light (one face texel at the distance of the face the direction meets),
+// and each direction compares the distance at which it meets the surface's
+// own plane: a curved caster lit at a grazing angle then does not shadow
+// itself through its neighbours' nearer distances.
 const char* const kContentShadowedLitAddGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "VELTO_ATTRIBUTE lowp vec4 _glesColor;\n"
     "VELTO_ATTRIBUTE highp vec3 _glesNormal;\n"
@@ -644,10 +651,39 @@ const char* const kContentShadowedLitAddGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "        lit *= max(0.0, 1.0 - dot(lc, lc));\n"
     "    }\n"
     "    highp float shadow = 1.0;\n"
-    "#if defined(SHADOWS_CUBE) && __VERSION__ >= 300\n"
+    "#if defined(SHADOWS_CUBE) && defined(SHADOWS_SOFT) && __VERSION__ >= 300\n"
+    "    highp vec3 v = xlv_WORLD.xyz - _LightPositionRange.xyz;\n"
+    "    highp float facing = dot(n, v);\n"
+    "    highp vec3 across = abs(v.y) < 0.9 * length(v) ? vec3(0.0, 1.0, 0.0) : vec3(1.0, 0.0, 0.0);\n"
+    "    highp vec3 t = normalize(cross(v, across));\n"
+    "    highp vec3 b = normalize(cross(v, t));\n"
+    "    highp float major = max(abs(v.x), max(abs(v.y), abs(v.z)));\n"
+    "    highp float texel = 2.0 * major / float(textureSize(_ShadowMapTexture, 0).x);\n"
+    "    highp float sum = 0.0;\n"
+    "    for (int y = -1; y <= 1; ++y) {\n"
+    "        for (int x = -1; x <= 1; ++x) {\n"
+    "            highp vec3 d = v + (t * float(x) + b * float(y)) * texel;\n"
+    "            highp float toward = dot(n, d);\n"
+    "            highp float at = toward < -0.02 * length(d) ? facing * length(d) / toward : length(v);\n"
+    "            sum += at * _LightPositionRange.w <= texture(_ShadowMapTexture, d).r ? 1.0 : 0.0;\n"
+    "        }\n"
+    "    }\n"
+    "    shadow = mix(_LightShadowData.x, 1.0, sum / 9.0);\n"
+    "#elif defined(SHADOWS_CUBE) && __VERSION__ >= 300\n"
     "    highp vec3 v = xlv_WORLD.xyz - _LightPositionRange.xyz;\n"
     "    highp float stored = texture(_ShadowMapTexture, v).r;\n"
     "    shadow = length(v) * _LightPositionRange.w <= stored ? 1.0 : _LightShadowData.x;\n"
+    "#elif defined(SHADOWS_DEPTH) && defined(SHADOWS_SOFT) && __VERSION__ >= 300\n"
+    "    highp vec4 c = velto_WorldToShadow0 * xlv_WORLD;\n"
+    "    if (c.w > 0.0) {\n"
+    "        highp vec3 p = c.xyz / c.w;\n"
+    "        highp vec2 texel = 1.0 / vec2(textureSize(_ShadowMapTexture, 0));\n"
+    "        highp float sum = 0.0;\n"
+    "        for (int y = -1; y <= 1; ++y)\n"
+    "            for (int x = -1; x <= 1; ++x)\n"
+    "                sum += texture(_ShadowMapTexture, vec3(p.xy + vec2(float(x), float(y)) * texel, p.z));\n"
+    "        shadow = mix(_LightShadowData.x, 1.0, sum / 9.0);\n"
+    "    }\n"
     "#elif defined(SHADOWS_DEPTH) && __VERSION__ >= 300\n"
     "    highp vec4 c = velto_WorldToShadow0 * xlv_WORLD;\n"
     "    shadow = c.w > 0.0 ? mix(_LightShadowData.x, 1.0, texture(_ShadowMapTexture, c.xyz / c.w)) : 1.0;\n"
@@ -1717,7 +1753,14 @@ bool MakeContentShaderAsset(const std::string& kind, ShaderAssetDescription& out
         add.m_State.zWrite.val = 0.0f;
         add.m_State.rtBlend[0].srcBlend.val = 1.0f;
         add.m_State.rtBlend[0].destBlend.val = 1.0f;
-        out.passes.back().variants = {{}, {"SHADOWS_CUBE"}, {"SHADOWS_DEPTH"}, {"SHADOWS_SCREEN"}};
+        // Soft spot and point shadows have variants of their own; a soft
+        // sun's mask is filtered already, so its lights read it as hard.
+        out.passes.back().variants = {{},
+                                      {"SHADOWS_CUBE"},
+                                      {"SHADOWS_CUBE", "SHADOWS_SOFT"},
+                                      {"SHADOWS_DEPTH"},
+                                      {"SHADOWS_DEPTH", "SHADOWS_SOFT"},
+                                      {"SHADOWS_SCREEN"}};
         SerializedPass& caster = BuiltinAddPass(out, kContentShadowCasterGlsl);
         caster.m_State.m_Tags.tags[ShaderTagRegistry::Intern("LIGHTMODE")] = ShaderTagRegistry::Intern("ShadowCaster");
         out.passes.back().variants = {{}, {"SHADOWS_CUBE"}};

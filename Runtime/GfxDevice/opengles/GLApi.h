@@ -75,6 +75,22 @@ const char* GLShaderStageName(int32_t stage);
 // process image is opened once (thread-safe) and kept.
 void* GetGLProcAddress(const char* name);
 
+// The caps report the core debug interface (messages and object labels of
+// the debug extension, not the older marker and label extensions): the
+// debug-label extension at a level above ES 2.0.
+bool GLHasCoreDebugInterface(const GraphicsCaps& caps, int32_t level);
+
+// What the bound draw framebuffer is made of, as GetFramebufferBits reads it;
+// 0 for whatever was not read.
+struct GLFramebufferBits
+{
+    int32_t red = 0, green = 0, blue = 0, alpha = 0, depth = 0, stencil = 0;
+    // Where the caps report multisampling.
+    int32_t samples = 0, sampleBuffers = 0;
+    // Where the driver has coverage sampling (GL_NV_coverage_sample).
+    int32_t coverageSamples = 0, coverageBuffers = 0;
+};
+
 class GLApi
 {
 public:
@@ -269,6 +285,22 @@ public:
     // The colour attachments the bound framebuffer draws into; a count of 0
     // draws into none. Nothing without the entry point.
     void SetDrawBuffers(int32_t count, const uint32_t* buffers);
+
+    // ---- Debug annotations. Object kinds: 0 buffer, 1 shader, 2 program, 3
+    // vertex array, 4 query, 5 transform feedback, 6 sampler, 7 texture, 8
+    // renderbuffer, 9 framebuffer (the label namespaces of the translation).
+    // Text in the GL debug output (an application notification) where the
+    // caps report the core debug interface; nothing elsewhere.
+    void InsertDebugMarker(const char* text);
+    // Only where the caps report object labels: through the core debug
+    // interface, else the label extension; nothing for an unknown kind.
+    void SetObjectLabel(int32_t kind, uint32_t name, const char* text);
+    // The label as GL holds it, terminated within bufferSize; where no label
+    // can be read, an empty text and length 0.
+    void GetObjectLabel(int32_t kind, uint32_t name, int32_t bufferSize, int32_t* length, char* text) const;
+    // The bound draw framebuffer's channel, depth and stencil bits, and its
+    // samples where the caps have them.
+    GLFramebufferBits GetFramebufferBits() const;
 
     // ---- Translation of engine values into GL enums, built once the caps
     // and the level are settled.

@@ -78,7 +78,7 @@ void GLTranslation::Build(const GraphicsCaps& caps, int32_t level)
                     m_SamplerDimensions[type] = list.dimension;
 
     m_HalfType = level == kGLApiLevelES20 ? uint32_t{GL_HALF_FLOAT_OES} : uint32_t{GL_HALF_FLOAT};
-    const bool coreDebug = gles.hasDebugLabel && level != kGLApiLevelES20;
+    const bool coreDebug = GLHasCoreDebugInterface(caps, level);
     static constexpr uint32_t kCore[5] = {GL_BUFFER, GL_SHADER, GL_PROGRAM, GL_VERTEX_ARRAY, GL_QUERY};
     static constexpr uint32_t kExtension[5] = {GL_BUFFER_OBJECT_EXT, GL_SHADER_OBJECT_EXT, GL_PROGRAM_OBJECT_EXT,
                                                GL_VERTEX_ARRAY_OBJECT_EXT, GL_QUERY_OBJECT_EXT};

@@ -184,9 +184,7 @@ bool GfxDeviceGLES::Init(int32_t level)
     SetRenderer(GfxDeviceGLESRendererForLevel(m_Level));
 
     SetActiveContext(reinterpret_cast<void*>(static_cast<uintptr_t>(1)));
-    if (m_Api.glDebugMessageInsert != nullptr && caps.gles.hasDebugLabel)
-        m_Api.glDebugMessageInsert(GL_DEBUG_SOURCE_APPLICATION, GL_DEBUG_TYPE_MARKER, 0, GL_DEBUG_SEVERITY_NOTIFICATION,
-                                   -1, "OPENGL LOG: GfxDeviceGLES::Init - CreateMasterGraphicsContext\n");
+    m_Api.InsertDebugMarker("OPENGL LOG: GfxDeviceGLES::Init - CreateMasterGraphicsContext\n");
     const bool clamped = HasCommandLineOption("force-clamped");
     ConsolePrintf("OPENGL LOG: Creating OpenGL%s%d.%d graphics device ; Context level %s ; Context handle %d\n",
                   IsGLApiLevelES(m_Level) ? " ES " : " ", static_cast<int>(caps.gles.contextMajorVersion),

@@ -259,6 +259,9 @@ public:
                            int32_t destinationMip, int32_t destinationX, int32_t destinationY) override;
     void* GetNativeTexturePointer(int32_t textureID) override;
     void SetTextureName(int32_t textureID, const char* name) override;
+    void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
+    void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
     TextureGLES* FindTexture(int32_t textureID);
     // The engine format a texture of this format is uploaded as on this device.
     int32_t UploadFormatOf(int32_t format) const;

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxImageServices.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GLErrorCheck.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/core/EngineLog.h"
@@ -186,12 +187,47 @@ void* GfxDeviceGLES::GetNativeTexturePointer(int32_t textureID)
     return texture != nullptr ? reinterpret_cast<void*>(static_cast<uintptr_t>(texture->name)) : nullptr;
 }
 
+// Object kinds of GLApi::SetObjectLabel.
+constexpr int32_t kGLLabelBuffer = 0;
+constexpr int32_t kGLLabelProgram = 2;
+constexpr int32_t kGLLabelTexture = 7;
+constexpr int32_t kGLLabelRenderbuffer = 8;
+
 void GfxDeviceGLES::SetTextureName(int32_t textureID, const char* name)
 {
     const TextureGLES* texture = FindTexture(textureID);
-    if (texture == nullptr || texture->name == 0 || name == nullptr || !GetGraphicsCaps().gles.hasObjectLabels)
+    if (texture == nullptr || texture->name == 0 || name == nullptr)
         return;
-    m_Api.glObjectLabel(GL_TEXTURE, texture->name, -1, name);
+    m_Api.SetObjectLabel(kGLLabelTexture, texture->name, name);
+}
+
+void GfxDeviceGLES::SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name)
+{
+    if (surface == nullptr || name == nullptr || !GetGraphicsCaps().gles.hasObjectLabels)
+        return;
+    const auto* gl = static_cast<const RenderSurfaceGLES*>(surface);
+    if (surface->textureID != 0 && gl->textureName != 0)
+        m_Api.SetObjectLabel(kGLLabelTexture, gl->textureName, name);
+    else if (gl->renderbufferName != 0)
+        m_Api.SetObjectLabel(kGLLabelRenderbuffer, gl->renderbufferName, name);
+}
+
+void GfxDeviceGLES::SetBufferName(GfxBuffer* buffer, const char* name)
+{
+    const DataBufferGLES* data = buffer != nullptr ? static_cast<BufferGLES*>(buffer)->Data() : nullptr;
+    if (data == nullptr || data->Name() == 0 || name == nullptr)
+        return;
+    m_Api.SetObjectLabel(kGLLabelBuffer, data->Name(), name);
+}
+
+void GfxDeviceGLES::SetGpuProgramName(GpuProgram* program, const char* name)
+{
+    if (program == nullptr || name == nullptr || program->m_ProgramKind != GlslGpuProgramGLES::kProgramKind ||
+        !program->IsSupported())
+        return;
+    const uint32_t glName = static_cast<GlslGpuProgramGLES*>(program)->Program();
+    if (glName != 0)
+        m_Api.SetObjectLabel(kGLLabelProgram, glName, name);
 }
 
 void GfxDeviceGLES::DeleteTexture(int32_t textureID)

@@ -1490,6 +1490,72 @@ TEST_F(PointShadowGpuTest, WithoutShadowsTheSpotLightReachesTheFloorUnderTheBall
     ExpectFloor(0, "spot_no_shadow", kLightSpot);
 }
 
+// Soft (2) spot and point shadows compare a 3 x 3 block of map texels, so the
+// edge of the ball's shadow fades over more frame texels than the hard (1)
+// one does (a hard spot shadow's one comparison is filtered between map
+// texels, a hard point shadow's is not). Each floor texel's share of the
+// light is read against the same frame without shadows, since the light
+// falls off over the floor.
+TEST_F(PointShadowGpuTest, SoftSpotAndPointShadowsHaveAWiderPenumbraThanHardOnes)
+{
+    for (QualitySetting& level : m_Quality->m_QualitySettings)
+        level.shadows = 2;
+    const int ambient = static_cast<int>(std::lround(255.0f * 0.2f));
+    for (const int32_t lightType : {kLightSpot, kLightPoint})
+    {
+        const char* light = lightType == kLightSpot ? "spot" : "point";
+        std::array<std::vector<uint8_t>, 3> frames;
+        std::array<int, 3> middleDark{};
+        int middle = 0;
+        for (const int32_t type : {0, 1, 2})
+        {
+            Camera* camera = nullptr;
+            frames[size_t(type)] = RenderBallOverFloor(type, camera, lightType);
+            ASSERT_NE(camera, nullptr);
+            EXPECT_EQ(m_Gles.Device()->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << light << " " << type;
+            middle = 0;
+            for (float x = -0.4f; x <= 0.4f; x += 0.1f)
+            {
+                for (float z = -0.4f; z <= 0.4f; z += 0.1f)
+                {
+                    if (x * x + z * z > 0.16f)
+                        continue;
+                    const int red = FloorRed(frames[size_t(type)], *camera, x, z);
+                    ++middle;
+                    middleDark[size_t(type)] += red >= 0 && std::abs(red - ambient) <= 2 ? 1 : 0;
+                }
+            }
+            const std::string name = std::string(light) + (type == 0 ? "_unshadowed" : type == 1 ? "_hard" : "_soft");
+            WriteCaptureIfAsked(frames[size_t(type)], name.c_str());
+            for (GameObject* object : m_Scene)
+                DestroyTransformObject(object);
+            m_Scene.clear();
+        }
+        // Texels of the floor whose share of the light is strictly between
+        // shadowed and lit.
+        std::array<int, 3> between{};
+        for (int32_t y = 0; y < kFrameSize; ++y)
+        {
+            for (int32_t x = 0; x < kFrameSize; ++x)
+            {
+                const std::array<int, 4> open = Texel(frames[0], x, y);
+                if (open[2] > open[0] + 8 || open[0] < ambient + 40)
+                    continue; // the blue background, or too little light to tell
+                for (const size_t type : {size_t(1), size_t(2)})
+                {
+                    const float share = static_cast<float>(Texel(frames[type], x, y)[0] - ambient) /
+                                        static_cast<float>(open[0] - ambient);
+                    between[type] += share > 0.15f && share < 0.85f ? 1 : 0;
+                }
+            }
+        }
+        EXPECT_EQ(middleDark[1], middle) << light << ": the middle of the hard shadow is dark";
+        EXPECT_EQ(middleDark[2], middle) << light << ": the middle of the soft shadow is dark";
+        EXPECT_EQ(middleDark[0], 0) << light << ": without shadows the light reaches under the ball";
+        EXPECT_GT(between[2], 2 * between[1] + 8) << light << ": hard " << between[1] << ", soft " << between[2];
+    }
+}
+
 // ---- A camera into a readable cubemap ----
 
 TEST_F(ForwardShadowGpuTest, EachCubemapFaceShowsWhatLiesAlongItsAxis)
