@@ -135,7 +135,8 @@ TEST_F(DrawBatcherTest, RunsBreakOnPropertiesAndOnLODFadeUnderDisableBatching)
 }
 
 std::vector<std::string> s_RunDraws;
-void LogRunDraw(RenderNodeQueue& queue, const DrawBatchEntry* entries, uint32_t count, uint32_t, bool batching)
+void LogRunDraw(RenderNodeQueue& queue, const DrawBatchEntry* entries, uint32_t count, uint32_t, bool batching,
+                const InstancingLayout*)
 {
     std::string text = batching ? "merged" : "apart";
     for (uint32_t i = 0; i < count; ++i)

@@ -181,7 +181,7 @@ TEST_F(SpriteRendererTest, SmallSpritesDrawAsOneBatchAndALargeOneAlone)
         entries.push_back({uint32_t(index), 0});
     }
     m_Device.GetFrameStats().ResetFrameStats();
-    DrawSpriteRenderNodes(m_Queue, entries.data(), uint32_t(entries.size()), kSpriteShaderChannels, true);
+    DrawSpriteRenderNodes(m_Queue, entries.data(), uint32_t(entries.size()), kSpriteShaderChannels, true, nullptr);
     ASSERT_EQ(m_Device.m_Draws.size(), 2u);
     EXPECT_EQ(m_Device.GetFrameStats().GetCounters().batches, 1);
     EXPECT_EQ(m_Device.GetFrameStats().GetCounters().batchedObjects, 2);
@@ -199,7 +199,7 @@ TEST_F(SpriteRendererTest, SmallSpritesDrawAsOneBatchAndALargeOneAlone)
     // Without batching every node is drawn alone, in its own space.
     m_Device.m_Draws.clear();
     m_Device.GetFrameStats().ResetFrameStats();
-    DrawSpriteRenderNodes(m_Queue, entries.data(), uint32_t(entries.size()), kSpriteShaderChannels, false);
+    DrawSpriteRenderNodes(m_Queue, entries.data(), uint32_t(entries.size()), kSpriteShaderChannels, false, nullptr);
     EXPECT_EQ(m_Device.m_Draws.size(), 3u);
     EXPECT_EQ(m_Device.GetFrameStats().GetCounters().batches, 0);
     const std::vector<float> alone = DrawnPositionsX(1);
