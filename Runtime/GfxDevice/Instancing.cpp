@@ -590,6 +590,8 @@ bool IsInstancingSupported()
 
 void RegisterInstancingSupportCallback()
 {
+    // Registered once however often the composition root runs.
+    GetEngineCallbacks().GfxDeviceCreated.Unregister(&CacheInstancingSupport, nullptr);
     GetEngineCallbacks().GfxDeviceCreated.Register(&CacheInstancingSupport, nullptr, nullptr);
 }
 

@@ -78,6 +78,19 @@ const DrawBatcherNames& BatcherNames()
     return s_Names;
 }
 
+bool SameSheetContents(const ShaderPropertySheet* a, const ShaderPropertySheet* b)
+{
+    if (a == b)
+        return true;
+    if (a == nullptr || b == nullptr || a->LayoutHash() != b->LayoutHash() || a->ContentHash() != b->ContentHash() ||
+        a->PropertyCount() != b->PropertyCount() || a->DataSize() != b->DataSize())
+        return false;
+    for (int32_t i = 0; i < a->PropertyCount(); ++i)
+        if (a->NameAt(i).index != b->NameAt(i).index || a->ArraySizeAt(i) != b->ArraySizeAt(i))
+            return false;
+    return a->DataSize() == 0 || std::memcmp(a->Data(), b->Data(), a->DataSize()) == 0;
+}
+
 uint32_t NodeBatchFlags(const RenderNode& node)
 {
     return static_cast<uint32_t>(node.batchingKey[0]) & 0xFFu;
@@ -244,20 +257,18 @@ void DrawBatcher::Add(uint32_t nodeIndex, uint32_t subMesh)
             return;
         }
     }
-    else if (node.settings.propertyBlock != nullptr &&
-             !m_InstancingLayout.CanInstanceCustomProperties(
-                 *static_cast<const ShaderPropertySheet*>(node.settings.propertyBlock)))
+    else
     {
-        // Values the instance arrays cannot carry go to the device for this
-        // node alone: it never shares an instanced draw.
-        if (!m_Pending.empty())
+        // Values the instance arrays cannot carry (textures, plain values)
+        // are the run's shared ones: its run draw applies the first node's
+        // block, so a node joins only a run whose block holds the same.
+        const auto* block = static_cast<const ShaderPropertySheet*>(node.settings.propertyBlock);
+        const ShaderPropertySheet* shared =
+            block != nullptr && !m_InstancingLayout.CanInstanceCustomProperties(*block) ? block : nullptr;
+        if (!m_Pending.empty() && !SameSheetContents(shared, m_RunSharedBlock))
             DrawPending();
-        if (m_Device != nullptr)
-            m_Device->SetShaderPropertiesCopied(
-                *static_cast<const ShaderPropertySheet*>(node.settings.propertyBlock));
-        const DrawBatchEntry entry{nodeIndex, subMesh};
-        DrawNodes(&entry, 1, m_PassResult);
-        return;
+        if (m_Pending.empty())
+            m_RunSharedBlock = shared;
     }
     if (m_Pending.empty())
     {

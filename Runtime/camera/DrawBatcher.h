@@ -152,6 +152,9 @@ private:
     // was built from (rebuilt only when they change).
     InstancingLayout m_InstancingLayout;
     const GpuProgramParameters* m_InstancingInputs[6] = {};
+    // The instanced run's block of values the arrays cannot carry (null when
+    // its nodes have none).
+    const ShaderPropertySheet* m_RunSharedBlock = nullptr;
     // Kept as the caller gave them; the batcher reads neither yet.
     [[maybe_unused]] bool m_GraphicsJobs = false;
     [[maybe_unused]] void* m_Scratch = nullptr;

@@ -139,6 +139,10 @@ void MeshNodeRunDrawInstanced(GfxDevice& device, RenderNodeQueue& queue, const R
         out.drawData = node.customData;
         items[i] = {i, static_cast<int32_t>(entries[i].subMesh)};
     }
+    // The run's shared values: its nodes hold the same (the batcher keeps
+    // others apart), the instance arrays carry the rest.
+    if (nodes[0].customSheet != nullptr)
+        device.SetShaderPropertiesCopied(*nodes[0].customSheet);
     DrawInstancedMeshNodes(device, layout, nodes.data(), items.data(), count, passResult, &PrepareInstancedMeshNode);
 }
 

@@ -336,6 +336,10 @@ void DrawSpriteRenderNodesInstanced(GfxDevice& device, RenderNodeQueue& nodes, c
         }
         items[i] = {i, static_cast<int32_t>(entries[i].subMesh)};
     }
+    // The run's shared values (the sprite's texture): its nodes hold the
+    // same, the instance arrays carry the rest.
+    if (const auto* own = static_cast<const ShaderPropertySheet*>(nodes.GetNode(entries[0].node).settings.propertyBlock))
+        device.SetShaderPropertiesCopied(*own);
     DrawInstancedSpriteNodes(device, layout, instances.data(), items.data(), count, shaderChannels,
                              &PrepareInstancedSpriteNode);
 }
