@@ -154,9 +154,18 @@ TEST_F(SpriteRendererTest, WorkerDefersUntilTheMainThreadPreparedTheSprite)
     EXPECT_TRUE(sprite->IsRenderDataReady());
     EXPECT_GE(Prepare(renderer, true), 0);
     const RenderNode& node = m_Queue.GetNode(uint32_t(index));
-    EXPECT_EQ(node.batchingKey[0], 1);
+    // Prepared nodes may join merged runs and instanced draws; the renderer's
+    // own fill offers runs only.
+    EXPECT_EQ(node.batchingKey[0], 3);
     EXPECT_EQ(node.customRender, &DrawSpriteRenderNode);
     EXPECT_EQ(node.runDraw, &DrawSpriteRenderNodes);
+    RenderNodeFillItem item;
+    item.renderer = &renderer;
+    item.buffer = &m_Queue.MainThreadBuffer();
+    item.nodeIndex = m_Queue.AddNode();
+    const int32_t filled = renderer.FillRenderNode(m_Queue, item);
+    ASSERT_GE(filled, 0);
+    EXPECT_EQ(m_Queue.GetNode(uint32_t(filled)).batchingKey[0], 1);
 }
 
 // Small sprites merge into one dynamic draw with colour and flips in the
