@@ -352,8 +352,7 @@ using InstancingDrawKeyChanged = bool (*)(const InstancingRenderNode* nodes, con
 
 bool MeshDrawKeyChanged(const InstancingRenderNode* nodes, const InstancingItem& first, const InstancingItem& item)
 {
-    return nodes[item.nodeIndex].meshKey != nodes[first.nodeIndex].meshKey ||
-           item.subMeshIndex != first.subMeshIndex;
+    return nodes[item.nodeIndex].meshKey != nodes[first.nodeIndex].meshKey || item.subMeshIndex != first.subMeshIndex;
 }
 
 bool SpriteDrawKeyChanged(const InstancingRenderNode* nodes, const InstancingItem& first, const InstancingItem& item)

@@ -13,8 +13,8 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceBatching.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Instancing.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
@@ -338,7 +338,8 @@ void DrawSpriteRenderNodesInstanced(GfxDevice& device, RenderNodeQueue& nodes, c
     }
     // The run's shared values (the sprite's texture): its nodes hold the
     // same, the instance arrays carry the rest.
-    if (const auto* own = static_cast<const ShaderPropertySheet*>(nodes.GetNode(entries[0].node).settings.propertyBlock))
+    if (const auto* own =
+            static_cast<const ShaderPropertySheet*>(nodes.GetNode(entries[0].node).settings.propertyBlock))
         device.SetShaderPropertiesCopied(*own);
     DrawInstancedSpriteNodes(device, layout, instances.data(), items.data(), count, shaderChannels,
                              &PrepareInstancedSpriteNode);
