@@ -410,6 +410,27 @@ void LODFadeState::Init(DrawBatcher& owner)
 
 void LODFadeState::Set(float value)
 {
+    if (batcher->InstancingActive() && batcher->GetInstancingLayout().hasLODFade)
+    {
+        // Each instance carries its own fade in the instance arrays: the run
+        // goes on, only the device's value follows.
+        const FastPropertyName name = BatcherNames().lodFade;
+        GfxDevice* device = batcher->GetDevice();
+        const uint32_t index = static_cast<uint32_t>(name.index) & 0x3FFFFFFFu;
+        if (device != nullptr && name.IsBuiltin() && name.Tag() == 1 &&
+            index < static_cast<uint32_t>(kBuiltinVectorCount))
+        {
+            float v[4];
+            LODFadeVector(value, v);
+            BuiltinVector4& out = device->GetBuiltinState().vectors[index];
+            out.x = v[0];
+            out.y = v[1];
+            out.z = v[2];
+            out.w = v[3];
+        }
+        last = value;
+        return;
+    }
     const auto signClass = [](float x) { return x < 0.0f ? -1 : x > 0.0f ? 1 : 0; };
     bool unchanged = false;
     if (signClass(value) == signClass(last))

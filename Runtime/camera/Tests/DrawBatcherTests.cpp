@@ -315,6 +315,26 @@ TEST_F(DrawBatcherTest, InstancedPassesHandRunsWithTheirLayoutAndKeepOtherShared
     drawAll(material, 3);
     EXPECT_EQ(s_InstancedRuns, (std::vector<std::string>{"instanced(4) a b c", "instanced(4) d e", "instanced(4) f"}));
 
+    // The layout carries per-instance LOD fades: a fade change keeps the run
+    // (the ordinary path draws it first) and sets the device's value.
+    {
+        s_InstancedRuns.clear();
+        PassApplyContext context;
+        DrawBatcher batcher(nullptr, m_Queue, false, true, false);
+        LODFadeState fade;
+        fade.Init(batcher);
+        ShaderLab::RuntimePass* runtimePass = shader->GetRuntime()->m_SubShaders[0]->m_Passes[0];
+        batcher.SetPass(context, material->PeekSharedData(), shader, runtimePass, 0, 3, false);
+        ASSERT_TRUE(batcher.GetInstancingLayout().hasLODFade);
+        batcher.Add(0, 0);
+        fade.Set(0.75f);
+        batcher.Add(1, 0);
+        EXPECT_EQ(batcher.FlushCount(), 0u);
+        EXPECT_FLOAT_EQ(Builtin("velto_LODFade").x, 0.75f);
+        batcher.End();
+        EXPECT_EQ(s_InstancedRuns, (std::vector<std::string>{"instanced(4) a b"}));
+    }
+
     // Without the material's switch, or for nodes that do not ask for
     // instancing, the same nodes take the ordinary path.
     drawAll(plainMaterial, 3);
