@@ -359,7 +359,9 @@ bool SpriteDrawKeyChanged(const InstancingRenderNode* nodes, const InstancingIte
 {
     const InstancingRenderNode& a = nodes[first.nodeIndex];
     const InstancingRenderNode& b = nodes[item.nodeIndex];
-    if (static_cast<uint32_t>(a.spriteDataKey >> 1) != static_cast<uint32_t>(b.spriteDataKey >> 1))
+    // The whole key: render data told apart only in high bits must not
+    // share one sprite's buffers.
+    if ((a.spriteDataKey >> 1) != (b.spriteDataKey >> 1))
         return true;
     float distance = 0.0f;
     for (int32_t k = 0; k < 4; ++k)

@@ -264,6 +264,7 @@ TEST(InstancingTest, SpriteDrawsSplitOnRenderDataAndParameterDistance)
         {"past the tolerance (1e-8 squared)", 0x10, 1e-4f, {1, 1}},
         {"keys apart only in bit 0", 0x11, 0.0f, {2}},
         {"other render data", 0x12, 0.0f, {1, 1}},
+        {"other render data, apart only in high bits", 0x10 | (uint64_t(1) << 40), 0.0f, {1, 1}},
     };
     for (const Case& c : cases)
     {
