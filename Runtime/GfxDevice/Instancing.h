@@ -107,8 +107,8 @@ void DrawInstancedMeshNodes(GfxDevice& device, const InstancingLayout& layout, c
 inline constexpr float kInstancedSpriteParameterTolerance = 9.9999994e-11f;
 
 // The sprite form of DrawInstancedMeshNodes: a draw range runs while the
-// render data identity (its key shifted right by one) is the same and the draw parameters stay within the tolerance; every range
-// prepares its draw.
+// render data identity (its key shifted right by one) is the same and the draw parameters stay within the tolerance;
+// every range prepares its draw.
 void DrawInstancedSpriteNodes(GfxDevice& device, const InstancingLayout& layout, const InstancingRenderNode* nodes,
                               const InstancingItem* items, uint32_t itemCount, uint32_t channels,
                               PrepareInstancedMeshDraw prepare);

@@ -135,8 +135,7 @@ void MeshNodeRunDrawInstanced(GfxDevice& device, RenderNodeQueue& queue, const R
         out.customSheet = static_cast<ShaderPropertySheet*>(node.settings.propertyBlock);
         out.meshKey = node.staticBatchKey;
         out.lodFade = node.lodFade;
-        out.customLayoutHash =
-            out.customSheet != nullptr ? static_cast<int32_t>(out.customSheet->LayoutHash()) : 0;
+        out.customLayoutHash = out.customSheet != nullptr ? static_cast<int32_t>(out.customSheet->LayoutHash()) : 0;
         out.drawData = node.customData;
         items[i] = {i, static_cast<int32_t>(entries[i].subMesh)};
     }

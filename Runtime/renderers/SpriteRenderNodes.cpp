@@ -322,8 +322,7 @@ void DrawSpriteRenderNodesInstanced(GfxDevice& device, RenderNodeQueue& nodes, c
         out.flags = static_cast<uint32_t>(node.transformType);
         out.customSheet = static_cast<ShaderPropertySheet*>(node.settings.propertyBlock);
         out.lodFade = node.lodFade;
-        out.customLayoutHash =
-            out.customSheet != nullptr ? static_cast<int32_t>(out.customSheet->LayoutHash()) : 0;
+        out.customLayoutHash = out.customSheet != nullptr ? static_cast<int32_t>(out.customSheet->LayoutHash()) : 0;
         out.drawData = const_cast<SpriteRenderNodeData*>(record);
         if (record != nullptr)
         {
