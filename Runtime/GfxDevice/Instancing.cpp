@@ -344,9 +344,38 @@ void InstancingApplyBaseInstance(GfxDevice& device, ShaderPropertySheet& drawCal
 }
 } // namespace
 
-void DrawInstancedMeshNodes(GfxDevice& device, const InstancingLayout& layout, const InstancingRenderNode* nodes,
-                            const InstancingItem* items, uint32_t itemCount, uint32_t channels,
-                            PrepareInstancedMeshDraw prepare)
+namespace
+{
+// Whether item i starts a new draw after the range that began at item first.
+using InstancingDrawKeyChanged = bool (*)(const InstancingRenderNode* nodes, const InstancingItem& first,
+                                          const InstancingItem& item);
+
+bool MeshDrawKeyChanged(const InstancingRenderNode* nodes, const InstancingItem& first, const InstancingItem& item)
+{
+    return nodes[item.nodeIndex].meshKey != nodes[first.nodeIndex].meshKey || item.subMeshIndex != first.subMeshIndex;
+}
+
+bool SpriteDrawKeyChanged(const InstancingRenderNode* nodes, const InstancingItem& first, const InstancingItem& item)
+{
+    const InstancingRenderNode& a = nodes[first.nodeIndex];
+    const InstancingRenderNode& b = nodes[item.nodeIndex];
+    // The whole key: render data told apart only in high bits must not
+    // share one sprite's buffers.
+    if ((a.spriteDataKey >> 1) != (b.spriteDataKey >> 1))
+        return true;
+    float distance = 0.0f;
+    for (int32_t k = 0; k < 4; ++k)
+    {
+        const float d = a.spriteDrawParameters[k] - b.spriteDrawParameters[k];
+        distance += d * d;
+    }
+    return distance > kInstancedSpriteParameterTolerance;
+}
+
+void DrawInstancedNodes(GfxDevice& device, const InstancingLayout& layout, const InstancingRenderNode* nodes,
+                        const InstancingItem* items, uint32_t itemCount, uint32_t channels,
+                        PrepareInstancedMeshDraw prepare, InstancingDrawKeyChanged drawKeyChangedAt,
+                        bool prepareEveryRange)
 {
     const uint32_t m = layout.maxInstances;
     if (itemCount == 0 || m == 0)
@@ -370,13 +399,11 @@ void DrawInstancedMeshNodes(GfxDevice& device, const InstancingLayout& layout, c
             valueRanges.push_back({i, 0, offset});
         }
         ++valueRanges.back().count;
-        const InstancingItem& previous = items[i == 0 ? 0 : drawRanges.back().firstItem];
-        const bool drawKeyChanged = i == 0 || node.meshKey != nodes[previous.nodeIndex].meshKey ||
-                                    items[i].subMeshIndex != previous.subMeshIndex;
+        const bool drawKeyChanged = i == 0 || drawKeyChangedAt(nodes, items[drawRanges.back().firstItem], items[i]);
         if (i == 0 || full || drawKeyChanged)
         {
             const uint32_t offset = full || i == 0 ? 0 : drawRanges.back().instanceOffset + drawRanges.back().count;
-            drawRanges.push_back({i, 0, offset, drawKeyChanged});
+            drawRanges.push_back({i, 0, offset, drawKeyChanged || prepareEveryRange});
         }
         ++drawRanges.back().count;
         ++placed;
@@ -406,6 +433,7 @@ void DrawInstancedMeshNodes(GfxDevice& device, const InstancingLayout& layout, c
         if (range.setup)
         {
             const InstancingItem& item = items[range.firstItem];
+            mesh = InstancedMeshDraw();
             prepared = prepare != nullptr && prepare(nodes[item.nodeIndex], item.subMeshIndex, channels, mesh);
         }
         if (!prepared)
@@ -416,6 +444,21 @@ void DrawInstancedMeshNodes(GfxDevice& device, const InstancingLayout& layout, c
         draw.baseInstance = range.instanceOffset;
         device.DrawBuffers(mesh.indexBuffer, mesh.streams, mesh.streamCount, &draw, 1, mesh.declaration, channels);
     }
+}
+} // namespace
+
+void DrawInstancedMeshNodes(GfxDevice& device, const InstancingLayout& layout, const InstancingRenderNode* nodes,
+                            const InstancingItem* items, uint32_t itemCount, uint32_t channels,
+                            PrepareInstancedMeshDraw prepare)
+{
+    DrawInstancedNodes(device, layout, nodes, items, itemCount, channels, prepare, &MeshDrawKeyChanged, false);
+}
+
+void DrawInstancedSpriteNodes(GfxDevice& device, const InstancingLayout& layout, const InstancingRenderNode* nodes,
+                              const InstancingItem* items, uint32_t itemCount, uint32_t channels,
+                              PrepareInstancedMeshDraw prepare)
+{
+    DrawInstancedNodes(device, layout, nodes, items, itemCount, channels, prepare, &SpriteDrawKeyChanged, true);
 }
 
 void DrawMeshInstancedWithProperties(GfxDevice& device, const InstancingLayout& layout,
@@ -548,6 +591,8 @@ bool IsInstancingSupported()
 
 void RegisterInstancingSupportCallback()
 {
+    // Registered once however often the composition root runs.
+    GetEngineCallbacks().GfxDeviceCreated.Unregister(&CacheInstancingSupport, nullptr);
     GetEngineCallbacks().GfxDeviceCreated.Register(&CacheInstancingSupport, nullptr, nullptr);
 }
 

@@ -42,6 +42,11 @@ struct InstancingRenderNode
     bool flipX = false;
     bool flipY = false;
     void* drawData = nullptr;
+    // Sprite nodes: the identity of the sprite's render data and its four
+    // draw parameters (the uv transform); instances share a draw while both
+    // match.
+    uint64_t spriteDataKey = 0;
+    float spriteDrawParameters[4] = {0, 0, 0, 0};
 };
 
 struct InstancingItem
@@ -96,6 +101,17 @@ float InstancingLODFadeValue(float value);
 void DrawInstancedMeshNodes(GfxDevice& device, const InstancingLayout& layout, const InstancingRenderNode* nodes,
                             const InstancingItem* items, uint32_t itemCount, uint32_t channels,
                             PrepareInstancedMeshDraw prepare);
+
+// Sprite draws that are one draw apart: the squared distance of the four draw
+// parameters above which two sprites no longer share an instanced draw.
+inline constexpr float kInstancedSpriteParameterTolerance = 9.9999994e-11f;
+
+// The sprite form of DrawInstancedMeshNodes: a draw range runs while the
+// render data identity (its key shifted right by one) is the same and the draw parameters stay within the tolerance;
+// every range prepares its draw.
+void DrawInstancedSpriteNodes(GfxDevice& device, const InstancingLayout& layout, const InstancingRenderNode* nodes,
+                              const InstancingItem* items, uint32_t itemCount, uint32_t channels,
+                              PrepareInstancedMeshDraw prepare);
 
 // Draws the mesh once per chunk of at most maxInstances instances; the count
 // is the array size of "velto_ObjectToWorldArray" in sheet.

@@ -1,7 +1,9 @@
 #include "Runtime/camera/DrawBatcher.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -15,6 +17,7 @@
 #include "Runtime/shaders/RuntimeShader.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/ShaderKeywords.h"
+#include "Runtime/shaders/ShaderProgram.h"
 
 namespace
 {
@@ -73,6 +76,19 @@ const DrawBatcherNames& BatcherNames()
 {
     static const DrawBatcherNames s_Names;
     return s_Names;
+}
+
+bool SameSheetContents(const ShaderPropertySheet* a, const ShaderPropertySheet* b)
+{
+    if (a == b)
+        return true;
+    if (a == nullptr || b == nullptr || a->LayoutHash() != b->LayoutHash() || a->ContentHash() != b->ContentHash() ||
+        a->PropertyCount() != b->PropertyCount() || a->DataSize() != b->DataSize())
+        return false;
+    for (int32_t i = 0; i < a->PropertyCount(); ++i)
+        if (a->NameAt(i).index != b->NameAt(i).index || a->ArraySizeAt(i) != b->ArraySizeAt(i))
+            return false;
+    return a->DataSize() == 0 || std::memcmp(a->Data(), b->Data(), a->DataSize()) == 0;
 }
 
 uint32_t NodeBatchFlags(const RenderNode& node)
@@ -145,10 +161,7 @@ DrawBatcher::DrawBatcher(void* scratch, RenderNodeQueue& nodes, bool dynamicBatc
     m_Properties.ClearValues();
     m_Properties.Init(m_Device);
     m_Pending.clear();
-    // Runs are drawn node by node (no instancing layouts yet), so a pass
-    // never draws instanced whatever the caller wants.
-    (void)instancingWanted;
-    m_Instancing = false;
+    m_Instancing = instancingWanted && IsInstancingSupported();
     m_Pending.reserve(128);
 }
 
@@ -176,9 +189,31 @@ int32_t DrawBatcher::SetPass(PassApplyContext& context, const SharedMaterialData
         SetKeyword(context, k.proceduralInstancingOn, (nodeBatchFlags & 4u) != 0);
     }
     uint32_t result = 0xFFFFFFFFu;
+    ShaderLab::SubProgram* programs[kShaderStageCount] = {};
     if (material != nullptr && pass != nullptr)
-        result = material->ApplyPass(context, shader, pass, nullptr, nullptr);
+        result = material->ApplyPass(context, shader, pass, nullptr, programs);
     m_PassResult = result == 0xFFFFFFFFu ? -1 : static_cast<int32_t>(result);
+    const bool instancingKeyword = k.instancingOn >= 0 && k.instancingOn < 256 && context.keywords.Test(k.instancingOn);
+    if (m_PassResult == -1 || !instancingKeyword)
+    {
+        m_InstancingLayout.Reset();
+        std::fill(std::begin(m_InstancingInputs), std::end(m_InstancingInputs), nullptr);
+    }
+    else
+    {
+        // The layout follows the programs the pass chose: only an instanced
+        // variant declares the per-instance arrays; any other leaves the
+        // layout empty and the run is drawn node by node.
+        const GpuProgramParameters* inputs[6] = {};
+        for (int32_t stage = 0; stage < 6 && stage < kShaderStageCount; ++stage)
+            inputs[stage] = programs[stage] != nullptr ? &programs[stage]->GetParameters() : nullptr;
+        if (!std::equal(std::begin(inputs), std::end(inputs), std::begin(m_InstancingInputs)))
+        {
+            m_InstancingLayout.Build(inputs);
+            std::copy(std::begin(inputs), std::end(inputs), std::begin(m_InstancingInputs));
+        }
+        m_InstancingLayout.defaults = material->properties;
+    }
     const ShaderLab::RuntimeShader* runtime = shader != nullptr ? shader->GetRuntime() : nullptr;
     m_DisableBatching = runtime != nullptr ? runtime->m_BatchingMode : 0;
     m_PassFlags = (m_PassResult != -1 ? (static_cast<uint32_t>(m_PassResult) & 1u) : 0u) | (severalPasses ? 2u : 0u) |
@@ -214,7 +249,7 @@ void DrawBatcher::Add(uint32_t nodeIndex, uint32_t subMesh)
         m_CurrentBatchKey[0] = node.batchingKey[0];
         m_CurrentBatchKey[1] = node.batchingKey[1];
     }
-    if (!InstancingForPass())
+    if (!InstancingActive())
     {
         const bool alone = (m_PassFlags & 1u) == 0 || (NodeBatchFlags(node) & 1u) == 0 || m_DisableBatching == 1 ||
                            (m_DisableBatching == 2 && node.lodFade != 0.0f);
@@ -230,10 +265,23 @@ void DrawBatcher::Add(uint32_t nodeIndex, uint32_t subMesh)
             return;
         }
     }
+    else
+    {
+        // Values the instance arrays cannot carry (textures, plain values)
+        // are the run's shared ones: its run draw applies the first node's
+        // block, so a node joins only a run whose block holds the same.
+        const auto* block = static_cast<const ShaderPropertySheet*>(node.settings.propertyBlock);
+        const ShaderPropertySheet* shared =
+            block != nullptr && !m_InstancingLayout.CanInstanceCustomProperties(*block) ? block : nullptr;
+        if (!m_Pending.empty() && !SameSheetContents(shared, m_RunSharedBlock))
+            DrawPending();
+        if (m_Pending.empty())
+            m_RunSharedBlock = shared;
+    }
     if (m_Pending.empty())
     {
         m_CurrentPropertyKey = node.propertyKeys[0];
-        if (InstancingForPass())
+        if (InstancingActive())
         {
             m_InstancingPropertyKey = node.propertyKeys[1];
             m_Flags |= kFlagPropertiesFitLayout;
@@ -279,14 +327,17 @@ void DrawBatcher::DrawPending()
 void DrawBatcher::DrawNodes(const DrawBatchEntry* entries, uint32_t count, int32_t passResult)
 {
     // A run's nodes share their renderer type's callbacks (Add breaks runs
-    // where they change), so the first node's run draw speaks for all.
-    if (count > 1 && !InstancingForPass())
+    // where they change), so the first node's run draw speaks for all. An
+    // instanced pass hands even a single node to it: the instanced program
+    // reads its transform from the instance arrays.
+    const bool instanced = InstancingActive();
+    if (count > 1 || instanced)
     {
         const RenderNode& first = m_Nodes.GetNode(entries[0].node);
         if (first.runDraw != nullptr)
         {
             first.runDraw(m_Nodes, entries, count, static_cast<uint32_t>(passResult),
-                          m_DynamicBatching && (m_PassFlags & 2u) == 0);
+                          m_DynamicBatching && (m_PassFlags & 2u) == 0, instanced ? &m_InstancingLayout : nullptr);
             return;
         }
     }
@@ -303,18 +354,20 @@ void DrawBatcher::DrawNodes(const DrawBatchEntry* entries, uint32_t count, int32
 
 int32_t CanAppendToBatch(DrawBatcher& batcher, const RenderNode& node, uint32_t nodeFlags)
 {
-    const bool instancing = batcher.InstancingForPass();
-    if (instancing && ((nodeFlags >> 1) & 3u) != ((batcher.m_Flags >> DrawBatcher::kFlagNodeBatchShift) & 3u))
+    if (batcher.InstancingForPass() &&
+        ((nodeFlags >> 1) & 3u) != ((batcher.m_Flags >> DrawBatcher::kFlagNodeBatchShift) & 3u))
         return 1;
     if (node.propertyKeys[0] == batcher.m_CurrentPropertyKey)
         return 0;
-    if (!instancing)
+    if (!batcher.InstancingForPass())
         return 13;
     if (node.propertyKeys[1] != batcher.m_InstancingPropertyKey)
     {
         batcher.m_InstancingPropertyKey = node.propertyKeys[1];
-        // Without a per-instance layout only "no per-renderer values" fits.
-        const bool fits = node.propertyKeys[1] == 0;
+        const auto* block = static_cast<const ShaderPropertySheet*>(node.settings.propertyBlock);
+        // Per-renderer values fit when the instance arrays can carry them.
+        const bool fits = node.propertyKeys[1] == 0 ||
+                          (block != nullptr && batcher.GetInstancingLayout().CanInstanceCustomProperties(*block));
         batcher.m_Flags = fits ? (batcher.m_Flags | DrawBatcher::kFlagPropertiesFitLayout)
                                : (batcher.m_Flags & ~DrawBatcher::kFlagPropertiesFitLayout);
     }
@@ -365,6 +418,27 @@ void LODFadeState::Init(DrawBatcher& owner)
 
 void LODFadeState::Set(float value)
 {
+    if (batcher->InstancingActive() && batcher->GetInstancingLayout().hasLODFade)
+    {
+        // Each instance carries its own fade in the instance arrays: the run
+        // goes on, only the device's value follows.
+        const FastPropertyName name = BatcherNames().lodFade;
+        GfxDevice* device = batcher->GetDevice();
+        const uint32_t index = static_cast<uint32_t>(name.index) & 0x3FFFFFFFu;
+        if (device != nullptr && name.IsBuiltin() && name.Tag() == 1 &&
+            index < static_cast<uint32_t>(kBuiltinVectorCount))
+        {
+            float v[4];
+            LODFadeVector(value, v);
+            BuiltinVector4& out = device->GetBuiltinState().vectors[index];
+            out.x = v[0];
+            out.y = v[1];
+            out.z = v[2];
+            out.w = v[3];
+        }
+        last = value;
+        return;
+    }
     const auto signClass = [](float x) { return x < 0.0f ? -1 : x > 0.0f ? 1 : 0; };
     bool unchanged = false;
     if (signClass(value) == signClass(last))

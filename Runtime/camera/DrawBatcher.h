@@ -14,6 +14,7 @@
 #include <limits>
 #include <vector>
 
+#include "Runtime/GfxDevice/Instancing.h"
 #include "Runtime/camera/LightProbeSampling.h"
 #include "Runtime/core/Containers/ThreadScratch.h"
 #include "Runtime/culling/RenderNode.h"
@@ -24,6 +25,7 @@
 #include "Runtime/shaders/ShaderKeywords.h"
 
 class GfxDevice;
+class GpuProgramParameters;
 class RenderNodeQueue;
 class Shader;
 class SharedMaterialData;
@@ -122,6 +124,10 @@ public:
     uint32_t FlushCount() const { return m_FlushCount; }
     int32_t PassResult() const { return m_PassResult; }
     bool InstancingForPass() const { return (m_Flags & kFlagInstancingForPass) != 0; }
+    // Instancing is on for the pass and its program declares per-instance
+    // arrays: runs go to their run draw with this layout.
+    bool InstancingActive() const { return InstancingForPass() && m_InstancingLayout.maxInstances != 0; }
+    const InstancingLayout& GetInstancingLayout() const { return m_InstancingLayout; }
 
     // Read by CanAppendToBatch.
     uint32_t m_Flags = kFlagPropertiesFitLayout;
@@ -146,6 +152,13 @@ private:
     std::vector<DrawBatchEntry>& m_Pending;
     bool m_DynamicBatching = false;
     bool m_Instancing = false;
+    // The per-instance layout of the last pass and the six parameter sets it
+    // was built from (rebuilt only when they change).
+    InstancingLayout m_InstancingLayout;
+    const GpuProgramParameters* m_InstancingInputs[6] = {};
+    // The instanced run's block of values the arrays cannot carry (null when
+    // its nodes have none).
+    const ShaderPropertySheet* m_RunSharedBlock = nullptr;
     // Kept as the caller gave them; the batcher reads neither yet.
     [[maybe_unused]] bool m_GraphicsJobs = false;
     [[maybe_unused]] void* m_Scratch = nullptr;

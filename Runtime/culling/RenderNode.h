@@ -12,6 +12,7 @@
 #include "Runtime/culling/BaseRenderer.h"
 
 class SharedMaterialData;
+struct InstancingLayout;
 struct SceneNode;
 
 struct RenderNodeMaterial
@@ -33,9 +34,12 @@ struct RenderNodeRunEntry
 };
 // Draws a run of nodes that share one pass, its renderer type's callbacks and
 // batching key (the pass result as for RenderNodeCallback); dynamicBatching:
-// the loop lets the run's small meshes be merged into dynamic batches.
+// the loop lets the run's small meshes be merged into dynamic batches;
+// instancing: the pass's per-instance layout when the run is to be drawn
+// instanced (its nodes asked for it and the pass's program declares
+// per-instance arrays), else null.
 using RenderNodeRunCallback = void (*)(RenderNodeQueue& queue, const RenderNodeRunEntry* entries, uint32_t count,
-                                       uint32_t passResult, bool dynamicBatching);
+                                       uint32_t passResult, bool dynamicBatching, const InstancingLayout* instancing);
 
 struct RenderNode
 {

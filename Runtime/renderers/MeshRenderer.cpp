@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceBatching.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Instancing.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/camera/RenderLoopLighting.h"
 #include "Runtime/camera/RenderNodeQueue.h"
@@ -102,15 +103,63 @@ DynamicBatchInstance BatchInstance(const RenderNode& node, const MeshBatchGeomet
     return instance;
 }
 
+bool PrepareInstancedMeshNode(const InstancingRenderNode& node, int32_t subMesh, uint32_t channels,
+                              InstancedMeshDraw& out)
+{
+    const auto* record = static_cast<const MeshDrawRecord*>(node.drawData);
+    MeshBuffers buffers;
+    if (record == nullptr ||
+        !record->GetSubMeshDrawRange(channels, static_cast<uint32_t>(subMesh), buffers, out.range, false))
+        return false;
+    out.indexBuffer = buffers.indexBuffer;
+    out.streamCount = std::min<int32_t>(buffers.streamCount, 4);
+    for (int32_t s = 0; s < out.streamCount; ++s)
+        out.streams[s] = buffers.streams[s];
+    out.declaration = buffers.declaration;
+    return true;
+}
+
+// An instanced pass draws the run's meshes with one draw per run of the same
+// mesh and submesh; the per-renderer values go into the instance arrays.
+void MeshNodeRunDrawInstanced(GfxDevice& device, RenderNodeQueue& queue, const RenderNodeRunEntry* entries,
+                              uint32_t count, uint32_t passResult, const InstancingLayout& layout)
+{
+    std::vector<InstancingRenderNode> nodes(count);
+    std::vector<InstancingItem> items(count);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const RenderNode& node = queue.GetNode(entries[i].node);
+        InstancingRenderNode& out = nodes[i];
+        out.objectToWorld = node.worldMatrix;
+        out.flags = static_cast<uint32_t>(node.transformType);
+        out.customSheet = static_cast<ShaderPropertySheet*>(node.settings.propertyBlock);
+        out.meshKey = node.staticBatchKey;
+        out.lodFade = node.lodFade;
+        out.customLayoutHash = out.customSheet != nullptr ? static_cast<int32_t>(out.customSheet->LayoutHash()) : 0;
+        out.drawData = node.customData;
+        items[i] = {i, static_cast<int32_t>(entries[i].subMesh)};
+    }
+    // The run's shared values: its nodes hold the same (the batcher keeps
+    // others apart), the instance arrays carry the rest.
+    if (nodes[0].customSheet != nullptr)
+        device.SetShaderPropertiesCopied(*nodes[0].customSheet);
+    DrawInstancedMeshNodes(device, layout, nodes.data(), items.data(), count, passResult, &PrepareInstancedMeshNode);
+}
+
 // The run draw of mesh nodes: consecutive small meshes laid out alike are
 // transformed on the CPU into dynamic batches; every other node is drawn on
 // its own with its world matrix.
 void MeshNodeRunDraw(RenderNodeQueue& queue, const RenderNodeRunEntry* entries, uint32_t count, uint32_t passResult,
-                     bool dynamicBatching)
+                     bool dynamicBatching, const InstancingLayout* instancing)
 {
     GfxDevice* device = CurrentGfxDevice();
     if (device == nullptr)
         return;
+    if (instancing != nullptr)
+    {
+        MeshNodeRunDrawInstanced(*device, queue, entries, count, passResult, *instancing);
+        return;
+    }
     const uint32_t channels = ExpandChannelMaskForBatching(passResult);
     std::vector<DynamicBatchInstance> instances;
     uint32_t i = 0;

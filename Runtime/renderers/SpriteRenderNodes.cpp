@@ -8,17 +8,22 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceBatching.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Instancing.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/camera/DrawBatcher.h"
 #include "Runtime/camera/RenderLoopLighting.h"
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/core/EngineLog.h"
+#include "Runtime/graphics/mesh/Mesh.h"
+#include "Runtime/graphics/mesh/MeshVertexFormat.h"
 #include "Runtime/graphics/mesh/SharedMeshData.h"
 #include "Runtime/graphics/mesh/SharedMeshRenderingData.h"
 #include "Runtime/math/VertexKernels.h"
@@ -48,11 +53,9 @@ struct SpriteOutputLayout
     uint32_t flags = kBatchVertexColor | kBatchVertexSpriteFacing;
 };
 
-SpriteOutputLayout BuildSpriteOutputLayout(uint32_t shaderChannels)
+SpriteOutputLayout BuildSpriteVertexFormat(bool normal, bool tangent)
 {
     SpriteOutputLayout out;
-    const bool normal = (shaderChannels & kNormalBit) != 0;
-    const bool tangent = (shaderChannels & kTangentBit) != 0;
     uint8_t offset = 0;
     out.layout.channels[kChannelPosition] = {0, offset, static_cast<uint8_t>(VertexFormat::kFloat), 3};
     offset += 12;
@@ -77,6 +80,25 @@ SpriteOutputLayout BuildSpriteOutputLayout(uint32_t shaderChannels)
     }
     out.stride = offset;
     return out;
+}
+
+// The four layouts sprite draws write (channel masks 13, 15, 141 and 143),
+// built once: entry 2 x (tangent wanted) + (normal wanted).
+struct SpriteVertexFormats
+{
+    SpriteOutputLayout entries[4];
+    SpriteVertexFormats()
+    {
+        for (int32_t i = 0; i < 4; ++i)
+            entries[i] = BuildSpriteVertexFormat((i & 1) != 0, (i & 2) != 0);
+    }
+};
+
+const SpriteOutputLayout& BuildSpriteOutputLayout(uint32_t shaderChannels)
+{
+    static const SpriteVertexFormats s_Formats;
+    const int32_t index = ((shaderChannels & kTangentBit) != 0 ? 2 : 0) + ((shaderChannels & kNormalBit) != 0 ? 1 : 0);
+    return s_Formats.entries[index];
 }
 
 // The source of one sprite mesh: positions, uv0 and the stride between them.
@@ -193,9 +215,8 @@ int32_t PrepareSpriteNode(RenderNodeQueue& queue, const RenderNodeFillItem& item
         ReleaseRenderNode(node);
         return -2;
     }
-    // Batch flags 1: the node may join a merged run. Instanced sprite draws
-    // are not built, so no node asks for them.
-    AttachSpriteRecord(node, *item.buffer, *renderer, *data, mesh, 1);
+    // Batch flags 3: the node may join a merged run or an instanced draw.
+    AttachSpriteRecord(node, *item.buffer, *renderer, *data, mesh, 3);
     return static_cast<int32_t>(item.nodeIndex);
 }
 
@@ -216,7 +237,7 @@ const SpriteRenderNodeData* SpriteRecord(const RenderNodeQueue& nodes, uint32_t 
 bool DrawSpriteBatch(GfxDevice& device, RenderNodeQueue& nodes, const RenderNodeRunEntry* entries, uint32_t first,
                      uint32_t end, uint32_t totalVertices, uint32_t totalIndices, uint32_t shaderChannels)
 {
-    const SpriteOutputLayout layout = BuildSpriteOutputLayout(shaderChannels);
+    const SpriteOutputLayout& layout = BuildSpriteOutputLayout(shaderChannels);
     DynamicVBO& vbo = GfxDevice::DynamicVBOInstance(device);
     DynamicVBOChunkHandle chunk;
     if (!vbo.GetChunk(layout.stride, totalVertices, totalIndices, kPrimitiveTriangles, chunk) ||
@@ -254,6 +275,74 @@ bool DrawSpriteBatch(GfxDevice& device, RenderNodeQueue& nodes, const RenderNode
     counters.batchedVertices += static_cast<int32_t>(verticesWritten);
     counters.batchedPrimitives += static_cast<int32_t>(indicesWritten / 3);
     return true;
+}
+
+// The instanced draw of one sprite: its render data's buffers and its single
+// submesh.
+bool PrepareInstancedSpriteNode(const InstancingRenderNode& node, int32_t, uint32_t channels, InstancedMeshDraw& out)
+{
+    const auto* record = static_cast<const SpriteRenderNodeData*>(node.drawData);
+    MeshBuffers buffers;
+    if (record == nullptr || record->mesh == nullptr || record->mesh->m_SubMeshes.empty() ||
+        !SetupMeshBuffers(record->rendering, record->mesh, channels, buffers))
+        return false;
+    const SubMesh& subMesh = record->mesh->m_SubMeshes[0];
+    out.range = DrawRange();
+    out.range.topology = subMesh.topology;
+    out.range.firstIndexByte = static_cast<uint32_t>(subMesh.firstByte);
+    out.range.indexCount = static_cast<uint32_t>(subMesh.indexCount);
+    if (subMesh.topology == kPrimitiveQuads)
+    {
+        out.range.topology = kPrimitiveTriangles;
+        out.range.firstIndexByte = subMesh.triangleFirstByte;
+        out.range.indexCount = subMesh.triangleIndexCount;
+    }
+    out.range.baseVertex = 0;
+    out.range.firstVertex = subMesh.firstVertex;
+    out.range.vertexCount = subMesh.vertexCount;
+    out.indexBuffer = buffers.indexBuffer;
+    out.streamCount = buffers.streamCount;
+    for (int32_t s = 0; s < buffers.streamCount; ++s)
+        out.streams[s] = buffers.streams[s];
+    out.declaration = buffers.declaration;
+    return true;
+}
+
+void DrawSpriteRenderNodesInstanced(GfxDevice& device, RenderNodeQueue& nodes, const RenderNodeRunEntry* entries,
+                                    uint32_t count, uint32_t shaderChannels, const InstancingLayout& layout)
+{
+    std::vector<InstancingRenderNode> instances(count);
+    std::vector<InstancingItem> items(count);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const RenderNode& node = nodes.GetNode(entries[i].node);
+        const SpriteRenderNodeData* record = SpriteRecord(nodes, entries[i].node);
+        InstancingRenderNode& out = instances[i];
+        out.objectToWorld = node.worldMatrix;
+        out.flags = static_cast<uint32_t>(node.transformType);
+        out.customSheet = static_cast<ShaderPropertySheet*>(node.settings.propertyBlock);
+        out.lodFade = node.lodFade;
+        out.customLayoutHash = out.customSheet != nullptr ? static_cast<int32_t>(out.customSheet->LayoutHash()) : 0;
+        out.drawData = const_cast<SpriteRenderNodeData*>(record);
+        if (record != nullptr)
+        {
+            std::memcpy(out.spriteColor, &record->color, sizeof(out.spriteColor));
+            out.flipX = record->flipX != 0;
+            out.flipY = record->flipY != 0;
+            out.spriteDataKey = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(record->rendering));
+            const float parameters[4] = {record->uvTransform.x, record->uvTransform.y, record->uvTransform.z,
+                                         record->uvTransform.w};
+            std::memcpy(out.spriteDrawParameters, parameters, sizeof(parameters));
+        }
+        items[i] = {i, static_cast<int32_t>(entries[i].subMesh)};
+    }
+    // The run's shared values (the sprite's texture): its nodes hold the
+    // same, the instance arrays carry the rest.
+    if (const auto* own =
+            static_cast<const ShaderPropertySheet*>(nodes.GetNode(entries[0].node).settings.propertyBlock))
+        device.SetShaderPropertiesCopied(*own);
+    DrawInstancedSpriteNodes(device, layout, instances.data(), items.data(), count, shaderChannels,
+                             &PrepareInstancedSpriteNode);
 }
 
 // 3 x 3 inverse transpose of the matrix's upper part (zero when singular).
@@ -317,7 +406,7 @@ void DrawSpriteRenderNode(RenderNodeQueue& nodes, uint32_t nodeIndex, uint32_t s
     SpriteSource source;
     if (device == nullptr || record == nullptr || !GetSpriteSource(record->mesh, source))
         return;
-    const SpriteOutputLayout layout = BuildSpriteOutputLayout(shaderChannels);
+    const SpriteOutputLayout& layout = BuildSpriteOutputLayout(shaderChannels);
     DynamicVBO& vbo = GfxDevice::DynamicVBOInstance(*device);
     DynamicVBOChunkHandle chunk;
     if (!vbo.GetChunk(layout.stride, source.vertexCount, source.indexCount, kPrimitiveTriangles, chunk) ||
@@ -335,11 +424,16 @@ void DrawSpriteRenderNode(RenderNodeQueue& nodes, uint32_t nodeIndex, uint32_t s
 }
 
 void DrawSpriteRenderNodes(RenderNodeQueue& nodes, const RenderNodeRunEntry* entries, uint32_t count,
-                           uint32_t shaderChannels, bool batchingAllowed)
+                           uint32_t shaderChannels, bool batchingAllowed, const InstancingLayout* instancing)
 {
     GfxDevice* device = CurrentGfxDevice();
     if (device == nullptr || count == 0)
         return;
+    if (instancing != nullptr)
+    {
+        DrawSpriteRenderNodesInstanced(*device, nodes, entries, count, shaderChannels, *instancing);
+        return;
+    }
     // Colour and flips are in the vertices: the shader's own values stay
     // neutral, over the first node's properties.
     const RenderNode& firstNode = nodes.GetNode(entries[0].node);
@@ -392,6 +486,45 @@ void DrawSpriteRenderNodes(RenderNodeQueue& nodes, const RenderNodeRunEntry* ent
             node.customRender(nodes, entries[i].node, shaderChannels, entries[i].subMesh);
         ++i;
     }
+}
+
+bool SetupMeshBuffers(const SharedMeshRenderingData* rendering, const SharedMeshData* mesh, uint32_t shaderChannels,
+                      MeshBuffers& out)
+{
+    out = MeshBuffers();
+    GfxDevice* device = CurrentGfxDevice();
+    if (device == nullptr || rendering == nullptr || rendering->m_VertexFormat == nullptr || mesh == nullptr ||
+        mesh->m_VertexData.GetVertexCount() == 0)
+        return false;
+    out.indexBuffer = rendering->m_IndexBuffer;
+    const int32_t meshStreams = rendering->m_VertexFormat->GetStreamCount();
+    for (int32_t s = 0; s < meshStreams && s < kMaxVertexStreams; ++s)
+        out.streams[out.streamCount++] = rendering->m_Streams[s];
+    // Channels the shader reads and the mesh lacks come from the device's
+    // default streams: normal and tangent from the float kind, the others
+    // from the general one, each sized for the mesh's vertices.
+    const uint32_t missing = shaderChannels & ~rendering->m_VertexFormat->GetChannelMask() &
+                             ((1u << kChannelCount) - 1u) & ~(1u << kChannelPosition);
+    const VertexChannelLayout layout =
+        rendering->m_VertexFormat->BuildDeclarationLayout(shaderChannels, nullptr, true, missing);
+    const uint32_t vertexCount = mesh->m_VertexData.GetVertexCount();
+    for (int32_t channel = 0; channel < kChannelCount; ++channel)
+    {
+        const ChannelInfo& info = layout.channels[channel];
+        if ((missing & (1u << channel)) == 0 || info.dimension == 0 || info.stream < out.streamCount)
+            continue;
+        if (info.stream >= kMaxVertexStreams)
+            return false;
+        const int32_t kind = channel == kChannelNormal || channel == kChannelTangent ? 2 : 0;
+        uint32_t stride = 0;
+        GfxBuffer* buffer = GetDefaultVertexBuffer(*device, kind, vertexCount, &stride);
+        if (buffer == nullptr)
+            return false;
+        while (out.streamCount <= info.stream)
+            out.streams[out.streamCount++] = VertexStream{buffer, stride};
+    }
+    out.declaration = device->GetVertexDeclaration(layout);
+    return out.indexBuffer != nullptr || out.streamCount > 0;
 }
 
 void CleanupSpriteRenderNode(RenderNodeQueue& nodes, uint32_t nodeIndex)

@@ -22,6 +22,8 @@
 class RenderNodeQueue;
 class SharedMeshData;
 class SharedMeshRenderingData;
+struct InstancingLayout;
+struct MeshBuffers;
 struct RenderNodeRunEntry;
 struct RenderNode;
 
@@ -137,8 +139,16 @@ struct SpriteRenderNodeData
 int32_t PrepareSpriteRenderNodes(RenderNodeQueue& queue, const RenderNodeFillItem& item, void* userData);
 int32_t PrepareSpriteRenderNodesOnWorker(RenderNodeQueue& queue, const RenderNodeFillItem& item, void* userData);
 void DrawSpriteRenderNode(RenderNodeQueue& nodes, uint32_t nodeIndex, uint32_t shaderChannels, uint32_t subMesh);
+// With an instancing layout the run is drawn instanced from the sprites'
+// own buffers, colour and flips in the instance arrays.
 void DrawSpriteRenderNodes(RenderNodeQueue& nodes, const RenderNodeRunEntry* entries, uint32_t count,
-                           uint32_t shaderChannels, bool batchingAllowed);
+                           uint32_t shaderChannels, bool batchingAllowed, const InstancingLayout* instancing);
+// The buffers of a sprite's render data for the shader's channels: the index
+// buffer, the mesh's streams, then a default stream for every channel the
+// shader reads and the mesh lacks, and the declaration over all of them.
+// False (out cleared) when the data has no vertex format or no vertices.
+bool SetupMeshBuffers(const SharedMeshRenderingData* rendering, const SharedMeshData* mesh, uint32_t shaderChannels,
+                      MeshBuffers& out);
 void CleanupSpriteRenderNode(RenderNodeQueue& nodes, uint32_t nodeIndex);
 
 // Flags of TransformBatchVertices.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -227,4 +228,66 @@ TEST(GraphicsCapsTest, RequirementMessages)
     caps.gles.contextMinorVersion = 1;
     EXPECT_EQ(caps.CheckGpuRequirements(17, 0),
               "OpenGL 3.2 is required. Your GPU (TestGPU) or OpenGL drivers only supports OpenGL 3.1");
+}
+
+namespace
+{
+int32_t s_SpritePrepares = 0;
+bool InstancingTestPrepareSprite(const InstancingRenderNode&, int32_t, uint32_t, InstancedMeshDraw& out)
+{
+    ++s_SpritePrepares;
+    out = InstancedMeshDraw();
+    out.range.indexCount = 6;
+    return true;
+}
+} // namespace
+
+// Sprites share a draw while their render data is the same (its key compared
+// without bit 0) and their draw parameters lie within the tolerance; every
+// draw prepares its own buffers.
+TEST(InstancingTest, SpriteDrawsSplitOnRenderDataAndParameterDistance)
+{
+    const GpuProgramParameters parameters = InstancingTestParameters();
+    const GpuProgramParameters* sets[6] = {&parameters};
+    InstancingLayout layout;
+    layout.Build(sets);
+    struct Case
+    {
+        const char* what;
+        uint64_t secondKey;
+        float secondOffset; // added to one draw parameter of the second sprite
+        std::vector<uint32_t> counts;
+    };
+    const Case cases[] = {
+        {"equal", 0x10, 0.0f, {2}},
+        {"within the tolerance (1e-12 squared)", 0x10, 1e-6f, {2}},
+        {"past the tolerance (1e-8 squared)", 0x10, 1e-4f, {1, 1}},
+        {"keys apart only in bit 0", 0x11, 0.0f, {2}},
+        {"other render data", 0x12, 0.0f, {1, 1}},
+        {"other render data, apart only in high bits", 0x10 | (uint64_t(1) << 40), 0.0f, {1, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        InstancingRenderNode nodes[2];
+        for (InstancingRenderNode& node : nodes)
+        {
+            node.spriteDataKey = 0x10;
+            const float uv[4] = {2, 1, 2, 1};
+            std::memcpy(node.spriteDrawParameters, uv, sizeof(uv));
+        }
+        nodes[1].spriteDataKey = c.secondKey;
+        nodes[1].spriteDrawParameters[2] += c.secondOffset;
+        const InstancingItem items[2] = {{0, 0}, {1, 0}};
+        RecordingGfxDevice device;
+        s_SpritePrepares = 0;
+        DrawInstancedSpriteNodes(device, layout, nodes, items, 2, 1, &InstancingTestPrepareSprite);
+        ASSERT_EQ(device.m_Draws.size(), c.counts.size()) << c.what;
+        for (size_t d = 0; d < c.counts.size(); ++d)
+        {
+            EXPECT_EQ(device.m_Draws[d].ranges[0].instanceCount, c.counts[d]) << c.what;
+            EXPECT_EQ(device.m_Draws[d].ranges[0].baseInstance, d) << c.what;
+        }
+        EXPECT_EQ(s_SpritePrepares, static_cast<int32_t>(c.counts.size())) << c.what;
+        EXPECT_EQ(device.CountOf(RecordingGfxDevice::kSlot_SetShaderPropertiesShared), 1u) << c.what;
+    }
 }

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Instancing.h"
 #include "Runtime/camera/Tests/RenderLoopTestSupport.h"
 
 namespace
@@ -135,7 +137,8 @@ TEST_F(DrawBatcherTest, RunsBreakOnPropertiesAndOnLODFadeUnderDisableBatching)
 }
 
 std::vector<std::string> s_RunDraws;
-void LogRunDraw(RenderNodeQueue& queue, const DrawBatchEntry* entries, uint32_t count, uint32_t, bool batching)
+void LogRunDraw(RenderNodeQueue& queue, const DrawBatchEntry* entries, uint32_t count, uint32_t, bool batching,
+                const InstancingLayout*)
 {
     std::string text = batching ? "merged" : "apart";
     for (uint32_t i = 0; i < count; ++i)
@@ -245,5 +248,102 @@ TEST_F(DrawBatcherTest, UnchangedProbeStatesSetNothing)
     coefficients[0] = 1.0f;
     EXPECT_TRUE(sh.SetIfChanged(coefficients));
     EXPECT_FALSE(sh.SetIfChanged(coefficients));
+}
+
+std::vector<std::string> s_InstancedRuns;
+void LogInstancedRunDraw(RenderNodeQueue& queue, const DrawBatchEntry* entries, uint32_t count, uint32_t, bool,
+                         const InstancingLayout* instancing)
+{
+    std::string text = instancing != nullptr ? "instanced(" + std::to_string(instancing->maxInstances) + ")" : "run";
+    for (uint32_t i = 0; i < count; ++i)
+        text += " " + *static_cast<const std::string*>(queue.GetNode(entries[i].node).customData);
+    s_InstancedRuns.push_back(text);
+}
+
+// With the caps' instancing support, a material that enables instancing and
+// a pass with an instanced variant, runs go to their run draw with the
+// layout of the variant's arrays, a single node too. Blocks the arrays can
+// carry share a draw whatever their values; a block with values they cannot
+// carry (a texture) joins only a run whose block holds the same.
+TEST_F(DrawBatcherTest, InstancedPassesHandRunsWithTheirLayoutAndKeepOtherSharedValuesApart)
+{
+    GetGraphicsCaps().instancingSupported = true;
+    CacheInstancingSupport();
+    SerializedPass pass = MakePass("");
+    pass.m_Programs[1].m_SubPrograms.clear();
+    pass.m_Programs[1].m_SubPrograms.push_back(MakeVariant("vertex"));
+    pass.m_Programs[1].m_SubPrograms.push_back(MakeVariant("vertex INSTANCED", {"INSTANCING_ON"}));
+    pass.m_HasInstancingVariant = true;
+    Shader* shader = ShaderOf("Test/Instanced", {MakeSubShader({pass})});
+    Material* material = NewMaterial(shader);
+    material->m_EnableInstancingVariants = true;
+    material->OnLoaded(0);
+    Material* plainMaterial = NewMaterial(shader);
+
+    ShaderPropertySheet tintA, tintB, textureA, textureA2, textureB;
+    const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1};
+    tintA.SetVector(FastPropertyName("_InstTint"), red, 0);
+    tintB.SetVector(FastPropertyName("_InstTint"), green, 0);
+    for (ShaderPropertySheet* sheet : {&textureA, &textureA2, &textureB})
+        sheet->SetTextureByID(FastPropertyName("_MainTex"), sheet == &textureB ? 8 : 7, 2, 0);
+    for (ShaderPropertySheet* sheet : {&tintA, &tintB, &textureA, &textureA2, &textureB})
+        sheet->ComputeHashes();
+    struct NodeSpec
+    {
+        const char* name;
+        ShaderPropertySheet* block;
+    };
+    const NodeSpec specs[] = {{"a", &tintA},    {"b", &tintB},     {"c", nullptr},
+                              {"d", &textureA}, {"e", &textureA2}, {"f", &textureB}};
+    for (const NodeSpec& spec : specs)
+    {
+        RenderNode& node = AddNode(spec.name, {material});
+        node.runDraw = &LogInstancedRunDraw;
+        node.settings.propertyBlock = spec.block;
+    }
+    auto drawAll = [&](Material* with, uint32_t batchFlags)
+    {
+        s_InstancedRuns.clear();
+        PassApplyContext context;
+        DrawBatcher batcher(nullptr, m_Queue, false, true, false);
+        ShaderLab::RuntimePass* runtimePass = shader->GetRuntime()->m_SubShaders[0]->m_Passes[0];
+        EXPECT_NE(batcher.SetPass(context, with->PeekSharedData(), shader, runtimePass, 0, batchFlags, false), -1);
+        for (uint32_t i = 0; i < 6; ++i)
+            batcher.Add(i, 0);
+        batcher.End();
+    };
+    drawAll(material, 3);
+    EXPECT_EQ(s_InstancedRuns, (std::vector<std::string>{"instanced(4) a b c", "instanced(4) d e", "instanced(4) f"}));
+
+    // The layout carries per-instance LOD fades: a fade change keeps the run
+    // (the ordinary path draws it first) and sets the device's value.
+    {
+        s_InstancedRuns.clear();
+        PassApplyContext context;
+        DrawBatcher batcher(nullptr, m_Queue, false, true, false);
+        LODFadeState fade;
+        fade.Init(batcher);
+        ShaderLab::RuntimePass* runtimePass = shader->GetRuntime()->m_SubShaders[0]->m_Passes[0];
+        batcher.SetPass(context, material->PeekSharedData(), shader, runtimePass, 0, 3, false);
+        ASSERT_TRUE(batcher.GetInstancingLayout().hasLODFade);
+        batcher.Add(0, 0);
+        fade.Set(0.75f);
+        batcher.Add(1, 0);
+        EXPECT_EQ(batcher.FlushCount(), 0u);
+        EXPECT_FLOAT_EQ(Builtin("velto_LODFade").x, 0.75f);
+        batcher.End();
+        EXPECT_EQ(s_InstancedRuns, (std::vector<std::string>{"instanced(4) a b"}));
+    }
+
+    // Without the material's switch, or for nodes that do not ask for
+    // instancing, the same nodes take the ordinary path.
+    drawAll(plainMaterial, 3);
+    EXPECT_EQ(s_InstancedRuns, (std::vector<std::string>{"run a b c d e f"}));
+    drawAll(material, 1);
+    EXPECT_EQ(s_InstancedRuns, (std::vector<std::string>{"run a b c d e f"}));
+    for (uint32_t i = 0; i < m_Queue.GetNodeCount(); ++i)
+        m_Queue.GetNode(i).settings.propertyBlock = nullptr;
+    GetGraphicsCaps().instancingSupported = false;
+    CacheInstancingSupport();
 }
 } // namespace

@@ -8,13 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/Instancing.h"
 #include "Runtime/GfxDevice/opengles/Tests/GpuSceneTestSupport.h"
 #include "Runtime/camera/CameraServices.h"
 #include "Runtime/core/Utilities/OwnerService.h"
 #include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/renderers/Tests/GoldenImageSupport.h"
+#include "Runtime/serialize/Tests/TransferTestSupport.h"
 #include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/Shader.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
+#include "Tools/shaderwriter/ShaderAssetWriter.h"
 
 namespace
 {
@@ -291,4 +295,94 @@ TEST_P(ForwardDynamicBatchTest, QuadsOfOneMaterialDrawAsOneBatch)
 }
 INSTANTIATE_TEST_SUITE_P(Renderers, ForwardDynamicBatchTest, testing::ValuesIn(kDynamicBatchCases),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// The unlit vertex-colour text with an instanced variant: the instance index
+// plus velto_BaseInstanceID picks the renderer's matrix.
+const char* const kInstancedUnlitGlsl = R"(#ifdef VERTEX
+in vec4 _glesVertex;
+in vec4 _glesColor;
+uniform highp mat4 velto_MatrixVP;
+out lowp vec4 colour;
+#ifdef INSTANCING_ON
+layout(std140) uniform VeltoDrawCallInfo { highp float velto_BaseInstanceID; };
+layout(std140) uniform VeltoInstancingMeshes { highp mat4 velto_ObjectToWorldArray[8]; };
+#define OBJECT_TO_WORLD velto_ObjectToWorldArray[gl_InstanceID + int(velto_BaseInstanceID)]
+#else
+uniform highp mat4 velto_ObjectToWorld;
+#define OBJECT_TO_WORLD velto_ObjectToWorld
+#endif
+void main() {
+    gl_Position = velto_MatrixVP * (OBJECT_TO_WORLD * vec4(_glesVertex.xyz, 1.0));
+    colour = _glesColor;
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+in lowp vec4 colour;
+out vec4 fragColour;
+void main() { fragColour = colour; }
+#endif
+)";
+
+// Mesh renderers of one mesh under an instanced material draw with one
+// instanced draw (three draws without the material's switch) and the same
+// pixels.
+TEST_F(ForwardGpuTest, QuadsOfOneMeshDrawAsOneInstancedDraw)
+{
+    CacheInstancingSupport();
+    ASSERT_TRUE(IsInstancingSupported());
+    ShaderAssetDescription description;
+    description.name = "Test/Instanced Unlit";
+    SerializedSubShader& sub = description.shader.m_SubShaders.emplace_back();
+    SerializedPass& pass = sub.m_Passes.emplace_back();
+    pass.m_State.culling.val = 0.0f;
+    pass.m_State.zTest.val = 8.0f;
+    pass.m_State.zWrite.val = 0.0f;
+    pass.m_HasInstancingVariant = true;
+    ShaderAssetPassSource source;
+    source.glsl = kInstancedUnlitGlsl;
+    source.variants = {{}, {"INSTANCING_ON"}};
+    description.passes.push_back(source);
+    dynamic_array<uint8_t> data;
+    ASSERT_TRUE(WriteShaderAsset(description, data));
+    auto* shader =
+        static_cast<Shader*>(Object::Produce(Shader::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    m_Assets.push_back(shader);
+    ASSERT_TRUE(ReadWith<DirectBinaryRead>(data, [&](DirectBinaryRead& transfer) { shader->Transfer(transfer); }));
+    shader->OnLoaded(0);
+    Material* material = Material::CreateWithShader(shader, 0);
+    m_Assets.insert(m_Assets.begin(), material);
+
+    OrthographicCamera(1.0f, ColorRGBAf{0.2f, 0.4f, 0.6f, 1.0f});
+    Mesh* quad = ColouredQuad(ColorRGBA32{230, 140, 20, 255});
+    const float xs[3] = {-0.6f, 0.0f, 0.6f};
+    for (float x : xs)
+    {
+        MeshRenderer& renderer = AddMeshRenderer(quad, material);
+        Transform* transform = renderer.GetGameObject()->GetTransform();
+        transform->SetPosition(Vector3f(x, 0.3f * x, 0));
+        transform->SetLocalScale(Vector3f(0.5f, 0.5f, 1));
+    }
+    auto render = [&](bool instancing, GfxDeviceStats::Counters& counters)
+    {
+        material->m_EnableInstancingVariants = instancing;
+        material->OnLoaded(0);
+        m_Gles.Device()->GetFrameStats().ResetFrameStats();
+        std::vector<uint8_t> frame = RenderFrame();
+        counters = m_Gles.Device()->GetFrameStats().GetCounters();
+        return frame;
+    };
+    GfxDeviceStats::Counters apart, instanced;
+    const std::vector<uint8_t> reference = render(false, apart);
+    const std::vector<uint8_t> frame = render(true, instanced);
+    WriteFramePng(RenderersOutputPath("quads_instanced.png"), frame, kFirstPixelsSize);
+    EXPECT_EQ(instanced.drawCalls, apart.drawCalls - 2);
+    EXPECT_EQ(instanced.primitives, apart.primitives);
+    EXPECT_TRUE(frame == reference) << "the instanced frame differs from the one drawn node by node";
+    // Each quad where its transform puts it.
+    for (float x : xs)
+        EXPECT_EQ(Texel(frame, PixelAt(x, 1.0f), PixelAt(0.3f * x, 1.0f)), (std::array<int, 4>{230, 140, 20, 255}))
+            << x;
+    EXPECT_EQ(Texel(frame, PixelAt(-0.3f, 1.0f), PixelAt(0.3f, 1.0f)), (std::array<int, 4>{51, 102, 153, 255}));
+}
 } // namespace

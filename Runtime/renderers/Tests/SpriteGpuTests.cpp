@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxImageServices.h"
+#include "Runtime/GfxDevice/Instancing.h"
 #include "Runtime/GfxDevice/opengles/Tests/GpuSceneTestSupport.h"
 #include "Runtime/camera/CameraServices.h"
 #include "Runtime/camera/GUILayer.h"
@@ -41,6 +42,65 @@ const TestClassRegistration s_SpriteGpuClasses(
         GUIElement::RegisterClass();
         GUITexture::RegisterClass();
     });
+
+// The sprite text with an instanced variant: the instance index plus
+// velto_BaseInstanceID picks the sprite's matrix, colour and flips; the mesh's
+// missing vertex colour comes from the default stream (white), so a missing
+// stream shows as black.
+const char* const kInstancedSpriteGlsl = R"(#ifdef VERTEX
+#if __VERSION__ >= 300
+#define VELTO_ATTRIBUTE in
+#define VELTO_VARYING out
+#else
+#define VELTO_ATTRIBUTE attribute
+#define VELTO_VARYING varying
+#endif
+uniform highp mat4 velto_MatrixVP;
+VELTO_ATTRIBUTE highp vec4 _glesVertex;
+VELTO_ATTRIBUTE lowp vec4 _glesColor;
+VELTO_ATTRIBUTE highp vec4 _glesMultiTexCoord0;
+VELTO_VARYING lowp vec4 xlv_COLOR;
+VELTO_VARYING highp vec2 xlv_TEXCOORD0;
+#if defined(INSTANCING_ON) && __VERSION__ >= 300
+layout(std140) uniform VeltoDrawCallInfo { highp float velto_BaseInstanceID; };
+layout(std140) uniform VeltoInstancingSprites {
+    highp mat4 velto_ObjectToWorldArray[16];
+    highp vec4 velto_SpriteRendererColorArray[16];
+    highp vec4 velto_SpriteFlipArray[16];
+};
+void main() {
+    int i = gl_InstanceID + int(velto_BaseInstanceID);
+    highp vec4 p = vec4(_glesVertex.xy * velto_SpriteFlipArray[i].xy, _glesVertex.zw);
+    gl_Position = velto_MatrixVP * (velto_ObjectToWorldArray[i] * p);
+    xlv_COLOR = velto_SpriteRendererColorArray[i] * _glesColor;
+    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;
+}
+#else
+uniform highp mat4 velto_ObjectToWorld;
+void main() {
+    gl_Position = velto_MatrixVP * (velto_ObjectToWorld * _glesVertex);
+    xlv_COLOR = _glesColor;
+    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;
+}
+#endif
+#endif
+#ifdef FRAGMENT
+#if __VERSION__ >= 300
+#define VELTO_VARYING in
+#define VELTO_TEXTURE2D texture
+out mediump vec4 velto_FragData;
+#define VELTO_FRAGCOLOR velto_FragData
+#else
+#define VELTO_VARYING varying
+#define VELTO_TEXTURE2D texture2D
+#define VELTO_FRAGCOLOR gl_FragColor
+#endif
+uniform sampler2D _MainTex;
+VELTO_VARYING lowp vec4 xlv_COLOR;
+VELTO_VARYING highp vec2 xlv_TEXCOORD0;
+void main() { VELTO_FRAGCOLOR = xlv_COLOR * VELTO_TEXTURE2D(_MainTex, xlv_TEXCOORD0); }
+#endif
+)";
 
 class BatchingOn final : public ICameraBuildSettingsService
 {
@@ -75,18 +135,37 @@ protected:
         {
             if (asset.description.name != "Hidden/Internal-GUITexture" && asset.description.name != "Sprites/Default")
                 continue;
+            if (asset.description.name == "Sprites/Default")
+            {
+                // The sprite shader with an instanced variant, which reads
+                // each sprite's transform, colour and flips from the
+                // instance arrays.
+                ShaderAssetDescription instanced = asset.description;
+                instanced.name = "Test/InstancedSprite";
+                instanced.shader.m_Name = "Test/InstancedSprite";
+                instanced.passes[0].glsl = kInstancedSpriteGlsl;
+                instanced.passes[0].variants = {{}, {"INSTANCING_ON"}};
+                instanced.shader.m_SubShaders[0].m_Passes[0].m_HasInstancingVariant = true;
+                AddShader(instanced);
+            }
+            AddShader(asset.description);
+        }
+        CreateGUIElementManager();
+        GetGUIElementManager()->Clear();
+    }
+    void AddShader(ShaderAssetDescription& description)
+    {
+        {
             dynamic_array<uint8_t> data;
-            ASSERT_TRUE(WriteShaderAsset(asset.description, data));
+            ASSERT_TRUE(WriteShaderAsset(description, data));
             auto* shader = static_cast<Shader*>(
                 Object::Produce(Shader::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
             m_Assets.push_back(shader);
             ASSERT_TRUE(
                 ReadWith<DirectBinaryRead>(data, [&](DirectBinaryRead& transfer) { shader->Transfer(transfer); }));
             shader->OnLoaded(0);
-            m_Mapper->AddShader(shader, asset.description.name);
+            m_Mapper->AddShader(shader, description.name);
         }
-        CreateGUIElementManager();
-        GetGUIElementManager()->Clear();
     }
     void TearDown() override
     {
@@ -278,5 +357,69 @@ TEST_F(SpriteGpuTest, OverlappingSpritesMergeIntoOneBatchUnderTheGUIOverlay)
         for (int x = 40; x < 56; ++x)
             ASSERT_EQ(Texel(alone, x, y), Texel(frame, x, y)) << x << ", " << y;
     EXPECT_EQ(Texel(alone, 12, 20), (std::array<int, 4>{51, 102, 153, 255}));
+}
+
+// Sprites of one render data drawn through an instanced material share one
+// instanced draw; a sprite of other render data takes a draw of its own; the
+// frame equals the one the non-instanced path (a dynamic batch, colour and
+// flips baked into the vertices) draws.
+TEST_F(SpriteGpuTest, SpritesOfOneRenderDataShareOneInstancedDraw)
+{
+    BatchingOn batching;
+    ScopedOwnerService<ICameraBuildSettingsService> installed(CameraBuildSettingsServiceSlot(), &batching);
+    CacheInstancingSupport();
+    ASSERT_TRUE(IsInstancingSupported());
+    OrthographicCamera(1.0f, ColorRGBAf{0.2f, 0.4f, 0.6f, 1.0f});
+    Texture2D* texture = MakeTexture(2, 2,
+                                     {ColorRGBA32{255, 0, 0, 128}, ColorRGBA32{0, 0, 255, 128},
+                                      ColorRGBA32{0, 255, 0, 128}, ColorRGBA32{255, 255, 255, 128}});
+    Sprite* sprite = MakeSprite(texture);
+    Material* material = Material::CreateWithShader(ScriptMapper::FindShader("Test/InstancedSprite"), 0);
+    ASSERT_NE(material, nullptr);
+    m_Assets.insert(m_Assets.begin(), material);
+    SpriteRenderer& left = AddSprite("left", sprite, material, -0.25f, false);
+    SpriteRenderer& right = AddSprite("right", sprite, material, 0.25f, true);
+    left.SetColor(ColorRGBAf(1.0f, 0.6f, 0.2f, 1.0f));
+    right.SetColor(ColorRGBAf(0.2f, 1.0f, 0.6f, 1.0f));
+
+    auto render = [&](bool instancing, GfxDeviceStats::Counters& counters)
+    {
+        material->m_EnableInstancingVariants = instancing;
+        material->OnLoaded(0);
+        m_Gles.Device()->GetFrameStats().ResetFrameStats();
+        std::vector<uint8_t> frame = RenderFrame();
+        counters = m_Gles.Device()->GetFrameStats().GetCounters();
+        return frame;
+    };
+    GfxDeviceStats::Counters merged, instanced, alone;
+    const std::vector<uint8_t> reference = render(false, merged);
+    const std::vector<uint8_t> frame = render(true, instanced);
+    ASSERT_EQ(frame.size(), size_t(kFrameSize * kFrameSize * 4));
+    WriteFramePng(RenderersOutputPath("sprites_instanced.png"), frame, kFrameSize);
+    WriteFramePng(RenderersOutputPath("sprites_instanced_reference.png"), reference, kFrameSize);
+
+    // Not merged on the CPU: one draw of two instances, the same number of
+    // draws the merged batch takes.
+    EXPECT_EQ(merged.batchedObjects, 2);
+    EXPECT_EQ(instanced.batchedObjects, 0);
+    EXPECT_EQ(instanced.drawCalls, merged.drawCalls);
+    EXPECT_EQ(instanced.primitives, merged.primitives);
+    int32_t worst = 0;
+    for (size_t i = 0; i < frame.size(); ++i)
+        worst = std::max(worst, std::abs(int32_t(frame[i]) - int32_t(reference[i])));
+    EXPECT_LE(worst, 1) << "the instanced frame differs from the merged one";
+    // The overlap (texel column 1 of both) blends the two tints; left of it
+    // only the left sprite's tinted red texel.
+    const std::array<int, 3> background{51, 102, 153};
+    const std::array<int, 4> leftRed = Texel(frame, 12, 20);
+    EXPECT_NEAR(leftRed[0], Blend({255, 0, 0}, background)[0], 1);
+    EXPECT_NEAR(leftRed[1], Blend({0, 0, 0}, background)[1], 1);
+
+    // A third sprite of other render data breaks the shared draw.
+    Sprite* other = MakeSprite(texture);
+    AddSprite("third", other, material, 0.0f, false).SetColor(ColorRGBAf(1, 1, 1, 1));
+    render(true, alone);
+    EXPECT_EQ(alone.drawCalls, instanced.drawCalls + 1);
+    EXPECT_EQ(alone.batchedObjects, 0);
 }
 } // namespace

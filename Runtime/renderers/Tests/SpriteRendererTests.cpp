@@ -154,9 +154,18 @@ TEST_F(SpriteRendererTest, WorkerDefersUntilTheMainThreadPreparedTheSprite)
     EXPECT_TRUE(sprite->IsRenderDataReady());
     EXPECT_GE(Prepare(renderer, true), 0);
     const RenderNode& node = m_Queue.GetNode(uint32_t(index));
-    EXPECT_EQ(node.batchingKey[0], 1);
+    // Prepared nodes may join merged runs and instanced draws; the renderer's
+    // own fill offers runs only.
+    EXPECT_EQ(node.batchingKey[0], 3);
     EXPECT_EQ(node.customRender, &DrawSpriteRenderNode);
     EXPECT_EQ(node.runDraw, &DrawSpriteRenderNodes);
+    RenderNodeFillItem item;
+    item.renderer = &renderer;
+    item.buffer = &m_Queue.MainThreadBuffer();
+    item.nodeIndex = m_Queue.AddNode();
+    const int32_t filled = renderer.FillRenderNode(m_Queue, item);
+    ASSERT_GE(filled, 0);
+    EXPECT_EQ(m_Queue.GetNode(uint32_t(filled)).batchingKey[0], 1);
 }
 
 // Small sprites merge into one dynamic draw with colour and flips in the
@@ -181,7 +190,7 @@ TEST_F(SpriteRendererTest, SmallSpritesDrawAsOneBatchAndALargeOneAlone)
         entries.push_back({uint32_t(index), 0});
     }
     m_Device.GetFrameStats().ResetFrameStats();
-    DrawSpriteRenderNodes(m_Queue, entries.data(), uint32_t(entries.size()), kSpriteShaderChannels, true);
+    DrawSpriteRenderNodes(m_Queue, entries.data(), uint32_t(entries.size()), kSpriteShaderChannels, true, nullptr);
     ASSERT_EQ(m_Device.m_Draws.size(), 2u);
     EXPECT_EQ(m_Device.GetFrameStats().GetCounters().batches, 1);
     EXPECT_EQ(m_Device.GetFrameStats().GetCounters().batchedObjects, 2);
@@ -199,7 +208,7 @@ TEST_F(SpriteRendererTest, SmallSpritesDrawAsOneBatchAndALargeOneAlone)
     // Without batching every node is drawn alone, in its own space.
     m_Device.m_Draws.clear();
     m_Device.GetFrameStats().ResetFrameStats();
-    DrawSpriteRenderNodes(m_Queue, entries.data(), uint32_t(entries.size()), kSpriteShaderChannels, false);
+    DrawSpriteRenderNodes(m_Queue, entries.data(), uint32_t(entries.size()), kSpriteShaderChannels, false, nullptr);
     EXPECT_EQ(m_Device.m_Draws.size(), 3u);
     EXPECT_EQ(m_Device.GetFrameStats().GetCounters().batches, 0);
     const std::vector<float> alone = DrawnPositionsX(1);

@@ -28,6 +28,15 @@ public:
         {
             if (output->parameters != nullptr)
                 output->parameters->AddTextureParameter("_MainTex", 0, 0, 2);
+            // An instanced variant: four object-to-world matrices, LOD fades
+            // and an instanced "_InstTint" per draw.
+            if (output->parameters != nullptr && text.find("INSTANCED") != std::string::npos)
+            {
+                const int32_t buffer = output->parameters->AddConstantBuffer("VeltoInstancing_Test", 0, 0, 1);
+                output->parameters->AddMatrixParameter("velto_ObjectToWorldArray", 0, 4, 0, 4, 4, buffer, 0, nullptr);
+                output->parameters->AddValueParameter("_InstTint", 0, 4, 0, 4, buffer, nullptr);
+                output->parameters->AddValueParameter("velto_LODFadeArray", 0, 4, 0, 1, buffer, nullptr);
+            }
             if (output->usedNames != nullptr)
                 output->usedNames->push_back(FastPropertyName("_MainTex").index);
             output->channelMask = 5;

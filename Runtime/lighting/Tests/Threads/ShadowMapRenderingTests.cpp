@@ -85,7 +85,8 @@ void SeeCasterDraw(RenderNodeQueue& queue, uint32_t node, uint32_t, uint32_t)
     s_CasterDraws.push_back(seen);
 }
 
-void SeeCasterRun(RenderNodeQueue& queue, const RenderNodeRunEntry* entries, uint32_t count, uint32_t passResult, bool)
+void SeeCasterRun(RenderNodeQueue& queue, const RenderNodeRunEntry* entries, uint32_t count, uint32_t passResult, bool,
+                  const InstancingLayout*)
 {
     std::string text;
     for (uint32_t i = 0; i < count; ++i)
