@@ -342,10 +342,11 @@ PreferencePass ReadPass(std::string& text, size_t from, int& refused, bool probe
         // double, and a reader that misses by a unit in the last place would
         // make a value drift a little on every save and load. NaN and the
         // infinities are taken as numbers too, so the handler drops their
-        // entries alone.
+        // entries alone. Keys and texts must be UTF-8 (the store takes no
+        // other): a byte that is not breaks the text where it stands.
         const rapidjson::ParseResult result =
             reader.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag |
-                         rapidjson::kParseNanAndInfFlag>(bytes, handler);
+                         rapidjson::kParseNanAndInfFlag | rapidjson::kParseValidateEncodingFlag>(bytes, handler);
         const size_t at = from + std::min(result.Offset(), text.size() - from);
         if (result.IsError() && result.Code() == rapidjson::kParseErrorNumberTooBig && refused < kMaxRefusedNumbers &&
             at < text.size())
