@@ -88,6 +88,15 @@ PlayerPrefsStore& Store()
     return store != nullptr ? *store : PlayerPrefs::FileStore();
 }
 
+// Whether a stored number is one SetInt or SetFloat can write.
+bool FitsASetter(const kit::PreferenceValue& value)
+{
+    if (IsIntegerTypeCode(value.typeCode))
+        return value.integer >= std::numeric_limits<int32_t>::min() &&
+               value.integer <= std::numeric_limits<int32_t>::max();
+    return std::fabs(value.real) <= std::numeric_limits<float>::max();
+}
+
 kit::PreferenceValue IntegerValue(int64_t value)
 {
     kit::PreferenceValue stored;
@@ -282,7 +291,11 @@ std::string PlayerPrefs::GetString(const std::string& key, const std::string& de
         return defaultValue;
     if (value->typeCode != '@')
     {
-        ReportUnreadable(MapPreferenceKey(key), "a number where a text is read");
+        // Another kind answers the default, as documented; but a number no
+        // setter writes (past any 32-bit integer or float) is damage, which
+        // the log shows.
+        if (!FitsASetter(*value))
+            ReportUnreadable(MapPreferenceKey(key), "a number past any stored int or float where a text is read");
         return defaultValue;
     }
     return value->text;

@@ -358,7 +358,8 @@ TEST_F(PlayerPrefsTest, AFileThatBreaksOffInsideItsObjectKeepsTheEntriesThatRead
          {"k", "m"},
          {"a", "x", "c"},
          "?2"},
-        {"a byte that is not UTF-8 inside a text", "{\"k\":[\"q\",1],\"t\":[\"@\",\"a\x80z\"],\"m\":[\"q\",2]}",
+        {"a byte that is not UTF-8 inside a text",
+         "{\"k\":[\"q\",1],\"t\":[\"@\",\"a\x80z\"],\"m\":[\"q\",2]}",
          {"k", "m"},
          {"t"},
          "\x80z"},
@@ -474,12 +475,12 @@ TEST_F(PlayerPrefsTest, OneFlippedByteOfTheStoresOwnFileCostsAtMostTheEntryItHit
     }
 }
 
-// A well-formed entry of another kind answers the caller's default, and,
-// where the caller reads a text or a float it cannot be, says so once.
-TEST_F(PlayerPrefsTest, ANumberReadAsATextOrPastAnyFloatIsLoggedOnceAndTheDefaultRead)
+// A well-formed entry of another kind answers the caller's default; a number
+// no setter writes, read as a text or a float, says so once.
+TEST_F(PlayerPrefsTest, AHugeNumberReadAsATextOrAFloatIsLoggedOnceAndTheDefaultRead)
 {
     WriteFile(m_Path, "{\"name\":[\"d\",-1e308],\"count\":[\"q\",99999999999],\"speed\":[\"d\",1e300],"
-                      "\"scale\":[\"d\",2.5]}");
+                      "\"scale\":[\"d\",2.5],\"small\":[\"q\",2147483647]}");
     PlayerPrefs::Open(m_Path);
     ScopedLogCapture log;
     for (int round = 0; round < 2; ++round)
@@ -488,12 +489,15 @@ TEST_F(PlayerPrefsTest, ANumberReadAsATextOrPastAnyFloatIsLoggedOnceAndTheDefaul
         EXPECT_EQ(PlayerPrefs::GetString("count", "none"), "none");
         EXPECT_EQ(PlayerPrefs::GetFloat("speed", 1.5f), 1.5f);
         EXPECT_EQ(PlayerPrefs::GetFloat("scale", 0), 2.5f);
-        EXPECT_EQ(PlayerPrefs::GetInt("scale", 3), 3); // another kind, as documented: no line
+        // Other kinds, as documented: no line.
+        EXPECT_EQ(PlayerPrefs::GetInt("scale", 3), 3);
+        EXPECT_EQ(PlayerPrefs::GetString("scale", "none"), "none");
+        EXPECT_EQ(PlayerPrefs::GetString("small", "none"), "none");
     }
     const std::vector<std::string> errors = log.Errors();
     ASSERT_EQ(errors.size(), 3u);
     EXPECT_NE(errors[0].find("\"name\""), std::string::npos) << errors[0];
-    EXPECT_NE(errors[0].find("a number where a text is read"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("where a text is read"), std::string::npos) << errors[0];
     EXPECT_NE(errors[1].find("\"count\""), std::string::npos) << errors[1];
     EXPECT_NE(errors[2].find("\"speed\""), std::string::npos) << errors[2];
     // Reopened, the report is due again.
