@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 
 #include <functional>
@@ -312,9 +313,9 @@ struct StuckDelegate : kit::ApplicationDelegate
         const char byte = 1;
         if (write(ready, &byte, 1) != 1)
             _exit(2);
-        for (volatile unsigned spin = 0;; spin = spin + 1)
-        {
-        }
+        std::atomic<unsigned> spin{0};
+        for (;;)
+            spin.fetch_add(1, std::memory_order_relaxed);
     }
 };
 } // namespace
