@@ -30,19 +30,26 @@
 # preferences instead (Tools/fuzz/prefs_mutate.py: a value of the wrong type,
 # NaN or an infinity, a huge number or string, a missing or duplicated key, a
 # deep nesting, the file cut short, flipped bytes) and plays the same way from
-# the title. Such a run passes only when the player ends with 0, 3 or 4, no
-# sanitizer report, the first stage started ("Level: stage"), every damaged key
-# is named by a logged line (the preferences' dropped entry, or the game's
-# reset of a damaged saved value; a huge text is a well-formed value and needs
-# none), and, when the run ended as a run on the sound preferences does, every
-# seeded key that run keeps and that was not damaged is still stored at the
-# end; otherwise it is kept as "no-stage", "unlogged" or
-# "lost" (a status 1 is a crash here: the game must start every time). The
-# stage is reached through the seeded stage request; damage that takes that
-# request (its entry dropped, missing, renamed, another value, or past where
-# the reader stopped) leaves the level select waiting for a pick, as on any
-# launch without a request: such a run, with the other checks met, passes as
-# "level-select".
+# the title. The seed holds a saved battle (a watched bot's run of the first
+# stage sent to the background inside the battle, then the bot's seed written
+# again), so each run restores the battle's records before the bot restarts
+# the stage; every other seed damages one of those records (the entries the
+# battle added to the fresh seed). Such a run passes only when the player ends
+# with 0, 3 or 4, no sanitizer report, the first stage started ("Level:
+# stage"), every key damaged into a value that cannot be read is named by a
+# line of the run's own (the preferences' dropped entry or kind, or the
+# game's reset of a damaged saved value, by its stored or plain name; a huge
+# text is a well-formed value and needs none), a cut or flipped bytes that
+# leave no JSON are logged, and, when the run ended as a run on the sound
+# preferences does, every entry that run leaves as seeded and that the damage
+# did not reach (for a cut, every entry not wholly before it; for flipped
+# bytes, every entry holding one) still holds its seeded value at the end;
+# otherwise it is kept as "no-stage", "unlogged" or "lost" (a status 1 is a
+# crash here: the game must start every time). The stage is reached through
+# the seeded stage request; damage that takes that request (its entry
+# dropped, missing, renamed or another value) leaves the level select waiting
+# for a pick, as on any launch without a request: such a run, with the other
+# checks met, passes as "level-select".
 #
 # Options:
 #   --player PATH    the game's program (default build/test/Scripts/Game/tovanix,
