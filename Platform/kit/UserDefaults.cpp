@@ -376,9 +376,13 @@ PreferencePass ReadPass(std::string& text, size_t from, int& refused, bool probe
 // are lost but not the rest: the file is the store's own compact form, so
 // reading goes on at the first key after the last entry read whole whose
 // entry reads whole and is kept (tried as the first member of an object
-// opening just before it). Every key met on the way whose value had begun is
-// noted as dropped. Each quote is tried at most once, so a file of any
-// damage is read in a bounded number of passes.
+// opening just before it). A key there follows a separator, the object's
+// opening brace or the broken byte itself (a separator flipped); a quote
+// after anything else (an escaped one inside a text, above all) starts no
+// key and is not tried, so a long text of quotes costs one pass, not one a
+// quote. Every key met on the way whose value had begun is noted as dropped.
+// Each quote is tried at most once, and the work of the places refused is
+// bounded too: past it, the rest of the file is left unread.
 PreferenceFileRead ReadPreferenceFile(std::string text, std::map<std::string, PreferenceValue>& values,
                                       std::vector<std::string>& dropped, size_t& firstBreak)
 {
@@ -393,6 +397,9 @@ PreferenceFileRead ReadPreferenceFile(std::string text, std::map<std::string, Pr
     if (!pass.startedObject)
         return PreferenceFileRead::Nothing;
     firstBreak = pass.breakAt;
+    // The bytes the refused places may read, all told.
+    const size_t budget = 8 * text.size() + (size_t(1) << 20);
+    size_t spent = 0;
     std::set<std::string> noted; // the keys dropped around breaks, once each
     auto note = [&](const std::string& key)
     {
@@ -413,9 +420,17 @@ PreferenceFileRead ReadPreferenceFile(std::string text, std::map<std::string, Pr
         // The next place to go on at.
         size_t quote = pass.lastWhole;
         bool resumed = false;
-        while ((quote = text.find('"', quote)) != std::string::npos)
+        const size_t broken = pass.breakAt;
+        while ((quote = text.find('"', quote)) != std::string::npos && spent <= budget)
         {
-            if (quote == 0)
+            // The byte before it, white space aside (each space is passed
+            // over for the one quote that follows it).
+            size_t previous = quote;
+            while (previous > 0 && std::strchr(" \t\r\n", text[previous - 1]) != nullptr && text[previous - 1] != '\0')
+                --previous;
+            const bool keyPlace = previous > 0 && (text[previous - 1] == ',' || text[previous - 1] == '{' ||
+                                                   previous - 1 == broken || quote == broken);
+            if (!keyPlace)
             {
                 ++quote;
                 continue;
@@ -430,6 +445,7 @@ PreferenceFileRead ReadPreferenceFile(std::string text, std::map<std::string, Pr
                 resumed = true;
                 break;
             }
+            spent += std::max(tried.breakAt, tried.lastWhole) - (quote - 1);
             // A key whose value began but did not read whole (or was dropped).
             if (tried.entries > 0 && !tried.dropped.empty())
                 note(tried.dropped.front());

@@ -322,6 +322,11 @@ TEST_F(PlayerPrefsTest, FilesThatAreNotOneJsonObjectAreKeptAsideAndTheStoreStart
 // next save reads back.
 TEST_F(PlayerPrefsTest, AFileThatBreaksOffInsideItsObjectKeepsTheEntriesThatReadWhole)
 {
+    // Each of its quotes follows a backslash: none is tried as a key, or the
+    // read would take a pass over the rest of the text for each.
+    std::string kEscapedQuotes;
+    for (int i = 0; i < 200000; ++i)
+        kEscapedQuotes += "\\\"";
     struct Case
     {
         const char* name;
@@ -363,6 +368,11 @@ TEST_F(PlayerPrefsTest, AFileThatBreaksOffInsideItsObjectKeepsTheEntriesThatRead
          {"k", "m"},
          {"t"},
          "\x80z"},
+        {"a break inside a pair before a long text of escaped quotes",
+         "{\"k\":[\"q\",1],\"t\":[\"@\"+\"" + kEscapedQuotes + "\"],\"z\":[\"q\",3]}",
+         {"k", "z"},
+         {"t"},
+         "+"},
         {"bytes after the object", "{\"k\": [\"q\", 1]} {}", {"k"}, {}, "{}"},
         {"cut after a number past any double's",
          "{\"k\": [\"q\", 1], \"v\": [\"d\", 1e999], \"t\": [\"@\", \"a",
