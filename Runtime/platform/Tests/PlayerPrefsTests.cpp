@@ -430,6 +430,7 @@ TEST_F(PlayerPrefsTest, OneFlippedByteOfTheStoresOwnFileCostsAtMostTheEntryItHit
         size_t at; // the byte flipped
         char byte; // what it becomes
         std::vector<std::string> lost;
+        bool named; // the lost entry's key is logged
     };
     // The first separator at or after byte 49, the quote that opens the key
     // after it, and the type code of an entry further on.
@@ -438,10 +439,17 @@ TEST_F(PlayerPrefsTest, OneFlippedByteOfTheStoresOwnFileCostsAtMostTheEntryItHit
     ASSERT_NE(comma, std::string::npos);
     ASSERT_NE(code, std::string::npos);
     const std::string keyAfterComma = sound.substr(comma + 2, sound.find('"', comma + 2) - comma - 2);
+    // The comma inside the pair of the first entry whose value starts at or
+    // after byte 40 (in the game's seed, byte 49 is such a comma).
+    const size_t pair = sound.find(":[\"", 40);
+    const size_t pairComma = sound.find(',', pair);
+    const size_t keyStart = sound.rfind('"', pair - 2) + 1;
+    const std::string pairKey = sound.substr(keyStart, pair - 1 - keyStart);
     const Case cases[] = {
-        {"a comma flipped", comma, ';', {}},
-        {"the quote opening the next key flipped", comma + 1, '\x7f', {keyAfterComma}},
-        {"a type code's quote flipped", code + 1, '}', {"Key_25"}},
+        {"a comma between entries flipped", comma, ';', {}, false},
+        {"the comma inside a pair flipped", pairComma, ';', {pairKey}, true},
+        {"the quote opening the next key flipped", comma + 1, '\x7f', {keyAfterComma}, false},
+        {"a type code's quote flipped", code + 1, '}', {"Key_25"}, true},
     };
     for (const Case& c : cases)
     {
@@ -475,10 +483,10 @@ TEST_F(PlayerPrefsTest, OneFlippedByteOfTheStoresOwnFileCostsAtMostTheEntryItHit
         ASSERT_FALSE(errors.empty());
         EXPECT_NE(errors.back().find("stops being JSON at byte " + std::to_string(c.at)), std::string::npos)
             << errors.back();
-        if (std::string(c.name) == "a type code's quote flipped")
+        if (c.named)
         {
             ASSERT_EQ(errors.size(), 2u);
-            EXPECT_NE(errors[0].find("\"Key_25\""), std::string::npos) << errors[0];
+            EXPECT_NE(errors[0].find("\"" + c.lost[0] + "\""), std::string::npos) << errors[0];
         }
         else
             EXPECT_EQ(errors.size(), 1u);
