@@ -30,19 +30,26 @@
 # preferences instead (Tools/fuzz/prefs_mutate.py: a value of the wrong type,
 # NaN or an infinity, a huge number or string, a missing or duplicated key, a
 # deep nesting, the file cut short, flipped bytes) and plays the same way from
-# the title. Such a run passes only when the player ends with 0, 3 or 4, no
-# sanitizer report, the first stage started ("Level: stage"), every damaged key
-# is named by a logged line (the preferences' dropped entry, or the game's
-# reset of a damaged saved value; a huge text is a well-formed value and needs
-# none), and, when the run ended as a run on the sound preferences does, every
-# seeded key that run keeps and that was not damaged is still stored at the
-# end; otherwise it is kept as "no-stage", "unlogged" or
-# "lost" (a status 1 is a crash here: the game must start every time). The
-# stage is reached through the seeded stage request; damage that takes that
-# request (its entry dropped, missing, renamed, another value, or past where
-# the reader stopped) leaves the level select waiting for a pick, as on any
-# launch without a request: such a run, with the other checks met, passes as
-# "level-select".
+# the title. The seed holds a saved battle (a watched bot's run of the first
+# stage sent to the background inside the battle, then the bot's seed written
+# again), so each run restores the battle's records before the bot restarts
+# the stage; every other seed damages one of those records (the entries the
+# battle added to the fresh seed). Such a run passes only when the player ends
+# with 0, 3 or 4, no sanitizer report, the first stage started ("Level:
+# stage"), every key damaged into a value that cannot be read is named by a
+# line of the run's own (the preferences' dropped entry or kind, or the
+# game's reset of a damaged saved value, by its stored or plain name; a huge
+# text is a well-formed value and needs none), a cut or flipped bytes that
+# leave no JSON are logged, and, when the run ended as a run on the sound
+# preferences does, every entry that run leaves as seeded and that the damage
+# did not reach (for a cut, every entry not wholly before it; for flipped
+# bytes, every entry holding one) still holds its seeded value at the end;
+# otherwise it is kept as "no-stage", "unlogged" or "lost" (a status 1 is a
+# crash here: the game must start every time). The stage is reached through
+# the seeded stage request; damage that takes that request (its entry
+# dropped, missing, renamed or another value) leaves the level select waiting
+# for a pick, as on any launch without a request: such a run, with the other
+# checks met, passes as "level-select".
 #
 # Options:
 #   --player PATH    the game's program (default build/test/Scripts/Game/tovanix,
@@ -123,23 +130,45 @@ events=$root/Data/run_events.txt
 base=$work/base
 
 # The checks of a damaged-preferences run that ended well: the stage started,
-# each damaged key is named in the log, no undamaged key is lost.
+# each damaged key is named by a line of its own in the log, and no entry
+# that was not damaged lost its seeded value.
 saves_outcome() {
     python3 - "$1" "$2/log" "$base/Preferences/preferences.json" "$2/home/library/Preferences/preferences.json" \
-        "$3" <<'EOF'
+        "$3" "$root/Tools" <<'EOF'
 import json, os, re, sys
-description, log_path, seeded_path, final_path, status = sys.argv[1:]
+description, log_path, seeded_path, final_path, status, tools = sys.argv[1:]
+sys.path.insert(0, tools)
+import prefs_decode
+
 log = open(log_path, encoding="utf-8", errors="replace").read()
 base_dir = os.path.dirname(os.path.dirname(seeded_path))
+raw = open(os.path.join(os.path.dirname(log_path), "damaged.json"), "rb").read()
+seeded_raw = open(seeded_path, "rb").read()
+seeded = json.loads(seeded_raw.decode("utf-8"))
+whole_file_damaged = "PlayerPrefs: the preferences file" in log and " is damaged; " in log
+
+
+def entry_spans(text):
+    """(stored key, start, end) of each entry of the store's compact form, the
+    separator before it included."""
+    decoder = json.JSONDecoder()
+    spans, at = [], 1
+    while at < len(text) and text[at] != "}":
+        start = at
+        if text[at] == ",":
+            at += 1
+        key, at = json.decoder.scanstring(text, at + 1)
+        _, at = decoder.raw_decode(text, at + 1)
+        spans.append((key, start, at))
+    return spans
 
 
 def request_intact():
     """Whether the player read the seeded stage request whole from the damaged
-    file: each of its entries once, with its seeded value, not dropped."""
+    file: each of its entries once, with its seeded value, none dropped."""
     requests = json.load(open(os.path.join(base_dir, "request-keys.json"), encoding="utf-8"))
-    if any(('PlayerPrefs: the entry "%s"' % key) in log for key, _ in requests):
+    if whole_file_damaged or any(('PlayerPrefs: the entry "%s"' % key) in log for key, _ in requests):
         return False
-    raw = open(os.path.join(os.path.dirname(log_path), "damaged.json"), "rb").read()
     try:
         pairs = json.loads(raw.decode("utf-8"), object_pairs_hook=lambda p: p)
         if not isinstance(pairs, list):
@@ -147,43 +176,71 @@ def request_intact():
         return all([v for k, v in pairs if k == key] == [value] for key, value in requests)
     except (ValueError, UnicodeDecodeError):
         pass
-    # Not JSON here (or past this reader's bounds): the entries wholly before
-    # the byte the player's reader stopped at are kept, none of a file it set
-    # aside whole, all of one it read to its end.
-    stop = re.search(r"could not be read past byte (\d+)", log)
-    if stop:
-        kept = raw[: int(stop.group(1))]
-    elif "PlayerPrefs: the preferences file" in log and " is damaged; " in log:
-        kept = b""
-    else:
-        kept = raw
-    return all(kept.count((json.dumps(key) + ":" + json.dumps(value, separators=(",", ":"))).encode()) == 1
+    # Not JSON: the reader keeps every entry that reads whole, before and
+    # after the damage.
+    return all(raw.count((json.dumps(key) + ":" + json.dumps(value, separators=(",", ":"))).encode()) == 1
                for key, value in requests)
 
 
 if "Level: stage" not in log and request_intact():
     print("no-stage"); sys.exit()
-damaged = json.loads(description.rsplit(" keys:", 1)[1]) if " keys:" in description else []
+named = json.loads(description.rsplit(" keys:", 1)[1]) if " keys:" in description else []
 kind = description.split(": ", 1)[1].split(" ", 1)[0]
+# The entries the damage reached: the named one, or for a cut every entry not
+# wholly before it, for flipped bytes every entry holding one (all of them
+# when the file no longer opens an object).
+spans = entry_spans(seeded_raw.decode("latin-1"))
+damaged = set(named)
+if kind == "cut":
+    keep = int(re.search(r"cut at (\d+)", description).group(1))
+    damaged = {key for key, _, end in spans if end > keep}
+elif kind == "bytes":
+    offsets = [int(item.split(":")[0]) for item in description.split(" keys:")[0].split(" ")[2:] if ":" in item]
+    damaged = {key for key, start, end in spans if any(start <= at < end for at in offsets)}
+    if 0 in offsets:
+        damaged = set(seeded)
+# A line of the damaged run's own (not in the sound run's log) names each key
+# that a kind of damage always makes unreadable: by its stored name (the
+# preference reader) or its plain one (the game's reset of the saved value).
+clean_lines = set(open(os.path.join(base_dir, "clean.log"), encoding="utf-8", errors="replace").read().splitlines())
+new_lines = [line for line in log.splitlines() if line not in clean_lines]
+
+
+def plain(key):
+    scrambled = prefs_decode.unescape_key(key)
+    return prefs_decode.unscramble(scrambled, list(range(127)), 0)[0] if scrambled is not None else None
+
+
+def names(line, key):
+    if ('"%s"' % key) in line:
+        return True
+    name = plain(key)
+    return bool(name) and re.search(r"(?<![A-Za-z0-9_])%s(?![A-Za-z0-9_])" % re.escape(name), line) is not None
+
+
 # (A huge text is a well-formed value: only its bounds are tested.)
 if kind in ("type", "nan", "huge-number", "nesting"):
-    for key in damaged:
-        named = ('"%s"' % key) in log or "SaveManager: the saved value of" in log
-        if not named:
+    for key in named:
+        if not any(names(line, key) for line in new_lines):
+            print("unlogged"); sys.exit()
+if kind in ("cut", "bytes"):
+    try:
+        json.loads(raw.decode("utf-8"))
+    except (ValueError, UnicodeDecodeError):
+        if not any("stops being JSON at byte" in line or " is damaged; " in line for line in new_lines):
             print("unlogged"); sys.exit()
 try:
     final = json.load(open(final_path, encoding="utf-8"))
 except (OSError, ValueError):
     final = None
-seeded = json.load(open(seeded_path, encoding="utf-8"))
-# The keys a run on sound preferences still stores at its end (the game deletes some itself).
-kept = json.load(open(os.path.join(os.path.dirname(os.path.dirname(seeded_path)), "kept-keys.json"), encoding="utf-8"))
-whole_file = kind in ("cut", "bytes")
-# A damaged value may change how the battle goes (a default setting, another
-# end), and the game deletes keys of its own at a battle's end: the keys are
-# compared only for a run that ended as the run on sound preferences did.
-same_end = status == open(os.path.join(os.path.dirname(os.path.dirname(seeded_path)), "clean-status")).read().strip()
-if not whole_file and same_end and (final is None or any(k not in final for k in seeded if k in kept and k not in damaged)):
+# The entries a run on sound preferences leaves as they were seeded (the game
+# rewrites or deletes others itself): for a run that ended as that one did
+# (a damaged value may change how the battle goes), each of them that was
+# not damaged still holds its seeded value at the end.
+clean_final = json.load(open(os.path.join(base_dir, "clean-final.json"), encoding="utf-8"))
+same_end = status == open(os.path.join(base_dir, "clean-status")).read().strip()
+untouched = [k for k in seeded if clean_final.get(k) == seeded[k] and k not in damaged]
+if same_end and (final is None or any(final.get(k) != seeded[k] for k in untouched)):
     print("lost"); sys.exit()
 print("passed" if "Level: stage" in log else "level-select")
 EOF
@@ -214,7 +271,8 @@ run_one() {
         done
         description="kept $(basename "$folder"): $(cd "$folder" && ls | tr '\n' ' ')"
     elif [ "$saves" = 1 ]; then
-        description="preferences.json: $(python3 "$prefs_mutate" "$name" "$run/home/library/Preferences/preferences.json")"
+        description="preferences.json: $(python3 "$prefs_mutate" "$name" "$run/home/library/Preferences/preferences.json" \
+            "$base/battle-keys.json")"
         cp "$run/home/library/Preferences/preferences.json" "$run/damaged.json"
     else
         description=$(python3 "$mutate" "$name" "$run/bundle/Data")
@@ -268,7 +326,7 @@ run_one() {
     [ "$saves" = 1 ] && cp "$run/home/library/Preferences/preferences.json" "$keep/preferences-at-exit.json" 2>/dev/null || true
     if [ "$saves" = 1 ]; then
         cp "$base/Preferences/preferences.json" "$keep/preferences-damaged.json"
-        python3 "$prefs_mutate" "$name" "$keep/preferences-damaged.json" >/dev/null
+        python3 "$prefs_mutate" "$name" "$keep/preferences-damaged.json" "$base/battle-keys.json" >/dev/null
     fi
     cp "$run/log" "$keep/log"
     {
@@ -300,7 +358,38 @@ HOME=$base/home "$content" seed "$base/Preferences" --data "$root/Data" >>"$base
     { cat "$base/build.log" >&2; exit 1; }
 
 if [ "$saves" = 1 ]; then
-    # One run on the sound preferences: which seeded keys it still stores at its end.
+    # The seed holds a saved battle: a watched bot's run of the first stage
+    # (the bot at speed 1), sent to the background inside the battle and
+    # stopped, then the bot's seed written over it again (its request taken
+    # by that run's level), as the game's own resume tests do. Every run
+    # starts at the title and goes straight to the saved battle, restoring
+    # each record of it (the bot then restarts the stage and wins it).
+    mkdir -p "$work/runs/battle"
+    stage=$(HOME=$base/home "$content" seed "$work/runs/battle/library/Preferences" --watch --data "$root/Data" |
+        sed -n 's/^velto-content: seeded .* for //p')
+    echo "450 background" >"$work/runs/battle/events.txt"
+    (cd "$base/bundle" && env HOME="$base/home" XDG_DATA_HOME="$base/home/data" XDG_CACHE_HOME="$base/home/cache" \
+        XDG_CONFIG_HOME="$base/home/config" VELTO_LIBRARY_PATH="$work/runs/battle/library" \
+        VELTO_CACHES_PATH="$work/runs/battle/caches" "$player" -batchmode -bundle "$base/bundle" -stage "$stage" \
+        -fakeclock -seed 7 -frames 460 -report -events "$work/runs/battle/events.txt") >"$base/battle.log" 2>&1 || true
+    cp "$base/Preferences/preferences.json" "$work/runs/fresh-seed.json"
+    rm -rf "$base/Preferences"
+    cp -r "$work/runs/battle/library/Preferences" "$base/Preferences"
+    HOME=$base/home "$content" seed "$base/Preferences" --data "$root/Data" >>"$base/build.log" 2>&1
+    if ! python3 "$root/Tools/ContentBuilder/Tests/saved_battle.py" "$base/Preferences/preferences.json" |
+        grep -qE '^resume 1 towers [1-9]'; then
+        echo "scripts/fuzz-player.sh: the seed holds no saved battle (see $base/battle.log)" >&2
+        exit 1
+    fi
+    # The saved battle's records: the entries the fresh seed does not hold.
+    python3 -c 'import json, sys
+seed, fresh = (json.load(open(path, encoding="utf-8")) for path in sys.argv[1:3])
+json.dump([k for k in seed if k not in fresh], open(sys.argv[3], "w"))' \
+        "$base/Preferences/preferences.json" "$work/runs/fresh-seed.json" "$base/battle-keys.json"
+    rm -rf "$work/runs/battle" "$work/runs/fresh-seed.json"
+
+    # One run on the sound preferences: how it ends, its log, and the values
+    # it leaves at its end.
     clean=$work/runs/clean
     mkdir -p "$clean/home/library"
     cp -al "$base/bundle" "$clean/bundle"
@@ -314,6 +403,8 @@ if [ "$saves" = 1 ]; then
         exit 1
     fi
     echo "$clean_status" >"$base/clean-status"
+    cp "$clean/log" "$base/clean.log"
+    cp "$clean/home/library/Preferences/preferences.json" "$base/clean-final.json"
     # The seeded stage request: the entries the bot's seed writes so that the
     # level select starts the stage at once, which a person's seed (--play)
     # leaves out and a watched bot's seed writes the same. Damage that takes
@@ -328,8 +419,6 @@ json.dump([[k, v] for k, v in bot.items() if k not in play and watch.get(k) == v
         "$base/Preferences/preferences.json" "$work/runs/play-seed/preferences.json" \
         "$work/runs/watch-seed/preferences.json" "$base/request-keys.json"
     rm -rf "$work/runs/play-seed" "$work/runs/watch-seed"
-    python3 -c 'import json, sys; json.dump(list(json.load(open(sys.argv[1]))), open(sys.argv[2], "w"))' \
-        "$clean/home/library/Preferences/preferences.json" "$base/kept-keys.json"
     rm -rf "$clean"
 fi
 

@@ -5,7 +5,9 @@
 // always on the main run loop: SDL focus loss and gain are resign and become
 // active, minimise and restore are background and foreground, and a window
 // close, SIGINT or SIGTERM terminate (exit status 0) on a turn of the run loop,
-// never inside a signal handler. Main thread only.
+// never inside a signal handler (unless the loop is stuck: TerminationRequests).
+// Main thread only.
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -122,6 +124,31 @@ struct MainOptions
 {
     bool headless = false;  // no window: surfaceless GL, capture only
     std::string bundlePath; // empty: the executable's folder
+};
+
+// What a termination signal (SIGINT, SIGTERM) does under ApplicationMain.
+// The first asks for the application to terminate on the run loop's next
+// turn. A second one before that turn, or one arriving while the loop has not
+// turned for kStuckSeconds (a script caught in a loop, which would never come
+// to the request), ends the process at once, as the signal's default does.
+// Times are seconds on any one clock; every member is async-signal-safe
+// (lock-free atomics only), so the signal handler calls Signal itself.
+class TerminationRequests
+{
+public:
+    static constexpr double kStuckSeconds = 5.0;
+
+    // A signal at now: true when the process must end at once.
+    bool Signal(double now);
+    // The loop turned at now: true when a request waits, which it takes.
+    bool Turned(double now);
+    // Starts over (nothing asked, the loop turned at now).
+    void Reset(double now);
+
+private:
+    std::atomic<int> m_Pending{0};
+    std::atomic<double> m_LastTurn{0.0};
+    static_assert(std::atomic<double>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 };
 
 // Runs the application: makes the delegate, launches, activates and turns the

@@ -1,3 +1,4 @@
+#include <time.h>
 #include <unistd.h>
 
 #include <climits>
@@ -16,15 +17,30 @@ namespace kit
 {
 namespace
 {
-volatile std::sig_atomic_t g_TerminateRequested = 0;
+TerminationRequests g_Terminations;
 RunLoop* g_SignalLoop = nullptr;
 // ApplicationMain's window opener while it runs.
 std::function<void()> g_OpenMainWindow;
 
-// Only sets a flag and wakes the loop: everything else happens on a turn.
-void OnTerminateSignal(int)
+// The real time (a stuck loop is stuck on the wall, whatever clock the loop
+// itself runs on); clock_gettime is async-signal-safe.
+double MonotonicNow()
 {
-    g_TerminateRequested = 1;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Sets the request and wakes the loop: the rest happens on a turn, unless the
+// loop does not turn, when the signal ends the process as its default would.
+void OnTerminateSignal(int number)
+{
+    if (g_Terminations.Signal(MonotonicNow()))
+    {
+        signal(number, SIG_DFL);
+        raise(number); // delivered when the handler returns
+        return;
+    }
     if (g_SignalLoop != nullptr)
         g_SignalLoop->Wake();
 }
@@ -39,6 +55,24 @@ std::string ExecutableFolder(const char* argv0)
     return slash == std::string::npos ? std::string(".") : result.substr(0, slash);
 }
 } // namespace
+
+bool TerminationRequests::Signal(double now)
+{
+    const bool stuck = now - m_LastTurn.load() >= kStuckSeconds;
+    return m_Pending.exchange(1) != 0 || stuck;
+}
+
+bool TerminationRequests::Turned(double now)
+{
+    m_LastTurn.store(now);
+    return m_Pending.exchange(0) != 0;
+}
+
+void TerminationRequests::Reset(double now)
+{
+    m_LastTurn.store(now);
+    m_Pending.store(0);
+}
 
 int ApplicationMain(int argc, char** argv, std::function<std::unique_ptr<ApplicationDelegate>()> makeDelegate,
                     const MainOptions& options)
@@ -76,6 +110,7 @@ int ApplicationMain(int argc, char** argv, std::function<std::unique_ptr<Applica
         });
 
     g_SignalLoop = &loop;
+    g_Terminations.Reset(MonotonicNow());
     struct sigaction action
     {
     };
@@ -86,11 +121,8 @@ int ApplicationMain(int argc, char** argv, std::function<std::unique_ptr<Applica
     loop.SetWakeHandler(
         [&]
         {
-            if (g_TerminateRequested != 0)
-            {
-                g_TerminateRequested = 0;
+            if (g_Terminations.Turned(MonotonicNow()))
                 application.Terminate();
-            }
         });
     loop.Post(
         [&]

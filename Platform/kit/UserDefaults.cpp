@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <set>
 #include <sstream>
 
 #include <rapidjson/allocators.h>
@@ -78,18 +79,27 @@ std::string FolderOf(const std::string& path)
 // list, an object, a value that does not fit its type code, a NaN or an
 // infinity) is dropped alone and its key noted, so one bad entry costs only
 // itself. Where the text stops being JSON inside the object (cut short, a
-// flipped byte), the entries read whole before that point are kept and the
-// one in hand is dropped.
+// flipped byte) the entry in hand is dropped; ReadPreferenceFile then goes on
+// at the next entry that reads whole.
 class PreferenceFileReader
 {
 public:
-    PreferenceFileReader(std::map<std::string, PreferenceValue>& values, std::vector<std::string>& dropped)
+    PreferenceFileReader(std::map<std::string, PreferenceValue>& values, std::vector<std::string>& dropped,
+                         const rapidjson::MemoryStream& stream, bool probe)
         : m_Values(values)
         , m_Dropped(dropped)
+        , m_Stream(stream)
+        , m_Probe(probe)
     {
     }
 
-    bool StartObject() { return Open(); }
+    bool StartObject()
+    {
+        const bool fits = Open();
+        if (m_Level == Level::Members && m_Entries == 0)
+            m_LastWhole = m_Stream.Tell();
+        return fits;
+    }
     bool EndObject(rapidjson::SizeType) { return Close(); }
     bool Key(const char* text, rapidjson::SizeType length, bool)
     {
@@ -107,6 +117,7 @@ public:
         if (m_Level != Level::EntryValue)
             return Open();
         m_Level = Level::Pair;
+        m_ValueStarted = true;
         m_Slot = 0;
         m_Value = PreferenceValue();
         return true;
@@ -146,9 +157,13 @@ public:
         if (m_Value.typeCode != 'f' && m_Value.typeCode != 'd')
             return Filled(false);
         // Out of range either way (past the largest finite, or so small it
-        // would read as zero) is a value the writer never writes.
+        // would read as zero) is a value the writer never writes; nor does it
+        // write a float past the largest float, which would read as infinite.
         const std::from_chars_result read = std::from_chars(text, end, m_Value.real);
-        return Filled(read.ec == std::errc() && read.ptr == end && std::isfinite(m_Value.real));
+        const double largest =
+            m_Value.typeCode == 'f' ? std::numeric_limits<float>::max() : std::numeric_limits<double>::max();
+        return Filled(read.ec == std::errc() && read.ptr == end && std::isfinite(m_Value.real) &&
+                      std::fabs(m_Value.real) <= largest);
     }
     // Never called: every number comes as text (above).
     bool Int(int) { return false; }
@@ -159,12 +174,21 @@ public:
 
     bool Complete() const { return m_Level == Level::Done; }
     bool StartedObject() const { return m_Level != Level::Top; }
-    // The text broke off: the entry being read, if any, is dropped (one being
-    // skipped was noted already).
-    void DropEntryInHand()
+    // Whether the first entry that came to an end was kept (the test of a
+    // place to go on reading at after a break).
+    bool FirstEntryKept() const { return m_Entries > 0 && m_FirstKept; }
+    size_t Entries() const { return m_Entries; }
+    // The stream's offset just past the last entry read to its end (or past
+    // the object's opening brace).
+    size_t LastWhole() const { return m_LastWhole; }
+    // The key of the entry in hand when the text broke off, if its value had
+    // begun: the entry is dropped (one being skipped was noted already).
+    bool EntryInHand(std::string& key) const
     {
-        if (m_Level == Level::EntryValue || m_Level == Level::Pair)
-            m_Dropped.push_back(m_Key);
+        if ((m_Level != Level::EntryValue && m_Level != Level::Pair) || !m_ValueStarted)
+            return false;
+        key = m_Key;
+        return true;
     }
 
 private:
@@ -178,15 +202,28 @@ private:
         Done
     };
 
+    void Ended(bool kept)
+    {
+        if (m_Entries++ == 0)
+            m_FirstKept = kept;
+        m_LastWhole = m_Stream.Tell();
+        m_ValueStarted = false;
+    }
     // The entry in hand does not fit: it is dropped, and the rest of it
     // (depth containers are open) is skipped.
     bool Drop(size_t depth)
     {
         m_Dropped.push_back(m_Key);
+        m_ValueStarted = true;
         m_Depth = depth;
         m_Level = depth > 0 ? Level::Skipping : Level::Members;
-        return true;
+        if (depth == 0)
+            Ended(false);
+        return GoOn();
     }
+    // A probe (a place tried after a break) stops once its first entry is
+    // not kept: the place is refused, and reading the rest would be wasted.
+    bool GoOn() const { return !m_Probe || m_Entries == 0 || m_FirstKept; }
     bool Open()
     {
         switch (m_Level)
@@ -217,11 +254,15 @@ private:
                 return Drop(0);
             m_Values[m_Key] = std::move(m_Value);
             m_Level = Level::Members;
+            Ended(true);
             return true;
         case Level::Skipping:
             if (--m_Depth == 0)
+            {
                 m_Level = Level::Members;
-            return true;
+                Ended(false);
+            }
+            return GoOn();
         default:
             return false;
         }
@@ -244,15 +285,22 @@ private:
 
     std::map<std::string, PreferenceValue>& m_Values;
     std::vector<std::string>& m_Dropped;
+    const rapidjson::MemoryStream& m_Stream;
+    const bool m_Probe;
     Level m_Level = Level::Top;
     std::string m_Key;
     PreferenceValue m_Value;
     int m_Slot = 0;
     size_t m_Depth = 0;
+    size_t m_Entries = 0;
+    bool m_FirstKept = false;
+    bool m_ValueStarted = false;
+    size_t m_LastWhole = 0;
 };
 
-// How much of a file was read: all of it, the entries before the point where
-// it stops being JSON (at unreadFrom), or nothing (it is no object).
+// How much of a file was read: all of it, all but what lies around the
+// places where it stops being JSON (the first at firstBreak), or nothing (it
+// is no object).
 enum class PreferenceFileRead
 {
     Whole,
@@ -260,34 +308,50 @@ enum class PreferenceFileRead
     Nothing
 };
 
-PreferenceFileRead ReadPreferenceFile(std::string text, std::map<std::string, PreferenceValue>& values,
-                                      std::vector<std::string>& dropped, size_t& unreadFrom)
+// One pass of the reader over text from `from` (an opening brace there) to
+// its end or the first place it stops being JSON.
+struct PreferencePass
 {
-    // A number past any double's range is JSON the reader still refuses (it
-    // would lose the rest of the file): it is read as a null, which drops its
-    // entry, and the text read again, for up to this many such numbers.
-    constexpr int kMaxRefusedNumbers = 64;
-    for (int refused = 0;; ++refused)
+    std::map<std::string, PreferenceValue> values;
+    std::vector<std::string> dropped;
+    bool complete = false;
+    bool startedObject = false;
+    bool firstEntryKept = false;
+    size_t entries = 0;
+    size_t breakAt = 0; // offsets in the whole text
+    size_t lastWhole = 0;
+    bool inHand = false;
+    std::string keyInHand;
+};
+
+// A number past any double's range is JSON the reader still refuses (it
+// would lose the rest of the file): it is read as a null, which drops its
+// entry, and the pass run again, for up to this many such numbers a file.
+constexpr int kMaxRefusedNumbers = 64;
+
+PreferencePass ReadPass(std::string& text, size_t from, int& refused, bool probe)
+{
+    for (;;)
     {
-        values.clear();
-        dropped.clear();
-        PreferenceFileReader handler(values, dropped);
+        PreferencePass pass;
+        rapidjson::MemoryStream bytes(text.data() + from, text.size() - from);
+        PreferenceFileReader handler(pass.values, pass.dropped, bytes, probe);
         rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, PreferenceJsonAllocator> reader;
-        rapidjson::MemoryStream bytes(text.data(), text.size());
         // Numbers as text, read correctly rounded by the handler: the writer
         // writes the shortest text that such a reader maps back to the same
         // double, and a reader that misses by a unit in the last place would
         // make a value drift a little on every save and load. NaN and the
         // infinities are taken as numbers too, so the handler drops their
-        // entries alone.
+        // entries alone. Keys and texts must be UTF-8 (the store takes no
+        // other): a byte that is not breaks the text where it stands.
         const rapidjson::ParseResult result =
             reader.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag |
-                         rapidjson::kParseNanAndInfFlag>(bytes, handler);
-        if (!result.IsError() && handler.Complete())
-            return PreferenceFileRead::Whole;
-        const size_t at = result.Offset();
-        if (result.Code() == rapidjson::kParseErrorNumberTooBig && refused < kMaxRefusedNumbers && at < text.size())
+                         rapidjson::kParseNanAndInfFlag | rapidjson::kParseValidateEncodingFlag>(bytes, handler);
+        const size_t at = from + std::min(result.Offset(), text.size() - from);
+        if (result.IsError() && result.Code() == rapidjson::kParseErrorNumberTooBig && refused < kMaxRefusedNumbers &&
+            at < text.size())
         {
+            ++refused;
             size_t end = at;
             while (end < text.size() && std::strchr("+-0123456789.eE", text[end]) != nullptr && text[end] != '\0')
                 ++end;
@@ -297,11 +361,100 @@ PreferenceFileRead ReadPreferenceFile(std::string text, std::map<std::string, Pr
             text.replace(at, length, length > 4 ? "null" + std::string(length - 4, ' ') : std::string("null"));
             continue;
         }
-        if (!handler.StartedObject())
-            return PreferenceFileRead::Nothing;
-        handler.DropEntryInHand();
-        unreadFrom = std::min(at, text.size());
-        return PreferenceFileRead::Partly;
+        pass.complete = !result.IsError() && handler.Complete();
+        pass.startedObject = handler.StartedObject();
+        pass.firstEntryKept = handler.FirstEntryKept();
+        pass.entries = handler.Entries();
+        pass.breakAt = at;
+        pass.lastWhole = from + handler.LastWhole();
+        pass.inHand = !pass.complete && handler.EntryInHand(pass.keyInHand);
+        return pass;
+    }
+}
+
+// Reads the file. Where it stops being JSON, the entries around the break
+// are lost but not the rest: the file is the store's own compact form, so
+// reading goes on at the first key after the last entry read whole whose
+// entry reads whole and is kept (tried as the first member of an object
+// opening just before it). A key there follows a separator, the object's
+// opening brace or the broken byte itself (a separator flipped); a quote
+// after anything else (an escaped one inside a text, above all) starts no
+// key and is not tried, so a long text of quotes costs one pass, not one a
+// quote. Every key met on the way whose value had begun is noted as dropped.
+// Each quote is tried at most once, and the work of the places refused is
+// bounded too: past it, the rest of the file is left unread.
+PreferenceFileRead ReadPreferenceFile(std::string text, std::map<std::string, PreferenceValue>& values,
+                                      std::vector<std::string>& dropped, size_t& firstBreak)
+{
+    int refused = 0;
+    PreferencePass pass = ReadPass(text, 0, refused, false);
+    if (pass.complete)
+    {
+        values = std::move(pass.values);
+        dropped = std::move(pass.dropped);
+        return PreferenceFileRead::Whole;
+    }
+    if (!pass.startedObject)
+        return PreferenceFileRead::Nothing;
+    firstBreak = pass.breakAt;
+    // The bytes the refused places may read, all told.
+    const size_t budget = 8 * text.size() + (size_t(1) << 20);
+    size_t spent = 0;
+    std::set<std::string> noted; // the keys dropped around breaks, once each
+    auto note = [&](const std::string& key)
+    {
+        if (noted.insert(key).second)
+            dropped.push_back(key);
+    };
+    for (;;)
+    {
+        for (auto& entry : pass.values)
+            values[entry.first] = std::move(entry.second);
+        dropped.insert(dropped.end(), pass.dropped.begin(), pass.dropped.end());
+        if (pass.complete)
+            return PreferenceFileRead::Partly;
+        if (pass.inHand)
+            note(pass.keyInHand);
+        else if (!pass.dropped.empty())
+            noted.insert(pass.dropped.back()); // being skipped at the break: noted already
+        // The next place to go on at.
+        size_t quote = pass.lastWhole;
+        bool resumed = false;
+        const size_t broken = pass.breakAt;
+        while ((quote = text.find('"', quote)) != std::string::npos && spent <= budget)
+        {
+            // The byte before it, white space aside (each space is passed
+            // over for the one quote that follows it).
+            size_t previous = quote;
+            while (previous > 0 && std::strchr(" \t\r\n", text[previous - 1]) != nullptr && text[previous - 1] != '\0')
+                --previous;
+            const bool keyPlace = previous > 0 && (text[previous - 1] == ',' || text[previous - 1] == '{' ||
+                                                   previous - 1 == broken || quote == broken);
+            if (!keyPlace)
+            {
+                ++quote;
+                continue;
+            }
+            const char before = text[quote - 1];
+            text[quote - 1] = '{';
+            PreferencePass tried = ReadPass(text, quote - 1, refused, true);
+            text[quote - 1] = before;
+            if (tried.firstEntryKept)
+            {
+                pass = std::move(tried);
+                resumed = true;
+                break;
+            }
+            spent += std::max(tried.breakAt, tried.lastWhole) - (quote - 1);
+            // A key whose value began but did not read whole (or was dropped).
+            if (tried.entries > 0 && !tried.dropped.empty())
+                note(tried.dropped.front());
+            else if (tried.inHand)
+                note(tried.keyInHand);
+            ++quote;
+        }
+        if (!resumed)
+            return PreferenceFileRead::Partly;
     }
 }
 
@@ -378,7 +531,7 @@ UserDefaults::LoadResult UserDefaults::Open(const std::string& path)
     m_Path = path;
     m_Values.clear();
     m_Dropped.clear();
-    m_UnreadFrom = std::string::npos;
+    m_FirstBreak = std::string::npos;
     m_DamagedCopy.clear();
     m_SaveScheduled = false;
     m_SaveOwed = false;
@@ -394,8 +547,8 @@ UserDefaults::LoadResult UserDefaults::Open(const std::string& path)
     const std::string text = bytes.str();
     std::map<std::string, PreferenceValue> values;
     std::vector<std::string> dropped;
-    size_t unreadFrom = std::string::npos;
-    const PreferenceFileRead read = ReadPreferenceFile(text, values, dropped, unreadFrom);
+    size_t firstBreak = std::string::npos;
+    const PreferenceFileRead read = ReadPreferenceFile(text, values, dropped, firstBreak);
     if (read == PreferenceFileRead::Nothing)
     {
         // Kept aside for a look later; the store starts empty. Where no copy
@@ -411,7 +564,7 @@ UserDefaults::LoadResult UserDefaults::Open(const std::string& path)
     // The whole file is kept aside too, since the next save leaves the
     // dropped entries (and any unread rest) out.
     m_Dropped = std::move(dropped);
-    m_UnreadFrom = unreadFrom;
+    m_FirstBreak = firstBreak;
     m_DamagedCopy = KeepDamagedCopy(path, text);
     return LoadResult::Repaired;
 }
@@ -422,10 +575,10 @@ std::vector<std::string> UserDefaults::DroppedKeys() const
     return m_Dropped;
 }
 
-size_t UserDefaults::UnreadFrom() const
+size_t UserDefaults::FirstBreak() const
 {
     std::lock_guard<std::mutex> lock(m_Lock);
-    return m_UnreadFrom;
+    return m_FirstBreak;
 }
 
 std::string UserDefaults::DamagedCopy() const

@@ -5,8 +5,10 @@
 // it aside and starts empty; loading one with entries that are not
 // well-formed pairs drops those entries alone (DroppedKeys names them), and
 // one that stops being JSON inside the object (cut short, a flipped byte)
-// keeps the entries read whole before that point (UnreadFrom gives it); both
-// keep a copy of the whole file aside. The copy goes to the path with
+// drops the entry there and goes on at the next entry that reads whole, so
+// only the entries around the damage are lost, each named in DroppedKeys
+// (FirstBreak gives the first such byte); both keep a copy of the whole file
+// aside. The copy goes to the path with
 // ".damaged" added, or ".damaged.2", ".damaged.3" ... when that is taken: an
 // earlier copy is never overwritten. Synchronize writes a temporary file,
 // flushes it to the disk and renames it over the old one, so a writer that
@@ -48,7 +50,7 @@ public:
         Loaded,
         Missing,
         Damaged, // nothing read
-        Repaired // read without the entries DroppedKeys names (and the rest from UnreadFrom)
+        Repaired // read without the entries DroppedKeys names
     };
 
     // The process's store; its file is set by the application before first use.
@@ -59,9 +61,10 @@ public:
     LoadResult Open(const std::string& path);
     // The keys the last Open dropped, in file order.
     std::vector<std::string> DroppedKeys() const;
-    // The byte of the file at which the last Open stopped reading, npos when
-    // it read to the end.
-    size_t UnreadFrom() const;
+    // The first byte of the file at which the last Open found the text stop
+    // being JSON (it went on at the next entry that read whole), npos when
+    // there was none.
+    size_t FirstBreak() const;
     // Where the last Open kept the file's bytes ("" when it kept none).
     std::string DamagedCopy() const;
     const std::string& Path() const { return m_Path; }
@@ -96,7 +99,7 @@ private:
     std::string m_Path;
     std::map<std::string, PreferenceValue> m_Values;
     std::vector<std::string> m_Dropped;
-    size_t m_UnreadFrom = std::string::npos;
+    size_t m_FirstBreak = std::string::npos;
     std::string m_DamagedCopy;
     Scheduler m_Scheduler;
     bool m_SaveScheduled = false;

@@ -3,8 +3,11 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <mutex>
+#include <set>
 
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/files/vfs/PlatformFolders.h"
@@ -12,6 +15,29 @@
 namespace
 {
 std::once_flag g_PlayerPrefsOpened;
+
+// The keys already reported as holding a value of the wrong kind, so a
+// caller reading one every frame logs it once (up to a bound). Forgotten at
+// every Open.
+std::mutex g_ReportedLock;
+std::set<std::string> g_Reported;
+
+// A well-formed entry the caller cannot read as asked (a number where a text
+// is read, a double past any float): the caller gets its default, and the
+// log says why.
+void ReportUnreadable(const std::string& key, const char* what)
+{
+    constexpr size_t kMaxReportedKeys = 256;
+    {
+        std::lock_guard<std::mutex> lock(g_ReportedLock);
+        if (g_Reported.size() >= kMaxReportedKeys || !g_Reported.insert(key).second)
+            return;
+    }
+    const std::string shown = key.size() > 200 ? key.substr(0, 200) + "..." : key;
+    const std::string message = "PlayerPrefs: the entry \"" + shown + "\" of the preferences file " +
+                                PlayerPrefs::FileStore().Location() + " holds " + what + "; the default is read";
+    EngineLog(message.c_str(), 0, __FILE__, __LINE__, kLogModeError);
+}
 
 kit::UserDefaults& Defaults()
 {
@@ -60,6 +86,15 @@ PlayerPrefsStore& Store()
 {
     PlayerPrefsStore* store = g_Store.load(std::memory_order_acquire);
     return store != nullptr ? *store : PlayerPrefs::FileStore();
+}
+
+// Whether a stored number is one SetInt or SetFloat can write.
+bool FitsASetter(const kit::PreferenceValue& value)
+{
+    if (IsIntegerTypeCode(value.typeCode))
+        return value.integer >= std::numeric_limits<int32_t>::min() &&
+               value.integer <= std::numeric_limits<int32_t>::max();
+    return std::fabs(value.real) <= std::numeric_limits<float>::max();
 }
 
 kit::PreferenceValue IntegerValue(int64_t value)
@@ -155,6 +190,10 @@ std::string PlayerPrefs::DefaultPath()
 void PlayerPrefs::Open(const std::string& path)
 {
     kit::UserDefaults& defaults = kit::UserDefaults::Standard();
+    {
+        std::lock_guard<std::mutex> lock(g_ReportedLock);
+        g_Reported.clear();
+    }
     const kit::UserDefaults::LoadResult result = defaults.Open(path);
     if (result != kit::UserDefaults::LoadResult::Damaged && result != kit::UserDefaults::LoadResult::Repaired)
         return;
@@ -184,11 +223,12 @@ void PlayerPrefs::Open(const std::string& path)
                                     " more damaged entries of " + path + " are dropped";
         EngineLog(message.c_str(), 0, __FILE__, __LINE__, kLogModeError);
     }
-    const size_t unreadFrom = defaults.UnreadFrom();
-    if (unreadFrom != std::string::npos)
+    const size_t firstBreak = defaults.FirstBreak();
+    if (firstBreak != std::string::npos)
     {
-        const std::string message = "PlayerPrefs: the preferences file " + path + " could not be read past byte " +
-                                    std::to_string(unreadFrom) + "; the entries before it are kept, the file " + kept;
+        const std::string message = "PlayerPrefs: the preferences file " + path + " stops being JSON at byte " +
+                                    std::to_string(firstBreak) +
+                                    "; it is read on from the next entry that reads whole, the file " + kept;
         EngineLog(message.c_str(), 0, __FILE__, __LINE__, kLogModeError);
     }
 }
@@ -234,14 +274,30 @@ float PlayerPrefs::GetFloat(const std::string& key, float defaultValue)
     const auto value = Store().Find(MapPreferenceKey(key));
     if (!value || (value->typeCode != 'f' && value->typeCode != 'd'))
         return defaultValue;
+    // A double past the largest float has no float form (the conversion
+    // would be undefined).
+    if (!(std::fabs(value->real) <= std::numeric_limits<float>::max()))
+    {
+        ReportUnreadable(MapPreferenceKey(key), "a number past any float's range where a float is read");
+        return defaultValue;
+    }
     return static_cast<float>(value->real);
 }
 
 std::string PlayerPrefs::GetString(const std::string& key, const std::string& defaultValue)
 {
     const auto value = Store().Find(MapPreferenceKey(key));
-    if (!value || value->typeCode != '@')
+    if (!value)
         return defaultValue;
+    if (value->typeCode != '@')
+    {
+        // Another kind answers the default, as documented; but a number no
+        // setter writes (past any 32-bit integer or float) is damage, which
+        // the log shows.
+        if (!FitsASetter(*value))
+            ReportUnreadable(MapPreferenceKey(key), "a number past any stored int or float where a text is read");
+        return defaultValue;
+    }
     return value->text;
 }
 

@@ -6,7 +6,12 @@
 // is written through on Sync (every pause and resume, and at shutdown) and on
 // its own within a second of a change. A file that is not JSON is logged and
 // kept aside, and the store starts empty; an entry that is not a well-formed
-// pair is logged by its key and dropped alone.
+// pair is logged by its key and dropped alone, and where the text stops being
+// JSON the entries there are dropped (each logged by its key, one line giving
+// the byte) and reading goes on at the next entry that reads whole. A number
+// no setter writes (past any 32-bit integer or float) read as a text, or a
+// double past any float read as a float, answers the default and is logged
+// once per key until the next Open.
 //
 // Keys and texts are UTF-8: a setter given bytes that are not answers false
 // and leaves the key as it was; so does SetFloat given a NaN or an infinity,

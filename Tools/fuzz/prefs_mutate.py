@@ -3,13 +3,15 @@
 and prints one line: what it changed, then after "keys:" the stored keys it
 damaged as a JSON list (empty when the damage is to the whole file).
 
-    prefs_mutate.py SEED PREFERENCES_JSON
+    prefs_mutate.py SEED PREFERENCES_JSON [FAVOURED_KEYS_JSON]
 
 The file is an object of stored key -> [type code, value]. One damage per seed:
 a value of the wrong type, NaN or an infinity, a huge number, a huge string, a
 missing key, a duplicated key, a deep nesting (these name the key they
 damaged), or the file cut short, or flipped bytes (these name none: what they
-hit is up to the reader).
+hit is up to the reader). With FAVOURED_KEYS_JSON (a JSON list of stored
+keys, such as the records of a saved battle) every other seed damages one of
+those keys that the file holds, so they are hit as often as all the rest.
 """
 import json
 import random
@@ -25,6 +27,10 @@ def encode(entries):
 
 def main():
     seed, path = int(sys.argv[1]), sys.argv[2]
+    favoured = []
+    if len(sys.argv) > 3:
+        with open(sys.argv[3], encoding="utf-8") as handle:
+            favoured = json.load(handle)
     rng = random.Random(seed * 7919 + 17)
     with open(path, "rb") as handle:
         raw = handle.read()
@@ -33,6 +39,16 @@ def main():
     entries = [(key, json.dumps(value, separators=(",", ":"))) for key, value in stored.items()]
     kind = rng.choice(KINDS)
     index = rng.randrange(len(entries))
+    held = [i for i, (name, _) in enumerate(entries) if name in favoured]
+    # Where a cut or flipped bytes fall: anywhere, or inside the chosen
+    # favoured entry (as the file spells it: the store's compact form).
+    lo, hi = 0, len(raw)
+    if held and seed % 2 == 0:
+        index = held[rng.randrange(len(held))]
+        spelled = (json.dumps(entries[index][0]) + ":" + entries[index][1]).encode("utf-8")
+        at = raw.find(spelled)
+        if at >= 0:
+            lo, hi = at, at + len(spelled)
     key = entries[index][0]
     damaged = [key]
     if kind == "type":
@@ -64,7 +80,7 @@ def main():
         text = encode(entries).encode("utf-8")
         description = "duplicate of key %d of %d" % (index, len(keys))
     elif kind == "cut":
-        keep = rng.randrange(len(raw))
+        keep = rng.randrange(lo, hi)
         text = raw[:keep]
         description = "cut at %d of %d" % (keep, len(raw))
         damaged = []
@@ -72,7 +88,7 @@ def main():
         data = bytearray(raw)
         changed = []
         for _ in range(rng.randint(1, 8)):
-            at = rng.randrange(len(data))
+            at = rng.randrange(lo, hi)
             old = data[at]
             data[at] = rng.choice([0, 0xFF, 0x7F, 0x80, ord('"'), ord("}"), old ^ (1 << rng.randrange(8))])
             changed.append("%d:%02x>%02x" % (at, old, data[at]))

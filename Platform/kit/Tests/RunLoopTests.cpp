@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <csignal>
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -252,6 +257,113 @@ TEST(ApplicationTests, TerminationSignalsEndTheRunLoopWithStatusZero)
         EXPECT_EQ(status, 0);
         EXPECT_EQ(log, (std::vector<std::string>{"active", "active returns", "terminate"}));
     }
+}
+
+// The first signal waits for a turn; a second before the turn, or one that
+// finds the loop unturned for the stuck time, ends the process at once. The
+// times are a fake clock's.
+TEST(ApplicationTests, ASecondSignalOrOneThatFindsTheLoopStuckEndsTheProcessAtOnce)
+{
+    constexpr double stuck = kit::TerminationRequests::kStuckSeconds;
+    struct Step
+    {
+        char what; // 's' a signal, 't' a turn
+        double at;
+        bool answer; // Signal: ends now; Turned: a request was taken
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"one signal, then a turn", {{'s', 1.0, false}, {'t', 1.1, true}, {'t', 1.2, false}}},
+        {"a second signal before the turn", {{'s', 1.0, false}, {'s', 1.5, true}}},
+        {"signals each taken by a turn", {{'s', 1.0, false}, {'t', 1.1, true}, {'s', 1.2, false}, {'t', 1.3, true}}},
+        {"a signal after the loop stalled", {{'t', 2.0, false}, {'s', 2.0 + stuck, true}}},
+        {"a signal just short of the stall", {{'t', 2.0, false}, {'s', 2.0 + stuck - 0.5, false}}},
+        {"the stall counted from the start", {{'s', stuck + 1.0, true}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        kit::TerminationRequests requests;
+        requests.Reset(0.0);
+        for (const Step& step : c.steps)
+        {
+            SCOPED_TRACE(step.at);
+            EXPECT_EQ(step.what == 's' ? requests.Signal(step.at) : requests.Turned(step.at), step.answer);
+        }
+    }
+}
+
+namespace
+{
+// Says it is active through a pipe, then never returns: a script caught in a
+// loop inside a turn.
+struct StuckDelegate : kit::ApplicationDelegate
+{
+    int ready;
+    explicit StuckDelegate(int fd)
+        : ready(fd)
+    {
+    }
+    void DidBecomeActive(kit::Application&) override
+    {
+        const char byte = 1;
+        if (write(ready, &byte, 1) != 1)
+            _exit(2);
+        std::atomic<unsigned> spin{0};
+        for (;;)
+            spin.fetch_add(1, std::memory_order_relaxed);
+    }
+};
+} // namespace
+
+// A real process stuck in a turn: repeated SIGTERMs end it by the signal
+// (the first alone would wait for a turn that never comes).
+TEST(ApplicationTests, RepeatedTerminationSignalsEndAProcessStuckInATurn)
+{
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        close(fds[0]);
+        kit::MainOptions options;
+        options.headless = true;
+        options.bundlePath = "/nonexistent-kit-bundle";
+        char name[] = "kit";
+        char* argv[] = {name, nullptr};
+        kit::ApplicationMain(
+            1, argv, [&] { return std::make_unique<StuckDelegate>(fds[1]); }, options);
+        _exit(3);
+    }
+    close(fds[1]);
+    char byte = 0;
+    ASSERT_EQ(read(fds[0], &byte, 1), 1);
+    close(fds[0]);
+    // Signals of one kind sent close together may merge into one, so they
+    // are sent until the child has gone (bounded, so a regression fails
+    // rather than hangs).
+    int status = 0;
+    pid_t ended = 0;
+    for (int attempt = 0; attempt < 20000 && ended == 0; ++attempt)
+    {
+        kill(child, SIGTERM);
+        usleep(1000);
+        ended = waitpid(child, &status, WNOHANG);
+    }
+    if (ended == 0)
+    {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "the stuck process outlived every SIGTERM";
+    }
+    ASSERT_EQ(ended, child);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
 }
 
 namespace

@@ -192,6 +192,7 @@ const BadEntryCase kBadEntryCases[] = {
     {"TextForANumber", "[\"q\", \"7\"]"},
     {"NumberForAText", "[\"@\", 7]"},
     {"DoubleTooLarge", "[\"d\", 1.8e308]"},
+    {"FloatPastTheLargestFloat", "[\"f\", 1e39]"},
     {"DoubleTooSmall", "[\"d\", 1e-999]"},
     {"ExponentPastAnyDouble", "[\"d\", 1e999]"},
     {"NaNLiteral", "[\"f\", NaN]"},
@@ -315,11 +316,17 @@ TEST_F(PlayerPrefsTest, FilesThatAreNotOneJsonObjectAreKeptAsideAndTheStoreStart
 }
 
 // A file that stops being JSON inside its object (cut short, a flipped byte,
-// bytes after it) keeps every entry read whole before that point; the entry
-// being read there is dropped with its key logged, one line gives the byte
-// where reading stopped, the file is kept aside, and the next save reads back.
-TEST_F(PlayerPrefsTest, AFileThatBreaksOffInsideItsObjectKeepsTheEntriesReadBeforeIt)
+// bytes after it) keeps every entry that reads whole, before the damage and
+// after it; each entry lost there is dropped with its key logged, one line
+// gives the first byte where the text broke, the file is kept aside, and the
+// next save reads back.
+TEST_F(PlayerPrefsTest, AFileThatBreaksOffInsideItsObjectKeepsTheEntriesThatReadWhole)
 {
+    // Each of its quotes follows a backslash: none is tried as a key, or the
+    // read would take a pass over the rest of the text for each.
+    std::string kEscapedQuotes;
+    for (int i = 0; i < 200000; ++i)
+        kEscapedQuotes += "\\\"";
     struct Case
     {
         const char* name;
@@ -333,9 +340,39 @@ TEST_F(PlayerPrefsTest, AFileThatBreaksOffInsideItsObjectKeepsTheEntriesReadBefo
         {"cut after a comma", "{\"k\": [\"q\", 1], \"m\": [\"q\", 2], ", {"k", "m"}, {}, nullptr},
         {"a comma flipped in a later entry",
          "{\"k\": [\"q\", 1], \"m\": [\"q\", 2], \"n\": [\"q\"; 3], \"z\": [\"q\", 4]}",
-         {"k", "m"},
+         {"k", "m", "z"},
          {"n"},
          "; 3"},
+        {"a comma between entries flipped",
+         "{\"k\":[\"q\",1]+\"m\":[\"q\",2],\"n\":[\"q\",3]}",
+         {"k", "m", "n"},
+         {},
+         "+"},
+        {"a closing quote flipped, the text running on into the next entry",
+         "{\"k\":[\"q\",1],\"t\":[\"@\",\"ab],\"u\":[\"q\",2],\"v\":[\"q\",3]}",
+         {"k", "u", "v"},
+         {"t"},
+         "u\":[\"q\",2]"},
+        {"two breaks, each costing its own entry",
+         "{\"k\":[\"q\",1],\"a\":[\"q\"?2],\"m\":[\"q\",3],\"b\":[\"q\",4}\"n\":[\"q\",5]}",
+         {"k", "m", "n"},
+         {"a", "b"},
+         "?2"},
+        {"a bad entry and a cut after the break",
+         "{\"k\":[\"q\",1],\"a\":[\"q\"?2],\"x\":7,\"m\":[\"q\",3],\"c\":[\"q\",",
+         {"k", "m"},
+         {"a", "x", "c"},
+         "?2"},
+        {"a byte that is not UTF-8 inside a text",
+         "{\"k\":[\"q\",1],\"t\":[\"@\",\"a\x80z\"],\"m\":[\"q\",2]}",
+         {"k", "m"},
+         {"t"},
+         "\x80z"},
+        {"a break inside a pair before a long text of escaped quotes",
+         "{\"k\":[\"q\",1],\"t\":[\"@\"+\"" + kEscapedQuotes + "\"],\"z\":[\"q\",3]}",
+         {"k", "z"},
+         {"t"},
+         "+"},
         {"bytes after the object", "{\"k\": [\"q\", 1]} {}", {"k"}, {}, "{}"},
         {"cut after a number past any double's",
          "{\"k\": [\"q\", 1], \"v\": [\"d\", 1e999], \"t\": [\"@\", \"a",
@@ -353,13 +390,13 @@ TEST_F(PlayerPrefsTest, AFileThatBreaksOffInsideItsObjectKeepsTheEntriesReadBefo
         EXPECT_EQ(kit::UserDefaults::Standard().Keys(), c.kept);
         EXPECT_EQ(kit::UserDefaults::Standard().DroppedKeys(), c.dropped);
         // The byte is the file's own, a number read as a null before it included.
-        EXPECT_EQ(kit::UserDefaults::Standard().UnreadFrom(),
+        EXPECT_EQ(kit::UserDefaults::Standard().FirstBreak(),
                   c.stopsAt != nullptr ? c.text.find(c.stopsAt) : c.text.size());
         EXPECT_EQ(log.Errors().size(), c.dropped.size() + 1);
         const std::vector<std::string> errors = log.Errors();
         EXPECT_EQ(std::count_if(errors.begin(), errors.end(),
                                 [](const std::string& line)
-                                { return line.find("could not be read past byte") != std::string::npos; }),
+                                { return line.find("stops being JSON at byte") != std::string::npos; }),
                   1);
         EXPECT_EQ(PlayerPrefs::GetInt("k", 0), 1);
         EXPECT_TRUE(ReadFile(m_Path + ".damaged") == c.text);
@@ -367,6 +404,124 @@ TEST_F(PlayerPrefsTest, AFileThatBreaksOffInsideItsObjectKeepsTheEntriesReadBefo
         EXPECT_EQ(kit::UserDefaults::Standard().Open(m_Path), kit::UserDefaults::LoadResult::Loaded);
         EXPECT_EQ(kit::UserDefaults::Standard().Keys(), c.kept);
     }
+}
+
+// The store's own file, of the size the game seeds, with one byte flipped:
+// a separator lost costs nothing, a damaged entry costs itself alone, and
+// every other entry keeps its value.
+TEST_F(PlayerPrefsTest, OneFlippedByteOfTheStoresOwnFileCostsAtMostTheEntryItHits)
+{
+    constexpr int kEntries = 39;
+    for (int i = 0; i < kEntries; ++i)
+    {
+        const std::string key = "Key_" + std::to_string(i);
+        if (i % 3 == 0)
+            ASSERT_TRUE(PlayerPrefs::SetString(key, "text \"" + std::to_string(i) + "\", ok"));
+        else if (i % 3 == 1)
+            ASSERT_TRUE(PlayerPrefs::SetInt(key, i * 1000));
+        else
+            ASSERT_TRUE(PlayerPrefs::SetFloat(key, static_cast<float>(i) / 4));
+    }
+    PlayerPrefs::Sync();
+    const std::string sound = FileText();
+    struct Case
+    {
+        const char* name;
+        size_t at; // the byte flipped
+        char byte; // what it becomes
+        std::vector<std::string> lost;
+        bool named; // the lost entry's key is logged
+    };
+    // The first separator at or after byte 49, the quote that opens the key
+    // after it, and the type code of an entry further on.
+    const size_t comma = sound.find(",\"", 49);
+    const size_t code = sound.find("[\"q\"", sound.find("\"Key_25\""));
+    ASSERT_NE(comma, std::string::npos);
+    ASSERT_NE(code, std::string::npos);
+    const std::string keyAfterComma = sound.substr(comma + 2, sound.find('"', comma + 2) - comma - 2);
+    // The comma inside the pair of the first entry whose value starts at or
+    // after byte 40 (in the game's seed, byte 49 is such a comma).
+    const size_t pair = sound.find(":[\"", 40);
+    const size_t pairComma = sound.find(',', pair);
+    const size_t keyStart = sound.rfind('"', pair - 2) + 1;
+    const std::string pairKey = sound.substr(keyStart, pair - 1 - keyStart);
+    const Case cases[] = {
+        {"a comma between entries flipped", comma, ';', {}, false},
+        {"the comma inside a pair flipped", pairComma, ';', {pairKey}, true},
+        {"the quote opening the next key flipped", comma + 1, '\x7f', {keyAfterComma}, false},
+        {"a type code's quote flipped", code + 1, '}', {"Key_25"}, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::remove((m_Path + ".damaged").c_str());
+        std::string damaged = sound;
+        damaged[c.at] = c.byte;
+        WriteFile(m_Path, damaged);
+        ScopedLogCapture log;
+        PlayerPrefs::Open(m_Path);
+        EXPECT_EQ(kit::UserDefaults::Standard().FirstBreak(), c.at);
+        EXPECT_EQ(kit::UserDefaults::Standard().Keys().size(), kEntries - c.lost.size());
+        for (int i = 0; i < kEntries; ++i)
+        {
+            const std::string key = "Key_" + std::to_string(i);
+            if (std::find(c.lost.begin(), c.lost.end(), key) != c.lost.end())
+            {
+                EXPECT_FALSE(PlayerPrefs::HasKey(key)) << key;
+                continue;
+            }
+            if (i % 3 == 0)
+                EXPECT_EQ(PlayerPrefs::GetString(key, ""), "text \"" + std::to_string(i) + "\", ok") << key;
+            else if (i % 3 == 1)
+                EXPECT_EQ(PlayerPrefs::GetInt(key, 0), i * 1000) << key;
+            else
+                EXPECT_EQ(PlayerPrefs::GetFloat(key, 0), static_cast<float>(i) / 4) << key;
+        }
+        // One line for the break; a key whose value had begun is named too
+        // (a key whose own quote was hit cannot be told from the damage).
+        const std::vector<std::string> errors = log.Errors();
+        ASSERT_FALSE(errors.empty());
+        EXPECT_NE(errors.back().find("stops being JSON at byte " + std::to_string(c.at)), std::string::npos)
+            << errors.back();
+        if (c.named)
+        {
+            ASSERT_EQ(errors.size(), 2u);
+            EXPECT_NE(errors[0].find("\"" + c.lost[0] + "\""), std::string::npos) << errors[0];
+        }
+        else
+            EXPECT_EQ(errors.size(), 1u);
+    }
+}
+
+// A well-formed entry of another kind answers the caller's default; a number
+// no setter writes, read as a text or a float, says so once.
+TEST_F(PlayerPrefsTest, AHugeNumberReadAsATextOrAFloatIsLoggedOnceAndTheDefaultRead)
+{
+    WriteFile(m_Path, "{\"name\":[\"d\",-1e308],\"count\":[\"q\",99999999999],\"speed\":[\"d\",1e300],"
+                      "\"scale\":[\"d\",2.5],\"small\":[\"q\",2147483647]}");
+    PlayerPrefs::Open(m_Path);
+    ScopedLogCapture log;
+    for (int round = 0; round < 2; ++round)
+    {
+        EXPECT_EQ(PlayerPrefs::GetString("name", "none"), "none");
+        EXPECT_EQ(PlayerPrefs::GetString("count", "none"), "none");
+        EXPECT_EQ(PlayerPrefs::GetFloat("speed", 1.5f), 1.5f);
+        EXPECT_EQ(PlayerPrefs::GetFloat("scale", 0), 2.5f);
+        // Other kinds, as documented: no line.
+        EXPECT_EQ(PlayerPrefs::GetInt("scale", 3), 3);
+        EXPECT_EQ(PlayerPrefs::GetString("scale", "none"), "none");
+        EXPECT_EQ(PlayerPrefs::GetString("small", "none"), "none");
+    }
+    const std::vector<std::string> errors = log.Errors();
+    ASSERT_EQ(errors.size(), 3u);
+    EXPECT_NE(errors[0].find("\"name\""), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("where a text is read"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[1].find("\"count\""), std::string::npos) << errors[1];
+    EXPECT_NE(errors[2].find("\"speed\""), std::string::npos) << errors[2];
+    // Reopened, the report is due again.
+    PlayerPrefs::Open(m_Path);
+    EXPECT_EQ(PlayerPrefs::GetString("name", "none"), "none");
+    EXPECT_EQ(log.Errors().size(), 4u);
 }
 
 // A float the file cannot hold is refused and the key keeps its value; the
