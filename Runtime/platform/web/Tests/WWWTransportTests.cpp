@@ -404,6 +404,28 @@ TEST_F(WWWTransportTest, ARequestThatDoesNotFollowRedirectsEndsAtTheFirst)
     www->Release();
 }
 
+// A followed redirect to an address with user information would take the
+// credentials to the target unasked: the redirect is refused with the
+// refusal text (naming no credential), and the target is never reached.
+TEST_F(WWWTransportTest, ARedirectToAnAddressWithCredentialsIsRefused)
+{
+    LoopbackHttpServer target;
+    ASSERT_TRUE(target.IsRunning());
+    target.Serve("/", LoopbackResponse{"200 OK", {}, "reached"});
+    std::string location = target.Url("/");
+    location.insert(location.find("127.0.0.1"), "u:p@");
+    server.Serve("/moved", LoopbackResponse{"302 Found", {{"Location", location}}, ""});
+    WWW* www = Get(server.Url("/moved"));
+    www->WaitUntilDone();
+    EXPECT_EQ(TransportText(www->GetError()),
+              "Redirect to http://127.0.0.1 refused: a redirect target may not carry a user name or password");
+    EXPECT_FALSE(www->EnsureDataAvailable());
+    EXPECT_EQ(TransportSize(*www), 0u);
+    www->Release();
+    EXPECT_EQ(server.Requests().size(), 1u);
+    EXPECT_TRUE(target.Requests().empty());
+}
+
 // A request that sets no limit has the default one: an endless chunked answer
 // (here one past a small default) fails with -1103 and its text and keeps no
 // more than the limit, while a request's own larger limit still takes it.
