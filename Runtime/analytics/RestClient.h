@@ -201,7 +201,8 @@ public:
     // request ("The answer is larger than the limit of N bytes.") instead of
     // being held whole in memory. One setting for posts (events and the
     // like), one for requests without a body (configuration and other file
-    // downloads); 0 lifts the limit. Read when a request starts.
+    // downloads); 0 leaves the engine's default body limit of web requests
+    // (SetDefaultWWWBodyLimit). Read when a request starts.
     static constexpr uint64_t kDefaultPostAnswerLimit = 1024 * 1024;
     static constexpr uint64_t kDefaultDownloadLimit = 16 * 1024 * 1024;
     static void SetPostAnswerLimit(uint64_t bytes);

@@ -220,7 +220,16 @@ NetworkManager* NetworkManagerInstance()
 void NetworkManager::SetIncomingPassword(const char* password)
 {
     const size_t length = password != nullptr ? std::strlen(password) : 0;
+    const std::string previous = m_Peer->GetIncomingPassword();
     m_Peer->SetIncomingPassword(password, static_cast<uint32_t>(length));
+    // The proxy holds the verifier of the password the server registered
+    // with; kept, it would admit no relayed client after the change, whether
+    // with the old password or the new one.
+    if (m_ProxyServerInitSent && m_PeerType == kNetworkServer && m_Peer->GetIncomingPassword() != previous)
+    {
+        ++m_ProxyReregistrationsAwaited;
+        ServerInitToProxy();
+    }
 }
 
 // ---- Script messages ----------------------------------------------------------
@@ -375,6 +384,9 @@ void NetworkManager::Disconnect(uint32_t blockMs, bool resetPassword)
     m_SendingEnabledGroups = 0;
     m_ServerAddress = raknet::kUnassignedSystemAddress;
     m_ConnectPassword.clear();
+    m_ProxyServerInitSent = false;
+    m_ProxyServerInitAnswered = false;
+    m_ProxyReregistrationsAwaited = 0;
     m_RPCBuffer.clear();
     m_PlayerID = -1;
     m_HighestPlayerID = 0;

@@ -206,6 +206,8 @@ public:
     void SetSendRate(float rate) { m_Sendrate = rate; }
     bool IsMessageQueueRunning() const { return m_MessageQueueRunning; }
     void SetMessageQueueRunning(bool running) { m_MessageQueueRunning = running; }
+    // A server registered with the proxy registers the verifier of a changed
+    // password at once: the proxy checks relayed clients against it.
     void SetIncomingPassword(const char* password);
     int32_t GetMinimumAllocatedViewIDs() const { return m_MinimumAllocatedViewIDs; }
     void SetMinimumAllocatedViewIDs(int32_t count) { m_MinimumAllocatedViewIDs = count; }
@@ -353,6 +355,12 @@ private:
     raknet::PasswordVerifier m_ProxyVerifier;
     bool m_ProxyHasVerifier = false;
     bool m_ProxyChecksPassword = false;
+    // Whether this server's init went to the proxy and was answered, and how
+    // many re-registrations (after an incoming password change) await their
+    // answer; an answer to one is not the server's start.
+    bool m_ProxyServerInitSent = false;
+    bool m_ProxyServerInitAnswered = false;
+    int32_t m_ProxyReregistrationsAwaited = 0;
     raknet::SystemAddress m_OldMasterServerAddress;
     std::unique_ptr<ConnectionTester> m_Tester;
     int32_t m_TesterStatus = kTesterUndetermined;

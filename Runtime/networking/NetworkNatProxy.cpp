@@ -203,6 +203,7 @@ void NetworkManager::ServerInitToProxy()
         message.WriteBytes(m_ProxyVerifier.salt, sizeof m_ProxyVerifier.salt);
         message.WriteBytes(m_ProxyVerifier.digest, sizeof m_ProxyVerifier.digest);
     }
+    m_ProxyServerInitSent = true;
     if (!m_Peer->Send(message, raknet::kHighPriority, raknet::kReliableOrdered, 0, m_ProxyAddress, false))
         NetworkError("Failed to send server init to proxy server.");
     else
@@ -222,6 +223,19 @@ void NetworkManager::HandleServerInitReply(Packet& packet)
     }
     m_ProxyChecksPassword = m_ProxyHasVerifier && checksPassword;
     NetworkLog(m_DebugLevel, kNetworkDetail, "Proxy version %d", version);
+    // The answer to a re-registration after a password change: the server
+    // started long ago, and its scripts were told then.
+    const bool reregistration = m_ProxyServerInitAnswered && m_ProxyReregistrationsAwaited > 0;
+    m_ProxyServerInitAnswered = true;
+    if (reregistration)
+    {
+        --m_ProxyReregistrationsAwaited;
+        if (port != 0)
+            m_RelayPort = port;
+        else
+            NetworkError("The proxy server did not take this server's new password: relayed clients cannot join.");
+        return;
+    }
     if (port != 0)
     {
         m_RelayPort = port;

@@ -44,8 +44,9 @@ public:
     // followRedirects false: the request ends at the first redirect with
     // that answer (its status under "STATUS", its absolute target under
     // "LOCATION") and goes nowhere else, so the caller decides whether to
-    // follow. bodyLimit: the most answer bytes (0 or less: no limit); a longer
-    // answer fails with a clear error instead of being held whole.
+    // follow. bodyLimit: the most answer bytes (0 or less: the engine's default
+    // body limit); a longer answer fails with a clear error instead of being
+    // held whole.
     void Ctor(Ref<System::String> url, Ref<Array<uint8_t>> postData, Ref<Array<System::String>> headers,
               bool followRedirects, int64_t bodyLimit);
     // A request through the download cache under the version number (the

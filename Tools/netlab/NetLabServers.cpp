@@ -372,10 +372,22 @@ void LoopbackProxy::Handle(Packet& packet)
                 return;
             server.checksPassword = true;
         }
-        server.relayPort = m_NextRelayPort;
-        if (m_NextRelayPort != 0)
-            ++m_NextRelayPort;
-        m_Servers.push_back(server);
+        // A server that registers again (its password changed) keeps its
+        // relay port; its new verifier replaces the old one.
+        const auto known = std::find_if(m_Servers.begin(), m_Servers.end(),
+                                        [&](const Server& entry) { return entry.address == server.address; });
+        if (known != m_Servers.end())
+        {
+            server.relayPort = known->relayPort;
+            *known = server;
+        }
+        else
+        {
+            server.relayPort = m_NextRelayPort;
+            if (m_NextRelayPort != 0)
+                ++m_NextRelayPort;
+            m_Servers.push_back(server);
+        }
         BitStream reply;
         reply.WriteUInt8(136);
         reply.WriteInt32(kProxyVersion);

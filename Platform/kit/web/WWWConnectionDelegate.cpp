@@ -312,6 +312,31 @@ std::string WWWConnectionResolve(const char* base, const char* location)
     return resolved;
 }
 
+// Whether location, resolved against base, names a user or a password. The
+// transport would send them to the target on its own; true too when either
+// does not parse, so that nothing unread is followed.
+bool WWWConnectionHasUserInformation(const char* base, const char* location)
+{
+    const kit::CurlLibrary* library = kit::GetCurlLibrary();
+    if (library == nullptr)
+        return true;
+    const kit::CurlLibrary& curl = *library;
+    CURLU* handle = curl.url();
+    if (handle == nullptr)
+        return true;
+    bool found = curl.url_set(handle, CURLUPART_URL, base, 0) != CURLUE_OK ||
+                 curl.url_set(handle, CURLUPART_URL, location, 0) != CURLUE_OK;
+    for (CURLUPart part : {CURLUPART_USER, CURLUPART_PASSWORD})
+    {
+        char* text = nullptr;
+        if (!found && curl.url_get(handle, part, &text, 0) == CURLUE_OK)
+            found = true;
+        curl.free(text);
+    }
+    curl.url_cleanup(handle);
+    return found;
+}
+
 // A Content-Length value: digits only, no overflow; 0 when it is not one.
 int64_t WWWConnectionParseLength(const std::string& text)
 {
@@ -964,12 +989,20 @@ bool IsWWWRedirectFollowed(const char* fromUrl, const char* location, std::strin
         followed = true;
     else if (toParsed && toScheme == "http" && fromScheme == "http")
         followed = !WWWConnectionIsLoopbackHost(fromHost) || WWWConnectionIsLoopbackHost(toHost);
+    const std::string target = toParsed ? toScheme + "://" + toHost : std::string("an unreadable address");
     if (!followed && refusal != nullptr)
     {
-        const std::string target = toParsed ? toScheme + "://" + toHost : std::string("an unreadable address");
         *refusal = "Redirect to " + target +
                    " refused: a web request is redirected to https, or to plain http only when it was already sent "
                    "in the clear to another machine";
+    }
+    // Credentials in a target's address would go to it unasked. The text
+    // names the scheme and host only: the credentials are never shown.
+    if (followed && WWWConnectionHasUserInformation(fromUrl, location))
+    {
+        followed = false;
+        if (refusal != nullptr)
+            *refusal = "Redirect to " + target + " refused: a redirect target may not carry a user name or password";
     }
     return followed;
 }

@@ -165,6 +165,8 @@ bool ReadWWWStatusLine(const std::string& line, int32_t& status, std::string& re
 // fromUrl) is followed: to https; to plain http only from plain http, and from
 // a service on this machine (127.0.0.0/8, "localhost", [::1]) only to this
 // machine. A request sent over https or to this machine carries what the game
-// signed: it never goes on in the clear to another host. When refused and
+// signed: it never goes on in the clear to another host. A target with user
+// information (a name or password in its address) is never followed: the
+// transport would send them there unasked. When refused and
 // refusal is given, it gets the error text naming the target's scheme and host.
 bool IsWWWRedirectFollowed(const char* fromUrl, const char* location, std::string* refusal = nullptr);

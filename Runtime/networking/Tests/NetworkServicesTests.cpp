@@ -327,6 +327,48 @@ TEST_F(NetworkServicesTest, ThroughTheProxyOnlyTheServersPasswordJoins)
     }
 }
 
+// A password changed after the server registered with the proxy is
+// registered again: the new password joins through the proxy, the old one is
+// refused with 23, and the server's scripts hear of its start only once.
+TEST_F(NetworkServicesTest, ThroughTheProxyAChangedPasswordJoinsAndTheOldOneIsRefused)
+{
+    netlab::LoopbackProxy proxy;
+    ASSERT_TRUE(proxy.Start(0));
+    NetworkManager* server = MakeManager();
+    server->SetUseProxy(true);
+    server->SetProxyAddress(proxy.Address());
+    server->SetIncomingPassword("old-word");
+    ASSERT_TRUE(server->InitializeServer(4, 0, "127.0.0.1"));
+    Pump([&] { return server->GetRelayPort() != 0; }, {server}, {&proxy});
+    ASSERT_NE(server->GetRelayPort(), 0);
+    const uint16_t relayPort = server->GetRelayPort();
+    server->SetIncomingPassword("new-word");
+
+    struct Case
+    {
+        const char* password;
+        bool joins;
+    };
+    for (const Case& c : {Case{"old-word", false}, Case{"new-word", true}})
+    {
+        SCOPED_TRACE(c.password);
+        NetworkTestReceiver::Log().clear();
+        NetworkManager* client = MakeManager();
+        client->SetUseProxy(true);
+        client->SetProxyAddress(proxy.Address());
+        ASSERT_EQ(client->ConnectAsClient("127.0.0.1", PortOf(server), c.password), 0);
+        Pump([&] { return client->GetPeerType() == kNetworkClient || Logged("OnFailedToConnect:23"); },
+             {server, client}, {&proxy});
+        EXPECT_EQ(client->GetPeerType() == kNetworkClient, c.joins);
+        EXPECT_EQ(server->GetPlayers().size(), c.joins ? 1u : 0u);
+        EXPECT_EQ(Logged("OnFailedToConnect:23"), !c.joins);
+        EXPECT_FALSE(Logged("OnServerInitialized:-2"));
+        client->Disconnect(0, true);
+    }
+    EXPECT_EQ(server->GetRelayPort(), relayPort);
+    server->Disconnect(0, true);
+}
+
 // A proxy that does not say it checks passwords cannot bring anyone into a
 // protected server: the relayed client init is refused, logged, and the
 // refusal goes back through the proxy to the client.

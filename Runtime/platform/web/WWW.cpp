@@ -17,6 +17,7 @@ namespace
 {
 std::atomic<CreateWWWFunction> s_CreateWWWFunction{nullptr};
 std::atomic<WWWBundleDownloadFactory> s_WWWBundleDownloadFactory{nullptr};
+std::atomic<uint64_t> s_DefaultWWWBodyLimit{kDefaultWWWBodyLimit};
 
 constexpr const char* kWWWVersionHeaderName = "X-Velto-Version";
 constexpr const char* kWWWVersionHeaderValue = "5.6.3f1";
@@ -240,6 +241,16 @@ WWW* CreateWWW(const char* url, const void* postData, size_t postLength, const W
     if (WWWUrlIsHttp(url))
         requestHeaders[core::string(kWWWVersionHeaderName)] = core::string(kWWWVersionHeaderValue);
     return create(url, postData, postLength, requestHeaders, useCache, versionHash, expectedCRC, options);
+}
+
+void SetDefaultWWWBodyLimit(uint64_t bytes)
+{
+    s_DefaultWWWBodyLimit.store(bytes != 0 ? bytes : kDefaultWWWBodyLimit, std::memory_order_relaxed);
+}
+
+uint64_t GetDefaultWWWBodyLimit()
+{
+    return s_DefaultWWWBodyLimit.load(std::memory_order_relaxed);
 }
 
 JobSyncPoint DestroyWWW(WWW* www, bool cancel)

@@ -122,10 +122,19 @@ struct WWWRequestOptions
     // status, and its "Location" the absolute target) instead of following
     // it, so that the caller decides whether to go there.
     bool followRedirects = true;
-    // The most body bytes the answer may have (0: no limit); past it the
-    // request fails with a clear error instead of growing its buffer.
+    // The most body bytes the answer may have; past it the request fails
+    // with a clear error instead of growing its buffer. 0: the default body
+    // limit (SetDefaultWWWBodyLimit).
     uint64_t bodyLimit = 0;
 };
+
+// The body limit of every request whose options set none: an answer without
+// an end (a chunked one never finishing) would otherwise grow the request's
+// buffer until the process runs out of memory. 256 MiB unless set.
+constexpr uint64_t kDefaultWWWBodyLimit = 256ull << 20;
+// Holds for requests made from now on; 0 restores kDefaultWWWBodyLimit.
+void SetDefaultWWWBodyLimit(uint64_t bytes);
+uint64_t GetDefaultWWWBodyLimit();
 
 // The platform request's constructor: (URL, post data, post length, request
 // headers, use-cache flag, version hash, expected CRC, options) -> a request

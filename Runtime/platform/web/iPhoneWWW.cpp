@@ -409,8 +409,9 @@ iPhoneWWW::iPhoneWWW(const char* url, const void* postData, size_t postLength, c
     if (hasBody)
         m_Upload = VELTO_NEW(iPhoneWWWUploadHandler, kMemWebRequest, *this, postData, postLength);
     m_Download = VELTO_NEW(iPhoneWWWDownloadBuffer, kMemWebRequest, *this);
-    // Both hold from the transfer's first report.
-    m_Transport.SetBodyLimit(options.bodyLimit);
+    // Both hold from the transfer's first report. A request that sets no
+    // limit of its own has the default one: none is ever unbounded.
+    m_Transport.SetBodyLimit(options.bodyLimit != 0 ? options.bodyLimit : GetDefaultWWWBodyLimit());
     m_Transport.SetRedirectsFollowed(options.followRedirects);
     m_Transport.Start(m_Url, WWWTransport::kNoTimeout, hasBody ? WWWTransport::kMethodPost : WWWTransport::kMethodGet,
                       core::string(), &headers, m_Upload, m_Download, &m_Response, false, this);

@@ -9,8 +9,9 @@
 //
 // The scheme list is http, https and file. Redirects are followed to https;
 // to plain http only from plain http, and from a service on this machine only
-// to this machine (see IsRedirectFollowed); any other redirect ends the
-// transfer with an error. Certificates are verified. Header names and values
+// to this machine, and never to an address with user information (see
+// IsRedirectFollowed); any other redirect ends the transfer with an error.
+// Certificates are verified. Header names and values
 // are checked when the request is made: one with a line break is not sent.
 // User information in the URL is taken off it and answers the first 401
 // challenge of the URL's host once; it is never logged.

@@ -1,5 +1,6 @@
 #include "Scripts/Game/Progress/ProgressSettings.h"
 
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -122,8 +123,12 @@ bool ProgressSettings::Load(const std::string& path, std::string* error)
     }
     if (document.HasMember("answerLimit"))
     {
-        if (!document["answerLimit"].IsUint64() || document["answerLimit"].GetUint64() == 0)
-            return ProgressSettingsFail(error, "answerLimit must be a positive number of bytes");
+        // The request takes its limit as a signed count: a larger one would
+        // not fit and must not quietly read as some other limit.
+        if (!document["answerLimit"].IsUint64() || document["answerLimit"].GetUint64() == 0 ||
+            document["answerLimit"].GetUint64() > static_cast<uint64_t>(INT64_MAX))
+            return ProgressSettingsFail(error, "answerLimit must be a positive number of bytes, at most "
+                                               "9223372036854775807");
         settings.answerLimit = document["answerLimit"].GetUint64();
     }
     Install(settings);

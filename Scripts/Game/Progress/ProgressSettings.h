@@ -38,7 +38,7 @@ struct ProgressSettings
     // Reads the settings file (a JSON object: "scrambleTable" (95 numbers, the
     // values of the codes 32..126), "initialOffset", "requestSecret",
     // "digestSecret", "baseUrl", "unpackLimit", "cloudBackend", "requestTimeout"
-    // (seconds, above 0), "answerLimit" (bytes, above 0); each optional).
+    // (seconds, above 0), "answerLimit" (bytes, above 0, at most INT64_MAX); each optional).
     // Answers false
     // and changes nothing for an unreadable file, bad JSON, a table that is
     // not a permutation of 32..126, or an offset outside 0..95. The error text

@@ -1,5 +1,6 @@
 #include "Scripts/Game/Progress/WebRequestRunner.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -328,7 +329,9 @@ Ref<System::Collections::IEnumerator> WebRequestRunner::Run(Ref<WebRequestRunner
     (*headers)[0] = Text("Content-Type");
     (*headers)[1] = Text("application/x-www-form-urlencoded");
     const uint64_t answerLimit = ProgressSettings::Current().answerLimit;
-    const int64_t bodyLimit = answerLimit > static_cast<uint64_t>(INT64_MAX) ? 0 : static_cast<int64_t>(answerLimit);
+    // The settings file refuses a larger limit; one installed otherwise is
+    // held at the largest the request takes, never read as another.
+    const int64_t bodyLimit = static_cast<int64_t>(std::min<uint64_t>(answerLimit, INT64_MAX));
     const double giveUpAt = Now() + timeout;
     std::string url = Utf8(self->baseUrl) + Utf8(self->path);
     for (int32_t redirects = 0;; ++redirects)

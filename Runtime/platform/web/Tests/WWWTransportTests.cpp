@@ -404,6 +404,68 @@ TEST_F(WWWTransportTest, ARequestThatDoesNotFollowRedirectsEndsAtTheFirst)
     www->Release();
 }
 
+// A followed redirect to an address with user information would take the
+// credentials to the target unasked: the redirect is refused with the
+// refusal text (naming no credential), and the target is never reached.
+TEST_F(WWWTransportTest, ARedirectToAnAddressWithCredentialsIsRefused)
+{
+    LoopbackHttpServer target;
+    ASSERT_TRUE(target.IsRunning());
+    target.Serve("/", LoopbackResponse{"200 OK", {}, "reached"});
+    std::string location = target.Url("/");
+    location.insert(location.find("127.0.0.1"), "u:p@");
+    server.Serve("/moved", LoopbackResponse{"302 Found", {{"Location", location}}, ""});
+    WWW* www = Get(server.Url("/moved"));
+    www->WaitUntilDone();
+    EXPECT_EQ(TransportText(www->GetError()),
+              "Redirect to http://127.0.0.1 refused: a redirect target may not carry a user name or password");
+    EXPECT_FALSE(www->EnsureDataAvailable());
+    EXPECT_EQ(TransportSize(*www), 0u);
+    www->Release();
+    EXPECT_EQ(server.Requests().size(), 1u);
+    EXPECT_TRUE(target.Requests().empty());
+}
+
+// A request that sets no limit has the default one: an endless chunked answer
+// (here one past a small default) fails with -1103 and its text and keeps no
+// more than the limit, while a request's own larger limit still takes it.
+TEST_F(WWWTransportTest, ARequestWithoutALimitOfItsOwnHasTheDefaultOne)
+{
+    constexpr uint64_t kDefault = 64 * 1024;
+    struct DefaultBodyLimitScope
+    {
+        DefaultBodyLimitScope() { SetDefaultWWWBodyLimit(kDefault); }
+        ~DefaultBodyLimitScope() { SetDefaultWWWBodyLimit(0); }
+    } scope;
+    LoopbackResponse response;
+    response.chunked = true;
+    response.body = std::string(1024 * 1024, 'c');
+    response.pieces = std::vector<size_t>(64, 16 * 1024);
+    server.Serve("/endless", response);
+
+    WWW* plain = Get(server.Url("/endless"));
+    server.ReleasePieces(1000);
+    plain->WaitUntilDone();
+    EXPECT_EQ(TransportText(plain->GetError()), "The answer is larger than the limit of 65536 bytes.");
+    EXPECT_EQ(static_cast<iPhoneWWW*>(plain)->GetResponseCode(), -1103);
+    EXPECT_FALSE(plain->EnsureDataAvailable());
+    EXPECT_LE(TransportSize(*plain), kDefault);
+    plain->Release();
+
+    WWWRequestOptions options;
+    options.bodyLimit = 2 * 1024 * 1024;
+    WWW* own = CreateWWW(server.Url("/endless").c_str(), nullptr, 0, WWWRequestHeaders(), false, Hash128{}, 0, options);
+    server.ReleasePieces(1000);
+    own->WaitUntilDone();
+    EXPECT_EQ(TransportText(own->GetError()), "");
+    EXPECT_TRUE(own->EnsureDataAvailable());
+    EXPECT_EQ(TransportSize(*own), response.body.size());
+    own->Release();
+
+    SetDefaultWWWBodyLimit(0);
+    EXPECT_EQ(GetDefaultWWWBodyLimit(), kDefaultWWWBodyLimit);
+}
+
 // An answer announced longer than the body limit fails at its response:
 // nothing is reserved for the announced length, which would otherwise take
 // up to the reservation cap at once.

@@ -224,6 +224,10 @@ const RedirectCase kRedirectCases[] = {
     {"LoopbackToUserInformationBeforeAnotherHost", "http://localhost/save", "http://127.0.0.1@example.com/save", false},
     {"LoopbackToALocalhostSubdomain", "http://localhost/save", "http://api.localhost/save", false},
     {"LoopbackToAFile", "http://127.0.0.1/save", "file:///etc/passwd", false},
+    // Credentials in a target's address would be sent there unasked.
+    {"HttpsToHttpsWithUserAndPassword", "https://api.example.com/save", "https://u:p@cdn.example.com/save", false},
+    {"LoopbackToLoopbackWithAUserOnly", "http://127.0.0.1/save", "http://u@127.0.0.1:9090/save", false},
+    {"HttpsToSchemeRelativeWithCredentials", "https://api.example.com/save", "//u:p@api.example.com/save", false},
     {"LoopbackToAnUnreadableAddress", "http://127.0.0.1/save", "http://[bad/save", false},
     // Already in the clear: plain http elsewhere goes on as before.
     {"OtherHostHttpToHttp", "http://example.com/page", "http://www.example.com/page", true},

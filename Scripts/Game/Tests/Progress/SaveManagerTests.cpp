@@ -566,6 +566,7 @@ TEST_F(SaveManagerTest, TheSettingsFileIsTakenWholeOrNotAtAll)
         {"a time-out that is no number", "{\"requestTimeout\":\"30\"}", false},
         {"an answer limit of 0", "{\"answerLimit\":0}", false},
         {"a negative answer limit", "{\"answerLimit\":-1}", false},
+        {"an answer limit past INT64_MAX", "{\"answerLimit\":9223372036854775808}", false},
     };
     const std::string path = m_Folder + "/game-settings.json";
     for (const Case& c : cases)

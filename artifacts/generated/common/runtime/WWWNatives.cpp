@@ -59,7 +59,8 @@ void WWWInitWWW(WWWWrapper* self, System::String* url, Array<uint8_t>* postData,
 }
 
 // InitWWW with the request's options: whether redirects are followed, and
-// the most answer bytes (0 none; a negative count reads as none too).
+// the most answer bytes (0: the default body limit; a negative count reads
+// as 0 too).
 void WWWInitWWWWithOptions(WWWWrapper* self, System::String* url, Array<uint8_t>* postData,
                            Array<System::String>* headers, int32_t followRedirects, int64_t bodyLimit)
 {
