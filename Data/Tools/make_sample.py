@@ -1195,7 +1195,8 @@ def gui_scene():
     right = VIEW_W / 2
     objs = [
         {"gameObject": "Screens", "fields": {"m_Layer": GUI_LAYER}, "components": [{"script": "tovanix.ScreenStack", "fields": {
-            "guiCamera": "GUI Camera/Camera", "screens": ["Pause/tovanix.PauseMenu", "Level End/tovanix.DialogEndGame"]}}]},
+            "guiCamera": "GUI Camera/Camera", "screens": ["Pause/tovanix.PauseMenu", "Level End/tovanix.DialogEndGame",
+                                                          "Confirm/tovanix.ConfirmDialog"]}}]},
         # The pointer front end offers every pointer to the screen stack first,
         # so it lives in the scene that holds the stack (the battle scene is
         # loaded into this one).
@@ -1210,7 +1211,8 @@ def gui_scene():
                             "pauseScreen": "Pause/tovanix.PauseMenu", "infoPanel": "Level End",
                             "screenStack": "Screens/tovanix.ScreenStack", "overlay": "Overlay/tovanix.TweenBase",
                             "overlayTarget": "Overlay", "levelEndScreen": "Level End/tovanix.DialogEndGame",
-                            "speedButton": "Speed Button/tovanix.GUIButtonSpeed"}}]},
+                            "speedButton": "Speed Button/tovanix.GUIButtonSpeed",
+                            "confirmDialog": "Confirm/tovanix.ConfirmDialog"}}]},
     ] + gui_materials() + [
         # The money icon's sheet: one cell of the 2 x 2 coin sheet at a time.
         {"class": "Material", "name": "Coin Sheet Material", "fields": {"m_Shader": ref("Transparent Textured"), "m_SavedProperties": {
@@ -1359,6 +1361,22 @@ def gui_scene():
                          children=[gui_text("Pause Title", 0, 105, "Paused", size=18)] + pause_buttons +
                          [gui_quad("Music Off", 70, -60, 14, 14, "Panel Material", z=-0.5),
                           gui_quad("Sound Off", 70, -60, 20, 4, "Panel Material", z=-0.6)]))
+    # The question before the pause menu's restart and quit, and the end
+    # dialog's offer of an easier stage: one message per kind, the first
+    # button confirms. It lies in front of the pause menu and the end dialog,
+    # so its buttons take the taps where they overlap theirs.
+    objs.append(gui_quad("Confirm", 0, 0, 300, 140, "Panel Material", active=False, z=2,
+                         extra=[screen_body(), {"script": "tovanix.ConfirmDialog", "fields": {
+                             "buttons": ["ConfirmYes/BoxCollider", "ConfirmNo/BoxCollider"],
+                             "kind0Message": "Restart Message/TextMesh", "kind1Message": "Quit Message/TextMesh",
+                             "kind2Message": "Offer Message/TextMesh"}}],
+                         children=[gui_text("Restart Message", 0, 30, "Restart the stage?", size=16),
+                                   gui_text("Quit Message", 0, 30, "Leave the stage for the map?", size=16),
+                                   gui_text("Offer Message", 0, 30, "Try the stage a little easier?", size=16),
+                                   gui_quad("ConfirmYes", -70, -30, 110, 32, "Button Material", extra=[box(110, 32)],
+                                            z=-0.5, children=[gui_text("ConfirmYes Label", 0, 0, "Yes")]),
+                                   gui_quad("ConfirmNo", 70, -30, 110, 32, "Button Material", extra=[box(110, 32)],
+                                            z=-0.5, children=[gui_text("ConfirmNo Label", 0, 0, "No")])]))
     objs.append(loading_cover())
     objs.append({"gameObject": "Tower Select", "fields": {"m_Layer": GUI_LAYER}, "components": [{"script": "tovanix.GUIMenuTowerSelect"}]})
     # The end dialog: score lines, stars for the lives kept, retry and continue.
