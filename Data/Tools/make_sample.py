@@ -1700,7 +1700,16 @@ def stage_select_scene():
             "children": [globe]}]
     title = gui_text("Intro Title", 0, 140, "Tovanix", size=28, layer=MENU_LAYER, z=-500)
     title["components"].append(legacy_animation(["StageIntro"], play=True))
+    # Behind the globe, far back in the menu camera's view: the title picture,
+    # dimmed, over the whole screen. The first-run intro hides the globe, its
+    # markers and the overlay for its first seconds, and the picture is what
+    # the screen shows then instead of the bare clear colour; the square
+    # picture at the screen's width shows its middle band, as on the title.
+    backdrop = gui_quad("Select Backdrop", 0, 0, VIEW_W, VIEW_W, "Select Backdrop Material", layer=MENU_LAYER, z=900)
     objs = persistent_services() + menu_cameras(colour(0.02, 0.03, 0.08, 1.0)) + rig + [
+        material("Select Backdrop Material", ref("Transparent Textured"), ref("Title Picture"),
+                 colour(0.32, 0.32, 0.38, 1.0)),
+        backdrop,
         legacy_clip("StageIntro", ("m_ScaleCurves", [(0, (1, 1, 1)), (1, (1.2, 1.2, 1.2)), (2, (1, 1, 1))])),
         title,
         gui_text("Intro Caption", 0, -150, "Every stage starts on the globe", size=14, layer=MENU_LAYER, z=-500),
