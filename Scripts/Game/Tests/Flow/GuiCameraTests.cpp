@@ -388,8 +388,7 @@ TEST_F(GuiCameraTest, CallsNeedingAScreenTheSceneLeavesOutLogItAndShowNothing)
         {"ShowHelpPage", "helpPanel", [&] { camera->ShowHelpPage(true, 1); }},
         {"QueueHelpPage", "helpButton", [&] { camera->QueueHelpPage(true, 1); }},
         {"ShowHint", "hintBox", [&] { camera->ShowHint(true, tovanix::Text("TowerBasic"), 0); }},
-        {"ShowHintWithNumber", "hintBox",
-         [&] { camera->ShowHintWithNumber(true, tovanix::Text("TowerBasic"), 0, 3); }},
+        {"ShowHintWithNumber", "hintBox", [&] { camera->ShowHintWithNumber(true, tovanix::Text("TowerBasic"), 0, 3); }},
         {"ShowTimerScreen", "timerScreen", [&] { camera->ShowTimerScreen(true); }},
     };
     for (const Case& c : cases)
