@@ -13,7 +13,11 @@ again and "Yes":
   quit     with "-trace": the loader and then the level select are loaded
            after the "Yes" tick, and no scene is loaded between the stage's
            start and it (the "No" left the stage alone).
-Neither run may log a script exception. The tap points come from the built
+On the first stage a third run loses it again and again, tapping the end
+dialog's Retry and the dialog's Yes every 100 ticks (between the dialogs both
+points are bare field): the fifth retry offers an easier stage through the
+same dialog (its third message; the sample has no hints for it), and the
+run goes on. No run may log a script exception. The tap points come from the built
 GUI scene's source: the GUI camera shows one unit per point of the 667 x 375
 main view, centred.
 
@@ -39,6 +43,10 @@ NO_TICK = 560
 ASK_AGAIN_TICK = 600
 YES_TICK = 640
 QUIT_FRAMES = 1200
+# The first stage lost without a tower takes about 2,500 ticks; the offer
+# comes with the fifth retry.
+OFFER_FRAMES = 15000
+OFFER_LOG = "DialogEndGame: no offer hints; the offer is asked without one"
 
 
 def fail(message):
@@ -113,7 +121,7 @@ def main():
     if made.returncode != 0:
         fail("velto-content build failed (%d): %s%s" % (made.returncode, made.stdout, made.stderr))
     gui = scene_source(args.data, "BattleGUI")
-    restart, quit_button = point(gui, "RestartButton"), point(gui, "QuitButton")
+    restart, quit_button, retry = point(gui, "RestartButton"), point(gui, "QuitButton"), point(gui, "RetryButton")
     yes, no = point(gui, "ConfirmYes"), point(gui, "ConfirmNo")
     with open(os.path.join(args.data, "content.json"), encoding="utf-8") as handle:
         stages = [entry["stage"] for entry in json.load(handle)["stages"]]
@@ -150,6 +158,11 @@ def main():
         if after_stage[0][0] < YES_TICK:
             fail("the quit run on %s left the stage at tick %d, before the Yes at %d (the No quit)"
                  % (stage, after_stage[0][0], YES_TICK))
+    retries = "".join(tap(tick, retry) + tap(tick + 50, yes) for tick in range(2000, OFFER_FRAMES - 100, 100))
+    status, output = play(args, work, "offer", stages[0], ["-frames", str(OFFER_FRAMES)], retries)
+    if status != 0 or output.count(OFFER_LOG) != 1:
+        fail("the retried run on %s was not offered an easier stage once (status %d):\n%s"
+             % (stages[0], status, output[-3000:]))
     print("pause_confirm_run: restart and quit asked, refused and confirmed on %s" % ", ".join(stages))
     shutil.rmtree(work, ignore_errors=True)
 
