@@ -1195,7 +1195,8 @@ def gui_scene():
     right = VIEW_W / 2
     objs = [
         {"gameObject": "Screens", "fields": {"m_Layer": GUI_LAYER}, "components": [{"script": "tovanix.ScreenStack", "fields": {
-            "guiCamera": "GUI Camera/Camera", "screens": ["Pause/tovanix.PauseMenu", "Level End/tovanix.DialogEndGame"]}}]},
+            "guiCamera": "GUI Camera/Camera", "screens": ["Pause/tovanix.PauseMenu", "Level End/tovanix.DialogEndGame",
+                                                          "Confirm/tovanix.ConfirmDialog"]}}]},
         # The pointer front end offers every pointer to the screen stack first,
         # so it lives in the scene that holds the stack (the battle scene is
         # loaded into this one).
@@ -1210,7 +1211,8 @@ def gui_scene():
                             "pauseScreen": "Pause/tovanix.PauseMenu", "infoPanel": "Level End",
                             "screenStack": "Screens/tovanix.ScreenStack", "overlay": "Overlay/tovanix.TweenBase",
                             "overlayTarget": "Overlay", "levelEndScreen": "Level End/tovanix.DialogEndGame",
-                            "speedButton": "Speed Button/tovanix.GUIButtonSpeed"}}]},
+                            "speedButton": "Speed Button/tovanix.GUIButtonSpeed",
+                            "confirmDialog": "Confirm/tovanix.ConfirmDialog"}}]},
     ] + gui_materials() + [
         # The money icon's sheet: one cell of the 2 x 2 coin sheet at a time.
         {"class": "Material", "name": "Coin Sheet Material", "fields": {"m_Shader": ref("Transparent Textured"), "m_SavedProperties": {
@@ -1359,6 +1361,22 @@ def gui_scene():
                          children=[gui_text("Pause Title", 0, 105, "Paused", size=18)] + pause_buttons +
                          [gui_quad("Music Off", 70, -60, 14, 14, "Panel Material", z=-0.5),
                           gui_quad("Sound Off", 70, -60, 20, 4, "Panel Material", z=-0.6)]))
+    # The question before the pause menu's restart and quit, and the end
+    # dialog's offer of an easier stage: one message per kind, the first
+    # button confirms. It lies in front of the pause menu and the end dialog,
+    # so its buttons take the taps where they overlap theirs.
+    objs.append(gui_quad("Confirm", 0, 0, 300, 140, "Panel Material", active=False, z=2,
+                         extra=[screen_body(), {"script": "tovanix.ConfirmDialog", "fields": {
+                             "buttons": ["ConfirmYes/BoxCollider", "ConfirmNo/BoxCollider"],
+                             "kind0Message": "Restart Message/TextMesh", "kind1Message": "Quit Message/TextMesh",
+                             "kind2Message": "Offer Message/TextMesh"}}],
+                         children=[gui_text("Restart Message", 0, 30, "Restart the stage?", size=16),
+                                   gui_text("Quit Message", 0, 30, "Leave the stage for the map?", size=16),
+                                   gui_text("Offer Message", 0, 30, "Try the stage a little easier?", size=16),
+                                   gui_quad("ConfirmYes", -70, -30, 110, 32, "Button Material", extra=[box(110, 32)],
+                                            z=-0.5, children=[gui_text("ConfirmYes Label", 0, 0, "Yes")]),
+                                   gui_quad("ConfirmNo", 70, -30, 110, 32, "Button Material", extra=[box(110, 32)],
+                                            z=-0.5, children=[gui_text("ConfirmNo Label", 0, 0, "No")])]))
     objs.append(loading_cover())
     objs.append({"gameObject": "Tower Select", "fields": {"m_Layer": GUI_LAYER}, "components": [{"script": "tovanix.GUIMenuTowerSelect"}]})
     # The end dialog: score lines, stars for the lives kept, retry and continue.
@@ -1682,7 +1700,16 @@ def stage_select_scene():
             "children": [globe]}]
     title = gui_text("Intro Title", 0, 140, "Tovanix", size=28, layer=MENU_LAYER, z=-500)
     title["components"].append(legacy_animation(["StageIntro"], play=True))
+    # Behind the globe, far back in the menu camera's view: the title picture,
+    # dimmed, over the whole screen. The first-run intro hides the globe, its
+    # markers and the overlay for its first seconds, and the picture is what
+    # the screen shows then instead of the bare clear colour; the square
+    # picture at the screen's width shows its middle band, as on the title.
+    backdrop = gui_quad("Select Backdrop", 0, 0, VIEW_W, VIEW_W, "Select Backdrop Material", layer=MENU_LAYER, z=900)
     objs = persistent_services() + menu_cameras(colour(0.02, 0.03, 0.08, 1.0)) + rig + [
+        material("Select Backdrop Material", ref("Transparent Textured"), ref("Title Picture"),
+                 colour(0.32, 0.32, 0.38, 1.0)),
+        backdrop,
         legacy_clip("StageIntro", ("m_ScaleCurves", [(0, (1, 1, 1)), (1, (1.2, 1.2, 1.2)), (2, (1, 1, 1))])),
         title,
         gui_text("Intro Caption", 0, -150, "Every stage starts on the globe", size=14, layer=MENU_LAYER, z=-500),

@@ -1,5 +1,7 @@
 #include "Scripts/Game/Flow/GUICamera.h"
 
+#include <string>
+
 #include "Scripts/Game/Combat/GUIButtonPowerUp.h"
 #include "Scripts/Game/Effects/ColourFades.h"
 #include "Scripts/Game/Effects/MotionEffects.h"
@@ -31,6 +33,18 @@ constexpr uint32_t kGUICameraRunTime = ambrel::kFieldPrivate | ambrel::kFieldNot
 Ref<System::String> NameOf(Ref<VeltoEngine::Component> component)
 {
     return component->get_gameObject()->get_name();
+}
+
+// The optional screens and buttons of the battle GUI are scene references:
+// a GUI scene without one logs the call that needed it and goes on without
+// it, where the reference would otherwise fail in the middle of a frame.
+bool GUIPartPresent(Ref<VeltoEngine::Object> part, const char* function, const char* field)
+{
+    if (VeltoEngine::Object::Exists(part))
+        return true;
+    VeltoEngine::Debug::LogAsError(Ref<System::Object>(
+        Text(std::string("GUICamera::") + function + ": the scene sets no " + field + "; nothing is shown")));
+    return false;
 }
 
 // The components of class T on the object and everything below it, in
@@ -414,6 +428,8 @@ void GUICamera::HideInfoPanel()
 void GUICamera::ShowConfirmDialog(bool show, int32_t mode)
 {
     Ref<ConfirmDialog> dialog = confirmDialog;
+    if (!GUIPartPresent(dialog, "ShowConfirmDialog", "confirmDialog"))
+        return;
     if (!show)
     {
         screenStack->Hide(NameOf(dialog));
@@ -426,6 +442,8 @@ void GUICamera::ShowConfirmDialog(bool show, int32_t mode)
 void GUICamera::ShowHelpPage(bool show, int32_t page)
 {
     Ref<HintScreen> panel = helpPanel;
+    if (!GUIPartPresent(panel, "ShowHelpPage", "helpPanel"))
+        return;
     if (!show)
     {
         screenStack->Hide(NameOf(panel));
@@ -438,14 +456,18 @@ void GUICamera::ShowHelpPage(bool show, int32_t page)
 void GUICamera::QueueHelpPage(bool show, int32_t page)
 {
     Ref<HintButton> button = helpButton;
+    if (!GUIPartPresent(button, "QueueHelpPage", "helpButton"))
+        return;
     button->Queue(page);
     button->SetPulse(show);
 }
 
 void GUICamera::ShowHint(bool show, Ref<System::String> key, int32_t style)
 {
-    Ref<System::String> text = Localizer::GetText(key);
     Ref<GameButton> box = hintBox;
+    if (!GUIPartPresent(box, "ShowHint", "hintBox"))
+        return;
+    Ref<System::String> text = Localizer::GetText(key);
     if (show)
     {
         screenStack->Show(NameOf(box));
@@ -458,6 +480,8 @@ void GUICamera::ShowHint(bool show, Ref<System::String> key, int32_t style)
 
 void GUICamera::ShowHintWithNumber(bool show, Ref<System::String> key, int32_t style, int32_t number)
 {
+    if (!GUIPartPresent(hintBox, "ShowHintWithNumber", "hintBox"))
+        return;
     Ref<System::String> format = Localizer::GetText(key);
     auto args = Array<System::Object>::New(1);
     (*args)[0] = Ref<System::Object>(ambrel::BoxValue(ambrel::ClassOf<int32_t>(), &number));
@@ -475,11 +499,16 @@ void GUICamera::ShowHintWithNumber(bool show, Ref<System::String> key, int32_t s
 
 void GUICamera::CloseHint()
 {
+    // Closing a hint that cannot have been shown is nothing to report.
+    if (!VeltoEngine::Object::Exists(hintBox))
+        return;
     ShowHint(false, hintBox->GetMessage(), 0);
 }
 
 void GUICamera::ShowTimerScreen(bool show)
 {
+    if (!GUIPartPresent(timerScreen, "ShowTimerScreen", "timerScreen"))
+        return;
     if (show)
         screenStack->Show(NameOf(timerScreen));
     else
@@ -488,7 +517,9 @@ void GUICamera::ShowTimerScreen(bool show)
 
 void GUICamera::SetPowerUpButtonFlag(bool flag)
 {
-    powerUpButton->earthquakeFlag = flag;
+    // A GUI without the power-up button has no flag to show.
+    if (VeltoEngine::Object::Exists(powerUpButton))
+        powerUpButton->earthquakeFlag = flag;
 }
 
 void GUICamera::HandleBack()

@@ -6,7 +6,13 @@ be a single flat colour: each shows the title, the loader's cover, the menu or
 the globe (a scene without a camera, or a cover of one colour, would leave a
 white or black window for a person to look at).
 
+With --person the preferences are a person's (velto-content seed --play: no
+bot, the level select's intro not yet seen), and the captures go on through
+that first-run intro, which hides the globe for its first seconds, until the
+globe is handed over.
+
 Usage: scene_change_frames_run.py --builder VELTO_CONTENT --player TOVANIX --data DATA --events EVENTS --work WORK
+                                  [--person]
 Exit status 0 when every frame shows something.
 """
 import argparse
@@ -23,6 +29,9 @@ from player_readback_check import read_png  # noqa: E402
 # about 120), the menu's fader, the Play tap at 300, the loader's cover and
 # the globe from about 490.
 TICKS = range(10, 601, 5)
+# A person's first visit: the cover lifts at about 430 on the intro, which
+# shows the globe again about 8 s later.
+PERSON_TICKS = range(10, 1001, 5)
 # Channels within this of the frame's first sampled pixel count as the same.
 TOLERANCE = 6
 STEP = 15
@@ -47,7 +56,9 @@ def main():
     parser = argparse.ArgumentParser()
     for name in ("--builder", "--player", "--data", "--events", "--work"):
         parser.add_argument(name, required=True)
+    parser.add_argument("--person", action="store_true")
     args = parser.parse_args()
+    ticks = PERSON_TICKS if args.person else TICKS
     work = os.path.abspath(args.work)
     shutil.rmtree(work, ignore_errors=True)
     bundle = os.path.join(work, "bundle")
@@ -60,26 +71,27 @@ def main():
                           capture_output=True, text=True, timeout=300)
     if made.returncode != 0:
         fail("velto-content build failed (%d): %s%s" % (made.returncode, made.stdout, made.stderr))
-    seeded = subprocess.run([args.builder, "seed", os.path.join(home, "library", "Preferences")],
+    seeded = subprocess.run([args.builder, "seed", os.path.join(home, "library", "Preferences")] +
+                            (["--play"] if args.person else []),
                             capture_output=True, text=True, timeout=120, env=env)
     if seeded.returncode != 0:
         fail("velto-content seed failed (%d): %s%s" % (seeded.returncode, seeded.stdout, seeded.stderr))
-    command = [args.player, "-bundle", bundle, "-fakeclock", "-seed", "7", "-frames", str(TICKS[-1] + 5),
+    command = [args.player, "-bundle", bundle, "-fakeclock", "-seed", "7", "-frames", str(ticks[-1] + 5),
                "-events", os.path.abspath(args.events)]
-    for tick in TICKS:
+    for tick in ticks:
         command += ["-capture", "%d:%s" % (tick, os.path.join(work, "tick_%d.png" % tick))]
     run = subprocess.run(command, cwd=bundle, capture_output=True, text=True, timeout=600, env=env)
     if run.returncode != 0:
         fail("the player ended with %d:\n%s%s" % (run.returncode, run.stdout[-4000:], run.stderr[-4000:]))
     flat = []
-    for tick in TICKS:
+    for tick in ticks:
         colour = is_flat(os.path.join(work, "tick_%d.png" % tick))
         if colour is not None:
             flat.append("%d %s" % (tick, tuple(colour)))
     if flat:
         fail("frames of a single flat colour (tick, colour): " + ", ".join(flat))
     print("scene_change_frames_run: %d frames from the title to the level select, none of one flat colour"
-          % len(TICKS))
+          % len(ticks))
     shutil.rmtree(work, ignore_errors=True)
 
 

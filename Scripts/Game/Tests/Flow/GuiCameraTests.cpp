@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -365,6 +366,45 @@ TEST_F(GuiCameraTest, TheEarthquakeFlagIsStoredInThePowerUpButton)
     camera->SetPowerUpButtonFlag(false);
     EXPECT_FALSE(button->earthquakeFlag);
 }
+// A GUI scene that leaves out an optional screen (the confirmation dialog,
+// the help panel and button, the hint box, the timer screen, the power-up
+// button): each call that needs it logs one error naming the call and the
+// field, opens nothing and raises nothing (a script exception would end the
+// player). Closing a hint that cannot be open, and the earthquake flag without
+// its button, are nothing to report.
+TEST_F(GuiCameraTest, CallsNeedingAScreenTheSceneLeavesOutLogItAndShowNothing)
+{
+    BuildGui({"TowerA"}, 1);
+    Calls().clear();
+    struct Case
+    {
+        const char* function;
+        const char* field;
+        std::function<void()> call;
+    };
+    const Case cases[] = {
+        {"ShowConfirmDialog", "confirmDialog", [&] { camera->ShowConfirmDialog(true, 0); }},
+        {"ShowConfirmDialog", "confirmDialog", [&] { camera->ShowConfirmDialog(false, 0); }},
+        {"ShowHelpPage", "helpPanel", [&] { camera->ShowHelpPage(true, 1); }},
+        {"QueueHelpPage", "helpButton", [&] { camera->QueueHelpPage(true, 1); }},
+        {"ShowHint", "hintBox", [&] { camera->ShowHint(true, tovanix::Text("TowerBasic"), 0); }},
+        {"ShowHintWithNumber", "hintBox", [&] { camera->ShowHintWithNumber(true, tovanix::Text("TowerBasic"), 0, 3); }},
+        {"ShowTimerScreen", "timerScreen", [&] { camera->ShowTimerScreen(true); }},
+    };
+    for (const Case& c : cases)
+    {
+        ScopedLogCapture log;
+        EXPECT_NO_THROW(c.call()) << c.function;
+        EXPECT_EQ(log.Errors(), std::vector<std::string>{std::string("GUICamera::") + c.function +
+                                                         ": the scene sets no " + c.field + "; nothing is shown"});
+    }
+    ScopedLogCapture log;
+    EXPECT_NO_THROW(camera->CloseHint());
+    EXPECT_NO_THROW(camera->SetPowerUpButtonFlag(true));
+    EXPECT_TRUE(log.Errors().empty());
+    EXPECT_TRUE(Calls().empty()) << "no screen was shown or hidden";
+}
+
 TEST_F(GuiCameraTest, TheBackKeyResumesAnOpenPauseScreenAndOtherwisePressesThePauseButton)
 {
     BuildGui({"TowerA"}, 1);
