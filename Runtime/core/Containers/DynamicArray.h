@@ -32,10 +32,11 @@ class dynamic_array
 public:
     static constexpr uint64_t kNotOwnedBit = uint64_t(1) << 63;
     static constexpr bool kTrivial = std::is_trivially_copyable_v<T>;
-    // The most elements whose bytes can be counted in a size_t without reaching
-    // the not-owned bit; a larger request would wrap the byte count and take a
-    // block far smaller than the size the array then reports.
-    static constexpr size_t kMaxCapacity = size_t((kNotOwnedBit - 1) / sizeof(T));
+    // The most elements whose bytes can be counted in a size_t; a larger
+    // request would wrap the byte count and take a block far smaller than the
+    // size the array then reports. (Below it, a size no allocator can give is
+    // an allocation failure like any other.)
+    static constexpr size_t kMaxCapacity = SIZE_MAX / sizeof(T);
 
     explicit dynamic_array(MemoryLabel label = kMemDynamicArray)
         : m_data(nullptr)
