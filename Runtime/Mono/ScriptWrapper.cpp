@@ -132,13 +132,29 @@ ScriptingObjectPtr ScriptObjectForInstanceID(InstanceID instanceID, bool loading
         return nullptr;
     if (ScriptingObjectPtr wrapper = ScriptWrapperOf(loading))
         return wrapper;
-    // A script component gets its instance when it is read. One that comes
-    // later in the file than the object referring to it is only produced yet:
-    // read it now, as the loader would, so the reference is not lost. A
-    // component already being read has its instance and never reaches here.
+    // A script component whose script the file's object table does not name
+    // gets its instance when it is read. One that comes later in the file
+    // than the object referring to it is only produced yet: read it now, as
+    // the loader would, so the reference is not lost. A component already
+    // being read has its instance and never reaches here.
     MonoManager* scripts = MonoManagerInstance();
     if (scripts == nullptr || loading->GetClassInfo() != scripts->GetMonoBehaviourEngineClass())
         return nullptr;
+    // Only one such read at a time: the component read on demand may name the
+    // next one, and so on, and each read nesting in the last would go as deep
+    // as the data likes, past the loading thread's stack. The component named
+    // from inside the read stays for the loader's own pass, which reads it in
+    // its turn; this reference to it is left null.
+    static thread_local bool s_ReadingOnDemand = false;
+    if (s_ReadingOnDemand)
+        return nullptr;
+    struct OnDemandScope
+    {
+        OnDemandScope() { s_ReadingOnDemand = true; }
+        ~OnDemandScope() { s_ReadingOnDemand = false; }
+        OnDemandScope(const OnDemandScope&) = delete;
+        OnDemandScope& operator=(const OnDemandScope&) = delete;
+    } onDemand;
     Object* read = manager->ReadObjectByInstanceID(instanceID);
     return read != nullptr ? ScriptWrapperOf(read) : nullptr;
 }

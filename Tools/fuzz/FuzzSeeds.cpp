@@ -270,8 +270,33 @@ Bytes WriteArchive(bool useTemporaryFile, bool streamed, int compression, uint32
     return bytes;
 }
 
+// An archive whose node paths try to leave the data folder: absolute, with
+// ".." components and named like an absolute path without its '/'.
+Bytes WriteEscapingArchive()
+{
+    const std::string path = s_Root + "/writer-scratch.velto";
+    const Bytes stream = SampleStream(600, 100);
+    ArchiveWriter writer;
+    uint32_t crc = 0;
+    bool ok = writer.Begin(path.c_str(), true) && writer.BeginBlock(false, kCompressionLz4, 1, 4096) &&
+              writer.AddData(stream.data(), stream.size());
+    const char* const nodes[] = {"level0", "etc/hosts", "../outside", "d/../../outside", "/abs", "d"};
+    for (size_t i = 0; ok && i < sizeof(nodes) / sizeof(nodes[0]); ++i)
+        ok = writer.AddNode(nodes[i], 0, i * 100, 100);
+    ok = ok && writer.Finish(&crc);
+    if (!ok)
+    {
+        std::fprintf(stderr, "velto_fuzz_seeds: the archive writer failed\n");
+        ++s_Failures;
+    }
+    Bytes bytes = ReadFile(path);
+    std::remove(path.c_str());
+    return bytes;
+}
+
 void ArchiveSeeds()
 {
+    WriteSeed("archive_file_system", "escaping-nodes", WriteEscapingArchive());
     const Bytes archives[] = {
         WriteArchive(true, false, kCompressionLz4, 4096),
         WriteArchive(false, false, kCompressionLz4, 1024),
@@ -283,6 +308,7 @@ void ArchiveSeeds()
     {
         const std::string name = "writer" + std::to_string(index++);
         WriteSeed("archive_reader", name, archive);
+        WriteSeed("archive_file_system", name, archive);
         // Copied in 7-byte pieces, re-encoded in 64-byte pieces, both whole.
         WriteSeed("archive_converter", name + "-copy", Prefixed({0x06}, archive));
         WriteSeed("archive_converter", name + "-lz4", Prefixed({0x7F}, archive));
@@ -2402,12 +2428,13 @@ int main(int argc, char** argv)
     s_Root = argv[1];
     MakeFolder(s_Root);
     for (const char* target :
-         {"archive_reader",    "archive_converter", "type_tree",        "tolerant_read",    "binary_read",
-          "text_parsers",      "block_decoders",    "json_read",        "serialized_file",  "audio_decoders",
-          "image_decoders",    "shader_data",       "cache_info",       "animation_clips",  "muscle_clips",
-          "mesh_read",         "texture_reads",     "cooked_meshes",    "camera_settings",  "font_read",
-          "font_faces",        "line_renderers",    "legacy_particles", "particle_systems", "content_sources",
-          "renderer_settings", "audio_objects",     "substance_files",  "gi_files",         "movie_demuxer"})
+         {"archive_reader",  "archive_converter", "archive_file_system", "type_tree",        "tolerant_read",
+          "binary_read",     "text_parsers",      "block_decoders",      "json_read",        "serialized_file",
+          "audio_decoders",  "image_decoders",    "shader_data",         "cache_info",       "animation_clips",
+          "muscle_clips",    "mesh_read",         "texture_reads",       "cooked_meshes",    "camera_settings",
+          "font_read",       "font_faces",        "line_renderers",      "legacy_particles", "particle_systems",
+          "content_sources", "renderer_settings", "audio_objects",       "substance_files",  "gi_files",
+          "movie_demuxer"})
         MakeFolder(s_Root + "/" + target);
     for (const char* target :
          {"stored_settings", "preferences", "cached_downloads", "network_packets", "network_dispatch", "kit_peer",

@@ -9,7 +9,8 @@
 // settings files (every global manager at its slot's path ID, the preload
 // file with its assets), every one of those objects alone in the direct,
 // swapped and tolerant forms, the script component's fields as JSON, and a
-// level of script components each naming the next as its script.
+// level of script components each naming the next as its script, and one of
+// script components each with a field naming the next.
 // The objects stay alive until the process ends: nothing here loads them.
 #include <cstdio>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Mono/serialize/ManagedTransferTable.h"
 #include "Runtime/animation/Animation.h"
@@ -440,6 +442,41 @@ void ScriptChainSeed()
     WriteSeed("scene-script-chain", FilePair(kFuzzStoredScene, chain.Write(SerializedFileWriterSettings()), Bytes()));
 }
 
+// Damaged data of another shape that overflowed the loading thread: a level
+// whose object table names no script, of script components each with a
+// field naming the next, so that every one is read when the one before
+// names it. The path IDs stay clear of the scene's and the script chain's.
+void FieldChainSeed()
+{
+    constexpr int kLinks = 200;
+    constexpr int64_t kScriptPathID = 5000;
+    StoredFile chain(kSceneFileName);
+    auto* script = chain.Make<MonoScript>(kScriptPathID);
+    script->Init(core::string(""), "FuzzScript", "", "Assembly - Fuzz.dll", false);
+    script->RebuildScriptCache();
+    std::vector<::MonoBehaviour*> links;
+    for (int i = 0; i < kLinks; ++i)
+    {
+        GameObject* holder = MakeGameObject(chain, kScriptPathID + 1 + 2 * i, "Link");
+        auto* link = Attach<::MonoBehaviour>(chain, *holder, kScriptPathID + 2 + 2 * i);
+        link->SetScript(script->GetInstanceID());
+        links.push_back(link);
+    }
+    for (size_t i = 0; i + 1 < links.size(); ++i)
+    {
+        auto* fields = reinterpret_cast<FuzzScripts::FuzzScript*>(links[i]->GetInstance());
+        if (fields == nullptr)
+        {
+            std::fprintf(stderr, "velto_fuzz_stored_object_seeds: the fuzz script has no instance\n");
+            ++s_Failures;
+            return;
+        }
+        fields->target =
+            Ref<VeltoEngine::Object>::FromObject(ScriptObjectForInstanceID(links[i + 1]->GetInstanceID(), false));
+    }
+    WriteSeed("scene-field-chain", FilePair(kFuzzStoredScene, chain.Write(SerializedFileWriterSettings()), Bytes()));
+}
+
 void JsonFieldSeeds(::MonoBehaviour& behaviour)
 {
     ScriptingObjectPtr instance = behaviour.GetInstance();
@@ -561,6 +598,8 @@ int main(int argc, char** argv)
     const SharedAssets assets = MakeSharedAssets(shared);
     StoredFile level(kSceneFileName);
     ::MonoBehaviour* behaviour = MakeScene(level, assets);
+    // Before the settings' script manager takes the place of the world's.
+    FieldChainSeed();
     StoredFile settings(kSettingsFileName);
     StoredFile preload(kSettingsAssetsFileName);
     MakeSettings(settings, preload, assets);

@@ -39,6 +39,7 @@ int32_t ColumnSlotPool::Allocate()
             return -1;
         index = m_Count++;
     }
+    m_Live.Set(size_t(index), true);
 
     const uint32_t mask = 1u << (index % 32);
     for (const BitColumnRecord& column : m_BitColumns)
@@ -70,6 +71,9 @@ void ColumnSlotPool::Free(int32_t index)
     if (!VELTO_ASSERT(index >= 0 && index < m_Count, "ColumnSlotPool::Free(): index %d out of range (%d slots)", index,
                       m_Count))
         return;
+    if (!VELTO_ASSERT(m_Live.Test(size_t(index)), "ColumnSlotPool::Free(): slot %d is already free", index))
+        return;
+    m_Live.Set(size_t(index), false);
     const uint32_t mask = 1u << (index % 32);
     for (const BitColumnRecord& column : m_BitColumns)
     {
@@ -99,6 +103,10 @@ bool ColumnSlotPool::Grow()
     const int32_t newCapacity = m_Capacity <= 0 ? 1 : m_Capacity * 2;
     const size_t oldWordCount = BitWordCount(m_Capacity > 0 ? size_t(m_Capacity) : 0);
     const size_t newWordCount = BitWordCount(size_t(newCapacity));
+
+    m_Live.Resize(size_t(newCapacity), false);
+    if (m_Live.size() != size_t(newCapacity))
+        return false;
 
     for (const BitColumnRecord& column : m_BitColumns)
     {

@@ -21,6 +21,7 @@
 // - Not synchronised.
 #include <cstdint>
 
+#include "Runtime/core/Containers/BitArray.h"
 #include "Runtime/core/Containers/DynamicArray.h"
 
 class ColumnSlotPool
@@ -34,7 +35,9 @@ public:
     // The slot index, or -1 when growing a column failed (already reported by
     // the allocator; the pool is unchanged).
     int32_t Allocate();
-    // Expects a live index from Allocate.
+    // Expects a live index from Allocate; an index out of range or already free
+    // is refused (reported), since putting it on the free list twice would hand
+    // one slot to two later allocations.
     void Free(int32_t index);
 
     // The values are copied from elementSize bytes at the given addresses
@@ -76,6 +79,8 @@ private:
     int32_t m_Count;
     int32_t m_SharedSetCount;
     dynamic_array<int32_t> m_FreeIndices;
+    // One bit per slot up to the capacity: set while the slot is allocated.
+    BitArray m_Live;
     dynamic_array<BitColumnRecord> m_BitColumns;
     dynamic_array<DataColumnRecord> m_DataColumns;
 };

@@ -32,6 +32,11 @@ class dynamic_array
 public:
     static constexpr uint64_t kNotOwnedBit = uint64_t(1) << 63;
     static constexpr bool kTrivial = std::is_trivially_copyable_v<T>;
+    // The most elements whose bytes can be counted in a size_t; a larger
+    // request would wrap the byte count and take a block far smaller than the
+    // size the array then reports. (Below it, a size no allocator can give is
+    // an allocation failure like any other.)
+    static constexpr size_t kMaxCapacity = SIZE_MAX / sizeof(T);
 
     explicit dynamic_array(MemoryLabel label = kMemDynamicArray)
         : m_data(nullptr)
@@ -180,6 +185,10 @@ public:
         if (count == 0)
             return;
         const size_t oldSize = m_size;
+        if (!VELTO_ASSERT(count <= kMaxCapacity - oldSize,
+                          "dynamic_array::Insert(): %zu elements after %zu exceed the addressable size", count,
+                          oldSize))
+            return;
         const size_t newSize = oldSize + count;
         const T copy(value);
         if (capacity() < newSize && !Reserve(Larger(2 * capacity(), newSize)))
@@ -339,6 +348,10 @@ private:
     // size), which is then owned.
     bool MoveToBlock(size_t capacity)
     {
+        if (!VELTO_ASSERT(capacity <= kMaxCapacity,
+                          "dynamic_array::Reserve(): %zu elements of %zu bytes exceed the addressable size", capacity,
+                          sizeof(T)))
+            return false;
         T* block = nullptr;
         if (!OwnsData())
         {

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Runtime/core/Assert.h"
 #include "Runtime/memory/MemoryLabels.h"
 
 namespace core
@@ -113,11 +114,12 @@ public:
         : TStorage(label)
     {
     }
-    // The text must not be null.
+    // A null text is a caller error: reported, and the string is left empty.
     basic_string(const TChar* text, MemoryLabel label = kMemString)
         : TStorage(label)
     {
-        TStorage::Assign(text, std::strlen(text));
+        if (VELTO_ASSERT(text != nullptr, "basic_string::basic_string(): the text is null"))
+            TStorage::Assign(text, std::strlen(text));
     }
     // Borrows the characters; text[length] must be NUL.
     basic_string(BorrowedTextTag, const TChar* text, size_t length, MemoryLabel label = kMemString)
@@ -148,9 +150,11 @@ public:
         return *this;
     }
     basic_string& operator=(basic_string&& other) noexcept;
+    // A null text is reported and leaves the string as it was.
     basic_string& operator=(const TChar* text)
     {
-        TStorage::Assign(text, std::strlen(text));
+        if (VELTO_ASSERT(text != nullptr, "basic_string::operator=(): the text is null"))
+            TStorage::Assign(text, std::strlen(text));
         return *this;
     }
 

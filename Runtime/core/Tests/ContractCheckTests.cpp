@@ -9,6 +9,7 @@
 #include "Runtime/core/Containers/BitArray.h"
 #include "Runtime/core/Containers/ColumnSlotPool.h"
 #include "Runtime/core/Containers/DynamicArray.h"
+#include "Runtime/core/Containers/EngineString.h"
 #include "Runtime/core/Containers/GenerationalHandleAllocator.h"
 #include "Runtime/core/Containers/IntrusiveList.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
@@ -231,6 +232,58 @@ TEST(ContractCheckTest, ContainerContractBreaksReportAndLeaveTheContainerIntact)
              EXPECT_EQ(pool.Allocate(), 2); // -1 never went onto the free list
          },
          "ColumnSlotPool::Free(): index -1 out of range (2 slots)"},
+        // The byte count would wrap to 4: the growth is refused whole.
+        {"resize past the addressable size",
+         []
+         {
+             dynamic_array<uint32_t> array;
+             array.PushBack(7);
+             array.Resize(SIZE_MAX / 4 + 2);
+             ASSERT_EQ(array.size(), 1u);
+             EXPECT_EQ(array.capacity(), 1u);
+             EXPECT_EQ(array[0], 7u);
+         },
+         "dynamic_array::Reserve(): 4611686018427387905 elements of 4 bytes exceed the addressable size"},
+        {"insert a count that wraps the size",
+         []
+         {
+             dynamic_array<uint32_t> array;
+             array.PushBack(1);
+             array.PushBack(2);
+             array.Insert(1, SIZE_MAX, 9);
+             EXPECT_EQ(std::vector<uint32_t>(array.begin(), array.end()), (std::vector<uint32_t>{1, 2}));
+         },
+         "dynamic_array::Insert(): 18446744073709551615 elements after 2 exceed the addressable size"},
+        // A second free would put the slot on the free list twice and hand it
+        // to two later allocations.
+        {"free a pool slot twice",
+         []
+         {
+             ColumnSlotPool pool;
+             pool.Allocate();
+             pool.Allocate();
+             pool.Free(1);
+             pool.Free(1);
+             EXPECT_EQ(pool.Allocate(), 1);
+             EXPECT_EQ(pool.Allocate(), 2);
+         },
+         "ColumnSlotPool::Free(): slot 1 is already free"},
+        {"construct a string from a null text",
+         []
+         {
+             const core::string text(static_cast<const char*>(nullptr));
+             EXPECT_TRUE(text.empty());
+             EXPECT_STREQ(text.c_str(), "");
+         },
+         "basic_string::basic_string(): the text is null"},
+        {"assign a null text to a string",
+         []
+         {
+             core::string text("kept");
+             text = static_cast<const char*>(nullptr);
+             EXPECT_STREQ(text.c_str(), "kept");
+         },
+         "basic_string::operator=(): the text is null"},
         {"add a pool column of element size 0",
          []
          {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Strings/PathUtilities.h"
 #include "Runtime/files/archive/ArchiveReadFile.h"
 #include "Runtime/files/archive/ArchiveStorageReader.h"
@@ -40,6 +41,25 @@ core::string ArchiveFolderOf(const char* archivePath)
     core::string folder;
     folder.Assign(archivePath, static_cast<size_t>(slash - archivePath));
     return folder;
+}
+
+// True when a node path would name a place outside the archive's folder:
+// absolute, or with a ".." component.
+bool NodePathLeavesArchive(const char* path)
+{
+    if (path[0] == '/')
+        return true;
+    for (const char* component = path; *component != '\0';)
+    {
+        const char* end = std::strchr(component, '/');
+        const size_t length = end != nullptr ? static_cast<size_t>(end - component) : std::strlen(component);
+        if (length == 2 && component[0] == '.' && component[1] == '.')
+            return true;
+        if (end == nullptr)
+            break;
+        component = end + 1;
+    }
+    return false;
 }
 
 bool KeyHasSlashAfter(const core::string& key, size_t start)
@@ -103,6 +123,15 @@ void ArchiveFileSystem::RegisterNodes(ArchiveStorageReader* reader)
     m_Readers.PushBack(reader);
     for (const ArchiveNode& node : reader->GetNodes())
     {
+        // Published under the root, such a node would stand for a file
+        // outside the data folder.
+        if (NodePathLeavesArchive(node.path.c_str()))
+        {
+            VELTO_LOG_ERROR("ArchiveFileSystem::RegisterNodes(): the node '%s' of '%s' names a path outside the "
+                            "archive; it is not published",
+                            node.path.c_str(), reader->GetPath());
+            continue;
+        }
         core::string key = reader->GetMountPrefix() + node.path.c_str();
         m_NodeTable[key] = NodeRef{reader, &node};
     }
@@ -133,12 +162,11 @@ bool ArchiveFileSystem::HasReaders()
     return !m_Readers.empty();
 }
 
-core::string ArchiveFileSystem::NodeKey(const char* path) const
+bool ArchiveFileSystem::NodeKey(const char* path, core::string& key) const
 {
     const char* rest = AfterPathPrefix(path, m_Root);
     if (rest == nullptr)
     {
-        rest = path;
         for (ArchiveStorageReader* reader : m_Readers)
         {
             const char* after = AfterPathPrefix(path, reader->GetArchiveDirectory());
@@ -149,14 +177,26 @@ core::string ArchiveFileSystem::NodeKey(const char* path) const
             }
         }
     }
+    if (rest == nullptr)
+    {
+        // An absolute path under neither names a real file elsewhere, never
+        // a node: without this, "/etc/x" would reach a node named "etc/x".
+        if (*path == '/')
+            return false;
+        rest = path;
+    }
     if (*rest == '/')
         ++rest;
-    return core::string(rest, kMemTempAlloc);
+    key = core::string(rest, kMemTempAlloc);
+    return true;
 }
 
 const ArchiveFileSystem::NodeRef* ArchiveFileSystem::FindNode(const char* path) const
 {
-    auto found = m_NodeTable.find(NodeKey(path));
+    core::string key(kMemTempAlloc);
+    if (!NodeKey(path, key))
+        return nullptr;
+    auto found = m_NodeTable.find(key);
     return found != m_NodeTable.end() ? &found->second : nullptr;
 }
 
@@ -389,7 +429,9 @@ bool ArchiveFileSystem::Enumerate(FileEntry& directory, dynamic_array<FileEntryI
 {
     std::lock_guard<std::mutex> lock(m_Lock);
     const bool absolute = IsAbsolutePathLocked(directory.m_Path);
-    core::string key = NodeKey(directory.m_Path);
+    core::string key(kMemTempAlloc);
+    if (!NodeKey(directory.m_Path, key))
+        return false;
     if (!key.empty() && key[key.size() - 1] == '/')
         key.Erase(key.size() - 1);
 

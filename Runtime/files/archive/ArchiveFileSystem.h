@@ -8,8 +8,9 @@
 // A node's key is its reader's mount prefix followed directly by the node path.
 // A path reaches a node when it begins with the root, or with the folder of a
 // mounted archive, as whole path components (never by a substring elsewhere in
-// the path, never through an empty folder); paths relative to neither are looked
-// up as they are.
+// the path, never through an empty folder); relative paths under neither are
+// looked up as they are, absolute ones reach no node. Nodes whose path is
+// absolute or holds a ".." component are refused when published.
 //
 // Threading: one lock guards the readers, the mounted archives and the node
 // table; every lookup and mount change takes it. Reads through an open
@@ -95,7 +96,9 @@ private:
 
     // The node key of a path: the root or a mounted archive's folder stripped,
     // then one leading '/'. Expects the lock held.
-    core::string NodeKey(const char* path) const;
+    // The node-table key of a path; false for an absolute path under neither
+    // the root nor a mounted archive's folder, which no node answers.
+    bool NodeKey(const char* path, core::string& key) const;
     // Expects the lock held; null when the path is not a node.
     const NodeRef* FindNode(const char* path) const;
     void RegisterNodes(ArchiveStorageReader* reader);

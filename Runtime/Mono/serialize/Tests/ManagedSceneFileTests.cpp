@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <sched.h>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +17,8 @@
 #include "Runtime/Mono/serialize/Tests/ManagedTestSupport.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/files/cache/AsyncReadManager.h"
+#include "Runtime/files/loading/LoadSceneOperation.h"
+#include "Runtime/files/loading/PreloadQueue.h"
 #include "Runtime/files/persistent/PersistentManager.h"
 #include "Runtime/files/persistent/SerializedFileOpener.h"
 #include "Runtime/files/serialized/SerializedFile.h"
@@ -27,6 +32,9 @@ namespace
 {
 // The path IDs the tolerant reader read since the last clear.
 std::vector<int64_t> s_TolerantReads;
+// Every read by path ID since the last clear (a load may run on the loading
+// thread, one read at a time under the manager's lock).
+std::map<int64_t, int> s_Reads;
 
 // The manager's own reader for everything but the reads, which go through a
 // second open of the same file so the back end that ran can be seen.
@@ -51,6 +59,7 @@ public:
     {
         bool tolerant = false;
         m_File.ReadObject(pathID, mode, persistent, nullptr, &tolerant, object);
+        ++s_Reads[pathID];
         if (tolerant)
             s_TolerantReads.push_back(pathID);
     }
@@ -100,6 +109,7 @@ protected:
     }
     void TearDown() override
     {
+        PreloadQueue::Shutdown();
         m_Manager->FinishPendingObjects();
         for (InstanceID id : m_Loaded)
         {
@@ -363,5 +373,111 @@ TEST_F(ManagedSceneFileTest, AScriptFieldNamingAnotherComponentReadsNothingOnDem
     ASSERT_EQ(log.Errors().size(), 1u);
     EXPECT_NE(log.Errors()[0].find("is not a script (path ID 13, class MonoBehaviour)"), std::string::npos)
         << log.Errors()[0];
+}
+
+// Outside data: a level whose object table names no script, of script
+// components each with a field naming the next. Each one is read on demand
+// when the one before names it; were those reads nested, they would go as
+// deep as the chain, past the loading thread's stack. The same level with
+// its scripts in the table reads nothing on demand. The level loads on the
+// loading thread with every component read once, and no reference names
+// anything but the next component.
+TEST_F(ManagedSceneFileTest, AFieldChainOfScriptComponentsLoadsOnTheLoadingThreadReadingEachOnce)
+{
+    constexpr int kLinks = 2000;
+    constexpr int64_t kFirstPathID = 10;
+    for (const bool tableNamesScript : {false, true})
+    {
+        SCOPED_TRACE(tableNamesScript ? "the object table names the script" : "the object table names no script");
+        m_File = tableNamesScript ? "level1" : "level0";
+        MonoScript* script = Source<MonoScript>(1);
+        script->Init(core::string(), "SceneScript", "", "Assembly - Fields.dll", false);
+        script->RebuildScriptCache();
+        std::vector<::MonoBehaviour*> links;
+        for (int i = 0; i < kLinks; ++i)
+        {
+            GameObject* holder = SourceGameObject("Link", kFirstPathID + 3 * i);
+            links.push_back(Source<::MonoBehaviour>(kFirstPathID + 3 * i + 2));
+            holder->AttachComponentNoNotify(links.back());
+            links.back()->SetScript(script->GetInstanceID());
+            ASSERT_NE(links.back()->GetInstance(), nullptr);
+        }
+        for (int i = 0; i + 1 < kLinks; ++i)
+        {
+            reinterpret_cast<FieldScripts::SceneScript*>(links[static_cast<size_t>(i)]->GetInstance())->target =
+                Ref<VeltoEngine::Object>::FromObject(
+                    ScriptObjectForInstanceID(links[static_cast<size_t>(i) + 1]->GetInstanceID(), false));
+        }
+        WriteSources(tableNamesScript ? 1 : 0);
+        const std::string levelPath = m_Temp.Join(m_File);
+
+        // Script components other tests of this program left alive.
+        dynamic_array<Object*> before;
+        FindObjectsOfType(::MonoBehaviour::GetClassInfoStatic(), before, false);
+        const std::set<Object*> earlier(before.begin(), before.end());
+
+        s_Reads.clear();
+        ScopedLogCapture log;
+        LoadSceneOperation* operation =
+            new LoadSceneOperation(nullptr, levelPath.c_str(), "", LoadSceneOperation::kLoadAdditive, false);
+        PreloadQueue::Instance().Add(*operation);
+        PumpLoadQueue();
+        while (operation->GetStatus() == PreloadManagerOperation::kStatusQueued)
+            sched_yield();
+        for (int pump = 0; pump < 10 && !operation->IsDone(); ++pump)
+            PumpLoadQueue();
+        ASSERT_TRUE(operation->IsDone());
+        operation->Release();
+        EXPECT_TRUE(log.Errors().empty()) << log.Errors()[0];
+
+        for (int i = 0; i < kLinks; ++i)
+            EXPECT_EQ(s_Reads[kFirstPathID + 3 * i + 2], 1) << i;
+        // The scene's objects took instance IDs of their own.
+        dynamic_array<Object*> all;
+        FindObjectsOfType(::MonoBehaviour::GetClassInfoStatic(), all, false);
+        std::vector<Object*> found;
+        for (Object* object : all)
+        {
+            if (earlier.count(object) == 0)
+                found.push_back(object);
+        }
+        ASSERT_EQ(found.size(), static_cast<size_t>(kLinks));
+        std::map<InstanceID, InstanceID> targets;
+        for (Object* object : found)
+        {
+            auto* link = static_cast<::MonoBehaviour*>(object);
+            ASSERT_NE(link->GetInstance(), nullptr);
+            auto* target = reinterpret_cast<FieldScripts::SceneScript*>(link->GetInstance())->target.Get();
+            targets[link->GetInstanceID()] = target != nullptr ? InstanceIDOfScriptObject(target) : 0;
+        }
+        // Every reference names another link, none twice. With the scripts in the
+        // table every component has its instance before any read and every
+        // reference binds; without, the loader reads every other component
+        // itself, and each of those reads the next on demand.
+        std::map<InstanceID, int> named;
+        int bound = 0;
+        for (const auto& entry : targets)
+        {
+            if (entry.second == 0)
+                continue;
+            ++bound;
+            EXPECT_NE(entry.second, entry.first);
+            EXPECT_EQ(targets.count(entry.second), 1u);
+            EXPECT_EQ(++named[entry.second], 1);
+        }
+        if (tableNamesScript)
+            EXPECT_EQ(bound, kLinks - 1);
+        else
+            EXPECT_GE(bound, kLinks / 2);
+        for (Object* object : found)
+        {
+            if (GameObject* holder = static_cast<::MonoBehaviour*>(object)->GetGameObject())
+            {
+                m_Loaded.push_back(holder->GetInstanceID());
+                for (size_t i = 0; i < holder->GetComponentCount(); ++i)
+                    m_Loaded.push_back(holder->GetComponentAtIndex(i)->GetInstanceID());
+            }
+        }
+    }
 }
 } // namespace

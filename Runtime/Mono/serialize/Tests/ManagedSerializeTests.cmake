@@ -19,4 +19,4 @@ set(MANAGED_SERIALIZE_TEST_SOURCES
     ${VELTO_TEST_WORLD_TRANSFORMS}
 )
 velto_tests(ManagedSerializeTests SOURCES ${MANAGED_SERIALIZE_TEST_SOURCES}
-    DEPENDS velto_mono velto_veltoengine velto_writer)
+    DEPENDS velto_mono velto_veltoengine velto_writer velto_loading)

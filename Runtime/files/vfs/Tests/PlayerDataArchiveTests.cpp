@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -120,5 +122,51 @@ TEST_F(PlayerDataArchiveTest, AFileThatIsNoArchiveFailsTheInstallButKeepsTheChai
     EXPECT_EQ(console.substr(console.size() - expected.size()), expected);
     EXPECT_STREQ(Root().GetRootHandler()->GetName(), "Chain");
     EXPECT_EQ(Read(m_Temp.Join("level0")), "local");
+}
+
+// Paths from data stay inside the data folder: a node named like an absolute
+// path without its leading '/' never answers for that path, and a node that
+// climbs out with ".." or is absolute is refused with an error naming the
+// archive. The real files outside stay reachable.
+TEST_F(PlayerDataArchiveTest, NodesNeverAnswerForFilesOutsideTheDataFolder)
+{
+    const std::string data = m_Temp.Join("data");
+    ASSERT_EQ(::mkdir(data.c_str(), 0755), 0);
+    const std::string outside = m_Temp.Join("outside");
+    WriteTextFile(outside, "real");
+    ASSERT_EQ(outside[0], '/');
+    const std::string archive = data + "/data.velto3d";
+    {
+        ArchiveWriter writer;
+        ASSERT_TRUE(writer.Begin(archive.c_str(), true));
+        ASSERT_TRUE(writer.BeginBlock(false, kCompressionLz4, ArchiveWriter::kDefaultLevel, 131072));
+        const std::string bytes = "packed";
+        uint64_t offset = 0;
+        for (const std::string& node : {std::string("inside"), outside.substr(1), std::string("../outside"),
+                                        std::string("d/../../outside"), std::string("/abs")})
+        {
+            ASSERT_TRUE(writer.AddData(bytes.data(), bytes.size()));
+            ASSERT_TRUE(writer.AddNode(node.c_str(), 0, offset, bytes.size())) << node;
+            offset += bytes.size();
+        }
+        uint32_t crc = 0;
+        ASSERT_TRUE(writer.Finish(&crc));
+    }
+
+    ScopedLogCapture log;
+    ASSERT_TRUE(Root().InstallPlayerDataArchive(data.c_str(), archive.c_str()));
+    std::vector<std::string> expected;
+    for (const char* node : {"../outside", "d/../../outside", "/abs"})
+        expected.push_back(std::string("ArchiveFileSystem::RegisterNodes(): the node '") + node + "' of '" + archive +
+                           "' names a path outside the archive; it is not published");
+    EXPECT_EQ(log.Errors(), expected);
+
+    EXPECT_EQ(Read(data + "/inside"), "packed");
+    EXPECT_EQ(Read(data + "/" + outside.substr(1)), "packed") << "under the data folder it is a node";
+    EXPECT_EQ(Read(outside), "real");
+    EXPECT_EQ(FileEntry(outside.c_str()).Size(), 4u);
+    EXPECT_EQ(Read(data + "/../outside"), "real");
+    EXPECT_EQ(Read(data + "/abs"), "<missing>");
+    EXPECT_EQ(Read("/abs"), "<missing>");
 }
 } // namespace
