@@ -104,7 +104,7 @@ void SpriteBenchDraw(benchmark::State& state, bool merged)
     bool wrongDraws = false;
     for (auto _ : state)
     {
-        DrawSpriteRenderNodes(w.queue, w.entries.data(), kSpriteBenchNodes, kSpriteBenchChannels, merged);
+        DrawSpriteRenderNodes(w.queue, w.entries.data(), kSpriteBenchNodes, kSpriteBenchChannels, merged, nullptr);
         state.PauseTiming();
         const GfxDeviceStats::Counters counters = w.device.GetFrameStats().GetCounters();
         wrongDraws |= counters.drawCalls != int32_t(merged ? 1 : kSpriteBenchNodes) ||

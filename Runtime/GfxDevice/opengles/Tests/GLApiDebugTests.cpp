@@ -27,9 +27,9 @@ void GL_APIENTRY CollectDebugMessage(GLenum source, GLenum type, GLuint id, GLen
                                      const GLchar* message, const void* user)
 {
     auto* messages = static_cast<std::vector<DebugMessage>*>(const_cast<void*>(user));
-    messages->push_back(DebugMessage{source, type, severity, id,
-                                     length >= 0 ? std::string(message, static_cast<size_t>(length))
-                                                 : std::string(message)});
+    messages->push_back(
+        DebugMessage{source, type, severity, id,
+                     length >= 0 ? std::string(message, static_cast<size_t>(length)) : std::string(message)});
 }
 
 class GLApiDebugTest : public testing::Test
@@ -126,9 +126,12 @@ TEST_F(GLApiDebugTest, ObjectLabelsOfEveryKindAndTheDeviceNamesReadBackFromGL)
         GLuint name;
         const char* text;
     };
-    const Case cases[] = {{0, GL_BUFFER, buffer, "Tower vertices"}, {1, GL_SHADER, shader, "Lit fragment"},
-                          {2, GL_PROGRAM, program, "Lit"},          {6, GL_SAMPLER, sampler, "Clamped"},
-                          {7, GL_TEXTURE, texture, "Ground"},       {8, GL_RENDERBUFFER, renderbuffer, "Depth"},
+    const Case cases[] = {{0, GL_BUFFER, buffer, "Tower vertices"},
+                          {1, GL_SHADER, shader, "Lit fragment"},
+                          {2, GL_PROGRAM, program, "Lit"},
+                          {6, GL_SAMPLER, sampler, "Clamped"},
+                          {7, GL_TEXTURE, texture, "Ground"},
+                          {8, GL_RENDERBUFFER, renderbuffer, "Depth"},
                           {9, GL_FRAMEBUFFER, framebuffer, "Probe faces"}};
     for (const Case& each : cases)
     {
