@@ -325,6 +325,10 @@ MONSTERS = [
     ("FlyerSmall", {"speed": 130, "minSpeed": 60, "maxHealth": 18, "monsterType": 1, "radius": 0.5,
                    "healthDrainTime": 0.5, "minScale": 0.3},
      {"shape": "box", "size": [0.8, 0.4, 0.8], "offset": [0, 1.2, 0]}, [60, 180, 220, 255]),
+    # The third stage's crowd: slow and hardy, so that a road fills up.
+    ("WalkerHorde", {"speed": 55, "minSpeed": 30, "maxHealth": 900, "monsterType": 0, "radius": 0.5,
+                     "healthDrainTime": 0.5, "minScale": 0.6},
+     {"shape": "sphere", "radius": 0.5, "segments": 12, "rings": 8, "offset": [0, 0.5, 0]}, [170, 220, 50, 255]),
 ]
 
 TOWERS = [
@@ -826,7 +830,7 @@ CAMERA_HEIGHT, LIT_CAMERA_HEIGHT = 20, 14
 
 def stage(stage_key, lives, money, places, paths, waves, ground, gems=(0, 0), drop=None, light=None):
     """paths: {name: points}; waves: list of (path name, monster, count,
-    reward, start delay, spawn interval); drop: the prefab each wave hands
+    reward, start delay, spawn interval[, further wave fields]); drop: the prefab each wave hands
     one of its monsters, thrown in where that monster dies; light: the
     stage's sun (see `sun`), whose light (and the towers' glows) the
     ground, the roads and the build spots then take."""
@@ -939,13 +943,13 @@ def stage(stage_key, lives, money, places, paths, waves, ground, gems=(0, 0), dr
     # Waves, each with its sound set and its creature (who brings the
     # monsters in along the arrival path).
     wave_children = []
-    for i, (pname, monster, count, reward, delay, interval) in enumerate(waves):
+    for i, (pname, monster, count, reward, delay, interval, *bonus) in enumerate(waves):
         suffix = pname[len("Monster Path"):]
         wave_children.append({"gameObject": "Wave %d" % (i + 1), "components": [{"script": "tovanix.Wave", "fields": {
             "startDelay": delay, "walkTime": 1.0, "spawnInterval": interval, "count": count, "totalReward": reward,
             "leaveDelay": 2.0, "arrivalPathObject": "Arrival Path" + suffix, "departurePathObject": "Departure Path" + suffix,
             "spawnPathObject": pname, "monsterPrefab": ref(monster), "soundSetPrefab": ref("Wave Sounds"),
-            **({"dropPrefab": ref(drop)} if drop else {})}}],
+            **({"dropPrefab": ref(drop)} if drop else {}), **(bonus[0] if bonus else {})}}],
             "children": [{"gameObject": "Creature %d" % (i + 1), "key": "Creature %d" % (i + 1), "components": [
                 {"class": "Animation", "fields": {"m_Animation": ref("Creature Clip 0"),
                                                   "m_Animations": [ref("Creature Clip %d" % c) for c in range(8)],
@@ -1019,14 +1023,15 @@ def stage_13():
              ("Monster Path B", "WalkerMedium", 8, 120, 4.0, 0.8),
              ("Monster Path", "WalkerLarge", 6, 150, 4.0, 1.0),
              ("Monster Path B", "WalkerSmall", 12, 160, 4.0, 0.5),
-             # The last three waves crowd both roads at once: each is called
-             # as the one before has sent its last monster, and they come
-             # faster than the towers thin them, so 60 and more walk the
-             # field together (the finale's 20 lives leave room for the
+             # The last three waves crowd both roads: hardy, slow walkers a
+             # little over half a body apart, so each road fills from its
+             # start to the gate and stays full while the next wave follows
+             # on the other, and 60 and more walk in view together (towers
+             # thin them slowly; the finale's 20 lives leave room for the
              # few that get through).
-             ("Monster Path", "WalkerSmall", 45, 180, 4.0, 0.12),
-             ("Monster Path B", "WalkerMedium", 45, 220, 0.5, 0.12),
-             ("Monster Path", "WalkerSmall", 45, 240, 0.5, 0.12)]
+             ("Monster Path", "WalkerHorde", 60, 180, 4.0, 10),
+             ("Monster Path B", "WalkerHorde", 60, 220, 0.5, 10),
+             ("Monster Path", "WalkerHorde", 60, 240, 0.5, 10)]
     # An evening stage: a low, dim, orange sun without shadows, under which
     # the towers' glow shows on the ground around them.
     return stage("Stage_13", 20, 1000, places, paths, waves, ([150, 130, 80, 255], [175, 155, 100, 255]), gems=(15, 1),
