@@ -94,6 +94,16 @@ def draw_health_strip(path):
     write_png(path, frames * fw, h, rows)
 
 
+def draw_speed_button(path):
+    """The fast-forward button's two looks side by side: on the left its
+    resting blue, on the right the amber it shows while the game runs fast
+    (the button swaps between the halves)."""
+    width, height = 64, 32
+    rest, lit = (64, 89, 153, 242), (245, 170, 40, 250)
+    rows = [[rest if x < width // 2 else lit for x in range(width)] for _ in range(height)]
+    write_png(path, width, height, rows)
+
+
 def draw_star(path, marked):
     """A gold star; the marked one (a life won anew, shown by the end dialog)
     is as lit, with a pale glowing core, so a new star reads as earned."""
@@ -415,6 +425,7 @@ def shared_objects():
                                                                             "circle": {"color": [255, 255, 255, 255], "edge": 3}}}},
         {"class": "Texture2D", "name": "Health Strip", "generate": {"texture": {"png": "Textures/health_strip.png"}}},
         {"class": "Texture2D", "name": "Star", "generate": {"texture": {"png": "Textures/star.png"}}},
+        {"class": "Texture2D", "name": "Speed Button", "generate": {"texture": {"png": "Textures/speed_button.png"}}},
         {"class": "Texture2D", "name": "Star Marked", "generate": {"texture": {"png": "Textures/star_marked.png"}}},
         {"class": "Texture2D", "name": "Coin Sheet", "generate": {"texture": {"png": "Textures/coin_sheet.png"}}},
         {"class": "Texture2D", "name": "Cover", "generate": {"texture": {"png": "Textures/cover.png"}}},
@@ -1146,6 +1157,9 @@ def gui_materials():
         {"class": "Material", "name": "Button Material", "fields": {"m_Shader": ref("Transparent Textured"), "m_SavedProperties": {
             "m_TexEnvs": [["_MainTex", {"m_Texture": ref("White"), "m_Scale": {"x": 1, "y": 1}, "m_Offset": {"x": 0, "y": 0}}]],
             "m_Colors": [["_Color", colour(0.25, 0.35, 0.6, 0.95)]]}}},
+        {"class": "Material", "name": "Speed Button Material", "fields": {"m_Shader": ref("Transparent Textured"),
+            "m_SavedProperties": {"m_TexEnvs": [["_MainTex", {"m_Texture": ref("Speed Button"), "m_Scale": {"x": 1, "y": 1},
+                                                              "m_Offset": {"x": 0, "y": 0}}]]}}},
         {"class": "Material", "name": "Cover Material", "fields": {"m_Shader": ref("Transparent Textured"), "m_SavedProperties": {
             "m_TexEnvs": [["_MainTex", {"m_Texture": ref("Cover"), "m_Scale": {"x": 1, "y": 1}, "m_Offset": {"x": 0, "y": 0}}]]}}},
         {"class": "Material", "name": "Star Material", "fields": {"m_Shader": ref("Transparent Textured"), "m_SavedProperties": {
@@ -1255,11 +1269,15 @@ def gui_scene():
                      gui_text("Waves Left Caption", -right + 400, bar_y, "to come"),
                      gui_text("Waves Left Text", -right + 445, bar_y, "3", key="Waves Left Text")]})
     click = {"class": "AudioSource", "fields": {"m_audioClip": ref("MenuClick"), "m_PlayOnAwake": False}}
-    objs.append(gui_quad("Speed Button", -right + 25, top - 25, 40, 40, "Button Material", tag=BUTTON_TAG,
-                         extra=[box(40, 40), click,
-                                {"script": "tovanix.GUIButtonSpeed", "fields": {"fastRegion": {"x": 0, "y": 0, "z": 1, "w": 1},
-                                                                                "renderer": "Speed Button/MeshRenderer"}}],
-                         children=[gui_text("Speed Label", 0, 0, ">>", size=16)]))
+    # The fast-forward button shows its texture's left half at rest and its
+    # right half while the game runs fast.
+    speed = gui_quad("Speed Button", -right + 25, top - 25, 40, 40, "Speed Button Material", tag=BUTTON_TAG,
+                     extra=[box(40, 40), click,
+                            {"script": "tovanix.GUIButtonSpeed", "fields": {"fastRegion": {"x": 0.5, "y": 0, "z": 1, "w": 1},
+                                                                            "renderer": "Speed Button/MeshRenderer"}}],
+                     children=[gui_text("Speed Label", 0, 0, ">>", size=16)])
+    speed["components"][2]["fields"]["uvMax"] = {"x": 0.5, "y": 1}
+    objs.append(speed)
     objs.append(gui_quad("Pause Button", right - 25, top - 25, 40, 40, "Button Material", tag=BUTTON_TAG,
                          extra=[box(40, 40), click, {"script": "tovanix.GUIButtonPause"}],
                          children=[gui_text("Pause Label", 0, 0, "II", size=16)]))
@@ -2417,6 +2435,7 @@ def main():
         return
     os.makedirs(os.path.join(DATA, "Textures"), exist_ok=True)
     draw_health_strip(os.path.join(DATA, "Textures", "health_strip.png"))
+    draw_speed_button(os.path.join(DATA, "Textures", "speed_button.png"))
     draw_star(os.path.join(DATA, "Textures", "star.png"), False)
     draw_star(os.path.join(DATA, "Textures", "star_marked.png"), True)
     draw_coin_sheet(os.path.join(DATA, "Textures", "coin_sheet.png"))
