@@ -571,6 +571,7 @@ def shared_objects():
     # a particle system that a sequence fires once (EffectSequencer: one Emit
     # step), its sparks thrown out of a small sphere, fading as they slow.
     objs.append(material("Burst Material", "Transparent Textured", "Soft Disc", colour(1.0, 0.25, 0.85, 1.0)))
+    objs.append(material("Gate Glow Material", "Transparent Textured", "Soft Disc", colour(0.2, 1.0, 0.6, 1.0)))
     objs.append({"gameObject": "Death Burst", "components": [
         {"class": "ParticleSystem", "fields": {
             # A stored seed of its own: a new system's default is drawn from the
@@ -715,22 +716,43 @@ def persistent_services():
     ]
 
 
-def exit_gate(suffix, at):
+def gate_glow(gate):
+    """The first stage's gate glow: a green haze that wells up over the gate
+    as the first wave sets out and dies away a few seconds later (a particle
+    system the gate's sequence starts with a PlayParticles step and stops
+    with a StopParticles step; stopped, its last motes run out)."""
+    name = gate + " Glow"
+    system = {"class": "ParticleSystem", "fields": {
+        "looping": True, "playOnAwake": False, "lengthInSec": 1.0, "randomSeed": 5151,
+        "InitialModule": {"startLifetime": {"scalar": 0.8}, "startSpeed": {"scalar": 1.5},
+                          "startSize": {"scalar": 0.9}},
+        "EmissionModule": {"rateOverTime": {"scalar": 40.0}},
+        "ShapeModule": {"type": 0}}}
+    steps = [{"kind": 1, "particles": name + "/ParticleSystem", "delay": 2.5},
+             {"kind": 8, "particles": name + "/ParticleSystem", "delay": 5.0}]
+    return {"gameObject": name, "transform": {"m_LocalPosition": vec(0, 1.0, 0)},
+            "components": [system, {"class": "ParticleGeometryRenderer", "fields": {"m_Materials": [ref("Gate Glow Material")]}},
+                           {"script": "tovanix.EffectSequencer", "fields": {"playOnStart": True, "steps": steps}}]}
+
+
+def exit_gate(suffix, at, glow=False):
     """Where a monster path ends, the gate the monsters make for: a disc whose
     checker steps round (SteppedOffsetScroller), a beacon over it that a
     sequence switches on and off every half second for as long as the stage
     runs (EffectSequencer: one toggling step that repeats without end), and
-    sparks that rise beside it and home in on it (HomingSparkStream). No
-    collider: taps go through to the field."""
+    sparks that rise beside it and home in on it (HomingSparkStream); with
+    `glow`, the glow of `gate_glow` over it.
+    No collider: taps go through to the field."""
     name = "Exit Gate" + suffix
     x, z = at
+    glow_children = [gate_glow(name)] if glow else []
     sparks = {"class": "EllipsoidParticleEmitter", "fields": {
         "m_Emit": False, "m_OneShot": False, "Simulate in Worldspace?": True, "minSize": 0.3, "maxSize": 0.5,
         "minEnergy": 0.4, "maxEnergy": 0.4, "minEmission": 0, "maxEmission": 0, "m_Ellipsoid": vec(0, 0, 0)}}
     return {"gameObject": name, "transform": {"m_LocalPosition": vec(x, 0, z)},
             "components": [{"script": "tovanix.EffectSequencer", "fields": {"playOnStart": True, "steps": [
                 {"kind": 3, "target": name + " Beacon", "mode": 2, "repeat": -1, "delay": 0.5}]}}],
-            "children": [
+            "children": glow_children + [
                 {"gameObject": name + " Portal", "transform": {"m_LocalPosition": vec(0, 0.05, 0)},
                  "components": [filt(ref("Gate Disc")), renderer([ref("Gate Material")]),
                                 {"script": "tovanix.SteppedOffsetScroller", "fields": {
@@ -839,12 +861,13 @@ def sun(light):
 CAMERA_HEIGHT, LIT_CAMERA_HEIGHT = 20, 14
 
 
-def stage(stage_key, lives, money, places, paths, waves, ground, gems=(0, 0), drop=None, light=None):
+def stage(stage_key, lives, money, places, paths, waves, ground, gems=(0, 0), drop=None, light=None, gate_glows=False):
     """paths: {name: points}; waves: list of (path name, monster, count,
     reward, start delay, spawn interval[, further wave fields]); drop: the prefab each wave hands
     one of its monsters, thrown in where that monster dies; light: the
     stage's sun (see `sun`), whose light (and the towers' glows) the
-    ground, the roads and the build spots then take."""
+    ground, the roads and the build spots then take; gate_glows: each exit
+    gate gets its glow (see `gate_glow`)."""
     height = LIT_CAMERA_HEIGHT if light else CAMERA_HEIGHT
     objs = persistent_services() + [
         # The stage's render settings, stored as a scene's are: no fog, a flat
@@ -935,7 +958,7 @@ def stage(stage_key, lives, money, places, paths, waves, ground, gems=(0, 0), dr
                                                                       renderer(["Road Material"])]})
     for pname, points in paths.items():
         if pname.startswith("Monster Path"):
-            objs.append(exit_gate(pname[len("Monster Path"):], points[-1]))
+            objs.append(exit_gate(pname[len("Monster Path"):], points[-1], glow=gate_glows))
             objs.append(path_preview(pname))
     # Build spots: a disc to see and a trigger the dragged tower meets, tall
     # enough to reach it at the height it is dragged at.
@@ -986,7 +1009,7 @@ def stage_11():
              ("Monster Path", "WalkerSmall", 8, 80, 4.0, 0.8),
              ("Monster Path", "WalkerSmall", 10, 120, 4.0, 0.6)]
     return stage("Stage_11", 10, 800, places, paths, waves, ([70, 140, 60, 255], [95, 165, 80, 255]),
-                 drop="Death Burst")
+                 drop="Death Burst", gate_glows=True)
 
 
 def stage_bench():
