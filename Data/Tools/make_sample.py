@@ -861,13 +861,23 @@ def sun(light):
 CAMERA_HEIGHT, LIT_CAMERA_HEIGHT = 20, 14
 
 
-def stage(stage_key, lives, money, places, paths, waves, ground, gems=(0, 0), drop=None, light=None, gate_glows=False):
+# A wave's walk-in: its creature walks the arrival path for this long before
+# its monsters come, the time in which calling the wave early earns a bonus
+# (ten points a second still ahead), long enough for a person to see it come
+# and act.
+WALK_IN = 5.0
+
+
+def stage(stage_key, lives, money, places, paths, waves, ground, gems=(0, 0), drop=None, light=None, gate_glows=False,
+          panel=(8, 2 * 55)):
     """paths: {name: points}; waves: list of (path name, monster, count,
     reward, start delay, spawn interval[, further wave fields]); drop: the prefab each wave hands
     one of its monsters, thrown in where that monster dies; light: the
     stage's sun (see `sun`), whose light (and the towers' glows) the
     ground, the roads and the build spots then take; gate_glows: each exit
-    gate gets its glow (see `gate_glow`)."""
+    gate gets its glow (see `gate_glow`); panel: where the automatic
+    player's panel stands, in screen pixels from the top left, on ground no
+    road, build spot or gate of the stage reaches."""
     height = LIT_CAMERA_HEIGHT if light else CAMERA_HEIGHT
     objs = persistent_services() + [
         # The stage's render settings, stored as a scene's are: no fog, a flat
@@ -910,11 +920,11 @@ def stage(stage_key, lives, money, places, paths, waves, ground, gems=(0, 0), dr
               # The developer window's settings stay hidden when a person plays:
               # drawn over the top bar they would cover its buttons. The
               # automatic player's runs still draw its panel, in screen pixels
-              # on the left below the top bar, where it hides no HUD element
-              # (the builder has no screen to size it from).
+              # (the builder has no screen to size it from) below the top bar,
+              # where it hides no HUD element, and off the stage's roads.
               {"script": "tovanix.DebugWindow", "fields": {
                   "showHealthBars": True, "showSettings": False,
-                  "windowRect": {"x": 8, "y": 2 * 55, "width": 320, "height": 100}}},
+                  "windowRect": {"x": panel[0], "y": panel[1], "width": 320, "height": 100}}},
               # The drag holds the tower at the helper's height over the field.
               {"script": "tovanix.Drag"}, {"script": "tovanix.HelperClass"},
               {"script": "tovanix.TapSelection"}]
@@ -980,7 +990,7 @@ def stage(stage_key, lives, money, places, paths, waves, ground, gems=(0, 0), dr
     for i, (pname, monster, count, reward, delay, interval, *bonus) in enumerate(waves):
         suffix = pname[len("Monster Path"):]
         wave_children.append({"gameObject": "Wave %d" % (i + 1), "components": [{"script": "tovanix.Wave", "fields": {
-            "startDelay": delay, "walkTime": 1.0, "spawnInterval": interval, "count": count, "totalReward": reward,
+            "startDelay": delay, "walkTime": WALK_IN, "spawnInterval": interval, "count": count, "totalReward": reward,
             "leaveDelay": 2.0, "arrivalPathObject": "Arrival Path" + suffix, "departurePathObject": "Departure Path" + suffix,
             "spawnPathObject": pname, "monsterPrefab": ref(monster), "soundSetPrefab": ref("Wave Sounds"),
             **({"dropPrefab": ref(drop)} if drop else {}), **(bonus[0] if bonus else {})}}],
@@ -1009,7 +1019,7 @@ def stage_11():
              ("Monster Path", "WalkerSmall", 8, 80, 4.0, 0.8),
              ("Monster Path", "WalkerSmall", 10, 120, 4.0, 0.6)]
     return stage("Stage_11", 10, 800, places, paths, waves, ([70, 140, 60, 255], [95, 165, 80, 255]),
-                 drop="Death Burst", gate_glows=True)
+                 drop="Death Burst", gate_glows=True, panel=(1006, 2 * 55))
 
 
 def stage_bench():
@@ -1040,7 +1050,7 @@ def stage_12():
     # A sunny stage: the sun stands high in the upper left, so monsters and
     # towers cast their shadows down and to the right of them.
     return stage("Stage_12", 10, 700, places, paths, waves, ([120, 135, 70, 255], [145, 160, 90, 255]),
-                 light=(55, 135, colour(1.0, 0.95, 0.85, 1.0), 0.9, 0.6))
+                 light=(55, 135, colour(1.0, 0.95, 0.85, 1.0), 0.9, 0.6), panel=(420, 540))
 
 
 def stage_13():
@@ -1069,7 +1079,7 @@ def stage_13():
     # An evening stage: a low, dim, orange sun without shadows, under which
     # the towers' glow shows on the ground around them.
     return stage("Stage_13", 20, 1000, places, paths, waves, ([150, 130, 80, 255], [175, 155, 100, 255]), gems=(15, 1),
-                 light=(35, 120, colour(1.0, 0.7, 0.45, 1.0), 0.6, None))
+                 light=(35, 120, colour(1.0, 0.7, 0.45, 1.0), 0.6, None), panel=(8, 560))
 
 
 # ---------------------------------------------------------------- GUI scene
