@@ -1079,7 +1079,7 @@ def stage_13():
     # An evening stage: a low, dim, orange sun without shadows, under which
     # the towers' glow shows on the ground around them.
     return stage("Stage_13", 20, 1000, places, paths, waves, ([150, 130, 80, 255], [175, 155, 100, 255]), gems=(15, 1),
-                 light=(35, 120, colour(1.0, 0.7, 0.45, 1.0), 0.6, None), panel=(8, 560))
+                 light=(35, 120, colour(1.0, 0.7, 0.45, 1.0), 0.6, None), panel=(640, 545))
 
 
 # ---------------------------------------------------------------- GUI scene
