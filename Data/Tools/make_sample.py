@@ -723,7 +723,7 @@ def gate_glow(gate):
     with a StopParticles step; stopped, its last motes run out)."""
     name = gate + " Glow"
     system = {"class": "ParticleSystem", "fields": {
-        "looping": True, "playOnAwake": False, "lengthInSec": 1.0, "randomSeed": 5151,
+        "looping": True, "playOnAwake": False, "lengthInSec": 1.0, "autoRandomSeed": False, "randomSeed": 5151,
         "InitialModule": {"startLifetime": {"scalar": 0.8}, "startSpeed": {"scalar": 1.5},
                           "startSize": {"scalar": 0.9}},
         "EmissionModule": {"rateOverTime": {"scalar": 40.0}},
