@@ -48,7 +48,7 @@ constexpr int32_t kWidth = 1280;
 constexpr int32_t kHeight = 720;
 // The bodies of the last waves' monsters (make_sample.py's MONSTERS), drawn
 // unlit: their vertex colours reach the screen as they are.
-constexpr uint8_t kDenseColours[][3] = {{220, 80, 60}, {230, 120, 170}};
+constexpr uint8_t kDenseColours[][3] = {{220, 80, 60}, {230, 120, 170}, {170, 220, 50}};
 // A small walker seen from above covers some 800 pixels; a crowd's bodies
 // overlap, pass under the HUD and under the sparks of the shots that hit
 // them, so a sixteenth of that each.

@@ -94,6 +94,16 @@ def draw_health_strip(path):
     write_png(path, frames * fw, h, rows)
 
 
+def draw_speed_button(path):
+    """The fast-forward button's two looks side by side: on the left its
+    resting blue, on the right the amber it shows while the game runs fast
+    (the button swaps between the halves)."""
+    width, height = 64, 32
+    rest, lit = (64, 89, 153, 242), (245, 170, 40, 250)
+    rows = [[rest if x < width // 2 else lit for x in range(width)] for _ in range(height)]
+    write_png(path, width, height, rows)
+
+
 def draw_star(path, marked):
     """A gold star; the marked one (a life won anew, shown by the end dialog)
     is as lit, with a pale glowing core, so a new star reads as earned."""
@@ -325,6 +335,10 @@ MONSTERS = [
     ("FlyerSmall", {"speed": 130, "minSpeed": 60, "maxHealth": 18, "monsterType": 1, "radius": 0.5,
                    "healthDrainTime": 0.5, "minScale": 0.3},
      {"shape": "box", "size": [0.8, 0.4, 0.8], "offset": [0, 1.2, 0]}, [60, 180, 220, 255]),
+    # The third stage's crowd: slow and hardy, so that a road fills up.
+    ("WalkerHorde", {"speed": 55, "minSpeed": 30, "maxHealth": 900, "monsterType": 0, "radius": 0.5,
+                     "healthDrainTime": 0.5, "minScale": 0.6},
+     {"shape": "sphere", "radius": 0.5, "segments": 12, "rings": 8, "offset": [0, 0.5, 0]}, [170, 220, 50, 255]),
 ]
 
 TOWERS = [
@@ -411,6 +425,7 @@ def shared_objects():
                                                                             "circle": {"color": [255, 255, 255, 255], "edge": 3}}}},
         {"class": "Texture2D", "name": "Health Strip", "generate": {"texture": {"png": "Textures/health_strip.png"}}},
         {"class": "Texture2D", "name": "Star", "generate": {"texture": {"png": "Textures/star.png"}}},
+        {"class": "Texture2D", "name": "Speed Button", "generate": {"texture": {"png": "Textures/speed_button.png"}}},
         {"class": "Texture2D", "name": "Star Marked", "generate": {"texture": {"png": "Textures/star_marked.png"}}},
         {"class": "Texture2D", "name": "Coin Sheet", "generate": {"texture": {"png": "Textures/coin_sheet.png"}}},
         {"class": "Texture2D", "name": "Cover", "generate": {"texture": {"png": "Textures/cover.png"}}},
@@ -556,6 +571,7 @@ def shared_objects():
     # a particle system that a sequence fires once (EffectSequencer: one Emit
     # step), its sparks thrown out of a small sphere, fading as they slow.
     objs.append(material("Burst Material", "Transparent Textured", "Soft Disc", colour(1.0, 0.25, 0.85, 1.0)))
+    objs.append(material("Gate Glow Material", "Transparent Textured", "Soft Disc", colour(0.2, 1.0, 0.6, 1.0)))
     objs.append({"gameObject": "Death Burst", "components": [
         {"class": "ParticleSystem", "fields": {
             # A stored seed of its own: a new system's default is drawn from the
@@ -700,22 +716,43 @@ def persistent_services():
     ]
 
 
-def exit_gate(suffix, at):
+def gate_glow(gate):
+    """The first stage's gate glow: a green haze that wells up over the gate
+    as the first wave sets out and dies away a few seconds later (a particle
+    system the gate's sequence starts with a PlayParticles step and stops
+    with a StopParticles step; stopped, its last motes run out)."""
+    name = gate + " Glow"
+    system = {"class": "ParticleSystem", "fields": {
+        "looping": True, "playOnAwake": False, "lengthInSec": 1.0, "autoRandomSeed": False, "randomSeed": 5151,
+        "InitialModule": {"startLifetime": {"scalar": 0.8}, "startSpeed": {"scalar": 1.5},
+                          "startSize": {"scalar": 0.9}},
+        "EmissionModule": {"rateOverTime": {"scalar": 40.0}},
+        "ShapeModule": {"type": 0}}}
+    steps = [{"kind": 1, "particles": name + "/ParticleSystem", "delay": 2.5},
+             {"kind": 8, "particles": name + "/ParticleSystem", "delay": 5.0}]
+    return {"gameObject": name, "transform": {"m_LocalPosition": vec(0, 1.0, 0)},
+            "components": [system, {"class": "ParticleGeometryRenderer", "fields": {"m_Materials": [ref("Gate Glow Material")]}},
+                           {"script": "tovanix.EffectSequencer", "fields": {"playOnStart": True, "steps": steps}}]}
+
+
+def exit_gate(suffix, at, glow=False):
     """Where a monster path ends, the gate the monsters make for: a disc whose
     checker steps round (SteppedOffsetScroller), a beacon over it that a
     sequence switches on and off every half second for as long as the stage
     runs (EffectSequencer: one toggling step that repeats without end), and
-    sparks that rise beside it and home in on it (HomingSparkStream). No
-    collider: taps go through to the field."""
+    sparks that rise beside it and home in on it (HomingSparkStream); with
+    `glow`, the glow of `gate_glow` over it.
+    No collider: taps go through to the field."""
     name = "Exit Gate" + suffix
     x, z = at
+    glow_children = [gate_glow(name)] if glow else []
     sparks = {"class": "EllipsoidParticleEmitter", "fields": {
         "m_Emit": False, "m_OneShot": False, "Simulate in Worldspace?": True, "minSize": 0.3, "maxSize": 0.5,
         "minEnergy": 0.4, "maxEnergy": 0.4, "minEmission": 0, "maxEmission": 0, "m_Ellipsoid": vec(0, 0, 0)}}
     return {"gameObject": name, "transform": {"m_LocalPosition": vec(x, 0, z)},
             "components": [{"script": "tovanix.EffectSequencer", "fields": {"playOnStart": True, "steps": [
                 {"kind": 3, "target": name + " Beacon", "mode": 2, "repeat": -1, "delay": 0.5}]}}],
-            "children": [
+            "children": glow_children + [
                 {"gameObject": name + " Portal", "transform": {"m_LocalPosition": vec(0, 0.05, 0)},
                  "components": [filt(ref("Gate Disc")), renderer([ref("Gate Material")]),
                                 {"script": "tovanix.SteppedOffsetScroller", "fields": {
@@ -824,12 +861,23 @@ def sun(light):
 CAMERA_HEIGHT, LIT_CAMERA_HEIGHT = 20, 14
 
 
-def stage(stage_key, lives, money, places, paths, waves, ground, gems=(0, 0), drop=None, light=None):
+# A wave's walk-in: its creature walks the arrival path for this long before
+# its monsters come, the time in which calling the wave early earns a bonus
+# (ten points a second still ahead), long enough for a person to see it come
+# and act.
+WALK_IN = 5.0
+
+
+def stage(stage_key, lives, money, places, paths, waves, ground, gems=(0, 0), drop=None, light=None, gate_glows=False,
+          panel=(8, 2 * 55)):
     """paths: {name: points}; waves: list of (path name, monster, count,
-    reward, start delay, spawn interval); drop: the prefab each wave hands
+    reward, start delay, spawn interval[, further wave fields]); drop: the prefab each wave hands
     one of its monsters, thrown in where that monster dies; light: the
     stage's sun (see `sun`), whose light (and the towers' glows) the
-    ground, the roads and the build spots then take."""
+    ground, the roads and the build spots then take; gate_glows: each exit
+    gate gets its glow (see `gate_glow`); panel: where the automatic
+    player's panel stands, in screen pixels from the top left, on ground no
+    road, build spot or gate of the stage reaches."""
     height = LIT_CAMERA_HEIGHT if light else CAMERA_HEIGHT
     objs = persistent_services() + [
         # The stage's render settings, stored as a scene's are: no fog, a flat
@@ -872,11 +920,11 @@ def stage(stage_key, lives, money, places, paths, waves, ground, gems=(0, 0), dr
               # The developer window's settings stay hidden when a person plays:
               # drawn over the top bar they would cover its buttons. The
               # automatic player's runs still draw its panel, in screen pixels
-              # on the left below the top bar, where it hides no HUD element
-              # (the builder has no screen to size it from).
+              # (the builder has no screen to size it from) below the top bar,
+              # where it hides no HUD element, and off the stage's roads.
               {"script": "tovanix.DebugWindow", "fields": {
                   "showHealthBars": True, "showSettings": False,
-                  "windowRect": {"x": 8, "y": 2 * 55, "width": 320, "height": 100}}},
+                  "windowRect": {"x": panel[0], "y": panel[1], "width": 320, "height": 100}}},
               # The drag holds the tower at the helper's height over the field.
               {"script": "tovanix.Drag"}, {"script": "tovanix.HelperClass"},
               {"script": "tovanix.TapSelection"}]
@@ -920,7 +968,7 @@ def stage(stage_key, lives, money, places, paths, waves, ground, gems=(0, 0), dr
                                                                       renderer(["Road Material"])]})
     for pname, points in paths.items():
         if pname.startswith("Monster Path"):
-            objs.append(exit_gate(pname[len("Monster Path"):], points[-1]))
+            objs.append(exit_gate(pname[len("Monster Path"):], points[-1], glow=gate_glows))
             objs.append(path_preview(pname))
     # Build spots: a disc to see and a trigger the dragged tower meets, tall
     # enough to reach it at the height it is dragged at.
@@ -939,13 +987,13 @@ def stage(stage_key, lives, money, places, paths, waves, ground, gems=(0, 0), dr
     # Waves, each with its sound set and its creature (who brings the
     # monsters in along the arrival path).
     wave_children = []
-    for i, (pname, monster, count, reward, delay, interval) in enumerate(waves):
+    for i, (pname, monster, count, reward, delay, interval, *bonus) in enumerate(waves):
         suffix = pname[len("Monster Path"):]
         wave_children.append({"gameObject": "Wave %d" % (i + 1), "components": [{"script": "tovanix.Wave", "fields": {
-            "startDelay": delay, "walkTime": 1.0, "spawnInterval": interval, "count": count, "totalReward": reward,
+            "startDelay": delay, "walkTime": WALK_IN, "spawnInterval": interval, "count": count, "totalReward": reward,
             "leaveDelay": 2.0, "arrivalPathObject": "Arrival Path" + suffix, "departurePathObject": "Departure Path" + suffix,
             "spawnPathObject": pname, "monsterPrefab": ref(monster), "soundSetPrefab": ref("Wave Sounds"),
-            **({"dropPrefab": ref(drop)} if drop else {})}}],
+            **({"dropPrefab": ref(drop)} if drop else {}), **(bonus[0] if bonus else {})}}],
             "children": [{"gameObject": "Creature %d" % (i + 1), "key": "Creature %d" % (i + 1), "components": [
                 {"class": "Animation", "fields": {"m_Animation": ref("Creature Clip 0"),
                                                   "m_Animations": [ref("Creature Clip %d" % c) for c in range(8)],
@@ -971,7 +1019,7 @@ def stage_11():
              ("Monster Path", "WalkerSmall", 8, 80, 4.0, 0.8),
              ("Monster Path", "WalkerSmall", 10, 120, 4.0, 0.6)]
     return stage("Stage_11", 10, 800, places, paths, waves, ([70, 140, 60, 255], [95, 165, 80, 255]),
-                 drop="Death Burst")
+                 drop="Death Burst", gate_glows=True, panel=(1006, 2 * 55))
 
 
 def stage_bench():
@@ -1002,7 +1050,7 @@ def stage_12():
     # A sunny stage: the sun stands high in the upper left, so monsters and
     # towers cast their shadows down and to the right of them.
     return stage("Stage_12", 10, 700, places, paths, waves, ([120, 135, 70, 255], [145, 160, 90, 255]),
-                 light=(55, 135, colour(1.0, 0.95, 0.85, 1.0), 0.9, 0.6))
+                 light=(55, 135, colour(1.0, 0.95, 0.85, 1.0), 0.9, 0.6), panel=(420, 540))
 
 
 def stage_13():
@@ -1019,18 +1067,19 @@ def stage_13():
              ("Monster Path B", "WalkerMedium", 8, 120, 4.0, 0.8),
              ("Monster Path", "WalkerLarge", 6, 150, 4.0, 1.0),
              ("Monster Path B", "WalkerSmall", 12, 160, 4.0, 0.5),
-             # The last three waves crowd both roads at once: each is called
-             # as the one before has sent its last monster, and they come
-             # faster than the towers thin them, so 60 and more walk the
-             # field together (the finale's 20 lives leave room for the
+             # The last three waves crowd both roads: hardy, slow walkers a
+             # little over half a body apart, so each road fills from its
+             # start to the gate and stays full while the next wave follows
+             # on the other, and 60 and more walk in view together (towers
+             # thin them slowly; the finale's 20 lives leave room for the
              # few that get through).
-             ("Monster Path", "WalkerSmall", 45, 180, 4.0, 0.12),
-             ("Monster Path B", "WalkerMedium", 45, 220, 0.5, 0.12),
-             ("Monster Path", "WalkerSmall", 45, 240, 0.5, 0.12)]
+             ("Monster Path", "WalkerHorde", 60, 180, 4.0, 10),
+             ("Monster Path B", "WalkerHorde", 60, 220, 0.5, 10),
+             ("Monster Path", "WalkerHorde", 60, 240, 0.5, 10)]
     # An evening stage: a low, dim, orange sun without shadows, under which
     # the towers' glow shows on the ground around them.
     return stage("Stage_13", 20, 1000, places, paths, waves, ([150, 130, 80, 255], [175, 155, 100, 255]), gems=(15, 1),
-                 light=(35, 120, colour(1.0, 0.7, 0.45, 1.0), 0.6, None))
+                 light=(35, 120, colour(1.0, 0.7, 0.45, 1.0), 0.6, None), panel=(640, 545))
 
 
 # ---------------------------------------------------------------- GUI scene
@@ -1141,6 +1190,9 @@ def gui_materials():
         {"class": "Material", "name": "Button Material", "fields": {"m_Shader": ref("Transparent Textured"), "m_SavedProperties": {
             "m_TexEnvs": [["_MainTex", {"m_Texture": ref("White"), "m_Scale": {"x": 1, "y": 1}, "m_Offset": {"x": 0, "y": 0}}]],
             "m_Colors": [["_Color", colour(0.25, 0.35, 0.6, 0.95)]]}}},
+        {"class": "Material", "name": "Speed Button Material", "fields": {"m_Shader": ref("Transparent Textured"),
+            "m_SavedProperties": {"m_TexEnvs": [["_MainTex", {"m_Texture": ref("Speed Button"), "m_Scale": {"x": 1, "y": 1},
+                                                              "m_Offset": {"x": 0, "y": 0}}]]}}},
         {"class": "Material", "name": "Cover Material", "fields": {"m_Shader": ref("Transparent Textured"), "m_SavedProperties": {
             "m_TexEnvs": [["_MainTex", {"m_Texture": ref("Cover"), "m_Scale": {"x": 1, "y": 1}, "m_Offset": {"x": 0, "y": 0}}]]}}},
         {"class": "Material", "name": "Star Material", "fields": {"m_Shader": ref("Transparent Textured"), "m_SavedProperties": {
@@ -1252,11 +1304,15 @@ def gui_scene():
                      gui_text("Waves Left Caption", -right + 400, bar_y, "to come"),
                      gui_text("Waves Left Text", -right + 445, bar_y, "3", key="Waves Left Text")]})
     click = {"class": "AudioSource", "fields": {"m_audioClip": ref("MenuClick"), "m_PlayOnAwake": False}}
-    objs.append(gui_quad("Speed Button", -right + 25, top - 25, 40, 40, "Button Material", tag=BUTTON_TAG,
-                         extra=[box(40, 40), click,
-                                {"script": "tovanix.GUIButtonSpeed", "fields": {"fastRegion": {"x": 0, "y": 0, "z": 1, "w": 1},
-                                                                                "renderer": "Speed Button/MeshRenderer"}}],
-                         children=[gui_text("Speed Label", 0, 0, ">>", size=16)]))
+    # The fast-forward button shows its texture's left half at rest and its
+    # right half while the game runs fast.
+    speed = gui_quad("Speed Button", -right + 25, top - 25, 40, 40, "Speed Button Material", tag=BUTTON_TAG,
+                     extra=[box(40, 40), click,
+                            {"script": "tovanix.GUIButtonSpeed", "fields": {"fastRegion": {"x": 0.5, "y": 0, "z": 1, "w": 1},
+                                                                            "renderer": "Speed Button/MeshRenderer"}}],
+                     children=[gui_text("Speed Label", 0, 0, ">>", size=16)])
+    speed["components"][2]["fields"]["uvMax"] = {"x": 0.5, "y": 1}
+    objs.append(speed)
     objs.append(gui_quad("Pause Button", right - 25, top - 25, 40, 40, "Button Material", tag=BUTTON_TAG,
                          extra=[box(40, 40), click, {"script": "tovanix.GUIButtonPause"}],
                          children=[gui_text("Pause Label", 0, 0, "II", size=16)]))
@@ -2439,6 +2495,7 @@ def main():
         return
     os.makedirs(os.path.join(DATA, "Textures"), exist_ok=True)
     draw_health_strip(os.path.join(DATA, "Textures", "health_strip.png"))
+    draw_speed_button(os.path.join(DATA, "Textures", "speed_button.png"))
     draw_star(os.path.join(DATA, "Textures", "star.png"), False)
     draw_star(os.path.join(DATA, "Textures", "star_marked.png"), True)
     draw_coin_sheet(os.path.join(DATA, "Textures", "coin_sheet.png"))

@@ -109,6 +109,11 @@ void DebugWindow::LoadOptions()
     spareStaticToggle = DebugReadFlag(keys::kDebugSpareStaticToggle);
     sellWeakestTower = DebugReadFlag(keys::kDebugSellWeakestTower);
     coinMoves = DebugReadFlag(keys::kDebugCoinMoves);
+    // The panel hands its speed field to the game on every pass while the
+    // automatic player runs, so the field starts at the stored speed: a run
+    // seeded to be watched plays at the pace it was seeded with, the same
+    // with a screen as without one.
+    autoSpeed = SaveManager::ReadIntOrReset(keys::kDebugSpeedSetting, kDefaultAutoSpeed);
 }
 
 void DebugWindow::Start()

@@ -14,9 +14,16 @@ In those pictures:
     sequence plays the "Glow" state, whose clip swells it; its pale-blue area
     must change across the captures, the largest at least --growth times
     the smallest.
-The run must log none of the --forbid texts.
+A second run plays the stage as a person does (no bot, speed 1), captured
+before, during and after the gate's glow:
+  - the gate's glow: a particle system that only its sequence's
+    PlayParticles step starts and its StopParticles step stops; the
+    captures before it and after it (its last motes gone) show next to none
+    of its green (a twentieth of --glow-pixels), those between at least
+    --glow-pixels pixels each.
+The runs must log none of the --forbid texts.
 
-Exit status 0 when both show.
+Exit status 0 when all three show.
 """
 import argparse
 import os
@@ -38,6 +45,23 @@ def is_crystal(r, g, b):
     # The crystal's unlit (217, 242, 255); the HUD's white text and the lamp's
     # cyan are far from it.
     return abs(r - 217) <= 12 and abs(g - 242) <= 10 and b >= 245
+
+
+def is_glow(r, g, b):
+    # The glow material's (51, 255, 153) over the green ground or the gate:
+    # the ground's greens are far darker, the air tower's cyan far bluer.
+    return g > 200 and r < 130 and 100 < b < 200
+
+
+def count_glow(path, step):
+    width, height, channels, pixels = png_pixels.read(path)
+    rows = png_pixels.rgb_rows(width, height, channels, pixels)
+    found = 0
+    for y in range(0, height, step):
+        row = rows[y]
+        for x in range(0, width * 3, 3 * step):
+            found += is_glow(row[x], row[x + 1], row[x + 2])
+    return found * step * step
 
 
 def count(path, step):
@@ -65,6 +89,7 @@ def main():
     parser.add_argument("--last-tick", type=int, default=80)
     parser.add_argument("--burst-pixels", type=int, default=300)
     parser.add_argument("--growth", type=float, default=1.8)
+    parser.add_argument("--glow-pixels", type=int, default=1000)
     parser.add_argument("--step", type=int, default=2, help="pixels counted: every step-th in each direction")
     parser.add_argument("--forbid", action="append", default=[], help="a text the run must not log (repeatable)")
     parser.add_argument("--timeout", type=int, default=900)
@@ -80,9 +105,21 @@ def main():
     os.makedirs(work)
     ticks = range(args.first_tick, args.last_tick + 1)
     captures = [(tick, os.path.join(work, "capture_%d.png" % tick)) for tick in ticks]
+    # The person's run: the glow starts 2.5 s into the stage and stops 5 s
+    # later; its motes live 0.8 s. (tick, glowing)
+    glow_ticks = [(100, False), (250, True), (400, True), (560, False)]
+    glow_work = os.path.join(work, "person")
+    os.makedirs(glow_work)
+    glow_captures = [(tick, os.path.join(glow_work, "capture_%d.png" % tick)) for tick, _ in glow_ticks]
     try:
         capture_test.run_sample(args, work, captures)
         counts = [(tick,) + count(path, args.step) for tick, path in captures]
+        person = argparse.Namespace(**vars(args))
+        person.play = True
+        person.frames = glow_ticks[-1][0] + 2
+        capture_test.run_sample(person, glow_work, glow_captures)
+        glows = [(tick, glowing, count_glow(path, args.step)) for (tick, glowing), (_, path) in
+                 zip(glow_ticks, glow_captures)]
     except capture_test.PictureError as error:
         print("sequenced_effects_check: %s" % error, file=sys.stderr)
         return 1
@@ -100,6 +137,15 @@ def main():
         if max(areas) < args.growth * min(areas):
             failures.append("the lamp's crystal keeps its size (%d to %d pixels): its Animator played no glow" %
                             (min(areas), max(areas)))
+    for tick, glowing, pixels in glows:
+        print("gate glow: %d pixels at tick %d" % (pixels, tick))
+        if glowing and pixels < args.glow_pixels:
+            failures.append("the gate's glow is not on at tick %d (%d of its pixels, %d wanted): no PlayParticles" %
+                            (tick, pixels, args.glow_pixels))
+        # A stray pixel of another effect's edge may come near the green.
+        if not glowing and pixels > args.glow_pixels // 20:
+            failures.append("the gate glows at tick %d (%d of its pixels): it %s" %
+                            (tick, pixels, "started early" if tick == glow_ticks[0][0] else "was not stopped"))
     if failures:
         print("sequenced_effects_check: " + "; ".join(failures) + "; the captures are in " + work, file=sys.stderr)
         return 1

@@ -1,6 +1,6 @@
 # One saved value of the game damaged, then the game's program started on it
 # (cmake -P): builds the sample and seeds a bot run; with RESUME set the first
-# run is sent to the background at tick 450 and stopped, so the second run
+# run is sent to the background at tick 600 and stopped, so the second run
 # starts from a saved battle. KEY is then given TEXT, which does not parse,
 # and the game is started as every launch starts: at the title, with the
 # events file's tap on Play (a saved battle goes straight to the battle), and
@@ -40,10 +40,10 @@ if(NOT status EQUAL 0)
     message(FATAL_ERROR "velto-content seed failed (${status}): ${out}${err}")
 endif()
 if(RESUME)
-    file(WRITE ${WORK}/background_events.txt "450 background\n")
+    file(WRITE ${WORK}/background_events.txt "600 background\n")
     # The build opens at the title; "-stage" starts the run at the stage
     # itself, so ticks count from the stage's start, not from the menus.
-    execute_process(COMMAND ${PLAYER} -batchmode -bundle ${WORK}/bundle -stage Stage_11 -fakeclock -seed 7 -frames 460 -report
+    execute_process(COMMAND ${PLAYER} -batchmode -bundle ${WORK}/bundle -stage Stage_11 -fakeclock -seed 7 -frames 610 -report
         -events ${WORK}/background_events.txt
         WORKING_DIRECTORY ${WORK}/bundle RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 600)
     if(NOT "${out}${err}" MATCHES "not finished")

@@ -423,8 +423,13 @@ TEST_F(DebugWindowTest, OptionsPersistFromOneWindowToTheNext)
     EXPECT_TRUE(DebugWindow::sellWeakestTower && DebugWindow::coinMoves);
     EXPECT_EQ(SaveManager::GetInt(keys::kDebugSpeedSetting, 0), 9);
     AddPlayer();
+    status->SetSpeedSetting(2);
     next->OnGUI();
     EXPECT_TRUE(Contains(Layout().calls, "Button Stop bot"));
+    // The bot's panel hands the game the stored speed, not the field's
+    // default: a run seeded to be watched keeps its pace with a screen.
+    EXPECT_EQ(DebugWindow::autoSpeed, 9);
+    EXPECT_EQ(status->GetSpeedSetting(), 9);
 }
 
 // ---- the window and the save tools without a level ----

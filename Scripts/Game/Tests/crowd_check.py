@@ -1,0 +1,94 @@
+#!/usr/bin/env python3
+"""Plays the sample's third stage with the game's program and checks that its
+last waves are a crowd in what it showed, not only in the monster list.
+
+The sample is built and seeded as for the capture tests, and the program
+plays "-stage Stage_13" off screen ("-headless") on the fake clock with seed
+7, the bot at the seed's speed, taking a capture every --every ticks of a
+range. The monsters are drawn unlit, so their bodies reach the screen in
+their own colours; the capture that shows most of them must hold at least
+--walkers times --pixels-each pixels of those colours: the area a walker
+adds to a road full of them, one behind the other at the crowd waves'
+spacing, at the smallest its wounds shrink it to. The run must log none of
+the --forbid texts.
+
+Exit status 0 when the crowd shows.
+"""
+import argparse
+import os
+import shutil
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "Tools", "capture"))
+import capture_test  # noqa: E402
+import png_pixels  # noqa: E402
+
+# The monsters' body colours (make_sample.py's MONSTERS).
+MONSTER_COLOURS = [(220, 80, 60), (150, 90, 220), (200, 150, 40), (230, 120, 170), (60, 180, 220),
+                   (170, 220, 50)]
+
+
+def monster_pixels(path, step, tolerance=12):
+    """Pixels of a capture near a monster's colour, every step-th pixel in
+    each direction counted step * step times."""
+    width, height, channels, pixels = png_pixels.read(path)
+    rows = png_pixels.rgb_rows(width, height, channels, pixels)
+    found = 0
+    for y in range(0, height, step):
+        row = rows[y]
+        for x in range(0, width * 3, 3 * step):
+            r, g, b = row[x], row[x + 1], row[x + 2]
+            for cr, cg, cb in MONSTER_COLOURS:
+                if abs(r - cr) <= tolerance and abs(g - cg) <= tolerance and abs(b - cb) <= tolerance:
+                    found += 1
+                    break
+    return found * step * step
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--builder", required=True, help="the velto-content program")
+    parser.add_argument("--player", required=True, help="the game's program")
+    parser.add_argument("--data", help="the content sources (the sample's Data folder by default)")
+    parser.add_argument("--work", required=True, help="a scratch folder (replaced)")
+    parser.add_argument("--first-tick", type=int, default=200)
+    parser.add_argument("--last-tick", type=int, default=400)
+    parser.add_argument("--every", type=int, default=10)
+    parser.add_argument("--walkers", type=int, default=60)
+    # A walker is 34 pixels across at full size; in the crowd the next one
+    # follows about 19 pixels behind it, and wounds shrink it to 0.6.
+    parser.add_argument("--pixels-each", type=int, default=300)
+    parser.add_argument("--step", type=int, default=2, help="pixels counted: every step-th in each direction")
+    parser.add_argument("--forbid", action="append", default=[], help="a text the run must not log (repeatable)")
+    parser.add_argument("--timeout", type=int, default=900)
+    args = parser.parse_args()
+    if not 1 <= args.first_tick <= args.last_tick or args.every < 1:
+        parser.error("--first-tick, --last-tick and --every: a range of ticks from 1")
+    args.stage = "Stage_13"
+    args.frames = args.last_tick + 2
+    args.player_options = ["-headless"]
+
+    work = os.path.abspath(args.work)
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    ticks = range(args.first_tick, args.last_tick + 1, args.every)
+    captures = [(tick, os.path.join(work, "capture_%d.png" % tick)) for tick in ticks]
+    try:
+        capture_test.run_sample(args, work, captures)
+        counts = [(monster_pixels(path, args.step), tick) for tick, path in captures]
+    except capture_test.PictureError as error:
+        print("crowd_check: %s" % error, file=sys.stderr)
+        return 1
+    most, tick = max(counts)
+    wanted = args.walkers * args.pixels_each
+    print("crowd: at most %d monster pixels, at tick %d (%d wanted)" % (most, tick, wanted))
+    if most < wanted:
+        print("crowd_check: no capture shows %d walkers (at most %d of their pixels, %d wanted); the captures are "
+              "in %s" % (args.walkers, most, wanted, work), file=sys.stderr)
+        return 1
+    shutil.rmtree(work, ignore_errors=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,98 @@
+#!/usr/bin/env python3
+"""Plays the sample's first stage as a person does with the game's program
+and checks that its first wave's walk-in lasts long enough to be seen and
+called early.
+
+The sample is built and seeded for a person's run (no bot, speed 1), and the
+program plays "-stage Stage_11" off screen ("-headless") on the fake clock
+with seed 7, captured every --every ticks. The wave's creature (its green
+disc) walks in along the arrival path; the wave's flyers come after it. From
+the first capture that shows the creature, --seconds of captures must show
+it and none of the flyers' purple; later captures must show the flyers. The
+run must log none of the --forbid texts.
+
+Exit status 0 when the walk-in lasts.
+"""
+import argparse
+import os
+import shutil
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "Tools", "capture"))
+import capture_test  # noqa: E402
+import png_pixels  # noqa: E402
+
+CREATURE, FLYER = (90, 200, 120), (150, 90, 220)
+
+
+def pixels_of(path, step=2, tolerance=10):
+    """(creature pixels, flyer pixels), every step-th pixel in each direction
+    counted step * step times."""
+    width, height, channels, pixels = png_pixels.read(path)
+    rows = png_pixels.rgb_rows(width, height, channels, pixels)
+    counts = [0, 0]
+    for y in range(0, height, step):
+        row = rows[y]
+        for x in range(0, width * 3, 3 * step):
+            for i, colour in enumerate((CREATURE, FLYER)):
+                if all(abs(row[x + c] - colour[c]) <= tolerance for c in range(3)):
+                    counts[i] += 1
+    return counts[0] * step * step, counts[1] * step * step
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--builder", required=True, help="the velto-content program")
+    parser.add_argument("--player", required=True, help="the game's program")
+    parser.add_argument("--data", help="the content sources (the sample's Data folder by default)")
+    parser.add_argument("--work", required=True, help="a scratch folder (replaced)")
+    parser.add_argument("--first-tick", type=int, default=120)
+    parser.add_argument("--last-tick", type=int, default=720)
+    parser.add_argument("--every", type=int, default=30)
+    parser.add_argument("--seconds", type=float, default=4.0, help="the walk-in wanted")
+    parser.add_argument("--seen", type=int, default=500, help="pixels that show the creature or the flyers")
+    parser.add_argument("--forbid", action="append", default=[], help="a text the run must not log (repeatable)")
+    parser.add_argument("--timeout", type=int, default=900)
+    args = parser.parse_args()
+    if not 1 <= args.first_tick <= args.last_tick or args.every < 1:
+        parser.error("--first-tick, --last-tick and --every: a range of ticks from 1")
+    args.stage = "Stage_11"
+    args.play = True
+    args.frames = args.last_tick + 2
+    args.player_options = ["-headless"]
+
+    work = os.path.abspath(args.work)
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    ticks = range(args.first_tick, args.last_tick + 1, args.every)
+    captures = [(tick, os.path.join(work, "capture_%d.png" % tick)) for tick in ticks]
+    try:
+        capture_test.run_sample(args, work, captures)
+        counts = [(tick,) + pixels_of(path) for tick, path in captures]
+    except capture_test.PictureError as error:
+        print("walk_in_check: %s" % error, file=sys.stderr)
+        return 1
+    for tick, creature, flyers in counts:
+        print("tick %d: creature %d, flyers %d pixels" % (tick, creature, flyers))
+    failure = None
+    arrived = [tick for tick, creature, _ in counts if creature >= args.seen]
+    if not arrived:
+        failure = "no capture shows the wave's creature"
+    else:
+        until = arrived[0] + int(args.seconds * 60)
+        for tick, creature, flyers in counts:
+            if arrived[0] <= tick <= until and (creature < args.seen or flyers > 0):
+                failure = "%g s after the creature came (tick %d), tick %d shows %s" % (
+                    args.seconds, arrived[0], tick, "its flyers" if flyers > 0 else "no creature")
+                break
+        if failure is None and not any(flyers >= args.seen for tick, _, flyers in counts if tick > until):
+            failure = "the flyers never come after the walk-in"
+    if failure:
+        print("walk_in_check: %s; the captures are in %s" % (failure, work), file=sys.stderr)
+        return 1
+    shutil.rmtree(work, ignore_errors=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
