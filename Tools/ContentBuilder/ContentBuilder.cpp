@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <set>
 
@@ -65,6 +66,22 @@ enum class PlanKind
     Component,
     Script,
 };
+
+// A class registered without a name of its own answers to the registry's
+// placeholder ("[UNREGISTERED]"), which the player's reader refuses as an
+// invalid header: a source can never name one, nor reach one by ID.
+bool HasRegisteredName(const RuntimeClassInfo* classInfo)
+{
+    return classInfo != nullptr && std::strcmp(classInfo->GetName(), RuntimeClassInfo().GetName()) != 0;
+}
+
+// The class a source names, or null: the registry's lookup without the
+// classes answering to the placeholder.
+const RuntimeClassInfo* FindSourceClass(const std::string& name)
+{
+    const RuntimeClassInfo* classInfo = FindClassByName(name.c_str(), 0);
+    return HasRegisteredName(classInfo) ? classInfo : nullptr;
+}
 
 bool IsPlainFileName(const std::string& name)
 {
@@ -421,7 +438,7 @@ bool ContentBuilder::PlaceGlobalManagers(size_t firstPlan, const std::string& so
             continue;
         for (int32_t slot = 0; slot < kFirstLevelManagerSlot; ++slot)
         {
-            if (plan.classInfo != FindClassByName(GetManagerSlotClassName(slot), 0))
+            if (plan.classInfo != FindSourceClass(GetManagerSlotClassName(slot)))
                 continue;
             const int64_t wanted = slot + 1;
             if (slots[static_cast<size_t>(slot)] != nullptr)
@@ -469,7 +486,7 @@ bool ContentBuilder::PlanObject(size_t fileIndex, const void* jsonPointer, const
     const std::string className = MemberString(json, "class");
     if (className.empty())
         return Fail(path + ".class: expected a class name");
-    plan->classInfo = FindClassByName(className.c_str(), 0);
+    plan->classInfo = FindSourceClass(className);
     if (plan->classInfo == nullptr || plan->classInfo->IsAbstract())
         return Fail(path + ".class: unknown class \"" + className + "\"");
     if (plan->classInfo == GameObject::GetClassInfoStatic() ||
@@ -626,7 +643,7 @@ bool ContentBuilder::PlanGameObject(size_t fileIndex, const void* jsonPointer, c
             else
             {
                 const std::string className = MemberString(entry, "class");
-                component->classInfo = FindClassByName(className.c_str(), 0);
+                component->classInfo = FindSourceClass(className);
                 if (component->classInfo == nullptr || component->classInfo->IsAbstract() ||
                     !IsDerivedFrom(component->classInfo->m_TypeIndex, Velto::Component::GetClassInfoStatic()))
                     return Fail(componentPath + ".class: unknown component class \"" + className + "\"");
@@ -985,7 +1002,7 @@ bool ContentBuilder::ReferenceFitsField(const Plan& target, const std::string& t
     const std::string className = scriptField ? targetClass.substr(1) : targetClass;
     if (className.empty() || target.classInfo == nullptr)
         return true;
-    const RuntimeClassInfo* wanted = FindClassByName(className.c_str(), 0);
+    const RuntimeClassInfo* wanted = FindSourceClass(className);
     if (wanted == nullptr)
         return !scriptField || target.classInfo == ::MonoBehaviour::GetClassInfoStatic();
     return IsDerivedFrom(target.classInfo->GetTypeIndex(), wanted);
@@ -1156,6 +1173,8 @@ bool ContentBuilder::ResolveBuiltinReference(size_t fileIndex, const std::string
         named = true;
         Plan probe;
         probe.classInfo = FindClassByID(resource.classID);
+        if (!HasRegisteredName(probe.classInfo))
+            continue;
         if (probe.classInfo != nullptr && !ReferenceFitsField(probe, targetClass))
             continue;
         if (found != nullptr && found->pathID != resource.pathID)
@@ -1504,7 +1523,8 @@ std::vector<std::string> ContentClassNames()
         // objects, transforms and scripts are the builder's to make).
         if (classInfo == GameObject::GetClassInfoStatic() || classInfo == MonoScript::GetClassInfoStatic() ||
             classInfo == Transform::GetClassInfoStatic() || classInfo == UI::RectTransform::GetClassInfoStatic() ||
-            classInfo == ::MonoBehaviour::GetClassInfoStatic() || classInfo->m_Factory == nullptr)
+            classInfo == ::MonoBehaviour::GetClassInfoStatic() || classInfo->m_Factory == nullptr ||
+            !HasRegisteredName(classInfo))
             continue;
         names.emplace_back(classInfo->GetName());
     }
@@ -1599,7 +1619,7 @@ bool DescribeContentClass(const std::string& className, std::string& out, std::s
 {
     if (className.find('.') != std::string::npos)
         return DescribeScriptClass(className, out, error);
-    const RuntimeClassInfo* classInfo = FindClassByName(className.c_str(), 0);
+    const RuntimeClassInfo* classInfo = FindSourceClass(className);
     if (classInfo == nullptr || classInfo->IsAbstract() || classInfo->m_Factory == nullptr)
     {
         error = "unknown class \"" + className + "\" (--classes lists them)";

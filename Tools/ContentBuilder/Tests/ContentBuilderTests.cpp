@@ -566,8 +566,9 @@ TEST_F(ContentBuilderTest, TheFieldReferenceListsClassesAndDescribesTheirFields)
     const std::vector<std::string> names = ContentClassNames();
     for (const char* named : {"Light", "Material", "BuildSettings", "MeshRenderer"})
         EXPECT_NE(std::find(names.begin(), names.end(), named), names.end()) << named;
-    // Made by the builder, never named by a source.
-    for (const char* made : {"GameObject", "Transform", "RectTransform", "MonoScript", "MonoBehaviour"})
+    // Made by the builder, or the registry's placeholder: never named by a source.
+    for (const char* made :
+         {"GameObject", "Transform", "RectTransform", "MonoScript", "MonoBehaviour", "[UNREGISTERED]"})
         EXPECT_EQ(std::find(names.begin(), names.end(), made), names.end()) << made;
     EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
 
@@ -746,6 +747,9 @@ struct BadSourceCase
 const BadSourceCase kBadSourceCases[] = {
     {"UnknownClass", R"([{"class": "Spaceship", "name": "x"}])",
      "level0.json: objects[0].class: unknown class \"Spaceship\""},
+    // The registry's placeholder name stands for no class the player reads.
+    {"PlaceholderClassName", R"([{"class": "[UNREGISTERED]", "name": "x"}])",
+     "level0.json: objects[0].class: unknown class \"[UNREGISTERED]\""},
     {"UnknownComponentClass", R"([{"gameObject": "A", "components": [{"class": "Texture2D"}]}])",
      "level0.json: objects[0].components[0].class: unknown component class \"Texture2D\""},
     {"UnknownScriptClass", R"([{"gameObject": "A", "components": [{"script": "tovanix.NoSuchThing"}]}])",
