@@ -12,6 +12,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptingBackend.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/GraphicsSettings.h"
 #include "Runtime/core/EngineLog.h"
@@ -37,6 +38,7 @@
 #include "Runtime/transform/Transform.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Progress/LevelCatalogue.h"
+#include "Scripts/UI/UIImage.h"
 #include "Tools/ContentBuilder/ContentChecks.h"
 #include "Tools/ContentBuilder/ContentGenerators.h"
 #include "Tools/ContentBuilder/FieldData.h"
@@ -804,6 +806,20 @@ bool ContentBuilder::MakeObjects()
         behaviour->SetScript(m_Objects[static_cast<size_t>(plan.script)]->object->GetInstanceID());
         if (behaviour->GetInstance() == nullptr)
             return Fail(plan.path + ".script: \"" + plan.scriptClass + "\" cannot be made");
+        // A UI graphic lays itself out in its game object's rectangle: on a
+        // plain transform it stops the player when it is enabled.
+        const Plan& owner = *m_Plans[static_cast<size_t>(plan.owner)];
+        if (!owner.components.empty() &&
+            m_Plans[static_cast<size_t>(owner.components[0])]->classInfo != UI::RectTransform::GetClassInfoStatic())
+        {
+            const ScriptingClassPtr graphic =
+                FindScriptClassSilent(VeltoEngine::UI::kUIImageName, "VeltoEngine.UI", "Graphic");
+            const auto* script = static_cast<const MonoScript*>(m_Objects[static_cast<size_t>(plan.script)]->object);
+            if (graphic != nullptr && script->GetScriptClass() != nullptr &&
+                IsSubclassOf(script->GetScriptClass(), graphic))
+                return Fail(m_Plans[static_cast<size_t>(owner.components[0])]->path + ": the game object \"" +
+                            owner.name + "\" of the UI element \"" + plan.scriptClass + "\" needs a \"rectTransform\"");
+        }
         m_Objects[i]->script = {0, m_Plans[static_cast<size_t>(plan.script)]->pathID};
     }
     for (size_t i = 0; i < m_Plans.size(); ++i)

@@ -750,6 +750,11 @@ const BadSourceCase kBadSourceCases[] = {
     // The registry's placeholder name stands for no class the player reads.
     {"PlaceholderClassName", R"([{"class": "[UNREGISTERED]", "name": "x"}])",
      "level0.json: objects[0].class: unknown class \"[UNREGISTERED]\""},
+    // A UI graphic is laid out in a rectangle: a plain transform stops the player.
+    {"UIGraphicOnAPlainTransform",
+     R"([{"gameObject": "Label", "components": [{"class": "CanvasRenderer"}, {"script": "VeltoEngine.UI.Text"}]}])",
+     "level0.json: objects[0].transform: the game object \"Label\" of the UI element \"VeltoEngine.UI.Text\" needs a "
+     "\"rectTransform\""},
     {"UnknownComponentClass", R"([{"gameObject": "A", "components": [{"class": "Texture2D"}]}])",
      "level0.json: objects[0].components[0].class: unknown component class \"Texture2D\""},
     {"UnknownScriptClass", R"([{"gameObject": "A", "components": [{"script": "tovanix.NoSuchThing"}]}])",
