@@ -57,6 +57,9 @@ constexpr const char* kGlobalManagersFile = "globalgamemanagers";
 constexpr int32_t kStartUpManagerSlots[] = {kPlayerSettingsSlot,  kInputManagerSlot,
                                             kBuildSettingsSlot,   kGraphicsSettingsSlot,
                                             kQualitySettingsSlot, kRuntimeInitializeOnLoadManagerSlot};
+// Global managers the player runs without, but not fully: the builder adds
+// them at their defaults.
+constexpr int32_t kSuppliedManagerSlots[] = {kDelayedCallManagerSlot};
 // Game objects nest at most this deep in a source.
 constexpr int kMaxContentHierarchyDepth = 64;
 
@@ -401,7 +404,7 @@ bool ContentBuilder::LoadSource(size_t fileIndex, const std::string& sourceName)
         if (m_Plans[i]->kind == PlanKind::Component && !m_Plans[i]->scriptClass.empty())
             m_Plans[i]->script = static_cast<int64_t>(scriptPlans[m_Plans[i]->scriptClass]);
 
-    if (m_FileNames[fileIndex] == kGlobalManagersFile && !PlaceGlobalManagers(firstPlan, sourceName))
+    if (m_FileNames[fileIndex] == kGlobalManagersFile && !PlaceGlobalManagers(fileIndex, firstPlan, sourceName))
         return false;
     // Path IDs: the given ones, then the others in order from 1 upwards.
     std::set<int64_t> used;
@@ -430,7 +433,7 @@ bool ContentBuilder::LoadSource(size_t fileIndex, const std::string& sourceName)
 // The player finds each global manager at the path ID of its table slot plus
 // one, and stops at start-up without the ones it reads first: the builder
 // places every manager at its slot's ID and refuses a source without those.
-bool ContentBuilder::PlaceGlobalManagers(size_t firstPlan, const std::string& sourceName)
+bool ContentBuilder::PlaceGlobalManagers(size_t fileIndex, size_t firstPlan, const std::string& sourceName)
 {
     std::vector<const Plan*> slots(kManagerSlotCount, nullptr);
     for (size_t i = firstPlan; i < m_Plans.size(); ++i)
@@ -459,6 +462,29 @@ bool ContentBuilder::PlaceGlobalManagers(size_t firstPlan, const std::string& so
         if (slots[static_cast<size_t>(slot)] == nullptr)
             return Fail(sourceName + ": objects: no " + GetManagerSlotClassName(slot) +
                         ", which the player cannot start without");
+    // Without these the player starts but some of its work never runs (no
+    // coroutine resumes, so no UI transition ends): the builder adds each at
+    // its defaults when the sources have none.
+    for (int32_t slot : kSuppliedManagerSlots)
+    {
+        if (slots[static_cast<size_t>(slot)] != nullptr)
+            continue;
+        auto plan = std::make_unique<Plan>();
+        plan->file = fileIndex;
+        plan->kind = PlanKind::Asset;
+        plan->classInfo = FindSourceClass(GetManagerSlotClassName(slot));
+        if (plan->classInfo == nullptr)
+            continue;
+        plan->name = GetManagerSlotClassName(slot);
+        plan->key = plan->name;
+        plan->path = sourceName + ": objects: the builder's " + plan->name;
+        plan->explicitPathID = true;
+        plan->pathID = slot + 1;
+        auto& keys = m_Sources[plan->file]->keys;
+        if (keys.count(plan->key) == 0)
+            keys[plan->key] = m_Plans.size();
+        m_Plans.push_back(std::move(plan));
+    }
     return true;
 }
 

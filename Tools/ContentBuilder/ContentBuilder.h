@@ -141,7 +141,7 @@ private:
     bool LoadSource(size_t fileIndex, const std::string& sourceName);
     // The global managers of the plans from firstPlan on at their table
     // slots' path IDs; false when one the player starts with is missing.
-    bool PlaceGlobalManagers(size_t firstPlan, const std::string& sourceName);
+    bool PlaceGlobalManagers(size_t fileIndex, size_t firstPlan, const std::string& sourceName);
     bool PlanObject(size_t fileIndex, const void* json, const std::string& path);
     bool PlanGameObject(size_t fileIndex, const void* json, const std::string& path, int64_t parent,
                         std::vector<int64_t>& siblings);

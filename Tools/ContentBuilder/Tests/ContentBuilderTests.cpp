@@ -873,7 +873,9 @@ INSTANTIATE_TEST_SUITE_P(ContentBuilder, BadSourceTest, testing::ValuesIn(kBadSo
 
 // The global managers' file: each manager sits at the path ID the player
 // looks it up by, which the builder gives it, and one the player cannot start
-// without is refused by name instead of a table index at start-up.
+// without is refused by name instead of a table index at start-up. One it
+// runs without but resumes no coroutine without (DelayedCallManager) is
+// added when the sources have none.
 TEST_F(ContentBuilderTest, GlobalManagersTakeTheirTablePathIDs)
 {
     const std::string startUp = R"({"class": "PlayerSettings"}, {"class": "InputManager"}, )"
@@ -912,6 +914,7 @@ TEST_F(ContentBuilderTest, GlobalManagersTakeTheirTablePathIDs)
                                                            {"InputManager", 2},
                                                            {"TagManager", 3},
                                                            {"GraphicsSettings", 7},
+                                                           {"DelayedCallManager", 9},
                                                            {"BuildSettings", 11},
                                                            {"QualitySettings", 12},
                                                            {"RuntimeInitializeOnLoadManager", 20}}));
