@@ -115,6 +115,7 @@
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/Mono/PlayerLoop.h"
 #include "Runtime/Mono/RuntimeSceneManager.h"
+#include "Runtime/Mono/ScriptCall.h"
 #include "Runtime/analytics/VeltoConnectService.h"
 #include "Runtime/camera/GraphicsSettings.h"
 #include "Runtime/core/EngineCallbacks.h"
@@ -749,6 +750,9 @@ int RunPlayer(int argc, char** argv)
         PreloadQueue::SetFinishesLoadsEachPump(true);
     }
     InstallPlayerEntryTable();
+    // A script failing on every frame (an OnGUI, a coroutine, a handler the
+    // event system calls) is reported once, with its first full report.
+    SetScriptExceptionRepeatsLogged(false);
     InstallPlatformWebRequests();
     // Movies (the shell's full-screen movies, the engine's video clips) are
     // decoded by the kit's media layer.
