@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <set>
 
+#include "Platform/ambrel/Metadata.h"
 #include "Platform/ambrel/RuntimeApi.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -39,6 +40,7 @@
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Progress/LevelCatalogue.h"
 #include "Scripts/UI/UIImage.h"
+#include "Scripts/VeltoEngine/Events.h"
 #include "Tools/ContentBuilder/ContentChecks.h"
 #include "Tools/ContentBuilder/ContentGenerators.h"
 #include "Tools/ContentBuilder/FieldData.h"
@@ -851,6 +853,91 @@ bool ContentBuilder::MakeObjects()
     for (size_t i = 0; i < m_Plans.size(); ++i)
         if (!FillObject(i))
             return false;
+    for (size_t i = 0; i < m_Plans.size(); ++i)
+        if (!CheckStoredListeners(i))
+            return false;
+    return true;
+}
+
+// A stored listener whose receiver's class has no method of its name for its
+// argument mode is dropped by the player when the event builds its calls, so
+// a tap would do nothing: the same lookup the player makes (the event's own)
+// refuses it here. Listeners on engine objects, and events below the
+// component's top-level fields, are left to the player.
+bool ContentBuilder::CheckStoredListeners(size_t planIndex)
+{
+    const Plan& plan = *m_Plans[planIndex];
+    if (plan.script < 0 || plan.fields == nullptr || !plan.fields->IsObject())
+        return true;
+    System::Object* instance = static_cast<::MonoBehaviour*>(m_Objects[planIndex]->object)->GetInstance();
+    if (instance == nullptr)
+        return true;
+    ambrel::Class* eventBase = ambrel::ClassOf<VeltoEngine::Events::VeltoEventBase>();
+    for (auto member = plan.fields->MemberBegin(); member != plan.fields->MemberEnd(); ++member)
+    {
+        if (!member->value.IsObject())
+            continue;
+        const auto stored = member->value.FindMember("m_StoredListeners");
+        if (stored == member->value.MemberEnd() || !stored->value.IsObject())
+            continue;
+        const auto entries = stored->value.FindMember("m_Entries");
+        if (entries == stored->value.MemberEnd() || !entries->value.IsArray())
+            continue;
+        ambrel::Field* field =
+            RuntimeApiClassGetFieldFromName(RuntimeApiObjectGetClass(instance), member->name.GetString());
+        if (field == nullptr || field->IsStatic() || field->m_Type == nullptr || field->m_Type->klass == nullptr ||
+            !IsSubclassOf(field->m_Type->klass, eventBase))
+            continue;
+        System::Object* eventObject = nullptr;
+        std::memcpy(&eventObject, reinterpret_cast<const char*>(instance) + field->m_Offset, sizeof(eventObject));
+        if (eventObject == nullptr || !IsSubclassOf(RuntimeApiObjectGetClass(eventObject), eventBase))
+            continue;
+        auto* event = static_cast<VeltoEngine::Events::VeltoEventBase*>(eventObject);
+        for (rapidjson::SizeType i = 0; i < entries->value.Size(); ++i)
+        {
+            const rapidjson::Value& entry = entries->value[i];
+            if (!entry.IsObject())
+                continue;
+            const std::string receiverName = MemberString(entry, "m_Receiver");
+            const std::string methodName = MemberString(entry, "m_Method");
+            const auto state = entry.FindMember("m_State");
+            if (receiverName.empty() || methodName.empty() ||
+                (state != entry.MemberEnd() && state->value.IsInt() && state->value.GetInt() == 0))
+                continue;
+            const auto modeMember = entry.FindMember("m_ArgumentMode");
+            const int mode =
+                modeMember != entry.MemberEnd() && modeMember->value.IsInt() ? modeMember->value.GetInt() : 0;
+            // The receiver, by key in this file or "file#key" in another.
+            const size_t hash = receiverName.find('#');
+            const std::string fileName =
+                hash == std::string::npos ? m_FileNames[plan.file] : receiverName.substr(0, hash);
+            const auto file = std::find(m_FileNames.begin(), m_FileNames.end(), fileName);
+            if (file == m_FileNames.end())
+                continue;
+            const SourceFile& source = *m_Sources[static_cast<size_t>(file - m_FileNames.begin())];
+            const auto found =
+                source.keys.find(hash == std::string::npos ? receiverName : receiverName.substr(hash + 1));
+            if (found == source.keys.end() || m_Plans[found->second]->script < 0)
+                continue;
+            System::Object* receiver = static_cast<::MonoBehaviour*>(m_Objects[found->second]->object)->GetInstance();
+            if (receiver == nullptr)
+                continue;
+            std::string typeName;
+            const auto arguments = entry.FindMember("m_ArgumentRecord");
+            if (arguments != entry.MemberEnd() && arguments->value.IsObject())
+                typeName = MemberString(arguments->value, "m_StoredObjectTypeName");
+            ambrel::Class* argumentType = VeltoEngine::Events::VeltoEventBase::ResolveArgumentType(
+                Ref<System::String>(System::String::New(typeName.c_str())));
+            const ambrel::Method* method = event->FindMethodForMode(
+                Ref<System::String>(System::String::New(methodName.c_str())), Ref<System::Object>::FromObject(receiver),
+                static_cast<VeltoEngine::Events::StoredListenerMode>(mode), argumentType);
+            if (method == nullptr)
+                return Fail(plan.path + ".fields." + member->name.GetString() + ".m_StoredListeners.m_Entries[" +
+                            std::to_string(i) + "].m_Method: \"" + receiverName + "\" (" +
+                            m_Plans[found->second]->scriptClass + ") has no method \"" + methodName +
+                            "\" for argument mode " + std::to_string(mode) + ", so the call would do nothing");
+        }
+    }
     return true;
 }
 

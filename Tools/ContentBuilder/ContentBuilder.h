@@ -150,6 +150,7 @@ private:
     bool ChooseScriptImages();
     bool MakeObjects();
     bool FillObject(size_t planIndex);
+    bool CheckStoredListeners(size_t planIndex);
     // The world positions of the child transforms of the same-file game
     // object named name (its key), which must carry a tovanix.RNS.
     bool PathPoints(size_t fileIndex, const std::string& name, std::vector<Vector3f>& points, std::string& error) const;

@@ -755,6 +755,20 @@ const BadSourceCase kBadSourceCases[] = {
      R"([{"gameObject": "Label", "components": [{"class": "CanvasRenderer"}, {"script": "VeltoEngine.UI.Text"}]}])",
      "level0.json: objects[0].transform: the game object \"Label\" of the UI element \"VeltoEngine.UI.Text\" needs a "
      "\"rectTransform\""},
+    // A stored click the player would drop: no method of that name, or none
+    // for its argument mode (ResetVisualsNow takes no int).
+    {"StoredClickWithoutItsMethod",
+     R"([{"gameObject": "B", "components": [{"script": "VeltoEngine.UI.Button", "fields": {"m_OnClick": )"
+     R"({"m_StoredListeners": {"m_Entries": [{"m_Receiver": "B/VeltoEngine.UI.Button", "m_Method": "ResetVisuals", )"
+     R"("m_ArgumentMode": 1, "m_State": 2}]}}}}]}])",
+     "level0.json: objects[0].components[0].fields.m_OnClick.m_StoredListeners.m_Entries[0].m_Method: "
+     "\"B/VeltoEngine.UI.Button\" (VeltoEngine.UI.Button) has no method \"ResetVisuals\" for argument mode 1"},
+    {"StoredClickOfAnotherArgumentMode",
+     R"([{"gameObject": "B", "components": [{"script": "VeltoEngine.UI.Button", "fields": {"m_OnClick": )"
+     R"({"m_StoredListeners": {"m_Entries": [{"m_Receiver": "B/VeltoEngine.UI.Button", "m_Method": "ResetVisualsNow", )"
+     R"("m_ArgumentMode": 3, "m_State": 2}]}}}}]}])",
+     "m_Entries[0].m_Method: \"B/VeltoEngine.UI.Button\" (VeltoEngine.UI.Button) has no method \"ResetVisualsNow\" "
+     "for argument mode 3"},
     {"UnknownComponentClass", R"([{"gameObject": "A", "components": [{"class": "Texture2D"}]}])",
      "level0.json: objects[0].components[0].class: unknown component class \"Texture2D\""},
     {"UnknownScriptClass", R"([{"gameObject": "A", "components": [{"script": "tovanix.NoSuchThing"}]}])",
