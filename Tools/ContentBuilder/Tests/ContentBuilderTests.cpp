@@ -843,6 +843,13 @@ const BadSourceCase kBadSourceCases[] = {
      R"([{"class": "Mesh", "name": "m", "fields": {"m_IndexBuffer": [0, 0, 1, 0, 3, 0],
                                                     "m_VertexData": {"m_VertexCount": 3}}}])",
      "level0.json: objects[0].fields.m_IndexBuffer: index 2 is 3, but the mesh \"m\" has 3 vertices", true},
+    // Headers the player's reader refuses, refused by that reader here.
+    {"TextureLargerThanTheLargestEdge",
+     R"([{"class": "Texture2D", "name": "t", "fields": {"m_Width": 65536, "m_Height": 65536, "m_TextureFormat": 4}}])",
+     "level0.json: objects[0]: the player refuses the stored texture \"t\" when it reads it (its header", true},
+    {"SubmeshPastItsIndexBuffer",
+     R"([{"class": "Mesh", "name": "m", "fields": {"m_SubMeshes": [{"indexCount": 2147483648}]}}])",
+     "level0.json: objects[0]: the player refuses the stored mesh \"m\" when it reads it (its geometry", true},
     {"StageOutsideTheCatalogue", R"([])",
      "content.json: stages: the stage \"Stage_99\" of \"level0\" is not in the level catalogue", true},
     {"SceneListNamesAnotherStage",
