@@ -1380,7 +1380,12 @@ bool ContentBuilder::Check()
     }
     CollectRenderingPathWarnings();
     std::string error;
-    return CheckContentRules(m_Objects, m_FileNames, m_Externals, error) || Fail(error);
+    std::map<std::string, const std::vector<uint8_t>*> resources;
+    for (size_t i = 0; i < m_FileNames.size() && i < m_Resources.size(); ++i)
+        resources[m_FileNames[i] + ".resource"] = &m_Resources[i];
+    return (CheckContentRules(m_Objects, m_FileNames, m_Externals, error) &&
+            CheckAudioClipData(m_Objects, m_FileNames, m_Externals, resources, error)) ||
+           Fail(error);
 }
 
 namespace

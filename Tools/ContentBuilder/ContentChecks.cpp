@@ -7,6 +7,8 @@
 #include <set>
 #include <utility>
 
+#include "Platform/fmod/FMOD.h"
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/core/Utilities/JsonLibrary.h"
@@ -950,6 +952,68 @@ bool CheckStoredHeaders(ContentView& view, std::string& error)
     return true;
 }
 } // namespace
+
+bool CheckAudioClipData(const std::vector<std::unique_ptr<ContentBuilder::MadeObject>>& objects,
+                        const std::vector<std::string>& fileNames,
+                        const std::vector<std::vector<std::string>>& externals,
+                        const std::map<std::string, const std::vector<uint8_t>*>& resources, std::string& error)
+{
+    error.clear();
+    ContentView view(objects, fileNames, externals);
+    for (const auto& made : view.Objects())
+    {
+        if (ObjectCast<AudioClip>(made->object) == nullptr)
+            continue;
+        const rapidjson::Value* fields = view.Fields(*made, error);
+        if (!error.empty())
+            return false;
+        const rapidjson::Value* resource = Member(fields, "m_Resource");
+        const rapidjson::Value* source = Member(resource, "m_Source");
+        if (source == nullptr || !source->IsString() || source->GetStringLength() == 0)
+            continue;
+        const rapidjson::Value* offsetValue = Member(resource, "m_Offset");
+        const rapidjson::Value* sizeValue = Member(resource, "m_Size");
+        const uint64_t offset = offsetValue != nullptr && offsetValue->IsUint64() ? offsetValue->GetUint64() : 0;
+        const uint64_t size = sizeValue != nullptr && sizeValue->IsUint64() ? sizeValue->GetUint64() : 0;
+        const std::string where = made->path + ".fields.m_Resource: the clip \"" + made->key + "\"";
+        const auto bytes = resources.find(source->GetString());
+        if (bytes == resources.end())
+        {
+            error = where + " streams from \"" + source->GetString() + "\", a file the build does not write";
+            return false;
+        }
+        if (size == 0 || offset > bytes->second->size() || size > bytes->second->size() - offset ||
+            size > std::numeric_limits<uint32_t>::max())
+        {
+            error = where + ": bytes " + std::to_string(offset) + " to " + std::to_string(offset + size) +
+                    " are not inside \"" + source->GetString() + "\" (" + std::to_string(bytes->second->size()) +
+                    " bytes)";
+            return false;
+        }
+        // The sound kit's own open, as the player's is: the bytes must be a
+        // sound it decodes.
+        FMOD::System* system = nullptr;
+        if (FMOD::System_Create(&system) != FMOD_OK || system == nullptr)
+            continue;
+        FMOD_CREATESOUNDEXINFO info{};
+        info.cbsize = static_cast<int>(sizeof(info));
+        info.length = static_cast<unsigned int>(size);
+        info.suggestedsoundtype = FMOD_SOUND_TYPE_UNKNOWN;
+        FMOD::Sound* sound = nullptr;
+        const FMOD_RESULT result = system->createSound(reinterpret_cast<const char*>(bytes->second->data() + offset),
+                                                       FMOD_OPENMEMORY | FMOD_CREATESAMPLE, &info, &sound);
+        if (sound != nullptr)
+            sound->release();
+        system->release();
+        if (result != FMOD_OK)
+        {
+            error = where + ": its data in \"" + source->GetString() + "\" is not a sound the player opens (" +
+                    FMOD_ErrorString(result) + ")";
+            return false;
+        }
+    }
+    return true;
+}
 
 bool CheckContentRules(const std::vector<std::unique_ptr<ContentBuilder::MadeObject>>& objects,
                        const std::vector<std::string>& fileNames,

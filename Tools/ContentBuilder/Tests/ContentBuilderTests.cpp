@@ -850,6 +850,14 @@ const BadSourceCase kBadSourceCases[] = {
     {"SubmeshPastItsIndexBuffer",
      R"([{"class": "Mesh", "name": "m", "fields": {"m_SubMeshes": [{"indexCount": 2147483648}]}}])",
      "level0.json: objects[0]: the player refuses the stored mesh \"m\" when it reads it (its geometry", true},
+    // Sixteen bytes into a generated clip's Ogg stream is no start of a sound.
+    {"ClipDataThatIsNoSound",
+     R"([{"class": "AudioClip", "name": "a", "generate": {"sound": {"seconds": 0.1}}},
+            {"class": "AudioClip", "name": "b", "fields": {"m_Resource": {"m_Source": "level0.resource",
+                                                                          "m_Offset": 16, "m_Size": 64}}}])",
+     "level0.json: objects[1].fields.m_Resource: the clip \"b\": its data in \"level0.resource\" is not a sound the "
+     "player opens",
+     true},
     {"StageOutsideTheCatalogue", R"([])",
      "content.json: stages: the stage \"Stage_99\" of \"level0\" is not in the level catalogue", true},
     {"SceneListNamesAnotherStage",
