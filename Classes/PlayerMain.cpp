@@ -115,6 +115,7 @@
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/Mono/PlayerLoop.h"
 #include "Runtime/Mono/RuntimeSceneManager.h"
+#include "Runtime/Mono/ScriptCall.h"
 #include "Runtime/analytics/VeltoConnectService.h"
 #include "Runtime/camera/GraphicsSettings.h"
 #include "Runtime/core/EngineCallbacks.h"
@@ -428,6 +429,9 @@ struct PlayerCapture
 };
 std::vector<PlayerCapture> g_Captures;
 constexpr int kExitCaptureFailed = 5;
+// A failed start-up, as the shell's own start-up steps end: the first scene
+// could not be read, so there is nothing to play.
+constexpr int kExitStartUpFailed = 1;
 
 bool ParseCapture(const char* text)
 {
@@ -557,6 +561,14 @@ void OnTick()
     for (const std::string& name : due)
         Deliver(name);
     RequestCaptures();
+    // An unreadable first scene ends the run at once (once: the stop
+    // request is spent by the termination).
+    static bool s_StartUpFailureSeen = false;
+    if (!s_StartUpFailureSeen && PlayerFirstSceneUnreadable())
+    {
+        s_StartUpFailureSeen = true;
+        g_StopRequested = true;
+    }
     if (g_StopRequested || (g_FrameLimit >= 0 && g_Tick >= g_FrameLimit))
     {
         // Terminating ends the run loop; a second delivery would find no
@@ -738,6 +750,9 @@ int RunPlayer(int argc, char** argv)
         PreloadQueue::SetFinishesLoadsEachPump(true);
     }
     InstallPlayerEntryTable();
+    // A script failing on every frame (an OnGUI, a coroutine, a handler the
+    // event system calls) is reported once, with its first full report.
+    SetScriptExceptionRepeatsLogged(false);
     InstallPlatformWebRequests();
     // Movies (the shell's full-screen movies, the engine's video clips) are
     // decoded by the kit's media layer.
@@ -774,7 +789,10 @@ int RunPlayer(int argc, char** argv)
     const int status = ShellMain(argc, argv);
     ticks.Invalidate();
     CollectCaptures();
-    if (!FinishCaptures() && status == 0)
+    const bool captured = FinishCaptures();
+    if (PlayerFirstSceneUnreadable() && status == 0)
+        return kExitStartUpFailed;
+    if (!captured && status == 0)
         return kExitCaptureFailed;
     return status;
 }

@@ -371,7 +371,12 @@ FMOD_RESULT CreateFMODSoundInstance(SoundHandle::Instance** out, const char* pat
     {
         // With file callbacks of its own the name is their handle, not text:
         // the caller, which knows what it names, reports the failure.
-        if (exinfo->useropen == nullptr)
+        // The clip is named first: many clips share one resource file.
+        if (exinfo->useropen == nullptr && clip != nullptr)
+            EngineLogFormat(__FILE__, __LINE__, kLogModeError,
+                            "Error: Cannot create FMOD::Sound instance for the clip '%s' (resource %s), (%s)",
+                            clip->GetName(), path != nullptr ? path : "", FMOD_ErrorString(result));
+        else if (exinfo->useropen == nullptr)
             EngineLogFormat(__FILE__, __LINE__, kLogModeError,
                             "Error: Cannot create FMOD::Sound instance for resource %s, (%s)",
                             path != nullptr ? path : "", FMOD_ErrorString(result));

@@ -1,7 +1,11 @@
 #include "Runtime/Mono/ScriptCall.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
 
 #include "Platform/ambrel/ManagedObject.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -364,10 +368,38 @@ int ScriptCall::TrimArgumentsToMethod()
     return parameters;
 }
 
+namespace
+{
+constexpr size_t kMaxRememberedScriptExceptions = 256;
+std::atomic<bool> s_ScriptExceptionRepeatsLogged{true};
+
+// True when the exception of this text, place and object was not logged yet.
+bool FirstScriptExceptionReport(const std::string& message, const std::string& stackTrace, int32_t instanceID)
+{
+    static std::mutex s_Lock;
+    static std::set<std::string> s_Logged;
+    std::string key = std::to_string(instanceID) + "\n" + message + "\n" + stackTrace;
+    std::lock_guard<std::mutex> lock(s_Lock);
+    if (s_Logged.count(key) != 0)
+        return false;
+    if (s_Logged.size() < kMaxRememberedScriptExceptions)
+        s_Logged.insert(std::move(key));
+    return true;
+}
+} // namespace
+
+void SetScriptExceptionRepeatsLogged(bool logged)
+{
+    s_ScriptExceptionRepeatsLogged.store(logged, std::memory_order_relaxed);
+}
+
 void LogScriptException(ScriptingExceptionPtr exception, int32_t instanceID, const char* prefix)
 {
     ScriptExceptionLogStrings strings;
     ExceptionToLogStrings(exception, strings);
+    if (!s_ScriptExceptionRepeatsLogged.load(std::memory_order_relaxed) &&
+        !FirstScriptExceptionReport(strings.message, strings.stackTrace, instanceID))
+        return;
     LogEntry entry;
     entry.message = prefix != nullptr ? std::string(prefix) + strings.message : strings.message;
     entry.strippedStackTrace = strings.strippedStackTrace;

@@ -209,3 +209,8 @@ inline bool RunBoundScriptCall(ScriptingBoundCall call, ScriptingObjectPtr recei
 // is given), its stack traces, the file "currently not available on ambrel",
 // line -1, mode 0x20100 and the instance ID, through DispatchScriptLogEntry.
 void LogScriptException(ScriptingExceptionPtr exception, int32_t instanceID, const char* prefix);
+// With false, a script exception is logged once per distinct message, stack
+// trace and instance ID (of the first 256 such; later new ones are logged each
+// time): a script failing on every frame reports its first full report only,
+// as a player's user expects. True (the default) logs every one.
+void SetScriptExceptionRepeatsLogged(bool logged);

@@ -37,8 +37,11 @@ public:
         MasterServerInterface* master = MasterServerInterfaceInstance();
         if (master == nullptr)
         {
-            LogServiceSkippedOnce("PlayerLoop: no master-server interface in the global settings, master-server "
-                                  "update skipped");
+            // A game without networking has no interface, and so nothing to
+            // update: only a query asked for on the command line is missed.
+            if (HasCommandLineOption("network.list_hosts"))
+                LogServiceSkippedOnce("PlayerLoop: no master-server interface in the global settings, "
+                                      "-network.list_hosts not asked");
             return;
         }
         // "-network.list_hosts TYPE": a diagnostic query of the master server

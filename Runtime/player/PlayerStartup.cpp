@@ -257,13 +257,31 @@ void MountBuiltinResources(const std::string& applicationFolder)
     persistent->SetPathRemap(core::string(lower.c_str()), core::string(extra.c_str()));
 }
 
+bool s_FirstSceneUnreadable = false;
+
 // The first scene of the build settings, from "level0" with "sharedassets0.assets".
+// A level file that is there but cannot be opened (a damaged or foreign
+// header) would leave the player running an empty world: it is reported once,
+// naming the file, and not loaded.
 void* LoadFirstLevelScene(bool async)
 {
+    if (s_FirstSceneUnreadable)
+        return nullptr;
     if (TimeManager* time = TimeManagerInstance())
         time->ResetTime(true);
     const BuildSettings* build = BuildSettingsInstance();
     const core::string scenePath = build != nullptr && !build->m_Scenes.empty() ? build->m_Scenes[0] : core::string();
+    if (PersistentManager* persistent = PersistentManagerInstance())
+    {
+        const core::string error = persistent->LoadErrorMessage("level0");
+        if (!error.empty())
+        {
+            s_FirstSceneUnreadable = true;
+            VELTO_LOG_ERROR("LoadFirstLevelScene: the first scene \"%s\" cannot be loaded from the file \"level0\": %s",
+                            scenePath.c_str(), error.c_str());
+            return nullptr;
+        }
+    }
     return LoadFirstSceneThroughManager(scenePath.c_str(), "level0", "sharedassets0.assets", async);
 }
 
@@ -496,6 +514,11 @@ bool CleanupEngineGraphics()
         s_GraphicsInitialized = false;
     }
     return true;
+}
+
+bool PlayerFirstSceneUnreadable()
+{
+    return s_FirstSceneUnreadable;
 }
 
 void* PlayerLoadFirstLevel(bool async)

@@ -19,6 +19,9 @@ bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* applicationF
 bool PlayerInitEngineGraphics();
 // Asynchronous: the preload operation (null without a scene manager).
 void* PlayerLoadFirstLevel(bool async);
+// True once the first scene's level file was found but could not be opened
+// (logged, naming the file): the program's run has nothing to play.
+bool PlayerFirstSceneUnreadable();
 // State 0 running, 1 one step, 2 paused.
 void PlayerSetPause(int32_t state, bool sendEvent);
 void PlayerSetFocus(bool focused);

@@ -3,14 +3,17 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <set>
 
+#include "Platform/ambrel/Metadata.h"
 #include "Platform/ambrel/RuntimeApi.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptingBackend.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/GraphicsSettings.h"
 #include "Runtime/core/EngineLog.h"
@@ -36,6 +39,8 @@
 #include "Runtime/transform/Transform.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Progress/LevelCatalogue.h"
+#include "Scripts/UI/UIImage.h"
+#include "Scripts/VeltoEngine/Events.h"
 #include "Tools/ContentBuilder/ContentChecks.h"
 #include "Tools/ContentBuilder/ContentGenerators.h"
 #include "Tools/ContentBuilder/FieldData.h"
@@ -54,6 +59,9 @@ constexpr const char* kGlobalManagersFile = "globalgamemanagers";
 constexpr int32_t kStartUpManagerSlots[] = {kPlayerSettingsSlot,  kInputManagerSlot,
                                             kBuildSettingsSlot,   kGraphicsSettingsSlot,
                                             kQualitySettingsSlot, kRuntimeInitializeOnLoadManagerSlot};
+// Global managers the player runs without, but not fully: the builder adds
+// them at their defaults.
+constexpr int32_t kSuppliedManagerSlots[] = {kDelayedCallManagerSlot};
 // Game objects nest at most this deep in a source.
 constexpr int kMaxContentHierarchyDepth = 64;
 
@@ -65,6 +73,22 @@ enum class PlanKind
     Component,
     Script,
 };
+
+// A class registered without a name of its own answers to the registry's
+// placeholder ("[UNREGISTERED]"), which the player's reader refuses as an
+// invalid header: a source can never name one, nor reach one by ID.
+bool HasRegisteredName(const RuntimeClassInfo* classInfo)
+{
+    return classInfo != nullptr && std::strcmp(classInfo->GetName(), RuntimeClassInfo().GetName()) != 0;
+}
+
+// The class a source names, or null: the registry's lookup without the
+// classes answering to the placeholder.
+const RuntimeClassInfo* FindSourceClass(const std::string& name)
+{
+    const RuntimeClassInfo* classInfo = FindClassByName(name.c_str(), 0);
+    return HasRegisteredName(classInfo) ? classInfo : nullptr;
+}
 
 bool IsPlainFileName(const std::string& name)
 {
@@ -382,7 +406,7 @@ bool ContentBuilder::LoadSource(size_t fileIndex, const std::string& sourceName)
         if (m_Plans[i]->kind == PlanKind::Component && !m_Plans[i]->scriptClass.empty())
             m_Plans[i]->script = static_cast<int64_t>(scriptPlans[m_Plans[i]->scriptClass]);
 
-    if (m_FileNames[fileIndex] == kGlobalManagersFile && !PlaceGlobalManagers(firstPlan, sourceName))
+    if (m_FileNames[fileIndex] == kGlobalManagersFile && !PlaceGlobalManagers(fileIndex, firstPlan, sourceName))
         return false;
     // Path IDs: the given ones, then the others in order from 1 upwards.
     std::set<int64_t> used;
@@ -411,7 +435,7 @@ bool ContentBuilder::LoadSource(size_t fileIndex, const std::string& sourceName)
 // The player finds each global manager at the path ID of its table slot plus
 // one, and stops at start-up without the ones it reads first: the builder
 // places every manager at its slot's ID and refuses a source without those.
-bool ContentBuilder::PlaceGlobalManagers(size_t firstPlan, const std::string& sourceName)
+bool ContentBuilder::PlaceGlobalManagers(size_t fileIndex, size_t firstPlan, const std::string& sourceName)
 {
     std::vector<const Plan*> slots(kManagerSlotCount, nullptr);
     for (size_t i = firstPlan; i < m_Plans.size(); ++i)
@@ -421,7 +445,7 @@ bool ContentBuilder::PlaceGlobalManagers(size_t firstPlan, const std::string& so
             continue;
         for (int32_t slot = 0; slot < kFirstLevelManagerSlot; ++slot)
         {
-            if (plan.classInfo != FindClassByName(GetManagerSlotClassName(slot), 0))
+            if (plan.classInfo != FindSourceClass(GetManagerSlotClassName(slot)))
                 continue;
             const int64_t wanted = slot + 1;
             if (slots[static_cast<size_t>(slot)] != nullptr)
@@ -440,6 +464,29 @@ bool ContentBuilder::PlaceGlobalManagers(size_t firstPlan, const std::string& so
         if (slots[static_cast<size_t>(slot)] == nullptr)
             return Fail(sourceName + ": objects: no " + GetManagerSlotClassName(slot) +
                         ", which the player cannot start without");
+    // Without these the player starts but some of its work never runs (no
+    // coroutine resumes, so no UI transition ends): the builder adds each at
+    // its defaults when the sources have none.
+    for (int32_t slot : kSuppliedManagerSlots)
+    {
+        if (slots[static_cast<size_t>(slot)] != nullptr)
+            continue;
+        auto plan = std::make_unique<Plan>();
+        plan->file = fileIndex;
+        plan->kind = PlanKind::Asset;
+        plan->classInfo = FindSourceClass(GetManagerSlotClassName(slot));
+        if (plan->classInfo == nullptr)
+            continue;
+        plan->name = GetManagerSlotClassName(slot);
+        plan->key = plan->name;
+        plan->path = sourceName + ": objects: the builder's " + plan->name;
+        plan->explicitPathID = true;
+        plan->pathID = slot + 1;
+        auto& keys = m_Sources[plan->file]->keys;
+        if (keys.count(plan->key) == 0)
+            keys[plan->key] = m_Plans.size();
+        m_Plans.push_back(std::move(plan));
+    }
     return true;
 }
 
@@ -469,7 +516,7 @@ bool ContentBuilder::PlanObject(size_t fileIndex, const void* jsonPointer, const
     const std::string className = MemberString(json, "class");
     if (className.empty())
         return Fail(path + ".class: expected a class name");
-    plan->classInfo = FindClassByName(className.c_str(), 0);
+    plan->classInfo = FindSourceClass(className);
     if (plan->classInfo == nullptr || plan->classInfo->IsAbstract())
         return Fail(path + ".class: unknown class \"" + className + "\"");
     if (plan->classInfo == GameObject::GetClassInfoStatic() ||
@@ -626,7 +673,7 @@ bool ContentBuilder::PlanGameObject(size_t fileIndex, const void* jsonPointer, c
             else
             {
                 const std::string className = MemberString(entry, "class");
-                component->classInfo = FindClassByName(className.c_str(), 0);
+                component->classInfo = FindSourceClass(className);
                 if (component->classInfo == nullptr || component->classInfo->IsAbstract() ||
                     !IsDerivedFrom(component->classInfo->m_TypeIndex, Velto::Component::GetClassInfoStatic()))
                     return Fail(componentPath + ".class: unknown component class \"" + className + "\"");
@@ -787,11 +834,110 @@ bool ContentBuilder::MakeObjects()
         behaviour->SetScript(m_Objects[static_cast<size_t>(plan.script)]->object->GetInstanceID());
         if (behaviour->GetInstance() == nullptr)
             return Fail(plan.path + ".script: \"" + plan.scriptClass + "\" cannot be made");
+        // A UI graphic lays itself out in its game object's rectangle: on a
+        // plain transform it stops the player when it is enabled.
+        const Plan& owner = *m_Plans[static_cast<size_t>(plan.owner)];
+        if (!owner.components.empty() &&
+            m_Plans[static_cast<size_t>(owner.components[0])]->classInfo != UI::RectTransform::GetClassInfoStatic())
+        {
+            const ScriptingClassPtr graphic =
+                FindScriptClassSilent(VeltoEngine::UI::kUIImageName, "VeltoEngine.UI", "Graphic");
+            const auto* script = static_cast<const MonoScript*>(m_Objects[static_cast<size_t>(plan.script)]->object);
+            if (graphic != nullptr && script->GetScriptClass() != nullptr &&
+                IsSubclassOf(script->GetScriptClass(), graphic))
+                return Fail(m_Plans[static_cast<size_t>(owner.components[0])]->path + ": the game object \"" +
+                            owner.name + "\" of the UI element \"" + plan.scriptClass + "\" needs a \"rectTransform\"");
+        }
         m_Objects[i]->script = {0, m_Plans[static_cast<size_t>(plan.script)]->pathID};
     }
     for (size_t i = 0; i < m_Plans.size(); ++i)
         if (!FillObject(i))
             return false;
+    for (size_t i = 0; i < m_Plans.size(); ++i)
+        if (!CheckStoredListeners(i))
+            return false;
+    return true;
+}
+
+// A stored listener whose receiver's class has no method of its name for its
+// argument mode is dropped by the player when the event builds its calls, so
+// a tap would do nothing: the same lookup the player makes (the event's own)
+// refuses it here. Listeners on engine objects, and events below the
+// component's top-level fields, are left to the player.
+bool ContentBuilder::CheckStoredListeners(size_t planIndex)
+{
+    const Plan& plan = *m_Plans[planIndex];
+    if (plan.script < 0 || plan.fields == nullptr || !plan.fields->IsObject())
+        return true;
+    System::Object* instance = static_cast<::MonoBehaviour*>(m_Objects[planIndex]->object)->GetInstance();
+    if (instance == nullptr)
+        return true;
+    ambrel::Class* eventBase = ambrel::ClassOf<VeltoEngine::Events::VeltoEventBase>();
+    for (auto member = plan.fields->MemberBegin(); member != plan.fields->MemberEnd(); ++member)
+    {
+        if (!member->value.IsObject())
+            continue;
+        const auto stored = member->value.FindMember("m_StoredListeners");
+        if (stored == member->value.MemberEnd() || !stored->value.IsObject())
+            continue;
+        const auto entries = stored->value.FindMember("m_Entries");
+        if (entries == stored->value.MemberEnd() || !entries->value.IsArray())
+            continue;
+        ambrel::Field* field =
+            RuntimeApiClassGetFieldFromName(RuntimeApiObjectGetClass(instance), member->name.GetString());
+        if (field == nullptr || field->IsStatic() || field->m_Type == nullptr || field->m_Type->klass == nullptr ||
+            !IsSubclassOf(field->m_Type->klass, eventBase))
+            continue;
+        System::Object* eventObject = nullptr;
+        std::memcpy(&eventObject, reinterpret_cast<const char*>(instance) + field->m_Offset, sizeof(eventObject));
+        if (eventObject == nullptr || !IsSubclassOf(RuntimeApiObjectGetClass(eventObject), eventBase))
+            continue;
+        auto* event = static_cast<VeltoEngine::Events::VeltoEventBase*>(eventObject);
+        for (rapidjson::SizeType i = 0; i < entries->value.Size(); ++i)
+        {
+            const rapidjson::Value& entry = entries->value[i];
+            if (!entry.IsObject())
+                continue;
+            const std::string receiverName = MemberString(entry, "m_Receiver");
+            const std::string methodName = MemberString(entry, "m_Method");
+            const auto state = entry.FindMember("m_State");
+            if (receiverName.empty() || methodName.empty() ||
+                (state != entry.MemberEnd() && state->value.IsInt() && state->value.GetInt() == 0))
+                continue;
+            const auto modeMember = entry.FindMember("m_ArgumentMode");
+            const int mode =
+                modeMember != entry.MemberEnd() && modeMember->value.IsInt() ? modeMember->value.GetInt() : 0;
+            // The receiver, by key in this file or "file#key" in another.
+            const size_t hash = receiverName.find('#');
+            const std::string fileName =
+                hash == std::string::npos ? m_FileNames[plan.file] : receiverName.substr(0, hash);
+            const auto file = std::find(m_FileNames.begin(), m_FileNames.end(), fileName);
+            if (file == m_FileNames.end())
+                continue;
+            const SourceFile& source = *m_Sources[static_cast<size_t>(file - m_FileNames.begin())];
+            const auto found =
+                source.keys.find(hash == std::string::npos ? receiverName : receiverName.substr(hash + 1));
+            if (found == source.keys.end() || m_Plans[found->second]->script < 0)
+                continue;
+            System::Object* receiver = static_cast<::MonoBehaviour*>(m_Objects[found->second]->object)->GetInstance();
+            if (receiver == nullptr)
+                continue;
+            std::string typeName;
+            const auto arguments = entry.FindMember("m_ArgumentRecord");
+            if (arguments != entry.MemberEnd() && arguments->value.IsObject())
+                typeName = MemberString(arguments->value, "m_StoredObjectTypeName");
+            ambrel::Class* argumentType = VeltoEngine::Events::VeltoEventBase::ResolveArgumentType(
+                Ref<System::String>(System::String::New(typeName.c_str())));
+            const ambrel::Method* method = event->FindMethodForMode(
+                Ref<System::String>(System::String::New(methodName.c_str())), Ref<System::Object>::FromObject(receiver),
+                static_cast<VeltoEngine::Events::StoredListenerMode>(mode), argumentType);
+            if (method == nullptr)
+                return Fail(plan.path + ".fields." + member->name.GetString() + ".m_StoredListeners.m_Entries[" +
+                            std::to_string(i) + "].m_Method: \"" + receiverName + "\" (" +
+                            m_Plans[found->second]->scriptClass + ") has no method \"" + methodName +
+                            "\" for argument mode " + std::to_string(mode) + ", so the call would do nothing");
+        }
+    }
     return true;
 }
 
@@ -985,7 +1131,7 @@ bool ContentBuilder::ReferenceFitsField(const Plan& target, const std::string& t
     const std::string className = scriptField ? targetClass.substr(1) : targetClass;
     if (className.empty() || target.classInfo == nullptr)
         return true;
-    const RuntimeClassInfo* wanted = FindClassByName(className.c_str(), 0);
+    const RuntimeClassInfo* wanted = FindSourceClass(className);
     if (wanted == nullptr)
         return !scriptField || target.classInfo == ::MonoBehaviour::GetClassInfoStatic();
     return IsDerivedFrom(target.classInfo->GetTypeIndex(), wanted);
@@ -1156,6 +1302,8 @@ bool ContentBuilder::ResolveBuiltinReference(size_t fileIndex, const std::string
         named = true;
         Plan probe;
         probe.classInfo = FindClassByID(resource.classID);
+        if (!HasRegisteredName(probe.classInfo))
+            continue;
         if (probe.classInfo != nullptr && !ReferenceFitsField(probe, targetClass))
             continue;
         if (found != nullptr && found->pathID != resource.pathID)
@@ -1232,7 +1380,12 @@ bool ContentBuilder::Check()
     }
     CollectRenderingPathWarnings();
     std::string error;
-    return CheckContentRules(m_Objects, m_FileNames, m_Externals, error) || Fail(error);
+    std::map<std::string, const std::vector<uint8_t>*> resources;
+    for (size_t i = 0; i < m_FileNames.size() && i < m_Resources.size(); ++i)
+        resources[m_FileNames[i] + ".resource"] = &m_Resources[i];
+    return (CheckContentRules(m_Objects, m_FileNames, m_Externals, error) &&
+            CheckAudioClipData(m_Objects, m_FileNames, m_Externals, resources, error)) ||
+           Fail(error);
 }
 
 namespace
@@ -1504,7 +1657,8 @@ std::vector<std::string> ContentClassNames()
         // objects, transforms and scripts are the builder's to make).
         if (classInfo == GameObject::GetClassInfoStatic() || classInfo == MonoScript::GetClassInfoStatic() ||
             classInfo == Transform::GetClassInfoStatic() || classInfo == UI::RectTransform::GetClassInfoStatic() ||
-            classInfo == ::MonoBehaviour::GetClassInfoStatic() || classInfo->m_Factory == nullptr)
+            classInfo == ::MonoBehaviour::GetClassInfoStatic() || classInfo->m_Factory == nullptr ||
+            !HasRegisteredName(classInfo))
             continue;
         names.emplace_back(classInfo->GetName());
     }
@@ -1599,7 +1753,7 @@ bool DescribeContentClass(const std::string& className, std::string& out, std::s
 {
     if (className.find('.') != std::string::npos)
         return DescribeScriptClass(className, out, error);
-    const RuntimeClassInfo* classInfo = FindClassByName(className.c_str(), 0);
+    const RuntimeClassInfo* classInfo = FindSourceClass(className);
     if (classInfo == nullptr || classInfo->IsAbstract() || classInfo->m_Factory == nullptr)
     {
         error = "unknown class \"" + className + "\" (--classes lists them)";

@@ -141,7 +141,7 @@ private:
     bool LoadSource(size_t fileIndex, const std::string& sourceName);
     // The global managers of the plans from firstPlan on at their table
     // slots' path IDs; false when one the player starts with is missing.
-    bool PlaceGlobalManagers(size_t firstPlan, const std::string& sourceName);
+    bool PlaceGlobalManagers(size_t fileIndex, size_t firstPlan, const std::string& sourceName);
     bool PlanObject(size_t fileIndex, const void* json, const std::string& path);
     bool PlanGameObject(size_t fileIndex, const void* json, const std::string& path, int64_t parent,
                         std::vector<int64_t>& siblings);
@@ -150,6 +150,7 @@ private:
     bool ChooseScriptImages();
     bool MakeObjects();
     bool FillObject(size_t planIndex);
+    bool CheckStoredListeners(size_t planIndex);
     // The world positions of the child transforms of the same-file game
     // object named name (its key), which must carry a tovanix.RNS.
     bool PathPoints(size_t fileIndex, const std::string& name, std::vector<Vector3f>& points, std::string& error) const;

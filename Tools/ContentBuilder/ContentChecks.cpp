@@ -7,13 +7,17 @@
 #include <set>
 #include <utility>
 
+#include "Platform/fmod/FMOD.h"
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/core/Utilities/JsonLibrary.h"
+#include "Runtime/graphics/Texture2D.h"
 #include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/lighting/Light.h"
 #include "Runtime/math/Quaternion.h"
 #include "Runtime/objects/GameObject.h"
+#include "Runtime/objects/serialize/ObjectMemoryTransfer.h"
 #include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/renderers/Renderer.h"
 #include "Runtime/services/BuildSettings.h"
@@ -873,7 +877,143 @@ bool CheckMeshIndices(ContentView& view, std::string& error)
     }
     return true;
 }
+// True when a stored JSON value holds a number other than zero (or, for an
+// array or object, any such number within it).
+bool HoldsNonZero(const rapidjson::Value* value)
+{
+    if (value == nullptr)
+        return false;
+    if (value->IsNumber())
+        return value->GetDouble() != 0.0;
+    if (value->IsArray())
+    {
+        for (const auto& element : value->GetArray())
+            if (HoldsNonZero(&element))
+                return true;
+        return false;
+    }
+    if (value->IsObject())
+    {
+        for (auto member = value->MemberBegin(); member != value->MemberEnd(); ++member)
+            if (HoldsNonZero(&member->value))
+                return true;
+    }
+    return false;
+}
+
+// A stored texture or mesh goes through the player's own reader: its guards
+// refuse a header they cannot hold (a texture past the largest edge, a
+// submesh range outside its index buffer) and leave the object empty, which
+// is how the refusal shows here. The reader's line names the object.
+bool CheckStoredHeaders(ContentView& view, std::string& error)
+{
+    for (const auto& made : view.Objects())
+    {
+        const bool texture = ObjectCast<Texture2D>(made->object) != nullptr &&
+                             made->object->GetClassInfo() == Texture2D::GetClassInfoStatic();
+        const bool mesh = ObjectCast<Mesh>(made->object) != nullptr;
+        if (!texture && !mesh)
+            continue;
+        const rapidjson::Value* fields = view.Fields(*made, error);
+        if (!error.empty())
+            return false;
+        const bool stored =
+            texture ? HoldsNonZero(Member(fields, "m_Width")) || HoldsNonZero(Member(fields, "m_Height"))
+                    : HoldsNonZero(Member(Member(fields, "m_VertexData"), "m_VertexCount")) ||
+                          (Member(fields, "m_IndexBuffer") != nullptr && Member(fields, "m_IndexBuffer")->IsArray() &&
+                           !Member(fields, "m_IndexBuffer")->Empty()) ||
+                          HoldsNonZero(Member(fields, "m_SubMeshes"));
+        if (!stored)
+            continue;
+        Object* scratch = Object::Produce(made->object->GetClassInfo(), 0, kMemBaseObject, kCreateObjectDefault);
+        if (scratch == nullptr)
+            continue;
+        scratch->Reset();
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        bytes.Resize(made->data.size());
+        std::copy(made->data.begin(), made->data.end(), bytes.begin());
+        const bool read = ReadObjectFromMemory(*scratch, bytes, kTransferNoOptions);
+        bool refused = !read;
+        if (const Texture2D* readTexture = texture ? ObjectCast<Texture2D>(scratch) : nullptr)
+            refused = refused || (readTexture->GetDataWidth() == 0 && readTexture->GetDataHeight() == 0);
+        if (const Mesh* readMesh = mesh ? ObjectCast<Mesh>(scratch) : nullptr)
+            refused = refused || (readMesh->GetVertexCount() == 0 && readMesh->GetSubMeshCount() == 1 &&
+                                  readMesh->GetSubMesh(0).indexCount == 0);
+        DestroyObject(scratch);
+        if (!refused)
+            continue;
+        error = made->path + ": the player refuses the stored " + (texture ? "texture" : "mesh") + " \"" + made->key +
+                "\" when it reads it (" +
+                (texture ? "its header: m_Width, m_Height, m_TextureFormat, m_MipCount or m_CompleteImageSize"
+                         : "its geometry: m_SubMeshes, m_IndexBuffer or m_VertexData") +
+                "; the reader's error above says which)";
+        return false;
+    }
+    return true;
+}
 } // namespace
+
+bool CheckAudioClipData(const std::vector<std::unique_ptr<ContentBuilder::MadeObject>>& objects,
+                        const std::vector<std::string>& fileNames,
+                        const std::vector<std::vector<std::string>>& externals,
+                        const std::map<std::string, const std::vector<uint8_t>*>& resources, std::string& error)
+{
+    error.clear();
+    ContentView view(objects, fileNames, externals);
+    for (const auto& made : view.Objects())
+    {
+        if (ObjectCast<AudioClip>(made->object) == nullptr)
+            continue;
+        const rapidjson::Value* fields = view.Fields(*made, error);
+        if (!error.empty())
+            return false;
+        const rapidjson::Value* resource = Member(fields, "m_Resource");
+        const rapidjson::Value* source = Member(resource, "m_Source");
+        if (source == nullptr || !source->IsString() || source->GetStringLength() == 0)
+            continue;
+        const rapidjson::Value* offsetValue = Member(resource, "m_Offset");
+        const rapidjson::Value* sizeValue = Member(resource, "m_Size");
+        const uint64_t offset = offsetValue != nullptr && offsetValue->IsUint64() ? offsetValue->GetUint64() : 0;
+        const uint64_t size = sizeValue != nullptr && sizeValue->IsUint64() ? sizeValue->GetUint64() : 0;
+        const std::string where = made->path + ".fields.m_Resource: the clip \"" + made->key + "\"";
+        const auto bytes = resources.find(source->GetString());
+        if (bytes == resources.end())
+        {
+            error = where + " streams from \"" + source->GetString() + "\", a file the build does not write";
+            return false;
+        }
+        if (size == 0 || offset > bytes->second->size() || size > bytes->second->size() - offset ||
+            size > std::numeric_limits<uint32_t>::max())
+        {
+            error = where + ": bytes " + std::to_string(offset) + " to " + std::to_string(offset + size) +
+                    " are not inside \"" + source->GetString() + "\" (" + std::to_string(bytes->second->size()) +
+                    " bytes)";
+            return false;
+        }
+        // The sound kit's own open, as the player's is: the bytes must be a
+        // sound it decodes.
+        FMOD::System* system = nullptr;
+        if (FMOD::System_Create(&system) != FMOD_OK || system == nullptr)
+            continue;
+        FMOD_CREATESOUNDEXINFO info{};
+        info.cbsize = static_cast<int>(sizeof(info));
+        info.length = static_cast<unsigned int>(size);
+        info.suggestedsoundtype = FMOD_SOUND_TYPE_UNKNOWN;
+        FMOD::Sound* sound = nullptr;
+        const FMOD_RESULT result = system->createSound(reinterpret_cast<const char*>(bytes->second->data() + offset),
+                                                       FMOD_OPENMEMORY | FMOD_CREATESAMPLE, &info, &sound);
+        if (sound != nullptr)
+            sound->release();
+        system->release();
+        if (result != FMOD_OK)
+        {
+            error = where + ": its data in \"" + source->GetString() + "\" is not a sound the player opens (" +
+                    FMOD_ErrorString(result) + ")";
+            return false;
+        }
+    }
+    return true;
+}
 
 bool CheckContentRules(const std::vector<std::unique_ptr<ContentBuilder::MadeObject>>& objects,
                        const std::vector<std::string>& fileNames,
@@ -884,5 +1024,5 @@ bool CheckContentRules(const std::vector<std::unique_ptr<ContentBuilder::MadeObj
     return CheckTowerButtons(view, error) && CheckLocalizerTexts(view, error) && CheckWavePrefabs(view, error) &&
            CheckMaterialShaders(view, error) && CheckMeshRenderers(view, error) && CheckGuiElements(view, error) &&
            CheckSceneButtons(view, error) && CheckStageMarkers(view, error) && CheckEnumFields(view, error) &&
-           CheckMeshIndices(view, error);
+           CheckMeshIndices(view, error) && CheckStoredHeaders(view, error);
 }

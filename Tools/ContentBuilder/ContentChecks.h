@@ -44,6 +44,8 @@
 // prefab "sharedassets0.assets#TowerFast" has no tower-bar button (...); the
 // later rules name the source file and the JSON path: level1.json:
 // objects[2].components[1]: the mesh renderer of "Fill" draws nothing: ...
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,3 +59,11 @@
 bool CheckContentRules(const std::vector<std::unique_ptr<ContentBuilder::MadeObject>>& objects,
                        const std::vector<std::string>& fileNames,
                        const std::vector<std::vector<std::string>>& externals, std::string& error);
+
+// Every AudioClip that streams its data names a resource file of the build
+// (resources: its name -> its bytes), a range inside it, and bytes the sound
+// kit opens as a sound, through the kit's own open as the player makes it.
+bool CheckAudioClipData(const std::vector<std::unique_ptr<ContentBuilder::MadeObject>>& objects,
+                        const std::vector<std::string>& fileNames,
+                        const std::vector<std::vector<std::string>>& externals,
+                        const std::map<std::string, const std::vector<uint8_t>*>& resources, std::string& error);

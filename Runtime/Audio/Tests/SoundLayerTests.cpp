@@ -191,6 +191,28 @@ TEST_F(SoundLayerTest, PlayingADisposedInstanceLogsAndGivesNoVoice)
     EXPECT_EQ(log.Errors()[0], "Error: Trying to play disposed sound!\n");
 }
 
+// Many clips stream from one resource file: the line for bytes that are no
+// sound names the clip as well as the file.
+TEST_F(SoundLayerTest, ResourceThatIsNoSoundIsReportedWithItsClip)
+{
+    const std::string name = WriteFile("notasound", std::vector<uint8_t>(64, 0x5A));
+    auto* clip = static_cast<AudioClip*>(
+        Object::Produce(AudioClip::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    ASSERT_NE(clip, nullptr);
+    clip->SetName("Click");
+    {
+        ScopedLogCapture log;
+        SoundHandle handle = m_Sounds->GetHandle(Resource(name), -1, FMOD_SOFTWARE | FMOD_CREATESAMPLE, 0, clip);
+        EXPECT_EQ(handle.GetInstance(), nullptr);
+        ASSERT_EQ(log.Errors().size(), 1u);
+        EXPECT_EQ(log.Errors()[0].rfind(
+                      "Error: Cannot create FMOD::Sound instance for the clip 'Click' (resource " + name + "), (", 0),
+                  0u)
+            << log.Errors()[0];
+    }
+    DestroyObject(clip);
+}
+
 TEST_F(SoundLayerTest, StopEndsTheVoiceInsideTheKitCallAndEveryChannelReadsNull)
 {
     SoundHandle handle = OpenRamp(1000);

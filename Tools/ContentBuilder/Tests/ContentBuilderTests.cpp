@@ -566,8 +566,9 @@ TEST_F(ContentBuilderTest, TheFieldReferenceListsClassesAndDescribesTheirFields)
     const std::vector<std::string> names = ContentClassNames();
     for (const char* named : {"Light", "Material", "BuildSettings", "MeshRenderer"})
         EXPECT_NE(std::find(names.begin(), names.end(), named), names.end()) << named;
-    // Made by the builder, never named by a source.
-    for (const char* made : {"GameObject", "Transform", "RectTransform", "MonoScript", "MonoBehaviour"})
+    // Made by the builder, or the registry's placeholder: never named by a source.
+    for (const char* made :
+         {"GameObject", "Transform", "RectTransform", "MonoScript", "MonoBehaviour", "[UNREGISTERED]"})
         EXPECT_EQ(std::find(names.begin(), names.end(), made), names.end()) << made;
     EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
 
@@ -746,6 +747,28 @@ struct BadSourceCase
 const BadSourceCase kBadSourceCases[] = {
     {"UnknownClass", R"([{"class": "Spaceship", "name": "x"}])",
      "level0.json: objects[0].class: unknown class \"Spaceship\""},
+    // The registry's placeholder name stands for no class the player reads.
+    {"PlaceholderClassName", R"([{"class": "[UNREGISTERED]", "name": "x"}])",
+     "level0.json: objects[0].class: unknown class \"[UNREGISTERED]\""},
+    // A UI graphic is laid out in a rectangle: a plain transform stops the player.
+    {"UIGraphicOnAPlainTransform",
+     R"([{"gameObject": "Label", "components": [{"class": "CanvasRenderer"}, {"script": "VeltoEngine.UI.Text"}]}])",
+     "level0.json: objects[0].transform: the game object \"Label\" of the UI element \"VeltoEngine.UI.Text\" needs a "
+     "\"rectTransform\""},
+    // A stored click the player would drop: no method of that name, or none
+    // for its argument mode (ResetVisualsNow takes no int).
+    {"StoredClickWithoutItsMethod",
+     R"([{"gameObject": "B", "components": [{"script": "VeltoEngine.UI.Button", "fields": {"m_OnClick": )"
+     R"({"m_StoredListeners": {"m_Entries": [{"m_Receiver": "B/VeltoEngine.UI.Button", "m_Method": "ResetVisuals", )"
+     R"("m_ArgumentMode": 1, "m_State": 2}]}}}}]}])",
+     "level0.json: objects[0].components[0].fields.m_OnClick.m_StoredListeners.m_Entries[0].m_Method: "
+     "\"B/VeltoEngine.UI.Button\" (VeltoEngine.UI.Button) has no method \"ResetVisuals\" for argument mode 1"},
+    {"StoredClickOfAnotherArgumentMode",
+     R"([{"gameObject": "B", "components": [{"script": "VeltoEngine.UI.Button", "fields": {"m_OnClick": )"
+     R"({"m_StoredListeners": {"m_Entries": [{"m_Receiver": "B/VeltoEngine.UI.Button", "m_Method": "ResetVisualsNow", )"
+     R"("m_ArgumentMode": 3, "m_State": 2}]}}}}]}])",
+     "m_Entries[0].m_Method: \"B/VeltoEngine.UI.Button\" (VeltoEngine.UI.Button) has no method \"ResetVisualsNow\" "
+     "for argument mode 3"},
     {"UnknownComponentClass", R"([{"gameObject": "A", "components": [{"class": "Texture2D"}]}])",
      "level0.json: objects[0].components[0].class: unknown component class \"Texture2D\""},
     {"UnknownScriptClass", R"([{"gameObject": "A", "components": [{"script": "tovanix.NoSuchThing"}]}])",
@@ -820,6 +843,21 @@ const BadSourceCase kBadSourceCases[] = {
      R"([{"class": "Mesh", "name": "m", "fields": {"m_IndexBuffer": [0, 0, 1, 0, 3, 0],
                                                     "m_VertexData": {"m_VertexCount": 3}}}])",
      "level0.json: objects[0].fields.m_IndexBuffer: index 2 is 3, but the mesh \"m\" has 3 vertices", true},
+    // Headers the player's reader refuses, refused by that reader here.
+    {"TextureLargerThanTheLargestEdge",
+     R"([{"class": "Texture2D", "name": "t", "fields": {"m_Width": 65536, "m_Height": 65536, "m_TextureFormat": 4}}])",
+     "level0.json: objects[0]: the player refuses the stored texture \"t\" when it reads it (its header", true},
+    {"SubmeshPastItsIndexBuffer",
+     R"([{"class": "Mesh", "name": "m", "fields": {"m_SubMeshes": [{"indexCount": 2147483648}]}}])",
+     "level0.json: objects[0]: the player refuses the stored mesh \"m\" when it reads it (its geometry", true},
+    // Sixteen bytes into a generated clip's Ogg stream is no start of a sound.
+    {"ClipDataThatIsNoSound",
+     R"([{"class": "AudioClip", "name": "a", "generate": {"sound": {"seconds": 0.1}}},
+            {"class": "AudioClip", "name": "b", "fields": {"m_Resource": {"m_Source": "level0.resource",
+                                                                          "m_Offset": 16, "m_Size": 64}}}])",
+     "level0.json: objects[1].fields.m_Resource: the clip \"b\": its data in \"level0.resource\" is not a sound the "
+     "player opens",
+     true},
     {"StageOutsideTheCatalogue", R"([])",
      "content.json: stages: the stage \"Stage_99\" of \"level0\" is not in the level catalogue", true},
     {"SceneListNamesAnotherStage",
@@ -864,7 +902,9 @@ INSTANTIATE_TEST_SUITE_P(ContentBuilder, BadSourceTest, testing::ValuesIn(kBadSo
 
 // The global managers' file: each manager sits at the path ID the player
 // looks it up by, which the builder gives it, and one the player cannot start
-// without is refused by name instead of a table index at start-up.
+// without is refused by name instead of a table index at start-up. One it
+// runs without but resumes no coroutine without (DelayedCallManager) is
+// added when the sources have none.
 TEST_F(ContentBuilderTest, GlobalManagersTakeTheirTablePathIDs)
 {
     const std::string startUp = R"({"class": "PlayerSettings"}, {"class": "InputManager"}, )"
@@ -903,6 +943,7 @@ TEST_F(ContentBuilderTest, GlobalManagersTakeTheirTablePathIDs)
                                                            {"InputManager", 2},
                                                            {"TagManager", 3},
                                                            {"GraphicsSettings", 7},
+                                                           {"DelayedCallManager", 9},
                                                            {"BuildSettings", 11},
                                                            {"QualitySettings", 12},
                                                            {"RuntimeInitializeOnLoadManager", 20}}));
