@@ -16,7 +16,10 @@ names with their reasons. Three rules hold:
   * no link cycle: the modules form a stack, each linking only modules below it;
   * a module includes only its own headers and those of modules it links,
     directly or through another module. Including a header of a module above
-    (an upward include) or beside it (a module it does not link) fails.
+    (an upward include) or beside it (a module it does not link) fails, and so
+    does including a header of a module with a higher subsystem number that
+    the module does not itself name under UPWARD: reaching it through another
+    module's named exception is no licence of its own.
 
 A header belongs to the module whose sources lie in its folder, or in the
 nearest folder above it; where several modules share that folder, to the one
@@ -197,6 +200,12 @@ def resolve(include, including_file, root):
     return None
 
 
+def above(modules, target, name):
+    """True when the target module has a higher subsystem number than name."""
+    target_number, number = modules[target].get("subsystem"), modules[name].get("subsystem")
+    return isinstance(target_number, int) and isinstance(number, int) and target_number > number
+
+
 def include_faults(modules, root):
     closure = link_closure(modules)
     owners = Owners(modules, closure)
@@ -213,9 +222,20 @@ def include_faults(modules, root):
                 if target is None or is_test_path(target):
                     continue
                 target_owner = owners.owner(target)
-                if target_owner is None or target_owner == name or target_owner in closure[name]:
+                if target_owner is None or target_owner == name:
                     continue
                 line = text.count("\n", 0, match.start()) + 1
+                if target_owner in closure[name]:
+                    # Reaching a higher module through another module's named
+                    # exception does not license this module to use it: its
+                    # own CMake file must name the module and say why.
+                    if above(modules, target_owner, name) and target_owner not in modules[name].get("upward", {}):
+                        faults.append(f"{path}:{line}: include of a higher subsystem: {name} "
+                                      f"({modules[name]['subsystem']}) includes \"{match.group(1)}\" of "
+                                      f"{target_owner} ({modules[target_owner]['subsystem']}); move the code, or "
+                                      f"link {target_owner} and name it with its reason (UPWARD) in {name}'s "
+                                      "CMake file")
+                    continue
                 kind = "upward include" if name in closure[target_owner] else "include of a module not linked"
                 faults.append(f"{path}:{line}: {kind}: {name} includes \"{match.group(1)}\" of {target_owner}")
     return faults
@@ -293,7 +313,7 @@ def main():
         print(f"check-layering: {len(faults)} fault(s)", file=sys.stderr)
         return 1
     print(f"check-layering: {len(modules)} modules, each linking only its subsystem or lower (or naming why), "
-          "no link cycle, no include outside a module's links")
+          "no link cycle, no include outside a module's links or above its subsystem unless named")
     return 0
 
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "Runtime/core/EngineLog.h"
+#include "Runtime/core/Utilities/InstalledFunctionReport.h"
 #include "Runtime/objects/BaseObject.h"
 
 PlayerLoopFunction PlayerLoopSlotTable[kPlayerLoopSlotCount] = {};
@@ -29,6 +30,8 @@ uint32_t s_PlayerPauseState = 0;
 uint8_t s_DebuggerAttachRequested = 0;
 uint8_t s_InPlayerLoop = 0;
 AdvanceFixedStepFunction s_AdvanceFixedStep = nullptr;
+const InstalledFunctionReport s_AdvanceFixedStepReport("AdvanceFixedStepFunction",
+                                                       [] { return s_AdvanceFixedStep != nullptr; });
 
 template <size_t N>
 inline void RunPhases(const uint8_t (&order)[N])

@@ -14,6 +14,7 @@
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/Jobs/JobRanges.h"
 #include "Runtime/core/Jobs/JobSystem.h"
+#include "Runtime/core/Utilities/InstalledFunctionReport.h"
 #include "Runtime/culling/CullingScene.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageRegistry.h"
@@ -39,6 +40,8 @@ public:
 NullRendererGameObjectService s_NullRendererGameObject;
 OwnerServiceSlot<IRendererGameObjectService> s_RendererGameObjectSlot("RendererGameObject", s_NullRendererGameObject);
 EngineVisibleListRunner s_EngineVisibleListRunner = nullptr;
+const InstalledFunctionReport s_EngineVisibleListRunnerReport("EngineVisibleListRunner",
+                                                              [] { return s_EngineVisibleListRunner != nullptr; });
 
 bool EngineVisibleListUsed(int32_t rendererType)
 {

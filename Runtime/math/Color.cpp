@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Runtime/core/Strings/StringUtilities.h"
+#include "Runtime/core/Utilities/InstalledFunctionReport.h"
 
 namespace
 {
@@ -26,6 +27,8 @@ const NamedColor kNamedColors[] = {
 };
 
 ActiveColorSpaceReader s_ActiveColorSpaceReader = nullptr;
+const InstalledFunctionReport s_ActiveColorSpaceReaderReport("ActiveColorSpaceReader",
+                                                             [] { return s_ActiveColorSpaceReader != nullptr; });
 
 float ClampUnit(float value)
 {

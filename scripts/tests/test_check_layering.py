@@ -110,6 +110,50 @@ class LayeringCheckTest(unittest.TestCase):
         code, lines = self.run_check(*self.make_tree(files_including_audio, modules))
         self.assertEqual(code, 0, lines)
 
+    def test_an_include_of_a_higher_subsystem_needs_the_including_modules_own_exception(self):
+        # social (7) links graphics (16) upwards with a reason, and graphics
+        # links the device (14): social reaches the device through graphics'
+        # exception, which names no reason for social to use the device.
+        files = {
+            "Runtime/core/Log.h": "#pragma once\n",
+            "Runtime/core/Log.cpp": '#include "Runtime/core/Log.h"\n',
+            "Runtime/GfxDevice/GfxDevice.h": '#pragma once\n#include "Runtime/core/Log.h"\n',
+            "Runtime/GfxDevice/GfxDevice.cpp": '#include "GfxDevice.h"\n',
+            "Runtime/graphics/Texture.h": '#pragma once\n#include "Runtime/GfxDevice/GfxDevice.h"\n',
+            "Runtime/graphics/Texture.cpp": '#include "Texture.h"\n',
+            "Runtime/social/GameCenter.cpp": '#include "Runtime/core/Log.h"\n#include "Runtime/graphics/Texture.h"\n'
+                                             '#include "Runtime/GfxDevice/GfxDevice.h"\n',
+        }
+        social = {"folder": "Runtime/social", "subsystem": 7, "sources": ["Runtime/social/GameCenter.cpp"],
+                  "links": ["velto_core", "velto_graphics"],
+                  "upward": {"velto_graphics": "loads the achievement images"}}
+        modules = {
+            "velto_core": {"folder": "Runtime/core", "subsystem": 1, "sources": ["Runtime/core/Log.cpp"], "links": []},
+            "velto_gfxdevice": {"folder": "Runtime/GfxDevice", "subsystem": 14,
+                                "sources": ["Runtime/GfxDevice/GfxDevice.cpp"], "links": ["velto_core"]},
+            "velto_graphics": {"folder": "Runtime/graphics", "subsystem": 16,
+                               "sources": ["Runtime/graphics/Texture.cpp"], "links": ["velto_gfxdevice"]},
+            "velto_social": social,
+        }
+        named = dict(social, links=social["links"] + ["velto_gfxdevice"],
+                     upward=dict(social["upward"], velto_gfxdevice="uploads the achievement images itself"))
+        without_device = {"Runtime/social/GameCenter.cpp": '#include "Runtime/graphics/Texture.h"\n'}
+        cases = [
+            ("reached through another module's exception", {}, social,
+             ['Runtime/social/GameCenter.cpp:3: include of a higher subsystem: velto_social (7) includes '
+              '"Runtime/GfxDevice/GfxDevice.h" of velto_gfxdevice (14); move the code, or link velto_gfxdevice '
+              "and name it with its reason (UPWARD) in velto_social's CMake file"]),
+            ("named by the including module", {}, named, []),
+            ("only the module it names", without_device, social, []),
+        ]
+        for name, changed_files, module, expected in cases:
+            with self.subTest(name):
+                tree = dict(modules, velto_social=module)
+                code, lines = self.run_check(*self.make_tree(dict(files, **changed_files), tree))
+                self.assertEqual(code, 1 if expected else 0, lines)
+                if expected:
+                    self.assertEqual(lines, expected)
+
     def test_a_header_shared_by_two_modules_in_one_folder_belongs_to_the_one_with_its_source(self):
         # base and core share Runtime/core; Types.h goes with Types.cpp (base),
         # Log.h with Log.cpp (core), so base including Log.h is upward.

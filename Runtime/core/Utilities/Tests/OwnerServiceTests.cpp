@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/core/Utilities/InstalledFunctionReport.h"
 
 namespace
 {
@@ -39,6 +40,20 @@ bool Listed(const char* name)
 {
     const std::vector<std::string> absent = ServicesNotPresent();
     return std::find(absent.begin(), absent.end(), name) != absent.end();
+}
+
+using TestHook = int (*)();
+TestHook s_TestHook = nullptr;
+const InstalledFunctionReport s_TestHookReport("TestHook", [] { return s_TestHook != nullptr; });
+
+TEST(OwnerServiceTest, InstalledFunctionIsListedOnlyWhileNothingIsInstalled)
+{
+    EXPECT_TRUE(Listed("TestHook"));
+    s_TestHook = [] { return 1; };
+    EXPECT_FALSE(Listed("TestHook"));
+    EXPECT_EQ(ServicesNotPresentLine().find("TestHook"), std::string::npos);
+    s_TestHook = nullptr;
+    EXPECT_TRUE(Listed("TestHook"));
 }
 
 TEST(OwnerServiceTest, NullObjectAnswersEmptyAndLogsOnce)
