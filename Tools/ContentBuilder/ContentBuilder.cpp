@@ -1313,13 +1313,21 @@ bool ContentBuilder::ResolveBuiltinReference(size_t fileIndex, const std::string
         }
         found = &resource;
     }
-    if (!byPathID && found == nullptr)
+    // A path ID passes the same class check a name does: a number naming an
+    // object the field cannot take, or none at all, loads as a broken link.
+    if (found == nullptr && byPathID)
+    {
+        error = named ? "path ID " + key + " in " + file + " is of no class the field takes (" + targetClass + ")"
+                      : "no object has the path ID " + key + " in " + file;
+        return false;
+    }
+    if (found == nullptr)
     {
         error = named ? "\"" + key + "\" in " + file + " is of no class the field takes (" + targetClass + ")"
                       : "no object is named \"" + key + "\" in " + file + " (name one or give its path ID)";
         return false;
     }
-    out.pathID = byPathID ? std::stoll(key) : found->pathID;
+    out.pathID = found->pathID;
     auto& externals = m_Externals[fileIndex];
     auto at = std::find(externals.begin(), externals.end(), std::string(kBuiltinResourcesPath));
     if (at == externals.end())
@@ -1664,6 +1672,29 @@ std::vector<std::string> ContentClassNames()
     }
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
+    // Then the script classes a component may name ("script"): every
+    // behaviour of the registered images that can be made, by full name.
+    const ScriptingClassPtr behaviour = FindScriptClassSilent(kEngineAssembly, "VeltoEngine", "MonoBehaviour");
+    std::vector<std::string> scripts;
+    for (const core::string& imageName : RegisteredImageNames())
+    {
+        ambrel::Assembly* assembly = RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), imageName.c_str());
+        const ambrel::Image* image = assembly != nullptr ? RuntimeApiAssemblyGetImage(assembly) : nullptr;
+        if (image == nullptr || behaviour == nullptr)
+            continue;
+        for (const ambrel::Class* klass : image->m_Classes)
+        {
+            // A source names a class as "namespace.Name": nested, generic and
+            // namespace-less classes cannot be named.
+            if (klass == behaviour || klass->m_Namespace.empty() || klass->m_DeclaringClass != nullptr ||
+                klass->m_IsGenericDefinition || klass->IsAbstract() || !ambrel::IsSubclassOf(klass, behaviour, false))
+                continue;
+            scripts.push_back(klass->m_Namespace + "." + klass->m_Name);
+        }
+    }
+    std::sort(scripts.begin(), scripts.end());
+    scripts.erase(std::unique(scripts.begin(), scripts.end()), scripts.end());
+    names.insert(names.end(), scripts.begin(), scripts.end());
     return names;
 }
 

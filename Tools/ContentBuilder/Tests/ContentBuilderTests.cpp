@@ -570,7 +570,17 @@ TEST_F(ContentBuilderTest, TheFieldReferenceListsClassesAndDescribesTheirFields)
     for (const char* made :
          {"GameObject", "Transform", "RectTransform", "MonoScript", "MonoBehaviour", "[UNREGISTERED]"})
         EXPECT_EQ(std::find(names.begin(), names.end(), made), names.end()) << made;
-    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    // The engine's classes, then the script classes of the registered images
+    // (the game's and the UI library's behaviours), each part in name order;
+    // what a component cannot name as its script is left out.
+    const auto firstScript =
+        std::find_if(names.begin(), names.end(), [](const std::string& name) { return name.find('.') != name.npos; });
+    EXPECT_TRUE(std::is_sorted(names.begin(), firstScript));
+    EXPECT_TRUE(std::is_sorted(firstScript, names.end()));
+    for (const char* script : {"tovanix.Wave", "VeltoEngine.UI.Button", "VeltoEngine.UI.Text"})
+        EXPECT_NE(std::find(firstScript, names.end(), script), names.end()) << script;
+    for (const char* notAScript : {"VeltoEngine.MonoBehaviour", "VeltoEngine.UI.Graphic", "VeltoEngine.Vector3"})
+        EXPECT_EQ(std::find(names.begin(), names.end(), notAScript), names.end()) << notAScript;
 
     std::string text;
     std::string error;
@@ -803,6 +813,16 @@ const BadSourceCase kBadSourceCases[] = {
     {"UnknownBuiltinName",
      R"([{"class": "Material", "name": "m", "fields": {"m_Shader": "Library/velto default resources#Hidden/Nothing"}}])",
      "level0.json: objects[0].fields.m_Shader: no object is named \"Hidden/Nothing\" in \"Library/velto default "
+     "resources\""},
+    // A path ID gets the class check a name gets (10202 is the cube's mesh),
+    // and one that no built-in object has is refused as a name is.
+    {"BuiltinPathIDOfTheWrongClass",
+     R"([{"class": "Material", "name": "m", "fields": {"m_Shader": "Library/velto default resources#10202"}}])",
+     "level0.json: objects[0].fields.m_Shader: path ID 10202 in \"Library/velto default resources\" is of no class "
+     "the field takes (Shader)"},
+    {"UnknownBuiltinPathID",
+     R"([{"class": "Material", "name": "m", "fields": {"m_Shader": "Library/velto default resources#999999"}}])",
+     "level0.json: objects[0].fields.m_Shader: no object has the path ID 999999 in \"Library/velto default "
      "resources\""},
     // The order is stored once, with the script: two orders for it cannot both hold.
     {"TwoOrdersForOneScript",
