@@ -1700,8 +1700,23 @@ std::vector<std::string> ContentClassNames()
 
 namespace
 {
+// The fields of a class that FillObject sets itself and refuses from a
+// source ("set by the builder"): a component's owner and script, and the
+// build's version.
+std::vector<std::string> FieldsTheBuilderSets(const RuntimeClassInfo* classInfo, bool script)
+{
+    std::vector<std::string> fields;
+    if (script || IsDerivedFrom(classInfo->m_TypeIndex, Velto::Component::GetClassInfoStatic()))
+        fields.emplace_back("m_GameObject");
+    if (script)
+        fields.emplace_back("m_Script");
+    if (classInfo == BuildSettings::GetClassInfoStatic())
+        fields.emplace_back("m_Version");
+    return fields;
+}
+
 void DescribeFields(const std::string& title, const TypeTree& tree, const rapidjson::Document& defaults,
-                    std::string& out)
+                    const std::vector<std::string>& builderSet, std::string& out)
 {
     out = title + "\n";
     for (TypeTreeIterator field = tree.Root().FirstChild(); !field.IsNull(); field = field.NextSibling())
@@ -1718,7 +1733,10 @@ void DescribeFields(const std::string& title, const TypeTree& tree, const rapidj
         // References are named in a source, never by the stored numbers.
         if (IsReferenceTypeName(field.TypeName()))
             value = "null";
-        out += std::string("  ") + field.FieldName() + " (" + field.TypeName() + ") = " + value + "\n";
+        out += std::string("  ") + field.FieldName() + " (" + field.TypeName() + ") = " + value;
+        if (std::find(builderSet.begin(), builderSet.end(), field.FieldName()) != builderSet.end())
+            out += "  [set by the builder]";
+        out += "\n";
     }
 }
 
@@ -1769,7 +1787,8 @@ bool DescribeScriptClass(const std::string& className, std::string& out, std::st
             rapidjson::Document defaults;
             if (!DumpFieldData(made->tree, made->data.data(), made->data.size(), defaults) || !defaults.IsObject())
                 break;
-            DescribeFields(className, made->tree, defaults, out);
+            DescribeFields(className, made->tree, defaults,
+                           FieldsTheBuilderSets(::MonoBehaviour::GetClassInfoStatic(), true), out);
             described = true;
         }
         if (!described && error.empty())
@@ -1820,6 +1839,6 @@ bool DescribeContentClass(const std::string& className, std::string& out, std::s
         error = "the class \"" + className + "\" has no stored layout";
         return false;
     }
-    DescribeFields(className, tree, defaults, out);
+    DescribeFields(className, tree, defaults, FieldsTheBuilderSets(classInfo, false), out);
     return true;
 }
