@@ -1313,13 +1313,21 @@ bool ContentBuilder::ResolveBuiltinReference(size_t fileIndex, const std::string
         }
         found = &resource;
     }
-    if (!byPathID && found == nullptr)
+    // A path ID passes the same class check a name does: a number naming an
+    // object the field cannot take, or none at all, loads as a broken link.
+    if (found == nullptr && byPathID)
+    {
+        error = named ? "path ID " + key + " in " + file + " is of no class the field takes (" + targetClass + ")"
+                      : "no object has the path ID " + key + " in " + file;
+        return false;
+    }
+    if (found == nullptr)
     {
         error = named ? "\"" + key + "\" in " + file + " is of no class the field takes (" + targetClass + ")"
                       : "no object is named \"" + key + "\" in " + file + " (name one or give its path ID)";
         return false;
     }
-    out.pathID = byPathID ? std::stoll(key) : found->pathID;
+    out.pathID = found->pathID;
     auto& externals = m_Externals[fileIndex];
     auto at = std::find(externals.begin(), externals.end(), std::string(kBuiltinResourcesPath));
     if (at == externals.end())
@@ -1664,13 +1672,51 @@ std::vector<std::string> ContentClassNames()
     }
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
+    // Then the script classes a component may name ("script"): every
+    // behaviour of the registered images that can be made, by full name.
+    const ScriptingClassPtr behaviour = FindScriptClassSilent(kEngineAssembly, "VeltoEngine", "MonoBehaviour");
+    std::vector<std::string> scripts;
+    for (const core::string& imageName : RegisteredImageNames())
+    {
+        ambrel::Assembly* assembly = RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), imageName.c_str());
+        const ambrel::Image* image = assembly != nullptr ? RuntimeApiAssemblyGetImage(assembly) : nullptr;
+        if (image == nullptr || behaviour == nullptr)
+            continue;
+        for (const ambrel::Class* klass : image->m_Classes)
+        {
+            // A source names a class as "namespace.Name": nested, generic and
+            // namespace-less classes cannot be named.
+            if (klass == behaviour || klass->m_Namespace.empty() || klass->m_DeclaringClass != nullptr ||
+                klass->m_IsGenericDefinition || klass->IsAbstract() || !ambrel::IsSubclassOf(klass, behaviour, false))
+                continue;
+            scripts.push_back(klass->m_Namespace + "." + klass->m_Name);
+        }
+    }
+    std::sort(scripts.begin(), scripts.end());
+    scripts.erase(std::unique(scripts.begin(), scripts.end()), scripts.end());
+    names.insert(names.end(), scripts.begin(), scripts.end());
     return names;
 }
 
 namespace
 {
+// The fields of a class that FillObject sets itself and refuses from a
+// source ("set by the builder"): a component's owner and script, and the
+// build's version.
+std::vector<std::string> FieldsTheBuilderSets(const RuntimeClassInfo* classInfo, bool script)
+{
+    std::vector<std::string> fields;
+    if (script || IsDerivedFrom(classInfo->m_TypeIndex, Velto::Component::GetClassInfoStatic()))
+        fields.emplace_back("m_GameObject");
+    if (script)
+        fields.emplace_back("m_Script");
+    if (classInfo == BuildSettings::GetClassInfoStatic())
+        fields.emplace_back("m_Version");
+    return fields;
+}
+
 void DescribeFields(const std::string& title, const TypeTree& tree, const rapidjson::Document& defaults,
-                    std::string& out)
+                    const std::vector<std::string>& builderSet, std::string& out)
 {
     out = title + "\n";
     for (TypeTreeIterator field = tree.Root().FirstChild(); !field.IsNull(); field = field.NextSibling())
@@ -1687,7 +1733,10 @@ void DescribeFields(const std::string& title, const TypeTree& tree, const rapidj
         // References are named in a source, never by the stored numbers.
         if (IsReferenceTypeName(field.TypeName()))
             value = "null";
-        out += std::string("  ") + field.FieldName() + " (" + field.TypeName() + ") = " + value + "\n";
+        out += std::string("  ") + field.FieldName() + " (" + field.TypeName() + ") = " + value;
+        if (std::find(builderSet.begin(), builderSet.end(), field.FieldName()) != builderSet.end())
+            out += "  [set by the builder]";
+        out += "\n";
     }
 }
 
@@ -1738,7 +1787,8 @@ bool DescribeScriptClass(const std::string& className, std::string& out, std::st
             rapidjson::Document defaults;
             if (!DumpFieldData(made->tree, made->data.data(), made->data.size(), defaults) || !defaults.IsObject())
                 break;
-            DescribeFields(className, made->tree, defaults, out);
+            DescribeFields(className, made->tree, defaults,
+                           FieldsTheBuilderSets(::MonoBehaviour::GetClassInfoStatic(), true), out);
             described = true;
         }
         if (!described && error.empty())
@@ -1789,6 +1839,6 @@ bool DescribeContentClass(const std::string& className, std::string& out, std::s
         error = "the class \"" + className + "\" has no stored layout";
         return false;
     }
-    DescribeFields(className, tree, defaults, out);
+    DescribeFields(className, tree, defaults, FieldsTheBuilderSets(classInfo, false), out);
     return true;
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <type_traits>
@@ -573,6 +575,22 @@ private:
 template <typename TOut>
 bool DumpNode(const TypeTreeIterator& node, FieldDataSource& in, TOut& out);
 
+// A float read back as the double of its shortest text, so that it prints
+// at the precision it is stored (0.1, not 0.10000000149011612); the text
+// reads back as the same float.
+double StoredFloatAsDouble(float value)
+{
+    char text[32];
+    for (int digits = 6; digits <= 9; ++digits)
+    {
+        std::snprintf(text, sizeof(text), "%.*g", digits, static_cast<double>(value));
+        const double shortest = std::strtod(text, nullptr);
+        if (static_cast<float>(shortest) == value)
+            return shortest;
+    }
+    return static_cast<double>(value);
+}
+
 template <typename TOut>
 bool DumpBasic(const TypeTreeIterator& node, FieldDataSource& in, TOut& out)
 {
@@ -600,7 +618,7 @@ bool DumpBasic(const TypeTreeIterator& node, FieldDataSource& in, TOut& out)
             const std::string text = "non-finite:" + std::to_string(bits);
             return out.String(text.c_str(), static_cast<rapidjson::SizeType>(text.size()));
         }
-        return out.Double(value);
+        return out.Double(StoredFloatAsDouble(value));
     }
     if (std::strcmp(type, "double") == 0 && size == 8)
     {

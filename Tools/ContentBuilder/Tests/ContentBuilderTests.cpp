@@ -570,7 +570,17 @@ TEST_F(ContentBuilderTest, TheFieldReferenceListsClassesAndDescribesTheirFields)
     for (const char* made :
          {"GameObject", "Transform", "RectTransform", "MonoScript", "MonoBehaviour", "[UNREGISTERED]"})
         EXPECT_EQ(std::find(names.begin(), names.end(), made), names.end()) << made;
-    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    // The engine's classes, then the script classes of the registered images
+    // (the game's and the UI library's behaviours), each part in name order;
+    // what a component cannot name as its script is left out.
+    const auto firstScript =
+        std::find_if(names.begin(), names.end(), [](const std::string& name) { return name.find('.') != name.npos; });
+    EXPECT_TRUE(std::is_sorted(names.begin(), firstScript));
+    EXPECT_TRUE(std::is_sorted(firstScript, names.end()));
+    for (const char* script : {"tovanix.Wave", "VeltoEngine.UI.Button", "VeltoEngine.UI.Text"})
+        EXPECT_NE(std::find(firstScript, names.end(), script), names.end()) << script;
+    for (const char* notAScript : {"VeltoEngine.MonoBehaviour", "VeltoEngine.UI.Graphic", "VeltoEngine.Vector3"})
+        EXPECT_EQ(std::find(names.begin(), names.end(), notAScript), names.end()) << notAScript;
 
     std::string text;
     std::string error;
@@ -578,7 +588,8 @@ TEST_F(ContentBuilderTest, TheFieldReferenceListsClassesAndDescribesTheirFields)
     EXPECT_EQ(text.rfind("Camera\n", 0), 0u) << text;
     EXPECT_NE(text.find("\n  m_ClearFlags (unsigned int) = 1\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\n  m_RenderingPath (int) = -1\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("\n  m_GameObject (PPtr<GameObject>) = null\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n  m_GameObject (PPtr<GameObject>) = null  [set by the builder]\n"), std::string::npos)
+        << text;
     // A particle system's seed is described as a build stores it, not drawn from the clock.
     ASSERT_TRUE(DescribeContentClass("ParticleSystem", text, error)) << error;
     EXPECT_NE(text.find("\n  randomSeed (int) = 0\n"), std::string::npos) << text;
@@ -593,6 +604,89 @@ TEST_F(ContentBuilderTest, TheFieldReferenceListsClassesAndDescribesTheirFields)
     // The UI library's classes are described from its own image.
     ASSERT_TRUE(DescribeContentClass("VeltoEngine.UI.InputField", text, error)) << error;
     EXPECT_NE(text.find("\n  m_TextGraphic (PPtr<$Text>) = null\n"), std::string::npos) << text;
+}
+
+// What --describe marks as set by the builder is what a build refuses from a
+// source, and a field the source may set is not marked.
+TEST_F(ContentBuilderTest, TheFieldReferenceMarksTheFieldsTheBuilderSets)
+{
+    struct Case
+    {
+        const char* className;
+        const char* field;
+        const char* objects; // a source setting the field
+        bool builderSets;
+    };
+    const Case cases[] = {
+        {"Camera", "m_GameObject",
+         R"([{"gameObject": "A", "components": [{"class": "Camera", "fields": {"m_GameObject": null}}]}])", true},
+        {"Camera", "m_Enabled",
+         R"([{"gameObject": "A", "components": [{"class": "Camera", "fields": {"m_Enabled": 0}}]}])", false},
+        {"tovanix.Wave", "m_Script",
+         R"([{"gameObject": "A", "components": [{"script": "tovanix.Wave", "fields": {"m_Script": null}}]}])", true},
+        {"tovanix.Wave", "m_GameObject",
+         R"([{"gameObject": "A", "components": [{"script": "tovanix.Wave", "fields": {"m_GameObject": null}}]}])",
+         true},
+        {"tovanix.Wave", "count",
+         R"([{"gameObject": "A", "components": [{"script": "tovanix.Wave", "fields": {"count": 2}}]}])", false},
+        {"BuildSettings", "m_Version", R"([{"class": "BuildSettings", "fields": {"m_Version": "1"}}])", true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.className) + "." + c.field);
+        std::string text;
+        std::string error;
+        ASSERT_TRUE(DescribeContentClass(c.className, text, error)) << error;
+        const size_t line = text.find(std::string("\n  ") + c.field + " (");
+        ASSERT_NE(line, std::string::npos) << text;
+        const std::string row = text.substr(line + 1, text.find('\n', line + 1) - line - 1);
+        EXPECT_EQ(row.size() > 22 && row.compare(row.size() - 22, 22, "  [set by the builder]") == 0, c.builderSets)
+            << row;
+
+        ContentTempFolder temp;
+        WriteText(temp.Join("content.json"), R"({"files": [{"name": "level0", "source": "level0.json"}]})");
+        WriteText(temp.Join("level0.json"), std::string(R"({"objects": )") + c.objects + "}");
+        ContentBuilder builder(temp.Path());
+        const bool loaded = builder.Load();
+        EXPECT_EQ(builder.Error().find(std::string(c.field) + ": set by the builder") != std::string::npos,
+                  c.builderSets)
+            << builder.Error();
+        if (!c.builderSets)
+        {
+            EXPECT_TRUE(loaded) << builder.Error();
+        }
+    }
+}
+
+// Floats print at the precision they are stored: the shortest text that
+// reads back as the same float, in --describe and in the builder's dumps.
+TEST_F(ContentBuilderTest, TheFieldReferencePrintsFloatsAsStored)
+{
+    std::string text;
+    std::string error;
+    ASSERT_TRUE(DescribeContentClass("Camera", text, error)) << error;
+    for (const char* row :
+         {"\n  near clip plane (float) = 0.3\n", "\n  far clip plane (float) = 1000.0\n", "\"r\":0.19215687,"})
+        EXPECT_NE(text.find(row), std::string::npos) << row << "\n" << text;
+
+    ContentTempFolder temp;
+    WriteText(temp.Join("content.json"), R"({"files": [{"name": "level0", "source": "level0.json"}]})");
+    WriteText(temp.Join("level0.json"), R"({"objects": [{"gameObject": "A", "components": [{"script": "tovanix.Wave",
+        "fields": {"startDelay": 0.1, "walkTime": 16777217, "spawnInterval": 1e-30}}]}]})");
+    ContentBuilder builder(temp.Path());
+    ASSERT_TRUE(builder.Load()) << builder.Error();
+    for (const auto& made : builder.Objects())
+    {
+        if (made->key != "A/tovanix.Wave")
+            continue;
+        std::string dump;
+        ASSERT_TRUE(DumpFieldData(made->tree, made->data.data(), made->data.size(), dump));
+        // 16777217 is stored as the float 16777216; every text reads back as its float.
+        for (const char* value : {"\"startDelay\":0.1,", "\"walkTime\":16777216.0,", "\"spawnInterval\":1e-30,"})
+            EXPECT_NE(dump.find(value), std::string::npos) << value << "\n" << dump;
+        return;
+    }
+    FAIL() << "no wave component was made";
 }
 
 // A user interface element: a RectTransform from "rectTransform", with the UI
@@ -803,6 +897,16 @@ const BadSourceCase kBadSourceCases[] = {
     {"UnknownBuiltinName",
      R"([{"class": "Material", "name": "m", "fields": {"m_Shader": "Library/velto default resources#Hidden/Nothing"}}])",
      "level0.json: objects[0].fields.m_Shader: no object is named \"Hidden/Nothing\" in \"Library/velto default "
+     "resources\""},
+    // A path ID gets the class check a name gets (10202 is the cube's mesh),
+    // and one that no built-in object has is refused as a name is.
+    {"BuiltinPathIDOfTheWrongClass",
+     R"([{"class": "Material", "name": "m", "fields": {"m_Shader": "Library/velto default resources#10202"}}])",
+     "level0.json: objects[0].fields.m_Shader: path ID 10202 in \"Library/velto default resources\" is of no class "
+     "the field takes (Shader)"},
+    {"UnknownBuiltinPathID",
+     R"([{"class": "Material", "name": "m", "fields": {"m_Shader": "Library/velto default resources#999999"}}])",
+     "level0.json: objects[0].fields.m_Shader: no object has the path ID 999999 in \"Library/velto default "
      "resources\""},
     // The order is stored once, with the script: two orders for it cannot both hold.
     {"TwoOrdersForOneScript",
