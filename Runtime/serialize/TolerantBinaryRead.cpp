@@ -412,24 +412,6 @@ void TolerantReadPlan::Compile()
         return;
     // The runs whose start an earlier entry (an array read) sets.
     bool runKnown[kMaxCompiledRuns + 1] = {true};
-    // Every entry's place must be where the steps found its data: from its
-    // parent's place when both lie in one run, else from the last sibling
-    // placed in its run (the first entry of a run under a parent lies where
-    // the array's read puts it). A stored size that differs from the bytes
-    // its members take, or any other damage that moves the steps off the
-    // layout, ends the table there, whatever kind of entry it hits. The
-    // distances hold for every object: no array lies between the two.
-    struct Placed
-    {
-        uint32_t run;
-        int64_t offset;  // in the run
-        int64_t foundAt; // from the parent's data, as the steps found it
-    };
-    constexpr size_t kMaxCompiledDepth = 66; // the layout places no deeper
-    Placed parents[kMaxCompiledDepth + 2];
-    Placed lastChild[kMaxCompiledDepth + 2];
-    bool hasLastChild[kMaxCompiledDepth + 2] = {};
-    parents[0] = Placed{0, 0, 0};
     uint32_t latestRun = 0; // the run the last array read began
     size_t openDepth = 0;   // the deepest depth with a begun field
     bool whole = true;      // every step made it into the table
@@ -469,26 +451,6 @@ void TolerantReadPlan::Compile()
                 whole = false;
                 break;
             }
-            if (depth > kMaxCompiledDepth)
-            {
-                whole = false;
-                break;
-            }
-            const Placed& parent = parents[depth - 1];
-            bool agrees = true;
-            if (parent.run == place.run)
-                agrees = place.offset - parent.offset == step.m_FoundAt;
-            else if (hasLastChild[depth] && lastChild[depth].run == place.run)
-                agrees = place.offset - lastChild[depth].offset == step.m_FoundAt - lastChild[depth].foundAt;
-            if (!agrees)
-            {
-                whole = false;
-                break;
-            }
-            parents[depth] = Placed{place.run, place.offset, step.m_FoundAt};
-            lastChild[depth] = parents[depth];
-            hasLastChild[depth] = true;
-            hasLastChild[depth + 1] = false;
             const TypeTreeEntry& stored = m_Tree->GetEntry(step.m_Found);
             if (stored.m_IsArray != 0)
             {
@@ -1279,7 +1241,6 @@ int32_t TolerantBinaryRead::BeginFieldSlow(const char* name, const char* typeNam
     step.m_Child = traced ? found.GetIndex() : kNoTracedChild;
     step.m_FirstChild = firstChild.IsNull() ? kNoTracedChild : firstChild.GetIndex();
     step.m_Found = found.GetIndex();
-    step.m_FoundAt = offset;
     // Only an answered step has a fixed distance from its parent (the others
     // may lie behind stored sizes); kept for those alone, so that objects
     // whose sizes differ replay the same steps.

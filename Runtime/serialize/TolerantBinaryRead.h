@@ -162,10 +162,6 @@ private:
         // when not stored): the compiled table places it from the layout.
         uint32_t m_Found;
         int64_t m_Offset; // from the parent's data
-        // Where the read found the stored child's data, from the root's data,
-        // in the object that recorded the step (0 when not stored): the
-        // compiled table takes an entry only where its layout agrees.
-        int64_t m_FoundAt;
         // The stored child's names; the type is compared only for a basic
         // field (a compound field takes any stored type).
         const char* m_StoredName;
