@@ -21,6 +21,7 @@
 // or make it read outside the packet.
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <set>
@@ -369,8 +370,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         syncedIDs[v] = synced->GetInstanceID();
         views[v].m_InstanceID = syncedIDs[v];
-        views[v].m_Observed = observedClasses[v] == nullptr ? synced->GetTransform() : synced->GetComponentAtIndex(1);
-        if (Animation* animation = ObjectCast<Animation>(views[v].m_Observed))
+        Velto::Component* observed = observedClasses[v] == nullptr ? synced->GetTransform() : nullptr;
+        for (size_t c = 0; observed == nullptr && c < synced->GetComponentCount(); ++c)
+        {
+            Velto::Component* component = synced->GetComponentAtIndex(c);
+            if (std::strcmp(component->GetClassName(), observedClasses[v]) == 0)
+                observed = component;
+        }
+        if (observed == nullptr)
+            std::abort(); // the observed component was not made
+        views[v].m_Observed = observed;
+        if (Animation* animation = ObjectCast<Animation>(observed))
         {
             clip = static_cast<AnimationClip*>(
                 Object::Produce(AnimationClip::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));

@@ -2164,9 +2164,10 @@ void NetworkDispatchSeeds()
         AppendDispatchRecord(session, kDispatchMessage | kDispatchFromA, StreamBytes(playerID));
         AppendDispatchRecord(session, kDispatchMessage | kDispatchFromA, DispatchState(kNetworkInitialState, view, 4));
         AppendDispatchRecord(session, kDispatchMessage | kDispatchFromA, DispatchState(kNetworkStateUpdate, view, 5));
-        // The rigid body's view: position, rotation, velocity, spin.
+        // The rigid body's view: its first state (position, rotation,
+        // velocity, spin; the views take later states against it).
         AppendDispatchRecord(session, kDispatchMessage | kDispatchFromA,
-                             DispatchPackedState(kNetworkStateUpdate, NetworkViewID::Scene(0, 2),
+                             DispatchPackedState(kNetworkInitialState, NetworkViewID::Scene(0, 2),
                                                  [](StatePacker& packer)
                                                  {
                                                      Vector3f position(1.0f, 2.0f, 3.0f);
@@ -2180,7 +2181,7 @@ void NetworkDispatchSeeds()
                                                  }));
         // The animation's view: its one state (enabled, weight, time).
         AppendDispatchRecord(session, kDispatchMessage | kDispatchFromA,
-                             DispatchPackedState(kNetworkStateUpdate, NetworkViewID::Scene(0, 3),
+                             DispatchPackedState(kNetworkInitialState, NetworkViewID::Scene(0, 3),
                                                  [](StatePacker& packer)
                                                  {
                                                      bool enabled = true;
