@@ -1344,6 +1344,11 @@ void TolerantBinaryRead::SkipCompiledSiblings()
     int64_t position = frame.m_Position;
     for (TypeTreeIterator child = parent.FirstChild(); !child.IsNull() && !m_Failed; child = NextStoredSibling(child))
         SkipStoredEntry(child, position);
+    // A failed read goes on as the steps go on: their answers after a failure
+    // (where a lookup left its frame, how a value is read from a failed
+    // cursor) are not the table's.
+    if (m_Failed)
+        LeaveCompiledTable();
 }
 
 void TolerantBinaryRead::LeaveCompiledTable()

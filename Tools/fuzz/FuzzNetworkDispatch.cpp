@@ -15,11 +15,13 @@
 //   kind & 3 == 3  nothing: one more frame.
 // Bits 2-4 of the kind name the sender: peer A, peer B, the proxy, the
 // facilitator, or a stranger. The manager runs one frame after each record.
-// A scene view (owner 0, ID 1) observing a transform is registered, so state
-// updates have a view to land on. Nothing a peer sends may crash the manager
+// Scene views (owner 0) are registered, so state updates have a view to land
+// on: ID 1 observes a transform, ID 2 a rigid body and ID 3 an animation
+// with one clip (one state to unpack). Nothing a peer sends may crash the manager
 // or make it read outside the packet.
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <set>
@@ -27,9 +29,12 @@
 #include <vector>
 
 #include "Platform/raknet/RakPeerInterface.h"
+#include "Runtime/animation/Animation.h"
+#include "Runtime/animation/AnimationClip.h"
 #include "Runtime/networking/NetworkManager.h"
 #include "Runtime/networking/NetworkView.h"
 #include "Runtime/objects/GameObject.h"
+#include "Runtime/physics/Rigidbody.h"
 #include "Runtime/player/HeadlessStartup.h"
 #include "Runtime/services/BatchDeletion.h"
 #include "Runtime/services/ComponentAddition.h"
@@ -350,15 +355,43 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     else
         manager->ConnectAsClient("127.0.0.1", 50001, "");
 
-    GameObject* synced = CreateGameObjectWithComponents("Synced", {"Transform"});
-    if (synced == nullptr)
-        std::abort();
-    const InstanceID syncedID = synced->GetInstanceID();
-    NetworkView view;
-    view.m_InstanceID = syncedID;
-    view.m_Observed = synced->GetTransform();
-    manager->AssignViewID(view, NetworkViewID::Scene(0, 1));
-    manager->RegisterView(view);
+    // The observed objects, each behind a view of its own.
+    constexpr size_t kViews = 3;
+    const char* const observedClasses[kViews] = {nullptr, "Rigidbody", "Animation"};
+    InstanceID syncedIDs[kViews] = {};
+    NetworkView views[kViews];
+    AnimationClip* clip = nullptr;
+    for (size_t v = 0; v < kViews; ++v)
+    {
+        GameObject* synced = observedClasses[v] == nullptr
+                                 ? CreateGameObjectWithComponents("Synced", {"Transform"})
+                                 : CreateGameObjectWithComponents("Synced", {"Transform", observedClasses[v]});
+        if (synced == nullptr)
+            std::abort();
+        syncedIDs[v] = synced->GetInstanceID();
+        views[v].m_InstanceID = syncedIDs[v];
+        Velto::Component* observed = observedClasses[v] == nullptr ? synced->GetTransform() : nullptr;
+        for (size_t c = 0; observed == nullptr && c < synced->GetComponentCount(); ++c)
+        {
+            Velto::Component* component = synced->GetComponentAtIndex(c);
+            if (std::strcmp(component->GetClassName(), observedClasses[v]) == 0)
+                observed = component;
+        }
+        if (observed == nullptr)
+            std::abort(); // the observed component was not made
+        views[v].m_Observed = observed;
+        if (Animation* animation = ObjectCast<Animation>(observed))
+        {
+            clip = static_cast<AnimationClip*>(
+                Object::Produce(AnimationClip::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+            clip->Reset();
+            clip->SetName("Wave");
+            clip->SetLegacy(true);
+            animation->m_Animations.push_back(PPtr<AnimationClip>(clip));
+        }
+        manager->AssignViewID(views[v], NetworkViewID::Scene(0, static_cast<uint32_t>(v + 1)));
+        manager->RegisterView(views[v]);
+    }
 
     for (size_t record = 0; record < kFuzzMaxRecords && at < size; ++record)
     {
@@ -388,11 +421,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         manager->NetworkUpdate();
     }
 
-    manager->UnregisterView(view);
+    for (NetworkView& view : views)
+        manager->UnregisterView(view);
     manager->Disconnect(0, true);
     DestroyObject(manager);
-    // A remote destroy of the view may have taken the game object already.
-    if (GameObject* alive = ObjectCast<GameObject>(FindInstanceIDInMemory(syncedID)))
-        DestroyObjectWithRules(alive, true);
+    // A remote destroy of a view may have taken its game object already.
+    for (InstanceID syncedID : syncedIDs)
+    {
+        if (GameObject* alive = ObjectCast<GameObject>(FindInstanceIDInMemory(syncedID)))
+            DestroyObjectWithRules(alive, true);
+    }
+    if (clip != nullptr)
+        DestroyObject(clip);
     return 0;
 }

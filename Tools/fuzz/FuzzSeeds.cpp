@@ -2095,6 +2095,20 @@ Bytes DispatchState(uint8_t identifier, const NetworkViewID& viewID, float x)
     return StreamBytes(stream);
 }
 
+// A state message packed as the sender's state routine packs it.
+template <typename TPack>
+Bytes DispatchPackedState(uint8_t identifier, const NetworkViewID& viewID, TPack pack)
+{
+    raknet::BitStream stream;
+    stream.WriteUInt8(raknet::kIdTimestamp);
+    stream.WriteUInt64(1000);
+    stream.WriteUInt8(identifier);
+    NetworkViewID::Encode(stream, viewID);
+    StatePacker packer(stream, nullptr, false);
+    pack(packer);
+    return StreamBytes(stream);
+}
+
 Bytes DispatchInstantiate(const NetworkViewID& viewID)
 {
     raknet::BitStream parameters;
@@ -2150,6 +2164,33 @@ void NetworkDispatchSeeds()
         AppendDispatchRecord(session, kDispatchMessage | kDispatchFromA, StreamBytes(playerID));
         AppendDispatchRecord(session, kDispatchMessage | kDispatchFromA, DispatchState(kNetworkInitialState, view, 4));
         AppendDispatchRecord(session, kDispatchMessage | kDispatchFromA, DispatchState(kNetworkStateUpdate, view, 5));
+        // The rigid body's view: its first state (position, rotation,
+        // velocity, spin; the views take later states against it).
+        AppendDispatchRecord(session, kDispatchMessage | kDispatchFromA,
+                             DispatchPackedState(kNetworkInitialState, NetworkViewID::Scene(0, 2),
+                                                 [](StatePacker& packer)
+                                                 {
+                                                     Vector3f position(1.0f, 2.0f, 3.0f);
+                                                     Quaternionf rotation(0.0f, 0.0f, 0.0f, 1.0f);
+                                                     Vector3f velocity(0.5f, 0.0f, 0.0f);
+                                                     Vector3f spin(0.0f, 1.0f, 0.0f);
+                                                     packer.Serialize(position, 0.00001f);
+                                                     packer.Serialize(rotation, 0.0001f);
+                                                     packer.Serialize(velocity, 0.00001f);
+                                                     packer.Serialize(spin, 0.00001f);
+                                                 }));
+        // The animation's view: its one state (enabled, weight, time).
+        AppendDispatchRecord(session, kDispatchMessage | kDispatchFromA,
+                             DispatchPackedState(kNetworkInitialState, NetworkViewID::Scene(0, 3),
+                                                 [](StatePacker& packer)
+                                                 {
+                                                     bool enabled = true;
+                                                     float weight = 1.0f;
+                                                     float time = 0.25f;
+                                                     packer.Serialize(enabled);
+                                                     packer.Serialize(weight, 0.01f);
+                                                     packer.Serialize(time, 0.01f);
+                                                 }));
         raknet::BitStream batch;
         batch.WriteUInt32(3);
         AppendDispatchRecord(session, kDispatchMessage | kDispatchFromA,

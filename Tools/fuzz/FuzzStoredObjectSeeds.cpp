@@ -58,6 +58,7 @@
 #include "Runtime/services/PlayerSettings.h"
 #include "Runtime/services/ResourceManager.h"
 #include "Runtime/shaders/ScriptMapper.h"
+#include "Runtime/shaders/ShaderVariantCollection.h"
 #include "Runtime/textrendering/TextMesh.h"
 #include "Runtime/transform/RectTransform.h"
 #include "Runtime/transform/Transform.h"
@@ -580,6 +581,28 @@ void AvatarSeeds()
     DestroyObject(avatar);
 }
 
+// A variant collection listing two shaders, one of them with two keyword sets
+// and one with none: the keyword strings are what its read parses.
+void ShaderVariantCollectionSeeds()
+{
+    auto* collection = static_cast<ShaderVariantCollection*>(
+        Object::Produce(ShaderVariantCollection::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    collection->Reset();
+    collection->SetName("Warmed");
+    auto& shaders = collection->GetShaders();
+    ShaderVariantCollection::Variant lit;
+    ParseKeywordString("FOG_LINEAR SHADOWS_SCREEN", lit.keywords);
+    lit.passType = 4;
+    ShaderVariantCollection::Variant plain;
+    shaders[InstanceID(2)] = {lit, plain};
+    ShaderVariantCollection::Variant outline;
+    ParseKeywordString("OUTLINE_ON", outline.keywords);
+    outline.passType = 1;
+    shaders[InstanceID(4)] = {outline};
+    OneObjectSeeds("alone", 0, *collection);
+    DestroyObject(collection);
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -644,6 +667,7 @@ int main(int argc, char** argv)
             OneObjectSeeds(file->Name(), entry.first, *entry.second);
     StandaloneObjectSeeds();
     AvatarSeeds();
+    ShaderVariantCollectionSeeds();
     JsonFieldSeeds(*behaviour);
     ScriptChainSeed();
     // The script instance's style frees its record in its finaliser.

@@ -30,7 +30,7 @@ inline constexpr const char* kStoredClassNames[] = {
     "CanvasRenderer",  "Cubemap",
     "FlareLayer",      "VeltoAnalyticsManager",
     "Avatar",          "PhysicMaterial",
-    "Skybox",
+    "Skybox",          "ShaderVariantCollection",
 };
 inline constexpr size_t kStoredClassCount = sizeof(kStoredClassNames) / sizeof(kStoredClassNames[0]);
 

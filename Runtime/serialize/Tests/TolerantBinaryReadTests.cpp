@@ -2520,3 +2520,120 @@ TEST_P(TolerantReadPlanSiblingTest, AFieldNotStoredFailsTheTableReadWhereTheStep
 INSTANTIATE_TEST_SUITE_P(Serialize, TolerantReadPlanSiblingTest, testing::ValuesIn(kDamagedSiblingCases),
                          [](const testing::TestParamInfo<DamagedSiblingCase>& param)
                          { return std::string(param.param.name); });
+
+// Trees with one entry renamed (to a sibling's name or to one no field asks)
+// and one entry of a damaged size or alignment flag, and sound trees over
+// objects with a damaged byte: the compiled table reads each object as the
+// steps read it, with the same values and the same failure.
+TEST(TolerantReadPlanTest, DamagedTreesReadTheSameFromTheCompiledTableAsThroughTheSteps)
+{
+    AllocationManagerInstance().EnsureMainThreadAllocators();
+    constexpr int kObjects = 4;
+    ByteArray sound;
+    TypeTree soundTree;
+    uint64_t starts[kObjects + 1] = {};
+    for (int k = 0; k < kObjects; ++k)
+    {
+        StoreMixed<kMixedAsRead>(k, sound, k == 0 ? &soundTree : nullptr);
+        starts[k + 1] = sound.size();
+    }
+    const uint32_t entries = soundTree.EntryCount();
+
+    auto compare = [&](const TypeTree& tree, const ByteArray& stream, const std::string& what)
+    {
+        MemoryCacheReader reader(stream);
+        TolerantBinaryRead compiled;
+        TolerantBinaryRead stepsOnly;
+        stepsOnly.UseCompiledReads(false);
+        TolerantReadPlan compiledPlan;
+        TolerantReadPlan stepsPlan;
+        TolerantBinaryRead* readers[2] = {&compiled, &stepsOnly};
+        TolerantReadPlan* plans[2] = {&compiledPlan, &stepsPlan};
+        // Each object twice, so that the table is made from the steps of the
+        // very object it then reads.
+        for (int pass = 0; pass < 2 * kObjects; ++pass)
+        {
+            const int k = pass / 2;
+            const uint64_t start = starts[k];
+            const uint64_t length = starts[k + 1] - start;
+            std::string read[2];
+            bool failed[2] = {};
+            for (int r = 0; r < 2; ++r)
+            {
+                ScopedLogCapture log;
+                readers[r]
+                    ->Init(tree.Root(), int64_t(start), int64_t(length), kTransferNoOptions, kMemDefault, plans[r])
+                    .MoveToRange(reader, start, length);
+                read[r] = ReadMixed(*readers[r]);
+                readers[r]->GetCursor().FinishRange();
+                failed[r] = readers[r]->HasFailed();
+            }
+            if (read[0] != read[1] || failed[0] != failed[1])
+            {
+                ADD_FAILURE() << what << ", object " << k << ": table \"" << read[0] << "\" failed " << failed[0]
+                              << ", steps \"" << read[1] << "\" failed " << failed[1];
+                break;
+            }
+        }
+        compiled.GetCursor().Finish();
+        stepsOnly.GetCursor().Finish();
+    };
+
+    // kNoSize: the size is kept; kFlipAlign: the alignment flag is flipped.
+    constexpr int32_t kNoSize = INT32_MIN;
+    constexpr int32_t kFlipAlign = INT32_MIN + 1;
+    const int32_t sizes[] = {kNoSize, kFlipAlign, -2, 0, 1, 5, 1 << 20};
+    enum class Rename
+    {
+        kNone,
+        kSibling,
+        kUnasked,
+    };
+    for (uint32_t named = 1; named < entries; ++named)
+    {
+        for (Rename rename : {Rename::kNone, Rename::kSibling, Rename::kUnasked})
+        {
+            for (uint32_t sized = 1; sized < entries; ++sized)
+            {
+                for (int32_t size : sizes)
+                {
+                    if ((rename == Rename::kNone) != (named == 1) || (size == kNoSize && rename == Rename::kNone))
+                        continue;
+                    ByteArray stream;
+                    TypeTree tree;
+                    for (int k = 0; k < kObjects; ++k)
+                        StoreMixed<kMixedAsRead>(k, stream, k == 0 ? &tree : nullptr);
+                    std::string what;
+                    TypeTreeEntry& renamed = tree.GetEntry(named);
+                    if (rename == Rename::kSibling)
+                    {
+                        renamed.m_NameStrOffset = tree.GetEntry(named % (entries - 1) + 1).m_NameStrOffset;
+                        what += "entry " + std::to_string(named) + " renamed, ";
+                    }
+                    else if (rename == Rename::kUnasked)
+                    {
+                        renamed.m_NameStrOffset = renamed.m_TypeStrOffset;
+                        what += "entry " + std::to_string(named) + " renamed unasked, ";
+                    }
+                    TypeTreeEntry& damaged = tree.GetEntry(sized);
+                    if (size == kFlipAlign)
+                        damaged.m_MetaFlag ^= kMetaFlagAlignAfter;
+                    else if (size != kNoSize)
+                        damaged.m_ByteSize = size;
+                    what += "entry " + std::to_string(sized) + " of size " + std::to_string(size);
+                    compare(tree, stream, what);
+                }
+            }
+        }
+    }
+    // Damaged bytes in the third object (counts, lengths, values).
+    for (uint64_t at = starts[2]; at < starts[3]; ++at)
+    {
+        for (uint8_t value : {uint8_t(0xff), uint8_t(0x7f), uint8_t(0)})
+        {
+            ByteArray stream = sound;
+            stream[size_t(at)] = value;
+            compare(soundTree, stream, "byte " + std::to_string(at - starts[2]) + " set to " + std::to_string(value));
+        }
+    }
+}
