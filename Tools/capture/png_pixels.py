@@ -159,3 +159,26 @@ def rgb_rows(width, height, channels, pixels):
             line = bytes(rgb)
         rows.append(line)
     return rows
+
+
+def sampled_counts(path, step, tests):
+    """For each test (r, g, b) -> bool, the pixels of the picture at path that
+    pass it, looking at every step-th pixel in each direction and counting
+    each one step * step times."""
+    width, height, channels, pixels = read(path)
+    rows = rgb_rows(width, height, channels, pixels)
+    counts = [0] * len(tests)
+    for y in range(0, height, step):
+        row = rows[y]
+        for x in range(0, width * 3, 3 * step):
+            r, g, b = row[x], row[x + 1], row[x + 2]
+            for i, test in enumerate(tests):
+                if test(r, g, b):
+                    counts[i] += 1
+    return [found * step * step for found in counts]
+
+
+def near_colour(colour, tolerance):
+    """A test for sampled_counts: each channel within tolerance of colour's."""
+    cr, cg, cb = colour
+    return lambda r, g, b: abs(r - cr) <= tolerance and abs(g - cg) <= tolerance and abs(b - cb) <= tolerance

@@ -31,18 +31,8 @@ MONSTER_COLOURS = [(220, 80, 60), (150, 90, 220), (200, 150, 40), (230, 120, 170
 def monster_pixels(path, step, tolerance=12):
     """Pixels of a capture near a monster's colour, every step-th pixel in
     each direction counted step * step times."""
-    width, height, channels, pixels = png_pixels.read(path)
-    rows = png_pixels.rgb_rows(width, height, channels, pixels)
-    found = 0
-    for y in range(0, height, step):
-        row = rows[y]
-        for x in range(0, width * 3, 3 * step):
-            r, g, b = row[x], row[x + 1], row[x + 2]
-            for cr, cg, cb in MONSTER_COLOURS:
-                if abs(r - cr) <= tolerance and abs(g - cg) <= tolerance and abs(b - cb) <= tolerance:
-                    found += 1
-                    break
-    return found * step * step
+    tests = [png_pixels.near_colour(colour, tolerance) for colour in MONSTER_COLOURS]
+    return png_pixels.sampled_counts(path, step, [lambda r, g, b: any(test(r, g, b) for test in tests)])[0]
 
 
 def main():

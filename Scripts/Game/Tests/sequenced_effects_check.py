@@ -54,29 +54,14 @@ def is_glow(r, g, b):
 
 
 def count_glow(path, step):
-    width, height, channels, pixels = png_pixels.read(path)
-    rows = png_pixels.rgb_rows(width, height, channels, pixels)
-    found = 0
-    for y in range(0, height, step):
-        row = rows[y]
-        for x in range(0, width * 3, 3 * step):
-            found += is_glow(row[x], row[x + 1], row[x + 2])
-    return found * step * step
+    return png_pixels.sampled_counts(path, step, [is_glow])[0]
 
 
 def count(path, step):
     """(burst pixels, crystal pixels) of a capture, every step-th pixel in
     each direction counted step * step times."""
-    width, height, channels, pixels = png_pixels.read(path)
-    rows = png_pixels.rgb_rows(width, height, channels, pixels)
-    burst = crystal = 0
-    for y in range(0, height, step):
-        row = rows[y]
-        for x in range(0, width * 3, 3 * step):
-            r, g, b = row[x], row[x + 1], row[x + 2]
-            burst += is_burst(r, g, b)
-            crystal += is_crystal(r, g, b)
-    return burst * step * step, crystal * step * step
+    burst, crystal = png_pixels.sampled_counts(path, step, [is_burst, is_crystal])
+    return burst, crystal
 
 
 def main():

@@ -28,16 +28,9 @@ CREATURE, FLYER = (90, 200, 120), (150, 90, 220)
 def pixels_of(path, step=2, tolerance=10):
     """(creature pixels, flyer pixels), every step-th pixel in each direction
     counted step * step times."""
-    width, height, channels, pixels = png_pixels.read(path)
-    rows = png_pixels.rgb_rows(width, height, channels, pixels)
-    counts = [0, 0]
-    for y in range(0, height, step):
-        row = rows[y]
-        for x in range(0, width * 3, 3 * step):
-            for i, colour in enumerate((CREATURE, FLYER)):
-                if all(abs(row[x + c] - colour[c]) <= tolerance for c in range(3)):
-                    counts[i] += 1
-    return counts[0] * step * step, counts[1] * step * step
+    creature, flyers = png_pixels.sampled_counts(
+        path, step, [png_pixels.near_colour(CREATURE, tolerance), png_pixels.near_colour(FLYER, tolerance)])
+    return creature, flyers
 
 
 def main():
