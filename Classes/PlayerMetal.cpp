@@ -21,7 +21,7 @@ public:
     metal::Bundle* FrameworkBundle() override { return ShellMetalBundle(); }
     metal::Device* ShellMetalDevice() override { return ::ShellMetalDevice(); }
     void InitMainDisplayRendering() override { ::InitMainDisplayRendering(); }
-    metal::CommandQueue* MainSurfaceCommandQueue() override
+    metal::CommandQueue* MetalCommandQueue() override
     {
         VeltoDisplaySurfaceMTL* surface = MainSurface();
         return surface != nullptr ? surface->commandQueue.Get() : nullptr;

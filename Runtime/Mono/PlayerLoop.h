@@ -32,6 +32,21 @@ inline void CallPlayerLoopHook(int slot)
         PlayerLoopSlotTable[slot]();
 }
 
+// The two screen-space hook pairs: A (slots 111, 112) gives screen-space
+// canvases their frame before a camera culls; B (slots 114, 113) hands camera
+// and world canvases to the camera lists. The screenshot capture calls both;
+// a camera calls A itself just before it culls.
+inline void RenderScreenSpaceHooksA()
+{
+    CallPlayerLoopHook(111);
+    CallPlayerLoopHook(112);
+}
+inline void RenderScreenSpaceHooksB()
+{
+    CallPlayerLoopHook(114);
+    CallPlayerLoopHook(113);
+}
+
 // The display a per-display hook (slots 115 and 116) works for: the render
 // step sets it before calling the hook, since slot functions take no
 // argument. 0 until set; values outside 0-7 are stored as 0.

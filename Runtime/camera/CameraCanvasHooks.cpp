@@ -10,7 +10,6 @@ FixedCallbackList<Camera*>& CameraBeforeCullingCallbacks()
 
 void RunCanvasHooksBeforeCulling(Camera& camera)
 {
-    CallPlayerLoopHook(111);
-    CallPlayerLoopHook(112);
+    RenderScreenSpaceHooksA();
     CameraBeforeCullingCallbacks().Invoke(&camera);
 }

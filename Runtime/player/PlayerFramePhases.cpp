@@ -521,12 +521,6 @@ void RenderCanvasOverlayHook(int32_t display)
     CallPlayerLoopHook(115);
 }
 
-void RenderScreenSpaceHooksA()
-{
-    CallPlayerLoopHook(111);
-    CallPlayerLoopHook(112);
-}
-
 void RenderGUIHook(int32_t display)
 {
     SetPlayerLoopHookDisplay(display);

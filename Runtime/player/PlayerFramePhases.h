@@ -33,10 +33,10 @@ void PresentIfNeeded(int32_t presentMode);
 // The current device's present mode; 0 without a device.
 int32_t CurrentPresentMode();
 
-// Hook-slot callers; each skips an empty slot.
+// Hook-slot callers; each skips an empty slot (the screen-space pairs are in
+// Runtime/Mono/PlayerLoop.h, where the screenshot capture reaches them).
 void RenderDisplayOverlays(int32_t display);
 void RenderCanvasOverlayHook(int32_t display);
-void RenderScreenSpaceHooksA();
 void RenderGUIHook(int32_t display);
 void ReleaseOldTempTexturesAndHook();
 void EndOfFrameDelayedCalls(bool runHook);

@@ -48,10 +48,7 @@ public:
         ::DeleteObjectsByInstanceID(instanceIDs, count);
         return true;
     }
-    void MarkScriptReferences(UnusedAssetCollectorState& collector) override
-    {
-        MarkScriptReferencesForUnusedAssets(collector);
-    }
+    void MarkScriptReferences(UnusedAssetMarker& marker) override { MarkScriptReferencesForUnusedAssets(marker); }
 };
 EngineObjectService s_EngineObjectService;
 

@@ -139,12 +139,10 @@ public:
 
     void RenderPass() override
     {
-        CallPlayerLoopHook(111);
-        CallPlayerLoopHook(112);
+        RenderScreenSpaceHooksA();
         // Camera and world canvases to the off-screen, then the on-screen
         // cameras; a camera given its canvases here does not take them again.
-        CallPlayerLoopHook(114);
-        CallPlayerLoopHook(113);
+        RenderScreenSpaceHooksB();
         if (CameraRegistry* registry = GetCameraRegistry())
             registry->RenderCameras(0, nullptr);
         // The GUI overlay draws on the back buffer; the cameras' target comes

@@ -19,7 +19,7 @@ void ScriptWorldStoppingHook() {}
 
 void ScriptWorldResumedHook() {}
 
-void MarkScriptReferencesForUnusedAssets(UnusedAssetCollectorState& collector)
+void MarkScriptReferencesForUnusedAssets(UnusedAssetMarker& marker)
 {
     const ScriptingClassCache* classes = ScriptingClassCacheIfBuilt();
     if (classes == nullptr || classes->object == nullptr)
@@ -28,7 +28,7 @@ void MarkScriptReferencesForUnusedAssets(UnusedAssetCollectorState& collector)
     // so it rarely has to grow while the world is stopped.
     const InstanceIDMap* live = GetInstanceIDMap();
     const int32_t expected = live != nullptr ? static_cast<int32_t>(live->size()) : 0;
-    ObjectReferenceMapping* mapping = &collector;
+    ObjectReferenceMapping* mapping = &marker;
     ScriptingLivenessWalkPtr walk = LivenessWalkBegin(classes->object, expected, &MarkScriptObjectBatch, mapping,
                                                       &ScriptWorldStoppingHook, &ScriptWorldResumedHook);
     if (walk == nullptr)

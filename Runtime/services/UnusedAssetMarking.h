@@ -7,7 +7,7 @@
 #include "Runtime/Mono/ScriptingBackend.h"
 
 class ObjectReferenceMapping;
-class UnusedAssetCollectorState;
+class UnusedAssetMarker;
 
 // Liveness report: marks the engine object behind each of the first count
 // script objects through the mapping the user data points to. A count of 0 or
@@ -23,4 +23,4 @@ void ScriptWorldResumedHook();
 // fields, reporting through MarkScriptObjectBatch. Nothing happens before the
 // script classes are known. The engine object service of this module
 // (ObjectDestruction.h) hands it to the collector.
-void MarkScriptReferencesForUnusedAssets(UnusedAssetCollectorState& collector);
+void MarkScriptReferencesForUnusedAssets(UnusedAssetMarker& marker);

@@ -245,8 +245,7 @@ int32_t GfxDeviceMetal::FramesAdmitted() const
 
 void GfxDeviceMetal::StartFrameCommandBuffer()
 {
-    GetMetalGlobals().commandQueue =
-        metal::Ref<metal::CommandQueue>(MetalShellServiceSlot().Get().MainSurfaceCommandQueue());
+    GetMetalGlobals().commandQueue = metal::Ref<metal::CommandQueue>(MetalShellServiceSlot().Get().MetalCommandQueue());
     if (!m_Encoders.commandBuffer)
         BeginCommandBuffer(m_Encoders);
 }

@@ -12,7 +12,7 @@ public:
         return nullptr;
     }
     void InitMainDisplayRendering() override {}
-    metal::CommandQueue* MainSurfaceCommandQueue() override { return nullptr; }
+    metal::CommandQueue* MetalCommandQueue() override { return nullptr; }
     RenderSurfaceBase* MainSurfaceColor() override { return nullptr; }
     RenderSurfaceBase* MainSurfaceDepth() override { return nullptr; }
     void StartFrameRendering() override {}

@@ -22,7 +22,7 @@ public:
     virtual metal::Device* ShellMetalDevice() = 0;
     // Sets up the main display's layer and surfaces; before device creation.
     virtual void InitMainDisplayRendering() = 0;
-    virtual metal::CommandQueue* MainSurfaceCommandQueue() = 0;
+    virtual metal::CommandQueue* MetalCommandQueue() = 0;
     // The main display's colour (the drawable's texture) and depth surfaces.
     virtual RenderSurfaceBase* MainSurfaceColor() = 0;
     virtual RenderSurfaceBase* MainSurfaceDepth() = 0;

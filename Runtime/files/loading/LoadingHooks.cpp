@@ -22,7 +22,7 @@ public:
             "UnusedAssetCollector: no engine object service, objects destroyed without the deletion thread");
         return false;
     }
-    void MarkScriptReferences(UnusedAssetCollectorState&) override
+    void MarkScriptReferences(UnusedAssetMarker&) override
     {
         LogServiceSkippedOnce("UnusedAssetCollector: no engine object service, script references not marked");
     }

@@ -23,7 +23,7 @@
 class GameManager;
 class ObjectReferenceMapping;
 class PostLoadQueue;
-class UnusedAssetCollectorState;
+class UnusedAssetMarker;
 
 // The scene manager's side of a scene load. Filled by RuntimeSceneManager
 // (Runtime/Mono) while it exists. The scene is the manager's own record, passed
@@ -75,7 +75,7 @@ public:
     virtual bool DeleteObjectsByInstanceID(const InstanceID* instanceIDs, int32_t count) = 0;
     // Marks every engine object a live script object refers to (the scripting
     // runtime's liveness scan over the engine object class).
-    virtual void MarkScriptReferences(UnusedAssetCollectorState& collector) = 0;
+    virtual void MarkScriptReferences(UnusedAssetMarker& marker) = 0;
 
 protected:
     ~IEngineObjectService() = default;

@@ -67,11 +67,22 @@ UnusedAssetCollectorState::UnusedAssetCollectorState(bool includeManagedReferenc
 {
 }
 
-InstanceID UnusedAssetCollectorState::GenericSlowGarbageCollector::GenerateInstanceID(InstanceID instanceID,
-                                                                                      FieldMetaFlags /*metaFlags*/)
+InstanceID GenericSlowGarbageCollector::GenerateInstanceID(InstanceID instanceID, FieldMetaFlags /*metaFlags*/)
 {
     m_Owner.MarkReachableInstanceID(instanceID);
     return instanceID;
+}
+
+UnusedAssetMarker::UnusedAssetMarker(UnusedAssetCollectorState& owner)
+    : collector(&owner)
+    , pending(kMemDynamicArray)
+    , collectorFunctor(*this)
+{
+}
+
+void UnusedAssetMarker::MarkReachableInstanceID(InstanceID instanceID)
+{
+    collector->MarkReachable(instanceID, *this);
 }
 
 void UnusedAssetCollectorState::ResolveClasses()
@@ -103,17 +114,17 @@ bool UnusedAssetCollectorState::IsLeafClass(const RuntimeClassInfo* classInfo) c
     return std::find(m_LeafClasses.begin(), m_LeafClasses.end(), classInfo) != m_LeafClasses.end();
 }
 
-void UnusedAssetCollectorState::MarkEntry(size_t index)
+void UnusedAssetCollectorState::MarkEntry(size_t index, UnusedAssetMarker& marker)
 {
     Entry& entry = m_Objects[index];
     if ((entry.bits & kMarkedBit) != 0)
         return;
     entry.bits |= kMarkedBit;
     if (!IsLeafClass(ClassOfEntry(entry)))
-        m_Stack.push_back(static_cast<uint32_t>(index));
+        marker.pending.PushBack(static_cast<uint32_t>(index));
 }
 
-void UnusedAssetCollectorState::MarkReachableInstanceID(InstanceID instanceID)
+void UnusedAssetCollectorState::MarkReachable(InstanceID instanceID, UnusedAssetMarker& marker)
 {
     if (instanceID == 0)
         return;
@@ -123,10 +134,10 @@ void UnusedAssetCollectorState::MarkReachableInstanceID(InstanceID instanceID)
     const size_t index = static_cast<size_t>(found->second);
     // Marked entries leave the map, so each is marked and pushed once.
     m_Mapping.erase(found);
-    MarkEntry(index);
+    MarkEntry(index, marker);
 }
 
-void UnusedAssetCollectorState::FindLiveObjects()
+void UnusedAssetCollectorState::FindLiveObjects(UnusedAssetMarker& marker)
 {
     InstanceIDMap* map = GetInstanceIDMap();
     m_Objects.clear();
@@ -191,7 +202,8 @@ void UnusedAssetCollectorState::FindLiveObjects()
         ++i;
     }
     for (size_t index : roots)
-        MarkEntry(index);
+        MarkEntry(index, marker);
+    marker.rootsProcessed = static_cast<int32_t>(roots.size());
 }
 
 void UnusedAssetCollectorState::CreateObjectMapping()
@@ -204,7 +216,7 @@ void UnusedAssetCollectorState::CreateObjectMapping()
     }
 }
 
-void UnusedAssetCollectorState::Traverse(const Entry& entry)
+void UnusedAssetCollectorState::Traverse(const Entry& entry, UnusedAssetMarker& marker)
 {
     Object* object = entry.object;
     const RuntimeClassInfo* classInfo = ClassOfEntry(entry);
@@ -217,7 +229,7 @@ void UnusedAssetCollectorState::Traverse(const Entry& entry)
         for (size_t i = 0; i < gameObject->GetComponentCount(); ++i)
         {
             if (const Velto::Component* component = gameObject->GetComponentAtIndex(i))
-                MarkReachableInstanceID(component->GetInstanceID());
+                MarkReachable(component->GetInstanceID(), marker);
         }
         return;
     }
@@ -226,44 +238,45 @@ void UnusedAssetCollectorState::Traverse(const Entry& entry)
     {
         const Velto::Component* behaviour = static_cast<const Velto::Component*>(object);
         if (persistent)
-            MarkReachableInstanceID(behaviour->GetGameObjectInstanceID());
-        LoadingScriptServiceSlot().Get().MarkBehaviourScriptReferences(*object, *this);
+            MarkReachable(behaviour->GetGameObjectInstanceID(), marker);
+        LoadingScriptServiceSlot().Get().MarkBehaviourScriptReferences(*object, marker);
         return;
     }
-    if (UnusedAssetClassMarker marker =
+    if (UnusedAssetClassMarker classMarker =
             classInfo != nullptr ? GetUnusedAssetClassMarker(classInfo->m_ClassID) : nullptr)
     {
         if (persistent && UnusedAssetDerives(classInfo, m_ComponentClass))
-            MarkReachableInstanceID(static_cast<const Velto::Component*>(object)->GetGameObjectInstanceID());
-        marker(*object, *this);
+            MarkReachable(static_cast<const Velto::Component*>(object)->GetGameObjectInstanceID(), marker);
+        classMarker(*object, marker);
         return;
     }
-    GenericSlowGarbageCollector visitor(*this);
     IDRemapTransfer transfer(kTransferNoOptions, false);
-    transfer.SetGenerateIDFunctor(&visitor);
+    transfer.SetGenerateIDFunctor(&marker.collectorFunctor);
     object->Transfer(transfer);
 }
 
-void UnusedAssetCollectorState::MarkObjects()
+void UnusedAssetCollectorState::MarkObjects(UnusedAssetMarker& marker)
 {
     for (int32_t slot = 0; slot < kUnusedAssetGlobalManagerCount; ++slot)
     {
         if (GameManager* manager = GetManagerFromTable(slot))
-            MarkReachableInstanceID(static_cast<Object*>(manager)->GetInstanceID());
+            MarkReachable(static_cast<Object*>(manager)->GetInstanceID(), marker);
     }
     dynamic_array<InstanceID> requested(kMemTempAlloc);
     AssetBundleManagerInstance().CollectPendingRequestObjects(requested);
     for (InstanceID id : requested)
-        MarkReachableInstanceID(id);
+        MarkReachable(id, marker);
     if (m_IncludeManagedReferences)
-        EngineObjectServiceSlot().Get().MarkScriptReferences(*this);
-    GetEngineCallbacks().UnusedAssetsMarked.Invoke(this);
-    while (!m_Stack.empty())
+        EngineObjectServiceSlot().Get().MarkScriptReferences(marker);
+    GetEngineCallbacks().UnusedAssetsMarked.Invoke(&marker);
+    const uint64_t start = GetTicks();
+    while (!marker.pending.empty())
     {
-        const uint32_t index = m_Stack.back();
-        m_Stack.pop_back();
-        Traverse(m_Objects[index]);
+        const uint32_t index = marker.pending.back();
+        marker.pending.PopBack();
+        Traverse(m_Objects[index], marker);
     }
+    marker.markSeconds += static_cast<float>(UnusedAssetMs(GetTicks() - start) / 1000.0);
 }
 
 void UnusedAssetCollectorState::DeleteObjects()
@@ -303,12 +316,14 @@ void UnusedAssetCollectorState::DeleteObjects()
 void UnusedAssetCollectorState::Run()
 {
     ResolveClasses();
+    UnusedAssetMarker marker(*this);
     const uint64_t start = GetTicks();
-    FindLiveObjects();
+    FindLiveObjects(marker);
     const uint64_t found = GetTicks();
     CreateObjectMapping();
     const uint64_t mapped = GetTicks();
-    MarkObjects();
+    marker.pending.Reserve(m_Objects.size());
+    MarkObjects(marker);
     const uint64_t marked = GetTicks();
     InstanceIDMap* map = GetInstanceIDMap();
     if (map != nullptr && map->size() != m_LoadedBefore)

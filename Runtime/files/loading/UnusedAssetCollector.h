@@ -37,14 +37,56 @@ using UnusedAssetClassMarker = void (*)(Object& object, ObjectReferenceMapping& 
 void SetUnusedAssetClassMarker(int32_t classID, UnusedAssetClassMarker marker);
 UnusedAssetClassMarker GetUnusedAssetClassMarker(int32_t classID);
 
-class UnusedAssetCollectorState final : public ObjectReferenceMapping
+class UnusedAssetCollectorState;
+class UnusedAssetMarker;
+
+// The visitor handed to the reference transfer of the objects the marker
+// traverses: each reference is marked as MarkReachableInstanceID marks it,
+// and answered unchanged.
+class GenericSlowGarbageCollector final : public GenerateIDFunctor
+{
+public:
+    explicit GenericSlowGarbageCollector(UnusedAssetMarker& owner)
+        : m_Owner(owner)
+    {
+    }
+    InstanceID GenerateInstanceID(InstanceID instanceID, FieldMetaFlags metaFlags) override;
+
+private:
+    UnusedAssetMarker& m_Owner;
+};
+
+// The marking context of one collection: what the marking callbacks and the
+// script reachability walk receive. Marked candidates wait on `pending` for
+// their traversal, taken from the end.
+class UnusedAssetMarker final : public ObjectReferenceMapping
+{
+public:
+    explicit UnusedAssetMarker(UnusedAssetCollectorState& owner);
+    UnusedAssetMarker(const UnusedAssetMarker&) = delete;
+    UnusedAssetMarker& operator=(const UnusedAssetMarker&) = delete;
+
+    void MarkReachableInstanceID(InstanceID instanceID) override;
+
+    UnusedAssetCollectorState* collector;
+    dynamic_array<uint32_t> pending;
+    // Roots this marker took, and the seconds its traversal loop ran.
+    int32_t rootsProcessed = 0;
+    float markSeconds = 0.0f;
+    GenericSlowGarbageCollector collectorFunctor;
+};
+
+class UnusedAssetCollectorState final
 {
 public:
     explicit UnusedAssetCollectorState(bool includeManagedReferences);
 
     // Runs the whole pass and prints its statistics.
     void Run();
-    void MarkReachableInstanceID(InstanceID instanceID) override;
+    // Marks a candidate reachable for the marker: IDs that are not unmarked
+    // candidates are ignored; a marked candidate that holds references waits
+    // on the marker's pending list.
+    void MarkReachable(InstanceID instanceID, UnusedAssetMarker& marker);
     bool IncludesManagedReferences() const { return m_IncludeManagedReferences; }
 
     // Statistics of the last run.
@@ -62,33 +104,18 @@ private:
     static constexpr uint32_t kPersistentBit = 1u << 30;
     static constexpr uint32_t kDoNotUnloadBit = 1u << 31;
 
-    // The visitor handed to the reference transfer of the objects traversed.
-    class GenericSlowGarbageCollector final : public GenerateIDFunctor
-    {
-    public:
-        explicit GenericSlowGarbageCollector(UnusedAssetCollectorState& owner)
-            : m_Owner(owner)
-        {
-        }
-        InstanceID GenerateInstanceID(InstanceID instanceID, FieldMetaFlags metaFlags) override;
-
-    private:
-        UnusedAssetCollectorState& m_Owner;
-    };
-
     void ResolveClasses();
-    void FindLiveObjects();
+    void FindLiveObjects(UnusedAssetMarker& marker);
     void CreateObjectMapping();
-    void MarkObjects();
+    void MarkObjects(UnusedAssetMarker& marker);
     void DeleteObjects();
-    void MarkEntry(size_t index);
-    void Traverse(const Entry& entry);
+    void MarkEntry(size_t index, UnusedAssetMarker& marker);
+    void Traverse(const Entry& entry, UnusedAssetMarker& marker);
     bool IsLeafClass(const RuntimeClassInfo* classInfo) const;
     const RuntimeClassInfo* ClassOfEntry(const Entry& entry) const;
 
     bool m_IncludeManagedReferences;
     std::vector<Entry> m_Objects;
-    std::vector<uint32_t> m_Stack;
     InstanceIDHashMap<int32_t> m_Mapping;
     std::vector<const RuntimeClassInfo*> m_LeafClasses;
     const RuntimeClassInfo* m_AssetBundleClass = nullptr;

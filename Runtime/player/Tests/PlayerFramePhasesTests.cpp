@@ -243,6 +243,7 @@ TEST_F(PlayerFramePhasesTest, HookCallersCallFilledSlotsInOrderAndSkipEmptyOnes)
 {
     g_PlayerHookCalls.clear();
     RenderScreenSpaceHooksA();
+    RenderScreenSpaceHooksB();
     EndOfFrameDelayedCalls(true);
     ReleaseOldTempTexturesAndHook();
     EXPECT_TRUE(g_PlayerHookCalls.empty());
@@ -255,10 +256,11 @@ TEST_F(PlayerFramePhasesTest, HookCallersCallFilledSlotsInOrderAndSkipEmptyOnes)
     // Phase 89 leaves the capture's canvas emission alone: the cameras take
     // their canvases themselves.
     GetPlayerLoopSlot(89)();
+    RenderScreenSpaceHooksB();
     EndOfFrameDelayedCalls(false);
     EndOfFrameDelayedCalls(true);
     ReleaseOldTempTexturesAndHook();
-    EXPECT_EQ(g_PlayerHookCalls, (std::vector<int>{112, 118, 119}));
+    EXPECT_EQ(g_PlayerHookCalls, (std::vector<int>{112, 114, 113, 118, 119}));
 }
 
 TEST_F(PlayerFramePhasesTest, ALoopWithoutADeviceRunsEveryCorePhase)

@@ -69,7 +69,7 @@ public:
         AssetRefRecordDeletion(instanceIDs, count);
         return true;
     }
-    void MarkScriptReferences(UnusedAssetCollectorState&) override {}
+    void MarkScriptReferences(UnusedAssetMarker&) override {}
 };
 
 class AssetReferenceTest : public testing::Test

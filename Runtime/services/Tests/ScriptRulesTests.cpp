@@ -318,10 +318,10 @@ public:
         ScriptRulesRecordDeletion(instanceIDs, count);
         return true;
     }
-    void MarkScriptReferences(UnusedAssetCollectorState& collector) override
+    void MarkScriptReferences(UnusedAssetMarker& marker) override
     {
         if (m_Walk)
-            MarkScriptReferencesForUnusedAssets(collector);
+            MarkScriptReferencesForUnusedAssets(marker);
     }
 };
 } // namespace

@@ -190,7 +190,7 @@ public:
     metal::Bundle* FrameworkBundle() override { return m_Base.FrameworkBundle(); }
     metal::Device* ShellMetalDevice() override { return m_Base.ShellMetalDevice(); }
     void InitMainDisplayRendering() override {}
-    metal::CommandQueue* MainSurfaceCommandQueue() override { return m_Base.MainSurfaceCommandQueue(); }
+    metal::CommandQueue* MetalCommandQueue() override { return m_Base.MetalCommandQueue(); }
     RenderSurfaceBase* MainSurfaceColor() override { return m_Color; }
     RenderSurfaceBase* MainSurfaceDepth() override { return m_Depth; }
     void StartFrameRendering() override

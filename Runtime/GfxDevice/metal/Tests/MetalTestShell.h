@@ -72,7 +72,7 @@ public:
     metal::Bundle* FrameworkBundle() override { return m_Bundle.Get(); }
     metal::Device* ShellMetalDevice() override { return m_NoDevice ? nullptr : m_Device.Get(); }
     void InitMainDisplayRendering() override { m_Calls.push_back("InitMainDisplayRendering"); }
-    metal::CommandQueue* MainSurfaceCommandQueue() override { return m_Queue.Get(); }
+    metal::CommandQueue* MetalCommandQueue() override { return m_Queue.Get(); }
     RenderSurfaceBase* MainSurfaceColor() override { return &m_Color; }
     RenderSurfaceBase* MainSurfaceDepth() override { return &m_Depth; }
     void StartFrameRendering() override

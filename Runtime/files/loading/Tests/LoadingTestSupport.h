@@ -37,7 +37,7 @@ public:
     std::function<void()> unloadAll;
     std::function<void(int32_t)> levelWasLoaded;
     std::function<void(const InstanceID*, int32_t)> deleteObjects;
-    std::function<void(UnusedAssetCollectorState&)> markScriptReferences;
+    std::function<void(UnusedAssetMarker&)> markScriptReferences;
 
     void UnloadAllSceneObjects() override
     {
@@ -56,10 +56,10 @@ public:
         deleteObjects(instanceIDs, count);
         return true;
     }
-    void MarkScriptReferences(UnusedAssetCollectorState& collector) override
+    void MarkScriptReferences(UnusedAssetMarker& marker) override
     {
         if (markScriptReferences)
-            markScriptReferences(collector);
+            markScriptReferences(marker);
     }
 };
 

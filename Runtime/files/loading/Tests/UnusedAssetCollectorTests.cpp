@@ -77,9 +77,9 @@ const TestClassRegistration s_RegisterUacResourceManager(&UacResourceManager::Re
 const TestClassRegistration s_RegisterUacRenderer(&UacRenderer::RegisterClass);
 
 InstanceID s_UacScriptReferenced = 0;
-void UacMarkScriptReferences(UnusedAssetCollectorState& collector)
+void UacMarkScriptReferences(UnusedAssetMarker& marker)
 {
-    collector.MarkReachableInstanceID(s_UacScriptReferenced);
+    marker.MarkReachableInstanceID(s_UacScriptReferenced);
 }
 
 class UnusedAssetCollectorTest : public testing::Test
@@ -182,7 +182,7 @@ TEST_F(UnusedAssetCollectorTest, UnreferencedAssetsGoAndWhatRootsReachStays)
 TEST_F(UnusedAssetCollectorTest, ScriptReferencesKeepAnAssetOnlyWhenAskedFor)
 {
     RecordingEngineObjects objects;
-    objects.markScriptReferences = [](UnusedAssetCollectorState& collector) { UacMarkScriptReferences(collector); };
+    objects.markScriptReferences = [](UnusedAssetMarker& marker) { UacMarkScriptReferences(marker); };
     ScopedOwnerService<IEngineObjectService> scope(EngineObjectServiceSlot(), &objects);
     LstMaterial* referenced = Make<LstMaterial>(true);
     s_UacScriptReferenced = referenced->GetInstanceID();

@@ -87,7 +87,7 @@ public:
     {
         return m_Real.DeleteObjectsByInstanceID(instanceIDs, count);
     }
-    void MarkScriptReferences(UnusedAssetCollectorState& collector) override { m_Real.MarkScriptReferences(collector); }
+    void MarkScriptReferences(UnusedAssetMarker& marker) override { m_Real.MarkScriptReferences(marker); }
 
 private:
     IEngineObjectService& m_Real;
