@@ -212,8 +212,8 @@ public:
     {
     }
     void NodeReflectionProbes(const RenderNode&, ReflectionProbeData&) override {}
-    void ProxyVolumes(std::vector<ProbeVolumeData>& out) override { out.clear(); }
-    int32_t NodeProxyVolume(const RenderNode&) override { return -1; }
+    void CopyProbeVolumeList(std::vector<ProbeVolumeData>& out) override { out.clear(); }
+    int32_t GetRendererProbeVolumeIndex(const RenderNode&) override { return -1; }
     void ReflectionSources(DeferredReflectionDefault& defaultReflection,
                            std::vector<DeferredReflectionProbe>& probes) override
     {

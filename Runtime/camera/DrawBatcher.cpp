@@ -587,12 +587,18 @@ void ReflectionProbeState::Apply(const ReflectionProbeData& data)
     }
 }
 
+void InitProbeVolumeDefaults(ProbeVolumeData& data)
+{
+    data = ProbeVolumeData();
+    data.textureID = static_cast<int32_t>(GetDefaultTextureID(kTexDim3D));
+}
+
 ProbeVolumeData GetProbeVolumeData(const std::vector<ProbeVolumeData>& volumes, int32_t index)
 {
     if (index >= 0 && static_cast<size_t>(index) < volumes.size())
         return volumes[static_cast<size_t>(index)];
     ProbeVolumeData data;
-    data.textureID = static_cast<int32_t>(GetDefaultTextureID(kTexDim3D));
+    InitProbeVolumeDefaults(data);
     return data;
 }
 

@@ -256,6 +256,9 @@ struct ProbeVolumeData
     bool localSpace = true;
 };
 
+// Resets the record to the default (no volume): the default volume texture
+// over an unbounded box, weight 1, identity matrix.
+void InitProbeVolumeDefaults(ProbeVolumeData& data);
 // The frame's volume of index, or the default record for -1 or an index the
 // frame has no volume for.
 ProbeVolumeData GetProbeVolumeData(const std::vector<ProbeVolumeData>& volumes, int32_t index);

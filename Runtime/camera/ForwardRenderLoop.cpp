@@ -471,7 +471,7 @@ void PrepareForwardLoop(ForwardShaderRenderLoop& loop, RenderLoopContext& contex
     float ambient[kProbeSHFloats] = {};
     ambientLighting.AmbientProbe(ambient);
     CaptureLightProbeSnapshot(loop.snapshot, ambientLighting.LightProbes(), ambient, 1.0f);
-    ambientLighting.ProxyVolumes(loop.proxyVolumes);
+    ambientLighting.CopyProbeVolumeList(loop.proxyVolumes);
     const bool vertexLit = renderingPath == 0;
     const int32_t pixelLightCount = vertexLit ? 0 : CameraQualityServiceSlot().Get().PixelLightCount();
     const bool rgbm = false;
@@ -491,7 +491,8 @@ void PrepareForwardLoop(ForwardShaderRenderLoop& loop, RenderLoopContext& contex
         // The volume that lights the node, looked up once on the main thread
         // before the draw jobs read it.
         nodes.GetNode(object.nodeIndex).lightProbeProxyIndex = static_cast<int16_t>(
-            loop.proxyVolumes.empty() ? -1 : ambientLighting.NodeProxyVolume(nodes.GetNode(object.nodeIndex)));
+            loop.proxyVolumes.empty() ? -1
+                                      : ambientLighting.GetRendererProbeVolumeIndex(nodes.GetNode(object.nodeIndex)));
         const RenderNode& node = nodes.GetNode(object.nodeIndex);
         const ShaderLab::RuntimeShader* runtime = object.shader != nullptr ? object.shader->GetRuntime() : nullptr;
         if (runtime == nullptr || runtime->m_SubShaders.empty())

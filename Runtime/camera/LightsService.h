@@ -114,10 +114,10 @@ public:
     virtual void NodeReflectionProbes(const RenderNode& node, ReflectionProbeData& out) = 0;
     // The frame's light-probe proxy volumes as draws read them (empty: none
     // is in use), copied by each loop as it is prepared. Main thread.
-    virtual void ProxyVolumes(std::vector<ProbeVolumeData>& out) = 0;
+    virtual void CopyProbeVolumeList(std::vector<ProbeVolumeData>& out) = 0;
     // The index among them of the volume that lights the node, -1 when none
     // does (the node is then lit by blended probes). Main thread.
-    virtual int32_t NodeProxyVolume(const RenderNode& node) = 0;
+    virtual int32_t GetRendererProbeVolumeIndex(const RenderNode& node) = 0;
     // What deferred reflections draw: the scene's default reflection and its
     // registered probes, in registration order (texture instance IDs).
     virtual void ReflectionSources(DeferredReflectionDefault& defaultReflection,

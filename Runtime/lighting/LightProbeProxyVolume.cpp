@@ -341,18 +341,24 @@ void LightProbeProxyVolumeManager::Remove(LightProbeProxyVolume& volume)
     volume.index = -1;
 }
 
-void LightProbeProxyVolumeManager::Update()
+void LightProbeProxyVolumeManager::UpdateProbeVolumesEnabled()
 {
-    if (m_Volumes.empty())
-        return;
     m_RenderData.clear();
     LightProbes* probes = LightmapLightProbesServiceSlot().Get().GetLightProbes();
     const GraphicsSettings* settings = GetGraphicsSettings();
     const bool tierEnabled = settings != nullptr && settings->GetTierSettings(GetGraphicsCaps().activeTier).enableLPPV;
+    m_Enabled = probes != nullptr && probes->GetLightProbeArrays().tetrahedronCount > 0 && IsProxyVolumeSupported() &&
+                tierEnabled;
+}
+
+void LightProbeProxyVolumeManager::Update()
+{
+    if (m_Volumes.empty())
+        return;
+    UpdateProbeVolumesEnabled();
     LightProbeArrays arrays;
-    if (probes != nullptr)
-        arrays = probes->GetLightProbeArrays();
-    m_Enabled = probes != nullptr && arrays.tetrahedronCount > 0 && IsProxyVolumeSupported() && tierEnabled;
+    if (m_Enabled)
+        arrays = LightmapLightProbesServiceSlot().Get().GetLightProbes()->GetLightProbeArrays();
     for (size_t i = 0; i < m_Volumes.size(); ++i)
     {
         UpdateProxyVolume(*m_Volumes[i], static_cast<int32_t>(i), m_Enabled, m_Enabled ? &arrays : nullptr);

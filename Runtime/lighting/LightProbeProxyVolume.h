@@ -118,9 +118,12 @@ public:
     size_t GetVolumeCount() const { return m_Volumes.size(); }
 
     // Once per frame before rendering: nothing without volumes; otherwise
-    // enabled := the active scene has probes, the device supports volumes
-    // and the tier enables them; every volume is updated and gets a record.
+    // UpdateProbeVolumesEnabled, then every volume is updated and gets a
+    // record.
     void Update();
+    // Drops the frame's records; enabled := the active scene has probes, the
+    // device supports volumes and the tier enables them.
+    void UpdateProbeVolumesEnabled();
     bool IsEnabled() const { return m_Enabled; }
     const std::vector<ProxyVolumeRenderData>& GetRenderData() const { return m_RenderData; }
     // The probes' data changed: volumes in automatic refresh recompute.

@@ -539,7 +539,7 @@ public:
         out.blend = blend.weight;
     }
 
-    void ProxyVolumes(std::vector<ProbeVolumeData>& out) override
+    void CopyProbeVolumeList(std::vector<ProbeVolumeData>& out) override
     {
         out.clear();
         const LightProbeProxyVolumeManager& manager = GetLightProbeProxyVolumeManager();
@@ -548,7 +548,8 @@ public:
         for (const ProxyVolumeRenderData& volume : manager.GetRenderData())
         {
             // A volume without a texture yet draws with the default one.
-            ProbeVolumeData data = GetProbeVolumeData({}, -1);
+            ProbeVolumeData data;
+            InitProbeVolumeDefaults(data);
             if (volume.textureID != 0)
             {
                 data.textureID = static_cast<int32_t>(volume.textureID);
@@ -561,7 +562,7 @@ public:
         }
     }
 
-    int32_t NodeProxyVolume(const RenderNode& node) override
+    int32_t GetRendererProbeVolumeIndex(const RenderNode& node) override
     {
         const uint32_t usage = (node.settings.flags & kRendererLightProbeUsageMask) >> kRendererLightProbeUsageShift;
         // Only scene renderers (types up to 8) sit on a game object.

@@ -71,8 +71,8 @@ public:
         null.SetupLightShadowMask(l, n, light, mixing, k, d);
     }
     void NodeReflectionProbes(const RenderNode& n, ReflectionProbeData& o) override { null.NodeReflectionProbes(n, o); }
-    void ProxyVolumes(std::vector<ProbeVolumeData>& out) override { null.ProxyVolumes(out); }
-    int32_t NodeProxyVolume(const RenderNode& n) override { return null.NodeProxyVolume(n); }
+    void CopyProbeVolumeList(std::vector<ProbeVolumeData>& out) override { null.CopyProbeVolumeList(out); }
+    int32_t GetRendererProbeVolumeIndex(const RenderNode& n) override { return null.GetRendererProbeVolumeIndex(n); }
     void ReflectionSources(DeferredReflectionDefault& d, std::vector<DeferredReflectionProbe>& p) override
     {
         null.ReflectionSources(d, p);
