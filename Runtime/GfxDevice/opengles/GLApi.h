@@ -52,6 +52,12 @@ enum GLApiLevel : int32_t
     kGLApiLevelES31 = 3,
     kGLApiLevelES31AEP = 4,
     kGLApiLevelCore32 = 5,
+    kGLApiLevelCore33 = 6,
+    kGLApiLevelCore40 = 7,
+    kGLApiLevelCore41 = 8,
+    kGLApiLevelCore42 = 9,
+    kGLApiLevelCore43 = 10,
+    kGLApiLevelCore44 = 11,
     kGLApiLevelCore45 = 12,
 };
 
