@@ -115,8 +115,7 @@ void GLCapsDriverStrings(GLCapsQuery& q)
     GLApi& api = q.api;
     GraphicsCaps& caps = q.caps;
     GraphicsCapsGLES& gles = q.caps.gles;
-    const int32_t level = q.level;
-    caps.shaderLevel = GLCapsShaderLevel(level);
+    caps.shaderLevel = GLCapsShaderLevel(q.level);
     caps.gpuVendor = api.GetDriverString(0);
     caps.gpuName = api.GetDriverString(1);
     q.version = api.GetDriverString(2);
@@ -158,7 +157,6 @@ void GLCapsVendor(const GLCapsQuery& q)
 {
     GraphicsCaps& caps = q.caps;
     GraphicsCapsGLES& gles = q.caps.gles;
-    const int32_t level = q.level;
     gles.isVideoCore = q.RendererHas("VideoCore");
     gles.isPowerVR = q.RendererHas("PowerVR");
     gles.isMali = q.RendererHas("Mali");
@@ -169,7 +167,7 @@ void GLCapsVendor(const GLCapsQuery& q)
     gles.isAmd = q.RendererHas("AMD") || q.RendererHas("ATI");
     gles.isVivante = caps.gpuVendor.find("Vivante") != std::string::npos;
     gles.isLegacyMobileGpu = false;
-    if (level == kGLApiLevelES20)
+    if (q.level == kGLApiLevelES20)
         for (const char* legacy :
              {"Mali-200", "Mali-300", "Mali-400", "Mali-450", "Mali-470", "PowerVR SGX", "Adreno (TM) 2", "Tegra 3",
               "Tegra 4", "Vivante GC1000", "VideoCore IV", "Bluestacks"})
@@ -188,15 +186,12 @@ void GLCapsComputeAndDraw(const GLCapsQuery& q)
     GLApi& api = q.api;
     GraphicsCaps& caps = q.caps;
     GraphicsCapsGLES& gles = q.caps.gles;
-    const int32_t level = q.level;
-    const bool desktop = q.desktop;
-    const bool es31 = q.es31;
     caps.usesGLClipConventions = true;
     gles.backBufferFormat = 0;
     gles.hasDebugLabel = q.Ext("GL_EXT_debug_label");
 
     caps.computeShadersSupported =
-        (level >= 10 && level <= 12) || es31 ||
+        (q.level >= 10 && q.level <= 12) || q.es31 ||
         (q.UnclampedExt("GL_ARB_compute_shader") && q.Ext("GL_ARB_shader_image_load_store") &&
          q.Ext("GL_ARB_shader_storage_buffer_object"));
     if (caps.computeShadersSupported)
@@ -208,8 +203,8 @@ void GLCapsComputeAndDraw(const GLCapsQuery& q)
     else
         caps.maxRandomWriteTargets = 0;
 
-    gles.hasDrawIndirect = (level >= 7 && level <= 12) || es31 || q.UnclampedExt("GL_ARB_draw_indirect");
-    gles.hasBaseVertex = desktop || q.UnclampedExt("GL_EXT_draw_elements_base_vertex") ||
+    gles.hasDrawIndirect = (q.level >= 7 && q.level <= 12) || q.es31 || q.UnclampedExt("GL_ARB_draw_indirect");
+    gles.hasBaseVertex = q.desktop || q.UnclampedExt("GL_EXT_draw_elements_base_vertex") ||
                          q.UnclampedExt("GL_OES_draw_elements_base_vertex") ||
                          q.UnclampedExt("GL_ARB_draw_elements_base_vertex");
 }
@@ -238,45 +233,42 @@ void GLCapsTextures(const GLCapsQuery& q)
     GLApi& api = q.api;
     GraphicsCaps& caps = q.caps;
     GraphicsCapsGLES& gles = q.caps.gles;
-    const int32_t level = q.level;
-    const bool desktop = q.desktop;
-    const bool es3 = q.es3;
-    gles.bufferCopyKind = (desktop || es3 || q.UnclampedExt("GL_ARB_copy_buffer")) ? 2 : 1;
-    caps.msaaRenderTexturesSupported = level >= 2 || (q.UnclampedExt("GL_ARB_framebuffer_object") ||
-                                                      q.UnclampedExt("GL_APPLE_framebuffer_multisample"));
+    gles.bufferCopyKind = (q.desktop || q.es3 || q.UnclampedExt("GL_ARB_copy_buffer")) ? 2 : 1;
+    caps.msaaRenderTexturesSupported = q.level >= 2 || (q.UnclampedExt("GL_ARB_framebuffer_object") ||
+                                                        q.UnclampedExt("GL_APPLE_framebuffer_multisample"));
     gles.maxAASamples = caps.msaaRenderTexturesSupported ? GLCapsInteger(api, GL_MAX_SAMPLES) : 1;
     if (gles.maxAASamples <= 0)
     {
         caps.msaaRenderTexturesSupported = false;
         gles.maxAASamples = 1;
     }
-    caps.srgbSupported = desktop || es3;
-    gles.hasMipLevelControl = level != kGLApiLevelES20;
-    caps.mipLevelClampSupported = level != kGLApiLevelES20 || q.Ext("GL_APPLE_texture_max_level");
-    caps.npotTextureSupport =
-        (desktop || es3 || q.UnclampedExt("GL_OES_texture_npot") || q.UnclampedExt("GL_ARB_texture_non_power_of_two"))
-            ? 2
-            : 1;
-    gles.hasTextureStorage = (level >= 9 && level <= 12) || es3 || q.UnclampedExt("GL_ARB_texture_storage") ||
+    caps.srgbSupported = q.desktop || q.es3;
+    gles.hasMipLevelControl = q.level != kGLApiLevelES20;
+    caps.mipLevelClampSupported = q.level != kGLApiLevelES20 || q.Ext("GL_APPLE_texture_max_level");
+    caps.npotTextureSupport = (q.desktop || q.es3 || q.UnclampedExt("GL_OES_texture_npot") ||
+                               q.UnclampedExt("GL_ARB_texture_non_power_of_two"))
+                                  ? 2
+                                  : 1;
+    gles.hasTextureStorage = (q.level >= 9 && q.level <= 12) || q.es3 || q.UnclampedExt("GL_ARB_texture_storage") ||
                              q.UnclampedExt("GL_EXT_texture_storage");
     gles.textureSwizzle = (q.RendererHas("Radeon HD 2") || q.RendererHas("Radeon HD 3") || q.RendererHas("Radeon HD 4"))
                               ? 0
-                              : (level == 5 ? 1 : (level >= 2 ? 2 : 0));
-    gles.isES = !desktop;
-    caps.texture3DSupported = level != kGLApiLevelES20 || q.Ext("GL_OES_texture_3D");
-    caps.texture2DArraySupported = level >= 2 && !gles.isVivante;
+                              : (q.level == 5 ? 1 : (q.level >= 2 ? 2 : 0));
+    gles.isES = !q.desktop;
+    caps.texture3DSupported = q.level != kGLApiLevelES20 || q.Ext("GL_OES_texture_3D");
+    caps.texture2DArraySupported = q.level >= 2 && !gles.isVivante;
     // The texture classes check their sizes against these before any upload:
     // cube arrays come with the extension pack (the cube-array target).
-    caps.cubemapArraySupported = level == kGLApiLevelES31AEP || desktop;
+    caps.cubemapArraySupported = q.level == kGLApiLevelES31AEP || q.desktop;
     caps.maxTextureArraySlices =
         caps.texture2DArraySupported ? std::max(GLCapsInteger(api, GL_MAX_ARRAY_TEXTURE_LAYERS), 1) : 1;
-    gles.hasCopyImage = (level >= 10 && level <= 12) || level == 4 || q.UnclampedExt("GL_ARB_copy_image") ||
+    gles.hasCopyImage = (q.level >= 10 && q.level <= 12) || q.level == 4 || q.UnclampedExt("GL_ARB_copy_image") ||
                         q.UnclampedExt("GL_OES_copy_image") || q.UnclampedExt("GL_EXT_copy_image");
     caps.halfFloatFilteringSupported =
-        level != kGLApiLevelES20 || q.Ext("GL_OES_texture_half_float_linear") || q.Ext("GL_ARB_texture_float");
-    caps.floatFilteringSupported = desktop || q.Ext("GL_OES_texture_float_linear") || q.Ext("GL_ARB_texture_float");
-    gles.isDesktopContext = desktop || HasCommandLineOption("force-desktop-glcontext");
-    gles.hasSamplerObjects = (level >= 6 && level <= 12) || es3 || q.UnclampedExt("GL_ARB_sampler_objects");
+        q.level != kGLApiLevelES20 || q.Ext("GL_OES_texture_half_float_linear") || q.Ext("GL_ARB_texture_float");
+    caps.floatFilteringSupported = q.desktop || q.Ext("GL_OES_texture_float_linear") || q.Ext("GL_ARB_texture_float");
+    gles.isDesktopContext = q.desktop || HasCommandLineOption("force-desktop-glcontext");
+    gles.hasSamplerObjects = (q.level >= 6 && q.level <= 12) || q.es3 || q.UnclampedExt("GL_ARB_sampler_objects");
     caps.maxTextureImageUnits = std::min(GLCapsInteger(api, GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS), 32);
     caps.maxTextureUnits = caps.maxTextureImageUnits;
     gles.hasVertexTextures = GLCapsInteger(api, GL_MAX_VERTEX_TEXTURE_IMAGE_UNITS) > 0;
@@ -287,7 +279,7 @@ void GLCapsTextures(const GLCapsQuery& q)
         caps.maxAnisotropy = std::max(1, GLCapsInteger(api, GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT));
     caps.anisotropicFilteringSupported = caps.maxAnisotropy > 1;
     caps.copyTextureSupport = gles.hasCopyImage ? 31 : 0;
-    caps.depthTexturesSupported = level != kGLApiLevelES20 || q.Ext("GL_OES_depth_texture") ||
+    caps.depthTexturesSupported = q.level != kGLApiLevelES20 || q.Ext("GL_OES_depth_texture") ||
                                   q.Ext("GL_GOOGLE_depth_texture") || q.Ext("GL_ARB_depth_texture");
 }
 
@@ -297,32 +289,27 @@ void GLCapsFramebuffers(const GLCapsQuery& q)
     GLApi& api = q.api;
     GraphicsCaps& caps = q.caps;
     GraphicsCapsGLES& gles = q.caps.gles;
-    const int32_t level = q.level;
-    const bool es = q.es;
-    const bool desktop = q.desktop;
-    const bool es3 = q.es3;
-    const bool clamped = q.clamped;
     gles.hasPackedDepthStencil =
-        level >= 2 || q.Ext("GL_OES_packed_depth_stencil") || q.Ext("GL_EXT_packed_depth_stencil");
-    gles.hasInvalidateFramebuffer = (level >= 10 && level <= 12) || es3 ||
+        q.level >= 2 || q.Ext("GL_OES_packed_depth_stencil") || q.Ext("GL_EXT_packed_depth_stencil");
+    gles.hasInvalidateFramebuffer = (q.level >= 10 && q.level <= 12) || q.es3 ||
                                     q.UnclampedExt("GL_ARB_invalidate_subdata") ||
                                     q.UnclampedExt("GL_EXT_discard_framebuffer");
     gles.hasBlitFramebuffer =
-        desktop || es3 ||
-        (level == kGLApiLevelES20 && !clamped &&
+        q.desktop || q.es3 ||
+        (q.level == kGLApiLevelES20 && !q.clamped &&
          ((q.Ext("GL_NV_framebuffer_blit") && q.Ext("GL_NV_read_buffer")) || q.Ext("GL_ARB_framebuffer_blit")));
     gles.hasMultisampleBlit = gles.hasBlitFramebuffer || q.Ext("GL_APPLE_framebuffer_multisample");
-    gles.hasScaledMultisampleBlit = !clamped && q.Ext("GL_EXT_framebuffer_multisample_blit_scaled");
-    gles.hasDrawBuffers = level >= 2 || q.Ext("WEBGL_draw_buffers") ||
+    gles.hasScaledMultisampleBlit = !q.clamped && q.Ext("GL_EXT_framebuffer_multisample_blit_scaled");
+    gles.hasDrawBuffers = q.level >= 2 || q.Ext("WEBGL_draw_buffers") ||
                           (q.Ext("GL_NV_draw_buffers") && q.Ext("GL_NV_fbo_color_attachments"));
-    gles.hasDepth24 = level != kGLApiLevelES20 || q.Ext("GL_OES_depth24");
+    gles.hasDepth24 = q.level != kGLApiLevelES20 || q.Ext("GL_OES_depth24");
     caps.maxRenderTargets = gles.hasDrawBuffers ? std::clamp(GLCapsInteger(api, GL_MAX_COLOR_ATTACHMENTS), 1, 8) : 1;
-    caps.isES2Context = level == kGLApiLevelES20;
+    caps.isES2Context = q.level == kGLApiLevelES20;
     gles.hasReadFormatQuery =
-        es || (!gles.isIntel && ((level >= 8 && level <= 12) || q.UnclampedExt("GL_ARB_ES2_compatibility")));
+        q.es || (!gles.isIntel && ((q.level >= 8 && q.level <= 12) || q.UnclampedExt("GL_ARB_ES2_compatibility")));
     gles.framebufferTarget = (gles.hasMultisampleBlit && gles.isVivante) ? GL_DRAW_FRAMEBUFFER : GL_FRAMEBUFFER;
     caps.maxRenderTextureSize = GLCapsInteger(api, GL_MAX_RENDERBUFFER_SIZE);
-    caps.shadowSamplersSupported = q.Ext("GL_EXT_shadow_samplers") || level != kGLApiLevelES20;
+    caps.shadowSamplersSupported = q.Ext("GL_EXT_shadow_samplers") || q.level != kGLApiLevelES20;
 }
 
 // Buffer mapping, vertex formats, uniforms, shader stages, blending and timers.
@@ -331,32 +318,29 @@ void GLCapsBuffersAndShaders(const GLCapsQuery& q)
     GLApi& api = q.api;
     GraphicsCaps& caps = q.caps;
     GraphicsCapsGLES& gles = q.caps.gles;
-    const int32_t level = q.level;
-    const bool desktop = q.desktop;
-    const bool es3 = q.es3;
-    const bool clamped = q.clamped;
-    gles.hasMapBuffer = desktop || q.UnclampedExt("GL_OES_mapbuffer") || q.UnclampedExt("GL_ARB_vertex_buffer_object");
+    gles.hasMapBuffer =
+        q.desktop || q.UnclampedExt("GL_OES_mapbuffer") || q.UnclampedExt("GL_ARB_vertex_buffer_object");
     gles.hasMapBufferRange =
-        desktop || es3 || q.UnclampedExt("GL_EXT_map_buffer_range") || q.UnclampedExt("GL_ARB_map_buffer_range");
-    gles.hasCopyBuffer = desktop || es3 || q.UnclampedExt("GL_ARB_copy_buffer");
-    caps.halfFloatVertexSupported = desktop || es3 || q.UnclampedExt("GL_OES_vertex_half_float");
-    gles.hasIntegerAttributes = level >= 3;
-    gles.hasSeparateShaderObjects = level >= 2;
-    gles.hasInstancedArrays = level >= 2;
+        q.desktop || q.es3 || q.UnclampedExt("GL_EXT_map_buffer_range") || q.UnclampedExt("GL_ARB_map_buffer_range");
+    gles.hasCopyBuffer = q.desktop || q.es3 || q.UnclampedExt("GL_ARB_copy_buffer");
+    caps.halfFloatVertexSupported = q.desktop || q.es3 || q.UnclampedExt("GL_OES_vertex_half_float");
+    gles.hasIntegerAttributes = q.level >= 3;
+    gles.hasSeparateShaderObjects = q.level >= 2;
+    gles.hasInstancedArrays = q.level >= 2;
     gles.maxTransformFeedbackBuffers =
-        level == kGLApiLevelES20 ? 0
-                                 : ((level >= 7 || q.UnclampedExt("GL_ARB_transform_feedback3"))
-                                        ? std::min(GLCapsInteger(api, GL_MAX_TRANSFORM_FEEDBACK_SEPARATE_ATTRIBS), 4)
-                                        : 1);
-    gles.maxVertexUniformComponents = level == kGLApiLevelES20 ? 4 * GLCapsInteger(api, GL_MAX_VERTEX_UNIFORM_VECTORS)
-                                                               : GLCapsInteger(api, GL_MAX_VERTEX_UNIFORM_COMPONENTS);
-    gles.hasUniformBuffers = desktop || es3 || q.UnclampedExt("GL_ARB_uniform_buffer_object");
+        q.level == kGLApiLevelES20 ? 0
+                                   : ((q.level >= 7 || q.UnclampedExt("GL_ARB_transform_feedback3"))
+                                          ? std::min(GLCapsInteger(api, GL_MAX_TRANSFORM_FEEDBACK_SEPARATE_ATTRIBS), 4)
+                                          : 1);
+    gles.maxVertexUniformComponents = q.level == kGLApiLevelES20 ? 4 * GLCapsInteger(api, GL_MAX_VERTEX_UNIFORM_VECTORS)
+                                                                 : GLCapsInteger(api, GL_MAX_VERTEX_UNIFORM_COMPONENTS);
+    gles.hasUniformBuffers = q.desktop || q.es3 || q.UnclampedExt("GL_ARB_uniform_buffer_object");
     if (gles.hasUniformBuffers)
     {
         gles.maxUniformBlockSize = GLCapsInteger(api, GL_MAX_UNIFORM_BLOCK_SIZE);
         gles.maxUniformBufferBindings = std::min(GLCapsInteger(api, GL_MAX_UNIFORM_BUFFER_BINDINGS), 64);
     }
-    if (level == kGLApiLevelES20)
+    if (q.level == kGLApiLevelES20)
     {
         GLint range[2] = {0, 0};
         GLint precision = 0;
@@ -366,16 +350,16 @@ void GLCapsBuffersAndShaders(const GLCapsQuery& q)
     }
     else
         gles.hasFragmentHighp = true;
-    const bool extendedStages = !(clamped && level != kGLApiLevelES31AEP);
+    const bool extendedStages = !(q.clamped && q.level != kGLApiLevelES31AEP);
     gles.hasGeometryShaders =
-        desktop || (extendedStages && (q.Ext("GL_ARB_geometry_shader4") || q.Ext("GL_OES_geometry_shader") ||
-                                       q.Ext("GL_EXT_geometry_shader")));
+        q.desktop || (extendedStages && (q.Ext("GL_ARB_geometry_shader4") || q.Ext("GL_OES_geometry_shader") ||
+                                         q.Ext("GL_EXT_geometry_shader")));
     gles.hasTessellationShaders =
-        (level >= 7 && level <= 12) ||
+        (q.level >= 7 && q.level <= 12) ||
         (extendedStages && (q.Ext("GL_ARB_tessellation_shader") || q.Ext("GL_OES_tessellation_shader") ||
                             q.Ext("GL_EXT_tessellation_shader")));
-    gles.hasClipDistance = desktop || q.UnclampedExt("GL_EXT_clip_cull_distance");
-    caps.instancingSupported = gles.hasUniformBuffers && ((level >= 8 && level <= 12) || es3);
+    gles.hasClipDistance = q.desktop || q.UnclampedExt("GL_EXT_clip_cull_distance");
+    caps.instancingSupported = gles.hasUniformBuffers && ((q.level >= 8 && q.level <= 12) || q.es3);
     // Attribute 15 stays free for the back end's own use even when the driver
     // reports 16.
     gles.maxVertexAttribs = std::min(GLCapsInteger(api, GL_MAX_VERTEX_ATTRIBS), 15);
@@ -383,10 +367,11 @@ void GLCapsBuffersAndShaders(const GLCapsQuery& q)
     // target needs the indexed blend entry points.
     caps.separateAlphaBlendSupported = true;
     caps.separateBlendPerTargetSupported =
-        (level >= 7 && level <= 12) || (desktop && q.Ext("GL_ARB_draw_buffers_blend"));
-    caps.blendMinMaxSupported = level != kGLApiLevelES20 || q.Ext("GL_EXT_blend_minmax");
+        (q.level >= 7 && q.level <= 12) || (q.desktop && q.Ext("GL_ARB_draw_buffers_blend"));
+    caps.blendMinMaxSupported = q.level != kGLApiLevelES20 || q.Ext("GL_EXT_blend_minmax");
     caps.timerQueriesSupported =
-        (level >= 6 && level <= 12) || q.UnclampedExt("GL_ARB_timer_query") || q.UnclampedExt("GL_NV_timer_query") ||
+        (q.level >= 6 && q.level <= 12) || q.UnclampedExt("GL_ARB_timer_query") ||
+        q.UnclampedExt("GL_NV_timer_query") ||
         (!gles.isNvidia && !gles.isTegra && !gles.isAdreno && q.UnclampedExt("GL_EXT_disjoint_timer_query"));
 }
 
@@ -395,13 +380,11 @@ void GLCapsContextFlags(const GLCapsQuery& q)
 {
     GLApi& api = q.api;
     GraphicsCapsGLES& gles = q.caps.gles;
-    const bool desktop = q.desktop;
-    const bool es3 = q.es3;
-    gles.hasFenceSync = es3 || desktop;
-    gles.hasMipLevelRendering = es3 || desktop;
-    gles.hasSRGBWriteControl = desktop || q.Ext("GL_EXT_sRGB_write_control");
+    gles.hasFenceSync = q.es3 || q.desktop;
+    gles.hasMipLevelRendering = q.es3 || q.desktop;
+    gles.hasSRGBWriteControl = q.desktop || q.Ext("GL_EXT_sRGB_write_control");
     gles.hasExplicitFlush = gles.hasMapBufferRange;
-    gles.hasPolygonMode = desktop;
+    gles.hasPolygonMode = q.desktop;
     gles.hasObjectLabels = api.glObjectLabel != nullptr && api.glGetObjectLabel != nullptr;
     gles.opaqueBackBuffer = true;
 }
@@ -410,27 +393,24 @@ void GLCapsContextFlags(const GLCapsQuery& q)
 void GLCapsProgramKinds(const GLCapsQuery& q)
 {
     GraphicsCapsGLES& gles = q.caps.gles;
-    const int32_t level = q.level;
-    const bool desktop = q.desktop;
-    const bool es31 = q.es31;
     gles.programKindCount = 0;
     auto addKind = [&](int32_t kind) { gles.programKinds[gles.programKindCount++] = kind; };
-    if (desktop)
+    if (q.desktop)
     {
         addKind(6);
-        if (level >= 8)
+        if (q.level >= 8)
             addKind(7);
-        if (level >= 10)
+        if (q.level >= 10)
             addKind(8);
     }
-    else if (level == kGLApiLevelES20)
+    else if (q.level == kGLApiLevelES20)
         addKind(5);
     else
     {
         addKind(4);
-        if (es31)
+        if (q.es31)
             addKind(3);
-        if (level == 4)
+        if (q.level == 4)
             addKind(2);
     }
 }
@@ -440,24 +420,19 @@ void GLCapsTextureFormats(const GLCapsQuery& q)
 {
     GraphicsCaps& caps = q.caps;
     GraphicsCapsGLES& gles = q.caps.gles;
-    const int32_t level = q.level;
-    const bool es = q.es;
-    const bool desktop = q.desktop;
-    const bool es3 = q.es3;
-    const bool clamped = q.clamped;
     bool* formats = caps.textureFormatSupported;
     std::fill(formats, formats + 64, false);
     for (int each : {1, 3, 4, 7, 13, 21})
         formats[each] = true;
-    formats[8] = desktop;
-    formats[9] = (q.Ext("GL_EXT_texture_norm16") || !es) && gles.textureSwizzle == 2;
+    formats[8] = q.desktop;
+    formats[9] = (q.Ext("GL_EXT_texture_norm16") || !q.es) && gles.textureSwizzle == 2;
     formats[14] = gles.textureSwizzle != 0;
-    const bool s3tc = desktop || q.UnclampedExt("GL_EXT_texture_compression_s3tc") ||
+    const bool s3tc = q.desktop || q.UnclampedExt("GL_EXT_texture_compression_s3tc") ||
                       q.UnclampedExt("WEBGL_compressed_texture_s3tc") ||
                       q.UnclampedExt("WEBKIT_WEBGL_compressed_texture_s3tc");
     formats[10] = formats[11] = formats[12] = s3tc;
-    formats[24] = formats[25] = (level >= 9 && level <= 12) || q.UnclampedExt("GL_ARB_texture_compression_bptc");
-    formats[26] = formats[27] = desktop || q.UnclampedExt("GL_ARB_texture_compression_rgtc") ||
+    formats[24] = formats[25] = (q.level >= 9 && q.level <= 12) || q.UnclampedExt("GL_ARB_texture_compression_bptc");
+    formats[26] = formats[27] = q.desktop || q.UnclampedExt("GL_ARB_texture_compression_rgtc") ||
                                 q.UnclampedExt("GL_EXT_texture_compression_rgtc");
     const bool pvrtc =
         q.UnclampedExt("GL_IMG_texture_compression_pvrtc") || q.UnclampedExt("WEBGL_compressed_texture_pvrtc");
@@ -467,24 +442,24 @@ void GLCapsTextureFormats(const GLCapsQuery& q)
                                 q.UnclampedExt("GL_ATI_texture_compression_atitc") ||
                                 q.UnclampedExt("WEBGL_compressed_texture_atc");
     const bool etc2 =
-        !gles.isAmd && ((level >= 10 && level <= 12) || es3 || q.UnclampedExt("GL_ARB_ES3_compatibility") ||
+        !gles.isAmd && ((q.level >= 10 && q.level <= 12) || q.es3 || q.UnclampedExt("GL_ARB_ES3_compatibility") ||
                         q.UnclampedExt("WEBGL_compressed_texture_es3"));
     for (int each = 41; each <= 47; ++each)
         formats[each] = etc2;
     formats[34] = etc2 || q.UnclampedExt("GL_OES_compressed_ETC1_RGB8_texture") ||
                   q.UnclampedExt("WEBGL_compressed_texture_etc1");
-    const bool astc = !(clamped && level != 4) &&
+    const bool astc = !(q.clamped && q.level != 4) &&
                       (q.Ext("GL_KHR_texture_compression_astc_ldr") || q.Ext("WEBGL_compressed_texture_astc_ldr"));
     for (int each = 48; each <= 59; ++each)
         formats[each] = astc;
     const bool rg = GLCapsHasRG(q);
-    const bool half = desktop || es3 || q.Ext("GL_OES_texture_half_float") || q.Ext("GL_ARB_texture_float");
-    const bool full = desktop || es3 || q.Ext("GL_OES_texture_float") || q.Ext("GL_ARB_texture_float");
+    const bool half = q.desktop || q.es3 || q.Ext("GL_OES_texture_half_float") || q.Ext("GL_ARB_texture_float");
+    const bool full = q.desktop || q.es3 || q.Ext("GL_OES_texture_float") || q.Ext("GL_ARB_texture_float");
     formats[15] = formats[16] = half && rg;
     formats[17] = half;
     formats[18] = formats[19] = full && rg;
     formats[20] = full;
-    formats[22] = level != kGLApiLevelES20;
+    formats[22] = q.level != kGLApiLevelES20;
 }
 
 // Render-target formats and sample counts.
@@ -492,28 +467,24 @@ void GLCapsRenderTargets(const GLCapsQuery& q)
 {
     GraphicsCaps& caps = q.caps;
     GraphicsCapsGLES& gles = q.caps.gles;
-    const int32_t level = q.level;
-    const bool es = q.es;
-    const bool desktop = q.desktop;
-    const bool es3 = q.es3;
     // Render targets. GL samples render textures upright; the device makes 2D
     // and cube colour surfaces with mips, a resolve texture beside
     // multisampled colour, and depth textures where the depth is sampled.
     caps.textureOriginAtBottom = true;
     caps.npotRenderTextureSupport = caps.npotTextureSupport;
-    caps.mipmappedRenderTexturesSupported = level != kGLApiLevelES20;
+    caps.mipmappedRenderTexturesSupported = q.level != kGLApiLevelES20;
     caps.cubemapRenderTexturesSupported = true;
     caps.volumeRenderTexturesSupported = false;
     caps.implicitResolveSupported = false;
-    caps.depthStencilTexturesSupported = caps.depthTexturesSupported && level != kGLApiLevelES20;
+    caps.depthStencilTexturesSupported = caps.depthTexturesSupported && q.level != kGLApiLevelES20;
     {
         const bool rgColor = GLCapsHasRG(q);
-        const bool floatColor = (level >= 5 && level <= 12) || es3 || q.Ext("GL_EXT_color_buffer_float") ||
+        const bool floatColor = (q.level >= 5 && q.level <= 12) || q.es3 || q.Ext("GL_EXT_color_buffer_float") ||
                                 q.Ext("GL_ARB_texture_float") || q.Ext("WEBGL_color_buffer_float");
-        const bool halfColor = (level >= 5 && level <= 12) || es3 || q.Ext("GL_EXT_color_buffer_half_float") ||
+        const bool halfColor = (q.level >= 5 && q.level <= 12) || q.es3 || q.Ext("GL_EXT_color_buffer_half_float") ||
                                q.Ext("GL_ARB_texture_float");
         const bool packedFloat =
-            desktop || es3 || q.Ext("GL_EXT_packed_float") ||
+            q.desktop || q.es3 || q.Ext("GL_EXT_packed_float") ||
             (q.Ext("GL_APPLE_color_buffer_packed_float") && q.Ext("GL_APPLE_texture_packed_float"));
         bool* rt = caps.renderTextureFormatSupported;
         for (int each = 0; each <= 25; ++each)
@@ -527,11 +498,11 @@ void GLCapsRenderTargets(const GLCapsQuery& q)
         rt[11] = floatColor;
         rt[15] = rt[13] = rgColor && halfColor;
         rt[2] = halfColor;
-        rt[8] = level != kGLApiLevelES20 || q.Ext("GL_EXT_texture_type_2_10_10_10_REV");
-        rt[17] = rt[18] = rt[19] = level != kGLApiLevelES20;
+        rt[8] = q.level != kGLApiLevelES20 || q.Ext("GL_EXT_texture_type_2_10_10_10_REV");
+        rt[17] = rt[18] = rt[19] = q.level != kGLApiLevelES20;
         rt[16] = rgColor;
-        rt[20] = rt[23] = q.Ext("GL_EXT_texture_norm16") || !es;
-        rt[24] = level != kGLApiLevelES20;
+        rt[20] = rt[23] = q.Ext("GL_EXT_texture_norm16") || !q.es;
+        rt[24] = q.level != kGLApiLevelES20;
         rt[25] = rgColor;
         rt[22] = packedFloat;
         // Bit n: n samples. One sample always; 2, 4 and 8 up to the limit.
@@ -549,13 +520,12 @@ void GLCapsRenderTargets(const GLCapsQuery& q)
 void GLCapsRandomWrite(const GLCapsQuery& q)
 {
     GraphicsCaps& caps = q.caps;
-    const bool desktop = q.desktop;
     std::fill(caps.randomWriteFormatSupported, caps.randomWriteFormatSupported + 26, false);
     if (caps.computeShadersSupported)
     {
         for (int each : {0, 2, 11, 14, 15, 17, 19})
             caps.randomWriteFormatSupported[each] = true;
-        if (desktop)
+        if (q.desktop)
             for (int each : {12, 13, 16, 18, 20, 8})
                 caps.randomWriteFormatSupported[each] = true;
     }

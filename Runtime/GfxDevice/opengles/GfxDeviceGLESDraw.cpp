@@ -27,7 +27,6 @@
 #include "Runtime/platform/ShellHooks.h"
 #include "Runtime/platform/ShellInterface.h"
 
-
 namespace
 {
 const char* const kGfxDeviceGLESDrawSource = "Runtime/GfxDevice/opengles/GfxDeviceGLESDraw";

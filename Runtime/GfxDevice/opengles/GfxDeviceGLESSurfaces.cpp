@@ -28,7 +28,6 @@
 #include "Runtime/platform/ShellHooks.h"
 #include "Runtime/platform/ShellInterface.h"
 
-
 namespace
 {
 const char* const kGfxDeviceGLESSurfacesSource = "Runtime/GfxDevice/opengles/GfxDeviceGLESSurfaces";
@@ -556,7 +555,8 @@ void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase* source, RenderSurface
     const RenderSurfaceGLES* to = destination != nullptr ? GfxDeviceGLESSurface(destination) : nullptr;
     if (from == nullptr || to == nullptr || from->renderbufferName == 0 || to->textureName == 0)
     {
-        EngineLogFormat(kGfxDeviceGLESSurfacesSource, __LINE__, kLogModeWarning, "RenderTexture: Resolving NULL buffers.");
+        EngineLogFormat(kGfxDeviceGLESSurfacesSource, __LINE__, kLogModeWarning,
+                        "RenderTexture: Resolving NULL buffers.");
         return;
     }
     // Kind 9: framebuffer reads of what a shader wrote.
