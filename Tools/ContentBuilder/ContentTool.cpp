@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Tools/ContentBuilder/ContentBuilder.h"
-#include "Tools/ContentBuilder/ContentSeed.h"
+#include "Tools/ContentBuilder/ContentGame.h"
 
 namespace
 {
@@ -91,8 +91,11 @@ int RunContentCommand(int argc, char** argv, const char* defaultSourceFolder)
             return Report(builder.Error());
         if (builder.Stages().empty())
             return Report("the sources name no stage to seed");
+        const auto& seedPreferences = ContentGame().seedPreferences;
+        if (!seedPreferences)
+            return Report("this content tool has no seed command (a game's own tool gives it)");
         std::string error;
-        if (!SeedPreferences(target, builder.Stages().front().stage, mode, error))
+        if (!seedPreferences(target, builder.Stages().front().stage, mode, error))
             return Report(error);
         std::printf("velto-content: seeded %s for %s\n", target.c_str(), builder.Stages().front().stage.c_str());
         return 0;
