@@ -104,6 +104,27 @@ function(velto_write_package)
         # with.
         string(REGEX REPLACE "^velto_" "" export_name "${target}")
         set_target_properties(${target} PROPERTIES EXPORT_NAME ${export_name})
+        # The headers are included from the tree's root here and from the
+        # prefix's include folder once installed.
+        get_target_property(directories ${target} INTERFACE_INCLUDE_DIRECTORIES)
+        if(directories)
+            set(rewritten)
+            set(inside FALSE)
+            foreach(directory IN LISTS directories)
+                cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${directory}" NORMALIZE in_source)
+                cmake_path(IS_PREFIX PROJECT_BINARY_DIR "${directory}" NORMALIZE in_build)
+                if(NOT directory MATCHES "^\\$<" AND (in_source OR in_build))
+                    list(APPEND rewritten "$<BUILD_INTERFACE:${directory}>")
+                    set(inside TRUE)
+                else()
+                    list(APPEND rewritten "${directory}")
+                endif()
+            endforeach()
+            if(inside)
+                list(APPEND rewritten "$<INSTALL_INTERFACE:include>")
+            endif()
+            set_target_properties(${target} PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${rewritten}")
+        endif()
     endforeach()
     foreach(target IN LISTS VELTO_PACKAGE_TARGETS)
         get_target_property(export_name ${target} EXPORT_NAME)
@@ -137,12 +158,27 @@ function(velto_write_package)
         set(VELTO_PACKAGE_LINK_OPTIONS -fsanitize=thread)
     endif()
 
+    include(CMakePackageConfigHelpers)
+    write_basic_package_version_file(${package_dir}/VeltoConfigVersion.cmake VERSION 1.0
+        COMPATIBILITY SameMajorVersion)
+
     # The build folder's package: the targets as built here.
     export(TARGETS ${ours} NAMESPACE Velto:: FILE ${package_dir}/VeltoTargets.cmake)
-    set(VELTO_PACKAGE_TARGETS_FILE "\${CMAKE_CURRENT_LIST_DIR}/package/VeltoTargets.cmake")
     set(VELTO_PACKAGE_FILES_DIR "\${CMAKE_CURRENT_LIST_DIR}/package")
     configure_file(${PROJECT_SOURCE_DIR}/cmake/VeltoConfig.cmake.in ${CMAKE_BINARY_DIR}/VeltoConfig.cmake @ONLY)
-    include(CMakePackageConfigHelpers)
-    write_basic_package_version_file(${CMAKE_BINARY_DIR}/VeltoConfigVersion.cmake VERSION 1.0
-        COMPATIBILITY SameMajorVersion)
+    configure_file(${package_dir}/VeltoConfigVersion.cmake ${CMAKE_BINARY_DIR}/VeltoConfigVersion.cmake COPYONLY)
+
+    # The installed package (cmake --install): the libraries, the headers
+    # of the tree and the same files in <prefix>/lib/cmake/Velto.
+    set(VELTO_PACKAGE_FILES_DIR "\${CMAKE_CURRENT_LIST_DIR}")
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/VeltoConfig.cmake.in ${package_dir}/install/VeltoConfig.cmake @ONLY)
+    install(TARGETS ${ours} EXPORT VeltoTargets ARCHIVE DESTINATION lib LIBRARY DESTINATION lib
+        OBJECTS DESTINATION lib/objects)
+    install(EXPORT VeltoTargets NAMESPACE Velto:: DESTINATION lib/cmake/Velto FILE VeltoTargets.cmake)
+    install(FILES ${package_dir}/install/VeltoConfig.cmake ${package_dir}/VeltoConfigVersion.cmake
+        ${package_dir}/VeltoDependencies.cmake ${package_dir}/VeltoLinkFeatures.cmake DESTINATION lib/cmake/Velto)
+    foreach(folder Runtime Platform Scripts Classes Tools artifacts)
+        install(DIRECTORY ${PROJECT_SOURCE_DIR}/${folder} DESTINATION include FILES_MATCHING
+            PATTERN "*.h" PATTERN "*.hpp" PATTERN "*.inl" PATTERN "Tests" EXCLUDE PATTERN "fuzz" EXCLUDE)
+    endforeach()
 endfunction()

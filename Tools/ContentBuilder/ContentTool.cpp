@@ -85,15 +85,15 @@ int RunContentCommand(int argc, char** argv, const char* defaultSourceFolder)
     ContentBuilder builder(data);
     if (command == "seed")
     {
+        const auto& seedPreferences = ContentGame().seedPreferences;
+        if (!seedPreferences)
+            return Report("this content tool has no seed command (a game's own tool gives it)");
         // The first stage's key is all a seed needs: the objects are the
         // build's to make and check (making them took most of a seed's time).
         if (!builder.LoadStages())
             return Report(builder.Error());
         if (builder.Stages().empty())
             return Report("the sources name no stage to seed");
-        const auto& seedPreferences = ContentGame().seedPreferences;
-        if (!seedPreferences)
-            return Report("this content tool has no seed command (a game's own tool gives it)");
         std::string error;
         if (!seedPreferences(target, builder.Stages().front().stage, mode, error))
             return Report(error);
