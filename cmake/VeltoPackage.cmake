@@ -12,7 +12,8 @@
 #   Velto::ui              the UI library's script image;
 #   Velto::contentbuilder  the content tool without any game (RunContentTool);
 # and the functions velto_link_memory_routing(<program>) (every program links
-# the engine's memory routing once) and velto_apply_warnings(<target>).
+# the engine's memory routing once, the one this build's programs link) and
+# velto_apply_warnings(<target>).
 #
 # The build folder is a package as it stands (its VeltoConfig.cmake reads the
 # exported targets there); `cmake --install <build folder> --prefix <dir>`
@@ -22,8 +23,14 @@
 # the same compiler.
 
 # The targets a game links; the package holds them and everything they link.
+# The memory routing is the one this build's programs link.
+if(VELTO_MALLOC_ALL_LABELS)
+    set(VELTO_PACKAGE_ROUTE velto_memory_route_malloc)
+else()
+    set(VELTO_PACKAGE_ROUTE velto_memory_route_labels)
+endif()
 set(VELTO_PACKAGE_TARGETS velto_player_main velto_veltoengine velto_ambrel velto_ui velto_contentbuilder
-    velto_memory_route_labels velto_memory_route_malloc)
+    ${VELTO_PACKAGE_ROUTE})
 
 # velto_package_closure(<ours> <foreign> <targets>...): the targets and every
 # target of ours they link, and the names of the system libraries' imported
@@ -144,7 +151,7 @@ function(velto_write_package)
     velto_write_dependencies(${package_dir}/VeltoDependencies.cmake ${foreign})
     file(WRITE ${package_dir}/VeltoLinkFeatures.cmake "${features}")
     set(VELTO_PACKAGE_LINKER ${VELTO_LINKER_USED})
-    set(VELTO_PACKAGE_MALLOC_ALL_LABELS ${VELTO_MALLOC_ALL_LABELS})
+    string(REGEX REPLACE "^velto_" "" VELTO_PACKAGE_ROUTE_NAME "${VELTO_PACKAGE_ROUTE}")
     set(VELTO_PACKAGE_CXX_COMPILER ${CMAKE_CXX_COMPILER})
     # The sanitizer builds' instrumentation is the program's as well as the
     # libraries'.
