@@ -184,8 +184,11 @@ function(velto_write_package)
     install(EXPORT VeltoTargets NAMESPACE Velto:: DESTINATION lib/cmake/Velto FILE VeltoTargets.cmake)
     install(FILES ${package_dir}/install/VeltoConfig.cmake ${package_dir}/VeltoConfigVersion.cmake
         ${package_dir}/VeltoDependencies.cmake ${package_dir}/VeltoLinkFeatures.cmake DESTINATION lib/cmake/Velto)
+    # The headers, but for the tests' and the Tovanix game's (Scripts/Game,
+    # and its content steps), which the package does not hold.
     foreach(folder Runtime Platform Scripts Classes Tools artifacts)
         install(DIRECTORY ${PROJECT_SOURCE_DIR}/${folder} DESTINATION include FILES_MATCHING
-            PATTERN "*.h" PATTERN "*.hpp" PATTERN "*.inl" PATTERN "Tests" EXCLUDE PATTERN "fuzz" EXCLUDE)
+            PATTERN "*.h" PATTERN "*.hpp" PATTERN "*.inl" PATTERN "Tests" EXCLUDE PATTERN "fuzz" EXCLUDE
+            PATTERN "Game" EXCLUDE PATTERN "TovanixContent.h" EXCLUDE PATTERN "ContentSeed.h" EXCLUDE)
     endforeach()
 endfunction()

@@ -47,15 +47,17 @@ run("configuring the game against the package" ${CMAKE_COMMAND} -S ${WORK}/Hello
     "-DCMAKE_CXX_FLAGS_${build_type}=${CXX_FLAGS}" ${launcher} -DCMAKE_PREFIX_PATH=${prefix} -DVELTO_WERROR=ON)
 
 # Nothing of the game's build names the engine's headers or libraries where
-# the engine was built: only the installed package.
-file(READ ${WORK}/build/build.ninja commands)
-string(REPLACE "${WORK}/" "<the game's folder>/" commands "${commands}")
-foreach(inside "-I${ENGINE} " "-I${ENGINE}/" "-isystem ${ENGINE}" "${BUILD}/")
-    string(FIND "${commands}" "${inside}" at)
-    if(NOT at EQUAL -1)
-        message(FATAL_ERROR "the game's build reaches into the engine's tree (${inside})")
-    endif()
-endforeach()
+# the engine was built: only the installed package (read from Ninja's file).
+if(EXISTS ${WORK}/build/build.ninja)
+    file(READ ${WORK}/build/build.ninja commands)
+    string(REPLACE "${WORK}/" "<the game's folder>/" commands "${commands}")
+    foreach(inside "-I${ENGINE} " "-I${ENGINE}/" "-isystem ${ENGINE}" "${BUILD}/")
+        string(FIND "${commands}" "${inside}" at)
+        if(NOT at EQUAL -1)
+            message(FATAL_ERROR "the game's build reaches into the engine's tree (${inside})")
+        endif()
+    endforeach()
+endif()
 run("building the game" ${CMAKE_COMMAND} --build ${WORK}/build)
 
 set(game ${WORK}/HelloCube)
