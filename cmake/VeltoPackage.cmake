@@ -18,9 +18,9 @@
 # The build folder is a package as it stands (its VeltoConfig.cmake reads the
 # exported targets there); `cmake --install <build folder> --prefix <dir>`
 # writes one to <dir>/lib/cmake/Velto with the libraries and the engine's
-# headers. Either refers to the system libraries where the engine's configure
-# found them, so a game is built on the machine the engine was built for, with
-# the same compiler.
+# headers. Either finds the system libraries the engine links again, as the
+# engine's configure found them, so a game is built on a machine like the one
+# the engine was built on, with the same compiler.
 
 # The targets a game links; the package holds them and everything they link.
 # The memory routing is the one this build's programs link.
