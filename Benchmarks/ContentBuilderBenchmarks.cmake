@@ -7,7 +7,7 @@ if(TARGET velto_contentbuilder)
     target_compile_definitions(ContentBuilderBenchmarks PRIVATE VELTO_CONTENT_SOURCE_DIR="${PROJECT_SOURCE_DIR}/Data"
         VELTO_CONTENT_PROGRAM="$<TARGET_FILE:velto-content>" TOVANIX_PROGRAM="$<TARGET_FILE:tovanix>")
     add_dependencies(ContentBuilderBenchmarks velto-content tovanix)
-    target_link_libraries(ContentBuilderBenchmarks PRIVATE velto_contentbuilder benchmark::benchmark)
+    target_link_libraries(ContentBuilderBenchmarks PRIVATE velto_tovanix_content benchmark::benchmark)
     velto_link_memory_routing(ContentBuilderBenchmarks)
     velto_apply_warnings(ContentBuilderBenchmarks)
 endif()

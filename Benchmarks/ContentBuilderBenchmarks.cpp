@@ -36,6 +36,7 @@
 #include "Runtime/core/EngineLog.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/ContentBuilder/ProgramRun.h"
+#include "Tools/ContentBuilder/TovanixContent.h"
 #include "Tools/writer/SerializedFileWriter.h"
 
 namespace
@@ -44,6 +45,7 @@ std::unique_ptr<ContentBuilder> s_Made;
 
 void PrepareContentBench()
 {
+    SetContentGameSteps(TovanixContentSteps());
     if (!StartContentRuntime())
         std::abort();
     s_Made = std::make_unique<ContentBuilder>(VELTO_CONTENT_SOURCE_DIR);

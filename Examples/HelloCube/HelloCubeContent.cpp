@@ -1,7 +1,7 @@
 // hellocube-content: the content tool (Tools/ContentBuilder/ContentTool.h)
 // with the images the hellocube player registers; its sources are
 // Examples/HelloCube/Data unless --data names others.
-#include "Examples/HelloCube/HelloCubeImage.h"
+#include "HelloCubeImage.h"
 #include "Scripts/UI/UIImage.h"
 #include "Scripts/VeltoEngine/VeltoEngineImage.h"
 #include "Tools/ContentBuilder/ContentTool.h"

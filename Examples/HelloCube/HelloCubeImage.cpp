@@ -1,4 +1,4 @@
-#include "Examples/HelloCube/HelloCubeImage.h"
+#include "HelloCubeImage.h"
 
 #include <cstdint>
 #include <string>

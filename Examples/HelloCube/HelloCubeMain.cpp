@@ -2,7 +2,7 @@
 // engine's, the UI library's and its own). Its options and exit status are
 // the player's (Classes/PlayerMain.cpp).
 #include "Classes/PlayerMain.h"
-#include "Examples/HelloCube/HelloCubeImage.h"
+#include "HelloCubeImage.h"
 #include "Scripts/UI/UIImage.h"
 #include "Scripts/VeltoEngine/VeltoEngineImage.h"
 

@@ -37,11 +37,10 @@
 #include "Runtime/shaders/ShaderTags.h"
 #include "Runtime/transform/RectTransform.h"
 #include "Runtime/transform/Transform.h"
-#include "Scripts/Game/GameSupport.h"
-#include "Scripts/Game/Progress/LevelCatalogue.h"
 #include "Scripts/UI/UIImage.h"
 #include "Scripts/VeltoEngine/Events.h"
 #include "Tools/ContentBuilder/ContentChecks.h"
+#include "Tools/ContentBuilder/ContentGame.h"
 #include "Tools/ContentBuilder/ContentGenerators.h"
 #include "Tools/ContentBuilder/FieldData.h"
 #include "Tools/ContentBuilder/SourceText.h"
@@ -1343,10 +1342,9 @@ bool ContentBuilder::CheckStageNames()
     {
         if (std::find(m_FileNames.begin(), m_FileNames.end(), stage.scene) == m_FileNames.end())
             return Fail(where + "no file \"" + stage.scene + "\" for the stage \"" + stage.stage + "\"");
-        bool known = false;
-        for (int32_t i = 0; i < tovanix::LevelCatalogue::Count() && !known; ++i)
-            known = tovanix::Utf8(tovanix::LevelCatalogue::NameOf(tovanix::LevelCatalogue::IdAt(i))) == stage.stage;
-        if (!known)
+        // The game's tool knows its catalogue; without one any key stands.
+        const auto& isStageKey = ContentGame().isStageKey;
+        if (isStageKey && !isStageKey(stage.stage))
             return Fail(where + "the stage \"" + stage.stage + "\" of \"" + stage.scene +
                         "\" is not in the level catalogue");
     }

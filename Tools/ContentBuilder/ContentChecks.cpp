@@ -25,7 +25,7 @@
 #include "Runtime/shaders/Material.h"
 #include "Runtime/textrendering/TextMesh.h"
 #include "Runtime/transform/Transform.h"
-#include "Scripts/Game/Progress/LevelCatalogue.h"
+#include "Tools/ContentBuilder/ContentGame.h"
 #include "Tools/ContentBuilder/FieldData.h"
 
 namespace
@@ -537,8 +537,10 @@ bool CheckStageMarkers(ContentView& view, std::string& error)
         if (!error.empty())
             return false;
         const int64_t stage = number != nullptr && number->IsInt64() ? number->GetInt64() : 0;
-        if (stage >= std::numeric_limits<int32_t>::min() && stage <= std::numeric_limits<int32_t>::max() &&
-            tovanix::LevelCatalogue::Contains(static_cast<int32_t>(stage)))
+        const auto& isStageNumber = ContentGame().isStageNumber;
+        if (!isStageNumber ||
+            (stage >= std::numeric_limits<int32_t>::min() && stage <= std::numeric_limits<int32_t>::max() &&
+             isStageNumber(static_cast<int32_t>(stage))))
             continue;
         error = ContentView::Name(*marker) + ": stageNumber: the marker's stage " + std::to_string(stage) +
                 " is not in the level catalogue";

@@ -9,8 +9,8 @@
 
 #include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/textrendering/Font.h"
-#include "Scripts/Game/Combat/RNS.h"
 #include "Tools/ContentBuilder/ContentAnimatorGenerators.h"
+#include "Tools/ContentBuilder/ContentGame.h"
 #include "Tools/datafolder/DataFolderFiles.h"
 #include "Tools/shaderwriter/BuiltinShaderAssets.h"
 #include "Tools/soundwriter/SoundFileWriter.h"
@@ -681,8 +681,8 @@ bool AtlasFrameRect(const ContentAtlasLookup& atlases, const rapidjson::Value& r
     return false;
 }
 
-// The path's curve as tovanix.RNS evaluates it, every step metres of its
-// chord length, both ends included.
+// The path's curve as the game evaluates it (the game's tool gives the
+// curve), every step metres of its length, both ends included.
 bool SamplePath(const std::vector<Vector3f>& nodes, double step, const std::string& path,
                 std::vector<Vector3f>& samples, std::string& error)
 {
@@ -691,31 +691,34 @@ bool SamplePath(const std::vector<Vector3f>& nodes, double step, const std::stri
         error = path + ": the path has " + std::to_string(nodes.size()) + " points; a curve needs two";
         return false;
     }
-    std::vector<VeltoEngine::Vector3> points;
-    for (const Vector3f& node : nodes)
-        points.emplace_back(node.x, node.y, node.z);
-    Ref<tovanix::RNS> curve = New<tovanix::RNS>();
-    curve->RebuildFromPoints(points.data(), static_cast<int32_t>(points.size()));
-    const float total = curve->GetTotalLength();
-    if (!(total > 0.0f))
+    const auto& pathCurve = ContentGame().pathCurve;
+    if (!pathCurve)
     {
-        error = path + ": the path's points all coincide";
+        error = path + ": this content tool has no path curve (a game's own tool gives its curve)";
         return false;
     }
-    const double count = std::ceil(total / step);
-    if (count > 16384)
+    const auto segments = [&](float total) -> int32_t
     {
-        error = path + ".step: " + std::to_string(count) + " samples along the path; at most 16384";
-        return false;
-    }
-    const int32_t segments = std::max(1, static_cast<int32_t>(count));
+        if (!(total > 0.0f))
+        {
+            error = path + ": the path's points all coincide";
+            return 0;
+        }
+        const double count = std::ceil(total / step);
+        if (count > 16384)
+        {
+            error = path + ".step: " + std::to_string(count) + " samples along the path; at most 16384";
+            return 0;
+        }
+        return std::max(1, static_cast<int32_t>(count));
+    };
     samples.clear();
-    for (int32_t i = 0; i <= segments; ++i)
-    {
-        const VeltoEngine::Vector3 point = curve->GetPointAtNormalized(static_cast<float>(i) / segments);
-        samples.emplace_back(point.x, point.y, point.z);
-    }
-    return true;
+    error.clear();
+    if (pathCurve(nodes, segments, samples))
+        return true;
+    if (error.empty())
+        error = path + ": the game's curve cannot be made through the path's points";
+    return false;
 }
 
 bool RibbonMesh(const rapidjson::Value& recipe, const std::string& path, const ContentGeneratorContext& context,

@@ -1,10 +1,12 @@
 // velto-content: the content tool with the Tovanix player's script images
-// (the engine's, the UI library's and the game's); see ContentTool.h.
+// (the engine's, the UI library's and the game's) and the game's own steps
+// (TovanixContent.h); see ContentTool.h.
 #include "Scripts/Game/GameImage.h"
 #include "Scripts/Game/ToolPanels/ToolPanelsImage.h"
 #include "Scripts/UI/UIImage.h"
 #include "Scripts/VeltoEngine/VeltoEngineImage.h"
 #include "Tools/ContentBuilder/ContentTool.h"
+#include "Tools/ContentBuilder/TovanixContent.h"
 
 int main(int argc, char** argv)
 {
@@ -15,5 +17,6 @@ int main(int argc, char** argv)
     if (!VeltoEngine::RegisterVeltoEngineImage() || !VeltoEngine::UI::RegisterUIImage() ||
         !tovanix::RegisterGameImage())
         return 1;
+    SetContentGameSteps(TovanixContentSteps());
     return RunContentTool(argc, argv, VELTO_CONTENT_SOURCE_DIR);
 }

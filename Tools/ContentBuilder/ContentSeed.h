@@ -5,6 +5,8 @@
 // next level start, whether its automatic player is on, and the game speed.
 #include <string>
 
+#include "Tools/ContentBuilder/ContentGame.h"
+
 namespace ContentSeedKeys
 {
 // The speed the debug window gives the bot's game clock: steps per frame.
@@ -12,21 +14,6 @@ inline constexpr int kSeedAutoSpeed = 22;
 // The speed of a run a person watches the bot play: real time.
 inline constexpr int kSeedPlaySpeed = 1;
 } // namespace ContentSeedKeys
-
-enum class SeedMode
-{
-    // The bot plays at the bot's speed (headless runs and CI).
-    Bot,
-    // Nothing but the game itself plays, at the bot's speed.
-    WithoutBot,
-    // A person plays: no bot, speed 1 with the game's own fast-forward
-    // speed, the debug window's settings not applied, and no pending stage
-    // request: the person picks the stage on the level select.
-    Play,
-    // A person watches the bot play: the bot at speed 1, from the seeded
-    // stage.
-    Watch,
-};
 
 // Writes, through the game's save manager, the preferences a run of the stage
 // starts from: the stage available, the bot of the mode and (but for Play)

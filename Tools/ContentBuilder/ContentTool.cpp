@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Tools/ContentBuilder/ContentBuilder.h"
-#include "Tools/ContentBuilder/ContentSeed.h"
+#include "Tools/ContentBuilder/ContentGame.h"
 
 namespace
 {
@@ -85,6 +85,9 @@ int RunContentCommand(int argc, char** argv, const char* defaultSourceFolder)
     ContentBuilder builder(data);
     if (command == "seed")
     {
+        const auto& seedPreferences = ContentGame().seedPreferences;
+        if (!seedPreferences)
+            return Report("this content tool has no seed command (a game's own tool gives it)");
         // The first stage's key is all a seed needs: the objects are the
         // build's to make and check (making them took most of a seed's time).
         if (!builder.LoadStages())
@@ -92,7 +95,7 @@ int RunContentCommand(int argc, char** argv, const char* defaultSourceFolder)
         if (builder.Stages().empty())
             return Report("the sources name no stage to seed");
         std::string error;
-        if (!SeedPreferences(target, builder.Stages().front().stage, mode, error))
+        if (!seedPreferences(target, builder.Stages().front().stage, mode, error))
             return Report(error);
         std::printf("velto-content: seeded %s for %s\n", target.c_str(), builder.Stages().front().stage.c_str());
         return 0;

@@ -11,7 +11,8 @@
 //       speed without the bot; --play a person's run (no bot, speed 1, the
 //       bot's next stage forgotten); --watch as --play with the bot playing.
 //       It reads the manifest only (the stages it names); the build checks
-//       the objects.
+//       the objects. Only a tool whose game gives the seed step has it
+//       (ContentGame.h).
 //   velto-content --classes
 //       lists the classes a source can name;
 //   velto-content --describe <Class>
@@ -23,7 +24,10 @@
 // registers (the engine's, the UI library's if it uses it, its own) and calls
 // RunContentTool; the sources' script manager names the images to use
 // ("m_AssemblyNames"), and a script component finds its class in the first
-// of them that has it. velto-content is that main for Tovanix.
+// of them that has it. A game whose sources need its own code at build time
+// (its stage catalogue, its path curve, its seed) sets those steps first
+// (SetContentGameSteps, ContentGame.h). velto-content is that main for
+// Tovanix; hellocube-content (Examples/HelloCube) for a game that needs none.
 
 // The command above on argc/argv; defaultSourceFolder is the source folder
 // without --data. Returns the exit status.

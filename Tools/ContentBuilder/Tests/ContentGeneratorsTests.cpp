@@ -30,6 +30,7 @@
 #include "Tools/ContentBuilder/ContentGenerators.h"
 #include "Tools/ContentBuilder/FieldData.h"
 #include "Tools/ContentBuilder/Tests/ContentTestSupport.h"
+#include "Tools/ContentBuilder/TovanixContent.h"
 
 namespace
 {
@@ -314,6 +315,23 @@ TEST_F(ContentGeneratorsTest, RibbonFollowsTheCurveTheGameEvaluates)
                                      stored.positions[stored.indices[t + 2]] - stored.positions[stored.indices[t]]);
         EXPECT_GT(cross.y, 0.0f) << t / 3;
     }
+}
+
+// A tool whose game gives no path curve (the engine's builder alone) refuses
+// a ribbon with the reason rather than guess a curve.
+TEST_F(ContentGeneratorsTest, RibbonWithoutTheGamesCurveIsRefused)
+{
+    struct RestoreSteps
+    {
+        ~RestoreSteps() { SetContentGameSteps(TovanixContentSteps()); }
+    } restore;
+    SetContentGameSteps({});
+    EXPECT_FALSE(Build(R"([{"gameObject": "Road", "components": [{"script": "tovanix.RNS"}], "children": [
+        {"gameObject": "P1"}, {"gameObject": "P2", "transform": {"m_LocalPosition": {"x": 4, "y": 0, "z": 3}}}]},
+        {"class": "Mesh", "name": "road", "generate": {"mesh": {"shape": "ribbon", "path": "Road"}}}])"));
+    EXPECT_NE(m_Builder->Error().find("objects[1].generate.mesh.path: this content tool has no path curve"),
+              std::string::npos)
+        << m_Builder->Error();
 }
 
 // A PNG file, written bottom row first as the engine stores images.

@@ -13,6 +13,7 @@
 #include "Scripts/VeltoEngine/Renderer.h"
 #include "Scripts/VeltoEngine/VeltoEngineImage.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
+#include "Tools/ContentBuilder/TovanixContent.h"
 
 namespace extra
 {
@@ -46,6 +47,7 @@ bool StartTestContentRuntime()
     {
         // As velto-content does: the game's image with its tool panels.
         tovanix::SetGameImageExtension(&tovanix::DescribeToolPanelClassesForContent);
+        SetContentGameSteps(TovanixContentSteps());
         return VeltoEngine::RegisterVeltoEngineImage() && VeltoEngine::UI::RegisterUIImage() &&
                tovanix::RegisterGameImage() && RuntimeRegisterImage(kExtraImageName, &DescribeExtraImage);
     }();
