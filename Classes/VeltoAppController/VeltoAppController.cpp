@@ -146,6 +146,8 @@ VeltoAppController::~VeltoAppController()
 
 void InitShell()
 {
+    // First, so that an exception anywhere in the start-up is trapped too.
+    InstallUncaughtExceptionHandler();
     const std::string version = kit::CurrentDevice().systemVersion;
     ShellFlagSet& f = g_Flags;
     f.iOS7OrLater = kit::CompareVersions(version, "7.0") >= 0;
@@ -192,7 +194,6 @@ int ShellMain(int argc, char** argv)
         else if (std::string(argv[i]) == "-bundle" && i + 1 < argc)
             options.bundlePath = std::filesystem::absolute(argv[++i]).lexically_normal().string();
     }
-    InstallUncaughtExceptionHandler();
     kit::ApplicationMain(
         argc, argv, [] { return std::make_unique<VeltoAppController>(); }, options);
     return 0;
