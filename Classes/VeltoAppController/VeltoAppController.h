@@ -114,6 +114,12 @@ public:
     int32_t RenderingAPI() const;
 
     // View handling.
+    // Makes the rendering view the root view, shown by the controller.
+    virtual void WillStartWithViewController(kit::ViewController* controller);
+    // Override point before the root controller changes (empty here).
+    virtual void WillTransitionToViewController(kit::ViewController* /*to*/, kit::ViewController* /*from*/) {}
+    // The controller at the top of the window's chain.
+    kit::ViewController* TopMostController() const;
     void CreateUI();
     void ShowGameUI();
     void CheckOrientationRequest();
