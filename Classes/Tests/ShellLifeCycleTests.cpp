@@ -283,8 +283,8 @@ TEST_F(ShellTest, RenderingApiChoiceByCreatingContexts)
         Controller().SelectRenderingAPI();
         EXPECT_EQ(ShellSelectedRenderingAPI(), c.selected) << c.version;
         EXPECT_EQ(MetalBundleLoadAttempts(), c.metalLoads) << c.version;
-        EXPECT_EQ(ShellMetalDevice(), c.selected == 4 ? gpu.Get() : nullptr);
-        EXPECT_EQ(ShellMetalBundle() != nullptr, c.selected == 4);
+        EXPECT_EQ(MetalDevice(), c.selected == 4 ? gpu.Get() : nullptr);
+        EXPECT_EQ(MetalBundle() != nullptr, c.selected == 4);
         metal::InstallSystemDefaultDevice(nullptr);
         if (c.selected == 0)
         {

@@ -24,6 +24,7 @@
 namespace metal
 {
 class Bundle;
+class CommandQueue;
 class Device;
 } // namespace metal
 namespace kit
@@ -211,7 +212,10 @@ void UseMainDisplayRenderBuffers();
 int32_t MetalBundleLoadAttempts();
 // The Metal framework bundle and system device the API choice loaded when it
 // selected Metal (not retained for the caller), or null.
-metal::Bundle* ShellMetalBundle();
-metal::Device* ShellMetalDevice();
+metal::Bundle* MetalBundle();
+metal::Device* MetalDevice();
+// The main display's Metal surface command queue; null unless that surface is
+// a Metal one.
+metal::CommandQueue* MetalCommandQueue();
 // Resets the shell's module state between test runs.
 void ResetShellModuleState();
