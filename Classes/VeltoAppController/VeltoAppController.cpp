@@ -208,6 +208,8 @@ bool VeltoAppController::DidFinishLaunching(kit::Application&, const kit::Launch
     if (launchNotification != options.values.end() && launchNotification->second != nullptr)
         NotificationQueues::QueueLocalNotification(
             *static_cast<const kit::LocalNotification*>(launchNotification->second));
+    if (!kit::IsGeneratingDeviceOrientationNotifications())
+        kit::BeginGeneratingDeviceOrientationNotifications();
     if (!InitEngineWithoutGraphics(kit::Bundle::Main().Path().c_str()))
         return true; // the process has ended (a test's exit handler returned)
     // The settings are read: the screen takes the game's size, then the
@@ -222,9 +224,9 @@ bool VeltoAppController::DidFinishLaunching(kit::Application&, const kit::Launch
     DisplayManager::Initialize();
     m_MainDisplay = DisplayManager::Instance().MainDisplay();
     m_MainDisplay->CreateWithWindow(m_Window.get(), m_VeltoView.get());
-    KeyboardDelegate::Initialize();
     CreateUI();
     PreStartVelto();
+    KeyboardDelegate::Initialize();
     return true;
 }
 
