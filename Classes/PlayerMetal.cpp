@@ -18,13 +18,13 @@ namespace
 class ShellMetalService final : public IMetalShellService
 {
 public:
-    metal::Bundle* FrameworkBundle() override { return ShellMetalBundle(); }
-    metal::Device* ShellMetalDevice() override { return ::ShellMetalDevice(); }
+    metal::Bundle* FrameworkBundle() override { return MetalBundle(); }
+    metal::Device* ShellMetalDevice() override { return ::MetalDevice(); }
     void InitMainDisplayRendering() override { ::InitMainDisplayRendering(); }
     metal::CommandQueue* MetalCommandQueue() override
     {
-        VeltoDisplaySurfaceMTL* surface = MainSurface();
-        return surface != nullptr ? surface->commandQueue.Get() : nullptr;
+        // Through MainSurface for its one-time note when the surface is missing.
+        return MainSurface() != nullptr ? MetalCommandQueue() : nullptr;
     }
     // The display's engine surfaces: the drawable, the multisample or the
     // off-screen target texture, and depth with stencil (MetalSurfaces.h).

@@ -201,3 +201,43 @@ TEST_F(ShellTest, OrientationRequestSwitchesTheFixedRootControllerAndNotifiesLis
     UnregisterViewControllerListener(&listener);
     EXPECT_TRUE(kit::NotificationCenter::Default().ObservedNames(&listener).empty());
 }
+
+namespace
+{
+// Notes each root-controller change it is told of: "new old" as the window
+// shows them at that moment.
+class TransitionRecordingController : public VeltoAppController
+{
+public:
+    void WillTransitionToViewController(kit::ViewController* to, kit::ViewController* from) override
+    {
+        transitions.push_back({to, from, GetWindow()->RootViewController()});
+    }
+    struct Transition
+    {
+        kit::ViewController* to;
+        kit::ViewController* from;
+        kit::ViewController* windowRoot;
+    };
+    std::vector<Transition> transitions;
+};
+} // namespace
+
+TEST_F(ShellTest, AnOrientationChangeTellsTheControllerBeforeTheRootChanges)
+{
+    auto owned = std::make_unique<TransitionRecordingController>();
+    TransitionRecordingController* controller = owned.get();
+    MakeHost(kit::DeviceProfile(), std::move(owned));
+    Launch();
+    kit::ViewController* before = controller->RootViewController();
+    EXPECT_EQ(controller->TopMostController(), before);
+    const int32_t wanted = controller->InterfaceOrientation() == 4 ? 3 : 4;
+    RequestOrientation(wanted);
+    m_Host->AdvancePeriods(2);
+    ASSERT_EQ(controller->transitions.size(), 1u);
+    EXPECT_EQ(controller->transitions[0].from, before);
+    EXPECT_EQ(controller->transitions[0].to, controller->RootViewController());
+    EXPECT_EQ(controller->transitions[0].windowRoot, before);
+    EXPECT_EQ(controller->TopMostController(), controller->RootViewController());
+    EXPECT_FALSE(controller->GetWindow()->IsHidden());
+}

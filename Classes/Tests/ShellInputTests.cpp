@@ -433,6 +433,10 @@ TEST_F(KeyboardTest, InitializeAfterTheKeyboardExistsFailsTheAssertion)
     KeyboardDelegate::Initialize();
     EXPECT_EQ(g_KeyboardAssertions,
               std::vector<std::string>{"[KeyboardDelegate Initialize] called after creating keyboard"});
+    g_KeyboardAssertions.clear();
+    KeyboardDelegate second;
+    EXPECT_EQ(g_KeyboardAssertions, std::vector<std::string>{"You can have only one instance of KeyboardDelegate"});
+    EXPECT_NE(KeyboardDelegate::Existing(), &second);
 }
 
 TEST_F(ShellTest, KeyboardFramesPlaceTheBarAndAFrameBelowTheViewHidesIt)

@@ -5,6 +5,7 @@
 #include "Classes/Tests/ShellTestFixture.h"
 #include "Classes/UI/VeltoView.h"
 #include "Classes/Velto/DisplayManager.h"
+#include "Platform/kit/Device.h"
 #include "Platform/kit/DisplayLink.h"
 #include "Platform/kit/GLContext.h"
 #include "Platform/metal/Metal.h"
@@ -25,9 +26,12 @@ int Count(const std::vector<std::string>& calls, const std::string& what)
 TEST_F(ShellTest, LaunchAndActivationTraceAndStartOnceOnALaterTurn)
 {
     MakeHost();
+    kit::EndGeneratingDeviceOrientationNotifications();
     testing::internal::CaptureStdout();
     m_Host->Loop().Post([this] { m_Host->App().Launch({}); });
     m_Host->RunTurns(1);
+    // The launch turns the device's orientation reports on.
+    EXPECT_TRUE(kit::IsGeneratingDeviceOrientationNotifications());
     m_Host->Loop().Post(
         [this]
         {
@@ -283,8 +287,8 @@ TEST_F(ShellTest, RenderingApiChoiceByCreatingContexts)
         Controller().SelectRenderingAPI();
         EXPECT_EQ(ShellSelectedRenderingAPI(), c.selected) << c.version;
         EXPECT_EQ(MetalBundleLoadAttempts(), c.metalLoads) << c.version;
-        EXPECT_EQ(ShellMetalDevice(), c.selected == 4 ? gpu.Get() : nullptr);
-        EXPECT_EQ(ShellMetalBundle() != nullptr, c.selected == 4);
+        EXPECT_EQ(MetalDevice(), c.selected == 4 ? gpu.Get() : nullptr);
+        EXPECT_EQ(MetalBundle() != nullptr, c.selected == 4);
         metal::InstallSystemDefaultDevice(nullptr);
         if (c.selected == 0)
         {

@@ -104,6 +104,7 @@ TEST_F(ShellTest, WithAMetalDeviceTheMainDisplayGetsAMetalSurfaceThatPresentsIts
     VeltoDisplaySurfaceMTL* surface = main->SurfaceMTL();
     ASSERT_NE(surface, nullptr);
     EXPECT_EQ(surface->device.Get(), m_MetalDevice.Get());
+    EXPECT_EQ(MetalCommandQueue(), surface->commandQueue.Get());
     EXPECT_EQ(surface->layer->pixelFormat, 80u);
     EXPECT_EQ(surface->layer->drawableWidth, surface->systemWidth);
     ASSERT_TRUE(surface->depthTexture);

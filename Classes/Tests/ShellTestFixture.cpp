@@ -218,9 +218,11 @@ void ShellTest::TearDown()
     ResetShellInterfaceState();
 }
 
-void ShellTest::MakeHost(const kit::DeviceProfile& device)
+void ShellTest::MakeHost(const kit::DeviceProfile& device, std::unique_ptr<VeltoAppController> controller)
 {
-    m_Host = std::make_unique<kit::test::Host>(std::make_unique<VeltoAppController>(), device);
+    if (!controller)
+        controller = std::make_unique<VeltoAppController>();
+    m_Host = std::make_unique<kit::test::Host>(std::move(controller), device);
     // The engine's real-time clock follows the host's fake clock.
     g_HostClock = &m_Host->Clock();
     SetElapsedRealtimeClock([] { return g_HostClock->Now(); });

@@ -69,7 +69,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
     // Makes the host (and the controller) with the given device profile.
-    void MakeHost(const kit::DeviceProfile& device = kit::DeviceProfile());
+    void MakeHost(const kit::DeviceProfile& device = kit::DeviceProfile(),
+                  std::unique_ptr<VeltoAppController> controller = nullptr);
     // Launch and activation; then the scheduled start.
     void Launch();
     // Makes the host and launches with a kit Metal device installed as the

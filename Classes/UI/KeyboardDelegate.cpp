@@ -216,6 +216,10 @@ KeyboardDelegate::KeyboardDelegate()
     , m_TextField(std::make_unique<kit::View>(kit::Rect{0, 0, 120, 30}))
     , m_FieldToolbar(std::make_unique<kit::View>(kit::Rect{0, 160, 320, 40}))
 {
+    // Initialize and Instance make the one keyboard; any other construction
+    // while it lives is a second keyboard.
+    if (g_Keyboard)
+        ShellAssertionFailure("You can have only one instance of KeyboardDelegate");
     m_TextView->SetHidden(true);
     m_FieldToolbar->AddSubview(m_TextField.get());
 }

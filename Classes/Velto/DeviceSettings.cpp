@@ -58,6 +58,11 @@ bool ShellUsesPreciseStylus()
 {
     return g_Stylus;
 }
+const void* GetAdSupportManager()
+{
+    return nullptr;
+}
+// Both come from the manager, which this machine never has.
 const char* GetAdvertisingIdentifier()
 {
     return nullptr;

@@ -8,7 +8,12 @@ void InitShellFeatureFlags();
 void SetShellFeatureFlagsForTests(bool gyroscope, bool preciseStylus);
 bool ShellUsesGyroscope();
 bool ShellUsesPreciseStylus();
-const char* GetAdvertisingIdentifier(); // null: no advertising framework here
+// The advertising framework's identifier manager. This machine has no
+// advertising framework, so there is none: null.
+const void* GetAdSupportManager();
+// The manager's identifier and tracking permission: null and false without a
+// manager.
+const char* GetAdvertisingIdentifier();
 bool IsAdvertisingTrackingEnabled();
 const char* GetVendorIdentifier();
 const char* GetDeviceName();

@@ -130,7 +130,7 @@ void DisplayConnection::InitRendering()
     {
         // The layer draws with the system device the API choice created.
         auto* surface = new VeltoDisplaySurfaceMTL();
-        surface->device = metal::Ref<metal::Device>(ShellMetalDevice());
+        surface->device = metal::Ref<metal::Device>(MetalDevice());
         surface->layer = metal::Ref<metal::Layer>::Adopt(new metal::Layer());
         if (surface->device)
             surface->commandQueue = metal::Ref<metal::CommandQueue>::Adopt(surface->device->NewCommandQueue());

@@ -61,17 +61,24 @@ private:
     std::vector<std::shared_ptr<RenderPluginDelegate>> m_Delegates;
 };
 
+// The three kinds of listener a plug-in hands the shell. Each is an object
+// that answers the selectors of its kind it implements, so all three share
+// the one listener interface.
+using LifeCycleListener = ShellListener;
+using AppDelegateListener = ShellListener;
+using VeltoViewControllerListener = ShellListener;
+
 // Life-cycle selectors: didFinishLaunching:, didBecomeActive:, willResignActive:,
 // didEnterBackground:, willEnterForeground:, willTerminate:.
-void RegisterLifeCycleListener(ShellListener* listener);
+void RegisterLifeCycleListener(LifeCycleListener* listener);
 // The life-cycle selectors, then the application controller's notifications
 // ("kVelto…") and the system's memory, time and status-bar ones.
-void RegisterAppDelegateListener(ShellListener* listener);
+void RegisterAppDelegateListener(AppDelegateListener* listener);
 
 // View-controller notifications ("kVeltoViewWillLayoutSubviews" …), for the
 // selectors the listener answers; unregistering removes all eight.
-void RegisterViewControllerListener(ShellListener* listener);
-void UnregisterViewControllerListener(ShellListener* listener);
+void RegisterViewControllerListener(VeltoViewControllerListener* listener);
+void UnregisterViewControllerListener(VeltoViewControllerListener* listener);
 
 // The application controller's render delegate (may be null).
 RenderPluginDelegate* ShellRenderDelegate();

@@ -43,7 +43,7 @@ void* CreateTextureCache()
 {
     if (ShellSelectedRenderingAPI() == apiMetal)
     {
-        metal::Device* device = ShellMetalDevice();
+        metal::Device* device = MetalDevice();
         if (device == nullptr)
         {
             std::printf("Error at CVOpenGLESTextureCacheCreate: %d\n", -6660);

@@ -146,6 +146,8 @@ VeltoAppController::~VeltoAppController()
 
 void InitShell()
 {
+    // First, so that an exception anywhere in the start-up is trapped too.
+    InstallUncaughtExceptionHandler();
     const std::string version = kit::CurrentDevice().systemVersion;
     ShellFlagSet& f = g_Flags;
     f.iOS7OrLater = kit::CompareVersions(version, "7.0") >= 0;
@@ -192,7 +194,6 @@ int ShellMain(int argc, char** argv)
         else if (std::string(argv[i]) == "-bundle" && i + 1 < argc)
             options.bundlePath = std::filesystem::absolute(argv[++i]).lexically_normal().string();
     }
-    InstallUncaughtExceptionHandler();
     kit::ApplicationMain(
         argc, argv, [] { return std::make_unique<VeltoAppController>(); }, options);
     return 0;
@@ -207,6 +208,8 @@ bool VeltoAppController::DidFinishLaunching(kit::Application&, const kit::Launch
     if (launchNotification != options.values.end() && launchNotification->second != nullptr)
         NotificationQueues::QueueLocalNotification(
             *static_cast<const kit::LocalNotification*>(launchNotification->second));
+    if (!kit::IsGeneratingDeviceOrientationNotifications())
+        kit::BeginGeneratingDeviceOrientationNotifications();
     if (!InitEngineWithoutGraphics(kit::Bundle::Main().Path().c_str()))
         return true; // the process has ended (a test's exit handler returned)
     // The settings are read: the screen takes the game's size, then the
@@ -221,9 +224,9 @@ bool VeltoAppController::DidFinishLaunching(kit::Application&, const kit::Launch
     DisplayManager::Initialize();
     m_MainDisplay = DisplayManager::Instance().MainDisplay();
     m_MainDisplay->CreateWithWindow(m_Window.get(), m_VeltoView.get());
-    KeyboardDelegate::Initialize();
     CreateUI();
     PreStartVelto();
+    KeyboardDelegate::Initialize();
     return true;
 }
 

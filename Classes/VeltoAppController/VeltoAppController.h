@@ -24,6 +24,7 @@
 namespace metal
 {
 class Bundle;
+class CommandQueue;
 class Device;
 } // namespace metal
 namespace kit
@@ -114,6 +115,12 @@ public:
     int32_t RenderingAPI() const;
 
     // View handling.
+    // Makes the rendering view the root view, shown by the controller.
+    virtual void WillStartWithViewController(kit::ViewController* controller);
+    // Override point before the root controller changes (empty here).
+    virtual void WillTransitionToViewController(kit::ViewController* /*to*/, kit::ViewController* /*from*/) {}
+    // The controller at the top of the window's chain.
+    kit::ViewController* TopMostController() const;
     void CreateUI();
     void ShowGameUI();
     void CheckOrientationRequest();
@@ -205,7 +212,10 @@ void UseMainDisplayRenderBuffers();
 int32_t MetalBundleLoadAttempts();
 // The Metal framework bundle and system device the API choice loaded when it
 // selected Metal (not retained for the caller), or null.
-metal::Bundle* ShellMetalBundle();
-metal::Device* ShellMetalDevice();
+metal::Bundle* MetalBundle();
+metal::Device* MetalDevice();
+// The main display's Metal surface command queue; null unless that surface is
+// a Metal one.
+metal::CommandQueue* MetalCommandQueue();
 // Resets the shell's module state between test runs.
 void ResetShellModuleState();

@@ -56,14 +56,23 @@ int32_t MetalBundleLoadAttempts()
     return g_MetalBundleLoads;
 }
 
-metal::Bundle* ShellMetalBundle()
+metal::Bundle* MetalBundle()
 {
     return g_MetalBundle.Get();
 }
 
-metal::Device* ShellMetalDevice()
+metal::Device* MetalDevice()
 {
     return g_MetalDevice.Get();
+}
+
+metal::CommandQueue* MetalCommandQueue()
+{
+    DisplayConnection* main = DisplayManager::Instance().MainDisplay();
+    VeltoDisplaySurfaceBase* surface = main != nullptr ? main->Surface() : nullptr;
+    if (surface == nullptr || surface->api != apiMetal)
+        return nullptr;
+    return static_cast<VeltoDisplaySurfaceMTL*>(surface)->commandQueue.Get();
 }
 
 bool VeltoAppController::Paused() const

@@ -68,12 +68,7 @@ void VeltoAppController::CreateUI()
         return;
     }
     m_RootController = CreateRootViewController();
-    // willStartWithViewController:
-    m_VeltoView->SetContentScaleFactor(ScreenScale(kit::ScreenList::Instance().MainScreen()));
-    m_VeltoView->SetAutoresizingMask(18);
-    m_RootView = m_VeltoView.get();
-    if (m_RootController != nullptr)
-        m_RootController->SetView(m_RootView);
+    WillStartWithViewController(m_RootController);
     if (m_RootView == nullptr || m_RootController == nullptr)
     {
         ShellAssertionFailure(m_RootView == nullptr ? "_rootView  should be inited at this point"
@@ -87,6 +82,22 @@ void VeltoAppController::CreateUI()
         value != nullptr && std::holds_alternative<int64_t>(*value))
         style = static_cast<int32_t>(std::get<int64_t>(*value));
     ShowActivityIndicator(m_Window.get(), style);
+}
+
+void VeltoAppController::WillStartWithViewController(kit::ViewController* controller)
+{
+    m_VeltoView->SetContentScaleFactor(ScreenScale(kit::ScreenList::Instance().MainScreen()));
+    m_VeltoView->SetAutoresizingMask(18);
+    m_RootView = m_VeltoView.get();
+    if (controller != nullptr)
+        controller->SetView(m_RootView);
+}
+
+kit::ViewController* VeltoAppController::TopMostController() const
+{
+    // The kit presents no controllers over another, so the window's root is
+    // the top of the chain.
+    return m_Window ? m_Window->RootViewController() : nullptr;
 }
 
 void VeltoAppController::ShowGameUI()
@@ -111,13 +122,17 @@ void VeltoAppController::TransitionToViewController(kit::ViewController* control
 {
     if (controller == nullptr)
         return;
+    WillTransitionToViewController(controller, m_RootController);
+    m_Window->SetHidden(true);
     if (m_RootController != nullptr)
         m_RootController->SetView(nullptr);
     m_Window->SetRootViewController(nullptr);
+    m_Window->SetRootViewController(controller);
     m_RootController = controller;
     controller->SetView(m_RootView);
-    m_Window->SetRootViewController(controller);
+    m_Window->SetHidden(false);
     controller->ViewWillAppear();
+    m_Window->LayoutSubviews();
 }
 
 void VeltoAppController::UpdateAppOrientation(int32_t orientation)

@@ -332,10 +332,10 @@ void Cursor::DescribeClass(ambrel::ClassBuilder<Cursor>& c)
 
 void Display::StaticConstructor()
 {
-    s_Statics.displays = Array<Display>::New(1);
-    (*s_Statics.displays)[0] = New<Display>();
-    s_Statics._mainDisplay = (*s_Statics.displays)[0];
-    s_Statics.onDisplaysUpdated = nullptr;
+    s_Statics.s_Displays = Array<Display>::New(1);
+    (*s_Statics.s_Displays)[0] = New<Display>();
+    s_Statics.s_MainDisplay = (*s_Statics.s_Displays)[0];
+    s_Statics.s_DisplaysChanged = nullptr;
 }
 
 namespace
@@ -389,27 +389,27 @@ Vector3 Display::RelativeMouseAt(Vector3 inputMouseCoordinates)
 
 Ref<Array<Display>> Display::get_displays()
 {
-    return Statics<Display>().displays;
+    return Statics<Display>().s_Displays;
 }
 
 Ref<Display> Display::get_main()
 {
-    return Statics<Display>()._mainDisplay;
+    return Statics<Display>().s_MainDisplay;
 }
 
 void Display::RecreateDisplayList(Ref<Array<void*>> nativeDisplays)
 {
     StaticFields& statics = Statics<Display>();
     const int32_t count = nativeDisplays->Count();
-    statics.displays = Array<Display>::New(count);
+    statics.s_Displays = Array<Display>::New(count);
     for (int32_t i = 0; i < count; ++i)
-        (*statics.displays)[i] = New<Display>((*nativeDisplays)[i]);
-    statics._mainDisplay = (*statics.displays)[0];
+        (*statics.s_Displays)[i] = New<Display>((*nativeDisplays)[i]);
+    statics.s_MainDisplay = (*statics.s_Displays)[0];
 }
 
 void Display::FireDisplaysUpdated()
 {
-    Ref<DisplaysChangedHandler> handlers = Statics<Display>().onDisplaysUpdated;
+    Ref<DisplaysChangedHandler> handlers = Statics<Display>().s_DisplaysChanged;
     if (handlers.GetObject() != nullptr)
         handlers->Invoke();
 }
@@ -421,9 +421,9 @@ void Display::DescribeClass(ambrel::ClassBuilder<Display>& c)
     constexpr uint32_t kStatic = ambrel::kMethodPublic | ambrel::kMethodStatic;
     c.Flags(ambrel::kTypeAttrSealed)
         .Field("m_NativeDisplay", &Display::m_NativeDisplay, ambrel::kFieldPrivate)
-        .StaticField("displays", &s_Statics.displays)
-        .StaticField("_mainDisplay", &s_Statics._mainDisplay, ambrel::kFieldPrivate)
-        .StaticField("onDisplaysUpdated", &s_Statics.onDisplaysUpdated, ambrel::kFieldPrivate)
+        .StaticField("s_Displays", &s_Statics.s_Displays)
+        .StaticField("s_MainDisplay", &s_Statics.s_MainDisplay, ambrel::kFieldPrivate)
+        .StaticField("s_DisplaysChanged", &s_Statics.s_DisplaysChanged, ambrel::kFieldPrivate)
         .StaticConstructor<&Display::StaticConstructor>()
         .Constructor<static_cast<CtorNone>(&Display::Ctor)>(ambrel::kMethodPrivate)
         .Constructor<static_cast<CtorHandle>(&Display::Ctor)>(ambrel::kMethodPrivate)

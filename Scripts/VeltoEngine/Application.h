@@ -118,9 +118,9 @@ public:
 
     struct StaticFields
     {
-        Ref<Array<Display>> displays;
-        Ref<Display> _mainDisplay;
-        Ref<DisplaysChangedHandler> onDisplaysUpdated;
+        Ref<Array<Display>> s_Displays;
+        Ref<Display> s_MainDisplay;
+        Ref<DisplaysChangedHandler> s_DisplaysChanged;
     };
     static inline StaticFields s_Statics;
     // One display, the default (handle 0), which is also the main one.

@@ -92,6 +92,11 @@ public:
         return Cast<T>(GetBuiltinResource(TypeOf<T>(), path));
     }
     static void UnloadAsset(Ref<VeltoEngine::Object> asset);
+    template <typename T>
+    static Ref<Array<T>> ConvertObjects(Ref<Array<VeltoEngine::Object>> objects)
+    {
+        return VeltoEngine::Object::ConvertObjectArray<T>(objects);
+    }
 
     static void DescribeClass(ambrel::ClassBuilder<Resources>& c);
 };

@@ -143,16 +143,27 @@ bool AttributeHelperEngine::CheckIsEditorScript(Ref<System::Type> type)
 
 int32_t AttributeHelperEngine::GetDefaultExecutionOrderFor(Ref<System::Type> type)
 {
+    if (type.Get() == nullptr)
+        return 0;
+    Ref<DefaultExecutionOrder> order = GetCustomAttributeOfType<DefaultExecutionOrder>(type);
+    return order.Get() != nullptr ? order->get_order() : 0;
+}
+
+Ref<System::Object> AttributeHelperEngine::FirstCustomAttribute(Ref<System::Type> klass, ambrel::Class* attribute)
+{
+    if (klass.Get() == nullptr)
+        ambrel::RaiseNullReference();
     // Inheritance on: the class itself first, then its bases, all the way up.
-    for (ambrel::Class* c = AttributeHelperClassOf(type); c != nullptr; c = c->m_Parent)
+    for (ambrel::Class* c = AttributeHelperClassOf(klass); c != nullptr; c = c->m_Parent)
     {
         for (size_t i = 0; i < c->m_Attributes.size(); ++i)
         {
-            if (c->m_Attributes[i] == ambrel::ClassOf<DefaultExecutionOrder>())
-                return Cast<DefaultExecutionOrder>(AttributeHelperInstance(c, i))->get_order();
+            for (const ambrel::Class* kind = c->m_Attributes[i]; kind != nullptr; kind = kind->m_Parent)
+                if (kind == attribute)
+                    return AttributeHelperInstance(c, i);
         }
     }
-    return 0;
+    return nullptr;
 }
 
 void AttributeHelperEngine::DescribeClass(ambrel::ClassBuilder<AttributeHelperEngine>& c)

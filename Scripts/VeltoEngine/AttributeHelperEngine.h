@@ -80,6 +80,16 @@ public:
     // The class's (or an inherited) order, else 0.
     static int32_t GetDefaultExecutionOrderFor(Ref<System::Type> type);
 
+    // The first attribute of type T (or derived) of the class or its bases,
+    // the class's own first; null when there is none. A null class raises
+    // NullReferenceException.
+    template <typename T>
+    static Ref<T> GetCustomAttributeOfType(Ref<System::Type> klass)
+    {
+        return Cast<T>(FirstCustomAttribute(klass, ambrel::ClassOf<T>()));
+    }
+    static Ref<System::Object> FirstCustomAttribute(Ref<System::Type> klass, ambrel::Class* attribute);
+
     static void DescribeClass(ambrel::ClassBuilder<AttributeHelperEngine>& c);
 };
 

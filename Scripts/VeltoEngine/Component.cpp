@@ -84,6 +84,37 @@ void Component::GetComponentsIntoList(Ref<System::Type> type, Ref<System::Object
     s_Call(this, type.Get(), list.GetObject());
 }
 
+Ref<Component> Component::GetComponentInChildrenOfType(Ref<System::Type> type, bool includeInactive)
+{
+    return get_gameObject()->GetComponentInChildren(type, includeInactive);
+}
+
+Ref<Array<Component>> Component::GetComponentsInChildrenOfType(Ref<System::Type> type, bool includeInactive)
+{
+    return get_gameObject()->GetComponentsInChildrenOfType(type, includeInactive);
+}
+
+Ref<Component> Component::GetComponentInParentOfType(Ref<System::Type> type)
+{
+    return get_gameObject()->GetComponentInParent(type);
+}
+
+Ref<Array<Component>> Component::GetComponentsInParentOfType(Ref<System::Type> type, bool includeInactive)
+{
+    return get_gameObject()->GetComponentsInParentOfType(type, includeInactive);
+}
+
+Ref<Array<Component>> Component::GetComponentsOfType(Ref<System::Type> type)
+{
+    return get_gameObject()->GetComponentsOfType(type);
+}
+
+Ref<System::Array> Component::QueryOwner(Ref<System::Type> type, bool typed, bool recursive, bool includeInactive,
+                                         bool towardParents, Ref<System::Object> list)
+{
+    return get_gameObject()->GetComponentsInternal(type, typed, recursive, includeInactive, towardParents, list);
+}
+
 void Component::DescribeClass(ambrel::ClassBuilder<Component>& c)
 {
     c.Parent<Object>()
@@ -91,6 +122,11 @@ void Component::DescribeClass(ambrel::ClassBuilder<Component>& c)
         .Method<&Component::get_gameObject>("get_gameObject")
         .Method<&Component::GetComponentOfType>("GetComponentOfType")
         .Method<&Component::GetComponentByName>("GetComponentByName")
+        .Method<&Component::GetComponentInChildrenOfType>("GetComponentInChildrenOfType")
+        .Method<&Component::GetComponentsInChildrenOfType>("GetComponentsInChildrenOfType")
+        .Method<&Component::GetComponentInParentOfType>("GetComponentInParentOfType")
+        .Method<&Component::GetComponentsInParentOfType>("GetComponentsInParentOfType")
+        .Method<&Component::GetComponentsOfType>("GetComponentsOfType")
         .Method<&Component::get_tag>("get_tag")
         .Method<&Component::set_tag>("set_tag")
         .Method<&Component::CompareTag>("CompareTag")

@@ -145,6 +145,18 @@ Ref<Array<Component>> GameObject::GetComponentsOfType(Ref<System::Type> type)
         GetComponentsInternal(type, false, false, true, false, nullptr).GetObject());
 }
 
+Ref<Array<Component>> GameObject::GetComponentsInChildrenOfType(Ref<System::Type> type, bool includeInactive)
+{
+    return Ref<Array<Component>>::FromObject(
+        GetComponentsInternal(type, false, true, includeInactive, false, nullptr).GetObject());
+}
+
+Ref<Array<Component>> GameObject::GetComponentsInParentOfType(Ref<System::Type> type, bool includeInactive)
+{
+    return Ref<Array<Component>>::FromObject(
+        GetComponentsInternal(type, false, true, includeInactive, true, nullptr).GetObject());
+}
+
 void GameObject::SendMessage(Ref<System::String> name, Ref<System::Object> value, SendMessageOptions options)
 {
     static InternalCall<void(GameObject*, System::String*, System::Object*, int32_t)> s_Call(
@@ -179,8 +191,12 @@ void GameObject::DescribeClass(ambrel::ClassBuilder<GameObject>& c)
         .Method<&GameObject::FindGameObjectWithTag>("FindGameObjectWithTag", kStatic)
         .Method<&GameObject::Find>("Find", kStatic)
         .Method<&GameObject::GetComponentOfType>("GetComponent")
-        .Method<&GameObject::GetComponentInChildren>("GetComponentInChildren")
+        .Method<static_cast<Ref<Component> (GameObject::*)(Ref<System::Type>, bool)>(
+            &GameObject::GetComponentInChildren)>("GetComponentInChildren")
         .Method<&GameObject::GetComponentInParent>("GetComponentInParent")
+        .Method<&GameObject::GetComponentsOfType>("GetComponentsOfType")
+        .Method<&GameObject::GetComponentsInChildrenOfType>("GetComponentsInChildrenOfType")
+        .Method<&GameObject::GetComponentsInParentOfType>("GetComponentsInParentOfType")
         .Method<&GameObject::SendMessage>("SendMessage")
         .Method<&GameObject::BroadcastMessage>("BroadcastMessage");
 }

@@ -48,6 +48,52 @@ public:
     Ref<System::Array> GetComponentsInternal(Ref<System::Type> type, bool typed, bool recursive, bool includeInactive,
                                              bool towardParents, Ref<System::Object> list);
     Ref<Array<Component>> GetComponentsOfType(Ref<System::Type> type);
+    Ref<Array<Component>> GetComponentsInChildrenOfType(Ref<System::Type> type, bool includeInactive = false);
+    Ref<Array<Component>> GetComponentsInParentOfType(Ref<System::Type> type, bool includeInactive = false);
+
+    // The generic forms: the search type is T; a single result that is not a
+    // T raises InvalidCastException, arrays come typed by T.
+    template <typename T>
+    Ref<T> GetComponentInChildren(bool includeInactive = false)
+    {
+        return Cast<T>(GetComponentInChildren(TypeOf<T>(), includeInactive));
+    }
+    template <typename T>
+    Ref<Array<T>> GetComponents()
+    {
+        return Ref<Array<T>>::FromObject(
+            GetComponentsInternal(TypeOf<T>(), true, false, true, false, nullptr).GetObject());
+    }
+    template <typename T>
+    Ref<Array<T>> GetComponentsInChildren(bool includeInactive = false)
+    {
+        return Ref<Array<T>>::FromObject(
+            GetComponentsInternal(TypeOf<T>(), true, true, includeInactive, false, nullptr).GetObject());
+    }
+    template <typename T>
+    Ref<Array<T>> GetComponentsInParent(bool includeInactive = false)
+    {
+        return Ref<Array<T>>::FromObject(
+            GetComponentsInternal(TypeOf<T>(), true, true, includeInactive, true, nullptr).GetObject());
+    }
+    template <typename T>
+    void GetComponentsIntoList(Ref<System::Collections::Generic::List<T>> results)
+    {
+        GetComponentsInternal(TypeOf<T>(), false, false, true, false,
+                              Ref<System::Object>::FromObject(results.GetObject()));
+    }
+    template <typename T>
+    void GetComponentsInChildrenIntoList(bool includeInactive, Ref<System::Collections::Generic::List<T>> results)
+    {
+        GetComponentsInternal(TypeOf<T>(), true, true, includeInactive, false,
+                              Ref<System::Object>::FromObject(results.GetObject()));
+    }
+    template <typename T>
+    void GetComponentsInParentIntoList(bool includeInactive, Ref<System::Collections::Generic::List<T>> results)
+    {
+        GetComponentsInternal(TypeOf<T>(), true, true, includeInactive, true,
+                              Ref<System::Object>::FromObject(results.GetObject()));
+    }
 
     void SendMessage(Ref<System::String> name, Ref<System::Object> value, SendMessageOptions options);
     void SendMessageWithValue(Ref<System::String> name, Ref<System::Object> value)

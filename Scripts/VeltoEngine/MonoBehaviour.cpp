@@ -19,7 +19,7 @@ void MonoBehaviour::InvokeRepeating(Ref<System::String> methodName, float time, 
     s_Call(this, methodName.Get(), time, repeatRate);
 }
 
-void MonoBehaviour::CancelInvokeAll()
+void MonoBehaviour::CancelAllInvokes()
 {
     static InternalCall<void(MonoBehaviour*)> s_Call("VeltoEngine.MonoBehaviour::Internal_CancelInvokeAll()");
     s_Call(this);
@@ -39,7 +39,7 @@ bool MonoBehaviour::IsInvoking(Ref<System::String> methodName)
     return s_Call(this, methodName.Get()) != 0;
 }
 
-bool MonoBehaviour::IsInvokingAll()
+bool MonoBehaviour::IsInvokingAny()
 {
     static InternalCall<int32_t(MonoBehaviour*)> s_Call("VeltoEngine.MonoBehaviour::Internal_IsInvokingAll()");
     return s_Call(this) != 0;
@@ -52,11 +52,42 @@ Ref<Coroutine> MonoBehaviour::StartCoroutineFromEnumerator(Ref<System::Collectio
     return s_Call(this, routine.GetObject());
 }
 
+Ref<Coroutine> MonoBehaviour::StartCoroutine_Auto(Ref<System::Collections::IEnumerator> routine)
+{
+    return StartCoroutineFromEnumerator(routine);
+}
+
+Ref<Coroutine> MonoBehaviour::StartCoroutine(Ref<System::String> methodName, Ref<System::Object> value)
+{
+    static InternalCall<Coroutine*(MonoBehaviour*, System::String*, System::Object*)> s_Call(
+        "VeltoEngine.MonoBehaviour::StartCoroutine(System.String,System.Object)");
+    return s_Call(this, methodName.Get(), value.Get());
+}
+
+Ref<Coroutine> MonoBehaviour::StartCoroutineByName(Ref<System::String> methodName)
+{
+    return StartCoroutine(methodName, nullptr);
+}
+
+void MonoBehaviour::StopCoroutine(Ref<System::String> methodName)
+{
+    static InternalCall<void(MonoBehaviour*, System::String*)> s_Call(
+        "VeltoEngine.MonoBehaviour::StopCoroutine(System.String)");
+    s_Call(this, methodName.Get());
+}
+
 void MonoBehaviour::StopCoroutineByEnumerator(Ref<System::Collections::IEnumerator> routine)
 {
     static InternalCall<void(MonoBehaviour*, System::Object*)> s_Call(
         "VeltoEngine.MonoBehaviour::StopCoroutineViaEnumerator_Auto(System.Collections.IEnumerator)");
     s_Call(this, routine.GetObject());
+}
+
+void MonoBehaviour::StopCoroutineByHandle(Ref<Coroutine> routine)
+{
+    static InternalCall<void(MonoBehaviour*, Coroutine*)> s_Call(
+        "VeltoEngine.MonoBehaviour::StopCoroutine_Auto(VeltoEngine.Coroutine)");
+    s_Call(this, routine.Get());
 }
 
 void MonoBehaviour::StopAllCoroutines()
@@ -89,11 +120,17 @@ void MonoBehaviour::DescribeClass(ambrel::ClassBuilder<MonoBehaviour>& c)
         .Method<&MonoBehaviour::PrintMessage>("PrintMessage", ambrel::kMethodPublic | ambrel::kMethodStatic)
         .Method<&MonoBehaviour::Invoke>("Invoke")
         .Method<&MonoBehaviour::InvokeRepeating>("InvokeRepeating")
-        .Method<&MonoBehaviour::CancelInvokeAll>("CancelInvokeAll")
+        .Method<&MonoBehaviour::CancelAllInvokes>("CancelAllInvokes")
         .Method<&MonoBehaviour::CancelInvoke>("CancelInvoke")
         .Method<&MonoBehaviour::IsInvoking>("IsInvoking")
-        .Method<&MonoBehaviour::IsInvokingAll>("IsInvokingAll")
-        .Method<&MonoBehaviour::StartCoroutineFromEnumerator>("StartCoroutine")
+        .Method<&MonoBehaviour::IsInvokingAny>("IsInvokingAny")
+        .Method<&MonoBehaviour::StartCoroutineFromEnumerator>("StartCoroutineFromEnumerator")
+        .Method<&MonoBehaviour::StartCoroutine_Auto>("StartCoroutine_Auto")
+        .Method<&MonoBehaviour::StartCoroutine>("StartCoroutine")
+        .Method<&MonoBehaviour::StartCoroutineByName>("StartCoroutineByName")
+        .Method<&MonoBehaviour::StopCoroutine>("StopCoroutine")
+        .Method<&MonoBehaviour::StopCoroutineByEnumerator>("StopCoroutineByEnumerator")
+        .Method<&MonoBehaviour::StopCoroutineByHandle>("StopCoroutineByHandle")
         .Method<&MonoBehaviour::StopAllCoroutines>("StopAllCoroutines")
         .Method<&MonoBehaviour::get_useGUILayout>("get_useGUILayout")
         .Method<&MonoBehaviour::set_useGUILayout>("set_useGUILayout");

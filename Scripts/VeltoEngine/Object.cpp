@@ -247,7 +247,8 @@ void Object::DescribeClass(ambrel::ClassBuilder<Object>& c)
         .Method<&Object::Destroy>("Destroy", kStatic)
         .Method<&Object::DestroyImmediate>("DestroyImmediate", kStatic)
         .Method<&Object::DontDestroyOnLoad>("DontDestroyOnLoad", kStatic)
-        .Method<&Object::FindObjectsOfType>("FindObjectsOfType", kStatic)
+        .Method<static_cast<Ref<Array<Object>> (*)(Ref<System::Type>)>(&Object::FindObjectsOfType)>("FindObjectsOfType",
+                                                                                                    kStatic)
         .Method<&Object::DoesObjectWithInstanceIDExist>("DoesObjectWithInstanceIDExist", kStatic);
 }
 } // namespace VeltoEngine

@@ -101,6 +101,24 @@ public:
     {
         return Cast<T>(FindFirstObjectOfType(TypeOf<T>()));
     }
+    // FindObjectsOfType of T, as a T array (Resources::ConvertObjects).
+    template <typename T>
+    static Ref<Array<T>> FindObjectsOfType()
+    {
+        return ConvertObjectArray<T>(FindObjectsOfType(TypeOf<T>()));
+    }
+    // Null gives null; otherwise a new T array of the same length with each
+    // element cast to T (InvalidCastException for one of another type).
+    template <typename T>
+    static Ref<Array<T>> ConvertObjectArray(Ref<Array<Object>> objects)
+    {
+        if (objects == nullptr)
+            return nullptr;
+        Ref<Array<T>> converted(Array<T>::New(objects->Count()));
+        for (int32_t index = 0; index < objects->Count(); ++index)
+            (*converted)[index] = Cast<T>((*objects)[index]);
+        return converted;
+    }
     static bool DoesObjectWithInstanceIDExist(int32_t instanceID);
     static void EnsureRunningOnMainThread();
     static int32_t GetOffsetOfInstanceIDInCPlusPlusObject();

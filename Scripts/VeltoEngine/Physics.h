@@ -217,15 +217,18 @@ public:
     Ref<Collider> get_collider() { return m_Collider; }
     Vector3 GetFirstVector() { return m_FirstVector; }
     Vector3 GetSecondVector() { return m_RelativeVelocity; }
-    // Obsolete: "Use Collision.relativeVelocity instead."
-    Vector3 GetSecondVectorLegacy() { return m_RelativeVelocity; }
+    [[deprecated("Use Collision.relativeVelocity instead.")]] Vector3 GetSecondVectorLegacy()
+    {
+        return m_RelativeVelocity;
+    }
     // Obsolete.
     Vector3 GetZeroVectorLegacy() { return Vector3(); }
     // The body's when it lives, else the collider's (null raises).
     Ref<Transform> get_transform();
     Ref<GameObject> GetGameObject();
-    // Obsolete: the body when it lives, else the collider.
-    Ref<Component> GetBodyOrColliderLegacy();
+    // The body when it lives, else the collider.
+    [[deprecated("Please use Collision.rigidbody, Collision.transform or Collision.collider instead")]] Ref<Component>
+    GetBodyOrColliderLegacy();
     Ref<Array<ContactPoint>> GetContacts() { return m_Contacts; }
     // Null contacts raise NullReferenceException.
     Ref<System::Collections::IEnumerator> GetContactEnumerator();

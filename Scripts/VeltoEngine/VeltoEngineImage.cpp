@@ -62,6 +62,7 @@
 #include "Scripts/VeltoEngine/TextMesh.h"
 #include "Scripts/VeltoEngine/Texture.h"
 #include "Scripts/VeltoEngine/Time.h"
+#include "Scripts/VeltoEngine/TrackedReference.h"
 #include "Scripts/VeltoEngine/Transform.h"
 #include "Scripts/VeltoEngine/UIVertex.h"
 #include "Scripts/VeltoEngine/VeltoException.h"
@@ -118,6 +119,7 @@ void DescribeVeltoEngineImage(ambrel::ImageBuilder& image)
                      [](ambrel::ClassBuilder<Space>& c)
                      { c.EnumValue("World", Space::World).EnumValue("Self", Space::Self); });
     image.Add<ScriptableObject>("VeltoEngine", "ScriptableObject");
+    image.Add<TrackedReference>("VeltoEngine", "TrackedReference");
     image.Add<Animation>("VeltoEngine", "Animation");
     image.Add<Animation::StateEnumerator>("VeltoEngine", "Animation/StateEnumerator");
     image.Add<AnimationState>("VeltoEngine", "AnimationState");

@@ -124,11 +124,11 @@ void EffectSequencer::ScheduleRun(float delay)
 
 void EffectSequencer::Restart()
 {
-    if (get_enabled() || IsInvokingAll())
+    if (get_enabled() || IsInvokingAny())
     {
         // The step running now (when this comes from inside one) carries the
         // restart out; otherwise the sequence stays stopped.
-        CancelInvokeAll();
+        CancelAllInvokes();
         restartRequested = true;
         return;
     }
@@ -162,7 +162,7 @@ void EffectSequencer::RunStep()
         {
             restartRequested = false;
             stepIndex = 0;
-            CancelInvokeAll();
+            CancelAllInvokes();
             ScheduleRun((*SequenceStepsOf(steps))[0]->delay);
             return;
         }
@@ -180,7 +180,7 @@ void EffectSequencer::RunStep()
             set_enabled(false);
             return;
         }
-        CancelInvokeAll();
+        CancelAllInvokes();
         const float nextDelay = (*steps)[stepIndex]->delay;
         // A negative repeat never reaches 0: without a delay it would rerun
         // here for ever, so it waits for the next delayed-call pass instead.

@@ -250,7 +250,10 @@ TEST_F(EngineServicesTest, CollisionWithADestroyedBodyAnswersWithTheCollidersObj
     DestroyScriptTestObject(bodyObject);
     m_Objects[0] = nullptr;
     EXPECT_EQ(collision->GetGameObject().Get(), collider->get_gameObject().Get());
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
     EXPECT_EQ(collision->GetBodyOrColliderLegacy().Get(), collider.Get());
+#pragma GCC diagnostic pop
     RaisedMessage<System::NullReferenceException>([&] { collision->GetContactEnumerator(); });
 
     Ref<ControllerColliderHit> controllerHit = New<ControllerColliderHit>();
@@ -504,6 +507,14 @@ TEST_F(EngineServicesTest, AttributeQueriesWalkTheClassChainBelowMonoBehaviour)
     EXPECT_FALSE(AttributeHelperEngine::CheckIsEditorScript(TypeOf<EventReceiver>()));
     EXPECT_EQ(AttributeHelperEngine::GetDefaultExecutionOrderFor(TypeOf<ApiTestScripts::OrderedChild>()), 42);
     EXPECT_EQ(AttributeHelperEngine::GetDefaultExecutionOrderFor(TypeOf<EventReceiver>()), 0);
+    EXPECT_EQ(AttributeHelperEngine::GetCustomAttributeOfType<VeltoEngine::DefaultExecutionOrder>(
+                  TypeOf<ApiTestScripts::OrderedChild>())
+                  ->get_order(),
+              42);
+    EXPECT_EQ(AttributeHelperEngine::GetCustomAttributeOfType<System::Attribute>(TypeOf<EventReceiver>()).Get(),
+              nullptr);
+    EXPECT_THROW(AttributeHelperEngine::GetCustomAttributeOfType<VeltoEngine::DefaultExecutionOrder>(nullptr),
+                 ambrel::ManagedExceptionThrow);
 
     // The component base itself and null: the walk is empty.
     for (Ref<System::Type> empty : {TypeOf<VeltoEngine::MonoBehaviour>(), Ref<System::Type>()})

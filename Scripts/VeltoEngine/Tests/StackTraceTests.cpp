@@ -124,7 +124,7 @@ TEST(StackTraceTest, FramesWithAFileShowWhereTheyAreOutsideTheLoggingPath)
         {nullptr, "C:\\game\\Skipped.cpp", 1},
         {method(ambrel::ClassOf<VeltoEngine::Debug>(), "LogAsMessage", 1), "C:\\game\\Debug.cpp", 3},
         {method(ambrel::ClassOf<VeltoEngine::MonoBehaviour>(), "PrintMessage", 1), "C:\\game\\Behaviour.cpp", 4},
-        {method(ambrel::ClassOf<VeltoEngine::MonoBehaviour>(), "CancelInvokeAll", 0), "/other/Behaviour.cpp", 5},
+        {method(ambrel::ClassOf<VeltoEngine::MonoBehaviour>(), "CancelAllInvokes", 0), "/other/Behaviour.cpp", 5},
         {method(ambrel::ClassOf<ApiTestScripts::EventReceiver>(), "OnNothing", 0), nullptr, 6},
     };
     StackTraceUtility::SetProjectFolder(System::String::New("C:\\game\\"));
@@ -132,7 +132,7 @@ TEST(StackTraceTest, FramesWithAFileShowWhereTheyAreOutsideTheLoggingPath)
               "ApiTests.EventReceiver:OnInt(Int32) (at Receiver.cpp:12)\n"
               "VeltoEngine.Debug:LogAsMessage(Object)\n"
               "VeltoEngine.MonoBehaviour:PrintMessage(Object)\n"
-              "VeltoEngine.MonoBehaviour:CancelInvokeAll() (at /other/Behaviour.cpp:5)\n"
+              "VeltoEngine.MonoBehaviour:CancelAllInvokes() (at /other/Behaviour.cpp:5)\n"
               "ApiTests.EventReceiver:OnNothing()\n");
     StackTraceUtility::SetProjectFolder(System::String::New(""));
 }

@@ -197,8 +197,8 @@ TEST_F(EffectSequencerTest, NegativeRepeatKeepsFallingAndWithoutDelayRunsOncePer
     EXPECT_EQ(forever->repeat, -4);
     EXPECT_EQ(sequencer->stepIndex, 0);
     EXPECT_TRUE(sequencer->get_enabled());
-    EXPECT_TRUE(sequencer->IsInvokingAll());
-    sequencer->CancelInvokeAll();
+    EXPECT_TRUE(sequencer->IsInvokingAny());
+    sequencer->CancelAllInvokes();
 
     // No delay: it would rerun at once for ever; it waits for the next pass.
     Calls().clear();
@@ -232,7 +232,7 @@ TEST_F(EffectSequencerTest, RestartFromAStepLoopsAndFromOutsideLeavesItStoppedBu
     ASSERT_EQ(laps.size(), 3u);
     EXPECT_NEAR(laps[1] - laps[0], 30, 1);
     EXPECT_NEAR(laps[2] - laps[1], 30, 1);
-    looping->CancelInvokeAll();
+    looping->CancelAllInvokes();
 
     Calls().clear();
     Ref<EffectSequencer> waiting = MakeSequencer({ProbeStep("OnPlain", 0.5f), ProbeStep("OnInt", 1.0f, {2})});
@@ -245,7 +245,7 @@ TEST_F(EffectSequencerTest, RestartFromAStepLoopsAndFromOutsideLeavesItStoppedBu
     EXPECT_EQ(FramesOf("Plain").size(), 1u);
     EXPECT_TRUE(FramesOf("Int 2").empty());
     EXPECT_TRUE(waiting->get_enabled());
-    EXPECT_FALSE(waiting->IsInvokingAll());
+    EXPECT_FALSE(waiting->IsInvokingAny());
     EXPECT_TRUE(waiting->restartRequested);
 }
 
@@ -438,7 +438,7 @@ TEST_P(EffectSequencerEngineStepTest, ActsOnTheRealComponentOrRaisesAndStops)
     {
         EXPECT_EQ(RaisedClassName([&] { sequencer->RunStep(); }), "NullReferenceException");
         EXPECT_EQ(sequencer->stepIndex, 0);
-        EXPECT_FALSE(sequencer->IsInvokingAll());
+        EXPECT_FALSE(sequencer->IsInvokingAny());
         EXPECT_TRUE(Calls().empty());
     }
     else

@@ -67,7 +67,7 @@ TEST_F(MonoBehaviourNativesTest, PendingInvokesAreReleasedOnCancelAndDestroy)
     Ref<MonoBehaviourNativesScript> script = Ref<MonoBehaviourNativesScript>::FromObject(m_Behaviour->GetInstance());
     Ref<System::String> tick(System::String::New("Tick"));
     script->Invoke(tick, 5.0f);
-    script->CancelInvokeAll();
+    script->CancelAllInvokes();
     EXPECT_FALSE(IsInvoking(*m_Behaviour, nullptr));
     script->InvokeRepeating(tick, 5.0f, 1.0f);
     EXPECT_TRUE(IsInvoking(*m_Behaviour, "Tick"));
@@ -112,5 +112,137 @@ TEST_F(MonoBehaviourNativesTest, CoroutineChecksRunRoutineThenSelfThenKind)
         "VeltoEngine.MonoBehaviour::StopCoroutine_Auto(VeltoEngine.Coroutine)");
     EXPECT_EQ(RaisedMessage<System::NullReferenceException>([&] { s_StopAuto(notAScript, nullptr); }), "(null)");
     DestroyScriptTestObject(plain);
+}
+} // namespace
+
+// ---- coroutines started and stopped through the script class ----
+
+#include "Platform/ambrel/RuntimeApi.h"
+#include "Platform/corlib/Coroutine.h"
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
+
+namespace MonoBehaviourCoroutineScripts
+{
+// Its coroutines log their steps as "<label>:<step>", three steps long.
+class Counter : public VeltoEngine::MonoBehaviour
+{
+public:
+    Ref<System::Collections::IEnumerator> Count() { return Labelled(System::String::New("count")); }
+    Ref<System::Collections::IEnumerator> Labelled(Ref<System::Object> label)
+    {
+        const std::string text = static_cast<System::String*>(label.GetObject())->ToUtf8();
+        for (int step = 1; step <= 3; ++step)
+        {
+            GameScripts::ScriptLog().push_back(text + ":" + std::to_string(step));
+            co_yield nullptr;
+        }
+    }
+    Ref<System::Collections::IEnumerator> Instant()
+    {
+        GameScripts::ScriptLog().push_back("instant");
+        co_return;
+    }
+
+    static void DescribeClass(ambrel::ClassBuilder<Counter>& c)
+    {
+        c.Parent<VeltoEngine::MonoBehaviour>()
+            .Method<&Counter::Count>("Count", ambrel::kMethodPrivate)
+            .Method<&Counter::Labelled>("Labelled", ambrel::kMethodPrivate)
+            .Method<&Counter::Instant>("Instant", ambrel::kMethodPrivate);
+    }
+};
+
+void DescribeCounterImage(ambrel::ImageBuilder& image)
+{
+    image.Add<Counter>("", "CoroutineCounter");
+}
+} // namespace MonoBehaviourCoroutineScripts
+
+namespace
+{
+using MonoBehaviourCoroutineScripts::Counter;
+
+class MonoBehaviourScriptCoroutineTest : public MonoBehaviourNativesTest
+{
+protected:
+    void SetUp() override
+    {
+        MonoBehaviourNativesTest::SetUp();
+        static const bool s_Registered = RuntimeRegisterImage("Assembly - CoroutineCounter.dll",
+                                                              &MonoBehaviourCoroutineScripts::DescribeCounterImage);
+        (void)s_Registered;
+        ASSERT_NE(RuntimeApiDomainAssemblyOpen(scripting::RootDomain(), "Assembly - CoroutineCounter.dll"), nullptr);
+        m_CounterHost = NewScriptTestObject("counter");
+        m_Counter = Ref<Counter>::FromObject(AddScript<Counter>(*m_CounterHost)->GetInstance());
+        GameScripts::ScriptLog().clear();
+    }
+    void TearDown() override
+    {
+        m_Counter = nullptr;
+        if (m_CounterHost != nullptr)
+            DestroyScriptTestObject(m_CounterHost);
+        MonoBehaviourNativesTest::TearDown();
+    }
+    // The script log after that many more frames.
+    std::vector<std::string> LogAfterFrames(int frames)
+    {
+        for (int frame = 0; frame < frames; ++frame)
+            RunScriptTestFrame(1);
+        return GameScripts::ScriptLog();
+    }
+
+    GameObject* m_CounterHost = nullptr;
+    Ref<Counter> m_Counter;
+};
+
+using CoroutineLog = std::vector<std::string>;
+
+TEST_F(MonoBehaviourScriptCoroutineTest, StartByNameRunsTheFirstStepAndStopByNameEndsIt)
+{
+    Ref<VeltoEngine::Coroutine> byName = m_Counter->StartCoroutineByName(System::String::New("Count"));
+    EXPECT_NE(byName, nullptr);
+    EXPECT_EQ(GameScripts::ScriptLog(), CoroutineLog{"count:1"});
+    m_Counter->StartCoroutine(System::String::New("Labelled"), System::String::New("valued"));
+    EXPECT_EQ(LogAfterFrames(1), (CoroutineLog{"count:1", "valued:1", "count:2", "valued:2"}));
+    // Only the coroutines started under that name stop.
+    m_Counter->StopCoroutine(System::String::New("Count"));
+    EXPECT_EQ(LogAfterFrames(3), (CoroutineLog{"count:1", "valued:1", "count:2", "valued:2", "valued:3"}));
+}
+
+TEST_F(MonoBehaviourScriptCoroutineTest, StopByHandleEndsOnlyThatCoroutine)
+{
+    Ref<VeltoEngine::Coroutine> first =
+        m_Counter->StartCoroutine(System::String::New("Labelled"), System::String::New("a"));
+    m_Counter->StartCoroutine_Auto(m_Counter->Labelled(System::String::New("b")));
+    m_Counter->StopCoroutineByHandle(first);
+    EXPECT_EQ(LogAfterFrames(1), (CoroutineLog{"a:1", "b:1", "b:2"}));
+    EXPECT_EQ(RaisedMessage<System::NullReferenceException>([&] { m_Counter->StopCoroutineByHandle(nullptr); }),
+              "(null)");
+}
+
+TEST_F(MonoBehaviourScriptCoroutineTest, StartsThatCannotRunAnswerNull)
+{
+    // One that ends in its first step gives no handle.
+    EXPECT_EQ(m_Counter->StartCoroutineByName(System::String::New("Instant")), nullptr);
+    EXPECT_EQ(GameScripts::ScriptLog(), CoroutineLog{"instant"});
+
+    {
+        ScopedLogCapture log;
+        EXPECT_EQ(m_Counter->StartCoroutineByName(System::String::New("Missing")), nullptr);
+        ASSERT_EQ(log.Errors().size(), 1u);
+        EXPECT_NE(log.Errors()[0].find("Coroutine 'Missing' couldn't be started!"), std::string::npos);
+    }
+    {
+        m_CounterHost->SetActive(false);
+        ScopedLogCapture log;
+        EXPECT_EQ(m_Counter->StartCoroutineByName(System::String::New("Count")), nullptr);
+        ASSERT_EQ(log.Errors().size(), 1u);
+        EXPECT_NE(log.Errors()[0].find("Coroutine 'Count' couldn't be started because the the game object 'counter' is "
+                                       "inactive!"),
+                  std::string::npos);
+    }
+    EXPECT_EQ(RaisedMessage<System::NullReferenceException>([&] { m_Counter->StartCoroutineByName(nullptr); }),
+              "(null)");
+    EXPECT_EQ(GameScripts::ScriptLog(), CoroutineLog{"instant"});
 }
 } // namespace

@@ -198,3 +198,175 @@ TEST_F(ObjectNativesTest, CreatedGameObjectsBindTheConstructedWrapper)
     DestroyScriptTestObject(gameObject);
 }
 } // namespace
+
+// ---- the generic component queries, message forwarders and tracked references ----
+
+#include "Platform/corlib/List.h"
+#include "Scripts/VeltoEngine/AsyncOperation.h"
+#include "Scripts/VeltoEngine/TrackedReference.h"
+
+namespace
+{
+using GameScripts::Receiver;
+using ObjectQueryNames = std::vector<std::string>;
+
+// Root (a receiver) <- Middle (a receiver) <- Leaf (a receiver, inactive).
+class ComponentQueryTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureIcallWorld();
+        m_Root = NewScriptTestObject("Root");
+        m_Middle = NewScriptTestObject("Middle");
+        m_Leaf = NewScriptTestObject("Leaf");
+        m_Middle->GetTransform()->SetParent(m_Root->GetTransform(), 0);
+        m_Leaf->GetTransform()->SetParent(m_Middle->GetTransform(), 0);
+        for (GameObject* each : {m_Root, m_Middle, m_Leaf})
+            AddScript<Receiver>(*each);
+        m_Leaf->SetActive(false);
+        m_MiddleTransform = Ref<VeltoEngine::Transform>::FromObject(ScriptWrapperOf(m_Middle->GetTransform()));
+        m_MiddleObject = Ref<VeltoEngine::GameObject>::FromObject(ScriptWrapperOf(m_Middle));
+        GameScripts::ScriptLog().clear();
+    }
+    void TearDown() override
+    {
+        m_MiddleTransform = nullptr;
+        m_MiddleObject = nullptr;
+        DestroyScriptTestObject(m_Root);
+    }
+
+    template <typename T>
+    static ObjectQueryNames Owners(Ref<Array<T>> components)
+    {
+        ObjectQueryNames names;
+        for (const Ref<T>& each : *components)
+            names.push_back(each->get_gameObject()->get_name()->ToUtf8());
+        return names;
+    }
+
+    GameObject* m_Root = nullptr;
+    GameObject* m_Middle = nullptr;
+    GameObject* m_Leaf = nullptr;
+    Ref<VeltoEngine::Transform> m_MiddleTransform;
+    Ref<VeltoEngine::GameObject> m_MiddleObject;
+};
+
+TEST_F(ComponentQueryTest, GenericQueriesSearchTheirDirectionWithTheInactiveFlag)
+{
+    struct QueryCase
+    {
+        const char* name;
+        ObjectQueryNames found;
+        ObjectQueryNames expected;
+    };
+    const QueryCase cases[] = {
+        {"object components", Owners(m_MiddleObject->GetComponents<Receiver>()), {"Middle"}},
+        {"object children", Owners(m_MiddleObject->GetComponentsInChildren<Receiver>()), {"Middle"}},
+        {"object children, inactive too",
+         Owners(m_MiddleObject->GetComponentsInChildren<Receiver>(true)),
+         {"Middle", "Leaf"}},
+        {"object parents", Owners(m_MiddleObject->GetComponentsInParent<Receiver>()), {"Middle", "Root"}},
+        {"component components", Owners(m_MiddleTransform->GetComponents<Receiver>()), {"Middle"}},
+        {"component children, inactive too",
+         Owners(m_MiddleTransform->GetComponentsInChildren<Receiver>(true)),
+         {"Middle", "Leaf"}},
+        {"component parents", Owners(m_MiddleTransform->GetComponentsInParent<Receiver>()), {"Middle", "Root"}},
+        {"untyped children",
+         Owners(m_MiddleTransform->GetComponentsInChildrenOfType(TypeOf<Receiver>(), true)),
+         {"Middle", "Leaf"}},
+        {"untyped parents",
+         Owners(m_MiddleObject->GetComponentsInParentOfType(TypeOf<Receiver>())),
+         {"Middle", "Root"}},
+    };
+    for (const QueryCase& each : cases)
+        EXPECT_EQ(each.found, each.expected) << each.name;
+
+    // Typed results are arrays of T, untyped ones of Component.
+    EXPECT_EQ(m_MiddleObject->GetComponentsInChildren<Receiver>()->GetClass()->m_ElementClass,
+              ambrel::ClassOf<Receiver>());
+    EXPECT_EQ(m_MiddleObject->GetComponentsInChildrenOfType(TypeOf<Receiver>())->GetClass()->m_ElementClass,
+              ambrel::ClassOf<VeltoEngine::Component>());
+
+    Ref<Receiver> leafFirst = m_MiddleTransform->GetComponentInChildren<Receiver>();
+    EXPECT_EQ(leafFirst->get_gameObject()->get_name()->ToUtf8(), "Middle");
+    EXPECT_EQ(m_MiddleTransform->GetComponentInParent<VeltoEngine::Transform>().Get(), m_MiddleTransform.Get());
+
+    auto list = New<System::Collections::Generic::List<Receiver>>();
+    m_MiddleTransform->GetComponentsInChildrenIntoList<Receiver>(true, list);
+    EXPECT_EQ(list->get_Count(), 2);
+    m_MiddleObject->GetComponentsInParentIntoList<Receiver>(false, list);
+    EXPECT_EQ(list->get_Count(), 2);
+    EXPECT_EQ((*list)[1]->get_gameObject()->get_name()->ToUtf8(), "Root");
+}
+
+TEST_F(ComponentQueryTest, ComponentFormsNeedTheOwnerGameObject)
+{
+    auto* loose = static_cast<Transform*>(
+        ::Object::Produce(Transform::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    loose->Reset();
+    Ref<VeltoEngine::Transform> looseWrapper = Ref<VeltoEngine::Transform>::FromObject(ScriptWrapperOf(loose));
+    EXPECT_NE(RaisedMessage<System::NullReferenceException>([&] { looseWrapper->GetComponents<Receiver>(); }),
+              "<none>");
+    EXPECT_NE(RaisedMessage<System::NullReferenceException>([&] { looseWrapper->GetComponentInParent<Receiver>(); }),
+              "<none>");
+    DestroyObject(loose);
+}
+
+TEST_F(ComponentQueryTest, MessageForwardersReachUpwardsAndDownwards)
+{
+    m_Leaf->SetActive(true);
+    Ref<VeltoEngine::Transform> leaf = Ref<VeltoEngine::Transform>::FromObject(ScriptWrapperOf(m_Leaf->GetTransform()));
+    leaf->SendMessageUpwardsByName(System::String::New("Hit"));
+    EXPECT_EQ(GameScripts::ScriptLog(), (ObjectQueryNames{"Hit", "Hit", "Hit"}));
+    GameScripts::ScriptLog().clear();
+    m_MiddleTransform->BroadcastMessageWithOptions(System::String::New("Hit"),
+                                                   VeltoEngine::SendMessageOptions::DontRequireReceiver);
+    EXPECT_EQ(GameScripts::ScriptLog(), (ObjectQueryNames{"Hit", "Hit"}));
+}
+
+TEST(TrackedReferenceTest, EqualityFollowsTheRecordPointer)
+{
+    EnsureIcallWorld();
+    int records[2] = {};
+    auto make = [](void* record)
+    {
+        Ref<VeltoEngine::TrackedReference> reference = New<VeltoEngine::TrackedReference>();
+        reference->m_Ptr = record;
+        return reference;
+    };
+    Ref<VeltoEngine::TrackedReference> first = make(&records[0]);
+    Ref<VeltoEngine::TrackedReference> sameRecord = make(&records[0]);
+    Ref<VeltoEngine::TrackedReference> other = make(&records[1]);
+    Ref<VeltoEngine::TrackedReference> released = make(nullptr);
+    using VeltoEngine::TrackedReference;
+    EXPECT_TRUE(TrackedReference::AreEqual(first, sameRecord));
+    EXPECT_FALSE(TrackedReference::AreEqual(first, other));
+    EXPECT_TRUE(TrackedReference::AreEqual(released, nullptr));
+    EXPECT_FALSE(TrackedReference::AreEqual(nullptr, first));
+    EXPECT_TRUE(TrackedReference::AreEqual(nullptr, nullptr));
+    EXPECT_TRUE(first->Equals(sameRecord));
+    EXPECT_FALSE(first->Equals(System::String::New("text")));
+    EXPECT_TRUE(released->Equals(System::String::New("text")));
+    EXPECT_EQ(first->GetHashCode(), sameRecord->GetHashCode());
+}
+
+TEST(ConvertObjectsTest, CastsEachElementAndKeepsNulls)
+{
+    EnsureIcallWorld();
+    using VeltoEngine::Resources;
+    EXPECT_EQ(Resources::ConvertObjects<VeltoEngine::GameObject>(nullptr), nullptr);
+    GameObject* holder = NewScriptTestObject("Holder");
+    Ref<Array<VeltoEngine::Object>> objects(Array<VeltoEngine::Object>::New(2));
+    (*objects)[0] = Ref<VeltoEngine::Object>::FromObject(ScriptWrapperOf(holder));
+    Ref<Array<VeltoEngine::GameObject>> converted = Resources::ConvertObjects<VeltoEngine::GameObject>(objects);
+    ASSERT_EQ(converted->Count(), 2);
+    EXPECT_EQ((*converted)[0].GetObject(), ScriptWrapperOf(holder));
+    EXPECT_EQ((*converted)[1], nullptr);
+    (*objects)[1] = Ref<VeltoEngine::Object>::FromObject(ScriptWrapperOf(holder->GetTransform()));
+    EXPECT_NE(RaisedMessage<System::InvalidCastException>(
+                  [&] { Resources::ConvertObjects<VeltoEngine::GameObject>(objects); }),
+              "<none>");
+    DestroyScriptTestObject(holder);
+}
+} // namespace
