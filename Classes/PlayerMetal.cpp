@@ -24,7 +24,7 @@ public:
     metal::CommandQueue* MetalCommandQueue() override
     {
         // Through MainSurface for its one-time note when the surface is missing.
-        return MainSurface() != nullptr ? MetalCommandQueue() : nullptr;
+        return MainSurface() != nullptr ? ::MetalCommandQueue() : nullptr;
     }
     // The display's engine surfaces: the drawable, the multisample or the
     // off-screen target texture, and depth with stencil (MetalSurfaces.h).
