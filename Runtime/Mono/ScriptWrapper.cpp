@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "Platform/ambrel/ManagedObject.h"
-#include "Runtime/core/Containers/DynamicArray.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/core/Containers/DynamicArray.h"
 #include "Runtime/files/persistent/PersistentManager.h"
 
 namespace

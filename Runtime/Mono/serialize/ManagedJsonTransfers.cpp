@@ -353,8 +353,8 @@ void ManagedJsonReadReferences(const ManagedFieldCommand& command, ManagedFieldC
     ScriptingArrayPtr array = ManagedJsonArrayForLength(*context.arraySlot, command.info.elementClass, length);
     const bool loadingThread = read.HasOption(kTransferLoadingThread);
     for (int32_t i = 0; i < length; ++i)
-        StoreManagedReferenceElement(array, i, references[static_cast<size_t>(i)].instanceID,
-                                     command.info.elementClass, loadingThread);
+        StoreManagedReferenceElement(array, i, references[static_cast<size_t>(i)].instanceID, command.info.elementClass,
+                                     loadingThread);
 }
 
 void ManagedJsonReadCallback(const ManagedFieldCommand& command, ManagedFieldContext& context)
