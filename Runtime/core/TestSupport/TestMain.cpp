@@ -8,37 +8,36 @@
 
 namespace
 {
+// The functions to run, those registered later first; a registration before
+// main (a test file's static) waits here for the environment.
+std::vector<void (*)()>& AfterTheLastTestFunctions()
+{
+    static std::vector<void (*)()> s_Functions;
+    return s_Functions;
+}
+
 class AfterTheLastTestEnvironment final : public testing::Environment
 {
 public:
     void TearDown() override
     {
         // A function may register another while it runs: take them one by one.
-        while (!m_Functions.empty())
+        std::vector<void (*)()>& functions = AfterTheLastTestFunctions();
+        while (!functions.empty())
         {
-            void (*function)() = m_Functions.back();
-            m_Functions.pop_back();
+            void (*function)() = functions.back();
+            functions.pop_back();
             function();
         }
     }
-    void Add(void (*function)())
-    {
-        if (std::find(m_Functions.begin(), m_Functions.end(), function) == m_Functions.end())
-            m_Functions.push_back(function);
-    }
-
-private:
-    std::vector<void (*)()> m_Functions;
 };
-
-// GoogleTest owns and deletes the environments it is given.
-AfterTheLastTestEnvironment* s_AfterTheLastTest = nullptr;
 } // namespace
 
 void RunAfterTheLastTest(void (*function)())
 {
-    if (function != nullptr && s_AfterTheLastTest != nullptr)
-        s_AfterTheLastTest->Add(function);
+    std::vector<void (*)()>& functions = AfterTheLastTestFunctions();
+    if (function != nullptr && std::find(functions.begin(), functions.end(), function) == functions.end())
+        functions.push_back(function);
 }
 
 // The shared test main: the thread that runs the tests is the engine's main
@@ -48,7 +47,7 @@ int main(int argc, char** argv)
 {
     RecordMainThreadId();
     testing::InitGoogleTest(&argc, argv);
-    s_AfterTheLastTest =
-        static_cast<AfterTheLastTestEnvironment*>(testing::AddGlobalTestEnvironment(new AfterTheLastTestEnvironment()));
+    // GoogleTest owns and deletes the environments it is given.
+    testing::AddGlobalTestEnvironment(new AfterTheLastTestEnvironment());
     return RUN_ALL_TESTS();
 }
