@@ -5,7 +5,7 @@
 #   velto_add_capture_test(<name> PLAYER <target> BUILDER <target>
 #                          REFERENCES <folder> TICKS <tick>... [FRAMES <n>]
 #                          [DATA <source folder>] [STAGE <stage key>]
-#                          [EVENTS <events file>] [PLAY] [LEAK_CHECKED])
+#                          [EVENTS <events file>] [PLAY])
 #
 # registers <name>: the sample (or the content sources of DATA) is built by
 # BUILDER (velto-content) and played
@@ -16,17 +16,11 @@
 # diff.png. Run with VELTO_UPDATE_REFERENCES=1 in the environment, the test
 # writes the captures as the new references (scripts/update-captures.sh).
 # EVENTS plays the file's scripted touches and keys ("-events"); PLAY seeds a
-# person's run (no bot plays). LEAK_CHECKED runs the sanitizer build's programs with the leak checker on
-# (VELTO_LEAK_CHECKED_ENVIRONMENT). Without xvfb-run no such test is
+# person's run (no bot plays). The sanitizer build's programs run with the leak
+# checker on (VELTO_TEST_ENVIRONMENT). Without xvfb-run no such test is
 # registered.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 find_program(VELTO_XVFB_RUN xvfb-run)
-
-# The sanitizer environment of tests whose programs must end without a leak:
-# the game's program and the content builder. The suppressions name only
-# system libraries' own leaks (a windowed run's).
-set(VELTO_LEAK_CHECKED_ENVIRONMENT
-    "ASAN_OPTIONS=detect_stack_use_after_return=0;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/Classes/Tests/system_lsan.supp")
 
 if(VELTO_BUILD_TESTS)
     add_test(NAME capture_compare_tests
@@ -34,7 +28,7 @@ if(VELTO_BUILD_TESTS)
 endif()
 
 function(velto_add_capture_test name)
-    cmake_parse_arguments(PARSE_ARGV 1 ARG "LEAK_CHECKED;PLAY" "PLAYER;BUILDER;REFERENCES;FRAMES;DATA;STAGE;EVENTS"
+    cmake_parse_arguments(PARSE_ARGV 1 ARG "PLAY" "PLAYER;BUILDER;REFERENCES;FRAMES;DATA;STAGE;EVENTS"
         "TICKS")
     if(NOT ARG_PLAYER OR NOT ARG_BUILDER OR NOT ARG_REFERENCES OR NOT ARG_TICKS)
         message(FATAL_ERROR "velto_add_capture_test(${name}): PLAYER, BUILDER, REFERENCES and TICKS are needed")
@@ -72,10 +66,6 @@ function(velto_add_capture_test name)
             ${events}
             --forbid "Failed to capture screen shot" --forbid "the shell's surfaces are not wrapped"
             --forbid "GL_INVALID" --forbid "does not own this temporary stack")
-    if(ARG_LEAK_CHECKED)
-        set(environment "${VELTO_LEAK_CHECKED_ENVIRONMENT}")
-    else()
-        set(environment "ASAN_OPTIONS=detect_stack_use_after_return=0:detect_leaks=0")
-    endif()
-    set_tests_properties(${name} PROPERTIES LABELS "gpu;windowed;capture" TIMEOUT 1800 ENVIRONMENT "${environment}")
+    set_tests_properties(${name} PROPERTIES LABELS "gpu;windowed;capture" TIMEOUT 1800
+        ENVIRONMENT "${VELTO_TEST_ENVIRONMENT}")
 endfunction()

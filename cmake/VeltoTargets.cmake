@@ -336,6 +336,21 @@ function(velto_link_memory_routing target)
     endif()
 endfunction()
 
+# The sanitizer environment of every test program: the leak checker on at
+# exit, with the one suppressions file, which names only leaks of system
+# libraries (each with its measured size); a program whose cases leak fails.
+# The collector needs every stack slot, so stack frames stay on the real stack
+# (the script runtime refuses to start otherwise).
+set(VELTO_LEAK_SUPPRESSIONS ${PROJECT_SOURCE_DIR}/cmake/system_lsan.supp)
+set(VELTO_TEST_ENVIRONMENT
+    "ASAN_OPTIONS=detect_stack_use_after_return=0:detect_leaks=1"
+    "LSAN_OPTIONS=suppressions=${VELTO_LEAK_SUPPRESSIONS}")
+# The same with further sanitizer options, given as "name=value:name=value".
+function(velto_test_environment out asan_options)
+    set(${out} "ASAN_OPTIONS=detect_stack_use_after_return=0:detect_leaks=1:${asan_options}"
+        "LSAN_OPTIONS=suppressions=${VELTO_LEAK_SUPPRESSIONS}" PARENT_SCOPE)
+endfunction()
+
 # velto_register_tests(<executable> [PER_CASE] [PROPERTIES] [LABELS ...] [ENVIRONMENT ...])
 # Registers a GoogleTest executable with ctest. By default the executable is one
 # ctest test that runs all its cases in one process, the way GoogleTest itself
@@ -406,8 +421,7 @@ function(velto_test_code_flags target flavour)
 endfunction()
 
 # A test program drawing through the OpenGL ES device on Mesa's surfaceless
-# EGL (llvmpipe): ctest label "gpu", leak checks off (the driver keeps its own
-# allocations). PER_CASE as for velto_register_tests.
+# EGL (llvmpipe): ctest label "gpu". PER_CASE as for velto_register_tests.
 function(velto_gpu_tests name)
     cmake_parse_arguments(ARG "PER_CASE" "" "SOURCES;DEPENDS" ${ARGN})
     if(NOT VELTO_BUILD_TESTS OR NOT ARG_SOURCES)
@@ -428,7 +442,7 @@ function(velto_gpu_tests name)
     endif()
     velto_register_tests(${name} ${per_case}
         PROPERTIES LABELS gpu
-        ENVIRONMENT "ASAN_OPTIONS=detect_stack_use_after_return=0:detect_leaks=0")
+        ENVIRONMENT "${VELTO_TEST_ENVIRONMENT}")
 endfunction()
 
 function(velto_tests name)
@@ -457,7 +471,7 @@ function(velto_tests name)
         set(per_case PER_CASE)
     endif()
     velto_register_tests(${name} ${per_case}
-        PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_stack_use_after_return=0:detect_leaks=0")
+        PROPERTIES ENVIRONMENT "${VELTO_TEST_ENVIRONMENT}")
 endfunction()
 
 # The test-support sources that bring up the object model, the transform

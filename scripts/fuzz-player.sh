@@ -281,7 +281,7 @@ run_one() {
         XDG_CONFIG_HOME="$run/home/config" VELTO_LIBRARY_PATH="$run/home/library"
         VELTO_CACHES_PATH="$run/home/caches"
         "ASAN_OPTIONS=detect_stack_use_after_return=0:hard_rss_limit_mb=3072:max_allocation_size_mb=2048:allocator_may_return_null=0"
-        "LSAN_OPTIONS=suppressions=$root/Classes/Tests/system_lsan.supp"
+        "LSAN_OPTIONS=suppressions=$root/cmake/system_lsan.supp"
         "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
         "$player" -batchmode -bundle "$run/bundle" -fakeclock -seed 7 -frames 700 -report -events "$events")
     (

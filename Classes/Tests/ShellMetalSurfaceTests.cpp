@@ -28,7 +28,13 @@ struct MetalSurfaceFixture
         surface.systemHeight = 32;
         surface.api = apiMetal;
     }
-    ~MetalSurfaceFixture() { metal::InstallSystemDefaultDevice(nullptr); }
+    ~MetalSurfaceFixture()
+    {
+        // The engine surfaces a frame made stay with the display surface
+        // until it goes, as a display's teardown gives them back.
+        DestroyEngineSurfacesMTL(&surface);
+        metal::InstallSystemDefaultDevice(nullptr);
+    }
 };
 
 TEST(ShellMetalSurfaceTest, LayerAndTargetFollowTheSrgbSetting)

@@ -89,7 +89,7 @@ SoundManager::~SoundManager()
         if (std::chrono::steady_clock::now() >= deadline)
         {
             EngineLogFormat(__FILE__, __LINE__, kLogModeError,
-                            "SoundManager: sounds still opening after %g s at shutdown; they are left unreleased",
+                            "SoundManager: sounds still opening after %g s at shutdown; they are left to the sound kit",
                             SoundManagerFlushLimitSeconds());
             break;
         }
@@ -97,12 +97,21 @@ SoundManager::~SoundManager()
     }
     m_LoadedSounds.ForEach([](SoundHandle::Instance* instance) { instance->Dispose(); });
     FlushDisposedSounds();
-    // Whatever is left could not finish opening: leave the lists without
-    // touching the kit objects.
-    while (!m_LoadingSounds.Empty())
-        m_LoadingSounds.next->Unlink();
-    while (!m_DisposedSounds.Empty())
-        m_DisposedSounds.next->Unlink();
+    // Whatever is left could not finish opening. The kit may not release a
+    // sound still opening: its sound stays the kit's, which frees it with its
+    // system. The engine's record of it goes now (its handles then answer
+    // null), or nothing would ever free it once this manager is gone.
+    for (AudioListNode<SoundHandle::Instance>* list : {&m_LoadingSounds, &m_DisposedSounds})
+    {
+        while (!list->Empty())
+        {
+            SoundHandle::Instance* instance = list->next->owner;
+            instance->m_ListNode.Unlink();
+            instance->m_FSB = nullptr;
+            instance->m_Sound = nullptr;
+            DeleteLabeled(instance, kMemAudio);
+        }
+    }
     while (!m_Channels.Empty())
         m_Channels.next->Unlink();
     while (!m_ModifiedClips.Empty())

@@ -16,10 +16,13 @@ using CoroutineListTable =
     std::unordered_map<InstanceID, CoroutineList*, std::hash<InstanceID>, std::equal_to<InstanceID>,
                        StlAllocator<std::pair<const InstanceID, CoroutineList*>, kMemScriptManager>>;
 
+// Never destroyed: the lists belong to behaviours, and a behaviour still alive
+// when the process ends (or destroyed by a later static's destructor) must
+// find its list, not a table torn down before it.
 CoroutineListTable& CoroutineLists()
 {
-    static CoroutineListTable s_Lists;
-    return s_Lists;
+    static CoroutineListTable* s_Lists = new CoroutineListTable();
+    return *s_Lists;
 }
 
 bool CoroutineHostActive(MonoBehaviour& behaviour)

@@ -9,7 +9,8 @@
 // Life: the scripting manager's table holds one reference on every live cache,
 // each user one more. The release that leaves only the table's reference
 // removes the cache from the table and frees it, so the next user builds it
-// afresh. A cache's methods are fixed when it is built.
+// afresh; a manager that goes gives its table's references back, and the last
+// user then frees the cache. A cache's methods are fixed when it is built.
 //
 // Main thread only; the reference count alone is atomic.
 #include <atomic>

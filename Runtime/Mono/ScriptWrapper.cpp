@@ -4,6 +4,7 @@
 
 #include "Platform/ambrel/ManagedObject.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/core/Containers/DynamicArray.h"
 #include "Runtime/files/persistent/PersistentManager.h"
 
 namespace
@@ -115,12 +116,36 @@ ScriptingObjectPtr ScriptWrapperOfInstanceID(InstanceID instanceID)
     return instanceID != 0 ? ScriptWrapperOf(ResolveInstanceID(instanceID)) : nullptr;
 }
 
-ScriptingObjectPtr ScriptObjectForInstanceID(InstanceID instanceID, bool loadingThread)
+namespace
 {
-    if (instanceID == 0)
+// A reference a nested on-demand read left for later: the slot at offset in
+// holder (a script object or array, held by the handle until it is written)
+// gets the wrapper of the ID when it is of the field's class.
+struct DeferredScriptReference
+{
+    ManagedHandle holder;
+    size_t offset = 0;
+    InstanceID instanceID = 0;
+    ScriptingClassPtr fieldClass = nullptr;
+};
+
+// The references deferred by the on-demand read under way on this thread;
+// null while none is.
+thread_local dynamic_array<DeferredScriptReference>* t_DeferredByOnDemandRead = nullptr;
+
+ScriptingObjectPtr OfFieldClass(ScriptingObjectPtr wrapper, ScriptingClassPtr fieldClass)
+{
+    if (wrapper != nullptr && fieldClass != nullptr && !IsSubclassOf(scripting::ClassOf(wrapper), fieldClass))
         return nullptr;
-    if (!loadingThread)
-        return ScriptWrapperOf(ResolveInstanceID(instanceID));
+    return wrapper;
+}
+
+// Loading thread: the wrapper of the object registered under the ID, or of
+// the one being loaded under it. A script component that has no instance yet
+// sets readOnDemand and answers null.
+ScriptingObjectPtr LoadingThreadScriptObject(InstanceID instanceID, bool& readOnDemand)
+{
+    readOnDemand = false;
     {
         ObjectRegistryLockScope lock;
         if (Object* object = FindInstanceIDInMemory(instanceID))
@@ -132,31 +157,102 @@ ScriptingObjectPtr ScriptObjectForInstanceID(InstanceID instanceID, bool loading
         return nullptr;
     if (ScriptingObjectPtr wrapper = ScriptWrapperOf(loading))
         return wrapper;
-    // A script component whose script the file's object table does not name
-    // gets its instance when it is read. One that comes later in the file
-    // than the object referring to it is only produced yet: read it now, as
-    // the loader would, so the reference is not lost. A component already
-    // being read has its instance and never reaches here.
     MonoManager* scripts = MonoManagerInstance();
-    if (scripts == nullptr || loading->GetClassInfo() != scripts->GetMonoBehaviourEngineClass())
-        return nullptr;
-    // Only one such read at a time: the component read on demand may name the
-    // next one, and so on, and each read nesting in the last would go as deep
-    // as the data likes, past the loading thread's stack. The component named
-    // from inside the read stays for the loader's own pass, which reads it in
-    // its turn; this reference to it is left null.
-    static thread_local bool s_ReadingOnDemand = false;
-    if (s_ReadingOnDemand)
-        return nullptr;
+    readOnDemand = scripts != nullptr && loading->GetClassInfo() == scripts->GetMonoBehaviourEngineClass();
+    return nullptr;
+}
+
+ScriptingObjectPtr ReadScriptComponentOnDemand(InstanceID instanceID)
+{
+    PersistentManager* manager = PersistentManagerInstance();
+    Object* read = manager != nullptr ? manager->ReadObjectByInstanceID(instanceID) : nullptr;
+    return read != nullptr ? ScriptWrapperOf(read) : nullptr;
+}
+
+// A script component whose script the file's object table does not name gets
+// its instance when it is read. One that comes later in the file than the
+// object referring to it is only produced yet: it is read now, as the loader
+// would, so the reference is not lost. The component read so may name the
+// next one, and so on; were those reads nested, they would go as deep as the
+// data likes, past the loading thread's stack. So only one on-demand read
+// runs at a time: a reference it meets to a component still without instance
+// is deferred, and once the read is done the deferred ones are read one after
+// the other (each adding its own) and written into their slots. A component
+// already being read has its instance and never reaches here.
+ScriptingObjectPtr ReadOnDemandAndBindDeferred(InstanceID instanceID)
+{
     struct OnDemandScope
     {
-        OnDemandScope() { s_ReadingOnDemand = true; }
-        ~OnDemandScope() { s_ReadingOnDemand = false; }
+        dynamic_array<DeferredScriptReference> deferred{kMemTempAlloc};
+        OnDemandScope() { t_DeferredByOnDemandRead = &deferred; }
+        ~OnDemandScope()
+        {
+            t_DeferredByOnDemandRead = nullptr;
+            for (DeferredScriptReference& entry : deferred)
+                ManagedHandle::Release(entry.holder);
+        }
         OnDemandScope(const OnDemandScope&) = delete;
         OnDemandScope& operator=(const OnDemandScope&) = delete;
-    } onDemand;
-    Object* read = manager->ReadObjectByInstanceID(instanceID);
-    return read != nullptr ? ScriptWrapperOf(read) : nullptr;
+    } scope;
+    ScriptingObjectPtr wrapper = ReadScriptComponentOnDemand(instanceID);
+    for (size_t i = 0; i < scope.deferred.size(); ++i)
+    {
+        const InstanceID target = scope.deferred[i].instanceID;
+        bool readOnDemand = false;
+        ScriptingObjectPtr bound = LoadingThreadScriptObject(target, readOnDemand);
+        if (readOnDemand)
+            bound = ReadScriptComponentOnDemand(target);
+        // The read may have grown the list: look the entry up again.
+        DeferredScriptReference& entry = scope.deferred[i];
+        if (auto* holder = static_cast<char*>(entry.holder.GetTarget()))
+        {
+            bound = OfFieldClass(bound, entry.fieldClass);
+            std::memcpy(holder + entry.offset, &bound, sizeof(bound));
+        }
+        ManagedHandle::Release(entry.holder);
+    }
+    return wrapper;
+}
+} // namespace
+
+ScriptingObjectPtr ScriptObjectForInstanceID(InstanceID instanceID, bool loadingThread)
+{
+    if (instanceID == 0)
+        return nullptr;
+    if (!loadingThread)
+        return ScriptWrapperOf(ResolveInstanceID(instanceID));
+    bool readOnDemand = false;
+    ScriptingObjectPtr wrapper = LoadingThreadScriptObject(instanceID, readOnDemand);
+    // Nested in an on-demand read there is no slot to bind later: null.
+    if (!readOnDemand || t_DeferredByOnDemandRead != nullptr)
+        return wrapper;
+    return ReadOnDemandAndBindDeferred(instanceID);
+}
+
+void StoreScriptReference(ScriptingObjectPtr holder, void* slot, InstanceID instanceID, ScriptingClassPtr fieldClass,
+                          bool loadingThread)
+{
+    ScriptingObjectPtr wrapper = nullptr;
+    if (instanceID != 0 && !loadingThread)
+        wrapper = ScriptWrapperOf(ResolveInstanceID(instanceID));
+    else if (instanceID != 0)
+    {
+        bool readOnDemand = false;
+        wrapper = LoadingThreadScriptObject(instanceID, readOnDemand);
+        if (readOnDemand && t_DeferredByOnDemandRead == nullptr)
+            wrapper = ReadOnDemandAndBindDeferred(instanceID);
+        else if (readOnDemand)
+        {
+            DeferredScriptReference entry;
+            ManagedHandle::AcquireStrong(entry.holder, holder);
+            entry.offset = static_cast<size_t>(static_cast<char*>(slot) - reinterpret_cast<char*>(holder));
+            entry.instanceID = instanceID;
+            entry.fieldClass = fieldClass;
+            t_DeferredByOnDemandRead->PushBack(entry);
+        }
+    }
+    wrapper = OfFieldClass(wrapper, fieldClass);
+    std::memcpy(slot, &wrapper, sizeof(wrapper));
 }
 
 ScriptingObjectPtr ScriptWrapperOfHandle(ManagedHandle& handle, ScriptingClassPtr klass)

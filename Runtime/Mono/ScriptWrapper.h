@@ -23,7 +23,19 @@ ScriptingObjectPtr ScriptWrapperOfInstanceID(InstanceID instanceID);
 // the object is resolved (loaded when needed). On the loading thread nothing is
 // loaded: the object registered under the ID (looked up under the registry
 // lock), else the object the persistent manager is loading under it, else null.
+// A script component of the file being loaded that has no instance yet (its
+// script is not named in the file's object table) is read on demand, one such
+// read at a time on the thread: nested in one, it gives null here.
 ScriptingObjectPtr ScriptObjectForInstanceID(InstanceID instanceID, bool loadingThread);
+// A stored reference read into slot, a field or element inside holder (the
+// script object or array that holds the slot): ScriptObjectForInstanceID,
+// kept only when of fieldClass or deriving from it (a null class takes any).
+// A script component that a nested on-demand read would give is bound into
+// the slot once the on-demand read under way is done, the holder kept alive
+// until then; so a chain of such references binds every link while the reads
+// nest no deeper than one.
+void StoreScriptReference(ScriptingObjectPtr holder, void* slot, InstanceID instanceID, ScriptingClassPtr fieldClass,
+                          bool loadingThread);
 // The instance ID of the engine object behind a wrapper; 0 for null or when the
 // object is gone.
 InstanceID InstanceIDOfScriptObject(ScriptingObjectPtr wrapper);

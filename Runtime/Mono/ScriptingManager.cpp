@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/ManagerTable.h"
 
@@ -39,6 +40,13 @@ ScriptingManager::~ScriptingManager()
 {
     if (GetManagerFromTable(kMonoManagerSlot) == this)
         SetManagerInTable(kMonoManagerSlot, nullptr);
+    // The table holds a reference to every cache filed in it: give them back,
+    // so that a cache goes with the last script holding it, even when the
+    // scripts outlive this manager.
+    ScriptCacheTable caches(std::move(m_ScriptCaches));
+    m_ScriptCaches.clear();
+    for (auto& entry : caches)
+        ReleaseScriptCache(entry.second);
 }
 
 void ScriptingManager::RebuildNativeTypeTables()

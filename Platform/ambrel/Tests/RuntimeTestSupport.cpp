@@ -3,6 +3,7 @@
 #include <cstring>
 #include <thread>
 
+#include "Runtime/core/TestSupport/AfterTheLastTest.h"
 #include "Runtime/memory/AllocationManager.h"
 
 namespace ambrel_test
@@ -23,7 +24,8 @@ __attribute__((noinline)) void ClearStack()
 void EnsureTestRuntime()
 {
     AllocationManagerInstance().EnsureMainThreadAllocators();
-    RuntimeApiInit("AMBREL Root Domain");
+    if (RuntimeApiInit("AMBREL Root Domain") != nullptr)
+        RunAfterTheLastTestOfAProgram(&RuntimeApiShutdown);
 }
 
 void RunOnAttachedThread(const std::function<void()>& function)

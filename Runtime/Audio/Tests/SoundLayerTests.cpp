@@ -141,9 +141,10 @@ TEST_F(SoundLayerTest, FlushAndShutdownGiveUpOnOpensThatOutlastTheWaitLimit)
         ScopedLogCapture log;
         m_Manager->CloseSoundSystem();
         EXPECT_EQ(log.Errors(), (std::vector<std::string>{"SoundManager: sounds still opening after 0.05 s at "
-                                                          "shutdown; they are left unreleased"}));
+                                                          "shutdown; they are left to the sound kit"}));
     }
     EXPECT_EQ(m_Manager->GetSoundManager(), nullptr);
+    EXPECT_FALSE(held.IsValid()) << "the record of the sound still opening went with the manager";
     FMODKit::SetHoldBackOpens(false);
 }
 

@@ -5,6 +5,7 @@
 
 #include "Platform/corlib/Exceptions.h"
 #include "Runtime/Mono/ScriptCall.h"
+#include "Runtime/core/TestSupport/AfterTheLastTest.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 #include "Scripts/VeltoEngine/AsyncOperation.h"
 #include "Scripts/VeltoEngine/Coroutine.h"
@@ -229,7 +230,8 @@ MonoManager& EnsureBridgeForTests()
     EnsureObjectModelForTests();
     SetScriptExceptionsAreFatalForTests(false);
     TestEngine::RegisterTestEngineImage();
-    InitializeScriptRuntime(0, nullptr, "Data");
+    if (InitializeScriptRuntime(0, nullptr, "Data"))
+        RunAfterTheLastTestOfAProgram(&ShutdownScriptRuntime);
     s_Manager = static_cast<MonoManager*>(
         Object::Produce(MonoManager::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     dynamic_array<core::string> names(kMemTempAlloc);

@@ -110,6 +110,16 @@ namespace
 {
 using CoroutineTest::Log;
 
+// Runs the wrapper's finaliser as the collector would, and empties the field it
+// reads: the collector's own finalisation of the wrapper, when the runtime
+// shuts down after the last test, then gives nothing back a second time.
+void FinalizeCoroutineWrapper(ScriptingObjectPtr wrapper)
+{
+    auto* coroutine = static_cast<VeltoEngine::Coroutine*>(wrapper);
+    coroutine->Finalize();
+    coroutine->m_Ptr = nullptr;
+}
+
 class CoroutineSchedulingTest : public testing::Test
 {
 protected:
@@ -297,7 +307,7 @@ TEST_F(CoroutineSchedulingTest, SecondWaiterOnOneCoroutineIsRefusedAndNeverResum
     // A coroutine that already ended continues its waiter at once.
     Start(CoroutineTest::YieldOnce(wrapper, "late"));
     EXPECT_EQ(Log().back(), "late:after");
-    static_cast<VeltoEngine::Coroutine*>(wrapper.GetObject())->Finalize();
+    FinalizeCoroutineWrapper(wrapper.GetObject());
 }
 
 TEST_F(CoroutineSchedulingTest, NestedEnumeratorResumesOuterWhenItEnds)
@@ -394,7 +404,7 @@ TEST_F(CoroutineSchedulingTest, WrapperFinalisedMidRunLeavesRecordUntilTheEnd)
     Coroutine* record = Start(CoroutineTest::YieldNullTwice("a"));
     ScriptingObjectPtr wrapper = WrapCoroutine(record);
     ASSERT_EQ(CoroutineOfWrapper(wrapper), record);
-    static_cast<VeltoEngine::Coroutine*>(wrapper)->Finalize();
+    FinalizeCoroutineWrapper(wrapper);
     EXPECT_EQ(record->m_HasWrapper, 0);
     RunFrame();
     RunFrame();
@@ -407,7 +417,7 @@ TEST_F(CoroutineSchedulingTest, WrapperFinalisedMidRunLeavesRecordUntilTheEnd)
     RunFrame();
     EXPECT_EQ(GetLiveCoroutineRecordCount(), m_LiveBefore + 1); // ended, held by its wrapper
     EXPECT_EQ(kept->m_Finished, 1);
-    static_cast<VeltoEngine::Coroutine*>(keptWrapper)->Finalize();
+    FinalizeCoroutineWrapper(keptWrapper);
 }
 
 TEST_F(CoroutineSchedulingTest, InvokeMoveNextRefusesZeroAddressWithoutStepping)

@@ -10,6 +10,7 @@
 #include "Runtime/Mono/ScriptCall.h"
 #include "Runtime/Mono/ScriptExceptions.h"
 #include "Runtime/Mono/TextAsset.h"
+#include "Runtime/core/TestSupport/AfterTheLastTest.h"
 #include "Runtime/objects/BehaviourManager.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/GameTimeSource.h"
@@ -432,7 +433,8 @@ void EnsureScriptComponentWorld()
                          reinterpret_cast<const void*>(&NativeBehaviourSetEnabled));
     RegisterInternalCall("VeltoEngine.Object::GetOffsetOfInstanceIDInCPlusPlusObject",
                          reinterpret_cast<const void*>(&NativeOffsetOfInstanceIDForTest));
-    InitializeScriptRuntime(0, nullptr, "Data");
+    if (InitializeScriptRuntime(0, nullptr, "Data"))
+        RunAfterTheLastTestOfAProgram(&ShutdownScriptRuntime);
     MonoManager* manager = static_cast<MonoManager*>(
         Object::Produce(MonoManager::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     dynamic_array<core::string> names(kMemTempAlloc);

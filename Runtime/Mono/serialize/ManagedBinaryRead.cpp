@@ -107,14 +107,12 @@ void ReadManagedPlainValue(TRead& read, int32_t row, char* address)
     NormaliseManagedBooleans(row, address, 1);
 }
 
-// The wrapper of a stored reference, kept only when it is of the field's
-// class (or derives from it).
 template <typename TRead>
-ScriptingObjectPtr ReadManagedReference(TRead& read, ScriptingClassPtr fieldClass)
+InstanceID ReadManagedReferenceID(TRead& read)
 {
     InstanceID instanceID = 0;
     TransferPPtrValue(read, instanceID);
-    return ManagedReferenceOfClass(instanceID, fieldClass, read.HasOption(kTransferLoadingThread));
+    return instanceID;
 }
 
 // The array to fill for a stored count: the slot's when its count matches,
@@ -199,8 +197,9 @@ struct ManagedReadRows
 
     static void Reference(const ManagedFieldCommand& command, ManagedFieldContext& context)
     {
-        ScriptingObjectPtr wrapper = ReadManagedReference(ManagedReaderOf<TRead>(context), command.info.klass);
-        std::memcpy(ManagedFieldAddress(context, command.info), &wrapper, sizeof(wrapper));
+        TRead& read = ManagedReaderOf<TRead>(context);
+        StoreManagedReference(context, command.info, ReadManagedReferenceID(read),
+                              read.HasOption(kTransferLoadingThread));
     }
 
     static void References(const ManagedFieldCommand& command, ManagedFieldContext& context)
@@ -215,8 +214,8 @@ struct ManagedReadRows
         }
         ScriptingArrayPtr array = ManagedArrayForCount(slot, command.info.elementClass, count);
         for (int32_t i = 0; i < count; ++i)
-            SetScriptArrayElement(array, static_cast<uintptr_t>(i),
-                                  ReadManagedReference(read, command.info.elementClass));
+            StoreManagedReferenceElement(array, i, ReadManagedReferenceID(read), command.info.elementClass,
+                                         read.HasOption(kTransferLoadingThread));
         slot = {array, count};
     }
 

@@ -339,9 +339,7 @@ void ManagedJsonReadReference(const ManagedFieldCommand& command, ManagedFieldCo
     read.Transfer(reference, command.info.name, command.info.metaFlags);
     if (!read.LastFieldWasRead())
         return;
-    ManagedJsonStoreObject(
-        ManagedFieldAddress(context, command.info),
-        ManagedReferenceOfClass(reference.instanceID, command.info.klass, read.HasOption(kTransferLoadingThread)));
+    StoreManagedReference(context, command.info, reference.instanceID, read.HasOption(kTransferLoadingThread));
 }
 
 void ManagedJsonReadReferences(const ManagedFieldCommand& command, ManagedFieldContext& context)
@@ -355,9 +353,8 @@ void ManagedJsonReadReferences(const ManagedFieldCommand& command, ManagedFieldC
     ScriptingArrayPtr array = ManagedJsonArrayForLength(*context.arraySlot, command.info.elementClass, length);
     const bool loadingThread = read.HasOption(kTransferLoadingThread);
     for (int32_t i = 0; i < length; ++i)
-        SetScriptArrayElement(array, static_cast<uintptr_t>(i),
-                              ManagedReferenceOfClass(references[static_cast<size_t>(i)].instanceID,
-                                                      command.info.elementClass, loadingThread));
+        StoreManagedReferenceElement(array, i, references[static_cast<size_t>(i)].instanceID, command.info.elementClass,
+                                     loadingThread);
 }
 
 void ManagedJsonReadCallback(const ManagedFieldCommand& command, ManagedFieldContext& context)

@@ -51,12 +51,6 @@ InstanceID MapManagedInstanceID(IDRemapTransfer& transfer, InstanceID instanceID
     return transfer.IsWriteBack() ? mapped : instanceID;
 }
 
-// The wrapper of the ID, kept only when it is of the class (or derives).
-ScriptingObjectPtr ManagedRemapWrapper(IDRemapTransfer& transfer, InstanceID instanceID, ScriptingClassPtr klass)
-{
-    return ManagedReferenceOfClass(instanceID, klass, transfer.HasOption(kTransferLoadingThread));
-}
-
 // Rows 1-27 hold no reference: under the references-only key they never get
 // a command, and their operations visit nothing.
 template <int32_t R>
@@ -75,8 +69,7 @@ void ManagedRemapReference(const ManagedFieldCommand& command, ManagedFieldConte
         ManagedRemapFlagScope flags(transfer, command.info.metaFlags);
         instanceID = MapManagedInstanceID(transfer, InstanceIDOfScriptObject(*slot));
     }
-    ScriptingObjectPtr wrapper = ManagedRemapWrapper(transfer, instanceID, command.info.klass);
-    std::memcpy(slot, &wrapper, sizeof(wrapper));
+    StoreManagedReference(context, command.info, instanceID, transfer.HasOption(kTransferLoadingThread));
 }
 
 void ManagedRemapReferences(const ManagedFieldCommand& command, ManagedFieldContext& context)
@@ -94,8 +87,8 @@ void ManagedRemapReferences(const ManagedFieldCommand& command, ManagedFieldCont
             id = MapManagedInstanceID(transfer, id);
     }
     for (int32_t i = 0; i < slot.count; ++i)
-        SetScriptArrayElement(slot.array, static_cast<uintptr_t>(i),
-                              ManagedRemapWrapper(transfer, ids[static_cast<size_t>(i)], command.info.elementClass));
+        StoreManagedReferenceElement(slot.array, i, ids[static_cast<size_t>(i)], command.info.elementClass,
+                                     transfer.HasOption(kTransferLoadingThread));
 }
 
 void ManagedRemapCallback(const ManagedFieldCommand& command, ManagedFieldContext& context)

@@ -59,12 +59,6 @@ VELTO_MANAGED_TOLERANT_NATIVE(kManagedRowUInt64, uint64_t)
 VELTO_MANAGED_TOLERANT_NATIVE(kManagedRowDouble, double)
 #undef VELTO_MANAGED_TOLERANT_NATIVE
 
-// The script wrapper of the ID, kept only when it is of the class (or derives).
-ScriptingObjectPtr ManagedTolerantWrapper(TolerantBinaryRead& read, InstanceID instanceID, ScriptingClassPtr klass)
-{
-    return ManagedReferenceOfClass(instanceID, klass, read.HasOption(kTransferLoadingThread));
-}
-
 template <int32_t R>
 struct ManagedTolerantRow
 {
@@ -171,8 +165,7 @@ void ManagedTolerantReference(const ManagedFieldCommand& command, ManagedFieldCo
     InstanceID instanceID = 0;
     TransferPPtrValue(read, instanceID);
     read.EndField();
-    ScriptingObjectPtr wrapper = ManagedTolerantWrapper(read, instanceID, command.info.klass);
-    std::memcpy(ManagedFieldAddress(context, command.info), &wrapper, sizeof(wrapper));
+    StoreManagedReference(context, command.info, instanceID, read.HasOption(kTransferLoadingThread));
 }
 
 void ManagedTolerantReferences(const ManagedFieldCommand& command, ManagedFieldContext& context)
@@ -188,9 +181,8 @@ void ManagedTolerantReferences(const ManagedFieldCommand& command, ManagedFieldC
                                   ? slot.array
                                   : NewScriptArray(command.info.elementClass, static_cast<uintptr_t>(count));
     for (int32_t i = 0; i < count; ++i)
-        SetScriptArrayElement(array, static_cast<uintptr_t>(i),
-                              ManagedTolerantWrapper(read, references[static_cast<size_t>(i)].GetInstanceID(),
-                                                     command.info.elementClass));
+        StoreManagedReferenceElement(array, i, references[static_cast<size_t>(i)].GetInstanceID(),
+                                     command.info.elementClass, read.HasOption(kTransferLoadingThread));
     slot = {array, count};
 }
 

@@ -1,6 +1,7 @@
 #include "Runtime/Mono/serialize/ManagedValueRows.h"
 
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptRuntimeUtilities.h"
 #include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/Mono/ScriptingClassCache.h"
 #include "Runtime/serialize/TransferOptions.h"
@@ -177,10 +178,19 @@ core::string ManagedStringText(ScriptingStringPtr string)
     return ScriptStringToEngineString(string);
 }
 
-ScriptingObjectPtr ManagedReferenceOfClass(int32_t instanceID, ScriptingClassPtr fieldClass, bool loadingThread)
+void StoreManagedReference(const ManagedFieldContext& context, const ManagedFieldInfo& info, int32_t instanceID,
+                           bool loadingThread)
 {
-    ScriptingObjectPtr wrapper = ScriptObjectForInstanceID(instanceID, loadingThread);
-    if (wrapper != nullptr && fieldClass != nullptr && !IsSubclassOf(scripting::ClassOf(wrapper), fieldClass))
-        return nullptr;
-    return wrapper;
+    StoreScriptReference(static_cast<ScriptingObjectPtr>(context.base), ManagedFieldAddress(context, info), instanceID,
+                         info.klass, loadingThread);
+}
+
+void StoreManagedReferenceElement(ScriptingArrayPtr array, int32_t index, int32_t instanceID,
+                                  ScriptingClassPtr elementClass, bool loadingThread)
+{
+    if (ScriptArrayIndexIsInvalid(array, static_cast<uintptr_t>(index)))
+        return;
+    StoreScriptReference(reinterpret_cast<ScriptingObjectPtr>(array),
+                         ArrayElementAddress(array, static_cast<uintptr_t>(index), sizeof(ScriptingObjectPtr)),
+                         instanceID, elementClass, loadingThread);
 }

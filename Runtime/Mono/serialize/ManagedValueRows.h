@@ -104,10 +104,15 @@ void AddManagedValueRows(ManagedTransferTable& table)
     (std::make_integer_sequence<int32_t, kManagedRowCount>{});
 }
 
-// The wrapper of a stored reference, kept only when it is of the field's class
-// or derives from it (null class: any): stored data may name any object. The
-// ID is an instance ID.
-ScriptingObjectPtr ManagedReferenceOfClass(int32_t instanceID, ScriptingClassPtr fieldClass, bool loadingThread);
+// A stored reference (an instance ID) into the field of the context, or into
+// element index of the array: the wrapper, kept only when it is of the field's
+// class or derives from it (null class: any), as stored data may name any
+// object. On the loading thread a script component read on demand may be bound
+// a little later (StoreScriptReference).
+void StoreManagedReference(const ManagedFieldContext& context, const ManagedFieldInfo& info, int32_t instanceID,
+                           bool loadingThread);
+void StoreManagedReferenceElement(ScriptingArrayPtr array, int32_t index, int32_t instanceID,
+                                  ScriptingClassPtr elementClass, bool loadingThread);
 
 // The script string's text as UTF-8 (empty for null).
 core::string ManagedStringText(ScriptingStringPtr string);

@@ -365,7 +365,7 @@ TEST_F(ForwardLightListTest, PointLightIsTestedOnTheNodesOrientedBox)
     std::vector<LightCandidate> out;
     for (const Case& k : cases)
     {
-        m_List.lights.clear();
+        m_List.Clear();
         LightSpec point;
         point.position = k.position;
         point.range = k.range;

@@ -43,6 +43,9 @@ protected:
     }
     void TearDown() override
     {
+        // The sky's buffers go before this test's device, as the player's
+        // shutdown gives them back.
+        ReleaseSkyboxBuffers();
         SetManagerInTable(kRenderSettingsSlot, nullptr);
         UnregisterLightingServices();
         GpuSceneFixture::TearDown();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/core/TestSupport/AfterTheLastTest.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
@@ -62,7 +63,10 @@ bool PluginMessageRuntimeUp()
     static const bool s_RuntimeUp = []
     {
         EnsureObjectModelForTests();
-        return InitializeScriptRuntime(0, nullptr, "Data");
+        if (!InitializeScriptRuntime(0, nullptr, "Data"))
+            return false;
+        RunAfterTheLastTestOfAProgram(&ShutdownScriptRuntime);
+        return true;
     }();
     return s_RuntimeUp;
 }

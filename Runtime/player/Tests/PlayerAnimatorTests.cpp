@@ -20,6 +20,7 @@
 #include "Runtime/platform/TimeManager.h"
 #include "Runtime/player/PlayerStartup.h"
 #include "Runtime/player/Tests/PlayerTestSupport.h"
+#include "Runtime/services/ObjectDestruction.h"
 #include "Runtime/transform/Transform.h"
 #include "Tools/writer/PersistentManagerReferenceMapper.h"
 #include "Tools/writer/SerializedFileWriter.h"
@@ -156,5 +157,11 @@ TEST_F(PlayerAnimatorTest, ALoadedAnimatorMovesTheArmAfterItsTriggerThroughThePl
     EXPECT_EQ(static_cast<uint32_t>(state.m_Name), AnimatorTestHash("Move"));
     EXPECT_GT(ArmX(), 0.3f);
     EXPECT_NEAR(ArmX(), state.m_NormalizedTime, 1e-5f) << "the arm follows the Move clip";
+    // The scene goes before the process ends, as a level change takes it, and
+    // the next frame destroys the animator's graph: the controller's records
+    // (reached through offsets the leak checker cannot follow) go with them.
+    UnloadAllSceneObjects();
+    EXPECT_EQ(FindInstanceIDInMemory(m_AnimatorID), nullptr);
+    Frame();
 }
 } // namespace

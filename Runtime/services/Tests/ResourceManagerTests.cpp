@@ -4,10 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -41,20 +37,6 @@ const TestClassRegistration s_RegisterMonoScript(&MonoScript::RegisterClass);
 const TestClassRegistration s_RegisterMonoManager(&MonoManager::RegisterClass);
 
 std::vector<std::string> s_ResourceLoads;
-
-struct ScopedLeakCheckPause
-{
-#if defined(__SANITIZE_ADDRESS__)
-    ScopedLeakCheckPause()
-    {
-        __lsan_disable();
-    }
-    ~ScopedLeakCheckPause()
-    {
-        __lsan_enable();
-    }
-#endif
-};
 
 void ResourceTestRecordRead(Object& object, const FakeStoredObject&, int32_t)
 {
@@ -262,13 +244,9 @@ TEST_F(ResourcePreloadTest, ScriptsLoadFirstAtAnyDepthAndCyclesEnd)
     AddRecord(*m_Resources, id(4), {id(5)});
     m_Resources->SortDependencies();
 
-    {
-        // A script's class cache, built as it loads, outlives the script in
-        // this world without a script runtime; that belongs to the script
-        // module, not to the walk under test.
-        [[maybe_unused]] ScopedLeakCheckPause pause;
-        m_Resources->PreloadDependencies(id(1));
-    }
+    // The scripts' shared class cache (no script runtime: no class) is filed
+    // with the script manager, which goes before the scripts at the end.
+    m_Resources->PreloadDependencies(id(1));
     auto load = [&](const char* className, int64_t pathID)
     { return std::string(className) + " " + std::to_string(id(pathID)); };
     const std::vector<std::string> expected = {load("MonoScript", 5), load("MonoScript", 3),

@@ -449,6 +449,11 @@ TEST_F(TransformSerializationTest, AMergedTransformLeavesNoLinkToItAndNoCircle)
         GameObject* other = NewTransformObject("Other");
         Transform* top = above->GetTransform();
         Transform* middle = other->GetTransform();
+        // The bare links below are for transforms without trees: the two
+        // roots give theirs back first, or the trees they no longer head
+        // would stay behind.
+        top->ReleaseTransformTree();
+        middle->ReleaseTransformTree();
         Transform* keep = NewTestObject<Transform>();
         Transform* discarded = NewTestObject<Transform>();
         GameObject* gameObject = NewTestObject<GameObject>();

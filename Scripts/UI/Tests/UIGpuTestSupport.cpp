@@ -13,6 +13,7 @@
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraRegistry.h"
 #include "Runtime/canvas/Canvas.h"
+#include "Runtime/core/TestSupport/AfterTheLastTest.h"
 #include "Runtime/core/Utilities/CommandLine.h"
 #include "Runtime/graphics/ImageEncoders.h"
 #include "Runtime/graphics/Texture2D.h"
@@ -78,6 +79,7 @@ Camera* UIGpuCamera()
     InstallEngineInternalCallRegistrar();
     if (!InitializeScriptRuntime(0, nullptr, ""))
         return ::testing::AssertionFailure() << "the script runtime did not start";
+    RunAfterTheLastTestOfAProgram(&ShutdownScriptRuntime);
     MonoManager* manager = MonoManagerInstance();
     if (manager == nullptr)
     {

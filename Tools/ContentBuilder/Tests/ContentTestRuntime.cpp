@@ -6,6 +6,7 @@
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/RuntimeApi.h"
 #include "Platform/ambrel/Script.h"
+#include "Runtime/core/TestSupport/AfterTheLastTest.h"
 #include "Scripts/Game/GameImage.h"
 #include "Scripts/Game/ToolPanels/ToolPanelsImage.h"
 #include "Scripts/UI/UIImage.h"
@@ -51,5 +52,10 @@ bool StartTestContentRuntime()
         return VeltoEngine::RegisterVeltoEngineImage() && VeltoEngine::UI::RegisterUIImage() &&
                tovanix::RegisterGameImage() && RuntimeRegisterImage(kExtraImageName, &DescribeExtraImage);
     }();
-    return s_Registered && StartContentRuntime();
+    if (!s_Registered || !StartContentRuntime())
+        return false;
+    // As velto-content does at its end: the script runtime stops, finalising
+    // what no script object holds any more.
+    RunAfterTheLastTestOfAProgram(&StopContentRuntime);
+    return true;
 }

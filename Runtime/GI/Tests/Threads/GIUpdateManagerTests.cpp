@@ -205,6 +205,10 @@ TEST_F(GIUpdateManagerTest, SolvesRunOnTheWorkerAcrossTheEnlightenWorkers)
         ASSERT_EQ(pixels[p * 4 + 3], 26) << p;
         ASSERT_EQ(pixels[p * 4 + 0], 250) << p;
     }
+    // The space (which owns its output texture) is the caller's to give back.
+    Enlighten::SolutionSpace* spaces[] = {space};
+    manager->ReleaseSolutionSpaces(spaces, 1);
+    manager->FlushCommand();
     manager->Release();
     Enlighten::ReleaseInputWorkspace(workspace);
     Enlighten::ReleaseRadSystemCore(core);
@@ -305,6 +309,9 @@ TEST_F(GIUpdateManagerTest, LightsAndProbesSolvedOnTheWorkerReachTheOutputsOnlyI
     EXPECT_FALSE(Enlighten::GetInputWorkspaceLitDebugPoint(workspace, points, copied, lit));
     GEO_FREE(copied, Enlighten::kInputLightingBufferTag);
 
+    Enlighten::SolutionSpace* spaces[] = {space};
+    manager->ReleaseSolutionSpaces(spaces, 1);
+    manager->FlushCommand();
     manager->Release();
     Enlighten::ReleaseInputWorkspace(workspace);
     Enlighten::ReleaseRadSystemCore(core);

@@ -63,6 +63,7 @@ TEST_P(MetalTextureLevelsTest, TooSmallCompressedLevelsAreDropped)
     EXPECT_EQ(texture->MipmapLevelCount(), c.uploaded);
     const std::vector<uint8_t>& last = texture->Image(c.uploaded - 1, texture->SliceCount() - 1);
     EXPECT_EQ(last.front(), 0x5C) << "every kept level of every face is filled";
+    m_Device.DeleteTexture(3);
 }
 INSTANTIATE_TEST_SUITE_P(Metal, MetalTextureLevelsTest, testing::ValuesIn(kLevelCases),
                          [](const testing::TestParamInfo<LevelCase>& param) { return std::string(param.param.name); });

@@ -154,7 +154,9 @@ TEST(GfxDeviceClientGpuTest, ThreadedSceneReadsBackAsTheDirectScene)
     GlesTestContext gles;
     ASSERT_TRUE(gles.Create(kClientSceneSize, kClientSceneSize));
     // The client takes the device over; its render thread makes the context
-    // current there and destroys the device at the end.
+    // current there and destroys the device at the end. The bound target
+    // stays this test's to give back before then.
+    RenderSurfaceBase* target = gles.Color();
     g_ClientSceneDevice = gles.ReleaseDevice();
     GfxDeviceGLES* real = g_ClientSceneDevice;
     RegisterGfxDeviceCreator(kGfxRendererOpenGLES3x, &ClientSceneCreator);
@@ -172,6 +174,7 @@ TEST(GfxDeviceClientGpuTest, ThreadedSceneReadsBackAsTheDirectScene)
     client->AcquireThreadOwnership();
     EXPECT_EQ(real->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     program.program.reset();
+    real->DestroyRenderSurface(target);
     client->ReleaseThreadOwnership();
     delete client;
     SetGfxThreadingMode(kGfxThreadingModeDirect);

@@ -378,10 +378,11 @@ TEST_F(ManagedSceneFileTest, AScriptFieldNamingAnotherComponentReadsNothingOnDem
 // Outside data: a level whose object table names no script, of script
 // components each with a field naming the next. Each one is read on demand
 // when the one before names it; were those reads nested, they would go as
-// deep as the chain, past the loading thread's stack. The same level with
-// its scripts in the table reads nothing on demand. The level loads on the
-// loading thread with every component read once, and no reference names
-// anything but the next component.
+// deep as the chain, past the loading thread's stack, and were a reference met
+// inside such a read simply left null, every other link would load unbound.
+// The same level with its scripts in the table reads nothing on demand. The
+// level loads on the loading thread with every component read once and every
+// link naming the next component.
 TEST_F(ManagedSceneFileTest, AFieldChainOfScriptComponentsLoadsOnTheLoadingThreadReadingEachOnce)
 {
     constexpr int kLinks = 2000;
@@ -450,10 +451,8 @@ TEST_F(ManagedSceneFileTest, AFieldChainOfScriptComponentsLoadsOnTheLoadingThrea
             auto* target = reinterpret_cast<FieldScripts::SceneScript*>(link->GetInstance())->target.Get();
             targets[link->GetInstanceID()] = target != nullptr ? InstanceIDOfScriptObject(target) : 0;
         }
-        // Every reference names another link, none twice. With the scripts in the
-        // table every component has its instance before any read and every
-        // reference binds; without, the loader reads every other component
-        // itself, and each of those reads the next on demand.
+        // Every reference names another link, none twice, and all but the
+        // last link's are bound.
         std::map<InstanceID, int> named;
         int bound = 0;
         for (const auto& entry : targets)
@@ -465,10 +464,7 @@ TEST_F(ManagedSceneFileTest, AFieldChainOfScriptComponentsLoadsOnTheLoadingThrea
             EXPECT_EQ(targets.count(entry.second), 1u);
             EXPECT_EQ(++named[entry.second], 1);
         }
-        if (tableNamesScript)
-            EXPECT_EQ(bound, kLinks - 1);
-        else
-            EXPECT_GE(bound, kLinks / 2);
+        EXPECT_EQ(bound, kLinks - 1);
         for (Object* object : found)
         {
             if (GameObject* holder = static_cast<::MonoBehaviour*>(object)->GetGameObject())

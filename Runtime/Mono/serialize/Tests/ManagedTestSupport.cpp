@@ -7,6 +7,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptCall.h"
 #include "Runtime/Mono/ScriptingClassCache.h"
+#include "Runtime/core/TestSupport/AfterTheLastTest.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/objects/serialize/BasicTypeConverters.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
@@ -452,7 +453,8 @@ void EnsureManagedTestWorld()
     SetScriptExceptionsAreFatalForTests(false);
     VeltoEngine::RegisterVeltoEngineImage();
     FieldScripts::RegisterFieldsImage();
-    InitializeScriptRuntime(0, nullptr, "Data");
+    if (InitializeScriptRuntime(0, nullptr, "Data"))
+        RunAfterTheLastTestOfAProgram(&ShutdownScriptRuntime);
     static ManagedTestIMGUI s_IMGUI;
     ModuleRegistry::SetIMGUI(&s_IMGUI);
     auto* manager = static_cast<MonoManager*>(

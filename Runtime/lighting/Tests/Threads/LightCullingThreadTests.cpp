@@ -10,6 +10,7 @@
 #include "Runtime/lighting/ForwardLightList.h"
 #include "Runtime/lighting/Light.h"
 #include "Runtime/lighting/LightCandidates.h"
+#include "Runtime/lighting/LightingServices.h"
 #include "Runtime/lighting/VisibleLights.h"
 #include "Runtime/lighting/shadows/ShadowCulling.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
@@ -26,9 +27,13 @@ protected:
     {
         CameraFixture::SetUp();
         CreateJobSystemQueue(3);
+        // The culling outputs give their visible lights back to the lighting
+        // module's service, as in the player.
+        RegisterLightingServices();
     }
     void TearDown() override
     {
+        UnregisterLightingServices();
         DestroyJobSystemQueue();
         for (GameObject* gameObject : m_Lights)
             DestroyTransformObject(gameObject);

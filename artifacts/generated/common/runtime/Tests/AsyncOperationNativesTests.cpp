@@ -66,6 +66,9 @@ TEST(AsyncOperationNativesTest, BundleAccessBlocksUntilTheLoadIsDoneAndRereadsTh
     EXPECT_EQ(RaisedMessage<System::NullReferenceException>([&] { AsyncOperationNativesGetBundle()(cleared.Get()); }),
               "GetRef");
     EXPECT_EQ(abandoned->m_Questions, 2);
+    // The creator's reference, then the one the cleared wrapper held, which
+    // its finaliser can no longer give back.
+    abandoned->Release();
     abandoned->Release();
     DestroyScriptTestObject(made);
 }

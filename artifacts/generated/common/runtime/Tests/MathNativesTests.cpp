@@ -187,6 +187,9 @@ protected:
     {
         static InternalCall<void(Self)> s_Cleanup("VeltoEngine.AnimationCurve::Cleanup()");
         s_Cleanup(wrapper.Get());
+        // The stand-in wrapper is an operation's: its finaliser would give the
+        // freed curve back as an operation.
+        wrapper->m_NativeOperation = nullptr;
     }
 
     static InternalCall<float(Self, float)>& Evaluate()

@@ -459,8 +459,12 @@ TEST_F(SceneManagerTest, ASingleLoadCollectsUnusedAssetsAfterItAndAnAdditiveOneD
     EXPECT_EQ(s_SmtCollections, 1);
     EXPECT_EQ(FindInstanceIDInMemory(unusedID), nullptr) << "nothing refers to it";
     EXPECT_EQ(Manager().GetSceneCount(), 1u);
+    // The wrappers' references given back here, not by their finalisers.
     for (SmtAsyncOperation* wrapper : {additive.Get(), single.Get()})
+    {
         static_cast<::AsyncOperation*>(wrapper->m_NativeOperation)->Release();
+        wrapper->m_NativeOperation = nullptr;
+    }
 }
 
 TEST_F(SceneManagerTest, MergingMovesTheRootsInOrderToTheFrontAndUnloadsTheSource)
