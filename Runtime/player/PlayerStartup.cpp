@@ -425,7 +425,11 @@ bool InitializeEngine()
     // Classes, message identifiers and module start-up are process-wide: a
     // second start in one process finds them in place.
     if (s_EngineInitialized)
+    {
+        // Every stop releases the screen manager, so every start makes it.
+        CreateScreenManager();
         return true;
+    }
     s_EngineInitialized = true;
     RegisterAllEngineClasses();
     ClassRegistry& registry = *GetClassRegistry();
@@ -438,6 +442,7 @@ bool InitializeEngine()
     ModuleLifecycleCallbacks* modules = ModuleLifecycleCallbacksInstance();
     RunModuleRegistration(modules);
     modules->lists[0].Invoke(modules);
+    CreateScreenManager();
     registry.CallInitCallbacks();
     RegisterCorePlayerLoopPhases();
     return true;
@@ -607,6 +612,7 @@ void CleanupEngine()
     DestroyTempRenderTexturePool();
     CleanupEngineGraphics();
     StopBatchDeleteThread();
+    ReleaseScreenManager();
 }
 } // namespace
 

@@ -41,6 +41,7 @@
 #include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/physics/PhysicsManager.h"
 #include "Runtime/platform/InputManager.h"
+#include "Runtime/platform/ScreenManager.h"
 #include "Runtime/platform/ShellGraphicsServices.h"
 #include "Runtime/platform/ShellHooks.h"
 #include "Runtime/platform/ShellOwnerServices.h"
@@ -255,6 +256,7 @@ struct PlayerModuleStartupView
     bool typeIndicesAssigned = false;
     bool corePhasesRegistered = false;
     bool classInitCallbacksRan = false;
+    bool screenManagerMade = false;
 };
 PlayerModuleStartupView g_PlayerModuleStartupView;
 bool g_PlayerBitTableAtManagersLoaded = false;
@@ -272,6 +274,7 @@ TEST_F(PlayerStartupTest, EngineStartRunsItsStepsInOrderWithThePhasesLast)
                 PlayerTestQuitReceiver::GetClassInfoStatic()->GetTypeIndex() != kUnassignedTypeIndex;
             g_PlayerModuleStartupView.corePhasesRegistered = GetPlayerLoopSlot(56) != nullptr;
             g_PlayerModuleStartupView.classInitCallbacksRan = GetAdvanceFixedStepFunction() != nullptr;
+            g_PlayerModuleStartupView.screenManagerMade = ScreenManagerInstance() != nullptr;
         });
     ASSERT_TRUE(InitializeEngine());
     EXPECT_EQ(g_PlayerOrder, (std::vector<std::string>{"modules"}));
@@ -280,6 +283,9 @@ TEST_F(PlayerStartupTest, EngineStartRunsItsStepsInOrderWithThePhasesLast)
     EXPECT_TRUE(g_PlayerModuleStartupView.typeIndicesAssigned);
     EXPECT_FALSE(g_PlayerModuleStartupView.corePhasesRegistered);
     EXPECT_FALSE(g_PlayerModuleStartupView.classInitCallbacksRan);
+    // Made after the modules' start-up, before the classes' init callbacks.
+    EXPECT_FALSE(g_PlayerModuleStartupView.screenManagerMade);
+    EXPECT_NE(ScreenManagerInstance(), nullptr);
     EXPECT_NE(GetAdvanceFixedStepFunction(), nullptr);
     for (int slot : kCorePlayerLoopSlots)
         EXPECT_NE(GetPlayerLoopSlot(slot), nullptr) << "slot " << slot;
@@ -779,6 +785,17 @@ TEST_F(PlayerStartupTest, AStopCancelledByScriptLeavesThePlayerRunning)
     dynamic_array<int32_t> left(kMemDynamicArray);
     FindInstanceIDsOfType(Object::GetClassInfoStatic(), left, false);
     EXPECT_TRUE(left.empty());
+    PlayerCleanupRuntime();
+}
+
+// The shell reads the screen manager only while the engine runs: a stop
+// releases it.
+TEST_F(PlayerStartupTest, StopReleasesTheScreenManager)
+{
+    ASSERT_TRUE(StartEngine());
+    ASSERT_NE(ScreenManagerInstance(), nullptr);
+    EXPECT_TRUE(PlayerStop(true));
+    EXPECT_EQ(ScreenManagerInstance(), nullptr);
     PlayerCleanupRuntime();
 }
 
