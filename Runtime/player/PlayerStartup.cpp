@@ -19,6 +19,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/PlayerLoop.h"
 #include "Runtime/Mono/RuntimeSceneManager.h"
+#include "Runtime/Mono/ScriptAttributeManager.h"
 #include "Runtime/Mono/ScriptCall.h"
 #include "Runtime/Mono/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptingClassCache.h"
@@ -435,6 +436,7 @@ bool InitializeEngine()
     ClassRegistry& registry = *GetClassRegistry();
     registry.InitializeTypeIndices();
     BehaviourExecutionOrder::Create();
+    CreateScriptAttributeManager();
     AsyncReadManager::Initialize();
     GetMessageRegistry().Initialize(&registry, Object::GetClassInfoStatic());
     ResolveManagerClasses();
@@ -604,6 +606,7 @@ void CleanupEngine()
     if (GfxDevice* device = CurrentGfxDevice())
         device->FinishCommands();
     CleanupAllObjects();
+    DestroyScriptAttributeManager();
     BehaviourExecutionOrder::Destroy();
     GetMessageRegistry().Cleanup();
     GetClassRegistry()->CallCleanupCallbacks();

@@ -11,6 +11,7 @@
 #include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/Mono/PlayerLoop.h"
 #include "Runtime/Mono/RuntimeSceneManager.h"
+#include "Runtime/Mono/ScriptAttributeManager.h"
 #include "Runtime/analytics/AnalyticsModule.h"
 #include "Runtime/analytics/VeltoAnalyticsManager.h"
 #include "Runtime/analytics/VeltoConnectClient.h"
@@ -257,6 +258,7 @@ struct PlayerModuleStartupView
     bool corePhasesRegistered = false;
     bool classInitCallbacksRan = false;
     bool screenManagerMade = false;
+    bool attributeManagerMade = false;
 };
 PlayerModuleStartupView g_PlayerModuleStartupView;
 bool g_PlayerBitTableAtManagersLoaded = false;
@@ -275,6 +277,7 @@ TEST_F(PlayerStartupTest, EngineStartRunsItsStepsInOrderWithThePhasesLast)
             g_PlayerModuleStartupView.corePhasesRegistered = GetPlayerLoopSlot(56) != nullptr;
             g_PlayerModuleStartupView.classInitCallbacksRan = GetAdvanceFixedStepFunction() != nullptr;
             g_PlayerModuleStartupView.screenManagerMade = ScreenManagerInstance() != nullptr;
+            g_PlayerModuleStartupView.attributeManagerMade = ScriptAttributeManagerExists();
         });
     ASSERT_TRUE(InitializeEngine());
     EXPECT_EQ(g_PlayerOrder, (std::vector<std::string>{"modules"}));
@@ -286,6 +289,7 @@ TEST_F(PlayerStartupTest, EngineStartRunsItsStepsInOrderWithThePhasesLast)
     // Made after the modules' start-up, before the classes' init callbacks.
     EXPECT_FALSE(g_PlayerModuleStartupView.screenManagerMade);
     EXPECT_NE(ScreenManagerInstance(), nullptr);
+    EXPECT_TRUE(g_PlayerModuleStartupView.attributeManagerMade);
     EXPECT_NE(GetAdvanceFixedStepFunction(), nullptr);
     for (int slot : kCorePlayerLoopSlots)
         EXPECT_NE(GetPlayerLoopSlot(slot), nullptr) << "slot " << slot;
@@ -788,14 +792,16 @@ TEST_F(PlayerStartupTest, AStopCancelledByScriptLeavesThePlayerRunning)
     PlayerCleanupRuntime();
 }
 
-// The shell reads the screen manager only while the engine runs: a stop
-// releases it.
-TEST_F(PlayerStartupTest, StopReleasesTheScreenManager)
+// The screen manager and the script attribute manager live from the
+// engine's start to its stop.
+TEST_F(PlayerStartupTest, StopReleasesTheScreenAndAttributeManagers)
 {
     ASSERT_TRUE(StartEngine());
     ASSERT_NE(ScreenManagerInstance(), nullptr);
+    ASSERT_TRUE(ScriptAttributeManagerExists());
     EXPECT_TRUE(PlayerStop(true));
     EXPECT_EQ(ScreenManagerInstance(), nullptr);
+    EXPECT_FALSE(ScriptAttributeManagerExists());
     PlayerCleanupRuntime();
 }
 
