@@ -12,6 +12,7 @@
 #include "Runtime/Mono/PlayerLoop.h"
 #include "Runtime/Mono/RuntimeSceneManager.h"
 #include "Runtime/Mono/ScriptAttributeManager.h"
+#include "Runtime/Mono/serialize/ManagedTransfers.h"
 #include "Runtime/analytics/AnalyticsModule.h"
 #include "Runtime/analytics/VeltoAnalyticsManager.h"
 #include "Runtime/analytics/VeltoConnectClient.h"
@@ -792,16 +793,21 @@ TEST_F(PlayerStartupTest, AStopCancelledByScriptLeavesThePlayerRunning)
     PlayerCleanupRuntime();
 }
 
-// The screen manager and the script attribute manager live from the
-// engine's start to its stop.
-TEST_F(PlayerStartupTest, StopReleasesTheScreenAndAttributeManagers)
+// The screen manager, the script attribute manager and the script-field
+// transfer tables live from the engine's start to its stop.
+TEST_F(PlayerStartupTest, StopReleasesTheScreenAndAttributeManagersAndTheFieldTables)
 {
     ASSERT_TRUE(StartEngine());
     ASSERT_NE(ScreenManagerInstance(), nullptr);
     ASSERT_TRUE(ScriptAttributeManagerExists());
+    // What the script runtime's start does once its classes are loaded.
+    CreateManagedTransferTables();
+    ASSERT_NE(ManagedTransferTableFor(kManagedKeyJsonRead), nullptr);
     EXPECT_TRUE(PlayerStop(true));
     EXPECT_EQ(ScreenManagerInstance(), nullptr);
     EXPECT_FALSE(ScriptAttributeManagerExists());
+    for (int32_t kind : {1, 2, 3, 5, 6, 7, int32_t(kManagedKeyJsonRead), int32_t(kManagedKeyJsonWrite)})
+        EXPECT_EQ(ManagedTransferTableFor(static_cast<uint16_t>(kind)), nullptr) << "kind " << kind;
     PlayerCleanupRuntime();
 }
 
