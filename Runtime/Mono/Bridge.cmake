@@ -14,6 +14,7 @@ list(APPEND MONO_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/PlayableArgument.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PlayerLoop.cpp
     ${CMAKE_CURRENT_LIST_DIR}/RuntimeSceneManager.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ScriptAttributeManager.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ScriptCall.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ScriptExceptionText.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ScriptExceptions.cpp

@@ -175,6 +175,8 @@ bool InitializeScriptRuntime(int argc, const char* const* argv, const char* data
 
 void ShutdownScriptRuntime()
 {
+    // The script-field tables name classes of the runtime that goes now.
+    DestroyManagedTransferTables();
     InstallScriptLogHooks(false);
     InstallLoadingThreadAttach(false);
     InstallManagedHandleRuntime(false);

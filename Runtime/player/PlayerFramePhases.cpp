@@ -14,6 +14,7 @@
 #include "Runtime/files/assetbundles/StreamedBundleDownload.h"
 #include "Runtime/files/loading/LoadingHooks.h"
 #include "Runtime/files/loading/PreloadQueue.h"
+#include "Runtime/graphics/AsyncUploadQueue.h"
 #include "Runtime/graphics/RenderTexture.h"
 #include "Runtime/graphics/TempRenderTexturePool.h"
 #include "Runtime/memory/AllocationManager.h"
@@ -83,9 +84,12 @@ void PhaseTimeAndCameras()
         time->Update();
 }
 
-// The asynchronous-upload queue has no per-quality limits on this platform's
-// devices: the slot stays empty of work.
-void PhaseAsyncUploadLimits() {}
+// The upload queue runs once at the start of every frame with the current
+// quality level's time slice and buffer size, loading or not.
+void PhaseAsyncUploadLimits()
+{
+    ProcessAsyncUploadsForQuality();
+}
 
 void PhaseEmpty() {}
 

@@ -19,6 +19,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/PlayerLoop.h"
 #include "Runtime/Mono/RuntimeSceneManager.h"
+#include "Runtime/Mono/ScriptAttributeManager.h"
 #include "Runtime/Mono/ScriptCall.h"
 #include "Runtime/Mono/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptingClassCache.h"
@@ -425,12 +426,17 @@ bool InitializeEngine()
     // Classes, message identifiers and module start-up are process-wide: a
     // second start in one process finds them in place.
     if (s_EngineInitialized)
+    {
+        // Every stop releases the screen manager, so every start makes it.
+        CreateScreenManager();
         return true;
+    }
     s_EngineInitialized = true;
     RegisterAllEngineClasses();
     ClassRegistry& registry = *GetClassRegistry();
     registry.InitializeTypeIndices();
     BehaviourExecutionOrder::Create();
+    CreateScriptAttributeManager();
     AsyncReadManager::Initialize();
     GetMessageRegistry().Initialize(&registry, Object::GetClassInfoStatic());
     ResolveManagerClasses();
@@ -438,6 +444,7 @@ bool InitializeEngine()
     ModuleLifecycleCallbacks* modules = ModuleLifecycleCallbacksInstance();
     RunModuleRegistration(modules);
     modules->lists[0].Invoke(modules);
+    CreateScreenManager();
     registry.CallInitCallbacks();
     RegisterCorePlayerLoopPhases();
     return true;
@@ -599,6 +606,7 @@ void CleanupEngine()
     if (GfxDevice* device = CurrentGfxDevice())
         device->FinishCommands();
     CleanupAllObjects();
+    DestroyScriptAttributeManager();
     BehaviourExecutionOrder::Destroy();
     GetMessageRegistry().Cleanup();
     GetClassRegistry()->CallCleanupCallbacks();
@@ -607,6 +615,7 @@ void CleanupEngine()
     DestroyTempRenderTexturePool();
     CleanupEngineGraphics();
     StopBatchDeleteThread();
+    ReleaseScreenManager();
 }
 } // namespace
 

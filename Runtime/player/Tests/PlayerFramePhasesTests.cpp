@@ -263,6 +263,17 @@ TEST_F(PlayerFramePhasesTest, HookCallersCallFilledSlotsInOrderAndSkipEmptyOnes)
     EXPECT_EQ(g_PlayerHookCalls, (std::vector<int>{112, 114, 113, 118, 119}));
 }
 
+// Without a quality service the limits are 2 ms and 4 MB.
+TEST_F(PlayerFramePhasesTest, EveryFrameStartsByRunningTheUploadQueueWithTheQualityLimits)
+{
+    PlayerLoop();
+    std::vector<std::string> uploads;
+    for (const std::string& call : RecordedCalls())
+        if (call.rfind("asyncUpload", 0) == 0)
+            uploads.push_back(call);
+    EXPECT_EQ(uploads, std::vector<std::string>{"asyncUpload(2,4,0)@1"});
+}
+
 TEST_F(PlayerFramePhasesTest, ALoopWithoutADeviceRunsEveryCorePhase)
 {
     RemoveRecordingDevice();

@@ -11,6 +11,8 @@
 #include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/Mono/PlayerLoop.h"
 #include "Runtime/Mono/RuntimeSceneManager.h"
+#include "Runtime/Mono/ScriptAttributeManager.h"
+#include "Runtime/Mono/serialize/ManagedTransfers.h"
 #include "Runtime/analytics/AnalyticsModule.h"
 #include "Runtime/analytics/VeltoAnalyticsManager.h"
 #include "Runtime/analytics/VeltoConnectClient.h"
@@ -41,6 +43,7 @@
 #include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/physics/PhysicsManager.h"
 #include "Runtime/platform/InputManager.h"
+#include "Runtime/platform/ScreenManager.h"
 #include "Runtime/platform/ShellGraphicsServices.h"
 #include "Runtime/platform/ShellHooks.h"
 #include "Runtime/platform/ShellOwnerServices.h"
@@ -255,6 +258,8 @@ struct PlayerModuleStartupView
     bool typeIndicesAssigned = false;
     bool corePhasesRegistered = false;
     bool classInitCallbacksRan = false;
+    bool screenManagerMade = false;
+    bool attributeManagerMade = false;
 };
 PlayerModuleStartupView g_PlayerModuleStartupView;
 bool g_PlayerBitTableAtManagersLoaded = false;
@@ -272,6 +277,8 @@ TEST_F(PlayerStartupTest, EngineStartRunsItsStepsInOrderWithThePhasesLast)
                 PlayerTestQuitReceiver::GetClassInfoStatic()->GetTypeIndex() != kUnassignedTypeIndex;
             g_PlayerModuleStartupView.corePhasesRegistered = GetPlayerLoopSlot(56) != nullptr;
             g_PlayerModuleStartupView.classInitCallbacksRan = GetAdvanceFixedStepFunction() != nullptr;
+            g_PlayerModuleStartupView.screenManagerMade = ScreenManagerInstance() != nullptr;
+            g_PlayerModuleStartupView.attributeManagerMade = ScriptAttributeManagerExists();
         });
     ASSERT_TRUE(InitializeEngine());
     EXPECT_EQ(g_PlayerOrder, (std::vector<std::string>{"modules"}));
@@ -280,6 +287,10 @@ TEST_F(PlayerStartupTest, EngineStartRunsItsStepsInOrderWithThePhasesLast)
     EXPECT_TRUE(g_PlayerModuleStartupView.typeIndicesAssigned);
     EXPECT_FALSE(g_PlayerModuleStartupView.corePhasesRegistered);
     EXPECT_FALSE(g_PlayerModuleStartupView.classInitCallbacksRan);
+    // Made after the modules' start-up, before the classes' init callbacks.
+    EXPECT_FALSE(g_PlayerModuleStartupView.screenManagerMade);
+    EXPECT_NE(ScreenManagerInstance(), nullptr);
+    EXPECT_TRUE(g_PlayerModuleStartupView.attributeManagerMade);
     EXPECT_NE(GetAdvanceFixedStepFunction(), nullptr);
     for (int slot : kCorePlayerLoopSlots)
         EXPECT_NE(GetPlayerLoopSlot(slot), nullptr) << "slot " << slot;
@@ -779,6 +790,24 @@ TEST_F(PlayerStartupTest, AStopCancelledByScriptLeavesThePlayerRunning)
     dynamic_array<int32_t> left(kMemDynamicArray);
     FindInstanceIDsOfType(Object::GetClassInfoStatic(), left, false);
     EXPECT_TRUE(left.empty());
+    PlayerCleanupRuntime();
+}
+
+// The screen manager, the script attribute manager and the script-field
+// transfer tables live from the engine's start to its stop.
+TEST_F(PlayerStartupTest, StopReleasesTheScreenAndAttributeManagersAndTheFieldTables)
+{
+    ASSERT_TRUE(StartEngine());
+    ASSERT_NE(ScreenManagerInstance(), nullptr);
+    ASSERT_TRUE(ScriptAttributeManagerExists());
+    // What the script runtime's start does once its classes are loaded.
+    CreateManagedTransferTables();
+    ASSERT_NE(ManagedTransferTableFor(kManagedKeyJsonRead), nullptr);
+    EXPECT_TRUE(PlayerStop(true));
+    EXPECT_EQ(ScreenManagerInstance(), nullptr);
+    EXPECT_FALSE(ScriptAttributeManagerExists());
+    for (int32_t kind : {1, 2, 3, 5, 6, 7, int32_t(kManagedKeyJsonRead), int32_t(kManagedKeyJsonWrite)})
+        EXPECT_EQ(ManagedTransferTableFor(static_cast<uint16_t>(kind)), nullptr) << "kind " << kind;
     PlayerCleanupRuntime();
 }
 

@@ -92,6 +92,13 @@ void PlayerRecordingDevice::FinishCommands()
     Record("finishCommands");
 }
 
+void PlayerRecordingDevice::AsyncResourceUpload(int32_t timeSliceMs, int32_t bufferSizeMB, int32_t waitTextureID)
+{
+    const std::string call = "asyncUpload(" + std::to_string(timeSliceMs) + "," + std::to_string(bufferSizeMB) + "," +
+                             std::to_string(waitTextureID) + ")";
+    Record(call.c_str());
+}
+
 void PlayerRecordingDevice::ReleaseDynamicBuffers(uint32_t frame)
 {
     Record("frameSync");

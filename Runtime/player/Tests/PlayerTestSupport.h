@@ -29,12 +29,14 @@ public:
     void PresentFrameToDisplay(int32_t display) override;
     void FinishCommands() override;
     void ReleaseDynamicBuffers(uint32_t frame) override;
+    void AsyncResourceUpload(int32_t timeSliceMs, int32_t bufferSizeMB, int32_t waitTextureID) override;
 };
 
 // The calls, as "name@slot" ("name@-" outside a loop pass): beginFrame,
 // endFrame, present, finishCommands, handleInvalidState, frameSync (the
 // dynamic buffers' frame advance), renderCameras (slot 115, once per
-// rendered display) and cameraCallbacks.
+// rendered display), cameraCallbacks and asyncUpload(time slice, buffer
+// size, texture).
 std::vector<std::string>& RecordedCalls();
 RecordingDeviceState& RecordingDevice();
 // Makes a recording device the current one and replaces the
