@@ -725,9 +725,9 @@ TEST_F(GfxDeviceGLESTest, SeveralColourTargetsShareOneFramebufferPerCombination)
     gles.DestroyRenderSurface(first);
 }
 
-// The shell asks the live device about extensions; without a device, or
-// without the back end's services, every answer is no.
-TEST_F(GfxDeviceGLESTest, TheShellAsksTheLiveDeviceAboutExtensions)
+// The shell asks the live device about extensions and its renderer's name;
+// without a device, or without the back end's services, every answer is no.
+TEST_F(GfxDeviceGLESTest, TheShellAsksTheLiveDeviceAboutExtensionsAndItsName)
 {
     EXPECT_FALSE(GLESHasExtension("GL_KHR_debug"));
     GfxDeviceGLES& gles = Create(3);
@@ -746,6 +746,10 @@ TEST_F(GfxDeviceGLESTest, TheShellAsksTheLiveDeviceAboutExtensions)
     EXPECT_TRUE(GLESHasExtension(first.c_str()));
     EXPECT_FALSE(GLESHasExtension("GL_VELTO_no_such_extension"));
     EXPECT_FALSE(GLESHasExtension(nullptr));
+    // The renderer's name a crash report keeps comes from the same device.
+    const core::string renderer = ShellGraphicsDeviceServiceSlot().Get().RendererName();
+    EXPECT_FALSE(renderer.empty());
+    EXPECT_EQ(renderer, core::string(GetGraphicsCaps().gpuName.c_str()));
     UnregisterGfxDeviceGLESServices();
     EXPECT_FALSE(GLESHasExtension(first.c_str()));
 }
