@@ -188,6 +188,12 @@ TEST_F(ShellTest, TheShellRegistersItsURLViewAndTrapServices)
     EXPECT_EQ(ShellViewServiceSlot().Get().GetDeviceOrientation(), ShellContentOrientation());
     EXPECT_EQ(ShellContentOrientation(), 3);
     EXPECT_TRUE(kit::IsGeneratingDeviceOrientationNotifications());
+    ShellViewServiceSlot().Get().StopDeviceOrientationNotifications();
+    EXPECT_FALSE(kit::IsGeneratingDeviceOrientationNotifications());
+    ShellViewServiceSlot().Get().StopDeviceOrientationNotifications();
+    EXPECT_FALSE(kit::IsGeneratingDeviceOrientationNotifications());
+    EXPECT_EQ(ShellViewServiceSlot().Get().GetDeviceOrientation(), ShellContentOrientation());
+    EXPECT_TRUE(kit::IsGeneratingDeviceOrientationNotifications()) << "asking again turns them back on";
 
     // The view starts with multiple touch on; switched off, a second finger
     // is not taken.

@@ -40,6 +40,11 @@ public:
             kit::BeginGeneratingDeviceOrientationNotifications();
         return kit::DeviceOrientation();
     }
+    void StopDeviceOrientationNotifications() override
+    {
+        if (kit::IsGeneratingDeviceOrientationNotifications())
+            kit::EndGeneratingDeviceOrientationNotifications();
+    }
     // Before the view exists (or after it is gone) there is nothing to switch.
     bool IsMultipleTouchEnabled() override
     {

@@ -15,6 +15,7 @@
 #include "Runtime/core/Utilities/EngineVersion.h"
 #include "Runtime/files/cache/DataFolders.h"
 #include "Runtime/memory/MemoryManager.h"
+#include "Runtime/platform/CrashReportStrings.h"
 #include "Runtime/platform/PlayerPrefs.h"
 #include "Runtime/platform/ShellInterface.h"
 #include "Runtime/platform/SystemInformation.h"
@@ -201,6 +202,9 @@ bool BaseVeltoConnectClient::RequestState(int32_t requested)
         break;
     }
     m_TransitionBusy = false;
+    // What a crash report would say about the client, refreshed at every
+    // change of its state.
+    NoteCrashReportConnectState(BuildGuidHex(), GetState(), m_Header.cloudUserId, m_Header.deviceId);
     return true;
 }
 

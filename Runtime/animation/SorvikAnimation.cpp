@@ -14,6 +14,8 @@
 #include "Runtime/graphics/mesh/SharedMeshData.h"
 #include "Runtime/math/Matrix4x4.h"
 #include "Runtime/memory/MemoryManager.h"
+#include "Runtime/transform/RectTransform.h"
+#include "Runtime/transform/RectTransformPropertyBinding.h"
 
 namespace sorvik
 {
@@ -275,6 +277,11 @@ void SorvikAnimation::Startup()
         s_SorvikAnimation = new SorvikAnimation();
         ModuleRegistry::SetAnimation(s_SorvikAnimation);
     }
+    // The transform module comes before this one and cannot reach the module
+    // registry, so the rectangle transform's binding (its local position z)
+    // is registered here on its behalf.
+    s_SorvikAnimation->RegisterBinding(UI::RectTransform::GetClassInfoStatic(),
+                                       RectTransformPropertyBinding::kCustomType, &GetRectTransformPropertyBinding());
 }
 
 void SorvikAnimation::Shutdown()

@@ -1,6 +1,7 @@
 #include "Runtime/objects/Component.h"
 
 #include "Runtime/core/EngineLog.h"
+#include "Runtime/core/Strings/StringUtilities.h"
 #include "Runtime/objects/GameObject.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS(Velto::Component, "Component", "Velto", 2, kClassFlagsNone)
@@ -18,16 +19,17 @@ Component::~Component() = default;
 void Component::CheckConsistency()
 {
     Super::CheckConsistency();
-    // The owner destroys only the components it lists: bound to an owner that
-    // does not list it, this one would keep the owner's address once the
-    // owner is gone. Loads check game objects before their components, so
-    // the list is final here.
-    if (m_GameObject != nullptr && m_GameObject->GetComponentIndex(this) < 0)
-    {
-        EngineLog("CheckConsistency: Component is not listed by its game object; detached from it", 0, __FILE__,
-                  __LINE__, kLogModeError, GetInstanceID());
-        m_GameObject = nullptr;
-    }
+    // Loads check game objects before their components, so the owner's list
+    // is final here. The owner destroys only the components it lists, so a
+    // component it does not list joins the list rather than keep an address
+    // that outlives the owner.
+    GameObject* owner = m_GameObject;
+    if (owner == nullptr || owner->GetComponentIndex(this) >= 0)
+        return;
+    const core::string message =
+        PrintfToString("CheckConsistency: GameObject does not reference component %s. Fixing.", GetClassName());
+    EngineLog(message.c_str(), 0, __FILE__, __LINE__, kLogModeError, owner->GetInstanceID());
+    owner->AddComponentInternal(this);
 }
 
 const char* Component::GetName() const

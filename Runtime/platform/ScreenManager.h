@@ -6,6 +6,7 @@
 // (ScreenState.h). Orientation requests are recorded; the shell carries them
 // out. Main thread only.
 #include <cstdint>
+#include <vector>
 
 class Object;
 
@@ -24,6 +25,10 @@ public:
     // Applies a pending request through SetResolutionImmediate; false when none.
     bool ApplyRequestedResolution();
     virtual bool SetResolutionImmediate(int32_t, int32_t, int32_t, int32_t) { return false; }
+    // One display, at the size the shell gives it: there is nothing to
+    // select and no list of modes to offer.
+    virtual void SelectDisplay(int32_t /*displayIndex*/) {}
+    virtual std::vector<Resolution> GetResolutions() const { return {}; }
     virtual Resolution QueryCurrentResolution() const { return {GetWidth(), GetHeight(), 0}; }
     Resolution GetCurrentResolution() const { return QueryCurrentResolution(); }
     virtual bool AllowsCursorLock() const { return true; }
@@ -39,6 +44,7 @@ public:
     void RequestCurrentResolution();
     virtual float GetDPI() const { return 0.0f; }
     bool GetFullscreen() const { return m_Fullscreen; }
+    virtual bool IsStereoscopic() const { return false; }
     virtual void RequestOrientation(int32_t code) { m_RequestedOrientation = code; }
     // The code of the last request (0 before any); the shell's taking of a
     // request does not clear it.

@@ -20,6 +20,7 @@
 // skipped").
 #include <cstdint>
 
+#include "Runtime/core/Containers/EngineString.h"
 #include "Runtime/core/Utilities/OwnerService.h"
 
 struct RenderSurfaceBase; // the graphics device's surface record
@@ -40,6 +41,12 @@ public:
     virtual void TearDownDevice() = 0;
     // Waits until the device has finished every command given so far.
     virtual void FinishRendering() = 0;
+    // Whether the live OpenGL ES device's driver reports the extension (false
+    // without one, and for every name under "-no-extensions").
+    virtual bool HasExtension(const char* /*name*/) { return false; }
+    // The graphics renderer's name from the device's capabilities (empty
+    // without a device).
+    virtual core::string RendererName() { return core::string(); }
     // The first frame after a scene load does not count the load's time.
     virtual void RestartFrameTiming() = 0;
     // The current device's counters of this frame: its 64-bit counters and its

@@ -426,6 +426,11 @@ void FinishRendering()
     ShellGraphicsDeviceServiceSlot().Get().FinishRendering();
 }
 
+bool GLESHasExtension(const char* name)
+{
+    return name != nullptr && ShellGraphicsDeviceServiceSlot().Get().HasExtension(name);
+}
+
 bool DisableDepthAndStencilBuffers()
 {
     return PlayerSetting("disableDepthAndStencilBuffers", 0) != 0;

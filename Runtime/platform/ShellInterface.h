@@ -56,6 +56,9 @@ bool DefaultScreenSize(int32_t* outWidth, int32_t* outHeight);
 int32_t ChooseRenderingAPIs(int32_t maxCount, int32_t* out);
 int32_t VeltoSelectedRenderingAPI();
 void FinishRendering();
+// Whether the OpenGL ES back end reports the extension; false without a
+// device or under the "no-extensions" argument.
+bool GLESHasExtension(const char* name);
 // ProcessorCount is the core's (Runtime/core/Threads/SystemInfo.h).
 bool DisableDepthAndStencilBuffers();
 int32_t SurfaceMSAASamples();

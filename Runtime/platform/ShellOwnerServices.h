@@ -145,6 +145,8 @@ public:
     virtual ~IShellViewService() = default;
     // The device's orientation code (turning its notifications on first).
     virtual int32_t GetDeviceOrientation() = 0;
+    // Ends the device's orientation notifications when they are on.
+    virtual void StopDeviceOrientationNotifications() {}
     // Multiple touches on the rendering view (off while there is no view).
     virtual bool IsMultipleTouchEnabled() = 0;
     virtual void SetMultipleTouchEnabled(bool enabled) = 0;

@@ -10,6 +10,8 @@ class RectTransformPropertyBinding final : public IAnimationBinding
 public:
     // The one attribute and its identifier.
     static constexpr const char* kAttributeName = "m_LocalPosition.z";
+    // The animation module's custom binding type it is registered under.
+    static constexpr int32_t kCustomType = 28;
     static uint32_t AttributeHash();
 
     float GetFloatValue(const CurveTarget& target) const override;

@@ -133,6 +133,15 @@ public:
         if (GfxDevice* device = CurrentGfxDevice())
             device->FinishCommands();
     }
+    bool HasExtension(const char* name) override
+    {
+        GfxDeviceGLES* device = LiveGfxDeviceGLES();
+        return device != nullptr && device->Api().HasExtension(name);
+    }
+    core::string RendererName() override
+    {
+        return LiveGfxDeviceGLES() != nullptr ? core::string(GetGraphicsCaps().gpuName.c_str()) : core::string();
+    }
     // The start of the frame statistics: the first frame after a load does
     // not count the load.
     void RestartFrameTiming() override { m_FrameTimingStart = std::chrono::steady_clock::now(); }

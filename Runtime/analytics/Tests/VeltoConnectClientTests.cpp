@@ -23,6 +23,7 @@
 #include "Runtime/files/vfs/PlatformFolders.h"
 #include "Runtime/files/vfs/Tests/VfsTestSupport.h"
 #include "Runtime/platform/AdvertisingIdProvider.h"
+#include "Runtime/platform/CrashReportStrings.h"
 #include "Runtime/platform/PlayerPrefs.h"
 #include "Runtime/platform/ShellHooks.h"
 
@@ -152,6 +153,21 @@ TEST_F(ConnectClientTest, TransitionsFollowTheStateTable)
     EXPECT_EQ(other.GetState(), kClientFetchingConfig) << "a new session fetches the configuration again";
     other.RequestState(kClientStopped);
     EXPECT_FALSE(other.RequestState(kClientRunning)) << "stopped accepts only 1";
+}
+
+// Each change of the client's state refreshes what a crash report would say
+// about it.
+TEST_F(ConnectClientTest, EveryStateChangeRefreshesTheCrashReportTexts)
+{
+    TestClient client;
+    StartSession(client, 5);
+    ASSERT_EQ(client.GetState(), kClientRunning);
+    const CrashReportStrings& texts = GetCrashReportStrings();
+    EXPECT_EQ(texts.connectState, kClientRunning);
+    EXPECT_EQ(texts.cloudUserId, client.GetHeader().cloudUserId);
+    EXPECT_EQ(texts.deviceUniqueId, client.GetHeader().deviceId);
+    client.OnSessionStateChanged(kConnectSessionPaused, 5, 10);
+    EXPECT_EQ(texts.connectState, kClientPaused);
 }
 
 TEST_F(ConnectClientTest, ATransitionRequestedInsideAnEntryIsRefused)

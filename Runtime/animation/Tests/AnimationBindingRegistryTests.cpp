@@ -11,6 +11,8 @@
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/transform/RectTransform.h"
+#include "Runtime/transform/RectTransformPropertyBinding.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
 
 // A component with one float that a custom binding animates.
@@ -179,5 +181,20 @@ TEST(AnimationBindingRegistryTest, CustomBindingReachesLegacyAnimationAndLaterRe
     animation.SampleAnimation();
     EXPECT_FLOAT_EQ(valueHolder->m_Value, 5.0f);
     EXPECT_EQ(animation.GetBoundCurves()[0].kind, 25);
+}
+
+// The module's start-up makes the rectangle transform's depth animatable.
+TEST(AnimationBindingRegistryTest, RectTransformDepthBindsThroughItsOwnBinding)
+{
+    AnimationTestScene scene;
+    const AnimationBindingRegistry* registry = AnimationBindingRegistry::Get();
+    const GenericBinding depth =
+        registry->MakeGenericBinding("", UI::RectTransform::GetClassInfoStatic(), 0, "m_LocalPosition.z", false);
+    EXPECT_EQ(RectTransformPropertyBinding::kCustomType, depth.customType);
+    EXPECT_EQ(RectTransformPropertyBinding::AttributeHash(), depth.attribute);
+    EXPECT_EQ(&GetRectTransformPropertyBinding(), registry->GetBinding(RectTransformPropertyBinding::kCustomType));
+    const GenericBinding width =
+        registry->MakeGenericBinding("", UI::RectTransform::GetClassInfoStatic(), 0, "m_SizeDelta.x", false);
+    EXPECT_NE(RectTransformPropertyBinding::kCustomType, width.customType);
 }
 } // namespace

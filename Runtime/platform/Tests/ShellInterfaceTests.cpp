@@ -12,6 +12,7 @@
 
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/Utilities/CommandLine.h"
+#include "Runtime/core/Utilities/RuntimeInitialize.h"
 #include "Runtime/files/vfs/FileSystemRoot.h"
 #include "Runtime/files/vfs/PlatformFolders.h"
 #include "Runtime/platform/AssetCatalogFileSystem.h"
@@ -19,6 +20,7 @@
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/platform/CrashReportStrings.h"
 #include "Runtime/platform/GUIEventQueue.h"
 #include "Runtime/platform/InputManager.h"
 #include "Runtime/platform/LowerResBlitTextureService.h"
@@ -51,6 +53,8 @@ public:
     void FrameCounters(uint64_t*, int32_t, int32_t*, int32_t) override {}
     bool CreateGlesBlitResources(GLESBlitResources&, int32_t, bool) override { return false; }
     void DeleteGlesBlitObjects(uint32_t, const uint32_t*, int32_t) override {}
+    core::string RendererName() override { return rendererName; }
+    core::string rendererName;
 };
 RecordingGraphicsDevice g_Device;
 
@@ -821,4 +825,18 @@ TEST_F(ShellInterfaceTest, GraphicsStartMakesTheLowerResolutionBlitTextureOnce)
     DestroyObject(again);
     if (ownsScreen)
         ReleaseScreenManager();
+}
+
+// The renderer's name is taken for a crash report once the engine's graphics
+// are up, and again at each later start of them.
+TEST_F(ShellInterfaceTest, GraphicsStartKeepsTheRenderersNameForACrashReport)
+{
+    RunRuntimeInitCallbacks(); // once per process; later calls run nothing again
+    g_Device.rendererName = "llvmpipe (test)";
+    GetEngineCallbacks().EngineGraphicsInitialized.Invoke();
+    EXPECT_EQ(GetCrashReportStrings().rendererName, core::string("llvmpipe (test)"));
+    g_Device.rendererName = "second device";
+    GetEngineCallbacks().EngineGraphicsInitialized.Invoke();
+    EXPECT_EQ(GetCrashReportStrings().rendererName, core::string("second device"));
+    g_Device.rendererName.clear();
 }

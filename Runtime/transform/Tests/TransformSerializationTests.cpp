@@ -578,61 +578,44 @@ TEST_F(TransformSerializationTest, ComponentBackReferencesAreRepairedOrDropped)
     }
 }
 
-TEST_F(TransformSerializationTest, ComponentItsGameObjectDoesNotListIsDetached)
-{
-    Transform* transform = Make<Transform>();
-    GameObject* owner = MakeGameObject("lists nothing", {});
-    // The stored form naming the owner (the first four bytes).
-    ByteArray bytes = WriteWith([&](DirectBinaryWrite& t) { transform->Transfer(t); });
-    const InstanceID storedOwner = owner->GetInstanceID();
-    std::memcpy(bytes.data(), &storedOwner, sizeof(storedOwner));
-    ASSERT_TRUE(ReadWith<DirectBinaryRead>(bytes, [&](DirectBinaryRead& t) { transform->Transfer(t); }));
-    ASSERT_EQ(owner, transform->GetGameObject());
-
-    ScopedLogCapture capture;
-    transform->CheckConsistency();
-    EXPECT_EQ(nullptr, transform->GetGameObject());
-    EXPECT_EQ(
-        std::vector<std::string>{"CheckConsistency: Component is not listed by its game object; detached from it"},
-        capture.Errors());
-    EXPECT_EQ(0u, owner->GetComponentCount());
-}
-
-// A damaged component list leaves a transform in the middle of a hierarchy
-// without its game object; the hierarchy's destruction would skip it and free
-// the tree under the game objects below it. It leaves the hierarchy instead.
-TEST_F(TransformSerializationTest, ATransformWithoutGameObjectLeavesItsHierarchy)
+// A loaded component names a game object whose list lacks it: it joins the
+// list (so the owner destroys it) and the repair is reported with the owner.
+TEST_F(TransformSerializationTest, ComponentItsGameObjectDoesNotListJoinsIt)
 {
     Transform* father = Make<Transform>();
-    Transform* orphan = Make<Transform>();
+    Transform* stray = Make<Transform>();
     Transform* child = Make<Transform>();
     MakeGameObject("father", {father});
     GameObject* childObject = MakeGameObject("child", {child});
     GameObject* owner = MakeGameObject("lists nothing", {});
-    father->AppendChildLink(orphan);
-    orphan->AppendChildLink(child);
-    ByteArray bytes = WriteWith([&](DirectBinaryWrite& t) { orphan->Transfer(t); });
+    father->AppendChildLink(stray);
+    stray->AppendChildLink(child);
+    // The stored form naming the owner (the first four bytes).
+    ByteArray bytes = WriteWith([&](DirectBinaryWrite& t) { stray->Transfer(t); });
     const InstanceID storedOwner = owner->GetInstanceID();
     std::memcpy(bytes.data(), &storedOwner, sizeof(storedOwner));
-    ASSERT_TRUE(ReadWith<DirectBinaryRead>(bytes, [&](DirectBinaryRead& t) { orphan->Transfer(t); }));
-    ASSERT_EQ(orphan, child->GetParent());
-    father->EnsureTransformTree();
+    ASSERT_TRUE(ReadWith<DirectBinaryRead>(bytes, [&](DirectBinaryRead& t) { stray->Transfer(t); }));
+    ASSERT_EQ(owner, stray->GetGameObject());
+    ASSERT_EQ(-1, owner->GetComponentIndex(stray));
 
     ScopedLogCapture capture;
-    orphan->CheckConsistency();
-    EXPECT_EQ(nullptr, orphan->GetGameObject());
-    EXPECT_EQ(nullptr, orphan->GetParent());
-    EXPECT_TRUE(orphan->GetChildren().empty());
-    EXPECT_TRUE(father->GetChildren().empty());
-    EXPECT_EQ(nullptr, child->GetParent());
+    stray->CheckConsistency();
+    EXPECT_EQ(owner, stray->GetGameObject());
+    ASSERT_EQ(1u, owner->GetComponentCount());
+    EXPECT_EQ(stray, owner->GetComponentAtIndex(0));
+    EXPECT_EQ(father, stray->GetParent());
+    EXPECT_EQ(stray, child->GetParent());
     EXPECT_EQ(childObject, child->GetGameObject());
-    EXPECT_EQ(
-        (std::vector<std::string>{"CheckConsistency: Component is not listed by its game object; detached from it",
-                                  "CheckConsistency: Transform has no game object; it leaves its hierarchy"}),
-        capture.Errors());
-    // Each part builds a tree of its own.
-    EXPECT_EQ(1, child->EnsureTransformTree().CountHierarchy());
-    EXPECT_EQ(1, father->EnsureTransformTree().CountHierarchy());
+    ASSERT_EQ(1u, capture.Entries().size());
+    EXPECT_EQ("CheckConsistency: GameObject does not reference component Transform. Fixing.",
+              capture.Entries()[0].message);
+    EXPECT_EQ(owner->GetInstanceID(), capture.Entries()[0].instanceID);
+
+    ScopedLogCapture again;
+    stray->CheckConsistency();
+    EXPECT_TRUE(again.Errors().empty()) << "a listed component is left alone";
+    EXPECT_EQ(1u, owner->GetComponentCount());
+    EXPECT_EQ(3, father->EnsureTransformTree().CountHierarchy());
 }
 } // namespace
 

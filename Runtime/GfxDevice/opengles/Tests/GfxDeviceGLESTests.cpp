@@ -725,6 +725,35 @@ TEST_F(GfxDeviceGLESTest, SeveralColourTargetsShareOneFramebufferPerCombination)
     gles.DestroyRenderSurface(first);
 }
 
+// The shell asks the live device about extensions and its renderer's name;
+// without a device, or without the back end's services, every answer is no.
+TEST_F(GfxDeviceGLESTest, TheShellAsksTheLiveDeviceAboutExtensionsAndItsName)
+{
+    EXPECT_FALSE(GLESHasExtension("GL_KHR_debug"));
+    GfxDeviceGLES& gles = Create(3);
+    const std::string all = gles.Api().GetExtensionsString();
+    std::string first;
+    for (char c : all)
+    {
+        if (c != ' ')
+            first += c;
+        else if (!first.empty())
+            break;
+    }
+    ASSERT_FALSE(first.empty()) << "the driver lists no extension";
+    EXPECT_FALSE(GLESHasExtension(first.c_str())) << "the back end's services are not registered yet";
+    RegisterGfxDeviceGLESServices();
+    EXPECT_TRUE(GLESHasExtension(first.c_str()));
+    EXPECT_FALSE(GLESHasExtension("GL_VELTO_no_such_extension"));
+    EXPECT_FALSE(GLESHasExtension(nullptr));
+    // The renderer's name a crash report keeps comes from the same device.
+    const core::string renderer = ShellGraphicsDeviceServiceSlot().Get().RendererName();
+    EXPECT_FALSE(renderer.empty());
+    EXPECT_EQ(renderer, core::string(GetGraphicsCaps().gpuName.c_str()));
+    UnregisterGfxDeviceGLESServices();
+    EXPECT_FALSE(GLESHasExtension(first.c_str()));
+}
+
 // The shell's framebuffer as the back buffer: the engine's clears land in the
 // shell's renderbuffer, a framebuffer the shell binds through the device does
 // not leave the engine drawing into it, a re-creation over new storage is
