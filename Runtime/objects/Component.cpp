@@ -2,9 +2,15 @@
 
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Strings/StringUtilities.h"
+#include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/GameObject.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS(Velto::Component, "Component", "Velto", 2, kClassFlagsNone)
+
+namespace
+{
+constexpr int32_t kTransformClassID = 4;
+} // namespace
 
 namespace Velto
 {
@@ -26,6 +32,19 @@ void Component::CheckConsistency()
     GameObject* owner = m_GameObject;
     if (owner == nullptr || owner->GetComponentIndex(this) >= 0)
         return;
+    // A game object holds one transform. When a damaged load has already
+    // given the owner a fresh one, a second would break every walk of the
+    // hierarchy: this one is detached instead, and leaves its hierarchy in
+    // its own check.
+    const RuntimeClassInfo* transformClass = FindClassByID(kTransformClassID);
+    if (transformClass != nullptr && IsDerivedFrom(GetTypeIndex(), transformClass) &&
+        owner->FindComponentOfType(transformClass) != nullptr)
+    {
+        EngineLog("CheckConsistency: Component is not listed by its game object; detached from it", 0, __FILE__,
+                  __LINE__, kLogModeError, GetInstanceID());
+        m_GameObject = nullptr;
+        return;
+    }
     const core::string message =
         PrintfToString("CheckConsistency: GameObject does not reference component %s. Fixing.", GetClassName());
     EngineLog(message.c_str(), 0, __FILE__, __LINE__, kLogModeError, owner->GetInstanceID());

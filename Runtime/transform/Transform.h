@@ -234,6 +234,9 @@ private:
     // The child-list repair of CheckConsistency: null children, children
     // naming another father and second listings leave the list, logged.
     void RemoveBadChildLinks();
+    // Part of the load repair: a transform detached from its game object
+    // leaves its hierarchy (true when it had one).
+    bool LeaveHierarchyWithoutGameObject();
     void RepairChildLinksBelow();
 
     Quaternionf m_LocalRotation;

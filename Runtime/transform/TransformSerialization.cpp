@@ -93,6 +93,7 @@ void Transform::BreakFatherLoop()
 
 void Transform::CheckConsistency()
 {
+    const bool bound = GetGameObject() != nullptr;
     Velto::Component::CheckConsistency();
 
     float* values[] = {&m_LocalRotation.x, &m_LocalRotation.y, &m_LocalRotation.z, &m_LocalRotation.w,
@@ -111,10 +112,40 @@ void Transform::CheckConsistency()
         q = Quaternionf(q.x / length, q.y / length, q.z / length, q.w / length);
 
     BreakFatherLoop();
+    if (bound && GetGameObject() == nullptr && LeaveHierarchyWithoutGameObject())
+        return;
     if (m_Father != nullptr && m_Father->FindChild(this) == m_Father->m_Children.size())
         m_Father->m_Children.PushBack(this);
 
     RemoveBadChildLinks();
+}
+
+// A transform detached from a game object that does not list it is never
+// destroyed with a hierarchy: the destruction of its root
+// would skip it, free the tree, and leave the game objects below it bound to
+// the freed tree. It leaves its father, its children become roots, and a tree
+// already built over the old links is released (the next use builds one).
+bool Transform::LeaveHierarchyWithoutGameObject()
+{
+    if (m_Father == nullptr && m_Children.empty())
+        return false;
+    EngineLog("CheckConsistency: Transform has no game object; it leaves its hierarchy", 0, __FILE__, __LINE__,
+              kLogModeError, GetInstanceID());
+    if (m_Tree != nullptr)
+        ReleaseTransformTree();
+    if (m_Father != nullptr)
+        LeaveFatherLink();
+    for (Transform* child : m_Children)
+    {
+        if (child != nullptr && child->m_Father == this)
+        {
+            if (child->m_Tree != nullptr)
+                child->ReleaseTransformTree();
+            child->m_Father = nullptr;
+        }
+    }
+    m_Children.Clear();
+    return true;
 }
 
 void Transform::RemoveBadChildLinks()

@@ -617,6 +617,38 @@ TEST_F(TransformSerializationTest, ComponentItsGameObjectDoesNotListJoinsIt)
     EXPECT_EQ(1u, owner->GetComponentCount());
     EXPECT_EQ(3, father->EnsureTransformTree().CountHierarchy());
 }
+
+// The same stray transform, but its owner already has a transform (a damaged
+// load gave it a fresh one): a game object holds one, so the stray is
+// detached and leaves its hierarchy, its child becoming a root.
+TEST_F(TransformSerializationTest, StrayTransformOfAnOwnerWithATransformIsDetached)
+{
+    Transform* father = Make<Transform>();
+    Transform* stray = Make<Transform>();
+    Transform* child = Make<Transform>();
+    Transform* ownTransform = Make<Transform>();
+    MakeGameObject("father", {father});
+    MakeGameObject("child", {child});
+    GameObject* owner = MakeGameObject("has a transform", {ownTransform});
+    father->AppendChildLink(stray);
+    stray->AppendChildLink(child);
+    ByteArray bytes = WriteWith([&](DirectBinaryWrite& t) { stray->Transfer(t); });
+    const InstanceID storedOwner = owner->GetInstanceID();
+    std::memcpy(bytes.data(), &storedOwner, sizeof(storedOwner));
+    ASSERT_TRUE(ReadWith<DirectBinaryRead>(bytes, [&](DirectBinaryRead& t) { stray->Transfer(t); }));
+
+    ScopedLogCapture capture;
+    stray->CheckConsistency();
+    EXPECT_EQ(nullptr, stray->GetGameObject());
+    ASSERT_EQ(1u, owner->GetComponentCount());
+    EXPECT_EQ(ownTransform, owner->GetComponentAtIndex(0));
+    EXPECT_EQ(nullptr, stray->GetParent());
+    EXPECT_EQ(nullptr, child->GetParent());
+    EXPECT_EQ(1, father->EnsureTransformTree().CountHierarchy());
+    ASSERT_FALSE(capture.Errors().empty());
+    EXPECT_EQ("CheckConsistency: Component is not listed by its game object; detached from it",
+              capture.Entries()[0].message);
+}
 } // namespace
 
 namespace
