@@ -93,8 +93,8 @@ KIND_BY_NAME = {k["name"]: k for k in KINDS}
 STAGE_OFFERS = {
     "Stage_11": ["TowerBasic", "TowerHeavy", "TowerAir"],
     "Stage_12": ["TowerBasic", "TowerBank", "TowerSniper", "TowerFrost", "TowerMortar", "TowerHeavy", "TowerAir"],
-    "Stage_13": ["TowerBasic", "TowerHeavy", "TowerAir", "TowerBooster", "TowerVolley", "TowerLink", "TowerRay",
-                 "TowerSpark", "TowerLaser"],
+    "Stage_13": ["TowerRay", "TowerSpark", "TowerLaser", "TowerLink", "TowerBooster", "TowerVolley", "TowerBasic",
+                 "TowerHeavy", "TowerAir"],
 }
 DEFAULT_OFFER = ["TowerBasic", "TowerHeavy", "TowerAir", "TowerMortar", "TowerBooster", "TowerVolley", "TowerSniper",
                  "TowerLaser"]
