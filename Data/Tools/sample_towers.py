@@ -415,6 +415,22 @@ def draw_pictures(folder):
         draw_button_face(os.path.join(folder, "towers_button_%s.png" % kind["look"]), kind)
     draw_shot_sheets(folder)
     draw_glow_ring(os.path.join(folder, "towers_glow_ring.png"))
+    draw_coin_strip(os.path.join(folder, "towers_bank_coins.png"))
+
+
+def draw_coin_strip(path, n=32, frames=4):
+    """The bank's pile of coins, growing: a column of frames, the first (one
+    coin) at the bottom and each higher frame one coin more, which the strip
+    animation steps through once when the bank's model appears."""
+    rows = []
+    for frame in reversed(range(frames)):
+        c = Canvas(n)
+        for k in range(frame + 1):
+            y = 0.8 - 0.17 * k
+            c.shape(lambda x, yy, y=y: ((x - 0.5) / 0.38) ** 2 + ((yy - y) / 0.12) ** 2 <= 1, (240, 195, 50),
+                    outline=(120, 80, 10), width=0.05)
+        rows += [[(int(r), int(g), int(b), int(a * 255)) for r, g, b, a in row] for row in c.px]
+    _write_png(path, n, n * frames, rows)
 
 
 def draw_glow_ring(path, n=64):
@@ -545,6 +561,9 @@ def tower_objects(ms):
         _clip(ms, "Tower Idle", [(0, (1, 1, 1)), (0.5, (1.03, 1, 1.03)), (1, (1, 1, 1))]),
         _clip(ms, "Tower Sleep", [(0, (1, 1, 1)), (1, (0.97, 1, 0.97)), (2, (1, 1, 1))]),
         _tex("Towers Glow Ring", "towers_glow_ring.png"),
+        _tex("Towers Bank Coins", "towers_bank_coins.png"),
+        ms.material("Towers Bank Coins Material", "Transparent Textured", "Towers Bank Coins"),
+        mesh("Towers Coins Quad", {"shape": "quad", "size": [1.0, 1.0], "plane": "xz"}),
         mesh("Towers Glow Mesh", {"shape": "quad", "size": [3.0, 3.0], "plane": "xz"}),
     ]
     for level in range(4):
@@ -568,6 +587,17 @@ def tower_objects(ms):
                     {"gameObject": mkey + " Top", "transform": {"m_LocalPosition": vec(0, 0.55 + 0.15 * level, 0)},
                      "components": [filt("Towers Picture L%d" % level),
                                     renderer(["Towers Kind %s Material" % look.title()])]}]})
+            if look == "bank":
+                # The pile beside the bank grows coin by coin (a strip of
+                # four frames played once over two seconds).
+                coins = mkey + " Coins"
+                objs[-1]["children"].append({
+                    "gameObject": coins, "transform": {"m_LocalPosition": vec(0.9, 1.0 + 0.15 * level, -0.6)},
+                    "components": [filt("Towers Coins Quad"), renderer(["Towers Bank Coins Material"]),
+                                   {"script": "tovanix.FrameStripMesh", "fields": {
+                                       "frameCount": 4}},
+                                   {"script": "tovanix.TowerStripAnimation", "fields": {
+                                       "duration": 2.0, "frameCount": 4}}]})
             models.append(mkey)
         rgb = kind["rgb"]
         children = [{"gameObject": name + " Range", "key": name + " Range",
