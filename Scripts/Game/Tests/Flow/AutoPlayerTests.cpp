@@ -209,8 +209,8 @@ TEST_F(AutoPlayerTest, EachOfferedKindIsBuiltBeforeTheAnswerAndALinkTowerTwice)
     status->SetMoney(1000.0f);
     for (int32_t i = 0; i < 4; ++i)
         ASSERT_TRUE(player->TryBuild()) << "move " << i;
-    EXPECT_EQ(builtNames(), (std::vector<std::string>{texts::kAutoTower2, "LinkTower", "LinkTower",
-                                                      texts::kAutoTower1, texts::kAutoTower1}))
+    EXPECT_EQ(builtNames(), (std::vector<std::string>{texts::kAutoTower2, "LinkTower", "LinkTower", texts::kAutoTower1,
+                                                      texts::kAutoTower1}))
         << "a link tower twice, then the usual answer";
     std::vector<std::string> recorded;
     for (int32_t i = 0; i < player->recordedActions->Count(); ++i)
