@@ -935,12 +935,13 @@ def stage(stage_key, lives, money, places, paths, waves, ground, gems=(0, 0), dr
                                "transform": {"m_LocalPosition": vec(x, 0, z)},
                                "components": [{"class": "BoxCollider", "fields": {"m_IsTrigger": True, "m_Size": vec(2, 40, 2),
                                                                                   "m_Center": vec(0, 0, 0)}},
-                                              {"script": "tovanix.TowerPlace"}],
+                                              sample_towers.place_component(stage_key, i)],
                                "children": [{"gameObject": "Spot %d" % (i + 1), "components": [
                                    filt(ref("Place Mesh")), renderer([place_material])]}]})
     objs.append({"gameObject": "Tower Places", "components": [{"script": "tovanix.TowerPlaceManager",
                                                               "fields": {"autoReveal": True, "revealStepTime": 0.15}}],
                  "children": place_children})
+    objs += sample_towers.place_effects(stage_key, places)
     # Waves, each with its sound set and its creature (who brings the
     # monsters in along the arrival path).
     wave_children = []
@@ -1366,7 +1367,7 @@ def gui_scene():
                                    gui_quad("ConfirmNo", 70, -30, 110, 32, "Button Material", extra=[box(110, 32)],
                                             z=-0.5, children=[gui_text("ConfirmNo Label", 0, 0, "No")])]))
     objs.append(loading_cover())
-    objs.append({"gameObject": "Tower Select", "fields": {"m_Layer": GUI_LAYER}, "components": [{"script": "tovanix.GUIMenuTowerSelect"}]})
+    objs += sample_towers.research_menu()
     # The end dialog: score lines, stars for the lives kept, retry and continue.
     # Each star pops in as the dialog reveals it: the transition effect plays
     # whenever its object is switched on, grows past its size and settles.

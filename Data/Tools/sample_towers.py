@@ -100,6 +100,21 @@ DEFAULT_OFFER = ["TowerBasic", "TowerHeavy", "TowerAir", "TowerMortar", "TowerBo
                  "TowerLaser"]
 
 
+# The research lab of a stage: where it stands and the kinds it researches
+# (price, seconds). Its kinds are offered in the build bar only from a later
+# stage on, so a person who researches them plays them early.
+RESEARCH = {
+    "Stage_12": dict(at=(-14, 5), items=[("TowerRay", 100, 5.0), ("TowerSpark", 120, 6.0), ("TowerLaser", 140, 8.0)]),
+}
+
+# The lucky build spots of a stage, by index: a tower put on one sets off a
+# burst of gold and a chime.
+LUCKY_SPOTS = {"Stage_12": [4], "Stage_13": [6]}
+# The discovery number the lucky burst counts as, the first time.
+LUCKY_DISCOVERY = 21
+LUCKY_SOUND = 38
+
+
 def stage_offer(stage_key):
     return STAGE_OFFERS.get(stage_key, DEFAULT_OFFER)
 
@@ -416,6 +431,9 @@ def draw_pictures(folder):
     draw_shot_sheets(folder)
     draw_glow_ring(os.path.join(folder, "towers_glow_ring.png"))
     draw_coin_strip(os.path.join(folder, "towers_bank_coins.png"))
+    draw_upgrade_icon(os.path.join(folder, "towers_upgrade_icon.png"))
+    draw_lab(os.path.join(folder, "towers_lab.png"))
+    draw_guide_arrow(os.path.join(folder, "towers_guide_arrow.png"))
 
 
 def draw_coin_strip(path, n=32, frames=4):
@@ -451,6 +469,28 @@ def draw_upgrade_icon(path):
     c.shape(circle(0.5, 0.5, 0.46), (40, 50, 80), shade=0.2, outline=(255, 220, 90), width=0.06)
     c.shape(polygon([(0.5, 0.18), (0.78, 0.5), (0.6, 0.5), (0.6, 0.8), (0.4, 0.8), (0.4, 0.5), (0.22, 0.5)]),
             (120, 230, 90), outline=(20, 60, 20), width=0.05)
+    c.save(path)
+
+
+def draw_lab(path, size=64):
+    """The research lab from above: a round stone floor, a glass dome with a
+    flask in it and a small aerial."""
+    c = Canvas(size)
+    c.shape(regular(0.5, 0.5, 0.46, 8, math.pi / 8), (120, 115, 105), shade=0.3, outline=DARK, width=0.04)
+    c.shape(circle(0.5, 0.5, 0.33), (70, 150, 200), shade=0.5, outline=(20, 40, 70), width=0.04)
+    c.shape(circle(0.42, 0.42, 0.1), (220, 240, 255), shade=0.1, alpha=0.55)
+    c.shape(polygon([(0.45, 0.3), (0.55, 0.3), (0.55, 0.45), (0.66, 0.66), (0.34, 0.66), (0.45, 0.45)]),
+            (150, 240, 110), shade=0.3, outline=(20, 70, 20), width=0.04)
+    c.shape(bar(0.72, 0.28, 0.86, 0.12, 0.02), (200, 200, 210), shade=0.1)
+    c.shape(circle(0.86, 0.12, 0.05), (250, 90, 70), shade=0.2, outline=DARK, width=0.04)
+    c.save(path)
+
+
+def draw_guide_arrow(path, size=32):
+    # An arrow pointing down the screen, at the lab below it.
+    c = Canvas(size)
+    c.shape(polygon([(0.5, 0.92), (0.88, 0.5), (0.65, 0.5), (0.65, 0.08), (0.35, 0.08), (0.35, 0.5), (0.12, 0.5)]),
+            (255, 215, 70), outline=(90, 50, 0), width=0.06)
     c.save(path)
 
 
@@ -644,7 +684,53 @@ def tower_objects(ms):
                 weapon["rangeBuff"] = 1.1
             objs.append({"gameObject": "%sWeapon%d" % (name, i + 1), "components": [
                 {"script": "tovanix.TowerWeapon", "fields": weapon}]})
-    return objs
+    return objs + research_assets(ms) + upgrade_icon_objects(ms)
+
+
+def research_assets(ms):
+    """What the labs and the lucky spots draw with."""
+    return [
+        _tex("Towers Lab", "towers_lab.png"),
+        ms.material("Towers Lab Material", "Transparent Textured", "Towers Lab"),
+        ms.mesh("Towers Lab Quad", {"shape": "quad", "size": [2.6, 2.6], "plane": "xz"}),
+        _tex("Towers Guide Arrow", "towers_guide_arrow.png"),
+        ms.material("Towers Guide Arrow Material", "Transparent Textured", "Towers Guide Arrow"),
+        ms.mesh("Towers Guide Quad", {"shape": "quad", "size": [1.4, 1.4], "plane": "xz"}),
+        ms.material("Towers Lucky Material", "Transparent Textured", "Soft Disc", ms.colour(1.0, 0.85, 0.2, 1.0)),
+    ]
+
+
+def upgrade_icon_objects(ms):
+    """The sign the tower menu leaves over a tower while it upgrades (its
+    upgrade button makes one from this prefab as the menu closes): the arrow,
+    the next level's price under it and a ring that fills with the upgrade's
+    progress. It shrinks away when the upgrade is over."""
+    name = "Towers Upgrade Icon"
+    local = lambda key: key
+    icon = ms.gui_quad(name + " Face", 0, 4, 26, 26, "Towers Upgrade Icon Material", z=-0.2)
+    ring = {"gameObject": name + " Ring", "fields": {"m_Layer": ms.GUI_LAYER},
+            "transform": {"m_LocalPosition": ms.vec(0, 4, -0.4)},
+            "components": [ms.filt("Towers Upgrade Ring Mesh"), ms.renderer(["Towers Upgrade Ring Material"]),
+                           {"script": "tovanix.ProgressRing"}]}
+    cost = ms.gui_text(name + " Cost", 0, -17, "", size=12, shared=local)
+    return [
+        _tex("Towers Upgrade Icon Picture", "towers_upgrade_icon.png"),
+        ms.material("Towers Upgrade Icon Material", "Transparent Textured", "Towers Upgrade Icon Picture"),
+        ms.mesh("Towers Upgrade Ring Mesh", {"shape": "disc", "radius": 18, "innerRadius": 15, "segments": 40,
+                                             "plane": "xy"}),
+        ms.material("Towers Upgrade Ring Material", "Transparent Textured", ms.ref("White"),
+                    ms.colour(0.45, 0.95, 0.35, 1.0)),
+        {"gameObject": name, "fields": {"m_Layer": ms.GUI_LAYER}, "components": [
+            # Shown at once at the size it is made with (the button it
+            # replaces was showing); at the end of the upgrade its shake
+            # hides it and it goes.
+            {"script": "tovanix.ScaleShake", "fields": {"resetOnStart": False}},
+            {"script": "tovanix.GUIIconUpgrade", "fields": {
+                "shake": name + "/tovanix.ScaleShake", "costObject": name + " Cost",
+                "iconRenderer": name + " Face/MeshRenderer", "ringRenderer": name + " Ring/MeshRenderer",
+                "ring": name + " Ring/tovanix.ProgressRing"}}],
+         "children": [icon, ring, cost]},
+    ]
 
 
 # ---------------------------------------------------------------- stages
@@ -654,12 +740,104 @@ def stage_objects(stage_key):
     spark tower's arcs are drawn through (four frames of the spark sheet)."""
     ms = _ms()
     frames = [{"origin": {"x": 0.25 * i, "y": 0.0}, "size": {"x": 0.25, "y": 1.0}} for i in range(4)]
-    return [{"gameObject": "Bullet Sprites", "transform": {"m_LocalPosition": ms.vec(0, 1.2, 0)}, "components": [
+    return research_objects(stage_key) + [{"gameObject": "Bullet Sprites", "transform": {"m_LocalPosition": ms.vec(0, 1.2, 0)}, "components": [
         {"class": "MeshFilter"}, ms.renderer([ms.ref("Towers Spark Material")]),
         {"script": "tovanix.BulletsSpriteManager", "fields": {"capacity": 24, "anchor": 4, "frames": frames}}]}]
 
 
+def research_objects(stage_key):
+    """The stage's research lab, when it has one: pressed and held, it opens
+    the research menu around itself. An arrow over it points at it until the
+    first press; the lab bobs while a research runs."""
+    spec = RESEARCH.get(stage_key)
+    if spec is None:
+        return []
+    ms = _ms()
+    ref, vec = ms.ref, ms.vec
+    x, z = spec["at"]
+    items = [{"key": ref(name), "price": price, "researchTime": seconds, "available": True}
+             for name, price, seconds in spec["items"]]
+    return [
+        ms.legacy_clip("Press", ("m_ScaleCurves", [(0, (1, 1, 1)), (0.1, (0.85, 1, 0.85)), (0.3, (1, 1, 1))])),
+        ms.legacy_clip("Working", ("m_ScaleCurves", [(0, (1, 1, 1)), (0.4, (1.08, 1, 1.08)), (0.8, (1, 1, 1))]),
+                       wrap=2),
+        # On the pickup layer: the field's taps reach it as the finger goes down.
+        {"gameObject": "Research Lab", "fields": {"m_Layer": ms.COIN_LAYER},
+         "transform": {"m_LocalPosition": vec(x, 0, z)},
+         "components": [{"class": "SphereCollider", "fields": {"m_Radius": 1.2}},
+                        {"script": "tovanix.TowerResearch", "fields": {
+                            "doneFaceCorners": [0.0, 0.0, 1.0, 1.0], "guide": "Research Guide", "guideShown": True,
+                            "animationRoot": "Research Lab Body", "items": items}}],
+         "children": [
+             {"gameObject": "Research Lab Body", "components": [ms.legacy_animation(["Press", "Working"])], "children": [
+                 {"gameObject": "Research Lab Base", "components": [ms.filt(ref("Towers Base L1")),
+                                                                    ms.renderer([ref("Body Material")])]},
+                 {"gameObject": "Research Lab Top", "transform": {"m_LocalPosition": vec(0, 0.75, 0)},
+                  "components": [ms.filt(ref("Towers Lab Quad")), ms.renderer([ref("Towers Lab Material")])]}]},
+             {"gameObject": "Research Guide", "transform": {"m_LocalPosition": vec(0, 1.6, 2.0)},
+              "components": [ms.filt(ref("Towers Guide Quad")), ms.renderer([ref("Towers Guide Arrow Material")])]}]},
+    ]
+
+
+def place_component(stage_key, index):
+    """A build spot's script: a lucky spot fires its burst when it is built on."""
+    if index in LUCKY_SPOTS.get(stage_key, []):
+        return {"script": "tovanix.TowerPlaceTrigger", "fields": {
+            "trigger": "Lucky Burst %d/tovanix.ClickEffect" % (index + 1)}}
+    return {"script": "tovanix.TowerPlace"}
+
+
+def place_effects(stage_key, places):
+    """The bursts of the stage's lucky spots (beside the spot, which hides
+    once it is built on): a spray of gold and a chime."""
+    ms = _ms()
+    objs = []
+    for index in LUCKY_SPOTS.get(stage_key, []):
+        x, z = places[index]
+        objs.append({"gameObject": "Lucky Burst %d" % (index + 1), "transform": {"m_LocalPosition": ms.vec(x, 2.5, z)},
+                     "components": [
+                         {"class": "EllipsoidParticleEmitter", "fields": {
+                             "m_Emit": False, "m_OneShot": True, "minSize": 0.6, "maxSize": 1.1, "minEnergy": 0.6,
+                             "maxEnergy": 1.1, "minEmission": 20, "maxEmission": 24, "rndVelocity": ms.vec(7, 2, 7),
+                             "m_Ellipsoid": ms.vec(1.0, 0.2, 1.0)}},
+                         {"class": "ParticleAnimator"},
+                         {"class": "ParticleRenderer", "fields": {"m_Materials": [ms.ref("Towers Lucky Material")]}},
+                         {"script": "tovanix.ClickEffect", "fields": {
+                             "emitCount": 24, "useGameSound": True, "gameSoundId": LUCKY_SOUND,
+                             "discoveryIndex": LUCKY_DISCOVERY, "cooldown": 1.0}}]})
+    return objs
+
+
 # ---------------------------------------------------------------- battle GUI
+
+def research_menu():
+    """The research menu: one button per kind a lab can research, each with
+    its picture, its price, and a lock over it while the money is short. The
+    menu keeps those the stage's lab offers and rings them round the lab when
+    it opens; the marker sits on the one being researched."""
+    ms = _ms()
+    researched = []
+    for spec in RESEARCH.values():
+        for name, _, _ in spec["items"]:
+            if name not in researched:
+                researched.append(name)
+    items = []
+    for name in researched:
+        button = "Research " + name
+        items.append(ms.gui_quad(button, 0, 0, 40, 40, name + " Button Material", tag=ms.BUTTON_TAG, z=-2, extra=[
+            ms.box(40, 40),
+            # It pops in when the menu opens; a tap buys only once it stands.
+            {"script": "tovanix.ScaleShake", "fields": {"resetOnStart": False, "growTime": 0.15, "amplitude": 0.2,
+                                                         "shakeDuration": 0.25}},
+            {"script": "tovanix.TowerBuyItem", "fields": {"key": ms.ref(name)}}], children=[
+            ms.gui_quad("Lock", 0, 0, 40, 40, "Towers Button Dim Material", z=-0.3, key=button + " Lock"),
+            ms.gui_text("Price", 0, -26, "", size=12, key=button + " Price")]))
+    marker = ms.gui_quad("Research Marker", 0, 0, 50, 50, "Panel Material", z=0.5, active=False)
+    return [{"gameObject": "Tower Select", "fields": {"m_Layer": ms.GUI_LAYER},
+             "components": [{"script": "tovanix.GUIMenuTowerSelect", "fields": {"marker": "Research Marker"}}],
+             "children": [marker] + items}]
+
+
 
 def gui_objects(right, top):
     """The build bar's buttons, one per kind (the level shows those it offers),
