@@ -1318,7 +1318,8 @@ def gui_scene():
                  "children": [
                      menu_button("Upgrade Button", "tovanix.GUIButtonUpgrade",
                                  {"affordableRenderer": "Upgrade Affordable/MeshRenderer",
-                                  "unaffordableRenderer": "Upgrade Unaffordable/MeshRenderer"},
+                                  "unaffordableRenderer": "Upgrade Unaffordable/MeshRenderer",
+                                  "upgradeIconPrefab": ref(sample_towers.UPGRADE_ICON)},
                                  [gui_quad("Upgrade Affordable", 0, 0, button_size, button_size,
                                            "Tower Menu Upgrade Material"),
                                   gui_quad("Upgrade Unaffordable", 0, 0, button_size, button_size,

@@ -700,12 +700,15 @@ def research_assets(ms):
     ]
 
 
+UPGRADE_ICON = "Towers Upgrade Icon"
+
+
 def upgrade_icon_objects(ms):
     """The sign the tower menu leaves over a tower while it upgrades (its
     upgrade button makes one from this prefab as the menu closes): the arrow,
     the next level's price under it and a ring that fills with the upgrade's
     progress. It shrinks away when the upgrade is over."""
-    name = "Towers Upgrade Icon"
+    name = UPGRADE_ICON
     local = lambda key: key
     icon = ms.gui_quad(name + " Face", 0, 4, 26, 26, "Towers Upgrade Icon Material", z=-0.2)
     ring = {"gameObject": name + " Ring", "fields": {"m_Layer": ms.GUI_LAYER},
