@@ -17,6 +17,8 @@ import struct
 import sys
 import zlib
 
+import sample_towers
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 DATA = os.path.dirname(HERE)
 SHARED = "sharedassets0.assets"
@@ -341,16 +343,6 @@ MONSTERS = [
      {"shape": "sphere", "radius": 0.5, "segments": 12, "rings": 8, "offset": [0, 0.5, 0]}, [170, 220, 50, 255]),
 ]
 
-TOWERS = [
-    # name, type, costs, weapons (fireInterval, range, damage), colour
-    ("TowerBasic", 0, [100, 80, 120, 160],
-     [(0.5, 7, 30), (0.7, 7.5, 14), (0.6, 8, 18), (0.5, 8.5, 24)], [70, 130, 230, 255]),
-    ("TowerHeavy", 0, [150, 100, 140, 180],
-     [(1.5, 6.5, 25), (1.4, 7, 32), (1.3, 7.5, 40), (1.2, 8, 50)], [200, 60, 60, 255]),
-    ("TowerAir", 1, [120, 80, 120, 160],
-     [(0.5, 8, 30), (0.6, 8.5, 16), (0.5, 9, 20), (0.45, 9.5, 26)], [110, 225, 225, 255]),
-]
-
 # The towers that glow, and the colour of the light each throws on the
 # ground around it: a point light, drawn per pixel whatever the quality
 # level's count of them, as a tower's own glow should be. The lit stages'
@@ -522,44 +514,8 @@ def shared_objects():
                                          {"script": "tovanix.HealthBarStrip", "fields": {"frames": 8, "frameWidth": 0.125}}]}]})
     objs.append({"gameObject": "Shot", "components": [filt("Shot Mesh"), renderer(["Shot Material"]),
                                                       {"script": "tovanix.TowerBulletInstantHit", "fields": {"hitFxId": FX_HIT}}]})
-    # Towers: a body per kind and level (taller and wider with each level), a
-    # range disc, and one weapon per level.
-    for name, ttype, costs, weapons, rgba in TOWERS:
-        models = []
-        for level in range(4):
-            mkey = "%s Model %d" % (name, level + 1)
-            objs.append(mesh(mkey + " Mesh", {"shape": "cylinder", "radius": 0.85 + 0.1 * level,
-                                              "height": 1.0 + 0.4 * level, "segments": 6 if ttype == 0 else 12},
-                             [min(255, c + 12 * level) for c in rgba[:3]] + [255]))
-            objs.append({"gameObject": mkey, "components": [filt(mkey + " Mesh"), renderer(["Body Material"])]})
-            models.append(mkey)
-        # The root is what the build spots' triggers meet while the tower is
-        # dragged: a kinematic body (no gravity) with a collider on the tower
-        # layer; the range child has no collider of its own. A tower that
-        # glows carries its light, which shows where the ground is lit.
-        children = [{"gameObject": name + " Range", "key": name + " Range",
-                     "transform": {"m_LocalPosition": vec(0, 0.05, 0)},
-                     "components": [filt("RangeDisc"), {"class": "MeshRenderer", "fields": {"m_Materials": ["Range Material"], "m_Enabled": False}},
-                                    # Shows the range while the tower's menu is open.
-                                    {"script": "tovanix.RendererFade", "fields": {
-                                        "targetRenderer": name + " Range/MeshRenderer", "color": colour(1.0, 0.95, 0.6, 0.0)}},
-                                    {"script": "tovanix.TowerRange"}]}]
-        if name in TOWER_GLOWS:
-            children.append(glow_light(name + " Glow", TOWER_GLOWS[name]))
-        objs.append({"gameObject": name, "fields": {"m_Layer": TOWER_LAYER}, "components": [
-            {"class": "Rigidbody", "fields": {"m_IsKinematic": True, "m_UseGravity": False}},
-            {"class": "SphereCollider", "fields": {"m_Radius": 1.0}},
-            {"script": "tovanix.TowerBasic", "fields": {
-            "towerType": ttype, "attackDelay": 0.1, "levelCosts": costs,
-            "weaponPrefabs": ["%sWeapon%d" % (name, i + 1) for i in range(4)], "modelPrefabs": models,
-            "constructionAnimSpeed": 1, "upgradeDuration": 1.0, "builtFxId": FX_BUILT,
-            "placeSoundId": 4, "fireSoundId": 1, "upgradeSoundId": 4,
-            "range": name + " Range/tovanix.TowerRange"}}],
-            "children": children})
-        for i, (interval, rng, dmg) in enumerate(weapons):
-            objs.append({"gameObject": "%sWeapon%d" % (name, i + 1), "components": [{"script": "tovanix.TowerWeapon", "fields": {
-                "fireInterval": interval, "range": rng, "damage": dmg, "bulletPrefab": "Shot",
-                "bulletOffset": vec(0, 1.5, 0)}}]})
+    # Towers and their shots (sample_towers.py).
+    objs += sample_towers.tower_objects(sys.modules[__name__])
     objs.append({"gameObject": "Spark", "components": [
         {"class": "EllipsoidParticleEmitter", "fields": {"m_Emit": False, "m_OneShot": True, "minSize": 0.3, "maxSize": 0.6,
                                                         "minEnergy": 0.3, "maxEnergy": 0.6, "minEmission": 8, "maxEmission": 12,
@@ -911,7 +867,7 @@ def stage(stage_key, lives, money, places, paths, waves, ground, gems=(0, 0), dr
               {"script": "tovanix.GameStatus", "fields": {"sellRefundFactor": 0.75, "speedSetting": 2}},
               {"script": "tovanix.Level", "fields": {"startLives": lives, "startMoney": money, "difficulty": 0,
                                                      "maskTexture": ref("FieldMask"),
-                                                     "towerPrefabs": [ref(t[0]) for t in TOWERS]}},
+                                                     "towerPrefabs": sample_towers.level_tower_prefabs(stage_key)}},
               {"script": "tovanix.TowerManager"},
               {"script": "tovanix.CoinsManager", "fields": {"coinPrefab": ref("Coin"), "coinContainer": "Coins",
                                                             "dropContainer": "Drops"}},
@@ -937,6 +893,7 @@ def stage(stage_key, lives, money, places, paths, waves, ground, gems=(0, 0), dr
                                             "OutputAudioMixerGroup": ref("Music Group")}},
         {"script": "tovanix.MusicManager", "fields": {"playOnStart": False}}]})
     objs += [{"gameObject": "Coins"}, {"gameObject": "Drops"}]
+    objs += sample_towers.stage_objects(stage_key)
     # The ground, and the road along each monster path.
     tint_a, tint_b = ground
     objs += [
@@ -978,12 +935,13 @@ def stage(stage_key, lives, money, places, paths, waves, ground, gems=(0, 0), dr
                                "transform": {"m_LocalPosition": vec(x, 0, z)},
                                "components": [{"class": "BoxCollider", "fields": {"m_IsTrigger": True, "m_Size": vec(2, 40, 2),
                                                                                   "m_Center": vec(0, 0, 0)}},
-                                              {"script": "tovanix.TowerPlace"}],
+                                              sample_towers.place_component(stage_key, i)],
                                "children": [{"gameObject": "Spot %d" % (i + 1), "components": [
                                    filt(ref("Place Mesh")), renderer([place_material])]}]})
     objs.append({"gameObject": "Tower Places", "components": [{"script": "tovanix.TowerPlaceManager",
                                                               "fields": {"autoReveal": True, "revealStepTime": 0.15}}],
                  "children": place_children})
+    objs += sample_towers.place_effects(stage_key, places)
     # Waves, each with its sound set and its creature (who brings the
     # monsters in along the arrival path).
     wave_children = []
@@ -1140,9 +1098,7 @@ TEXTS = [
     ("LoadingTipEarly", "Call a wave early for a bonus", "Rufe eine Welle früher für einen Bonus"),
     ("LoadingTipAir", "Only air towers reach flying monsters", "Nur Lufttürme erreichen fliegende Monster"),
     ("tower.upgrade.max", "Top level", "Höchste Stufe"),
-    ("TowerBasic", "Basic tower", "Grundturm"),
-    ("TowerHeavy", "Heavy tower", "Schwerer Turm"),
-    ("TowerAir", "Air tower", "Luftturm"),
+] + sample_towers.texts() + [
     ("EndDialogNoRank", "-", "-"),
     ("EndDialogTotal", "Total", "Gesamt"),
     ("EndDialogPiece1", "Early calls", "Frühe Wellen"),
@@ -1271,11 +1227,6 @@ def gui_scene():
             "m_TexEnvs": [["_MainTex", {"m_Texture": ref("Coin Sheet"), "m_Scale": {"x": 0.5, "y": 0.5},
                                         "m_Offset": {"x": 0, "y": 0}}]]}}},
     ]
-    for name, _, _, _, rgba in TOWERS:
-        objs.append({"class": "Material", "name": name + " Button Material", "fields": {"m_Shader": ref("Transparent Textured"),
-            "m_SavedProperties": {"m_TexEnvs": [["_MainTex", {"m_Texture": ref("White"), "m_Scale": {"x": 1, "y": 1},
-                                                              "m_Offset": {"x": 0, "y": 0}}]],
-                                  "m_Colors": [["_Color", colour(rgba[0] / 255, rgba[1] / 255, rgba[2] / 255, 1.0)]]}}})
     # The top bar: the speed button in the top-left corner, the pause button
     # in the top-right one (the buttons move their centres 25 points in from
     # the corners), money, lives and the wave counters between them.
@@ -1316,28 +1267,10 @@ def gui_scene():
     objs.append(gui_quad("Pause Button", right - 25, top - 25, 40, 40, "Button Material", tag=BUTTON_TAG,
                          extra=[box(40, 40), click, {"script": "tovanix.GUIButtonPause"}],
                          children=[gui_text("Pause Label", 0, 0, "II", size=16)]))
-    # The tower bar, bottom right: one button per tower with its cost. The
-    # bar places its buttons 50 points apart from the right edge.
-    buttons = []
-    for i, (name, _, costs, _, _) in enumerate(TOWERS):
-        x = right - 50 * len(TOWERS) + 50 * i - 10
-        buttons.append({"gameObject": "Button " + name, "fields": {"m_Layer": GUI_LAYER, "m_Tag": BUTTON_TAG},
-                        "transform": {"m_LocalPosition": vec(x, -top + 30, 0)},
-                        "components": [box(44, 44), {"script": "tovanix.GUITowerButton", "fields": {
-                            "towerPrefab": ref(name), "waitingOverlay": "Waiting %s/MeshRenderer" % name,
-                            "fillQuad": "Fill %s/tovanix.FastGUITextureC" % name,
-                            "readyHighlight": "Ready %s/tovanix.QuadGroupFade" % name}}],
-                        "children": [
-                            gui_quad("Fill " + name, 0, 0, 44, 44, name + " Button Material"),
-                            gui_quad("Waiting " + name, 0, 0, 44, 44, "Panel Material", z=-0.5),
-                            {"gameObject": "Ready " + name, "fields": {"m_Layer": GUI_LAYER}, "components": [
-                                {"script": "tovanix.QuadGroupFade", "fields": {"duration": 0.25, "color": colour(1, 1, 1, 1),
-                                                                               "quads": ["Fill %s/tovanix.FastGUITextureC" % name]}}],
-                             # The fade colours its first child's material.
-                             "children": [gui_quad("FadeTarget", 0, 0, 48, 48, "Panel Material", key="FadeTarget " + name,
-                                                   z=0.5)]},
-                            gui_text("Cost " + name, 0, 32, "$%d" % costs[0], size=12)]})
-    objs.append({"gameObject": "Tower Buttons", "fields": {"m_Layer": GUI_LAYER}, "children": buttons})
+    # The tower bar, bottom right: one button per tower kind with its picture
+    # and cost (sample_towers.py); the bar places the buttons of the kinds the
+    # level offers 50 points apart from the right edge.
+    objs += sample_towers.gui_objects(right, top)
     # The tower menu: parked out of view until a tapped tower opens it beside
     # itself, with the upgrade button up-left and the sell button up-right.
     # Each button shows its sign (an arrow up, grey when it cannot be bought;
@@ -1385,7 +1318,8 @@ def gui_scene():
                  "children": [
                      menu_button("Upgrade Button", "tovanix.GUIButtonUpgrade",
                                  {"affordableRenderer": "Upgrade Affordable/MeshRenderer",
-                                  "unaffordableRenderer": "Upgrade Unaffordable/MeshRenderer"},
+                                  "unaffordableRenderer": "Upgrade Unaffordable/MeshRenderer",
+                                  "upgradeIconPrefab": ref(sample_towers.UPGRADE_ICON)},
                                  [gui_quad("Upgrade Affordable", 0, 0, button_size, button_size,
                                            "Tower Menu Upgrade Material"),
                                   gui_quad("Upgrade Unaffordable", 0, 0, button_size, button_size,
@@ -1434,7 +1368,7 @@ def gui_scene():
                                    gui_quad("ConfirmNo", 70, -30, 110, 32, "Button Material", extra=[box(110, 32)],
                                             z=-0.5, children=[gui_text("ConfirmNo Label", 0, 0, "No")])]))
     objs.append(loading_cover())
-    objs.append({"gameObject": "Tower Select", "fields": {"m_Layer": GUI_LAYER}, "components": [{"script": "tovanix.GUIMenuTowerSelect"}]})
+    objs += sample_towers.research_menu()
     # The end dialog: score lines, stars for the lives kept, retry and continue.
     # Each star pops in as the dialog reveals it: the transition effect plays
     # whenever its object is switched on, grows past its size and settles.
@@ -2501,6 +2435,7 @@ def main():
     draw_coin_sheet(os.path.join(DATA, "Textures", "coin_sheet.png"))
     draw_title_picture(os.path.join(DATA, "Textures", "title.png"))
     draw_cover_picture(os.path.join(DATA, "Textures", "cover.png"))
+    sample_towers.draw_pictures(os.path.join(DATA, "Textures"))
     for kind in ("upgrade", "upgrade-locked", "sell"):
         draw_tower_menu_button(os.path.join(DATA, "Textures", "tower_menu_%s.png" % kind.replace("-", "_")), kind)
     write_json("content.json", manifest())

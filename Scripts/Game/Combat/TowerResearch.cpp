@@ -37,7 +37,9 @@ bool SameKey(Ref<VeltoEngine::GameObject> a, Ref<VeltoEngine::GameObject> b)
 
 void TowerResearchItem::DescribeClass(ambrel::ClassBuilder<TowerResearchItem>& c)
 {
-    c.VELTO_FIELD(TowerResearchItem, key)
+    // Serialisable: a scene gives the research object its items.
+    c.Flags(ambrel::kTypeAttrPublic | ambrel::kTypeAttrSerializable)
+        .VELTO_FIELD(TowerResearchItem, key)
         .VELTO_FIELD(TowerResearchItem, researchTime)
         .VELTO_FIELD(TowerResearchItem, price)
         .VELTO_FIELD(TowerResearchItem, available)
@@ -507,6 +509,7 @@ void TowerResearch::DescribeClass(ambrel::ClassBuilder<TowerResearch>& c)
         .VELTO_FIELD(TowerResearch, tickHandler, kResearchRunTime)
         .VELTO_METHOD(TowerResearch, OnPress)
         .VELTO_METHOD(TowerResearch, Press)
+        .VELTO_METHOD(TowerResearch, OnTapped)
         .VELTO_METHOD(TowerResearch, Tick)
         .VELTO_METHOD(TowerResearch, IsResearchItem)
         .VELTO_METHOD(TowerResearch, FindAvailableItem)

@@ -106,6 +106,10 @@ public:
     void OnPress();
     // The GUI's press message (value: the finger id) runs the press step.
     void Press(int32_t) { OnPress(); }
+    // The field's tap message (value: the point hit): the research object
+    // stands in the field on the pickup layer, whose taps arrive as the
+    // finger goes down, so the hold that opens the menu is timed from there.
+    void OnTapped(VeltoEngine::Vector3) { OnPress(); }
     void Tick();
 
     bool IsResearchItem(Ref<VeltoEngine::GameObject> key);

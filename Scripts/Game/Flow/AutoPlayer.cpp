@@ -6,6 +6,7 @@
 #include "Scripts/Game/Combat/Monster.h"
 #include "Scripts/Game/Combat/MonsterManager.h"
 #include "Scripts/Game/Combat/Tower.h"
+#include "Scripts/Game/Combat/TowerLinkBeam.h"
 #include "Scripts/Game/Combat/TowerManager.h"
 #include "Scripts/Game/Combat/TowerPlace.h"
 #include "Scripts/Game/Combat/Wave.h"
@@ -274,6 +275,9 @@ bool AutoPlayer::TryBuild()
     Ref<GameObject> monster = AnsweredMonster(currentWave);
     if (monster.GetObject() == nullptr)
         return false;
+    // A kind not tried yet comes first, so that every kind offered is built.
+    if (TryBuildUntriedKind())
+        return true;
     Ref<GameObject> prefab = ChooseTowerPrefab(monster);
     Ref<TowerPlace> place = TowerManager::GetRandomFreePlace();
     if (!Object::Exists(prefab) || !Object::Exists(place) || !Object::Exists(prefab->GetComponent<Tower>()))
@@ -289,6 +293,52 @@ bool AutoPlayer::TryBuild()
         return false;
     recordedActions->Add(BuildAction::Make(madeAt, prefab, placeName, Ref<AutoPlayer>(this)));
     return true;
+}
+
+int32_t AutoPlayer::WantedStandingCount(Ref<GameObject> towerPrefab)
+{
+    if (!Object::Exists(towerPrefab) || !Object::Exists(towerPrefab->GetComponent<Tower>()))
+        return 0;
+    return Object::Exists(towerPrefab->GetComponent<TowerLinkBeam>()) ? 2 : 1;
+}
+
+bool AutoPlayer::TryBuildUntriedKind()
+{
+    Ref<Level> level = Level::get_Instance();
+    Ref<TowerManager> towers = TowerManager::get_Instance();
+    Ref<GameStatus> status = GameStatus::get_Instance();
+    if (!Object::Exists(currentWave) || !Object::Exists(level) || level->towerPrefabs.GetObject() == nullptr ||
+        !Object::Exists(towers) || towers->towers.GetObject() == nullptr || !Object::Exists(status))
+        return false;
+    Ref<Array<GameObject>> offered = level->towerPrefabs;
+    for (int32_t i = 0; i < offered->get_Length(); ++i)
+    {
+        Ref<GameObject> prefab = (*offered)[i];
+        const int32_t wanted = WantedStandingCount(prefab);
+        if (wanted == 0)
+            continue;
+        const std::string name = Utf8(prefab->get_name());
+        int32_t standing = 0;
+        for (int32_t t = 0; t < towers->towers->Count(); ++t)
+        {
+            Ref<Tower> tower = (*towers->towers)[t];
+            if (Object::Exists(tower) && tower->GetPrefabName().GetObject() != nullptr &&
+                Utf8(tower->GetPrefabName()) == name)
+                standing += 1;
+        }
+        if (standing >= wanted || status->GetMoney() < BuildCostOf(prefab))
+            continue;
+        Ref<TowerPlace> place = TowerManager::GetRandomFreePlace();
+        if (!Object::Exists(place))
+            return false;
+        const int32_t madeAt = waveIndex;
+        Ref<System::String> placeName = place->get_gameObject()->get_name();
+        if (!TowerManager::BuildOnPlace(prefab, place))
+            return false;
+        recordedActions->Add(BuildAction::Make(madeAt, prefab, placeName, Ref<AutoPlayer>(this)));
+        return true;
+    }
+    return false;
 }
 
 bool AutoPlayer::TryUpgrade(Ref<Tower> tower)
@@ -698,6 +748,7 @@ void AutoPlayer::DescribeClass(ambrel::ClassBuilder<AutoPlayer>& c)
         .VELTO_METHOD(AutoPlayer, GetRetryLimit)
         .VELTO_METHOD(AutoPlayer, ReplayPending)
         .VELTO_METHOD(AutoPlayer, TryBuild)
+        .VELTO_METHOD(AutoPlayer, TryBuildUntriedKind)
         .VELTO_METHOD(AutoPlayer, TryUpgrade)
         .StaticField("Instance", &s_Statics.Instance)
         .StaticField("StageRing", &s_Statics.Ring, ambrel::kFieldPrivate);

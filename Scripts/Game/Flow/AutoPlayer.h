@@ -167,6 +167,14 @@ public:
     Ref<VeltoEngine::GameObject> ChooseTowerPrefab(Ref<VeltoEngine::GameObject> monsterPrefab);
     void ResetAlternation();
     bool TryBuild();
+    // TryBuild's first choice: builds one tower of a kind the level offers that stands fewer times
+    // than it needs to show what it does (once; a link tower twice, since it
+    // fires only towards a partner), when the money allows. The bot thus
+    // builds every kind it is offered; true when it built one.
+    bool TryBuildUntriedKind();
+    // How many towers of the prefab's kind the bot wants standing: 2 for a
+    // link tower, else 1; 0 for an object without a tower.
+    static int32_t WantedStandingCount(Ref<VeltoEngine::GameObject> towerPrefab);
     bool TryUpgrade(Ref<Tower> tower);
     void ReplayPending();
     void AdvanceWave();

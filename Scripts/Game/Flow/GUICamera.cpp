@@ -554,6 +554,16 @@ void GUICamera::GlideShownButtons(int32_t end)
     {
         Ref<GUITowerButton> button = (*shown)[i];
         Ref<TwoPointMover> slide = SlideOf(button);
+        if (!VeltoEngine::Object::Exists(slide))
+        {
+            // A button without a slide has nothing to glide with: it takes
+            // its slot at once, so the bar's layout holds all the same.
+            Ref<VeltoEngine::Transform> place = button->get_transform();
+            VeltoEngine::Vector3 position = place->get_position();
+            position.x = SlotX(i, count);
+            place->set_position(position);
+            continue;
+        }
         const VeltoEngine::Vector3 from = slide->get_transform()->get_position();
         slide->SetPoints(from, VeltoEngine::Vector3(SlotX(i, count), from.y, from.z));
         slide->PlayForward();

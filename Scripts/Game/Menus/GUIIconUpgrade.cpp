@@ -89,13 +89,7 @@ void GUIIconUpgrade::Start()
 {
     if (get_transform()->get_childCount() == 0)
         VeltoEngine::Debug::LogAsMessageWithContext(Ref<System::Object>(Text(kIconNoChildren)), Ref<Object>(this));
-    if (VeltoEngine::Object::Exists(costObject))
-    {
-        if (costText.GetObject() == nullptr)
-            costText = costObject->GetComponent<VeltoEngine::TextMesh>();
-        if (costRenderer.GetObject() == nullptr)
-            costRenderer = costObject->GetComponent<VeltoEngine::Renderer>();
-    }
+    FindCostParts();
     if (VeltoEngine::Object::Exists(ring))
         ring->set_enabled(false);
     IconSetRenderer(iconRenderer, false);
@@ -106,6 +100,16 @@ void GUIIconUpgrade::Start()
         hiddenHandler = System::Action<>::Create<&GUIIconUpgrade::HideAll>(Ref<GUIIconUpgrade>(this));
         shake->onHidden = System::Delegate::Combine(shake->onHidden, hiddenHandler);
     }
+}
+
+void GUIIconUpgrade::FindCostParts()
+{
+    if (!VeltoEngine::Object::Exists(costObject))
+        return;
+    if (costText.GetObject() == nullptr)
+        costText = costObject->GetComponent<VeltoEngine::TextMesh>();
+    if (costRenderer.GetObject() == nullptr)
+        costRenderer = costObject->GetComponent<VeltoEngine::Renderer>();
 }
 
 void GUIIconUpgrade::OnDestroy()
@@ -155,6 +159,9 @@ void GUIIconUpgrade::SetTower(Ref<Tower> t)
 
 void GUIIconUpgrade::ShowCost()
 {
+    // The upgrade button hands a new icon its tower before the icon's own
+    // start-up has run: the cost's parts are found here as well.
+    FindCostParts();
     IconSetRenderer(iconRenderer, true);
     IconSetRenderer(frameRenderer, !IconRendererOn(iconRenderer));
     IconSetRenderer(costRenderer, IconRendererOn(iconRenderer));

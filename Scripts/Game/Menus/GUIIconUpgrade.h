@@ -81,5 +81,9 @@ public:
     int32_t GetState() { return state; }
 
     static void DescribeClass(ambrel::ClassBuilder<GUIIconUpgrade>& c);
+
+private:
+    // costText and costRenderer from costObject, where not found yet.
+    void FindCostParts();
 };
 } // namespace tovanix

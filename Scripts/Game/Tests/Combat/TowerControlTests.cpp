@@ -11,7 +11,9 @@
 
 #include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/graphics/mesh/Mesh.h"
+#include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/renderers/MeshRenderer.h"
+#include "Runtime/textrendering/TextRenderingModule.h"
 #include <map>
 
 #include "Platform/corlib/List.h"
@@ -37,6 +39,9 @@ namespace
 using tovanix::Text;
 using tovanix::Utf8;
 using VeltoEngine::Vector3;
+
+// The upgrade icon finds its cost text as an engine component.
+const TestClassRegistration s_IconTextClasses(&RegisterTextRenderingClasses);
 
 // Texts looked up by key come back as "text of <key>".
 class LocalizerDouble : public tovanix::Localizer
@@ -601,8 +606,11 @@ protected:
     {
         GameObject* prefab = MakeObject("UpgradeIcon", m_PrefabRoot);
         MakeObject("Part", prefab);
+        GameObject* cost = MakeObject("Cost", prefab);
+        ScriptObject(cost)->AddComponent<VeltoEngine::TextMesh>();
         AddControl<tovanix::ScaleShake>(prefab);
-        AddControl<tovanix::GUIIconUpgrade>(prefab);
+        Ref<tovanix::GUIIconUpgrade> icon = AddControl<tovanix::GUIIconUpgrade>(prefab);
+        icon->costObject = ScriptObject(cost);
         m_Upgrade->upgradeIconPrefab = ScriptObject(prefab);
     }
 
@@ -654,6 +662,24 @@ TEST_F(UpgradeIconTest, TheIconOfADestroyedTowerVanishesThatFrame)
     DestroyTree(NativeOf(tower->get_gameObject()));
     RunScriptTestFrame();
     EXPECT_FALSE(VeltoEngine::Object::Exists(icon));
+}
+
+TEST_F(UpgradeIconTest, TheNewIconShowsTheNextLevelsCost)
+{
+    MakeMenu();
+    MakeIconPrefab();
+    Ref<tovanix::Tower> tower = BuildTower("Cannon", V(3, 0, 0));
+    status->SetMoney(1000.0f);
+    m_TowerMenu->ShowFor(tower);
+    tower->StartUpgrade();
+    m_TowerMenu->CloseFor(tower);
+    RunScriptTestFrame();
+    Ref<tovanix::GUIIconUpgrade> icon = FindIcon();
+    ASSERT_NE(icon.GetObject(), nullptr);
+    Ref<VeltoEngine::TextMesh> cost = icon->costObject->GetComponent<VeltoEngine::TextMesh>();
+    ASSERT_TRUE(VeltoEngine::Object::Exists(cost));
+    EXPECT_EQ(Utf8(cost->get_text()), std::to_string(tower->GetNextLevelCost()))
+        << "the icon is handed its tower before its start-up";
 }
 
 TEST_F(UpgradeIconTest, WhenTheUpgradeEndsTheIconShrinksOutAndThenGoes)

@@ -6,6 +6,8 @@
 
 #include "Runtime/math/Random.h"
 #include "Scripts/Game/Combat/Coin.h"
+#include "Scripts/Game/Combat/TowerLinkBeam.h"
+#include "Scripts/Game/Combat/TowerManager.h"
 #include "Scripts/Game/Flow/AutoPlayer.h"
 #include "Scripts/Game/Flow/DebugWindow.h"
 #include "Scripts/Game/Flow/GameKeys.h"
@@ -172,6 +174,52 @@ TEST_F(AutoPlayerTest, BuildRecordsAMarkerThenTheMoveAndStopsWhenMoneyIsShort)
     status->SetMoney(500.0f);
     EXPECT_FALSE(player->TryBuild());
     EXPECT_EQ(towers->GetTowerCount(), 1);
+}
+
+TEST_F(AutoPlayerTest, EachOfferedKindIsBuiltBeforeTheAnswerAndALinkTowerTwice)
+{
+    TowerSpec linkSpec;
+    linkSpec.addKind = [](GameObject& object) -> Ref<tovanix::Tower>
+    { return ScriptOf<tovanix::TowerLinkBeam>(AddScript<tovanix::TowerLinkBeam>(object)); };
+    Ref<tovanix::Tower> link = MakeTowerObject("LinkTower", linkSpec, m_PrefabRoot);
+    // The answer to the monster is the first kind; the level also offers the
+    // second, a gap and the link tower, none of them standing yet.
+    level->towerPrefabs = Array<VeltoEngine::GameObject>::New(4);
+    (*level->towerPrefabs)[0] = m_Prefabs[1]->get_gameObject();
+    (*level->towerPrefabs)[2] = link->get_gameObject();
+    (*level->towerPrefabs)[3] = m_Prefabs[0]->get_gameObject();
+    for (int32_t i = 0; i < 6; ++i)
+        MakePlace("Place " + std::to_string(i), V(5.0f * static_cast<float>(i), 0, 0));
+    FaceMonster("WalkerSmall");
+    Ref<tovanix::TowerManager> manager = tovanix::TowerManager::get_Instance();
+    auto builtNames = [&]
+    {
+        std::vector<std::string> names;
+        for (int32_t i = 0; i < manager->towers->Count(); ++i)
+            names.push_back(Utf8((*manager->towers)[i]->GetPrefabName()));
+        return names;
+    };
+
+    // Money for one tower: the first untried kind, not the answer.
+    status->SetMoney(100.0f);
+    ASSERT_TRUE(player->TryBuild());
+    EXPECT_EQ(builtNames(), (std::vector<std::string>{texts::kAutoTower2}));
+    EXPECT_FALSE(player->TryBuild()) << "nothing left to pay with";
+
+    status->SetMoney(1000.0f);
+    for (int32_t i = 0; i < 4; ++i)
+        ASSERT_TRUE(player->TryBuild()) << "move " << i;
+    EXPECT_EQ(builtNames(), (std::vector<std::string>{texts::kAutoTower2, "LinkTower", "LinkTower", texts::kAutoTower1,
+                                                      texts::kAutoTower1}))
+        << "a link tower twice, then the usual answer";
+    std::vector<std::string> recorded;
+    for (int32_t i = 0; i < player->recordedActions->Count(); ++i)
+    {
+        Ref<tovanix::BuildAction> build = As<tovanix::BuildAction>((*player->recordedActions)[i]);
+        if (build.GetObject() != nullptr)
+            recorded.push_back(Utf8(build->towerPrefab->get_name()));
+    }
+    EXPECT_EQ(recorded, builtNames()) << "every build is on the line to replay";
 }
 
 TEST_F(AutoPlayerTest, AReplayWaitsAtAnUnaffordableMoveAndAddsNothingToTheLine)

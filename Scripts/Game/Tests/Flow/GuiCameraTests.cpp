@@ -207,6 +207,24 @@ TEST_F(GuiCameraTest, TheBarLaysOutAddsWithoutDuplicatesAndIgnoresUnshownRemoval
     EXPECT_FALSE(ButtonOf("TowerD")->get_gameObject()->get_activeSelf());
 }
 
+TEST_F(GuiCameraTest, ButtonsWithoutASlideTakeTheirSlotsAtOnce)
+{
+    m_ButtonsSlide = false;
+    BuildGui({"TowerA", "TowerB", "TowerC", "TowerD"}, 2);
+    camera->screenTopRight.x = 400.0f;
+    camera->Start();
+    StepRoutines();
+    EXPECT_EQ(ShownX(), (std::vector<float>{290.0f, 340.0f}));
+
+    camera->AddTowerButton(PrefabOf("TowerC"));
+    EXPECT_EQ(ShownX(), (std::vector<float>{240.0f, 290.0f, 340.0f}));
+    camera->AddTowerButton(PrefabOf("TowerD"));
+    EXPECT_EQ(ShownX(), (std::vector<float>{190.0f, 240.0f, 290.0f, 340.0f}));
+    camera->RemoveTowerButton(PrefabOf("TowerC"));
+    EXPECT_EQ(ShownX(), (std::vector<float>{240.0f, 290.0f, 340.0f}))
+        << "the buttons before the removed one close up; the last keeps its slot";
+}
+
 TEST_F(GuiCameraTest, SavedExtraButtonsComeBackOnceEachAndADamagedCountStopsAtTheLastName)
 {
     BuildGui({"TowerA", "TowerB", "TowerC"}, 1);

@@ -222,7 +222,8 @@ void GuiFixture::BuildGui(const std::vector<std::string>& prefabNames, int32_t o
         quad->uvMax = VeltoEngine::Vector2(1.0f, 0.75f);
         Ref<tovanix::QuadGroupFade> highlight = AddTo<tovanix::QuadGroupFade>(button);
         highlight->quads = Array<tovanix::FastGUITextureC>::New(0);
-        AddTo<tovanix::TwoPointMover>(button);
+        if (m_ButtonsSlide)
+            AddTo<tovanix::TwoPointMover>(button);
         Ref<tovanix::GUITowerButton> script = AddTo<tovanix::GUITowerButton>(button);
         script->towerPrefab = (*prefabs)[static_cast<int32_t>(i)];
         script->fillQuad = quad;

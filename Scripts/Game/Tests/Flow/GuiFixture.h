@@ -68,6 +68,8 @@ protected:
     void BuildGui(const std::vector<std::string>& prefabNames, int32_t offered, bool levelLoaded = true);
     // The pending-scene preference the GUI reads when it wakes.
     std::string m_PendingScene = "Stage_21";
+    // False: BuildGui makes the buttons without their slide.
+    bool m_ButtonsSlide = true;
     // Run by BuildGui just before the GUI wakes (its buttons are made).
     std::function<void()> m_BeforeGuiWakes;
     // Runs the recorded coroutines one step each; false when none is left.
