@@ -17,6 +17,8 @@ import struct
 import sys
 import zlib
 
+import sample_battle
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 DATA = os.path.dirname(HERE)
 SHARED = "sharedassets0.assets"
@@ -633,6 +635,7 @@ def shared_objects():
          "fields": {"m_FontSize": 16, "m_FontNames": ["DejaVu Sans"], "m_Texture": "DejaVu Sans Atlas",
                     "m_DefaultMaterial": "DejaVu Sans Material"}},
     ]
+    objs += sample_battle.shared_objects()
     objs += menu_shared_objects()
     # Graphics start-up draws each of the game's shaders once (a triangle
     # that covers no pixel), so the device builds their programs before the
@@ -905,7 +908,8 @@ def stage(stage_key, lives, money, places, paths, waves, ground, gems=(0, 0), dr
                         {"script": "tovanix.CameraIntroZoom", "fields": {
                             "startPosition": vec(0, height, 1), "endPosition": vec(0, height, 1), "startSize": 11,
                             "duration": 0.5,
-                            "positionCurve": linear_curve(), "sizeCurve": linear_curve()}}]},
+                            "positionCurve": linear_curve(), "sizeCurve": linear_curve()}},
+                        *sample_battle.camera_components(height)]},
     ]
     battle = [{"script": "tovanix.GameClock"}, {"script": "tovanix.MonsterManager"},
               {"script": "tovanix.GameStatus", "fields": {"sellRefundFactor": 0.75, "speedSetting": 2}},
@@ -1469,6 +1473,7 @@ def gui_scene():
                              "lifeIcons": ["Star %d" % (i + 1) for i in range(10)],
                              "buttons": ["RetryButton/BoxCollider", "ContinueButton/BoxCollider"]}}],
                          children=end_children))
+    objs += sample_battle.gui_objects(right, top)
     objs.append(localizer())
     return {"objects": objs}
 
@@ -2446,6 +2451,8 @@ SCENES = [
     ("Stage_12", stage_12),
     ("Stage_13", stage_13),
     ("ProgressBackup", backup_scene),
+    ("Stage_14", lambda: sample_battle.stage_14()),
+    ("Stage_Endless", lambda: sample_battle.stage_endless()),
 ]
 
 
@@ -2503,6 +2510,7 @@ def main():
     draw_cover_picture(os.path.join(DATA, "Textures", "cover.png"))
     for kind in ("upgrade", "upgrade-locked", "sell"):
         draw_tower_menu_button(os.path.join(DATA, "Textures", "tower_menu_%s.png" % kind.replace("-", "_")), kind)
+    sample_battle.draw_pictures(os.path.join(DATA, "Textures"))
     write_json("content.json", manifest())
     write_json("globalgamemanagers.json", global_managers())
     write_json("globalgamemanagers.assets.json", {"objects": [{"class": "PreloadData", "key": "PreloadData", "pathID": 1}]})
