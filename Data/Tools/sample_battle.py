@@ -549,7 +549,7 @@ def _power_up_target(objs):
             c["fields"]["powerUpTarget"] = "Power-up Target"
 
 
-ENDLESS_WAVES = 10
+ENDLESS_WAVES = 8
 
 
 def stage_endless():
@@ -562,13 +562,13 @@ def stage_endless():
              "Monster Path": [(-14, 7), (-9, 4), (-4, 3), (0, 0), (4, -1), (9, -4), (14, -6)]}
     places = [(-9, 7), (-6, 1), (-3, 6), (-1, -2), (2, 3), (3, -4), (7, 1), (9, -7), (-12, 3), (12, -2)]
     kinds = [2, 4, 5, 1, 6, 8, 3, 4, 2, 6]
-    monsters = ["WalkerSmall", "FlyerMedium", "WalkerMedium", "FlyerSmall", "WalkerLarge"]
+    monsters = ["WalkerSmall", "FlyerMedium", "WalkerSmall", "WalkerMedium", "FlyerMedium"]
     waves = []
     for i in range(ENDLESS_WAVES):
-        extra = {"healthBonus": 6.0 * i, "dropPrefab": ref(pickup_prefab_name(kinds[i % len(kinds)]))}
-        waves.append(("Monster Path", monsters[i % len(monsters)], 6 + i, 70 + 10 * i, 2.0 if i == 0 else 4.0,
-                      round(max(0.5, 1.0 - 0.05 * i), 2), extra))
-    level = ms.stage("Stage_Endless", 10, 900, places, paths, waves, ([60, 110, 120, 255], [80, 135, 140, 255]),
+        extra = {"healthBonus": 3.0 * i, "dropPrefab": ref(pickup_prefab_name(kinds[i % len(kinds)]))}
+        waves.append(("Monster Path", monsters[i % len(monsters)], 6 + i // 2, 90 + 10 * i, 2.0 if i == 0 else 4.0,
+                      1.0, extra))
+    level = ms.stage("Stage_Endless", 20, 1600, places, paths, waves, ([60, 110, 120, 255], [80, 135, 140, 255]),
                      panel=(1006, 110))
     for script in _wave_scripts(level["objects"]):
         script["script"] = "tovanix.WaveEndless"
