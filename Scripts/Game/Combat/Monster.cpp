@@ -709,7 +709,8 @@ void Monster::UpdateOnPath()
         // A cannon at the path's end shoots the monster onto another path
         // rather than letting it leave the field.
         Ref<MonsterCannon> cannon = pathObject->GetComponent<MonsterCannon>();
-        if (VeltoEngine::Object::Exists(cannon) && cannon->targets.GetObject() != nullptr && cannon->targets->Count() > 0)
+        if (VeltoEngine::Object::Exists(cannon) && cannon->targets.GetObject() != nullptr &&
+            cannon->targets->Count() > 0)
         {
             cannon->Fire(Ref<Monster>(this));
             if (State()->stateNumber == kMonsterLaunched)

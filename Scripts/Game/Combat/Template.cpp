@@ -52,14 +52,16 @@ Vector3 TakeVector(Ref<System::String> prefix, const char* x, const char* y, con
 
 void EarthquakeSettings::DescribeClass(ambrel::ClassBuilder<EarthquakeSettings>& c)
 {
-    c.Flags(ambrel::kTypeAttrSerializable).Parent<System::Object>()
+    c.Flags(ambrel::kTypeAttrSerializable)
+        .Parent<System::Object>()
         .VELTO_FIELD(EarthquakeSettings, duration)
         .VELTO_FIELD(EarthquakeSettings, shake)
         .VELTO_FIELD(EarthquakeSettings, damage);
 }
 void MoneyRainSettings::DescribeClass(ambrel::ClassBuilder<MoneyRainSettings>& c)
 {
-    c.Flags(ambrel::kTypeAttrSerializable).Parent<System::Object>()
+    c.Flags(ambrel::kTypeAttrSerializable)
+        .Parent<System::Object>()
         .VELTO_FIELD(MoneyRainSettings, count)
         .VELTO_FIELD(MoneyRainSettings, duration)
         .VELTO_FIELD(MoneyRainSettings, useLevelBounds)
@@ -68,7 +70,8 @@ void MoneyRainSettings::DescribeClass(ambrel::ClassBuilder<MoneyRainSettings>& c
 }
 void MeteorShowerSettings::DescribeClass(ambrel::ClassBuilder<MeteorShowerSettings>& c)
 {
-    c.Flags(ambrel::kTypeAttrSerializable).Parent<System::Object>()
+    c.Flags(ambrel::kTypeAttrSerializable)
+        .Parent<System::Object>()
         .VELTO_FIELD(MeteorShowerSettings, count)
         .VELTO_FIELD(MeteorShowerSettings, duration)
         .VELTO_FIELD(MeteorShowerSettings, centre)
@@ -93,7 +96,10 @@ void TornadoSettings::DescribeClass(ambrel::ClassBuilder<TornadoSettings>& c)
 }
 void CrasherSettings::DescribeClass(ambrel::ClassBuilder<CrasherSettings>& c)
 {
-    c.Flags(ambrel::kTypeAttrSerializable).Parent<System::Object>().VELTO_FIELD(CrasherSettings, prefab).VELTO_FIELD(CrasherSettings, path);
+    c.Flags(ambrel::kTypeAttrSerializable)
+        .Parent<System::Object>()
+        .VELTO_FIELD(CrasherSettings, prefab)
+        .VELTO_FIELD(CrasherSettings, path);
 }
 
 // ---- events ----

@@ -62,7 +62,8 @@ void AspectLayoutEntry::DescribeClass(ambrel::ClassBuilder<AspectLayoutEntry>& c
 
 void CameraAspectSizeEntry::DescribeClass(ambrel::ClassBuilder<CameraAspectSizeEntry>& c)
 {
-    c.Flags(ambrel::kTypeAttrSerializable).VELTO_FIELD(CameraAspectSizeEntry, scale)
+    c.Flags(ambrel::kTypeAttrSerializable)
+        .VELTO_FIELD(CameraAspectSizeEntry, scale)
         .VELTO_FIELD(CameraAspectSizeEntry, position)
         .VELTO_FIELD(CameraAspectSizeEntry, eulerAngles)
         .VELTO_FIELD(CameraAspectSizeEntry, orthographicSize)

@@ -148,7 +148,8 @@ bool CameraInput::UpdateZoomGestures()
     {
         // The camera's size is half the view's height in world units.
         const float worldPerPixel = 2.0f * currentSize / height;
-        const float grown = std::sqrt(now.x * now.x + now.y * now.y) - std::sqrt(before.x * before.x + before.y * before.y);
+        const float grown =
+            std::sqrt(now.x * now.x + now.y * now.y) - std::sqrt(before.x * before.x + before.y * before.y);
         ZoomBy(-grown * worldPerPixel);
     }
     return true;

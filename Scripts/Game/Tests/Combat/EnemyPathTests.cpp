@@ -239,8 +239,8 @@ TEST_F(EnemyPathTest, ACannonAtThePathEndShootsTheMonsterOnAndAnEmptyOneLetsItLe
     for (const auto& c : cases)
     {
         Ref<tovanix::RNS> from = MakePath("From", {V(0, 0, 0), V(1, 0, 0)});
-        Ref<tovanix::MonsterCannon> cannon = ScriptOf<tovanix::MonsterCannon>(
-            AddScript<tovanix::MonsterCannon>(*NativeOf(from->get_gameObject())));
+        Ref<tovanix::MonsterCannon> cannon =
+            ScriptOf<tovanix::MonsterCannon>(AddScript<tovanix::MonsterCannon>(*NativeOf(from->get_gameObject())));
         cannon->targets = Array<tovanix::MonsterCannonTarget>::New(c.targets);
         if (c.targets > 0)
         {
