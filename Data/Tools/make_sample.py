@@ -1513,14 +1513,18 @@ GLOBE_STAGES = [
     # stage number, direction, requirement, successors
     (11, (-0.45, 0.35, -0.82), 0, [12]),
     (12, (0.35, -0.3, -0.89), 0, [13]),
-    (13, (0.5, 0.45, -0.74), 2, []),
+    (13, (0.5, 0.45, -0.74), 2, [14]),
+    (14, (-0.05, -0.6, -0.8), 0, [15]),
+    # The endless mode, open once the boss stage is won.
+    (15, (0.05, 0.05, -1.0), 0, []),
 ]
 # The marker's looks per state (the variants prefab's children) and their
 # badge colours.
 MARKER_VARIANTS = [("Locked", (0.3, 0.3, 0.35)), ("Completed", (1.0, 0.8, 0.2)), ("CompletedAlt", (1.0, 0.6, 0.2)),
                    ("Open", (1.0, 1.0, 1.0)), ("Perfect", (0.3, 0.95, 1.0)), ("Waiting", (0.3, 0.5, 1.0))]
 STAGE_GROUNDS = {11: ([70, 140, 60, 255], [95, 165, 80, 255]), 12: ([120, 135, 70, 255], [145, 160, 90, 255]),
-                 13: ([150, 130, 80, 255], [175, 155, 100, 255])}
+                 13: ([150, 130, 80, 255], [175, 155, 100, 255]), 14: ([95, 120, 75, 255], [120, 145, 95, 255]),
+                 15: ([60, 110, 120, 255], [80, 135, 140, 255])}
 
 
 def straight_keys(points):
