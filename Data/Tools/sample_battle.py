@@ -304,7 +304,8 @@ def shared_objects():
         {"script": "tovanix.MonsterCrasherObject", "fields": {"speed": 7.0, "radius": 1.3, "power": 60.0}},
         filt("Crasher Mesh"), renderer(["Crasher Material"])]})
     # The pickups: a picture lying on the field with a box to tap, the
-    # power-up's record, and the shrink it plays when collected.
+    # power-up's record, the collectible front the monster's death throws
+    # it through, and the shrink it plays when collected.
     settings = {
         1: {"duration": 2.0, "shake": 0.3, "damage": 25.0},
         2: {"count": 12.0, "duration": 6.0, "useLevelBounds": True},
@@ -322,7 +323,7 @@ def shared_objects():
             fields["settings"] = settings[kind]
         objs.append({"gameObject": name, "fields": {"m_Layer": ms.COIN_LAYER}, "components": [
             {"class": "BoxCollider", "fields": {"m_Size": vec(2.0, 2.0, 2.0), "m_Center": vec(0, 0, 0)}},
-            {"script": "tovanix." + cls, "fields": fields}],
+            {"script": "tovanix." + cls, "fields": fields}, {"script": "tovanix.Collectible"}],
             "children": [
                 {"gameObject": name + " Picture", "transform": {"m_LocalPosition": vec(0, 0.3, 0)},
                  "components": [filt("Pickup Quad"), renderer(["Pickup %s Material" % label])]},

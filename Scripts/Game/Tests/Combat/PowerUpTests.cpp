@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Scripts/Game/Combat/CombatServices.h"
 #include "Scripts/Game/Effects/GuiQuads.h"
 #include "Scripts/Game/Flow/AutoPlayer.h"
 #include "Scripts/Game/Flow/GameStatus.h"
@@ -185,6 +187,31 @@ TEST_F(PowerUpTest, TheBotCollectsALandedPickupAndFiresWhatTheButtonsHold)
     player->FirePowerUps(); // nothing held: nothing happens
     EXPECT_FALSE(button->IsShown());
     status->SetAutoPlayer(false, true, false);
+}
+
+TEST_F(PowerUpTest, ACollectibleThrowsItsPickupSidewaysAndADropWithoutOneIsNamed)
+{
+    Ref<Template> pickup = MakePickup<tovanix::MoneyRain>(V(0, 0, 5), "Drop");
+    Ref<tovanix::Collectible> front =
+        ScriptOf<tovanix::Collectible>(AddScript<tovanix::Collectible>(*NativeOf(pickup->get_gameObject())));
+    for (int32_t i = 0; i < 10; ++i)
+    {
+        front->ThrowFrom(V(2, 0, 0));
+        const float along = pickup->hopVector.x;
+        const float length =
+            std::sqrt(pickup->hopVector.x * pickup->hopVector.x + pickup->hopVector.z * pickup->hopVector.z);
+        EXPECT_GE(length, pickup->launchDistanceMin - 1e-5f);
+        EXPECT_LE(length, pickup->launchDistanceMax + 1e-5f);
+        // Sideways within 45 degrees: never more along the motion than across it.
+        EXPECT_LE(std::fabs(along), std::fabs(pickup->hopVector.z) + 1e-5f);
+    }
+    GameObject* bare = MakeObject("Bare Drop", m_Root);
+    Ref<tovanix::Collectible> lone = ScriptOf<tovanix::Collectible>(AddScript<tovanix::Collectible>(*bare));
+    ScopedLogCapture logs;
+    lone->ThrowFrom(V(1, 0, 0));
+    lone->SetUp(nullptr);
+    ASSERT_EQ(logs.Errors().size(), 2u);
+    EXPECT_NE(logs.Errors()[0].find("\"Bare Drop\" has no power-up pickup"), std::string::npos) << logs.Errors()[0];
 }
 
 TEST_F(PowerUpTest, AFreedButtonIsFilledBeforeALaterOne)
