@@ -97,7 +97,9 @@ void CameraInput::UpdateInput()
             panning = false;
             holdTime = 0.0f;
         }
-        if (VeltoEngine::Input::GetMouseButtonDown(0) && !GUICamera::get_Instance()->IsPointerOverGUI())
+        // Asked without pressing: the pointer front end has already passed
+        // this press to the GUI, and a second press would hit a button twice.
+        if (VeltoEngine::Input::GetMouseButtonDown(0) && !GUICamera::get_Instance()->IsPointerOverGUIWithoutPress())
         {
             panning = PressAt(VeltoEngine::Input::get_mousePosition());
             // A second press on open ground soon after the first zooms in
@@ -134,7 +136,7 @@ void CameraInput::UpdateInput()
 bool CameraInput::UpdateZoomGestures()
 {
     const float wheel = VeltoEngine::Input::get_mouseScrollDelta().y;
-    if (wheel != 0.0f && !GUICamera::get_Instance()->IsPointerOverGUI())
+    if (wheel != 0.0f && !GUICamera::get_Instance()->IsPointerOverGUIWithoutPress())
         ZoomBy(-wheel * kWheelZoomStep);
     if (VeltoEngine::Input::get_touchCount() < 2)
         return false;

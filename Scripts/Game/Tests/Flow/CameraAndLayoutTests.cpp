@@ -197,14 +197,16 @@ TEST_F(CameraTest, ATapTagHitIsTappedWithoutPanningAndAHeldTowerIsSelectedOnceOn
     GameObject* lone = AddBox("Lone Tower", 14, -3.0f, 0.0f, 0.5f, tovanix::texts::kTowerTag);
     AddTo<TowerInputDouble>(lone);
 
-    // The press is first offered to the GUI test ("Gui.IsPointerOverGUIFor 0").
+    // The press is first offered to the GUI test, which presses nothing (the
+    // pointer front end has passed the press on already).
     for (const auto& [x, name] : {std::pair{0.0f, "Coin"}, std::pair{3.0f, "Target"}})
     {
         Calls().clear();
         MouseFrame(ScreenOf(x, 0.0f), true, true, false);
         EXPECT_FALSE(cameraInput->panning) << name;
         EXPECT_EQ(cameraInput->heldObject.GetObject(), nullptr) << name;
-        EXPECT_EQ(Calls(), (std::vector<std::string>{"Gui.IsPointerOverGUIFor 0", std::string("Tap ") + name}));
+        EXPECT_EQ(Calls(),
+                  (std::vector<std::string>{"Gui.PointerHitsGuiButton 0 no press", std::string("Tap ") + name}));
         MouseFrame(ScreenOf(x, 0.0f), false, false, true);
     }
 
@@ -224,7 +226,7 @@ TEST_F(CameraTest, ATapTagHitIsTappedWithoutPanningAndAHeldTowerIsSelectedOnceOn
     MouseFrame(ScreenOf(-3.0f, 0.0f), false, false, true);
     Calls().clear();
     MouseFrame(ScreenOf(-6.0f, 0.0f), true, true, false);
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"Gui.IsPointerOverGUIFor 0", "TowerMenu.Close"}));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"Gui.PointerHitsGuiButton 0 no press", "TowerMenu.Close"}));
     EXPECT_EQ(cameraInput->heldObject.GetObject(), nullptr);
 }
 
