@@ -15,7 +15,9 @@ namespace
 // No prerequisite entry at all, as opposed to the empty prerequisite (0).
 constexpr int32_t kCatalogueNoEntry = -1;
 constexpr int32_t kCatalogueEmptyPrerequisite = 0;
-constexpr int32_t kExtraLevelCount = 14;
+// The entries past the 18 regular stages: the bonus and gate levels, and the
+// sample's boss stage and endless mode (which count towards no completion).
+constexpr int32_t kExtraLevelCount = 16;
 
 struct CatalogueEntry
 {

@@ -57,10 +57,10 @@ class LevelCatalogueTest : public CloudFixture
 {
 };
 
-TEST_F(LevelCatalogueTest, HoldsThirtyFourLevelsOfWhichTwentyAreRegular)
+TEST_F(LevelCatalogueTest, HoldsThirtyFourLevelsOfWhichEighteenAreRegular)
 {
     EXPECT_EQ(LevelCatalogue::Count(), 34);
-    EXPECT_EQ(LevelCatalogue::RegularCount(), 20);
+    EXPECT_EQ(LevelCatalogue::RegularCount(), 18);
     EXPECT_TRUE(LevelCatalogue::Contains(63));
     EXPECT_FALSE(LevelCatalogue::Contains(64));
     EXPECT_EQ(LevelCatalogue::IdOf(LevelCatalogue::NameOf(42)), 42);
