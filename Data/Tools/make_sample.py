@@ -517,7 +517,8 @@ def shared_objects():
         objs.append({"gameObject": name, "components": [{"script": "tovanix.Monster", "fields": f}],
                      "children": [
                          {"gameObject": name + " Body", "key": name + " Body",
-                          "components": [filt(name + " Body Mesh"), renderer(["Body Material"])]},
+                          "components": [filt(name + " Body Mesh"), renderer(["Body Material"])],
+                          "children": sample_battle.monster_features(name, fields, body)},
                          {"gameObject": name + " Health", "key": name + " Health",
                           "transform": {"m_LocalPosition": vec(0, 2.2, 1.0)},
                           "components": [filt("Health Bar Quad"), renderer(["Health Material"]),

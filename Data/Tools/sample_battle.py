@@ -250,7 +250,7 @@ def health_bar(name, y=2.2):
 
 
 def shared_objects():
-    objs = []
+    objs = monster_feature_objects()
     # The power-up pictures: the HUD's icon sheet and one picture a pickup.
     objs.append(texture("Power-up Icons", "battle_power_up_icons.png"))
     objs.append(material("Power-up Icons Material", "Transparent Textured", "Power-up Icons"))
@@ -403,6 +403,44 @@ def shared_objects():
         filt("Gem Mesh"), renderer(["Gem Material"]), {"script": "tovanix.Gem", "fields": {"renderer": "Hopping Gem/MeshRenderer"}},
         {"script": "tovanix.GemLikeCoin", "fields": {"hopDuration": 0.5, "hopHeight": 1.5}}]})
     return objs
+
+
+# ---------------------------------------------------------------- monster looks
+
+def monster_feature_objects():
+    """The shared meshes and materials of the monsters' features."""
+    return [
+        mesh("Monster Eye Mesh", {"shape": "sphere", "radius": 0.16, "segments": 8, "rings": 6}, [250, 250, 245, 255]),
+        mesh("Monster Pupil Mesh", {"shape": "sphere", "radius": 0.08, "segments": 6, "rings": 4}, [25, 25, 30, 255]),
+        mesh("Monster Wing Mesh", {"shape": "box", "size": [0.7, 0.06, 0.45]}, [235, 235, 250, 255]),
+        mesh("Monster Foot Mesh", {"shape": "box", "size": [0.22, 0.12, 0.3]}, [60, 45, 35, 255]),
+    ]
+
+
+def monster_features(name, fields, body):
+    """What tells a monster kind apart from above beside its colour and
+    shape: two eyes looking up the screen on every kind, wings on a flyer
+    (monster type 1), feet on a walker; the bigger the body, the wider
+    apart they sit."""
+    top = body.get("offset", [0, 0.5, 0])[1] + (body.get("radius") or body.get("size", [0, 0.5, 0])[1] / 2.0)
+    reach = body.get("radius") or body.get("size", [1.0])[0] / 2.0
+    parts = []
+    for side in (-1, 1):
+        eye = vec(side * reach * 0.38, top - 0.05, reach * 0.55)
+        parts.append({"gameObject": "%s Eye %d" % (name, side + 2), "transform": {"m_LocalPosition": eye},
+                      "components": [filt("Monster Eye Mesh"), renderer(["Body Material"])],
+                      "children": [{"gameObject": "%s Pupil %d" % (name, side + 2),
+                                    "transform": {"m_LocalPosition": vec(0, 0.1, 0.06)},
+                                    "components": [filt("Monster Pupil Mesh"), renderer(["Body Material"])]}]})
+        if fields.get("monsterType") == 1:
+            parts.append({"gameObject": "%s Wing %d" % (name, side + 2),
+                          "transform": {"m_LocalPosition": vec(side * (reach + 0.3), top - 0.15, -0.1)},
+                          "components": [filt("Monster Wing Mesh"), renderer(["Body Material"])]})
+        else:
+            parts.append({"gameObject": "%s Foot %d" % (name, side + 2),
+                          "transform": {"m_LocalPosition": vec(side * reach * 0.55, 0.06, reach * 0.75)},
+                          "components": [filt("Monster Foot Mesh"), renderer(["Body Material"])]})
+    return parts
 
 
 # ---------------------------------------------------------------- the battle camera
