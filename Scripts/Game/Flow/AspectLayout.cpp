@@ -292,6 +292,16 @@ void CinematicBars::Start()
         set_enabled(false);
 }
 
+void CinematicBars::OnDestroy()
+{
+    if (state == 0 || !(inset > 0.0f))
+        return;
+    state = 0;
+    inset = 0.0f;
+    if (VeltoEngine::Object::Exists(VeltoEngine::Camera::get_main()))
+        SetInset(0.0f);
+}
+
 void CinematicBars::Show()
 {
     if (state == 0)

@@ -489,6 +489,12 @@ TEST_F(LayoutTest, HidingMidShowContinuesFromTheInsetAndReachesZeroOnTheFifthFra
     bars->Show();
     EXPECT_EQ(bars->state, 2);
     EXPECT_EQ(bars->timer, timer);
+
+    // Destroyed while shown, they give the camera its whole viewport back.
+    ASSERT_GT(World().rect.m_YMin, 0.0f);
+    bars->OnDestroy();
+    EXPECT_EQ(World().rect.m_YMin, 0.0f);
+    EXPECT_EQ(World().rect.m_Height, 1.0f);
 }
 
 // ---- helpers ----
