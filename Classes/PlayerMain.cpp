@@ -85,6 +85,7 @@
 // on game object "<name>" (instance ID <game object>, component <component>);
 // the player stops", names it).
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -230,6 +231,11 @@ bool IsValidEvent(const std::string& event)
         double x = 0, y = 0, z = 0;
         return (fields >> x >> y >> z) && !(fields >> extra);
     }
+    if (name == "wheel")
+    {
+        double x = 0, y = 0;
+        return (fields >> x >> y) && !(fields >> extra) && std::isfinite(x) && std::isfinite(y);
+    }
     if (name == "key")
     {
         std::string key, action;
@@ -318,6 +324,12 @@ void DeliverInput(const std::string& event)
             touches.Release(finger, {x, y}, EventTime());
         else
             touches.Cancel(finger, EventTime());
+    }
+    else if (name == "wheel")
+    {
+        double x = 0, y = 0;
+        fields >> x >> y;
+        kit::TouchInput::Instance().Scroll(x, y);
     }
     else if (name == "tilt")
     {

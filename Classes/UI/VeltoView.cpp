@@ -6,6 +6,7 @@
 #include "Classes/Velto/RenderPluginDelegate.h"
 #include "Classes/VeltoAppController/VeltoAppController.h"
 #include "Platform/kit/View.h"
+#include "Runtime/platform/InputManager.h"
 #include "Runtime/platform/ShellInterface.h"
 #include "Runtime/platform/ShellRenderSurfaces.h"
 #include "Runtime/platform/TouchTable.h"
@@ -97,6 +98,12 @@ void VeltoView::HandleTouches(const std::vector<kit::Touch>& changed, const std:
         SendTouchesMoved(touches.data(), touches.size(), every.data(), every.size());
         break;
     }
+}
+
+void VeltoView::HandleScroll(double dx, double dy)
+{
+    if (InputManager* input = InputManagerInstance())
+        input->QueueMouseScroll(static_cast<float>(dx), static_cast<float>(dy));
 }
 
 std::unique_ptr<VeltoView> VeltoView::InitFromMainScreen()

@@ -33,6 +33,7 @@ public:
     VeltoView(kit::Rect frame, double scale);
     ~VeltoView() override;
     void HandleTouches(const std::vector<kit::Touch>& changed, const std::vector<kit::Touch>& all) override;
+    void HandleScroll(double dx, double dy) override;
     // From the main screen's bounds and scale.
     static std::unique_ptr<VeltoView> InitFromMainScreen();
 

@@ -18,6 +18,7 @@ import sys
 import zlib
 
 import sample_towers
+import sample_battle
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DATA = os.path.dirname(HERE)
@@ -507,7 +508,8 @@ def shared_objects():
         objs.append({"gameObject": name, "components": [{"script": "tovanix.Monster", "fields": f}],
                      "children": [
                          {"gameObject": name + " Body", "key": name + " Body",
-                          "components": [filt(name + " Body Mesh"), renderer(["Body Material"])]},
+                          "components": [filt(name + " Body Mesh"), renderer(["Body Material"])],
+                          "children": sample_battle.monster_features(name, fields, body)},
                          {"gameObject": name + " Health", "key": name + " Health",
                           "transform": {"m_LocalPosition": vec(0, 2.2, 1.0)},
                           "components": [filt("Health Bar Quad"), renderer(["Health Material"]),
@@ -589,6 +591,7 @@ def shared_objects():
          "fields": {"m_FontSize": 16, "m_FontNames": ["DejaVu Sans"], "m_Texture": "DejaVu Sans Atlas",
                     "m_DefaultMaterial": "DejaVu Sans Material"}},
     ]
+    objs += sample_battle.shared_objects()
     objs += menu_shared_objects()
     # Graphics start-up draws each of the game's shaders once (a triangle
     # that covers no pixel), so the device builds their programs before the
@@ -861,7 +864,8 @@ def stage(stage_key, lives, money, places, paths, waves, ground, gems=(0, 0), dr
                         {"script": "tovanix.CameraIntroZoom", "fields": {
                             "startPosition": vec(0, height, 1), "endPosition": vec(0, height, 1), "startSize": 11,
                             "duration": 0.5,
-                            "positionCurve": linear_curve(), "sizeCurve": linear_curve()}}]},
+                            "positionCurve": linear_curve(), "sizeCurve": linear_curve()}},
+                        *sample_battle.camera_components(height)]},
     ]
     battle = [{"script": "tovanix.GameClock"}, {"script": "tovanix.MonsterManager"},
               {"script": "tovanix.GameStatus", "fields": {"sellRefundFactor": 0.75, "speedSetting": 2}},
@@ -1403,6 +1407,7 @@ def gui_scene():
                              "lifeIcons": ["Star %d" % (i + 1) for i in range(10)],
                              "buttons": ["RetryButton/BoxCollider", "ContinueButton/BoxCollider"]}}],
                          children=end_children))
+    objs += sample_battle.gui_objects(right, top)
     objs.append(localizer())
     return {"objects": objs}
 
@@ -1442,14 +1447,18 @@ GLOBE_STAGES = [
     # stage number, direction, requirement, successors
     (11, (-0.45, 0.35, -0.82), 0, [12]),
     (12, (0.35, -0.3, -0.89), 0, [13]),
-    (13, (0.5, 0.45, -0.74), 2, []),
+    (13, (0.5, 0.45, -0.74), 2, [14]),
+    (14, (-0.05, -0.6, -0.8), 0, [15]),
+    # The endless mode, open once the boss stage is won.
+    (15, (0.05, 0.05, -1.0), 0, []),
 ]
 # The marker's looks per state (the variants prefab's children) and their
 # badge colours.
 MARKER_VARIANTS = [("Locked", (0.3, 0.3, 0.35)), ("Completed", (1.0, 0.8, 0.2)), ("CompletedAlt", (1.0, 0.6, 0.2)),
                    ("Open", (1.0, 1.0, 1.0)), ("Perfect", (0.3, 0.95, 1.0)), ("Waiting", (0.3, 0.5, 1.0))]
 STAGE_GROUNDS = {11: ([70, 140, 60, 255], [95, 165, 80, 255]), 12: ([120, 135, 70, 255], [145, 160, 90, 255]),
-                 13: ([150, 130, 80, 255], [175, 155, 100, 255])}
+                 13: ([150, 130, 80, 255], [175, 155, 100, 255]), 14: ([95, 120, 75, 255], [120, 145, 95, 255]),
+                 15: ([60, 110, 120, 255], [80, 135, 140, 255])}
 
 
 def straight_keys(points):
@@ -2380,6 +2389,8 @@ SCENES = [
     ("Stage_12", stage_12),
     ("Stage_13", stage_13),
     ("ProgressBackup", backup_scene),
+    ("Stage_14", lambda: sample_battle.stage_14()),
+    ("Stage_Endless", lambda: sample_battle.stage_endless()),
 ]
 
 
@@ -2438,6 +2449,7 @@ def main():
     sample_towers.draw_pictures(os.path.join(DATA, "Textures"))
     for kind in ("upgrade", "upgrade-locked", "sell"):
         draw_tower_menu_button(os.path.join(DATA, "Textures", "tower_menu_%s.png" % kind.replace("-", "_")), kind)
+    sample_battle.draw_pictures(os.path.join(DATA, "Textures"))
     write_json("content.json", manifest())
     write_json("globalgamemanagers.json", global_managers())
     write_json("globalgamemanagers.assets.json", {"objects": [{"class": "PreloadData", "key": "PreloadData", "pathID": 1}]})

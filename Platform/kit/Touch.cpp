@@ -1,5 +1,7 @@
 #include "Platform/kit/Touch.h"
 
+#include <cmath>
+
 #include "Platform/kit/View.h"
 
 namespace kit
@@ -46,6 +48,13 @@ void TouchInput::Cancel(int64_t pointer, double timestamp)
     const auto found = m_Active.find(pointer);
     if (found != m_Active.end())
         Deliver(pointer, kTouchPhaseCancelled, found->second.location, timestamp);
+}
+
+void TouchInput::Scroll(double dx, double dy)
+{
+    if (m_Responder == nullptr || !std::isfinite(dx) || !std::isfinite(dy) || (dx == 0.0 && dy == 0.0))
+        return;
+    m_Responder->HandleScroll(dx, dy);
 }
 
 void TouchInput::Reset()

@@ -48,6 +48,13 @@ class TouchResponder
 public:
     virtual ~TouchResponder() = default;
     virtual void HandleTouches(const std::vector<Touch>& changed, const std::vector<Touch>& all) = 0;
+    // A turn of the mouse wheel (notches; y positive away from the user, x
+    // positive to the right). A responder without a use for it ignores it.
+    virtual void HandleScroll(double dx, double dy)
+    {
+        (void)dx;
+        (void)dy;
+    }
 };
 
 class TouchInput
@@ -66,6 +73,9 @@ public:
     void Move(int64_t pointer, Point location, double timestamp);
     void Release(int64_t pointer, Point location, double timestamp);
     void Cancel(int64_t pointer, double timestamp);
+    // The mouse wheel, to the same responder; dropped without one, and a
+    // turn that is not a finite number is ignored.
+    void Scroll(double dx, double dy);
     size_t ActiveCount() const { return m_Active.size(); }
     // Forgets every finger without events (tests).
     void Reset();

@@ -351,8 +351,17 @@ void InputManager::ClearFrameInput()
     m_InputString.clear();
 }
 
+void InputManager::QueueMouseScroll(float dx, float dy)
+{
+    if (!std::isfinite(dx) || !std::isfinite(dy))
+        return;
+    m_PendingScroll = Vector2f(m_PendingScroll.x + dx, m_PendingScroll.y + dy);
+}
+
 void InputManager::ProcessFrame()
 {
+    m_MouseScrollDelta = Vector2f(m_MouseScrollDelta.x + m_PendingScroll.x, m_MouseScrollDelta.y + m_PendingScroll.y);
+    m_PendingScroll = Vector2f(0.0f, 0.0f);
     for (int32_t axis = 0; axis < kJoystickAxisCount; ++axis)
     {
         float combined = 0.0f;

@@ -144,8 +144,12 @@ class InputManager : public GlobalGameManager
     // The next frame: pressed and released sets, mouse and scroll deltas and
     // the input string cleared.
     void ClearFrameInput();
-    // Combines the joysticks, then steps every axis in order.
+    // Takes the wheel turns queued since the last step as the frame's scroll
+    // delta, combines the joysticks, then steps every axis in order.
     void ProcessFrame();
+    // A turn of the host's mouse wheel (notches), seen at the next input
+    // step; turns before it add up. A value that is not finite is ignored.
+    void QueueMouseScroll(float dx, float dy);
     // Codes outside 0...569 read false.
     bool GetKey(int32_t key) const { return TestKeyBit(m_KeysHeld, key) || TestKeyBit(m_KeysDown, key); }
     bool GetKeyDown(int32_t key) const { return TestKeyBit(m_KeysDown, key); }
@@ -194,6 +198,9 @@ class InputManager : public GlobalGameManager
     Vector2f m_MousePosition{0.0f, 0.0f};
     Vector2f m_MouseDelta{0.0f, 0.0f};
     Vector2f m_MouseScrollDelta{0.0f, 0.0f};
+    // Wheel turns since the last input step; that step makes them the
+    // frame's scroll delta.
+    Vector2f m_PendingScroll{0.0f, 0.0f};
     int32_t m_IMECompositionMode = 0;
     std::string m_InputString;
     std::string m_CompositionString;

@@ -33,6 +33,9 @@ bool IsStageKey(const char* text)
     const size_t prefix = std::strlen(keys::kLevelNamePrefix);
     if (std::strncmp(text, keys::kLevelNamePrefix, prefix) != 0 || text[prefix] == '\0')
         return false;
+    // The endless mode is the one stage named rather than numbered.
+    if (std::strcmp(text + prefix, "Endless") == 0)
+        return true;
     for (const char* at = text + prefix; *at != '\0'; ++at)
         if (*at < '0' || *at > '9')
             return false;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "Platform/kit/GameController.h"
 #include "Platform/kit/View.h"
 
@@ -13,7 +15,9 @@ struct RecordingResponder : kit::TouchResponder
     {
         events.push_back({changed, all});
     }
+    void HandleScroll(double dx, double dy) override { scrolls.push_back({dx, dy}); }
     std::vector<std::pair<std::vector<kit::Touch>, std::vector<kit::Touch>>> events;
+    std::vector<std::pair<double, double>> scrolls;
 };
 
 TEST(TouchInputTest, FingersKeepTheirIdsAndEveryEventListsAllFingers)
@@ -38,6 +42,28 @@ TEST(TouchInputTest, FingersKeepTheirIdsAndEveryEventListsAllFingers)
     EXPECT_NE(moved.id, responder.events[1].first[0].id);
     EXPECT_EQ(responder.events[2].second.size(), 2u);
     EXPECT_EQ(responder.events[3].first[0].phase, kit::kTouchPhaseEnded);
+    EXPECT_EQ(input.ActiveCount(), 1u);
+    input.SetTarget(nullptr, nullptr);
+    input.Reset();
+}
+
+TEST(TouchInputTest, TheWheelGoesToTheResponderWithoutTouchingTheFingers)
+{
+    kit::View view(kit::Rect{0, 0, 320, 480});
+    RecordingResponder responder;
+    kit::TouchInput& input = kit::TouchInput::Instance();
+    input.Reset();
+    input.Scroll(0.0, 1.0); // no responder yet: dropped
+    input.SetTarget(&view, &responder);
+    input.Press(1, {10, 10}, 1.0);
+    input.Scroll(0.0, -2.0);
+    input.Scroll(0.0, 0.0);                                     // no turn
+    input.Scroll(0.0, std::numeric_limits<double>::infinity()); // not a turn
+    input.Scroll(0.5, 1.0);
+    ASSERT_EQ(responder.scrolls.size(), 2u);
+    EXPECT_EQ(responder.scrolls[0], (std::pair<double, double>{0.0, -2.0}));
+    EXPECT_EQ(responder.scrolls[1], (std::pair<double, double>{0.5, 1.0}));
+    EXPECT_EQ(responder.events.size(), 1u);
     EXPECT_EQ(input.ActiveCount(), 1u);
     input.SetTarget(nullptr, nullptr);
     input.Reset();

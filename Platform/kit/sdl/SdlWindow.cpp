@@ -310,6 +310,12 @@ bool NativeWindow::PumpEvents(Application* application)
             else
                 touches.Release(finger, at, now);
         }
+        // The wheel, in notches; a flipped wheel reports itself so.
+        else if (event.type == SDL_MOUSEWHEEL && event.wheel.which != SDL_TOUCH_MOUSEID)
+        {
+            const double flip = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0 : 1.0;
+            touches.Scroll(flip * event.wheel.x, flip * event.wheel.y);
+        }
         // The right button's drag tilts the simulated device.
         else if ((event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) &&
                  event.button.button == SDL_BUTTON_RIGHT && event.button.which != SDL_TOUCH_MOUSEID)

@@ -1,5 +1,7 @@
 #include "Runtime/platform/InputManager.h"
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -137,6 +139,20 @@ TEST_F(InputManagerTest, JoystickAxesApplyDeadZoneAndInversion)
     m_Input->SetJoystickPosition(0, 28, 1.0f);
     EXPECT_EQ(m_Input->GetJoystickPosition(12, 0), 0.0f);
     EXPECT_EQ(m_Input->GetJoystickPosition(-1, 0), 0.0f);
+}
+
+TEST_F(InputManagerTest, WheelTurnsBecomeTheNextFramesScrollAndTheWheelAxis)
+{
+    m_Input->QueueMouseScroll(0.0f, 1.0f);
+    m_Input->QueueMouseScroll(0.0f, 2.0f);          // turns before the step add up
+    m_Input->QueueMouseScroll(std::nanf(""), 5.0f); // ignored
+    EXPECT_EQ(m_Input->m_MouseScrollDelta.y, 0.0f); // not before the step
+    m_Input->ProcessFrame();
+    EXPECT_EQ(m_Input->m_MouseScrollDelta.y, 3.0f);
+    EXPECT_NE(m_Input->GetAxisRaw("Mouse ScrollWheel"), 0.0f);
+    m_Input->ClearFrameInput();
+    m_Input->ProcessFrame();
+    EXPECT_EQ(m_Input->m_MouseScrollDelta.y, 0.0f); // one frame only
 }
 
 TEST_F(InputManagerTest, ByNameQueriesCombineAxesOfOneName)

@@ -1,9 +1,11 @@
 #include "Scripts/Game/Combat/CombatServices.h"
 
 #include "Scripts/Game/Combat/Monster.h"
+#include "Scripts/Game/Combat/Template.h"
 #include "Scripts/Game/Flow/GameStatus.h"
 #include "Scripts/Game/Flow/Level.h"
 #include "Scripts/Game/GameSupport.h"
+#include "Scripts/VeltoEngine/Debug.h"
 
 namespace tovanix
 {
@@ -48,13 +50,28 @@ void GemsPool::ShowLivesOnPile()
     }
 }
 
-void Collectible::ThrowFrom(VeltoEngine::Vector3)
+namespace
 {
-    RaiseNotBuiltYet("Collectible::ThrowFrom");
+Ref<Template> CollectiblePickup(VeltoEngine::MonoBehaviour* collectible, const char* caller)
+{
+    Ref<Template> pickup = OwnComponent<Template>(collectible->get_gameObject());
+    if (!VeltoEngine::Object::Exists(pickup))
+        VeltoEngine::Debug::LogAsError(
+            Ref<System::Object>(Text(std::string(caller) + ": the drop \"" +
+                                     Utf8(collectible->get_gameObject()->get_name()) + "\" has no power-up pickup")));
+    return pickup;
 }
-void Collectible::SetUp(Ref<Monster>)
+} // namespace
+
+void Collectible::ThrowFrom(VeltoEngine::Vector3 direction)
 {
-    RaiseNotBuiltYet("Collectible::SetUp");
+    if (Ref<Template> pickup = CollectiblePickup(this, "Collectible::ThrowFrom()"))
+        pickup->Launch(direction);
+}
+void Collectible::SetUp(Ref<Monster> monster)
+{
+    if (Ref<Template> pickup = CollectiblePickup(this, "Collectible::SetUp()"))
+        pickup->OnDropped(monster);
 }
 void Collectible::DescribeClass(ambrel::ClassBuilder<Collectible>& c)
 {

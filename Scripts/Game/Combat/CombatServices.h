@@ -180,13 +180,16 @@ public:
     static void DescribeClass(ambrel::ClassBuilder<CarriedGem>& c);
 };
 
-// The collectible component of a monster's drop object.
+// The collectible component of a monster's drop object: the front the event
+// hub throws a drop through. It hands the throw and the dropping monster to
+// the power-up pickup on its own object; a drop object without one logs an
+// error naming it and is left where it fell.
 class Collectible : public VeltoEngine::MonoBehaviour
 {
 public:
-    // Picks a random sideways throw from the direction.
+    // Picks a random sideways throw from the direction (the pickup's launch).
     virtual void ThrowFrom(VeltoEngine::Vector3 direction);
-    // Takes the monster that dropped it.
+    // Takes the monster that dropped it (the pickup's drop hook).
     virtual void SetUp(Ref<Monster> monster);
     static void DescribeClass(ambrel::ClassBuilder<Collectible>& c);
 };

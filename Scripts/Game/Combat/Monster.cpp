@@ -4,6 +4,7 @@
 
 #include "Scripts/Game/Combat/CombatServices.h"
 #include "Scripts/Game/Combat/Gem.h"
+#include "Scripts/Game/Combat/MonsterCannon.h"
 #include "Scripts/Game/Combat/MonsterManager.h"
 #include "Scripts/Game/Combat/PathSwitch.h"
 #include "Scripts/Game/Combat/Wave.h"
@@ -703,6 +704,16 @@ void Monster::UpdateOnPath()
         {
             onward->Assign(Ref<Monster>(this));
             if (s->progress != 1.0f)
+                return;
+        }
+        // A cannon at the path's end shoots the monster onto another path
+        // rather than letting it leave the field.
+        Ref<MonsterCannon> cannon = pathObject->GetComponent<MonsterCannon>();
+        if (VeltoEngine::Object::Exists(cannon) && cannon->targets.GetObject() != nullptr &&
+            cannon->targets->Count() > 0)
+        {
+            cannon->Fire(Ref<Monster>(this));
+            if (State()->stateNumber == kMonsterLaunched)
                 return;
         }
         ReachEnd();

@@ -1,5 +1,8 @@
 #include "Scripts/Game/Combat/MonsterBoss.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "Scripts/Game/Combat/Gem.h"
 #include "Scripts/Game/Combat/MonsterManager.h"
 #include "Scripts/Game/Combat/Wave.h"
@@ -16,9 +19,23 @@ namespace
 constexpr int32_t kSilentSound = 50;
 }
 
+void BossProgressBar::SetFill(float value)
+{
+    fill = value;
+    if (!VeltoEngine::Object::Exists(bar))
+        return;
+    const float shown = std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f);
+    VeltoEngine::Vector3 scale = bar->get_localScale();
+    scale.x = shown;
+    bar->set_localScale(scale);
+}
+
 void BossProgressBar::DescribeClass(ambrel::ClassBuilder<BossProgressBar>& c)
 {
-    c.Parent<VeltoEngine::MonoBehaviour>().VELTO_FIELD(BossProgressBar, fill).VELTO_METHOD(BossProgressBar, SetFill);
+    c.Parent<VeltoEngine::MonoBehaviour>()
+        .VELTO_FIELD(BossProgressBar, fill)
+        .VELTO_FIELD(BossProgressBar, bar)
+        .VELTO_METHOD(BossProgressBar, SetFill);
 }
 
 void MonsterBoss::add_Appeared(Ref<MonsterBossHandler> handler)

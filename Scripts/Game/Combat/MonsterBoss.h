@@ -17,13 +17,18 @@ namespace tovanix
 class MonsterBoss;
 using MonsterBossHandler = System::Action<Ref<MonsterBoss>>;
 
-// The boss's health display: a fill value from 0 to 1.
+// The boss's health display: a fill value from 0 to 1. The bar it shows (a
+// child scaled along its x axis, its pivot at its left end) follows the fill,
+// so a player sees the boss's health go down.
 class BossProgressBar : public VeltoEngine::MonoBehaviour
 {
 public:
     float fill = 1.0f;
+    Ref<VeltoEngine::Transform> bar;
 
-    void SetFill(float value) { fill = value; }
+    // The bar is drawn clamped to [0, 1]: a boss hit below zero never draws
+    // a bar turned inside out.
+    void SetFill(float value);
     float GetFill() { return fill; }
 
     static void DescribeClass(ambrel::ClassBuilder<BossProgressBar>& c);

@@ -9,7 +9,8 @@ namespace tovanix
 {
 void MonsterCannonTarget::DescribeClass(ambrel::ClassBuilder<MonsterCannonTarget>& c)
 {
-    c.VELTO_FIELD(MonsterCannonTarget, targetPath)
+    c.Flags(ambrel::kTypeAttrSerializable)
+        .VELTO_FIELD(MonsterCannonTarget, targetPath)
         .VELTO_FIELD(MonsterCannonTarget, progressCentre)
         .VELTO_FIELD(MonsterCannonTarget, progressSpread)
         .VELTO_FIELD(MonsterCannonTarget, arcHeight)
@@ -54,7 +55,8 @@ void MonsterCannon::DescribeClass(ambrel::ClassBuilder<MonsterCannon>& c)
 
 void OutAngleRange::DescribeClass(ambrel::ClassBuilder<OutAngleRange>& c)
 {
-    c.VELTO_FIELD(OutAngleRange, minAngle)
+    c.Flags(ambrel::kTypeAttrSerializable)
+        .VELTO_FIELD(OutAngleRange, minAngle)
         .VELTO_FIELD(OutAngleRange, maxAngle)
         .VELTO_FIELD(OutAngleRange, minSpeed)
         .VELTO_FIELD(OutAngleRange, maxSpeed);

@@ -52,14 +52,16 @@ Vector3 TakeVector(Ref<System::String> prefix, const char* x, const char* y, con
 
 void EarthquakeSettings::DescribeClass(ambrel::ClassBuilder<EarthquakeSettings>& c)
 {
-    c.Parent<System::Object>()
+    c.Flags(ambrel::kTypeAttrSerializable)
+        .Parent<System::Object>()
         .VELTO_FIELD(EarthquakeSettings, duration)
         .VELTO_FIELD(EarthquakeSettings, shake)
         .VELTO_FIELD(EarthquakeSettings, damage);
 }
 void MoneyRainSettings::DescribeClass(ambrel::ClassBuilder<MoneyRainSettings>& c)
 {
-    c.Parent<System::Object>()
+    c.Flags(ambrel::kTypeAttrSerializable)
+        .Parent<System::Object>()
         .VELTO_FIELD(MoneyRainSettings, count)
         .VELTO_FIELD(MoneyRainSettings, duration)
         .VELTO_FIELD(MoneyRainSettings, useLevelBounds)
@@ -68,7 +70,8 @@ void MoneyRainSettings::DescribeClass(ambrel::ClassBuilder<MoneyRainSettings>& c
 }
 void MeteorShowerSettings::DescribeClass(ambrel::ClassBuilder<MeteorShowerSettings>& c)
 {
-    c.Parent<System::Object>()
+    c.Flags(ambrel::kTypeAttrSerializable)
+        .Parent<System::Object>()
         .VELTO_FIELD(MeteorShowerSettings, count)
         .VELTO_FIELD(MeteorShowerSettings, duration)
         .VELTO_FIELD(MeteorShowerSettings, centre)
@@ -77,23 +80,26 @@ void MeteorShowerSettings::DescribeClass(ambrel::ClassBuilder<MeteorShowerSettin
 }
 void PrefabSettings::DescribeClass(ambrel::ClassBuilder<PrefabSettings>& c)
 {
-    c.Parent<System::Object>().VELTO_FIELD(PrefabSettings, prefab);
+    c.Flags(ambrel::kTypeAttrSerializable).Parent<System::Object>().VELTO_FIELD(PrefabSettings, prefab);
 }
 void SlowCloudSettings::DescribeClass(ambrel::ClassBuilder<SlowCloudSettings>& c)
 {
-    c.Parent<PrefabSettings>();
+    c.Flags(ambrel::kTypeAttrSerializable).Parent<PrefabSettings>();
 }
 void StormCloudSettings::DescribeClass(ambrel::ClassBuilder<StormCloudSettings>& c)
 {
-    c.Parent<PrefabSettings>();
+    c.Flags(ambrel::kTypeAttrSerializable).Parent<PrefabSettings>();
 }
 void TornadoSettings::DescribeClass(ambrel::ClassBuilder<TornadoSettings>& c)
 {
-    c.Parent<PrefabSettings>();
+    c.Flags(ambrel::kTypeAttrSerializable).Parent<PrefabSettings>();
 }
 void CrasherSettings::DescribeClass(ambrel::ClassBuilder<CrasherSettings>& c)
 {
-    c.Parent<System::Object>().VELTO_FIELD(CrasherSettings, prefab).VELTO_FIELD(CrasherSettings, path);
+    c.Flags(ambrel::kTypeAttrSerializable)
+        .Parent<System::Object>()
+        .VELTO_FIELD(CrasherSettings, prefab)
+        .VELTO_FIELD(CrasherSettings, path);
 }
 
 // ---- events ----

@@ -62,7 +62,8 @@ void AspectLayoutEntry::DescribeClass(ambrel::ClassBuilder<AspectLayoutEntry>& c
 
 void CameraAspectSizeEntry::DescribeClass(ambrel::ClassBuilder<CameraAspectSizeEntry>& c)
 {
-    c.VELTO_FIELD(CameraAspectSizeEntry, scale)
+    c.Flags(ambrel::kTypeAttrSerializable)
+        .VELTO_FIELD(CameraAspectSizeEntry, scale)
         .VELTO_FIELD(CameraAspectSizeEntry, position)
         .VELTO_FIELD(CameraAspectSizeEntry, eulerAngles)
         .VELTO_FIELD(CameraAspectSizeEntry, orthographicSize)
@@ -289,6 +290,16 @@ void CinematicBars::Start()
         Show();
     else
         set_enabled(false);
+}
+
+void CinematicBars::OnDestroy()
+{
+    if (state == 0 || !(inset > 0.0f))
+        return;
+    state = 0;
+    inset = 0.0f;
+    if (VeltoEngine::Object::Exists(VeltoEngine::Camera::get_main()))
+        SetInset(0.0f);
 }
 
 void CinematicBars::Show()

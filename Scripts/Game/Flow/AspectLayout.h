@@ -132,6 +132,10 @@ public:
 
     void Start();
     void Update();
+    // Bars destroyed while they show (the boss carrying its entrance's bars
+    // dies early) give the main camera its whole viewport back, instead of
+    // leaving the battle letterboxed for the rest of the stage.
+    void OnDestroy();
     void Show();
     void Hide();
     void SetInset(float value);

@@ -2,9 +2,12 @@
 
 #include <string>
 
+#include "Scripts/Game/Combat/AbilityManager.h"
 #include "Scripts/Game/Combat/Coin.h"
+#include "Scripts/Game/Combat/GUIButtonPowerUp.h"
 #include "Scripts/Game/Combat/Monster.h"
 #include "Scripts/Game/Combat/MonsterManager.h"
+#include "Scripts/Game/Combat/Template.h"
 #include "Scripts/Game/Combat/Tower.h"
 #include "Scripts/Game/Combat/TowerLinkBeam.h"
 #include "Scripts/Game/Combat/TowerManager.h"
@@ -131,6 +134,7 @@ void AutoPlayer::Awake()
     pauseHandler = System::Action<bool>::Create<&AutoPlayer::OnPauseChanged>(self);
     restartedHandler = System::Action<>::Create<&AutoPlayer::OnLevelRestarted>(self);
     killHandler = System::Action<Ref<Tower>>::Create<&AutoPlayer::CountTally>(self);
+    pickupHandler = System::Action<Ref<Template>>::Create<&AutoPlayer::OnPickupLanded>(self);
     Coin::add_Collected(coinHandler);
     GameStatus::add_TowerPlaced(placedHandler);
     GameStatus::add_WaveStarted(waveStartedHandler);
@@ -139,6 +143,7 @@ void AutoPlayer::Awake()
     GameStatus::add_PauseChanged(pauseHandler);
     Level::add_Restarted(restartedHandler);
     Tower::add_KillScored(killHandler);
+    Template::add_Landed(pickupHandler);
 }
 
 void AutoPlayer::OnDestroy()
@@ -151,6 +156,7 @@ void AutoPlayer::OnDestroy()
     GameStatus::remove_PauseChanged(pauseHandler);
     Level::remove_Restarted(restartedHandler);
     Tower::remove_KillScored(killHandler);
+    Template::remove_Landed(pickupHandler);
 }
 
 void AutoPlayer::Start()
@@ -512,6 +518,35 @@ void AutoPlayer::OnWaveStarted(Ref<Wave> wave)
         }
     }
     waveStartCount += 1;
+    FirePowerUps();
+}
+
+void AutoPlayer::OnPickupLanded(Ref<Template> pickup)
+{
+    if (Object::Exists(pickup))
+        pickup->OnTapped(pickup->GetPosition());
+}
+
+void AutoPlayer::FirePowerUps()
+{
+    Ref<AbilityManager> manager = AbilityManager::get_Instance();
+    if (!Object::Exists(manager) || manager->slots.GetObject() == nullptr)
+        return;
+    // Each firing may re-enter (a listener of the manager's events, a level
+    // end): the slot list is read again on every pass.
+    for (int32_t i = 0; manager->slots.GetObject() != nullptr && i < manager->slots->Count(); ++i)
+    {
+        Ref<GUIButtonPowerUp> slot = (*manager->slots)[i];
+        if (!Object::Exists(slot) || !Object::Exists(slot->GetPowerUp()))
+            continue;
+        Ref<Template> fired = slot->GetPowerUp();
+        slot->SetPowerUp(nullptr);
+        manager->Activate(fired);
+        if (!Object::Exists(manager) || !Object::Exists(slot))
+            return;
+        if (!Object::Exists(slot->GetPowerUp()))
+            slot->SetPowerUp(manager->DequeueNext());
+    }
 }
 
 void AutoPlayer::OnWaveCleared(Ref<Wave> wave)

@@ -31,6 +31,7 @@ class GameObject;
 namespace tovanix
 {
 class Coin;
+class Template;
 class Monster;
 class Tower;
 class Wave;
@@ -107,6 +108,7 @@ public:
     Ref<System::Action<bool>> pauseHandler;
     Ref<System::Action<>> restartedHandler;
     Ref<System::Action<Ref<Tower>>> killHandler;
+    Ref<System::Action<Ref<Template>>> pickupHandler;
 
     struct StaticFields
     {
@@ -187,6 +189,12 @@ public:
     static float BuildCostOf(Ref<VeltoEngine::GameObject> towerPrefab);
     // The stage keys of the ring, in stage order.
     static Ref<System::String> StageKeyAt(int32_t index);
+
+    // Power-ups: a pickup that lands is collected at once, and at each wave
+    // start the bot fires every power-up its HUD buttons hold (as a player
+    // releasing the button over the field).
+    void OnPickupLanded(Ref<Template> pickup);
+    void FirePowerUps();
 
     static void DescribeClass(ambrel::ClassBuilder<AutoPlayer>& c);
 };

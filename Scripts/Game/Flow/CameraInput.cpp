@@ -85,14 +85,27 @@ void CameraInput::UpdateInput()
         return;
     if (GameClock::GetSpeed() != 0 && Level::get_Instance()->GetState() == kLevelRunning)
     {
+        if (UpdateZoomGestures())
+        {
+            panning = false;
+            holdTime = 0.0f;
+            lastPointer = VeltoEngine::Input::get_mousePosition();
+            return;
+        }
         if (VeltoEngine::Input::GetMouseButtonUp(0))
         {
             panning = false;
             holdTime = 0.0f;
         }
-        if (VeltoEngine::Input::GetMouseButtonDown(0) && !GUICamera::get_Instance()->IsPointerOverGUI())
+        // Asked without pressing: the pointer front end has already passed
+        // this press to the GUI, and a second press would hit a button twice.
+        if (VeltoEngine::Input::GetMouseButtonDown(0) && !GUICamera::get_Instance()->IsPointerOverGUIWithoutPress())
         {
             panning = PressAt(VeltoEngine::Input::get_mousePosition());
+            // A second press on open ground soon after the first zooms in
+            // on it (or out again).
+            if (panning && !VeltoEngine::Object::Exists(heldObject))
+                CheckDoubleTap();
         }
         else if (VeltoEngine::Input::GetMouseButton(0) && panning)
         {
@@ -118,6 +131,30 @@ void CameraInput::UpdateInput()
     }
     holdTime = 0.0f;
     panning = false;
+}
+
+bool CameraInput::UpdateZoomGestures()
+{
+    const float wheel = VeltoEngine::Input::get_mouseScrollDelta().y;
+    if (wheel != 0.0f && !GUICamera::get_Instance()->IsPointerOverGUIWithoutPress())
+        ZoomBy(-wheel * kWheelZoomStep);
+    if (VeltoEngine::Input::get_touchCount() < 2)
+        return false;
+    const VeltoEngine::Touch a = VeltoEngine::Input::GetTouch(0);
+    const VeltoEngine::Touch b = VeltoEngine::Input::GetTouch(1);
+    const VeltoEngine::Vector2 now = a.GetPosition() - b.GetPosition();
+    const VeltoEngine::Vector2 before =
+        (a.GetPosition() - a.GetPositionDelta()) - (b.GetPosition() - b.GetPositionDelta());
+    const float height = static_cast<float>(VeltoEngine::Screen::get_height());
+    if (height > 0.0f)
+    {
+        // The camera's size is half the view's height in world units.
+        const float worldPerPixel = 2.0f * currentSize / height;
+        const float grown =
+            std::sqrt(now.x * now.x + now.y * now.y) - std::sqrt(before.x * before.x + before.y * before.y);
+        ZoomBy(-grown * worldPerPixel);
+    }
+    return true;
 }
 
 void CameraInput::UpdateSmoothing()

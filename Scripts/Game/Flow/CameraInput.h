@@ -28,6 +28,8 @@ class CameraInput : public VeltoEngine::MonoBehaviour
 public:
     // Pressed towers are selected once held this long.
     static constexpr float kHoldSelectTime = 0.1f;
+    // One notch of the mouse wheel changes the target size by this much.
+    static constexpr float kWheelZoomStep = 1.0f;
 
     float doubleTapInterval = 0.3f;
     float lastTapTime = -0.3f;
@@ -63,6 +65,12 @@ public:
     void Update() { UpdateInput(); }
     void LateUpdate() { UpdateSmoothing(); }
     void UpdateInput();
+    // The zoom gestures of a running battle: the wheel (a notch forward
+    // zooms in) and a two-finger pinch (fingers closing zoom out, by the
+    // world distance their gap shrank). True while two fingers are down: a
+    // pinch never pans, and the finger that stays down after it pans only
+    // from its next press.
+    bool UpdateZoomGestures();
     void UpdateSmoothing();
     void ZoomBy(float delta);
     bool CheckDoubleTap();

@@ -773,6 +773,12 @@ bool GUICamera::IsPointerOverGUIFor(int32_t fingerId)
     const VeltoEngine::Vector3 pointer = TouchController::GetPointerPosition(fingerId);
     if (screenStack->get_OpenCount() != 0 && screenStack->OnPointerDown(fingerId, pointer))
         return true;
+    return PointerHitsGuiButton(fingerId, true);
+}
+
+bool GUICamera::PointerHitsGuiButton(int32_t fingerId, bool press)
+{
+    const VeltoEngine::Vector3 pointer = TouchController::GetPointerPosition(fingerId);
     // The GUI's own camera casts the ray. The second camera of the engine's
     // list is only a fallback for a scene without one: the list's order
     // depends on which cameras exist, so another camera could cast it.
@@ -795,11 +801,13 @@ bool GUICamera::IsPointerOverGUIFor(int32_t fingerId)
         Ref<VeltoEngine::GameObject> target = collider->get_gameObject();
         if (!target->get_activeInHierarchy() || Utf8(target->get_tag()) != texts::kGuiButtonTag)
             continue;
+        taken = true;
+        if (!press)
+            continue;
         int32_t finger = fingerId;
         target->SendMessage(Text(texts::kGuiPressMessage),
                             Ref<System::Object>(ambrel::BoxValue(ambrel::ClassOf<int32_t>(), &finger)),
                             VeltoEngine::SendMessageOptions::DontRequireReceiver);
-        taken = true;
     }
     return taken;
 }
@@ -822,6 +830,28 @@ bool GUICamera::IsPointerOverGUI()
     }
     if (count == 0)
         return VeltoEngine::Input::GetMouseButtonDown(0) && IsPointerOverGUIFor(0);
+    return false;
+}
+
+bool GUICamera::IsPointerOverGUIWithoutPress()
+{
+    if (GUILoadingScreen::HasInstance())
+    {
+        Ref<GUILoadingScreen> loading = GUILoadingScreen::get_Instance();
+        if (VeltoEngine::Object::Exists(loading) && loading->get_enabled())
+            return true;
+    }
+    if (VeltoEngine::Object::Exists(screenStack) && screenStack->get_OpenCount() != 0)
+        return true;
+    const int32_t count = VeltoEngine::Input::get_touchCount();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const VeltoEngine::Touch touch = VeltoEngine::Input::GetTouch(i);
+        if (touch.m_Phase == 0 && PointerHitsGuiButton(touch.m_FingerId, false))
+            return true;
+    }
+    if (count == 0)
+        return VeltoEngine::Input::GetMouseButtonDown(0) && PointerHitsGuiButton(0, false);
     return false;
 }
 

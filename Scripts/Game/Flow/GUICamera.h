@@ -121,8 +121,16 @@ public:
     bool IsPointerOverGUIChecked(int32_t fingerId);
     // Whether the finger's pointer is over the GUI (the press is passed to it).
     virtual bool IsPointerOverGUIFor(int32_t fingerId);
+    // The ray test of the GUI camera at the finger's pointer; with `press`,
+    // each active GUI button it meets gets the press message.
+    virtual bool PointerHitsGuiButton(int32_t fingerId, bool press);
     // The loading screen is up, or a pointer pressed this frame is over the GUI.
     bool IsPointerOverGUI();
+    // The same question without its side effects: no press is passed to the
+    // GUI button or the open screen under the pointer. The battle camera asks
+    // it, because the pointer front end has already passed that press on; a
+    // second one would press a button twice. An open screen counts as GUI.
+    bool IsPointerOverGUIWithoutPress();
     // The back navigation of the battle GUI.
     virtual void HandleBack();
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "Scripts/Game/Combat/CombatServices.h"
 #include "Scripts/Game/Combat/MonsterManager.h"
 #include "Scripts/Game/Combat/Template.h"
 #include "Scripts/Game/Combat/TowerManager.h"
@@ -230,8 +231,16 @@ void GameStatus::OnMonsterKilled(Ref<Monster> monster)
     {
         Ref<VeltoEngine::GameObject> copy = VeltoEngine::Object::InstantiateAt(
             drop, monster->GetPosition(), drop->get_transform()->get_localRotation());
+        // A drop with a collectible front is thrown through it; a bare
+        // pickup directly.
+        Ref<Collectible> front = OwnComponent<Collectible>(copy);
         Ref<Template> pickup = copy->GetComponent<Template>();
-        if (VeltoEngine::Object::Exists(pickup))
+        if (VeltoEngine::Object::Exists(front))
+        {
+            front->ThrowFrom(-direction);
+            front->SetUp(monster);
+        }
+        else if (VeltoEngine::Object::Exists(pickup))
         {
             pickup->Launch(-direction);
             pickup->OnDropped(monster);

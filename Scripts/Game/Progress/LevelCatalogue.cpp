@@ -15,7 +15,9 @@ namespace
 // No prerequisite entry at all, as opposed to the empty prerequisite (0).
 constexpr int32_t kCatalogueNoEntry = -1;
 constexpr int32_t kCatalogueEmptyPrerequisite = 0;
-constexpr int32_t kExtraLevelCount = 14;
+// The entries past the 18 regular stages: the bonus and gate levels, and the
+// sample's boss stage and endless mode (which count towards no completion).
+constexpr int32_t kExtraLevelCount = 16;
 
 struct CatalogueEntry
 {
@@ -26,7 +28,10 @@ struct CatalogueEntry
 };
 
 // Insertion order is the catalogue order every enumeration follows.
-constexpr std::array<CatalogueEntry, 32> kCatalogueEntries = {{
+// The sample campaign's last stage (the boss's) follows 13, and its endless
+// mode opens once the campaign is won.
+constexpr int32_t kEndlessId = 15;
+constexpr std::array<CatalogueEntry, 34> kCatalogueEntries = {{
     {10, 0, 3, kCatalogueEmptyPrerequisite},
     {11, 0, 3, 10},
     {12, 0, 1, 11},
@@ -59,15 +64,22 @@ constexpr std::array<CatalogueEntry, 32> kCatalogueEntries = {{
     {76, 0, 0, kCatalogueNoEntry},
     {77, 0, 0, kCatalogueNoEntry},
     {78, 0, 0, kCatalogueNoEntry},
+    {14, 0, 0, 13},
+    {kEndlessId, 0, 0, 14},
 }};
 
 std::string CatalogueName(int32_t id)
 {
+    // The endless mode is the one stage named rather than numbered.
+    if (id == kEndlessId)
+        return std::string(keys::kLevelNamePrefix) + "Endless";
     return std::string(keys::kLevelNamePrefix) + std::to_string(id);
 }
 
 std::string CatalogueTitle(int32_t id)
 {
+    if (id == kEndlessId)
+        return "Endless";
     if (id >= 11 && id <= 63)
         return "World " + std::to_string(id / 10) + " - Stage " + std::to_string(id % 10);
     return "Stage " + std::to_string(id);

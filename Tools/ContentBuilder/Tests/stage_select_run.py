@@ -16,7 +16,7 @@ work folder; the preference file is read and written as the game stores it
             shows its reward in the showcase until a tap) and reveals
             Stage_13; a tap on Stage_12's marker turns the globe, and the
             rotation and selection are stored
-  absent    a pending stage request for Stage_14, which the sample lacks:
+  absent    a pending stage request for Stage_21, which the sample lacks:
             the request is logged and dropped, and the intro runs as on a
             first visit
   reload    from the return run's preferences: the globe comes back turned,
@@ -167,9 +167,9 @@ def main():
     # of stages goes past the sample's) is dropped: the level select shows
     # itself as on any visit, here the first-run intro, instead of covering
     # for a load the engine would refuse.
-    log, prefs = play(args, "absent", "", 900, preferences={"AutoNextStage": "Stage_14"})
-    if "StageSelector: the pending stage Stage_14 is not in the build" not in log:
-        fail("the request for Stage_14 was not dropped with its message:\n" + log[-6000:])
+    log, prefs = play(args, "absent", "", 900, preferences={"AutoNextStage": "Stage_21"})
+    if "StageSelector: the pending stage Stage_21 is not in the build" not in log:
+        fail("the request for Stage_21 was not dropped with its message:\n" + log[-6000:])
     expect(prefs, "absent", {"AutoNextStage": None, "AutoPlay": None, "StageIntroSeen": "1",
                              "Stage_11_Status": "2"})
 

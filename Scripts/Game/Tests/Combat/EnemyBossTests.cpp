@@ -64,6 +64,37 @@ TEST_F(EnemyBossTest, TwoHitsWithinTheCooldownGiveOneSound)
     EXPECT_EQ(boss->GetRadius(), boss->radius); // never scaled by size
 }
 
+TEST_F(EnemyBossTest, TheHealthBarShrinksWithTheBossHealthAndStaysWithinFull)
+{
+    GameObject* object = MakeObject("Boss", NativeOf(monsters->get_gameObject()));
+    GameObject* barObject = MakeObject("Boss Bar", object);
+    Ref<tovanix::BossProgressBar> bar =
+        ScriptOf<tovanix::BossProgressBar>(AddScript<tovanix::BossProgressBar>(*barObject));
+    bar->bar = bar->get_transform();
+    Ref<tovanix::MonsterBoss> boss = ScriptOf<tovanix::MonsterBoss>(AddScript<tovanix::MonsterBoss>(*object));
+    boss->maxHealth = 100.0f;
+    boss->SetPath(s_Line);
+    boss->SetBoss(true);
+    boss->Setup();
+    boss->Activate();
+    monsters->Add(boss);
+    boss->TakeDamage(25.0f);
+    Steps(1);
+    EXPECT_FLOAT_EQ(bar->GetFill(), 0.75f);
+    EXPECT_FLOAT_EQ(bar->get_transform()->get_localScale().x, 0.75f);
+    EXPECT_FLOAT_EQ(bar->get_transform()->get_localScale().y, 1.0f);
+    // Out-of-range fills keep their value but draw an empty or a full bar.
+    const struct
+    {
+        float fill, shown;
+    } cases[] = {{-0.5f, 0.0f}, {1.5f, 1.0f}, {std::nanf(""), 0.0f}};
+    for (const auto& c : cases)
+    {
+        bar->SetFill(c.fill);
+        EXPECT_FLOAT_EQ(bar->get_transform()->get_localScale().x, c.shown);
+    }
+}
+
 TEST_F(EnemyBossTest, ARaidEmptiesThePileOneGemPerSecondThenWalksOn)
 {
     Ref<tovanix::MonsterBoss> boss = MakeBoss(s_Line);

@@ -228,6 +228,39 @@ TEST_F(EnemyPathTest, TheCannonLandsNearItsCentreNeverPastTheEnd)
     }
 }
 
+TEST_F(EnemyPathTest, ACannonAtThePathEndShootsTheMonsterOnAndAnEmptyOneLetsItLeave)
+{
+    Ref<tovanix::RNS> to = MakePath("To", {V(0, 0, 10), V(10, 0, 10)});
+    const struct
+    {
+        int32_t targets;
+        int32_t state; // after reaching the end: 2 launched, 8 gone off the field
+    } cases[] = {{1, 2}, {0, 8}};
+    for (const auto& c : cases)
+    {
+        Ref<tovanix::RNS> from = MakePath("From", {V(0, 0, 0), V(1, 0, 0)});
+        Ref<tovanix::MonsterCannon> cannon =
+            ScriptOf<tovanix::MonsterCannon>(AddScript<tovanix::MonsterCannon>(*NativeOf(from->get_gameObject())));
+        cannon->targets = Array<tovanix::MonsterCannonTarget>::New(c.targets);
+        if (c.targets > 0)
+        {
+            Ref<tovanix::MonsterCannonTarget> target = New<tovanix::MonsterCannonTarget>();
+            target->targetPath = to->get_gameObject();
+            target->progressCentre = 0.4f;
+            target->flightTime = 1.0f;
+            (*cannon->targets)[0] = target;
+        }
+        Ref<tovanix::Monster> monster = MakeMonster(from);
+        Steps(110);
+        EXPECT_EQ(monster->GetStateNumber(), c.state);
+        if (c.targets > 0)
+        {
+            EXPECT_EQ(monster->GetPath().Get(), to.Get());
+            EXPECT_FLOAT_EQ(monster->GetProgress(), 0.4f);
+        }
+    }
+}
+
 TEST_F(EnemyPathTest, TheOutAngleWithoutRangesDriftsAlongXAtItsDefaultSpeeds)
 {
     GameObject* object = MakeObject("Spawn", m_Root);

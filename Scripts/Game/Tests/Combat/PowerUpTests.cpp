@@ -4,7 +4,11 @@
 
 #include <cmath>
 
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Scripts/Game/Combat/CombatServices.h"
 #include "Scripts/Game/Effects/GuiQuads.h"
+#include "Scripts/Game/Flow/AutoPlayer.h"
+#include "Scripts/Game/Flow/GameStatus.h"
 #include "Scripts/Game/Progress/SaveManager.h"
 
 namespace GameTests
@@ -143,6 +147,71 @@ TEST_F(PowerUpTest, CollectedPickupsFillTheButtonThenQueueFirstInFirstOut)
     Drag(button, -30.0f, 0.0f);
     EXPECT_FALSE(button->IsShown());
     EXPECT_EQ(abilities->Queue()->Count(), 0);
+}
+
+TEST_F(PowerUpTest, TheBotCollectsALandedPickupAndFiresWhatTheButtonsHold)
+{
+    Ref<GUIButtonPowerUp> button = MakeButton("Button");
+    SetSlots(button);
+    status->SetAutoPlayer(true, true, false);
+    Ref<tovanix::AutoPlayer> player = status->GetAutoPlayerComponent();
+    ASSERT_TRUE(VeltoEngine::Object::Exists(player));
+    // The bot's start restarts the level (which empties the buttons) first.
+    RunScriptTestFrame();
+    Frames(2);
+    // The throw lands: the bot taps the pickup, which then flies into the
+    // button.
+    Ref<Template> landed = MakePickup<tovanix::UpgradeAllTowers>(V(0, 0, 5), "Landed");
+    landed->Launch(V(1, 0, 0));
+    int32_t frames = 0;
+    while (landed->GetState() != Template::kCollected && frames < 200)
+    {
+        Frame();
+        ++frames;
+    }
+    ASSERT_EQ(landed->GetState(), Template::kCollected);
+    Frames(5);
+    EXPECT_EQ(button->GetPowerUp().Get(), landed.Get());
+    // One more waits in the queue; firing empties the button into the
+    // effect, and the queued one takes the button and is fired in turn on
+    // the next call.
+    Ref<Template> queued = Collected<tovanix::UpgradeAllTowers>("Queued");
+    ASSERT_EQ(abilities->Queue()->Count(), 1);
+    player->FirePowerUps();
+    EXPECT_EQ(abilities->Queue()->Count(), 0);
+    EXPECT_TRUE(Gone(landed));
+    EXPECT_EQ(button->GetPowerUp().Get(), queued.Get());
+    player->FirePowerUps();
+    EXPECT_TRUE(Gone(queued));
+    EXPECT_FALSE(button->IsShown());
+    player->FirePowerUps(); // nothing held: nothing happens
+    EXPECT_FALSE(button->IsShown());
+    status->SetAutoPlayer(false, true, false);
+}
+
+TEST_F(PowerUpTest, ACollectibleThrowsItsPickupSidewaysAndADropWithoutOneIsNamed)
+{
+    Ref<Template> pickup = MakePickup<tovanix::MoneyRain>(V(0, 0, 5), "Drop");
+    Ref<tovanix::Collectible> front =
+        ScriptOf<tovanix::Collectible>(AddScript<tovanix::Collectible>(*NativeOf(pickup->get_gameObject())));
+    for (int32_t i = 0; i < 10; ++i)
+    {
+        front->ThrowFrom(V(2, 0, 0));
+        const float along = pickup->hopVector.x;
+        const float length =
+            std::sqrt(pickup->hopVector.x * pickup->hopVector.x + pickup->hopVector.z * pickup->hopVector.z);
+        EXPECT_GE(length, pickup->launchDistanceMin - 1e-5f);
+        EXPECT_LE(length, pickup->launchDistanceMax + 1e-5f);
+        // Sideways within 45 degrees: never more along the motion than across it.
+        EXPECT_LE(std::fabs(along), std::fabs(pickup->hopVector.z) + 1e-5f);
+    }
+    GameObject* bare = MakeObject("Bare Drop", m_Root);
+    Ref<tovanix::Collectible> lone = ScriptOf<tovanix::Collectible>(AddScript<tovanix::Collectible>(*bare));
+    ScopedLogCapture logs;
+    lone->ThrowFrom(V(1, 0, 0));
+    lone->SetUp(nullptr);
+    ASSERT_EQ(logs.Errors().size(), 2u);
+    EXPECT_NE(logs.Errors()[0].find("\"Bare Drop\" has no power-up pickup"), std::string::npos) << logs.Errors()[0];
 }
 
 TEST_F(PowerUpTest, AFreedButtonIsFilledBeforeALaterOne)

@@ -225,6 +225,11 @@ public:
         Calls().push_back("Gui.IsPointerOverGUIFor " + std::to_string(fingerId));
         return m_OverGui;
     }
+    bool PointerHitsGuiButton(int32_t fingerId, bool press) override
+    {
+        Calls().push_back("Gui.PointerHitsGuiButton " + std::to_string(fingerId) + (press ? " press" : " no press"));
+        return m_OverGui;
+    }
     void HandleBack() override { Calls().push_back("Gui.HandleBack"); }
     void AddTowerButton(Ref<VeltoEngine::GameObject> towerPrefab) override
     {

@@ -73,6 +73,58 @@ TEST_F(CameraTest, DoubleTapsZoomInThenOutAroundTheTappedPointAndSlowTapsDoNot)
     }
 }
 
+TEST_F(CameraTest, TheWheelAndAPinchZoomWithinTheSizesAndAPinchNeverPans)
+{
+    BuildInputBattle();
+    Running();
+    cameraInput->areaUpperCorner = Vector3(-100.0f, 0.0f, 100.0f);
+    cameraInput->areaLowerCorner = Vector3(100.0f, 0.0f, -100.0f);
+    // A notch forward zooms in by one; turns past either end stop there.
+    const struct
+    {
+        float turn, size;
+    } wheel[] = {{1.0f, 4.0f}, {1.0f, 3.0f}, {5.0f, 2.5f}, {-10.0f, 5.0f}};
+    for (const auto& w : wheel)
+    {
+        World().scroll = VeltoEngine::Vector2(0.0f, w.turn);
+        MouseFrame(Vector3(500.0f, 300.0f, 0.0f), false, false, false);
+        EXPECT_EQ(cameraInput->targetSize, w.size) << w.turn;
+    }
+    World().scroll = VeltoEngine::Vector2(0.0f, 0.0f);
+    // Two fingers 260 pixels apart move 20 each further apart: the view
+    // zooms in by the world length of the 40 pixels their gap grew; resting
+    // fingers change nothing, and their average moving never pans.
+    cameraInput->currentSize = 5.0f;
+    const float unit = Unit();
+    VeltoEngine::Touch a = MakeTouch(1, 1, 480.0f, 300.0f);
+    VeltoEngine::Touch b = MakeTouch(2, 1, 780.0f, 300.0f);
+    a.m_PositionDelta = VeltoEngine::Vector2(-20.0f, 0.0f);
+    b.m_PositionDelta = VeltoEngine::Vector2(20.0f, 0.0f);
+    World().touches = {a, b};
+    MouseFrame(Vector3(630.0f, 300.0f, 0.0f), true, true, false);
+    EXPECT_NEAR(cameraInput->targetSize, 5.0f - 40.0f * unit, 1e-4f);
+    a.m_PositionDelta = b.m_PositionDelta = VeltoEngine::Vector2(0.0f, 0.0f);
+    World().touches = {a, b};
+    MouseFrame(Vector3(700.0f, 300.0f, 0.0f), false, true, false);
+    EXPECT_NEAR(cameraInput->targetSize, 5.0f - 40.0f * unit, 1e-4f);
+    EXPECT_FALSE(cameraInput->panning);
+    EXPECT_NEAR(cameraInput->targetPosition.x, 0.0f, 1e-5f);
+    World().touches.clear();
+}
+
+TEST_F(CameraTest, ASecondPressOnOpenGroundSoonAfterTheFirstZoomsInOnIt)
+{
+    BuildInputBattle();
+    Running();
+    MouseFrame(ScreenOf(1.0f, 2.0f), true, true, false);
+    MouseFrame(ScreenOf(1.0f, 2.0f), false, false, true);
+    EXPECT_EQ(cameraInput->targetSize, 5.0f);
+    MouseFrame(ScreenOf(1.0f, 2.0f), true, true, false);
+    EXPECT_EQ(cameraInput->targetSize, 2.5f);
+    EXPECT_NEAR(cameraInput->targetPosition.x, 1.0f, 1e-4f);
+    EXPECT_NEAR(cameraInput->targetPosition.z, 2.0f, 1e-4f);
+}
+
 TEST_F(CameraTest, ADragPansTheTargetAgainstTheFingerAndTheCameraGlidesFifteenPercentPerFrame)
 {
     BuildInputBattle();
@@ -145,14 +197,16 @@ TEST_F(CameraTest, ATapTagHitIsTappedWithoutPanningAndAHeldTowerIsSelectedOnceOn
     GameObject* lone = AddBox("Lone Tower", 14, -3.0f, 0.0f, 0.5f, tovanix::texts::kTowerTag);
     AddTo<TowerInputDouble>(lone);
 
-    // The press is first offered to the GUI test ("Gui.IsPointerOverGUIFor 0").
+    // The press is first offered to the GUI test, which presses nothing (the
+    // pointer front end has passed the press on already).
     for (const auto& [x, name] : {std::pair{0.0f, "Coin"}, std::pair{3.0f, "Target"}})
     {
         Calls().clear();
         MouseFrame(ScreenOf(x, 0.0f), true, true, false);
         EXPECT_FALSE(cameraInput->panning) << name;
         EXPECT_EQ(cameraInput->heldObject.GetObject(), nullptr) << name;
-        EXPECT_EQ(Calls(), (std::vector<std::string>{"Gui.IsPointerOverGUIFor 0", std::string("Tap ") + name}));
+        EXPECT_EQ(Calls(),
+                  (std::vector<std::string>{"Gui.PointerHitsGuiButton 0 no press", std::string("Tap ") + name}));
         MouseFrame(ScreenOf(x, 0.0f), false, false, true);
     }
 
@@ -172,7 +226,7 @@ TEST_F(CameraTest, ATapTagHitIsTappedWithoutPanningAndAHeldTowerIsSelectedOnceOn
     MouseFrame(ScreenOf(-3.0f, 0.0f), false, false, true);
     Calls().clear();
     MouseFrame(ScreenOf(-6.0f, 0.0f), true, true, false);
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"Gui.IsPointerOverGUIFor 0", "TowerMenu.Close"}));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"Gui.PointerHitsGuiButton 0 no press", "TowerMenu.Close"}));
     EXPECT_EQ(cameraInput->heldObject.GetObject(), nullptr);
 }
 
@@ -435,6 +489,12 @@ TEST_F(LayoutTest, HidingMidShowContinuesFromTheInsetAndReachesZeroOnTheFifthFra
     bars->Show();
     EXPECT_EQ(bars->state, 2);
     EXPECT_EQ(bars->timer, timer);
+
+    // Destroyed while shown, they give the camera its whole viewport back.
+    ASSERT_GT(World().rect.m_YMin, 0.0f);
+    bars->OnDestroy();
+    EXPECT_EQ(World().rect.m_YMin, 0.0f);
+    EXPECT_EQ(World().rect.m_Height, 1.0f);
 }
 
 // ---- helpers ----

@@ -321,6 +321,14 @@ TEST_F(GuiCameraTest, APressOnAGuiButtonIsTakenThroughTheGuiCamerasRay)
         const VeltoEngine::Vector3 off = ScreenOf(-2.0f, 1.0f);
         World().touches = {MakeTouch(3, 0, off.x, off.y)};
         EXPECT_FALSE(camera->IsPointerOverGUI()) << c.name << ": an inactive button takes nothing";
+
+        // The battle camera's question answers the same and presses nothing.
+        Calls().clear();
+        World().touches = {MakeTouch(3, 0, at.x, at.y)};
+        EXPECT_TRUE(camera->IsPointerOverGUIWithoutPress()) << c.name;
+        World().touches = {MakeTouch(3, 0, off.x, off.y)};
+        EXPECT_FALSE(camera->IsPointerOverGUIWithoutPress()) << c.name;
+        EXPECT_EQ(Calls(), std::vector<std::string>{}) << c.name;
     }
 
     camera->guiCamera = nullptr;

@@ -160,6 +160,10 @@ void InputMousePosition(Vector3f* position)
 {
     *position = Vector3f(World().mouse.x, World().mouse.y, World().mouse.z);
 }
+void InputMouseScroll(Vector2f* value)
+{
+    *value = Vector2f(World().scroll.x, World().scroll.y);
+}
 void InputAcceleration(Vector3f* value)
 {
     *value = Vector3f(World().acceleration.x, World().acceleration.y, World().acceleration.z);
@@ -239,6 +243,7 @@ void EnsureInputNatives()
     ambrel::AddInternalCall("VeltoEngine.Input::GetKeyDownInt", &InputKeyDown);
     ambrel::AddInternalCall("VeltoEngine.Input::INTERNAL_get_mousePosition", &InputMousePosition);
     ambrel::AddInternalCall("VeltoEngine.Input::INTERNAL_get_acceleration", &InputAcceleration);
+    ambrel::AddInternalCall("VeltoEngine.Input::INTERNAL_get_mouseScrollDelta", &InputMouseScroll);
     ambrel::AddInternalCall("VeltoEngine.Input::set_multiTouchEnabled", &InputSetMultiTouch);
     ambrel::AddInternalCall("VeltoEngine.Input::get_deviceOrientation", &InputDeviceOrientation);
     ambrel::AddInternalCall("VeltoEngine.Screen::get_width", &InputScreenWidth);

@@ -79,6 +79,8 @@ struct InputWorld
     float time = 0.0f;
     std::vector<VeltoEngine::Touch> touches;
     VeltoEngine::Vector3 mouse{};
+    // The wheel's turn this frame.
+    VeltoEngine::Vector2 scroll{};
     bool mouseDown = false;
     bool mouseHeld = false;
     bool mouseUp = false;

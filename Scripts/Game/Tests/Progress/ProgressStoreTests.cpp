@@ -57,9 +57,9 @@ class LevelCatalogueTest : public CloudFixture
 {
 };
 
-TEST_F(LevelCatalogueTest, HoldsThirtyTwoLevelsOfWhichEighteenAreRegular)
+TEST_F(LevelCatalogueTest, HoldsThirtyFourLevelsOfWhichEighteenAreRegular)
 {
-    EXPECT_EQ(LevelCatalogue::Count(), 32);
+    EXPECT_EQ(LevelCatalogue::Count(), 34);
     EXPECT_EQ(LevelCatalogue::RegularCount(), 18);
     EXPECT_TRUE(LevelCatalogue::Contains(63));
     EXPECT_FALSE(LevelCatalogue::Contains(64));
@@ -73,6 +73,14 @@ TEST_F(LevelCatalogueTest, HoldsThirtyTwoLevelsOfWhichEighteenAreRegular)
     Ref<LevelCatalogue::NameList> following = LevelCatalogue::GetFollowingStages(42);
     ASSERT_EQ(following->Count(), 4); // 43, 51, 101 and 102
     EXPECT_EQ(Utf8((*following)[1]), "Stage_51");
+    // The sample's boss stage follows 13, and the endless mode, the one
+    // stage named rather than numbered, follows the boss stage.
+    EXPECT_EQ(Utf8(LevelCatalogue::NameOf(15)), "Stage_Endless");
+    EXPECT_EQ(LevelCatalogue::IdOf(Text("Stage_Endless")), 15);
+    EXPECT_EQ(LevelCatalogue::IdOf(Text("Stage_14")), 14);
+    Ref<LevelCatalogue::NameList> afterBoss = LevelCatalogue::GetFollowingStages(14);
+    ASSERT_EQ(afterBoss->Count(), 1);
+    EXPECT_EQ(Utf8((*afterBoss)[0]), "Stage_Endless");
 }
 
 struct LockCase
