@@ -1330,9 +1330,10 @@ def gui_scene():
                         "components": [box(44, 44), {"script": "tovanix.GUITowerButton", "fields": {
                             "towerPrefab": ref(name), "waitingOverlay": "Waiting %s/MeshRenderer" % name,
                             "fillQuad": "Fill %s/tovanix.FastGUITextureC" % name,
-                            "readyHighlight": "Ready %s/tovanix.QuadGroupFade" % name}}],
+                            "readyHighlight": "Ready %s/tovanix.QuadGroupFade" % name}}] + sample_effects.build_button_slide(),
                         "children": [
-                            gui_quad("Fill " + name, 0, 0, 44, 44, name + " Button Material"),
+                            gui_quad("Fill " + name, 0, 0, 44, 44, name + " Button Material",
+                                     extra=sample_effects.build_button_fade()),
                             gui_quad("Waiting " + name, 0, 0, 44, 44, "Panel Material", z=-0.5),
                             {"gameObject": "Ready " + name, "fields": {"m_Layer": GUI_LAYER}, "components": [
                                 {"script": "tovanix.QuadGroupFade", "fields": {"duration": 0.25, "color": colour(1, 1, 1, 1),
@@ -2236,6 +2237,7 @@ def main_menu_scene():
         {"gameObject": "Achievements", "components": [{"script": "tovanix.AchievementTracker"}]},
     ] + emblem_clips + menu_materials() + credits_materials() + gui_materials() + [loading_cover(), localizer()]
     objs += sample_effects.menu_decoration(20000 + GAME_TAGS.index(sample_effects.SOUND_ROOT_TAG))
+    objs += sample_effects.add_button_highlights(menu, buttons, {b: (170, 44 if b == "PlayButton" else 36) for b in buttons})
     objs += sample_effects.menu_camera_assets()
     return {"objects": objs}
 

@@ -251,14 +251,42 @@ def stage_11_decoration():
              "children": [shown("Effects Sail A", "Effects Sail Mesh", "Effects Sail Material", (0, 0, 0)),
                           shown("Effects Sail B", "Effects Sail Mesh", "Effects Sail Material", (0, 0, 0),
                                 rotation=yaw(90))]}
+    # The mill stands at the height the field's depth rule gives its depth,
+    # as the monsters and towers do (DepthHeightPlacer).
     objs.append(shown("Effects Windmill", "Effects Mill Mesh", "Effects Mill Material", (-15, 0, -6.5),
-                      children=[sails]))
+                      components=[{"script": "tovanix.DepthHeightPlacer"}], children=[sails]))
     grow = {"script": "tovanix.ScaleObjFromZero", "fields": {
         "curveIn": curve([(0, 0), (0.7, 1.25), (1, 1)]), "curveOut": curve([(0, 0), (1, 1)]),
         "durationIn": 1.5, "durationOut": 0.5, "startState": 3, "endAction": 0}}
     for i, (x, z) in enumerate([(-11.5, -8), (-9.5, -6.5), (-12.5, -4.5)]):
         objs.append(shown("Effects Flower %d" % (i + 1), "Effects Petal Mesh", "Effects Petal Material", (x, 0.05, z),
                           components=[dict(grow, fields=dict(grow["fields"], durationIn=1.5 + 0.5 * i))]))
+    # Two mushrooms that pop up with a wobble and sink back, over and over:
+    # a looping clip's events call ScaleShake's Show and Hide.
+    objs += [mesh("Effects Cap Mesh", {"shape": "sphere", "radius": 0.55, "segments": 10, "rings": 5},
+                  [200, 50, 40, 255]),
+             unlit("Effects Cap Material", (200, 50, 40)),
+             {"class": "AnimationClip", "name": "Effects Mushroom Cycle", "fields": {
+                 "m_Legacy": True, "m_WrapMode": 2, "m_SampleRate": 60,
+                 "m_Events": [{"time": 0.5, "functionName": "Show"}, {"time": 4.5, "functionName": "Hide"}],
+                 # A key at the cycle's end gives the clip its length.
+                 "m_ScaleCurves": [{"path": "Effects Mushroom Stem", "curve": {"m_Curve": [
+                     {"time": t, "value": vec(1, 1, 1), "inSlope": vec(0, 0, 0), "outSlope": vec(0, 0, 0)}
+                     for t in (0, 6)], "m_PreInfinity": 2, "m_PostInfinity": 2, "m_RotationOrder": 4}}]}}]
+    for i, (x, z) in enumerate([(-17.5, -2.5), (-6.5, -8.5)]):
+        objs.append(shown("Effects Mushroom %d" % (i + 1), "Effects Cap Mesh", "Effects Cap Material", (x, 0.1, z),
+                          scale=(0, 0, 0), components=[
+                              {"class": "Animation", "fields": {"m_Animation": "Effects Mushroom Cycle",
+                                                                "m_Animations": ["Effects Mushroom Cycle"],
+                                                                "m_PlayAutomatically": True, "m_WrapMode": 2}},
+                              {"script": "tovanix.ScaleShake", "fields": {
+                                  "amplitude": 0.25, "growTime": 0.4, "targetScale": 1.0, "startScale": 0.0,
+                                  "shakeDuration": 0.8, "resetOnStart": True}}],
+                          children=[{"gameObject": "Effects Mushroom Stem", "key": "Effects Mushroom Stem %d" % (i + 1)}]))
+    # The stage's drop effect, made once and thrown away before the first
+    # wave, so the first monster's death does not wait for its assets.
+    objs.append({"gameObject": "Effects Preloader", "components": [
+        {"script": "tovanix.Preloader", "fields": {"prefabs": [ref("Death Burst")]}}]})
     return objs
 
 
@@ -345,7 +373,6 @@ def stage_13_decoration():
         unlit("Effects Fly Material", (255, 250, 170)),
         unlit("Effects Ferry Material", (130, 85, 45)),
         unlit("Effects Puddle Material", (80, 120, 170)),
-        flat_quad("Effects Fire Mesh", 2.4, 2.4),
         flat_quad("Effects Owl Mesh", 1.6, 1.6),
         flat_quad("Effects Glow Mesh", 1.2, 1.2),
         mesh("Effects Fly Mesh", {"shape": "sphere", "radius": 0.18, "segments": 6, "rings": 4}, [255, 250, 170, 255]),
@@ -353,15 +380,46 @@ def stage_13_decoration():
         mesh("Effects Puddle Mesh", {"shape": "disc", "radius": 1.2, "segments": 12}, [80, 120, 170, 255]),
     ]
     flicker = {"frames": [0, 1, 2, 3], "minRepeats": 2, "maxRepeats": 4, "frameTime": 0.12}
-    objs.append(shown("Effects Campfire", "Effects Fire Mesh", "Effects Flame Material", (-10, 0.1, -8),
-                      components=[{"script": "tovanix.SheetStripAnimator", "fields": {
+    # The fire's quad is built at start, lying flat in the field's plane
+    # (OrientedQuad: orientation 2 spans x and z).
+    objs.append({"gameObject": "Effects Campfire", "transform": {"m_LocalPosition": vec(-10, 0.1, -8)},
+                 "components": [{"class": "MeshFilter"},
+                                {"class": "MeshRenderer", "fields": {"m_Materials": ["Effects Flame Material"]}},
+                                {"script": "tovanix.OrientedQuad", "fields": {
+                                    "orientation": 2, "alignment": 0, "size": {"x": 2.4, "y": 2.4},
+                                    "uvRect": {"x": 0, "y": 0, "width": 1, "height": 1}, "useColor": False}},
+                                {"script": "tovanix.SheetStripAnimator", "fields": {
                           "columns": 4, "rows": 1, "playing": True, "endMode": 0,
                           "sequences": [flicker, dict(flicker, frames=[3, 2, 1, 0], frameTime=0.09)]}},
-                          {"script": "tovanix.SheetMarker"}]))
+                                {"script": "tovanix.SheetMarker"}]})
+    # Now and then the owl hoots and ruffles up: a timer clip on its
+    # grandchild calls GrandparentAnimationTrigger, which plays the owl's
+    # "Trigger" clip and the hoot.
+    objs += [{"class": "AnimationClip", "name": "Trigger", "fields": {
+                 "m_Legacy": True, "m_WrapMode": 1, "m_SampleRate": 60, "m_Events": [],
+                 "m_ScaleCurves": [{"path": "", "curve": {"m_Curve": [
+                     {"time": t, "value": vec(v, 1, v), "inSlope": vec(0, 0, 0), "outSlope": vec(0, 0, 0)}
+                     for t, v in ((0, 1), (0.15, 1.35), (0.3, 1), (0.45, 1.25), (0.6, 1))],
+                     "m_PreInfinity": 2, "m_PostInfinity": 2, "m_RotationOrder": 4}}]}},
+             {"class": "AnimationClip", "name": "Effects Hoot Timer", "fields": {
+                 "m_Legacy": True, "m_WrapMode": 2, "m_SampleRate": 60,
+                 "m_Events": [{"time": 5.0, "functionName": "Trigger"}],
+                 "m_PositionCurves": [{"path": "", "curve": {"m_Curve": [
+                     {"time": t, "value": vec(0, 0, 0), "inSlope": vec(0, 0, 0), "outSlope": vec(0, 0, 0)}
+                     for t in (0, 7)], "m_PreInfinity": 2, "m_PostInfinity": 2, "m_RotationOrder": 4}}]}},
+             {"class": "AudioClip", "name": "Effects Hoot", "generate": {"sound": {"frequency": 300, "seconds": 0.35}}}]
+    hoot = {"gameObject": "Effects Owl Hoot", "components": [
+        {"class": "AudioSource", "fields": {"m_audioClip": "Effects Hoot", "m_PlayOnAwake": False, "m_Volume": 0.4}},
+        {"class": "Animation", "fields": {"m_Animation": "Effects Hoot Timer", "m_Animations": ["Effects Hoot Timer"],
+                                          "m_PlayAutomatically": True, "m_WrapMode": 2}},
+        {"script": "tovanix.GrandparentAnimationTrigger", "fields": {"source": "Effects Owl Hoot/AudioSource"}}]}
     objs.append(shown("Effects Owl", "Effects Owl Mesh", "Effects Owl Material", (-14, 0.1, -8.5),
                       components=[{"script": "tovanix.PauseSheetAnimator", "fields": {
                           "columns": 2, "rows": 2, "frameTime": 0.08, "pauseMin": 1.5, "pauseMax": 4.0,
-                          "pauseCell": 0}}]))
+                          "pauseCell": 0}},
+                          {"class": "Animation", "fields": {"m_Animation": "Trigger", "m_Animations": ["Trigger"],
+                                                            "m_PlayAutomatically": False, "m_WrapMode": 1}}],
+                      children=[{"gameObject": "Effects Owl Perch", "children": [hoot]}]))
     glow = shown("Effects Fly Glow", "Effects Glow Mesh", "Effects Glow Material", (0, -0.05, 0),
                  components=[{"script": "tovanix.SheetStripAnimator", "fields": {
                      "columns": 4, "rows": 1, "playing": True, "endMode": 0,
@@ -459,3 +517,37 @@ def shared_assets():
     """What the effects add to the shared assets."""
     return [{"class": "AudioClip", "name": "Effects End Tune", "generate": {"sound": {"frequency": 330, "seconds": 2.0}}},
             overlay_shader()[0]]
+
+
+def add_button_highlights(menu, buttons, sizes):
+    """Gives each of the main menu's buttons (by name, with its (w, h)) the
+    "Highlight" child the menu flashes when the button is pressed: a pale
+    halo behind the button that fades in, holds and fades out (ColorFlash
+    on its own material's colour)."""
+    for child in menu["children"]:
+        if child.get("gameObject") in buttons:
+            w, h = sizes[child["gameObject"]]
+            child.setdefault("children", []).append({
+                "gameObject": "Highlight", "key": child["gameObject"] + " Highlight", "fields": {"m_Layer": MENU_LAYER},
+                "transform": {"m_LocalPosition": vec(0, 0, 0.5)},
+                "components": [{"class": "MeshFilter"},
+                               {"class": "MeshRenderer", "fields": {"m_Materials": ["Effects Highlight Material"]}},
+                               {"script": "tovanix.FastGUITextureC", "fields": {
+                                   "size": {"x": w + 18, "y": h + 18}, "anchor": 4, "uvMax": {"x": 1, "y": 1}}},
+                               {"script": "tovanix.ColorFlash", "fields": {
+                                   "fadeInTime": 0.12, "holdTime": 0.25, "fadeOutTime": 0.4,
+                                   "color": colour(1.0, 0.9, 0.55, 1.0)}}]})
+    return [material("Effects Highlight Material", "Transparent Textured", ref("Soft Disc"),
+                     colour(1.0, 0.9, 0.55, 0.0))]
+
+
+def build_button_slide():
+    """For a build button: the glide GUICamera plays when a button joins the
+    bar during a battle (TwoPointMover; the camera sets its two points)."""
+    return [{"script": "tovanix.TwoPointMover", "fields": {"playOnStart": False, "duration": 0.3}}]
+
+
+def build_button_fade():
+    """For a build button's picture: the fade-in it gets as it joins the bar
+    (QuadFade on its quad; the camera starts it and ends it shown)."""
+    return [{"script": "tovanix.QuadFade", "fields": {"duration": 0.4, "hideMode": 0, "color": colour(1, 1, 1, 1)}}]
