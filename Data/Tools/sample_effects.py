@@ -387,7 +387,8 @@ def stage_13_decoration():
                                 {"class": "MeshRenderer", "fields": {"m_Materials": ["Effects Flame Material"]}},
                                 {"script": "tovanix.OrientedQuad", "fields": {
                                     "orientation": 2, "alignment": 0, "size": {"x": 2.4, "y": 2.4},
-                                    "uvRect": {"x": 0, "y": 0, "width": 1, "height": 1}, "useColor": False}},
+                                    "uvRect": {"x": 0, "y": 0, "width": 1, "height": 1}, "useColor": True,
+                                    "color": colour(1, 1, 1, 1)}},
                                 {"script": "tovanix.SheetStripAnimator", "fields": {
                           "columns": 4, "rows": 1, "playing": True, "endMode": 0,
                           "sequences": [flicker, dict(flicker, frames=[3, 2, 1, 0], frameTime=0.09)]}},
