@@ -184,7 +184,7 @@ def draw_vignette(path):
     for y in range(size):
         for x in range(size):
             d = math.hypot((x + 0.5) / size - 0.5, (y + 0.5) / size - 0.5) / 0.7071
-            a = max(0.0, min(1.0, (d - 0.62) / 0.38)) ** 1.5
+            a = max(0.0, min(1.0, (d - 0.8) / 0.2)) ** 1.5
             img[y][x] = (5, 8, 20, int(round(200 * a)))
     write_png(path, size, size, img)
 
@@ -241,10 +241,10 @@ def stage_11_decoration():
         mesh("Effects Mill Mesh", {"shape": "cylinder", "radius": 0.7, "height": 1.2, "segments": 10}, [200, 190, 170, 255]),
         mesh("Effects Sail Mesh", {"shape": "box", "size": [3.6, 0.15, 0.45]}, [120, 70, 40, 255]),
         mesh("Effects Petal Mesh", {"shape": "disc", "radius": 0.5, "segments": 8},
-             [245, 215, 60, 255]),
+             [235, 130, 190, 255]),
         unlit("Effects Mill Material", (200, 190, 170)),
         unlit("Effects Sail Material", (120, 70, 40)),
-        unlit("Effects Petal Material", (245, 215, 60)),
+        unlit("Effects Petal Material", (235, 130, 190)),
     ]
     sails = {"gameObject": "Effects Sails", "transform": {"m_LocalPosition": vec(0, 1.4, 0)},
              "components": [{"script": "tovanix.RandomSpin", "fields": {"startSpeed": 360.0, "damping": 0.03}}],
