@@ -390,7 +390,7 @@ def stage_13_decoration():
                                     "uvRect": {"x": 0, "y": 0, "width": 1, "height": 1}, "useColor": True,
                                     "color": colour(1, 1, 1, 1)}},
                                 {"script": "tovanix.SheetStripAnimator", "fields": {
-                          "columns": 4, "rows": 1, "playing": True, "endMode": 0,
+                          "columns": 4, "rows": 1, "playing": True, "endMode": 2,
                           "sequences": [flicker, dict(flicker, frames=[3, 2, 1, 0], frameTime=0.09)]}},
                                 {"script": "tovanix.SheetMarker"}]})
     # Now and then the owl hoots and ruffles up: a timer clip on its
@@ -423,7 +423,7 @@ def stage_13_decoration():
                       children=[{"gameObject": "Effects Owl Perch", "children": [hoot]}]))
     glow = shown("Effects Fly Glow", "Effects Glow Mesh", "Effects Glow Material", (0, -0.05, 0),
                  components=[{"script": "tovanix.SheetStripAnimator", "fields": {
-                     "columns": 4, "rows": 1, "playing": True, "endMode": 0,
+                     "columns": 4, "rows": 1, "playing": True, "endMode": 2,
                      "sequences": [dict(flicker, frameTime=0.06)]}}])
     objs.append(shown("Effects Firefly", "Effects Fly Mesh", "Effects Fly Material", (10, 1.0, -4),
                       components=[{"script": "tovanix.PeriodicDash", "fields": {
