@@ -1714,7 +1714,7 @@ def start_panel():
              "unlockedByText": "Unlocked By Text/TextMesh", "previewObject": "Stage Preview",
              "lockedPreview": ref("Locked Preview"), "rankText": "Rank Text/TextMesh",
              "openSound": "Panel Sound/AudioSource", "closeSoundA": "Panel Sound/AudioSource",
-             "startSound": "Start Sound/AudioSource", "fadeTime": 0.4}}],
+             "startSound": "Start Sound/AudioSource", "fadeTime": 0.4, **sample_effects.PANEL_STRIP_FIELD}}],
          "children": [
              gui_quad("Panel Card", 0, 0, 180, 250, ref("Menu Card Material"), layer=MENU_LAYER, z=2),
              text("Stage Title Text", 0, 105, "", size=14),
@@ -1788,7 +1788,7 @@ def stage_select_scene():
          "components": [{"script": "tovanix.UnlockShowcase", "fields": {
              "scaleTime": 0.4, "appearSound": "Reveal Sound/AudioSource", "escapeBlocker": "Showcase Blocker"}}],
          "children": [{"gameObject": "Showcase Blocker", "fields": {"m_IsActive": False}}]},
-    ] + start_panel() + [
+    ] + start_panel() + sample_effects.panel_strip() + [
         menu_sounds([("Select Sound", "MenuClick"), ("Locked Sound", "MonsterHit"), ("Reveal Sound", "TowerBuilt"),
                      ("Panel Sound", "MenuClick"), ("Start Sound", "WaveArrival")]),
     ] + gui_materials() + [loading_cover(), localizer()]

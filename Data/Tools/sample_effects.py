@@ -189,7 +189,21 @@ def draw_vignette(path):
     write_png(path, size, size, img)
 
 
+def draw_panel_strip(path):
+    """The road ribbon's picture (32 x 8): a bright band with darker edges
+    across v, its first column clear (the ribbon's end before the reveal)."""
+    width, height = 32, 8
+    img = canvas(width, height)
+    for y in range(height):
+        edge = y in (0, height - 1)
+        for x in range(1, width):
+            shade = 0.55 if edge else (1.0 if 2 <= y <= 5 else 0.8)
+            img[y][x] = (int(255 * shade), int(240 * shade), int(200 * shade), 255)
+    write_png(path, width, height, img)
+
+
 def draw_pictures(folder):
+    draw_panel_strip(os.path.join(folder, "effects_panel_strip.png"))
     draw_flame_sheet(os.path.join(folder, "effects_flame_sheet.png"))
     draw_owl_sheet(os.path.join(folder, "effects_owl_sheet.png"))
     draw_wing_sheet(os.path.join(folder, "effects_wing_sheet.png"))
@@ -517,7 +531,48 @@ def end_dialog_music():
 def shared_assets():
     """What the effects add to the shared assets."""
     return [{"class": "AudioClip", "name": "Effects End Tune", "generate": {"sound": {"frequency": 330, "seconds": 2.0}}},
-            overlay_shader()[0]]
+            overlay_shader()[0],
+            # The road ribbon clears its vertex colours: its shader must not
+            # read them.
+            {"class": "Shader", "name": "Tinted Texture", "generate": {"shader": "tinted-texture"}}]
+
+
+# Where the level select's start panel rests when open (its card is 180 x 250
+# about that point), and the start panel's field that names the ribbon.
+PANEL_OPEN_AT = (230.0, 0.0, -300.0)
+PANEL_STRIP_FIELD = {"panelStrip": "Effects Panel Strip/tovanix.PathStrip"}
+
+
+def panel_strip():
+    """The gold ribbon that draws itself around the level select's start
+    panel once the panel has opened and runs back as it closes (PathStrip
+    along a path round the card's edge; the panel shows and hides it). The
+    path's points are fixed in the scene, not carried by the sliding panel:
+    the strip keeps their places from its start and bobs them about those."""
+    cx, cy, z = PANEL_OPEN_AT[0], PANEL_OPEN_AT[1], PANEL_OPEN_AT[2] + 0.5
+    w, h = 86.0, 121.0
+    corners = [(-w, -h * 0.6), (-w, h * 0.3), (-w * 0.7, h), (0, h + 2), (w * 0.7, h), (w, h * 0.3),
+               (w, -h * 0.6), (w * 0.6, -h), (0, -h - 2), (-w * 0.5, -h)]
+    path = {"gameObject": "Effects Panel Path", "fields": {"m_Layer": MENU_LAYER},
+            "components": [{"script": "tovanix.RNS"}],
+            "children": [{"gameObject": "Effects Panel Path %d" % (i + 1),
+                          "transform": {"m_LocalPosition": vec(cx + x, cy + y, z)}}
+                         for i, (x, y) in enumerate(corners)]}
+    strip = {"gameObject": "Effects Panel Strip", "fields": {"m_Layer": MENU_LAYER},
+             "transform": {"m_LocalPosition": vec(cx, cy, z)},
+             "components": [{"class": "MeshFilter"},
+                            {"class": "MeshRenderer", "fields": {"m_Materials": ["Effects Panel Strip Material"]}},
+                            {"script": "tovanix.PathStrip", "fields": {
+                                "halfWidth": 3.0, "segments": 40, "waveAmplitude": 2.5, "showDuration": 0.8,
+                                "hideDuration": 0.25, "revealCurve": curve([(0, 0), (1, 1)]), "widthCurve": flat(),
+                                "path": "Effects Panel Path/tovanix.RNS"}}]}
+    texture = png_texture("Effects Panel Strip Texture", "effects_panel_strip.png")
+    # Clamped: past the picture's transparent first column the ribbon shows
+    # nothing, which is what the reveal's scrolling leans on.
+    texture["fields"] = {"m_TextureSettings": {"m_FilterMode": 1, "m_Aniso": 1, "m_MipBias": 0, "m_WrapMode": 1}}
+    return [texture, material("Effects Panel Strip Material", "Tinted Texture", "Effects Panel Strip Texture",
+                              colour(1.0, 0.85, 0.35, 1.0)),
+            path, strip]
 
 
 def add_button_highlights(menu, buttons, sizes):
