@@ -876,17 +876,17 @@ const char* const kContentTextGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
 // _MainTex (with its tiling and offset) times _Color, blended, seen from both
 // sides; the vertex colours play no part, for meshes whose colour channel is
 // not a tint (ribbons built with every vertex colour cleared).
-const char* const kContentTintedTextureGlsl =
-    BUILTIN_SHADER_VERTEX_PREAMBLE "VELTO_ATTRIBUTE highp vec4 _glesMultiTexCoord0;\n"
-                                   "uniform highp vec4 _MainTex_ST;\n"
-                                   "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
-                                   "void main() { " BUILTIN_SHADER_POSITION
-                                   "xlv_TEXCOORD0 = _glesMultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw; }\n"
-                                   "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "uniform sampler2D _MainTex;\n"
-                                   "uniform lowp vec4 _Color;\n"
-                                   "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
-                                   "void main() { VELTO_FRAGCOLOR = _Color * VELTO_TEXTURE2D(_MainTex, xlv_TEXCOORD0); }\n"
-                                   "#endif\n";
+const char* const kContentTintedTextureGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
+    "VELTO_ATTRIBUTE highp vec4 _glesMultiTexCoord0;\n"
+    "uniform highp vec4 _MainTex_ST;\n"
+    "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
+    "void main() { " BUILTIN_SHADER_POSITION
+    "xlv_TEXCOORD0 = _glesMultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw; }\n"
+    "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "uniform sampler2D _MainTex;\n"
+    "uniform lowp vec4 _Color;\n"
+    "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
+    "void main() { VELTO_FRAGCOLOR = _Color * VELTO_TEXTURE2D(_MainTex, xlv_TEXCOORD0); }\n"
+    "#endif\n";
 
 // A full-screen image with a texture laid over it by the texture's alpha;
 // the image keeps its own alpha.
