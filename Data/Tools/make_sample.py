@@ -19,6 +19,7 @@ import zlib
 
 import sample_towers
 import sample_battle
+import sample_effects
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DATA = os.path.dirname(HERE)
@@ -38,7 +39,7 @@ TOWER_LAYER = 14
 # The game's tags, in the tag manager's order from 20000: a GUI element the
 # pointer can press, a build spot the dragged tower looks for, a stage marker
 # of the level-select globe and a button of its start panel.
-GAME_TAGS = ["GUIButton", "TowerPlace", "StageMarker", "PanelButton"]
+GAME_TAGS = ["GUIButton", "TowerPlace", "StageMarker", "PanelButton", sample_effects.SOUND_ROOT_TAG]
 BUTTON_TAG = 20000
 PLACE_TAG = 20001
 MARKER_TAG = 20002
@@ -598,6 +599,7 @@ def shared_objects():
     # title's first frame rather than in the middle of a battle.
     # The pass types each generated kind draws with: 0 the plain pass, 4 and
     # 5 the lit forward base and additional-light passes, 8 the shadow caster.
+    objs += sample_effects.shared_assets()
     pass_types = {"shadowed-lit-textured": [4, 5, 8], "vertex-colour": [0, 8]}
     objs.append({"class": "ShaderVariantCollection", "name": "Game Shaders", "fields": {"m_Shaders": [
         {"first": o["name"], "second": {"variants": [
@@ -965,6 +967,7 @@ def stage(stage_key, lives, money, places, paths, waves, ground, gems=(0, 0), dr
                     filt(ref("Creature Mesh")), renderer([ref("Creature Material")])]}]}]})
     objs.append({"gameObject": "Waves", "components": [{"script": "tovanix.WaveManager", "fields": {"startIndex": 0}}],
                  "children": wave_children})
+    objs += sample_effects.stage_decoration(stage_key)
     return {"objects": objs}
 
 
@@ -1397,6 +1400,8 @@ def gui_scene():
         gui_quad("ContinueButton", 60, -100, 100, 30, "Button Material", extra=[box(100, 30)], key="ContinueButton",
                  children=[gui_text("Continue Label", 0, 0, "Continue")]),
     ] + stars
+    end_music, end_music_field = sample_effects.end_dialog_music()
+    objs.append(end_music)
     objs.append(gui_quad("Level End", 0, 0, 300, 260, "Panel Material", active=False, z=4,
                          extra=[screen_body(), {"script": "tovanix.DialogEndGame", "fields": {
                              "winPanel": "Win Panel", "losePanel": "Lose Panel", "nextButton": "ContinueButton",
@@ -1405,7 +1410,8 @@ def gui_scene():
                              "bestText": "End Best Text/TextMesh", "lifeTexture": ref("Star"),
                              "markedLifeTexture": ref("Star Marked"), "iconInterval": 0.2,
                              "lifeIcons": ["Star %d" % (i + 1) for i in range(10)],
-                             "buttons": ["RetryButton/BoxCollider", "ContinueButton/BoxCollider"]}}],
+                             "buttons": ["RetryButton/BoxCollider", "ContinueButton/BoxCollider"],
+                             **end_music_field}}],
                          children=end_children))
     objs += sample_battle.gui_objects(right, top)
     objs.append(localizer())
@@ -1649,7 +1655,7 @@ def start_panel():
              "unlockedByText": "Unlocked By Text/TextMesh", "previewObject": "Stage Preview",
              "lockedPreview": ref("Locked Preview"), "rankText": "Rank Text/TextMesh",
              "openSound": "Panel Sound/AudioSource", "closeSoundA": "Panel Sound/AudioSource",
-             "startSound": "Start Sound/AudioSource", "fadeTime": 0.4}}],
+             "startSound": "Start Sound/AudioSource", "fadeTime": 0.4, **sample_effects.PANEL_STRIP_FIELD}}],
          "children": [
              gui_quad("Panel Card", 0, 0, 180, 250, ref("Menu Card Material"), layer=MENU_LAYER, z=2),
              text("Stage Title Text", 0, 105, "", size=14),
@@ -1723,7 +1729,7 @@ def stage_select_scene():
          "components": [{"script": "tovanix.UnlockShowcase", "fields": {
              "scaleTime": 0.4, "appearSound": "Reveal Sound/AudioSource", "escapeBlocker": "Showcase Blocker"}}],
          "children": [{"gameObject": "Showcase Blocker", "fields": {"m_IsActive": False}}]},
-    ] + start_panel() + [
+    ] + start_panel() + sample_effects.panel_strip() + [
         menu_sounds([("Select Sound", "MenuClick"), ("Locked Sound", "MonsterHit"), ("Reveal Sound", "TowerBuilt"),
                      ("Panel Sound", "MenuClick"), ("Start Sound", "WaveArrival")]),
     ] + gui_materials() + [loading_cover(), localizer()]
@@ -2030,6 +2036,7 @@ def main_menu_scene():
                                                             "m_BackGroundColor": colour(0.03, 0.05, 0.12, 1.0),
                                                             "m_CullingMask": {"m_Bits": BATTLE_MASK & ~(1 << ROLL_LAYER)},
                                                             "near clip plane": 1, "far clip plane": 2000}},
+                             *sample_effects.menu_camera_effects(),
                              {"script": "tovanix.MainMenuCameraScript", "fields": {
                                  "homePath": "Home Path/tovanix.RNS", "creditsPath": "Credits Path/tovanix.RNS",
                                  "helpPath": "Help Path/tovanix.RNS", "step": 0.02, "titleObject": "Menu Title", "curve": ease_curve(),
@@ -2170,6 +2177,9 @@ def main_menu_scene():
          "components": [box(60, 50), {"script": "tovanix.AchievementCounter"}]},
         {"gameObject": "Achievements", "components": [{"script": "tovanix.AchievementTracker"}]},
     ] + emblem_clips + menu_materials() + credits_materials() + gui_materials() + [loading_cover(), localizer()]
+    objs += sample_effects.menu_decoration(20000 + GAME_TAGS.index(sample_effects.SOUND_ROOT_TAG))
+    objs += sample_effects.add_button_highlights(menu, buttons, {b: (170, 44 if b == "PlayButton" else 36) for b in buttons})
+    objs += sample_effects.menu_camera_assets()
     return {"objects": objs}
 
 
@@ -2226,7 +2236,8 @@ def global_managers():
         {"class": "InputManager", "key": "InputManager", "pathID": 2},
         {"class": "TagManager", "key": "TagManager", "pathID": 3, "fields": {"tags": GAME_TAGS}},
         {"class": "AudioManager", "key": "AudioManager", "pathID": 4},
-        {"class": "ScriptMapper", "key": "ScriptMapper", "pathID": 5, "generate": {"builtinShaderNames": True}},
+        {"class": "ScriptMapper", "key": "ScriptMapper", "pathID": 5, "generate": {"builtinShaderNames": True},
+         "fields": {"m_Shaders": {"m_ObjectToName": [sample_effects.overlay_shader()[1]]}}},
         {"class": "MonoManager", "key": "MonoManager", "pathID": 6, "fields": {
             "m_AssemblyNames": ["VeltoEngine.dll", "VeltoEngine.UI.dll", "Assembly - CSharp.dll"]}},
         # Lights' halos, lens flares and motion vectors draw with the built-in
@@ -2447,6 +2458,7 @@ def main():
     draw_title_picture(os.path.join(DATA, "Textures", "title.png"))
     draw_cover_picture(os.path.join(DATA, "Textures", "cover.png"))
     sample_towers.draw_pictures(os.path.join(DATA, "Textures"))
+    sample_effects.draw_pictures(os.path.join(DATA, "Textures"))
     for kind in ("upgrade", "upgrade-locked", "sell"):
         draw_tower_menu_button(os.path.join(DATA, "Textures", "tower_menu_%s.png" % kind.replace("-", "_")), kind)
     sample_battle.draw_pictures(os.path.join(DATA, "Textures"))

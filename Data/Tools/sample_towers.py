@@ -882,7 +882,11 @@ def gui_objects(right, top):
                             # shows the part already paid for at full light.
                             ms.gui_quad("Face " + name, 0, 0, 44, 44, name + " Button Material", z=0.2),
                             ms.gui_quad("Waiting " + name, 0, 0, 44, 44, "Towers Button Dim Material", z=-0.3),
-                            ms.gui_quad("Fill " + name, 0, 0, 44, 44, name + " Button Material", z=-0.6),
+                            # The gauge fades in as the button joins the bar
+                            # during a battle (the camera starts it).
+                            ms.gui_quad("Fill " + name, 0, 0, 44, 44, name + " Button Material", z=-0.6, extra=[
+                                {"script": "tovanix.QuadFade",
+                                 "fields": {"duration": 0.4, "hideMode": 0, "color": colour(1, 1, 1, 1)}}]),
                             {"gameObject": "Ready " + name, "fields": {"m_Layer": ms.GUI_LAYER}, "components": [
                                 {"script": "tovanix.QuadGroupFade", "fields": {"duration": 0.25, "color": colour(1, 1, 1, 1),
                                                                                "quads": ["Fill %s/tovanix.FastGUITextureC" % name]}}],

@@ -87,6 +87,8 @@
 //                                                         vertex colour
 //   "transparent-textured"  "Velto/Transparent Textured"  as textured, blended,
 //                                                         no depth write, 3000
+//   "tinted-texture"        "Velto/Tinted Texture"        _MainTex x _Color, blended,
+//                                                         both faces, no vertex colour
 //   "text"                  "Velto/Text"                  vertex colour x _Color,
 //                                                         alpha x _MainTex's alpha
 //   "two-layer"             "Velto/Two Layer"             as textured x _DetailTex

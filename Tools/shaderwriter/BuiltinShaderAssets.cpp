@@ -873,6 +873,21 @@ const char* const kContentTextGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "void main() { VELTO_FRAGCOLOR = vec4(xlv_COLOR.rgb, xlv_COLOR.a * VELTO_TEXTURE2D(_MainTex, xlv_TEXCOORD0).a); }\n"
     "#endif\n";
 
+// _MainTex (with its tiling and offset) times _Color, blended, seen from both
+// sides; the vertex colours play no part, for meshes whose colour channel is
+// not a tint (ribbons built with every vertex colour cleared).
+const char* const kContentTintedTextureGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
+    "VELTO_ATTRIBUTE highp vec4 _glesMultiTexCoord0;\n"
+    "uniform highp vec4 _MainTex_ST;\n"
+    "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
+    "void main() { " BUILTIN_SHADER_POSITION
+    "xlv_TEXCOORD0 = _glesMultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw; }\n"
+    "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "uniform sampler2D _MainTex;\n"
+    "uniform lowp vec4 _Color;\n"
+    "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
+    "void main() { VELTO_FRAGCOLOR = _Color * VELTO_TEXTURE2D(_MainTex, xlv_TEXCOORD0); }\n"
+    "#endif\n";
+
 // A full-screen image with a texture laid over it by the texture's alpha;
 // the image keeps its own alpha.
 const char* const kContentOverlayImageGlsl =
@@ -1635,6 +1650,7 @@ const std::vector<ContentShaderKind>& ContentShaderKinds()
         {"vertex-colour", "Velto/Vertex Colour"},
         {"textured", "Velto/Textured"},
         {"transparent-textured", "Velto/Transparent Textured"},
+        {"tinted-texture", "Velto/Tinted Texture"},
         {"text", "Velto/Text"},
         {"two-layer", "Velto/Two Layer"},
         {"lit", "Velto/Lit"},
@@ -1812,6 +1828,13 @@ bool MakeContentShaderAsset(const std::string& kind, ShaderAssetDescription& out
         out.shader.m_SubShaders.back().m_Tags.tags[ShaderTagRegistry::Intern("RenderType")] =
             ShaderTagRegistry::Intern("Opaque");
         BuiltinAddPass(out, kContentTwoLayerGlsl);
+        return true;
+    }
+    if (kind == "tinted-texture")
+    {
+        SerializedPass& pass = BuiltinAddPass(out, kContentTintedTextureGlsl);
+        pass.m_State.culling.val = kBuiltinCullOff;
+        ContentMakeTransparent(out, pass);
         return true;
     }
     if (kind == "transparent-textured")

@@ -30,7 +30,10 @@
 // pass so that it casts shadows onto lit surfaces), "textured" ("Velto/
 // Textured": _MainTex with its tiling times _Color times the vertex colour),
 // "transparent-textured" ("Velto/Transparent Textured": as textured,
-// alpha-blended, no depth write, queue "Transparent" = 3000) and "text"
+// alpha-blended, no depth write, queue "Transparent" = 3000), "tinted-texture"
+// ("Velto/Tinted Texture": _MainTex with its tiling and offset times _Color,
+// blended as the transparent kind and seen from both sides; the vertex
+// colours are not read) and "text"
 // ("Velto/Text": the vertex colour times _Color, its alpha times _MainTex's
 // alpha, blended as the transparent kind and seen from both sides), "two-layer"
 // ("Velto/Two Layer": as textured, times a second texture _DetailTex with

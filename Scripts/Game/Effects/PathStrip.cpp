@@ -42,6 +42,11 @@ void PathStrip::BuildStrip()
     }
     strip->Upload(get_gameObject());
     set_enabled(false);
+    // Scripts start in the order the scene lists them: a path that has not
+    // started yet has no nodes to follow, so it is built from its children
+    // here rather than read past its end.
+    if (path->GetNodeCount() < 1)
+        path->Rebuild();
     FollowPath();
     ApplyReveal();
 }

@@ -18,6 +18,19 @@ using VeltoEngine::Vector3;
 
 namespace
 {
+// The mesh made on awake is referenced only by a run-time field until Start
+// hands it to the mesh filter: a scene load's sweep of unused assets in
+// between destroys it. Start then makes a new one, whose triangles and
+// texture coordinates are still to be sent.
+Ref<VeltoEngine::Mesh> LiveSweepMesh(Ref<VeltoEngine::Mesh> mesh, bool& trianglesPending, bool& uvPending)
+{
+    if (VeltoEngine::Object::Exists(mesh))
+        return mesh;
+    trianglesPending = true;
+    uvPending = true;
+    return New<VeltoEngine::Mesh>();
+}
+
 constexpr float kSweepPi = 3.1415927f;
 constexpr uint32_t kSweepRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
 
@@ -172,6 +185,7 @@ void PlanetNebula::Awake()
 
 void PlanetNebula::Start()
 {
+    mesh = LiveSweepMesh(mesh, trianglesPending, uvPending);
     meshFilter = GetComponent<VeltoEngine::MeshFilter>();
     meshFilter->set_mesh(mesh);
     path->ResetNodes(nodeCount);
@@ -305,6 +319,7 @@ void SplineTube::Awake()
 
 void SplineTube::Start()
 {
+    mesh = LiveSweepMesh(mesh, trianglesPending, uvPending);
     meshFilter = GetComponent<VeltoEngine::MeshFilter>();
     meshFilter->set_mesh(mesh);
     path->ResetNodes(nodeCount);

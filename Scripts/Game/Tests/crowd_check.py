@@ -9,10 +9,12 @@ range. The monsters are drawn unlit, so their bodies reach the screen in
 their own colours; the capture that shows most of them must hold at least
 --walkers times --pixels-each pixels of those colours: the area a walker
 adds to a road full of them, one behind the other at the crowd waves'
-spacing, at the smallest its wounds shrink it to. The run must log none of
-the --forbid texts.
+spacing, at the smallest its wounds shrink it to. The same captures must
+show the stage's campfire flickering through its sheet: its flame's yellow
+core in at least --flames different sizes. The run must log none of the
+--forbid texts.
 
-Exit status 0 when the crowd shows.
+Exit status 0 when the crowd shows and the fire burns.
 """
 import argparse
 import os
@@ -35,6 +37,21 @@ def monster_pixels(path, step, tolerance=12):
     return png_pixels.sampled_counts(path, step, [lambda r, g, b: any(test(r, g, b) for test in tests)])[0]
 
 
+# The campfire in the bottom-left corner, in capture pixels (x0, y0, x1, y1),
+# and its flame's core (sample_effects.py's flame sheet).
+FIRE_BOX = (270, 640, 380, 745)
+FLAME_CORE = (255, 220, 90)
+
+
+def flame_pixels(path, tolerance=20):
+    width, height, channels, pixels = png_pixels.read(path)
+    rows = png_pixels.rgb_rows(width, height, channels, pixels)
+    near = png_pixels.near_colour(FLAME_CORE, tolerance)
+    x0, y0, x1, y1 = FIRE_BOX
+    return sum(1 for y in range(y0, min(y1, height)) for x in range(x0, min(x1, width))
+               if near(rows[y][3 * x], rows[y][3 * x + 1], rows[y][3 * x + 2]))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--builder", required=True, help="the velto-content program")
@@ -48,6 +65,7 @@ def main():
     # A walker is 34 pixels across at full size; in the crowd the next one
     # follows about 19 pixels behind it, and wounds shrink it to 0.6.
     parser.add_argument("--pixels-each", type=int, default=300)
+    parser.add_argument("--flames", type=int, default=3, help="different flame pictures wanted")
     parser.add_argument("--step", type=int, default=2, help="pixels counted: every step-th in each direction")
     parser.add_argument("--forbid", action="append", default=[], help="a text the run must not log (repeatable)")
     parser.add_argument("--timeout", type=int, default=900)
@@ -66,6 +84,7 @@ def main():
     try:
         capture_test.run_sample(args, work, captures)
         counts = [(monster_pixels(path, args.step), tick) for tick, path in captures]
+        flames = [flame_pixels(path) for _, path in captures]
     except capture_test.PictureError as error:
         print("crowd_check: %s" % error, file=sys.stderr)
         return 1
@@ -75,6 +94,11 @@ def main():
     if most < wanted:
         print("crowd_check: no capture shows %d walkers (at most %d of their pixels, %d wanted); the captures are "
               "in %s" % (args.walkers, most, wanted, work), file=sys.stderr)
+        return 1
+    print("campfire: flame cores of %s pixels" % sorted(set(flames)))
+    if min(flames) == 0 or len(set(flames)) < args.flames:
+        print("crowd_check: the campfire shows flame cores of %s pixels, wanted %d different sizes and none "
+              "missing; the captures are in %s" % (sorted(set(flames)), args.flames, work), file=sys.stderr)
         return 1
     shutil.rmtree(work, ignore_errors=True)
     return 0

@@ -9,9 +9,12 @@ with seed 7, captured every --every ticks. The wave's creature (its green
 disc) walks in along the arrival path; the wave's flyers come after it. From
 the first capture that shows the creature, --seconds of captures must show
 it and none of the flyers' purple; later captures must show the flyers. The
-run must log none of the --forbid texts.
+same captures must show the stage's decoration at work: the white bird that
+circles the field (its orbit and its wing beats are the decoration's
+components' doing) in at least two of them, --bird-moves pixels or more
+apart. The run must log none of the --forbid texts.
 
-Exit status 0 when the walk-in lasts.
+Exit status 0 when the walk-in lasts and the bird flies.
 """
 import argparse
 import os
@@ -23,6 +26,9 @@ import capture_test  # noqa: E402
 import png_pixels  # noqa: E402
 
 CREATURE, FLYER = (90, 200, 120), (150, 90, 220)
+# The field below the HUD's top bar and above the build buttons' prices, in
+# capture pixels: the bird is the only white there.
+FIELD_ROWS = (110, 600)
 
 
 def pixels_of(path, step=2, tolerance=10):
@@ -31,6 +37,21 @@ def pixels_of(path, step=2, tolerance=10):
     creature, flyers = png_pixels.sampled_counts(
         path, step, [png_pixels.near_colour(CREATURE, tolerance), png_pixels.near_colour(FLYER, tolerance)])
     return creature, flyers
+
+
+def bird_spot(path, step=2):
+    """(pixels, centre x, centre y) of the bird's white in the field."""
+    width, height, channels, pixels = png_pixels.read(path)
+    rows = png_pixels.rgb_rows(width, height, channels, pixels)
+    found, sx, sy = 0, 0, 0
+    for y in range(FIELD_ROWS[0], min(FIELD_ROWS[1], height), step):
+        row = rows[y]
+        for x in range(0, width * 3, 3 * step):
+            if row[x] >= 240 and row[x + 1] >= 240 and row[x + 2] >= 240:
+                found, sx, sy = found + 1, sx + x // 3, sy + y
+    if not found:
+        return 0, 0.0, 0.0
+    return found * step * step, sx / found, sy / found
 
 
 def main():
@@ -44,6 +65,8 @@ def main():
     parser.add_argument("--every", type=int, default=30)
     parser.add_argument("--seconds", type=float, default=4.0, help="the walk-in wanted")
     parser.add_argument("--seen", type=int, default=500, help="pixels that show the creature or the flyers")
+    parser.add_argument("--bird-seen", type=int, default=150, help="pixels that show the bird")
+    parser.add_argument("--bird-moves", type=float, default=60.0, help="pixels the bird must fly between captures")
     parser.add_argument("--forbid", action="append", default=[], help="a text the run must not log (repeatable)")
     parser.add_argument("--timeout", type=int, default=900)
     args = parser.parse_args()
@@ -62,6 +85,7 @@ def main():
     try:
         capture_test.run_sample(args, work, captures)
         counts = [(tick,) + pixels_of(path) for tick, path in captures]
+        birds = [(tick,) + bird_spot(path) for tick, path in captures]
     except capture_test.PictureError as error:
         print("walk_in_check: %s" % error, file=sys.stderr)
         return 1
@@ -80,6 +104,14 @@ def main():
                 break
         if failure is None and not any(flyers >= args.seen for tick, _, flyers in counts if tick > until):
             failure = "the flyers never come after the walk-in"
+    seen = [(tick, x, y) for tick, found, x, y in birds if found >= args.bird_seen]
+    for tick, x, y in seen:
+        print("tick %d: bird at (%d, %d)" % (tick, x, y))
+    flown = max([((x - x0) ** 2 + (y - y0) ** 2) ** 0.5 for _, x, y in seen for _, x0, y0 in seen] or [0.0])
+    if failure is None and len(seen) < 2:
+        failure = "%d captures show the circling bird, not two or more" % len(seen)
+    elif failure is None and flown < args.bird_moves:
+        failure = "the bird flew %.0f pixels across the captures, not %g" % (flown, args.bird_moves)
     if failure:
         print("walk_in_check: %s; the captures are in %s" % (failure, work), file=sys.stderr)
         return 1

@@ -15,7 +15,9 @@ work folder; the preference file is read and written as the game stores it
   return    Stage_11 just won: the map reveals it and opens Stage_12 (which
             shows its reward in the showcase until a tap) and reveals
             Stage_13; a tap on Stage_12's marker turns the globe, and the
-            rotation and selection are stored
+            rotation and selection are stored; drawn, its frames show the
+            start panel's gold ribbon draw itself round the opened panel
+            from the path's start towards its end
   absent    a pending stage request for Stage_21, which the sample lacks:
             the request is logged and dropped, and the intro runs as on a
             first visit
@@ -37,6 +39,9 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", ".."))
 from Tools import prefs_decode  # noqa: E402
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "capture"))
+import png_pixels  # noqa: E402
+
 IDENTITY = list(range(127))
 # Main-view points (667 x 375, y down) of what the runs tap: Stage_12's marker
 # where the sample's globe holds it unturned, the view's centre, the start
@@ -45,6 +50,15 @@ STAGE_12_MARKER = (375, 223)
 CENTRE = (333, 187)
 PLAY_BUTTON = (563, 277)
 EMPTY = (40, 340)
+# The start panel's ribbon (its tint times its picture's bright middle) and
+# where it lies in a capture, as fractions of the picture: round the open
+# panel's card at the right, its path ending along the card's bottom edge.
+RIBBON = (255, 204, 70)
+PANEL_LEFT = 0.67
+CARD_BOTTOM = 0.77
+# Ticks of the return run: the panel sliding in after the tap on the marker,
+# the ribbon under way, and the ribbon whole.
+PANEL_TICKS = (520, 560, 598)
 
 
 def fail(message):
@@ -104,8 +118,10 @@ def first_scene_copy(data, target, scene="StageSelect"):
         json.dump(managers, handle, indent=1)
 
 
-def play(args, name, events, frames, preferences=None, start_from=None):
-    """One headless run in its own home; returns (log, preference file)."""
+def play(args, name, events, frames, preferences=None, start_from=None, captures=()):
+    """One run in its own home, drawn off screen when it captures frames at
+    the given ticks (as capture_<tick>.png in its home); returns (log,
+    preference file)."""
     home = os.path.join(args.work, name)
     shutil.rmtree(home, ignore_errors=True)
     prefs = os.path.join(home, "library", "Preferences", "preferences.json")
@@ -123,9 +139,12 @@ def play(args, name, events, frames, preferences=None, start_from=None):
                        XDG_CONFIG_HOME=home + "/config", VELTO_LIBRARY_PATH=home + "/library",
                        VELTO_CACHES_PATH=home + "/caches")
     bundle = os.path.join(args.work, "bundle")
-    run = subprocess.run([args.player, "-batchmode", "-bundle", bundle, "-fakeclock", "-seed", "7", "-frames",
-                          str(frames), "-events", events_file], cwd=bundle, env=environment, capture_output=True,
-                         text=True, timeout=600)
+    drawing = ["-headless"] if captures else ["-batchmode"]
+    for tick in captures:
+        drawing += ["-capture", "%d:%s" % (tick, os.path.join(home, "capture_%d.png" % tick))]
+    run = subprocess.run([args.player] + drawing + ["-bundle", bundle, "-fakeclock", "-seed", "7", "-frames",
+                                                    str(frames), "-events", events_file],
+                         cwd=bundle, env=environment, capture_output=True, text=True, timeout=600)
     text = run.stdout + run.stderr
     if run.returncode != 0:
         fail("the %s run ended with status %d:\n%s" % (name, run.returncode, text[-6000:]))
@@ -135,6 +154,39 @@ def play(args, name, events, frames, preferences=None, start_from=None):
     if not os.path.exists(prefs):
         fail("the %s run stored no preferences" % name)
     return text, prefs
+
+
+def ribbon_pixels(path):
+    """(ribbon pixels beside the panel, those of them along the card's
+    bottom edge) in a capture."""
+    width, height, channels, pixels = png_pixels.read(path)
+    rows = png_pixels.rgb_rows(width, height, channels, pixels)
+    near = png_pixels.near_colour(RIBBON, 40)
+    beside = bottom = 0
+    for y in range(height):
+        row = rows[y]
+        for x in range(int(width * PANEL_LEFT), width):
+            if near(row[3 * x], row[3 * x + 1], row[3 * x + 2]):
+                beside += 1
+                if y > height * CARD_BOTTOM:
+                    bottom += 1
+    return beside, bottom
+
+
+def check_panel_ribbon(home):
+    """The ribbon is hidden while the panel slides in, then drawn from the
+    path's start (up the card's left side and over) before its end along
+    the bottom appears, and finally goes all round the card."""
+    (sliding, _), (partway, partway_bottom), (whole, whole_bottom) = [
+        ribbon_pixels(os.path.join(home, "capture_%d.png" % tick)) for tick in PANEL_TICKS]
+    if sliding > 50:
+        fail("the panel's ribbon shows (%d pixels) while the panel is still sliding in" % sliding)
+    if partway < 1500 or partway_bottom > 50:
+        fail("the ribbon under way has %d pixels, %d of them along the card's bottom: wanted a part drawn from its "
+             "start and not yet its end" % (partway, partway_bottom))
+    if whole < partway + 1000 or whole_bottom < 300:
+        fail("the whole ribbon has %d pixels (%d under way), %d along the card's bottom" %
+             (whole, partway, whole_bottom))
 
 
 def expect(prefs, run, wanted):
@@ -177,7 +229,9 @@ def main():
     # the showcase, which a tap anywhere dismisses; only then do taps reach
     # the globe.
     _, returned = play(args, "return", tap(400, EMPTY) + tap(500, STAGE_12_MARKER), 600,
-                       preferences={"StageIntroSeen": 1, "Stage_11_Status": 1, "Stage_11_Completed": 1})
+                       preferences={"StageIntroSeen": 1, "Stage_11_Status": 1, "Stage_11_Completed": 1},
+                       captures=PANEL_TICKS)
+    check_panel_ribbon(os.path.join(args.work, "return"))
     expect(returned, "return", {"Stage_11_Completed": "0", "Stage_12_Status": "2", "Stage_13_Status": "3",
                                 "Stage_12_RewardPending": None, "SelectorIndex": "1"})
     angle = read_preference(returned, "SelectorAngle")
@@ -190,7 +244,7 @@ def main():
     log, _ = play(args, "reload", tap(200, CENTRE) + tap(300, PLAY_BUTTON), 6000, start_from=returned)
     if "Level: stage Stage_12 starts" not in log:
         fail("the start button did not bring Stage_12 in:\n" + log[-6000:])
-    print("stage_select_run: intro, absent-stage, return and reload runs passed")
+    print("stage_select_run: intro, absent-stage, return (with the panel's ribbon) and reload runs passed")
     shutil.rmtree(args.work, ignore_errors=True)
 
 

@@ -138,6 +138,40 @@ TEST_F(SplineSweepsTest, NodeCountIsClampedAndUnsweepableSidesAreRefused)
     }
 }
 
+// A scene load sweeps unused assets between the components' Awake and Start,
+// and the mesh made on awake is held by no stored field yet: Start replaces a
+// destroyed one, and the sweep then draws the tube with its triangles.
+TEST_F(SplineSweepsTest, TubeAndRibbonStartWithAMeshDestroyedAfterAwake)
+{
+    GameObject* object = MakeMeshObject("Tube");
+    Ref<SplineTube> tube = Add<SplineTube>(object);
+    tube->from = MakePoint(Vector3(0.0f, 0.0f, 0.0f));
+    tube->to = MakePoint(Vector3(9.0f, 0.0f, 0.0f));
+    tube->radiusCurve = AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 1.0f);
+    tube->path = MakePath();
+    Activate(object);
+    VeltoEngine::Object::DestroyImmediateKeepAssets(tube->mesh);
+    tube->Start();
+    ASSERT_TRUE(VeltoEngine::Object::Exists(tube->mesh));
+    tube->Update();
+    EXPECT_EQ(Vertices(object).size(), 88u);
+    EXPECT_EQ(tube->mesh->GetIndices(0)->Count(), 378);
+
+    m_Object = MakeMeshObject("Nebula");
+    Ref<PlanetNebula> nebula = Add<PlanetNebula>(m_Object);
+    nebula->anchor = MakePoint(Vector3(0.0f, 0.0f, 0.0f));
+    nebula->endPoint = Vector3(4.0f, 0.0f, 0.0f);
+    nebula->radiusCurve = AnimationCurve::Linear(0.0f, 0.5f, 1.0f, 0.5f);
+    nebula->path = MakePath();
+    Activate(m_Object);
+    VeltoEngine::Object::DestroyImmediateKeepAssets(nebula->mesh);
+    nebula->Start();
+    ASSERT_TRUE(VeltoEngine::Object::Exists(nebula->mesh));
+    nebula->set_Playing(true);
+    nebula->Update();
+    EXPECT_EQ(Vertices(m_Object).size(), 22u);
+}
+
 TEST_F(SplineSweepsTest, TubeCoversItsVisibleFractionWhileTheRadiusSpansTheWhole)
 {
     GameObject* object = MakeMeshObject("Tube");

@@ -130,14 +130,15 @@ TEST_F(SwayingStripsTest, GrowingTailReversalsKeepTheFractionReached)
 class PathStripTest : public SwayingStripsTest
 {
 protected:
-    Ref<PathStrip> MakePathStrip()
+    Ref<PathStrip> MakePathStrip(bool roadStartsFirst = true)
     {
         GameObject* road = MakeObject("Road");
         AddChildren(road, {Vector3(0.0f, 0.0f, 0.0f), Vector3(2.0f, 0.0f, 0.0f), Vector3(4.0f, 1.0f, 0.0f),
                            Vector3(6.0f, 1.0f, 0.0f), Vector3(8.0f, 0.0f, 0.0f)});
         m_RoadObject = road;
         Ref<tovanix::RNS> rns = Add<tovanix::RNS>(road);
-        rns->Start();
+        if (roadStartsFirst)
+            rns->Start();
         Ref<PathStrip> strip = MakeStripComponent<PathStrip>("PathStrip", Vector3(1.0f, 0.0f, 0.0f));
         strip->path = rns;
         strip->revealCurve = AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 1.0f);
@@ -213,6 +214,17 @@ TEST_F(PathStripTest, RevealWavesEveryOtherPointAndHidesFromTheFractionReached)
     // Hiding stops the wave; the points keep the last wave's positions.
     ExpectNear(RoadPoint(4), lastWave);
     ExpectBoundsAtOrigin();
+}
+
+TEST_F(PathStripTest, StartedBeforeItsPathItBuildsThePathAndSpansIt)
+{
+    Ref<PathStrip> strip = MakePathStrip(false);
+    EXPECT_EQ(strip->state, tovanix::kStripHidden);
+    EXPECT_EQ(Road()->GetNodeCount(), 5);
+    std::vector<Vector3> v = Vertices(m_Object);
+    ASSERT_EQ(v.size(), 14u);
+    ExpectNear((v[0] + v[1]) * 0.5f, Vector3(-1.0f, 0.0f, 0.0f));
+    ExpectNear((v[12] + v[13]) * 0.5f, Vector3(7.0f, 0.0f, 0.0f));
 }
 
 TEST_F(PathStripTest, ShownAfterTheRevealStaysShownAtFullReveal)
