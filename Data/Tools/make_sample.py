@@ -17,9 +17,12 @@ import struct
 import sys
 import zlib
 
+import sample_screens
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 DATA = os.path.dirname(HERE)
 SHARED = "sharedassets0.assets"
+sample_screens.bind(sys.modules[__name__])
 
 # The window's view in points; the GUI camera's orthographic size is half
 # its height, so one GUI world unit is one point.
@@ -644,7 +647,7 @@ def shared_objects():
         {"first": o["name"], "second": {"variants": [
             {"keywords": "", "passType": t} for t in pass_types.get(o["generate"]["shader"], [0])]}}
         for o in objs if o.get("class") == "Shader"]}})
-    return objs
+    return objs + sample_screens.shared_objects()
 
 
 # ---------------------------------------------------------------- stages
@@ -1172,12 +1175,13 @@ TEXTS = [
     # The title's panel line: ready, or playing without a connection.
     ("TitleReady", "Ready to play", "Bereit zum Spielen"),
     ("TitleOffline", "No connection: playing offline", "Keine Verbindung: es wird offline gespielt"),
-]
+] + sample_screens.TEXTS
 
 
 def localizer():
     return {"gameObject": "Texts", "fields": {"m_Layer": GUI_LAYER}, "components": [{"script": "tovanix.Localizer", "fields": {
-        "texts": [{"columns": [key, english, english, german]} for key, english, german in TEXTS]}}]}
+        "texts": [{"columns": [key, english, english, german]} for key, english, german in TEXTS],
+        **sample_screens.localizer_fields()}}]}
 
 
 def gui_materials():
@@ -1239,7 +1243,8 @@ def loading_cover():
                               children=[gui_quad("Loading Bar", -148, 6, 296, 12, "Loading Bar Material", anchor=0,
                                                  z=-0.5)]),
                      # The tip, on the details panel.
-                     gui_text("Loading Text", 0, 40, "Loading", size=14, key="Loading Text", z=-22)]] + [camera]}
+                     gui_text("Loading Text", 0, 40, "Loading", size=14, key="Loading Text", z=-22),
+                     sample_screens.loading_caption()]] + [camera]}
 
 
 def gui_scene():
@@ -1783,7 +1788,7 @@ def stage_select_scene():
     ] + start_panel() + [
         menu_sounds([("Select Sound", "MenuClick"), ("Locked Sound", "MonsterHit"), ("Reveal Sound", "TowerBuilt"),
                      ("Panel Sound", "MenuClick"), ("Start Sound", "WaveArrival")]),
-    ] + gui_materials() + [loading_cover(), localizer()]
+    ] + sample_screens.stage_select_objects() + gui_materials() + [loading_cover(), localizer()]
     return {"objects": objs}
 
 
@@ -1810,7 +1815,7 @@ def title_scene():
             "pictures": [ref("Title Picture")]}}]},
         # A debug build's F9 opens the progress backup panel in any scene.
         {"gameObject": "Tool Panel Key", "components": [{"script": "tovanix.ToolPanelKey"}]},
-    ] + gui_materials() + [loading_cover(), localizer()]}
+    ] + sample_screens.title_objects() + gui_materials() + [loading_cover(), localizer()]}
 
 
 # Where the main menu's camera rests: the menu at the origin, the credits
@@ -2226,7 +2231,7 @@ def main_menu_scene():
          "transform": {"m_LocalPosition": vec(235, 20, 1)},
          "components": [box(60, 50), {"script": "tovanix.AchievementCounter"}]},
         {"gameObject": "Achievements", "components": [{"script": "tovanix.AchievementTracker"}]},
-    ] + emblem_clips + menu_materials() + credits_materials() + gui_materials() + [loading_cover(), localizer()]
+    ] + sample_screens.main_menu_objects() + emblem_clips + menu_materials() + credits_materials() + gui_materials() + [loading_cover(), localizer()]
     return {"objects": objs}
 
 
@@ -2446,6 +2451,7 @@ SCENES = [
     ("Stage_12", stage_12),
     ("Stage_13", stage_13),
     ("ProgressBackup", backup_scene),
+    ("Credits", sample_screens.settings_scene),
 ]
 
 
@@ -2501,6 +2507,7 @@ def main():
     draw_coin_sheet(os.path.join(DATA, "Textures", "coin_sheet.png"))
     draw_title_picture(os.path.join(DATA, "Textures", "title.png"))
     draw_cover_picture(os.path.join(DATA, "Textures", "cover.png"))
+    sample_screens.draw_pictures(os.path.join(DATA, "Textures"))
     for kind in ("upgrade", "upgrade-locked", "sell"):
         draw_tower_menu_button(os.path.join(DATA, "Textures", "tower_menu_%s.png" % kind.replace("-", "_")), kind)
     write_json("content.json", manifest())

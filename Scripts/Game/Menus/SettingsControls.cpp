@@ -30,6 +30,8 @@ void LanguageButton::Switch()
     }
     Ref<Localizer> localizer = Localizer::get_Instance();
     localizer->SetLanguage(NextLanguage(localizer->GetLanguage()));
+    if (VeltoEngine::Object::Exists(sound))
+        sound->PlayNow();
 }
 
 void LanguageButton::DescribeClass(ambrel::ClassBuilder<LanguageButton>& c)
@@ -38,6 +40,7 @@ void LanguageButton::DescribeClass(ambrel::ClassBuilder<LanguageButton>& c)
         .VELTO_FIELD(LanguageButton, firstLanguage)
         .VELTO_FIELD(LanguageButton, secondLanguage)
         .VELTO_FIELD(LanguageButton, hitCollider)
+        .VELTO_FIELD(LanguageButton, sound)
         .VELTO_METHOD(LanguageButton, Update)
         .VELTO_METHOD(LanguageButton, Switch);
 }
@@ -86,18 +89,23 @@ void VolumeSetting::Apply(float value)
         at.y = knobLow + (knobHigh - knobLow) * value;
         knob->set_localPosition(at);
     }
+}
+
+void VolumeSetting::Save(float value)
+{
+    Apply(value);
     if (preferenceKey.GetObject() != nullptr)
-        VeltoEngine::PlayerPrefs::SetFloat(preferenceKey, value);
+        VeltoEngine::PlayerPrefs::SetFloat(preferenceKey, VeltoEngine::Mathf::ClampUnit(value));
 }
 
 void VolumeSetting::OnSlider(Ref<SliderControl> sender)
 {
-    Apply(sender->value);
+    Save(sender->value);
 }
 
 void VolumeSetting::OnScreenSlider(Ref<GUICtrlScreenSlider> sender)
 {
-    Apply(sender->value);
+    Save(sender->value);
 }
 
 void VolumeSetting::DescribeClass(ambrel::ClassBuilder<VolumeSetting>& c)

@@ -6,8 +6,8 @@
 //   which saves the choice and tells every localised label and texture).
 // - VolumeSetting: listens to a SliderControl or a GUICtrlScreenSlider and
 //   sets a volume from its value (the listener's, which every source plays
-//   at, or one source's), saved under its preference key and put back at
-//   start; a knob follows the value between two heights. Without a slider it
+//   at, or one source's), saved under its preference key when a slider
+//   moves and put back at start; a knob follows the value between two heights. Without a slider it
 //   only puts the saved volume back, as the first scene does for the run.
 // Main thread only.
 #include <cstdint>
@@ -29,6 +29,8 @@ public:
     int32_t firstLanguage = 1;
     int32_t secondLanguage = 2;
     Ref<VeltoEngine::Collider> hitCollider;
+    // Played on each switch (optional).
+    Ref<VeltoEngine::AudioSource> sound;
 
     void Update();
     // The language a tap switches to from the current one.
@@ -55,9 +57,11 @@ public:
 
     void Start();
     void OnDestroy();
-    // Sets the volume, the knob and the saved value; the value is clamped
-    // to 0 .. 1 (a saved value may have been edited by hand).
+    // Sets the volume and the knob; the value is clamped to 0 .. 1 (a saved
+    // value may have been edited by hand). A slider's change also saves it;
+    // putting the saved value back writes nothing.
     void Apply(float value);
+    void Save(float value);
     void OnSlider(Ref<SliderControl> sender);
     void OnScreenSlider(Ref<GUICtrlScreenSlider> sender);
 
