@@ -56,12 +56,26 @@ a fourth, with the first run's taps and no graphics:
               "StageSelect", whose first-run intro stores that it was seen
 
 and a last, headless, starts at the title scene instead: its picture fades
-in over the black screen, then the loader brings the main menu, Play and all.
+in over the black screen, then the loader brings the main menu, and a person
+goes round the menus:
+
+  tick 300    Play: the level select; at 1200 a tap on the first stage's
+              marker opens the start panel (shown at 1290)
+  tick 1300   Escape closes the panel (gone at 1360) and leaves the scene
+              alone; Escape at 1400 goes back to the main menu (1700)
+  tick 1800   the menu's Settings button: the settings open in English
+              (2000), their language button switches them to German (the
+              badge's picture follows, 2050), and a drag down the volume
+              slider sets the saved volume
+  tick 2300   once the about roll has moved far enough, Escape asks
+              whether to reset the progress (2330); Reset clears the saved
+              progress and goes back to the main menu (2700)
 
 Usage: main_menu_run.py --builder VELTO_CONTENT --player TOVANIX --data DATA --work WORK
 Exit status 0 when every check passes.
 """
 import argparse
+import json
 import os
 import shutil
 import subprocess
@@ -135,6 +149,26 @@ ORNAMENT_SHOTS = (110,) + WING_TICKS + (302, 318, 335, 413, 440, 515, 600)
 # around it, and the ticks before, at the top of and after its pop.
 FIRST_MARKER = [(x, y) for x in range(230, 330) for y in range(110, 190)]
 MARKER_SHOTS = (480, 498, 504, 510, 540)
+# The round from the title: the level select's first marker and its start
+# panel's Play button, the menu's Settings button (lower right), and in the
+# settings the language button, the badge's upper band, the volume slider's
+# track and the reset question's Reset button.
+MARKER = (279, 145)
+PANEL_PLAY = (563, 277)
+SETTINGS = (595, 345)
+LANGUAGE = (118, 127)
+BADGE = (118, 175)
+RESET_YES = (160, 212)
+ROUND_SHOTS = (100, 1290, 1360, 1700, 2000, 2050, 2100, 2330, 2700)
+# The volume knob at full volume and after the drag (4/7 of its travel).
+KNOB_FULL, KNOB_DRAGGED = (293, 107), (293, 159)
+ROUND_EVENTS = (stage_select_run.tap(300, PLAY) + stage_select_run.tap(1200, MARKER) +
+                "1300 key escape down\n1303 key escape up\n1400 key escape down\n1403 key escape up\n" +
+                stage_select_run.tap(1800, SETTINGS) + stage_select_run.tap(2020, LANGUAGE) +
+                # Down the volume slider by 60 of its 140 points.
+                "2060 touch 0 down 293 130\n" + "".join("%d touch 0 move 293 %d\n" % (2060 + 3 * i, 130 + 15 * i)
+                                                       for i in range(1, 5)) + "2075 touch 0 up 293 190\n" +
+                "2300 key escape down\n2303 key escape up\n" + stage_select_run.tap(2350, RESET_YES))
 ORNAMENT_EVENTS = ("320 key left down\n323 key left up\n500 key right down\n503 key right up\n"
                    # Down on the dial's right edge, then round its top to
                    # its left of the centre, a quarter turn; held, let go.
@@ -163,6 +197,16 @@ def is_button(rgb):
 
 def is_background(rgb):
     return max(rgb) <= 40
+
+
+def is_english_badge(rgb):
+    # The English badge's upper band: blue.
+    return rgb[2] >= 120 and rgb[2] > rgb[0] + 60
+
+
+def is_german_badge(rgb):
+    # The German badge's upper band: near black.
+    return max(rgb) <= 45
 
 
 def is_open_marker(rgb):
@@ -450,11 +494,36 @@ def main():
         if got != wanted:
             fail("after the run %s is %r, wanted %r" % (key, got, wanted))
 
-    # From the title: the loader's threaded loads make the menu's arrival
-    # vary by machine load, so the last frame leaves room.
-    _, shots = play(args, "title", "Title", (100, 1500), "", 1560)
+    # From the title round the menus. The loader's threaded loads make each
+    # scene's arrival vary by machine load, so every check leaves room.
+    home, shots = play(args, "title", "Title", ROUND_SHOTS, ROUND_EVENTS, ROUND_SHOTS[-1] + 20)
     check(shots, [(100, CORNER, lambda rgb: max(rgb) >= 60, "the title picture fading in over the black screen"),
-                  (1500, PLAY, is_button, "the menu's Play button after the loader")])
+                  (1290, PANEL_PLAY, is_button, "the start panel's Play button after a tap on the first marker"),
+                  (1360, PANEL_PLAY, lambda rgb: not is_button(rgb), "the start panel closed by Escape"),
+                  (1700, PLAY, is_button, "the menu's Play button after Escape in the level select"),
+                  (2000, BADGE, is_english_badge, "the English badge in the settings"),
+                  (2000, RESET_YES, is_background, "no reset question before Escape"),
+                  (2050, BADGE, is_german_badge, "the German badge after the language button"),
+                  (2050, KNOB_FULL, is_accent, "the volume knob at full volume before the drag"),
+                  (2100, KNOB_FULL, lambda rgb: not is_accent(rgb), "the volume knob gone down from full"),
+                  (2100, KNOB_DRAGGED, is_accent, "the volume knob where the drag left it"),
+                  (2330, RESET_YES, is_button, "the reset question's Reset button after Escape"),
+                  (2700, PLAY, is_button, "the menu's Play button after the reset")])
+    # The German heading is wider than the English one.
+    heading = [sum(1 for x in range(150, 520) if is_text(shots[tick]((x, 30)))) for tick in (2000, 2050)]
+    if not heading[1] > heading[0] > 0:
+        fail("ticks 2000 and 2050: the settings heading's text covers %s pixels of its row, wanted it wider in "
+             "German than in English" % heading)
+    prefs = os.path.join(home, "library", "Preferences", "preferences.json")
+    # The reset deleted the saved progress (the level select's intro mark
+    # and the saved volume among it) and left for the main menu.
+    for key, wanted in (("PendingScene", "MainMenu"), ("StageIntroSeen", None)):
+        got = stage_select_run.read_preference(prefs, key)
+        if got != wanted:
+            fail("after the reset %s is %r, wanted %r" % (key, got, wanted))
+    with open(prefs, encoding="utf-8") as handle:
+        if "MasterVolume" in json.load(handle):
+            fail("after the reset the saved volume is still stored")
     print("main_menu_run: the fader cleared, the credits glide there and back and their roll scrolls in its window, the emblem beat its wings and "
           "tilted to the keys, the welcome burst sparkled and went, ten taps on the emblem earned an achievement, the dial turned and eased back, the hints' pane hid, the globe's first marker popped in, Play opened the level select, and the title handed "
           "over to the menu")
