@@ -1243,8 +1243,7 @@ def loading_cover():
                               children=[gui_quad("Loading Bar", -148, 6, 296, 12, "Loading Bar Material", anchor=0,
                                                  z=-0.5)]),
                      # The tip, on the details panel.
-                     gui_text("Loading Text", 0, 40, "Loading", size=14, key="Loading Text", z=-22),
-                     sample_screens.loading_caption()]] + [camera]}
+                     gui_text("Loading Text", 0, 40, "Loading", size=14, key="Loading Text", z=-22)]] + [camera]}
 
 
 def gui_scene():

@@ -52,7 +52,6 @@ TEXTS = [
     ("SettingsResetQuestion", "Reset all progress?", "Den ganzen Fortschritt löschen?"),
     ("SettingsResetYes", "Reset", "Löschen"),
     ("SettingsResetNo", "Keep", "Behalten"),
-    ("LoaderCaption", "Loading", "Wird geladen"),
 ]
 
 # The language badge's pictures: a flag-like badge per language, drawn
@@ -128,16 +127,6 @@ def main_menu_objects():
     obj["components"].append({"script": "tovanix.SceneButton", "fields": {
         "scene": SETTINGS_SCENE, "hitCollider": "Settings Button/BoxCollider"}})
     return [obj]
-
-
-def loading_caption():
-    """The loading cover's caption over its bar, fitted to its box in the
-    current language (LoadingTexts)."""
-    obj = M.gui_text("Loading Caption", 0, -38, "", size=14, key="Loading Caption", z=-22)
-    obj["components"].append({"script": "tovanix.LoadingTexts", "fields": {
-        "text": "Loading Caption/TextMesh", "key": "LoaderCaption", "maxCharacterSize": 10.0,
-        "box": M.vec(200, 20, 0), "textRenderer": "Loading Caption/MeshRenderer"}})
-    return obj
 
 
 def slider_plane(name, x, y, w, h):
