@@ -49,8 +49,8 @@ void LanguageButton::DescribeClass(ambrel::ClassBuilder<LanguageButton>& c)
 
 void VolumeSetting::Start()
 {
-    const float saved = preferenceKey.GetObject() != nullptr ? VeltoEngine::PlayerPrefs::GetFloat(preferenceKey, 1.0f)
-                                                              : 1.0f;
+    const float saved =
+        preferenceKey.GetObject() != nullptr ? VeltoEngine::PlayerPrefs::GetFloat(preferenceKey, 1.0f) : 1.0f;
     Apply(saved);
     const float value = VeltoEngine::Mathf::ClampUnit(saved);
     if (VeltoEngine::Object::Exists(slider))
@@ -62,8 +62,8 @@ void VolumeSetting::Start()
     if (VeltoEngine::Object::Exists(screenSlider))
     {
         screenSlider->value = value;
-        screenSliderHandler = System::Action<Ref<GUICtrlScreenSlider>>::Create<&VolumeSetting::OnScreenSlider>(
-            Ref<VolumeSetting>(this));
+        screenSliderHandler =
+            System::Action<Ref<GUICtrlScreenSlider>>::Create<&VolumeSetting::OnScreenSlider>(Ref<VolumeSetting>(this));
         screenSlider->add_ValueChanged(screenSliderHandler);
     }
 }
