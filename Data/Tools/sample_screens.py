@@ -253,9 +253,12 @@ def settings_scene():
                                                         "sound": "Language Button/AudioSource"}}])
     badge = M.gui_quad("Language Badge", -215, 5, 48, 32, "Settings Badge", layer=M.MENU_LAYER,
                        extra=[{"script": "tovanix.LocalisedTexture", "fields": {"key": "LanguageBadge"}}])
-    # The hint under the sliders; devices too old for drags hide it.
-    hint = label("Drag Hint", -10, -92, "SettingsDragHint", size=11)
-    hint["components"].append({"script": "tovanix.LegacyDeviceHider"})
+    # The hint under the sliders, its text fitted to its box in either
+    # language (LoadingTexts); devices too old for drags hide it.
+    hint = M.gui_text("Drag Hint", -10, -92, "", size=11, layer=M.MENU_LAYER)
+    hint["components"] += [{"script": "tovanix.LoadingTexts", "fields": {
+        "text": "Drag Hint/TextMesh", "key": "SettingsDragHint", "maxCharacterSize": 10.0, "box": M.vec(200, 14, 0),
+        "textRenderer": "Drag Hint/MeshRenderer"}}, {"script": "tovanix.LegacyDeviceHider"}]
     objs = M.persistent_services() + [
         camera,
         {"gameObject": "Screens", "components": [{"script": "tovanix.ScreenStack", "fields": {
