@@ -181,6 +181,37 @@ def about_roll():
                          roll, reset]}
 
 
+# The extra content the settings can download: one pack from the content
+# server on this machine (a person runs none, so the download ends with the
+# screen's failure line at once; the menu test serves the pack).
+PACK_SERVER = "http://127.0.0.1:47913"
+PACK_ADDRESS = PACK_SERVER + "/packs/extra_1.bundle"
+
+
+def download_panel():
+    """The extra-content download (DownloadScreen): Download starts it,
+    Cancel stops it and closes the panel; the line under the caption says
+    what happened, and once it is over Download closes the panel."""
+    def small_button(name, x, caption, w):
+        click = {"class": "AudioSource", "fields": {"m_audioClip": M.ref("MenuClick"), "m_PlayOnAwake": False}}
+        return M.gui_quad(name, x, -32, w, 28, "Settings Button", extra=[M.box(w, 28), click], layer=M.MENU_LAYER,
+                          children=[M.gui_text(name + " Label", 0, 0, caption, size=13, layer=M.MENU_LAYER)])
+    return {"gameObject": "Download", "fields": {"m_Layer": M.MENU_LAYER},
+            "transform": {"m_LocalPosition": M.vec(-215, -50, 0)},
+            "components": [M.screen_body(), {"script": "tovanix.DownloadScreen", "fields": {
+                "introText": "Extra stages to download", "doneText": "Extra stages downloaded",
+                "startButton": "DownloadStart/MeshRenderer", "cancelButton": "DownloadCancel/MeshRenderer",
+                "messageText": "Download Message/TextMesh", "statusText": "Download Status/TextMesh",
+                "buttons": ["DownloadStart/BoxCollider", "DownloadCancel/BoxCollider"],
+                "packs": [{"kind": 1, "name": "Extra1", "address": PACK_ADDRESS}]}}],
+            "children": [M.gui_text("Download Message", 0, 0, "Extra stages to download", size=11,
+                                    layer=M.MENU_LAYER),
+                         dict(M.gui_text("Download Status", 0, 0, "", size=11, layer=M.MENU_LAYER),
+                              fields={"m_Layer": M.MENU_LAYER, "m_IsActive": False}),
+                         small_button("DownloadStart", -40, "Download", 84),
+                         small_button("DownloadCancel", 45, "Cancel", 70)]}
+
+
 def about_window_camera(half):
     """The about roll's window: a camera with the menu camera's scale that
     sees only the roll's layer, drawn into the card's window."""
@@ -251,7 +282,7 @@ def settings_scene():
     language = button("Language Button", -215, 60, "SettingsLanguageName", w=140, extra=[
         {"script": "tovanix.LanguageButton", "fields": {"hitCollider": "Language Button/BoxCollider",
                                                         "sound": "Language Button/AudioSource"}}])
-    badge = M.gui_quad("Language Badge", -215, 5, 48, 32, "Settings Badge", layer=M.MENU_LAYER,
+    badge = M.gui_quad("Language Badge", -215, 12, 48, 32, "Settings Badge", layer=M.MENU_LAYER,
                        extra=[{"script": "tovanix.LocalisedTexture", "fields": {"key": "LanguageBadge"}}])
     # The hint under the sliders, its text fitted to its box in either
     # language (LoadingTexts); devices too old for drags hide it.
@@ -263,7 +294,8 @@ def settings_scene():
         camera,
         {"gameObject": "Screens", "components": [{"script": "tovanix.ScreenStack", "fields": {
             "guiCamera": "GUICamera/Camera", "layer": M.MENU_LAYER,
-            "screens": ["About/tovanix.CreditsRollScreen", "ConfirmDialog/tovanix.PersistentConfirmDialog"]}}]},
+            "screens": ["About/tovanix.CreditsRollScreen", "Download/tovanix.DownloadScreen",
+                        "ConfirmDialog/tovanix.PersistentConfirmDialog"]}}]},
         {"gameObject": "Touch", "components": [{"script": "tovanix.TouchController", "fields": {
             "screenStack": "Screens/tovanix.ScreenStack"}}]},
         # The intro's clip reveals the scene under the loading cover with
@@ -284,7 +316,7 @@ def settings_scene():
         {"gameObject": "Button Slider", "fields": {"m_Layer": M.MENU_LAYER},
          "transform": {"m_LocalPosition": M.vec(BUTTON_X, TRACK_Y, 0)},
          "components": [M.box(SLIDER_W, TRACK_H), {"script": "tovanix.GUICtrlScreenSlider"}]},
-        hint, about_roll(), reset_dialog(),
+        hint, about_roll(), download_panel(), reset_dialog(),
         button("Back Button", -215, -150, "SettingsBack", w=120),
     ]
     objs += volume_column("Master", MASTER_X, "SettingsVolume", MASTER_VOLUME_KEY,

@@ -65,8 +65,10 @@ goes round the menus:
               alone; Escape at 1400 goes back to the main menu (1700)
   tick 1800   the menu's Settings button: the settings open in English
               (2000), their language button switches them to German (the
-              badge's picture follows, 2050), and a drag down the volume
-              slider sets the saved volume
+              badge's picture follows, 2050), Download fetches the extra
+              pack from a content server on the loopback address into the
+              download cache, and a drag down the volume slider moves its
+              knob (2100)
   tick 2300   once the about roll has moved far enough, Escape asks
               whether to reset the progress (2330); Reset clears the saved
               progress and goes back to the main menu (2700)
@@ -75,15 +77,19 @@ Usage: main_menu_run.py --builder VELTO_CONTENT --player TOVANIX --data DATA --w
 Exit status 0 when every check passes.
 """
 import argparse
+import http.server
 import json
 import os
 import shutil
 import subprocess
 import sys
+import threading
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "Classes", "Tests"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "testdata"))
+import make_archive_fixtures as archive  # noqa: E402
 import stage_select_run  # noqa: E402
 from player_readback_check import read_png  # noqa: E402
 
@@ -157,14 +163,22 @@ MARKER = (279, 145)
 PANEL_PLAY = (563, 277)
 SETTINGS = (595, 345)
 LANGUAGE = (118, 127)
-BADGE = (118, 175)
+BADGE = (118, 166)
 RESET_YES = (160, 212)
+# The settings' extra-content download: the sample's content server
+# (none runs for a person: the download then fails at once) and the pack's
+# path on it and file in it; its Download button.
+SAMPLE_PACK_SERVER = "http://127.0.0.1:47913"
+PACK_PATH = "/packs/extra_1.bundle"
+PACK_FILE = "CAB-tovanixextra1"
+DOWNLOAD = (78, 269)
 ROUND_SHOTS = (100, 1290, 1360, 1700, 2000, 2050, 2100, 2330, 2700)
 # The volume knob at full volume and after the drag (4/7 of its travel).
 KNOB_FULL, KNOB_DRAGGED = (293, 107), (293, 159)
 ROUND_EVENTS = (stage_select_run.tap(300, PLAY) + stage_select_run.tap(1200, MARKER) +
                 "1300 key escape down\n1303 key escape up\n1400 key escape down\n1403 key escape up\n" +
                 stage_select_run.tap(1800, SETTINGS) + stage_select_run.tap(2020, LANGUAGE) +
+                stage_select_run.tap(2030, DOWNLOAD) +
                 # Down the volume slider by 60 of its 140 points.
                 "2060 touch 0 down 293 130\n" + "".join("%d touch 0 move 293 %d\n" % (2060 + 3 * i, 130 + 15 * i)
                                                        for i in range(1, 5)) + "2075 touch 0 up 293 190\n" +
@@ -323,15 +337,25 @@ def credits_ornaments(shots):
         fail("tick 600: the credits' seal reads %s, still plain white: no picture was drawn for it" % (seal,))
 
 
-def built_bundle(args, first_scene):
+def built_bundle(args, first_scene, pack_server=None):
     """The sample built with first_scene first, once per scene: the runs
     from the same scene share it (each keeps its home and documents apart),
-    as the level select's runs share theirs."""
+    as the level select's runs share theirs. pack_server: the address the
+    settings' extra-content download is to use instead of the sample's."""
     bundle = os.path.join(args.work, "build_" + first_scene, "bundle")
     if os.path.isdir(bundle):
         return bundle
     data = os.path.join(args.work, "build_" + first_scene, "data")
     stage_select_run.first_scene_copy(args.data, data, first_scene)
+    if pack_server:
+        for name in os.listdir(data):
+            if name.startswith("level") and name.endswith(".json"):
+                path = os.path.join(data, name)
+                with open(path, encoding="utf-8") as handle:
+                    text = handle.read()
+                if SAMPLE_PACK_SERVER in text:
+                    with open(path, "w", encoding="utf-8") as handle:
+                        handle.write(text.replace(SAMPLE_PACK_SERVER, pack_server))
     made = subprocess.run([args.builder, "build", os.path.join(bundle, "Data"), "--data", data],
                           capture_output=True, text=True, timeout=300)
     if made.returncode != 0:
@@ -339,13 +363,13 @@ def built_bundle(args, first_scene):
     return bundle
 
 
-def play(args, name, first_scene, shot_ticks, taps, frames):
+def play(args, name, first_scene, shot_ticks, taps, frames, pack_server=None):
     """A run of the sample built with first_scene first, from no preferences:
     headless when it takes screenshots, else without graphics (faster);
     returns its home and a reader of each screenshot's pixels at main-view
     points."""
     work = os.path.join(args.work, name)
-    bundle = built_bundle(args, first_scene)
+    bundle = built_bundle(args, first_scene, pack_server)
     home = os.path.join(work, "home")
     documents = os.path.join(work, "Documents")
     os.makedirs(home)
@@ -376,6 +400,56 @@ def play(args, name, first_scene, shot_ticks, taps, frames):
         scale = width / 667.0
         shots[tick] = lambda point, rows=rows, scale=scale: rows[int(point[1] * scale)][int(point[0] * scale)]
     return home, shots
+
+
+def extra_pack(args):
+    """The extra-content pack the settings download: an asset bundle, built
+    by velto-content as a serialized file holding the bundle object and put
+    in an archive by the archive fixtures' writer."""
+    source = os.path.join(args.work, "pack_source")
+    os.makedirs(source)
+    with open(os.path.join(source, "content.json"), "w", encoding="utf-8") as handle:
+        json.dump({"files": [{"name": PACK_FILE, "source": "pack.json"}], "stages": []}, handle)
+    with open(os.path.join(source, "pack.json"), "w", encoding="utf-8") as handle:
+        json.dump({"objects": [{"class": "AssetBundle", "key": "AssetBundle", "pathID": 1,
+                                "fields": {"m_Name": "extra_1"}}]}, handle)
+    out = os.path.join(args.work, "pack_built")
+    made = subprocess.run([args.builder, "build", out, "--data", source], capture_output=True, text=True,
+                          timeout=120)
+    if made.returncode != 0:
+        fail("velto-content could not build the extra pack (%d): %s%s" % (made.returncode, made.stdout, made.stderr))
+    with open(os.path.join(out, PACK_FILE), "rb") as handle:
+        stored = handle.read()
+    return archive.fs_archive(stored, [(len(stored), archive.NONE)], [(0, len(stored), 4, PACK_FILE.encode())])
+
+
+class PackServer:
+    """A content server on the loopback address that serves the one pack and
+    records the paths asked for; it stops with the run."""
+
+    def __init__(self, pack):
+        requests = self.requests = []
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                requests.append(self.path)
+                body = pack if self.path == PACK_PATH else b""
+                self.send_response(200 if body else 404)
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *_):
+                pass
+
+        self.server = http.server.HTTPServer(("127.0.0.1", 0), Handler)
+        self.address = "http://127.0.0.1:%d" % self.server.server_address[1]
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    def stop(self):
+        self.server.shutdown()
+        self.server.server_close()
 
 
 def check(shots, checks):
@@ -496,7 +570,24 @@ def main():
 
     # From the title round the menus. The loader's threaded loads make each
     # scene's arrival vary by machine load, so every check leaves room.
-    home, shots = play(args, "title", "Title", ROUND_SHOTS, ROUND_EVENTS, ROUND_SHOTS[-1] + 20)
+    pack = extra_pack(args)
+    server = PackServer(pack)
+    try:
+        home, shots = play(args, "title", "Title", ROUND_SHOTS, ROUND_EVENTS, ROUND_SHOTS[-1] + 20, server.address)
+    finally:
+        server.stop()
+    if server.requests != [PACK_PATH]:
+        fail("the settings' download asked the loopback server for %s, wanted %s once" % (server.requests, PACK_PATH))
+    # The pack loaded as a bundle, and the engine's download cache keeps it.
+    cache = os.path.join(home, "library", "VeltoCache")
+    kept = [os.path.join(folder, name) for folder, _, names in os.walk(cache) for name in names]
+
+    def holds_bundle(path):
+        # The cache keeps the bundle as an archive of its own (recompressed).
+        with open(path, "rb") as handle:
+            return handle.read(8) == archive.SIGNATURE_FS + b"\0"
+    if not any(holds_bundle(path) for path in kept):
+        fail("the download cache holds %s, not the downloaded pack" % kept)
     check(shots, [(100, CORNER, lambda rgb: max(rgb) >= 60, "the title picture fading in over the black screen"),
                   (1290, PANEL_PLAY, is_button, "the start panel's Play button after a tap on the first marker"),
                   (1360, PANEL_PLAY, lambda rgb: not is_button(rgb), "the start panel closed by Escape"),
