@@ -1592,7 +1592,8 @@ def menu_shared_objects():
                          "components": [{"class": "SphereCollider", "fields": {"m_Radius": 22.0}}],
                          "children": [{"gameObject": name + " Badge", "transform": {"m_LocalPosition": vec(0, 22, -8)},
                                        "components": [filt("Marker Badge Mesh"),
-                                                      renderer(["Badge %s Material" % name])]}]})
+                                                      renderer(["Badge %s Material" % name])] +
+                                       sample_screens.marker_badge_components()}]})
     objs.append({"gameObject": "Stage Marker Variants", "children": variants})
     # The reward a newly opened stage shows in the unlock showcase: it grows
     # in, waits for a tap and shrinks away, its clips' ends telling the

@@ -120,6 +120,12 @@ def stage_select_objects():
             {"class": "AudioSource", "fields": {"m_audioClip": M.ref("MenuClick"), "m_PlayOnAwake": False}}]}]}]
 
 
+def marker_badge_components():
+    """A level-select marker's badge keeps the way up it had at the start
+    while the globe turns under it (StageSelIcon)."""
+    return [{"script": "tovanix.StageSelIcon"}]
+
+
 def main_menu_objects():
     """The main menu's Settings button, beside the menu (outside its screen's
     body, so a tap is the button's own), in the lower right corner."""
@@ -233,11 +239,20 @@ def reset_dialog():
     the persistent kind, it stays up while the cover comes down to the main
     menu; the second keeps the progress (and leaves for the main menu
     too, as the reset button does whatever the answer)."""
-    return {"gameObject": "ConfirmDialog", "fields": {"m_Layer": M.MENU_LAYER, "m_IsActive": False},
+    # It pops in: its transition grows it past its size and settles, and
+    # shrinks it away (CurveScaleTween, hidden at the start).
+    pop = {"m_Curve": [{"time": 0, "value": 0, "inSlope": 2, "outSlope": 2},
+                       {"time": 0.7, "value": 1.12, "inSlope": 0, "outSlope": 0},
+                       {"time": 1, "value": 1, "inSlope": 0, "outSlope": 0}],
+           "m_PreInfinity": 2, "m_PostInfinity": 2, "m_RotationOrder": 4}
+    return {"gameObject": "ConfirmDialog", "fields": {"m_Layer": M.MENU_LAYER},
             "transform": {"m_LocalPosition": M.vec(-50, 0, -60)},
-            "components": [M.screen_body(), {"script": "tovanix.PersistentConfirmDialog", "fields": {
-                "buttons": ["Reset Yes/BoxCollider", "Reset No/BoxCollider"],
-                "kind0Message": "Reset Message/TextMesh"}}],
+            "components": [M.screen_body(), {"script": "tovanix.CurveScaleTween", "fields": {
+                "duration": 0.25, "startHidden": True, "curve": pop}},
+                {"script": "tovanix.PersistentConfirmDialog", "fields": {
+                    "transition": "ConfirmDialog/tovanix.CurveScaleTween",
+                    "buttons": ["Reset Yes/BoxCollider", "Reset No/BoxCollider"],
+                    "kind0Message": "Reset Message/TextMesh"}}],
             "children": [M.gui_quad("Reset Card", 0, 0, 300, 160, "Settings Card", layer=M.MENU_LAYER, z=1),
                          label("Reset Message", 0, 35, "SettingsResetQuestion", size=14),
                          button("Reset Yes", -70, -35, "SettingsResetYes", w=120),
@@ -279,6 +294,11 @@ def settings_scene():
         "slot1": {"position": M.vec(0, 160, -1), "applyPosition": True}}})
     rule = M.gui_quad("Title Rule", 0, 140, 160, 3, "Settings Rule", layer=M.MENU_LAYER, extra=[
         {"script": "tovanix.AlphaBlinker", "fields": {"fadeInTime": 0.6, "holdTime": 0.8, "fadeOutTime": 0.6}}])
+    # A spinning mark on each side of the heading (ConstantSpin, a few
+    # degrees a frame about the view's axis).
+    marks = [M.gui_quad("Heading Mark %d" % i, x, 160, 14, 14, "Settings Knob", layer=M.MENU_LAYER,
+                        extra=[{"script": "tovanix.ConstantSpin", "fields": {"step": M.vec(0, 0, 3 * sign)}}])
+             for i, (x, sign) in enumerate(((-105, 1), (105, -1)))]
     language = button("Language Button", -215, 60, "SettingsLanguageName", w=140, extra=[
         {"script": "tovanix.LanguageButton", "fields": {"hitCollider": "Language Button/BoxCollider",
                                                         "sound": "Language Button/AudioSource"}}])
@@ -308,7 +328,7 @@ def settings_scene():
         # The screen stays awake and turns with the device while the
         # settings are open.
         {"gameObject": "Orientation", "components": [{"script": "tovanix.DeviceOrientationFollower"}]},
-        title, rule,
+        title, rule] + marks + [
         label("Language Caption", -215, 110, "SettingsLanguage", size=13),
         language, badge,
         slider_plane("Master Slider", MASTER_X, TRACK_Y, SLIDER_W, TRACK_H),
@@ -325,8 +345,11 @@ def settings_scene():
                           {"screenSlider": "Button Slider/tovanix.GUICtrlScreenSlider"},
                           source="Language Button/AudioSource")
     back = [o for o in objs if o.get("gameObject") == "Back Button"][0]
-    back["components"].append({"script": "tovanix.SceneButton", "fields": {
-        "scene": "MainMenu", "hitCollider": "Back Button/BoxCollider"}})
+    back["components"] += [{"script": "tovanix.SceneButton", "fields": {
+        "scene": "MainMenu", "hitCollider": "Back Button/BoxCollider"}},
+        # In the lower left corner whatever the window's size.
+        {"script": "tovanix.ScreenEdgeAnchor", "fields": {
+            "view": "GUICamera/Camera", "vertical": 2, "horizontal": 1, "marginX": 40.0, "marginY": 24.0}}]
     objs += settings_materials() + M.gui_materials() + [M.loading_cover(), M.localizer()]
     return {"objects": objs}
 
