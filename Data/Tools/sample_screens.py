@@ -295,9 +295,11 @@ def settings_scene():
     rule = M.gui_quad("Title Rule", 0, 140, 160, 3, "Settings Rule", layer=M.MENU_LAYER, extra=[
         {"script": "tovanix.AlphaBlinker", "fields": {"fadeInTime": 0.6, "holdTime": 0.8, "fadeOutTime": 0.6}}])
     # A spinning mark on each side of the heading (ConstantSpin, a few
-    # degrees a frame about the view's axis).
-    marks = [M.gui_quad("Heading Mark %d" % i, x, 160, 14, 14, "Settings Knob", layer=M.MENU_LAYER,
-                        extra=[{"script": "tovanix.ConstantSpin", "fields": {"step": M.vec(0, 0, 3 * sign)}}])
+    # degrees a frame about the view's axis), the quad turning with it.
+    marks = [{"gameObject": "Heading Mark %d" % i, "fields": {"m_Layer": M.MENU_LAYER},
+              "transform": {"m_LocalPosition": M.vec(x, 160, 0)},
+              "components": [{"script": "tovanix.ConstantSpin", "fields": {"step": M.vec(0, 0, 2.5 * sign)}}],
+              "children": [M.gui_quad("Heading Mark %d Quad" % i, 0, 0, 14, 14, "Settings Knob", layer=M.MENU_LAYER)]}
              for i, (x, sign) in enumerate(((-105, 1), (105, -1)))]
     language = button("Language Button", -215, 60, "SettingsLanguageName", w=140, extra=[
         {"script": "tovanix.LanguageButton", "fields": {"hitCollider": "Language Button/BoxCollider",
