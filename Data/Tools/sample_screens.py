@@ -326,6 +326,8 @@ def settings_scene():
         {"gameObject": "Settings Intro", "components": [
             M.legacy_animation(["SettingsIntro"], play=True),
             {"script": "tovanix.MenuIntroEvents", "fields": {"startSound": "Settings Intro/AudioSource"}},
+            # The sound helper's coroutines (each waits a frame and ends).
+            {"script": "tovanix.ExtSound"},
             {"class": "AudioSource", "fields": {"m_audioClip": M.ref("WaveArrival"), "m_PlayOnAwake": False}}]},
         # The screen stays awake and turns with the device while the
         # settings are open.
@@ -357,6 +359,10 @@ def settings_scene():
 
 
 def title_objects():
-    """The title's helpers: the saved master volume put back for the run."""
+    """The title's helpers: the saved master volume put back for the run,
+    and the save tools (InitSaveGame; its start-up pull of the progress
+    store stays off, as the main menu pulls it)."""
     return [{"gameObject": "Saved Volume", "components": [{"script": "tovanix.VolumeSetting", "fields": {
-        "preferenceKey": MASTER_VOLUME_KEY}}]}]
+        "preferenceKey": MASTER_VOLUME_KEY}}]},
+        {"gameObject": "Save Tools", "components": [{"script": "tovanix.InitSaveGame", "fields": {
+            "callProgressStore": False}}]}]
