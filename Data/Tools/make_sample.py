@@ -2208,6 +2208,7 @@ def main_menu_scene():
                             gui_text("Quit Message", 0, 35, "Leave the game?", size=16, layer=MENU_LAYER),
                             menu_button("Quit Yes", -75, -35, "Quit", w=120),
                             menu_button("Quit No", 75, -35, "Stay", w=120)]}
+    sample_screens.slide_quit_question(confirm)
     objs = persistent_services() + [
         camera, cover_camera,
         {"gameObject": "Cover Camera Switch", "components": [{"script": "tovanix.CameraEnabler", "fields": {

@@ -135,6 +135,16 @@ def main_menu_objects():
     return [obj]
 
 
+def slide_quit_question(confirm):
+    """The main menu's quit question (the back key's) slides up from below
+    the view and back down: a CurvePositionTween as its screen's
+    transition."""
+    confirm["components"].append({"script": "tovanix.CurvePositionTween", "fields": {
+        "duration": 0.3, "startHidden": True, "from": M.vec(0, -300, -60), "to": M.vec(0, 0, -60),
+        "curve": M.ease_curve()}})
+    confirm["components"][1]["fields"]["transition"] = "ConfirmDialog/tovanix.CurvePositionTween"
+
+
 def slider_plane(name, x, y, w, h):
     """A SliderControl's plane: its local position and scale are screen
     fractions (x over 10 from the centre, z likewise for y), so it reads the

@@ -63,6 +63,8 @@ goes round the menus:
               marker opens the start panel (shown at 1290)
   tick 1300   Escape closes the panel (gone at 1360) and leaves the scene
               alone; Escape at 1400 goes back to the main menu (1700)
+  tick 1710   Quit: the quit question slides up over the menu (1745);
+              Stay slides it away (1790)
   tick 1800   the menu's Settings button: the settings open in English
               (2000), their language button switches them to German (the
               badge's picture follows, 2050), Download fetches the extra
@@ -172,11 +174,13 @@ SAMPLE_PACK_SERVER = "http://127.0.0.1:47913"
 PACK_PATH = "/packs/extra_1.bundle"
 PACK_FILE = "CAB-tovanixextra1"
 DOWNLOAD = (78, 269)
-ROUND_SHOTS = (100, 1290, 1360, 1700, 2000, 2050, 2100, 2330, 2700)
+QUIT, STAY = (333, 306), (408, 222)
+ROUND_SHOTS = (100, 1290, 1360, 1700, 1745, 1790, 2000, 2050, 2100, 2330, 2700)
 # The volume knob at full volume and after the drag (4/7 of its travel).
 KNOB_FULL, KNOB_DRAGGED = (293, 107), (293, 159)
 ROUND_EVENTS = (stage_select_run.tap(300, PLAY) + stage_select_run.tap(1200, MARKER) +
                 "1300 key escape down\n1303 key escape up\n1400 key escape down\n1403 key escape up\n" +
+                stage_select_run.tap(1710, QUIT) + stage_select_run.tap(1750, STAY) +
                 stage_select_run.tap(1800, SETTINGS) + stage_select_run.tap(2020, LANGUAGE) +
                 stage_select_run.tap(2030, DOWNLOAD) +
                 # Down the volume slider by 60 of its 140 points.
@@ -592,6 +596,8 @@ def main():
                   (1290, PANEL_PLAY, is_button, "the start panel's Play button after a tap on the first marker"),
                   (1360, PANEL_PLAY, lambda rgb: not is_button(rgb), "the start panel closed by Escape"),
                   (1700, PLAY, is_button, "the menu's Play button after Escape in the level select"),
+                  (1745, PLAY, lambda rgb: not is_button(rgb), "the quit question slid up over the menu"),
+                  (1790, PLAY, is_button, "the menu's Play button after Stay slid the question away"),
                   (2000, BADGE, is_english_badge, "the English badge in the settings"),
                   (2000, RESET_YES, is_background, "no reset question before Escape"),
                   (2050, BADGE, is_german_badge, "the German badge after the language button"),
