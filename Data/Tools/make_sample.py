@@ -807,7 +807,8 @@ def gate_lamp(gate):
                            {"script": "tovanix.EffectSequencer", "fields": {"playOnStart": True, "steps": [
                                {"kind": 4, "target": name, "message": "Begin", "delay": 1.0},
                                {"kind": 4, "target": name, "message": "Finish", "delay": 3.0},
-                               {"kind": 7, "target": name + " Crystal Rig", "animatorState": "Glow"}]}}],
+                               {"kind": 7, "target": name + " Crystal Rig", "animatorState": "Glow"}]}}] +
+            sample_screens.lamp_click_effect(),
             "children": [
                 {"gameObject": name + " Pulse", "components": [legacy_animation([ref("Run")])], "children": [
                     {"gameObject": name + " Dark", "transform": {"m_LocalPosition": vec(0, 0.06, 0)},

@@ -126,6 +126,14 @@ def marker_badge_components():
     return [{"script": "tovanix.StageSelIcon"}]
 
 
+def lamp_click_effect():
+    """A tap on an exit gate's lamp while the battle runs rings it (its
+    sound) and counts as a discovery towards the secrets' achievement
+    (ClickEffect, once a second at most)."""
+    return [{"class": "BoxCollider", "fields": {"m_Size": M.vec(1.2, 1.2, 1.2), "m_Center": M.vec(0, 0.4, 0)}},
+            {"script": "tovanix.ClickEffect", "fields": {"playSound": True, "cooldown": 1.0, "discoveryIndex": 0}}]
+
+
 def main_menu_objects():
     """The main menu's Settings button, beside the menu (outside its screen's
     body, so a tap is the button's own), in the lower right corner."""
