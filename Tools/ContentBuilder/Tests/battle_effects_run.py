@@ -22,6 +22,8 @@ that the battle's effects show:
                  second): the tower goes and the sell effect rises in its
                  place, a pale column over the spot that fades out and is
                  gone after two seconds
+  tick 700       a tap on the gate's lamp after the sale counts it as a
+                 discovery
 
   tick 555       before the sale: the ground over the spot
   tick 610       the column, pale
@@ -74,9 +76,10 @@ LAMP_DARK, LAMP_CHARGING, LAMP_LIT, LAMP_BURST, LAMP_DONE = 60, (90, 97, 105, 11
 TRAIL_TICKS, TRAIL_GONE = (60, 120, 180), (240, 300)
 FIELD = [(x, y) for x in range(0, 667, 2) for y in range(55, 300, 2) if not (490 < x < 640 and 200 < y < 330)]
 BEFORE, PALE, FADING, GONE = 555, 610, 660, 760
-# A tap on the lamp while the battle runs: its ClickEffect counts the lamp
-# as the first discovery (saved).
-LAMP, LAMP_TAP = (597, 258), 350
+# A tap on the lamp while the battle runs, after the tower was sold (the
+# sold tower's selection must not stop the player): its ClickEffect counts
+# the lamp as the first discovery (saved).
+LAMP, LAMP_TAP = (597, 258), 700
 
 EVENTS = """400 touch 0 down 507 345
 402 touch 0 move 472 293
