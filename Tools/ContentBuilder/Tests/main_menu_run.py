@@ -74,6 +74,8 @@ goes round the menus:
   tick 2300   once the about roll has moved far enough, Escape asks
               whether to reset the progress (2330); Reset clears the saved
               progress and goes back to the main menu (2700)
+  tick 2710   Escape in the main menu asks whether to quit (2745); Quit
+              closes the player
 
 Usage: main_menu_run.py --builder VELTO_CONTENT --player TOVANIX --data DATA --work WORK
 Exit status 0 when every check passes.
@@ -174,8 +176,9 @@ SAMPLE_PACK_SERVER = "http://127.0.0.1:47913"
 PACK_PATH = "/packs/extra_1.bundle"
 PACK_FILE = "CAB-tovanixextra1"
 DOWNLOAD = (78, 269)
-QUIT, STAY = (333, 306), (408, 222)
-ROUND_SHOTS = (100, 1290, 1360, 1700, 1745, 1790, 2000, 2050, 2100, 2330, 2700)
+# The menu's Quit button; the quit question's Quit and Stay.
+QUIT, ANSWER_QUIT, STAY = (333, 306), (258, 222), (408, 222)
+ROUND_SHOTS = (100, 1290, 1360, 1700, 1745, 1790, 2000, 2050, 2100, 2330, 2700, 2745)
 # The volume knob at full volume and after the drag (4/7 of its travel).
 KNOB_FULL, KNOB_DRAGGED = (293, 107), (293, 159)
 ROUND_EVENTS = (stage_select_run.tap(300, PLAY) + stage_select_run.tap(1200, MARKER) +
@@ -186,7 +189,10 @@ ROUND_EVENTS = (stage_select_run.tap(300, PLAY) + stage_select_run.tap(1200, MAR
                 # Down the volume slider by 60 of its 140 points.
                 "2060 touch 0 down 293 130\n" + "".join("%d touch 0 move 293 %d\n" % (2060 + 3 * i, 130 + 15 * i)
                                                        for i in range(1, 5)) + "2075 touch 0 up 293 190\n" +
-                "2300 key escape down\n2303 key escape up\n" + stage_select_run.tap(2350, RESET_YES))
+                "2300 key escape down\n2303 key escape up\n" + stage_select_run.tap(2350, RESET_YES) +
+                "2710 key escape down\n2713 key escape up\n" + stage_select_run.tap(2750, ANSWER_QUIT))
+# The round ends there: Quit on the back key's question closes the player.
+QUIT_TICK = 2750
 ORNAMENT_EVENTS = ("320 key left down\n323 key left up\n500 key right down\n503 key right up\n"
                    # Down on the dial's right edge, then round its top to
                    # its left of the centre, a quarter turn; held, let go.
@@ -389,6 +395,7 @@ def play(args, name, first_scene, shot_ticks, taps, frames, pack_server=None):
                           str(frames), "-events", events_file], cwd=bundle, env=environment, capture_output=True,
                          text=True, timeout=600)
     text = run.stdout + run.stderr
+    play.output = text
     if run.returncode != 0:
         fail("the %s run ended with status %d:\n%s" % (name, run.returncode, text[-6000:]))
     for unwanted in ("Exception", "could not be instantiated", "couldn't be loaded", "no loading cover",
@@ -577,7 +584,7 @@ def main():
     pack = extra_pack(args)
     server = PackServer(pack)
     try:
-        home, shots = play(args, "title", "Title", ROUND_SHOTS, ROUND_EVENTS, ROUND_SHOTS[-1] + 20, server.address)
+        home, shots = play(args, "title", "Title", ROUND_SHOTS, ROUND_EVENTS, QUIT_TICK + 200, server.address)
     finally:
         server.stop()
     if server.requests != [PACK_PATH]:
@@ -605,7 +612,10 @@ def main():
                   (2100, KNOB_FULL, lambda rgb: not is_accent(rgb), "the volume knob gone down from full"),
                   (2100, KNOB_DRAGGED, is_accent, "the volume knob where the drag left it"),
                   (2330, RESET_YES, is_button, "the reset question's Reset button after Escape"),
-                  (2700, PLAY, is_button, "the menu's Play button after the reset")])
+                  (2700, PLAY, is_button, "the menu's Play button after the reset"),
+                  (2745, PLAY, lambda rgb: not is_button(rgb), "the quit question over the menu after Escape")])
+    if "MainMenuScreen: quitting" not in play.output:
+        fail("Quit on the question Escape asked did not quit the player:\n%s" % play.output[-3000:])
     # The German heading is wider than the English one.
     heading = [sum(1 for x in range(150, 520) if is_text(shots[tick]((x, 30)))) for tick in (2000, 2050)]
     if not heading[1] > heading[0] > 0:
