@@ -2198,7 +2198,8 @@ def main_menu_scene():
                        for i, (title, body) in enumerate(pages)] + [
                        menu_button("CloseButton", 200, -130, "Back", w=110, h=32, key="Help Close"),
                        menu_button("NextArrow", 260, 0, ">", w=40, h=60, key="Help Next"),
-                       menu_button("PreviousArrow", -260, 0, "<", w=40, h=60, key="Help Previous")]}
+                       menu_button("PreviousArrow", -260, 0, "<", w=40, h=60, key="Help Previous"),
+                       sample_screens.help_nudge()]}
     # The quit question: the first button quits, the second stays.
     confirm = {"gameObject": "ConfirmDialog", "fields": {"m_Layer": MENU_LAYER, "m_IsActive": False},
                "transform": {"m_LocalPosition": vec(0, 0, -60)},

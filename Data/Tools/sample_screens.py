@@ -134,6 +134,17 @@ def lamp_click_effect():
             {"script": "tovanix.ClickEffect", "fields": {"playSound": True, "cooldown": 1.0, "discoveryIndex": 0}}]
 
 
+def help_nudge():
+    """The help pages' pointer under the page counter: each turn of a page
+    swings it round its home, out to the lower right for the next page and
+    over to the lower left for the previous one (OrbitNudge, found by the
+    help screen as its child "Nudge")."""
+    return {"gameObject": "Nudge", "fields": {"m_Layer": M.MENU_LAYER},
+            "transform": {"m_LocalPosition": M.vec(0, 118, 0)},
+            "components": [{"script": "tovanix.OrbitNudge", "fields": {"radius": 24.0, "duration": 0.3}}],
+            "children": [M.gui_quad("Nudge Mark", 0, 0, 12, 12, "Menu Accent", layer=M.MENU_LAYER, z=-0.5)]}
+
+
 def main_menu_objects():
     """The main menu's Settings button, beside the menu (outside its screen's
     body, so a tap is the button's own), in the lower right corner."""

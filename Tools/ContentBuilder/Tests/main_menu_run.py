@@ -27,6 +27,11 @@ run, headless with screenshots:
               ticks 684-694 a finger drags the roll 60 points up: held at
               tick 696, the roll has followed it
   tick 700    a tap on Back: the camera glides home, the menu shows again
+  tick 910    a tap on Help: the camera glides to the help pages; the
+              pointer under the page counter rests at home (tick 1145);
+              the next-page arrow (1150) swings it out to the lower right
+              (1190), the previous-page arrow (1200) round to the lower
+              left (1240)
 
 a second, headless, plays with the menu's ornaments:
 
@@ -111,6 +116,14 @@ SHOTS = (30, 300, 600, 615, 630, 650, 665, 680, 682, 696, 900)
 ROLL_DRAG = "684 touch 0 down 333 250\n" + "".join("%d touch 0 move 333 %d\n" % (684 + i, 250 - 6 * i)
                                                    for i in range(1, 11)) + "697 touch 0 up 333 190\n"
 CREDITS_SHOTS = (600, 615, 630, 650, 665, 680)
+# The Help button, the help pages' arrows, a box around the pointer under
+# their page counter, and its centre at home (it swings 24 points out).
+HELP, HELP_NEXT, HELP_PREVIOUS = (333, 261), (593, 187), (73, 187)
+NUDGE_BOX = [(x, y) for x in range(290, 380) for y in range(45, 115)]
+NUDGE_HOME = (333, 69)
+NUDGE_SHOTS = (1145, 1190, 1240)
+HELP_EVENTS = (stage_select_run.tap(910, HELP) + stage_select_run.tap(1150, HELP_NEXT) +
+               stage_select_run.tap(1200, HELP_PREVIOUS))
 # The ornaments on the credits card (centres), and the ribbon under its
 # heading (a row of points).
 LAMP_LEFT, LAMP_RIGHT = (83, 67), (583, 67)
@@ -347,6 +360,21 @@ def credits_ornaments(shots):
         fail("tick 600: the credits' seal reads %s, still plain white: no picture was drawn for it" % (seal,))
 
 
+def help_nudge(shots):
+    """The help pages' pointer: at home under the counter, then swung a
+    radius out to the lower right by the next page, and round to the lower
+    left by the previous one."""
+    def centre(tick):
+        lit = [point for point in NUDGE_BOX if is_accent(shots[tick](point))]
+        if len(lit) < 20:
+            fail("tick %d: %d pixels of the help pages' pointer, wanted it shown" % (tick, len(lit)))
+        return (sum(x for x, _ in lit) / len(lit) - NUDGE_HOME[0], sum(y for _, y in lit) / len(lit) - NUDGE_HOME[1])
+    wanted = ((0, 0), (17, 17), (-17, 17))
+    found = [centre(tick) for tick in NUDGE_SHOTS]
+    if any(abs(a - b) > 3 for got, want in zip(found, wanted) for a, b in zip(got, want)):
+        fail("ticks %s: the help pages' pointer stands %s from its home, wanted %s" % (NUDGE_SHOTS, found, wanted))
+
+
 def built_bundle(args, first_scene, pack_server=None):
     """The sample built with first_scene first, once per scene: the runs
     from the same scene share it (each keeps its home and documents apart),
@@ -479,7 +507,8 @@ def main():
     args = parser.parse_args()
     shutil.rmtree(args.work, ignore_errors=True)
     taps = stage_select_run.tap(400, CREDITS) + stage_select_run.tap(700, CREDITS_BACK)
-    _, shots = play(args, "menu", "MainMenu", SHOTS, taps + ROLL_DRAG, SHOTS[-1] + 30)
+    _, shots = play(args, "menu", "MainMenu", SHOTS + NUDGE_SHOTS, taps + ROLL_DRAG + HELP_EVENTS,
+                    NUDGE_SHOTS[-1] + 5)
 
     checks = [
         (30, PLAY, is_title_grass, "the intro fader's title picture over the Play button"),
@@ -520,6 +549,7 @@ def main():
             fail("tick %d: %d pixels of text on the card outside the credits roll's window" % (tick, spilled))
 
     credits_ornaments(shots)
+    help_nudge(shots)
 
     # The ornaments: the emblem's wings beat at seeded pauses (several looks
     # while they beat, folded at rest), the arrow keys tilt it, and the dial
