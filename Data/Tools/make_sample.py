@@ -2200,6 +2200,7 @@ def main_menu_scene():
                        menu_button("NextArrow", 260, 0, ">", w=40, h=60, key="Help Next"),
                        menu_button("PreviousArrow", -260, 0, "<", w=40, h=60, key="Help Previous"),
                        sample_screens.help_nudge()]}
+    sample_screens.slide_help_pages(help_screen, HELP_X)
     # The quit question: the first button quits, the second stays.
     confirm = {"gameObject": "ConfirmDialog", "fields": {"m_Layer": MENU_LAYER, "m_IsActive": False},
                "transform": {"m_LocalPosition": vec(0, 0, -60)},

@@ -145,6 +145,18 @@ def help_nudge():
             "children": [M.gui_quad("Nudge Mark", 0, 0, 12, 12, "Menu Accent", layer=M.MENU_LAYER, z=-0.5)]}
 
 
+def slide_help_pages(help_screen, x):
+    """The help pages rise into place from below as the camera glides to
+    them, easing out at the end (an EasedPositionTween as the help screen's
+    transition; the screen takes taps once it has arrived)."""
+    ease = {"m_Curve": [{"time": 0, "value": 0, "inSlope": 2.5, "outSlope": 2.5},
+                        {"time": 1, "value": 1, "inSlope": 0, "outSlope": 0}],
+            "m_PreInfinity": 2, "m_PostInfinity": 2, "m_RotationOrder": 4}
+    help_screen["components"].append({"script": "tovanix.EasedPositionTween", "fields": {
+        "duration": 2.5, "startHidden": True, "from": M.vec(x, -M.VIEW_H, 0), "to": M.vec(x, 0, 0), "curve": ease}})
+    help_screen["components"][1]["fields"]["transition"] = help_screen["gameObject"] + "/tovanix.EasedPositionTween"
+
+
 def main_menu_objects():
     """The main menu's Settings button, beside the menu (outside its screen's
     body, so a tap is the button's own), in the lower right corner."""

@@ -27,8 +27,10 @@ run, headless with screenshots:
               ticks 684-694 a finger drags the roll 60 points up: held at
               tick 696, the roll has followed it
   tick 700    a tap on Back: the camera glides home, the menu shows again
-  tick 910    a tap on Help: the camera glides to the help pages; the
-              pointer under the page counter rests at home (tick 1145);
+  tick 910    a tap on Help: the camera glides to the help pages, which
+              rise into place from below (still well below it at tick
+              990); the pointer under the page counter rests at home
+              (tick 1145);
               the next-page arrow (1150) swings it out to the lower right
               (1190), the previous-page arrow (1200) round to the lower
               left (1240)
@@ -119,9 +121,9 @@ CREDITS_SHOTS = (600, 615, 630, 650, 665, 680)
 # The Help button, the help pages' arrows, a box around the pointer under
 # their page counter, and its centre at home (it swings 24 points out).
 HELP, HELP_NEXT, HELP_PREVIOUS = (333, 261), (593, 187), (73, 187)
-NUDGE_BOX = [(x, y) for x in range(290, 380) for y in range(45, 115)]
+NUDGE_BOX = [(x, y) for x in range(290, 380) for y in range(45, 180)]
 NUDGE_HOME = (333, 69)
-NUDGE_SHOTS = (1145, 1190, 1240)
+NUDGE_SHOTS = (990, 1145, 1190, 1240)
 HELP_EVENTS = (stage_select_run.tap(910, HELP) + stage_select_run.tap(1150, HELP_NEXT) +
                stage_select_run.tap(1200, HELP_PREVIOUS))
 # The ornaments on the credits card (centres), and the ribbon under its
@@ -361,18 +363,22 @@ def credits_ornaments(shots):
 
 
 def help_nudge(shots):
-    """The help pages' pointer: at home under the counter, then swung a
-    radius out to the lower right by the next page, and round to the lower
-    left by the previous one."""
+    """The help pages' pointer: rising with the pages, then at home under
+    the counter, then swung a radius out to the lower right by the next
+    page, and round to the lower left by the previous one."""
     def centre(tick):
         lit = [point for point in NUDGE_BOX if is_accent(shots[tick](point))]
         if len(lit) < 20:
             fail("tick %d: %d pixels of the help pages' pointer, wanted it shown" % (tick, len(lit)))
         return (sum(x for x, _ in lit) / len(lit) - NUDGE_HOME[0], sum(y for _, y in lit) / len(lit) - NUDGE_HOME[1])
+    rising = centre(NUDGE_SHOTS[0])
+    if rising[1] < 30:
+        fail("tick %d: the help pages' pointer stands %s from its home, wanted the pages still rising from below" %
+             (NUDGE_SHOTS[0], rising))
     wanted = ((0, 0), (17, 17), (-17, 17))
-    found = [centre(tick) for tick in NUDGE_SHOTS]
+    found = [centre(tick) for tick in NUDGE_SHOTS[1:]]
     if any(abs(a - b) > 3 for got, want in zip(found, wanted) for a, b in zip(got, want)):
-        fail("ticks %s: the help pages' pointer stands %s from its home, wanted %s" % (NUDGE_SHOTS, found, wanted))
+        fail("ticks %s: the help pages' pointer stands %s from its home, wanted %s" % (NUDGE_SHOTS[1:], found, wanted))
 
 
 def built_bundle(args, first_scene, pack_server=None):
