@@ -2178,6 +2178,7 @@ def main_menu_scene():
                                  for i, line in enumerate(CREDIT_LINES)]},
                    gui_text("Credits Player", -150, -130, "", size=12, layer=MENU_LAYER)] + credits_ornaments() + [
                    menu_button("Credits Close", 200, -130, "Back", w=110, h=32)]}
+    sample_screens.fade_credits_card(credits)
     # The help pages: one shows at a time, a swipe or the arrows turn them.
     pages = [("How to play", "Build towers beside the road"), ("Waves", "Call a wave early for a bonus"),
              ("Gems", "Keep your lives to earn gems")]

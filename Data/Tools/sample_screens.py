@@ -157,6 +157,15 @@ def slide_help_pages(help_screen, x):
     help_screen["components"][1]["fields"]["transition"] = help_screen["gameObject"] + "/tovanix.EasedPositionTween"
 
 
+def fade_credits_card(credits):
+    """The credits' card fades in as they open and out as they close (an
+    AlphaTween as their screen's transition, after the credits' own
+    component so that it has started before the fade hides the screen)."""
+    credits["components"].append({"script": "tovanix.AlphaTween", "fields": {
+        "duration": 3.0, "maxAlpha": 0.9, "startHidden": True, "renderers": ["Credits Card/MeshRenderer"]}})
+    credits["components"][1]["fields"]["transition"] = credits["gameObject"] + "/tovanix.AlphaTween"
+
+
 def main_menu_objects():
     """The main menu's Settings button, beside the menu (outside its screen's
     body, so a tap is the button's own), in the lower right corner."""

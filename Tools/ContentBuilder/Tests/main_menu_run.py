@@ -12,7 +12,9 @@ run, headless with screenshots:
               cover camera, which is off in the scene's data until a
               camera switch turns it on at the start)
   tick 300    the fader has cleared and the menu shows its buttons
-  tick 400    a tap on Credits: the camera glides to the credits, whose Back
+  tick 400    a tap on Credits: the camera glides to the credits, whose
+              card fades in on the way (the backdrop's checker still shows
+              through it at tick 500, not at 650), and whose Back
               button shows at tick 600 where the menu showed nothing; the
               checker backdrop in the margin beside the card has drifted
               by tick 650, and the credits roll has moved up through its
@@ -112,12 +114,16 @@ CREDITS_BACK = (533, 317)
 CORNER = (20, 20)
 # A column of the credits' margin, left of the card, where the backdrop shows.
 MARGIN = [(12, y) for y in range(60, 320, 4)]
-SHOTS = (30, 300, 600, 615, 630, 650, 665, 680, 682, 696, 900)
+SHOTS = (30, 300, 500, 600, 615, 630, 650, 665, 680, 682, 696, 900)
 # A drag on the credits roll: down on the card, 60 points up over ten
 # ticks, held, let go before the tap on Back.
 ROLL_DRAG = "684 touch 0 down 333 250\n" + "".join("%d touch 0 move 333 %d\n" % (684 + i, 250 - 6 * i)
                                                    for i in range(1, 11)) + "697 touch 0 up 333 190\n"
 CREDITS_SHOTS = (600, 615, 630, 650, 665, 680)
+# A patch of the credits card between its ornaments and its roll, and the
+# ticks of its fade (under way, done).
+CARD_PATCH = [(x, y) for x in range(150, 260, 3) for y in range(170, 210, 3)]
+CARD_FADING, CARD_SHOWN = 500, 650
 # The Help button, the help pages' arrows, a box around the pointer under
 # their page counter, and its centre at home (it swings 24 points out).
 HELP, HELP_NEXT, HELP_PREVIOUS = (333, 261), (593, 187), (73, 187)
@@ -331,9 +337,10 @@ def credits_ornaments(shots):
     changed = {look(a, TICKER) != look(b, TICKER) for a, b in zip(CREDITS_SHOTS, CREDITS_SHOTS[1:])}
     if changed != {True, False}:
         fail("ticks %s: the credits' ticker did not step on its timer (changes: %s)" % (CREDITS_SHOTS, changed))
+    # (Two shots may catch a fine stripe at the same phase: any of them.)
     for name, points in (("band", BAND), ("ribbon", RIBBON)):
-        if look(600, points) == look(615, points):
-            fail("ticks 600 and 615: the credits' %s did not drift" % name)
+        if len({tuple(look(tick, points)) for tick in CREDITS_SHOTS}) < 2:
+            fail("ticks %s: the credits' %s did not drift" % (CREDITS_SHOTS, name))
     # The band's second layer is a white strip with one dark quarter that
     # scrolls across the stripes of its first: the bar shows in the band
     # and moves on.
@@ -555,6 +562,14 @@ def main():
             fail("tick %d: %d pixels of text on the card outside the credits roll's window" % (tick, spilled))
 
     credits_ornaments(shots)
+    # While the card fades in, the backdrop's two-tone checker shows through
+    # it; once shown the card is even.
+    spread = [max(sum(shots[tick](point)) for point in CARD_PATCH) - min(sum(shots[tick](point))
+                                                                         for point in CARD_PATCH)
+              for tick in (CARD_FADING, CARD_SHOWN)]
+    if spread[0] < 15 or spread[0] < 3 * spread[1]:
+        fail("ticks %d and %d: the credits card's patch varies by %s, wanted the backdrop showing through the "
+             "fading card, then an even card" % (CARD_FADING, CARD_SHOWN, spread))
     help_nudge(shots)
 
     # The ornaments: the emblem's wings beat at seeded pauses (several looks
