@@ -158,9 +158,11 @@ def slide_help_pages(help_screen, x):
 
 
 def fade_credits_card(credits):
-    """The credits' card fades in as they open and out as they close (an
-    AlphaTween as their screen's transition, after the credits' own
-    component so that it has started before the fade hides the screen)."""
+    """The credits' card fades in as they first open (an AlphaTween as their
+    screen's transition, after the credits' own component so that it has
+    started before the fade hides the screen). Closing the credits glides the
+    camera home and leaves their screen shown, so later visits find the card
+    in place."""
     credits["components"].append({"script": "tovanix.AlphaTween", "fields": {
         "duration": 3.0, "maxAlpha": 0.9, "startHidden": True, "renderers": ["Credits Card/MeshRenderer"]}})
     credits["components"][1]["fields"]["transition"] = credits["gameObject"] + "/tovanix.AlphaTween"
