@@ -146,9 +146,10 @@ def help_nudge():
 
 
 def slide_help_pages(help_screen, x):
-    """The help pages rise into place from below as the camera glides to
-    them, easing out at the end (an EasedPositionTween as the help screen's
-    transition; the screen takes taps once it has arrived)."""
+    """The help pages rise into place from below as the camera first glides
+    to them, easing out at the end (an EasedPositionTween as the help
+    screen's transition; closing them leaves their screen shown, so later
+    visits find them in place)."""
     ease = {"m_Curve": [{"time": 0, "value": 0, "inSlope": 2.5, "outSlope": 2.5},
                         {"time": 1, "value": 1, "inSlope": 0, "outSlope": 0}],
             "m_PreInfinity": 2, "m_PostInfinity": 2, "m_RotationOrder": 4}
