@@ -20,10 +20,12 @@ import zlib
 import sample_towers
 import sample_battle
 import sample_effects
+import sample_screens
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DATA = os.path.dirname(HERE)
 SHARED = "sharedassets0.assets"
+sample_screens.bind(sys.modules[__name__])
 
 # The window's view in points; the GUI camera's orthographic size is half
 # its height, so one GUI world unit is one point.
@@ -605,7 +607,7 @@ def shared_objects():
         {"first": o["name"], "second": {"variants": [
             {"keywords": "", "passType": t} for t in pass_types.get(o["generate"]["shader"], [0])]}}
         for o in objs if o.get("class") == "Shader"]}})
-    return objs
+    return objs + sample_screens.shared_objects()
 
 
 # ---------------------------------------------------------------- stages
@@ -765,7 +767,8 @@ def gate_lamp(gate):
                            {"script": "tovanix.EffectSequencer", "fields": {"playOnStart": True, "steps": [
                                {"kind": 4, "target": name, "message": "Begin", "delay": 1.0},
                                {"kind": 4, "target": name, "message": "Finish", "delay": 3.0},
-                               {"kind": 7, "target": name + " Crystal Rig", "animatorState": "Glow"}]}}],
+                               {"kind": 7, "target": name + " Crystal Rig", "animatorState": "Glow"}]}}] +
+            sample_screens.lamp_click_effect(),
             "children": [
                 {"gameObject": name + " Pulse", "components": [legacy_animation([ref("Run")])], "children": [
                     {"gameObject": name + " Dark", "transform": {"m_LocalPosition": vec(0, 0.06, 0)},
@@ -1135,12 +1138,13 @@ TEXTS = [
     # The title's panel line: ready, or playing without a connection.
     ("TitleReady", "Ready to play", "Bereit zum Spielen"),
     ("TitleOffline", "No connection: playing offline", "Keine Verbindung: es wird offline gespielt"),
-]
+] + sample_screens.TEXTS
 
 
 def localizer():
     return {"gameObject": "Texts", "fields": {"m_Layer": GUI_LAYER}, "components": [{"script": "tovanix.Localizer", "fields": {
-        "texts": [{"columns": [key, english, english, german]} for key, english, german in TEXTS]}}]}
+        "texts": [{"columns": [key, english, english, german]} for key, english, german in TEXTS],
+        **sample_screens.localizer_fields()}}]}
 
 
 def gui_materials():
@@ -1537,7 +1541,8 @@ def menu_shared_objects():
                          "components": [{"class": "SphereCollider", "fields": {"m_Radius": 22.0}}],
                          "children": [{"gameObject": name + " Badge", "transform": {"m_LocalPosition": vec(0, 22, -8)},
                                        "components": [filt("Marker Badge Mesh"),
-                                                      renderer(["Badge %s Material" % name])]}]})
+                                                      renderer(["Badge %s Material" % name])] +
+                                       sample_screens.marker_badge_components()}]})
     objs.append({"gameObject": "Stage Marker Variants", "children": variants})
     # The reward a newly opened stage shows in the unlock showcase: it grows
     # in, waits for a tap and shrinks away, its clips' ends telling the
@@ -1732,7 +1737,7 @@ def stage_select_scene():
     ] + start_panel() + sample_effects.panel_strip() + [
         menu_sounds([("Select Sound", "MenuClick"), ("Locked Sound", "MonsterHit"), ("Reveal Sound", "TowerBuilt"),
                      ("Panel Sound", "MenuClick"), ("Start Sound", "WaveArrival")]),
-    ] + gui_materials() + [loading_cover(), localizer()]
+    ] + sample_screens.stage_select_objects() + gui_materials() + [loading_cover(), localizer()]
     return {"objects": objs}
 
 
@@ -1759,7 +1764,7 @@ def title_scene():
             "pictures": [ref("Title Picture")]}}]},
         # A debug build's F9 opens the progress backup panel in any scene.
         {"gameObject": "Tool Panel Key", "components": [{"script": "tovanix.ToolPanelKey"}]},
-    ] + gui_materials() + [loading_cover(), localizer()]}
+    ] + sample_screens.title_objects() + gui_materials() + [loading_cover(), localizer()]}
 
 
 # Where the main menu's camera rests: the menu at the origin, the credits
@@ -2122,6 +2127,7 @@ def main_menu_scene():
                                  for i, line in enumerate(CREDIT_LINES)]},
                    gui_text("Credits Player", -150, -130, "", size=12, layer=MENU_LAYER)] + credits_ornaments() + [
                    menu_button("Credits Close", 200, -130, "Back", w=110, h=32)]}
+    sample_screens.fade_credits_card(credits)
     # The help pages: one shows at a time, a swipe or the arrows turn them.
     pages = [("How to play", "Build towers beside the road"), ("Waves", "Call a wave early for a bonus"),
              ("Gems", "Keep your lives to earn gems")]
@@ -2142,7 +2148,9 @@ def main_menu_scene():
                        for i, (title, body) in enumerate(pages)] + [
                        menu_button("CloseButton", 200, -130, "Back", w=110, h=32, key="Help Close"),
                        menu_button("NextArrow", 260, 0, ">", w=40, h=60, key="Help Next"),
-                       menu_button("PreviousArrow", -260, 0, "<", w=40, h=60, key="Help Previous")]}
+                       menu_button("PreviousArrow", -260, 0, "<", w=40, h=60, key="Help Previous"),
+                       sample_screens.help_nudge()]}
+    sample_screens.slide_help_pages(help_screen, HELP_X)
     # The quit question: the first button quits, the second stays.
     confirm = {"gameObject": "ConfirmDialog", "fields": {"m_Layer": MENU_LAYER, "m_IsActive": False},
                "transform": {"m_LocalPosition": vec(0, 0, -60)},
@@ -2153,6 +2161,7 @@ def main_menu_scene():
                             gui_text("Quit Message", 0, 35, "Leave the game?", size=16, layer=MENU_LAYER),
                             menu_button("Quit Yes", -75, -35, "Quit", w=120),
                             menu_button("Quit No", 75, -35, "Stay", w=120)]}
+    sample_screens.slide_quit_question(confirm)
     objs = persistent_services() + [
         camera, cover_camera,
         {"gameObject": "Cover Camera Switch", "components": [{"script": "tovanix.CameraEnabler", "fields": {
@@ -2176,7 +2185,7 @@ def main_menu_scene():
          "transform": {"m_LocalPosition": vec(235, 20, 1)},
          "components": [box(60, 50), {"script": "tovanix.AchievementCounter"}]},
         {"gameObject": "Achievements", "components": [{"script": "tovanix.AchievementTracker"}]},
-    ] + emblem_clips + menu_materials() + credits_materials() + gui_materials() + [loading_cover(), localizer()]
+    ] + sample_screens.main_menu_objects() + emblem_clips + menu_materials() + credits_materials() + gui_materials() + [loading_cover(), localizer()]
     objs += sample_effects.menu_decoration(20000 + GAME_TAGS.index(sample_effects.SOUND_ROOT_TAG))
     objs += sample_effects.add_button_highlights(menu, buttons, {b: (170, 44 if b == "PlayButton" else 36) for b in buttons})
     objs += sample_effects.menu_camera_assets()
@@ -2402,6 +2411,7 @@ SCENES = [
     ("ProgressBackup", backup_scene),
     ("Stage_14", lambda: sample_battle.stage_14()),
     ("Stage_Endless", lambda: sample_battle.stage_endless()),
+    ("Credits", sample_screens.settings_scene),
 ]
 
 
@@ -2459,6 +2469,7 @@ def main():
     draw_cover_picture(os.path.join(DATA, "Textures", "cover.png"))
     sample_towers.draw_pictures(os.path.join(DATA, "Textures"))
     sample_effects.draw_pictures(os.path.join(DATA, "Textures"))
+    sample_screens.draw_pictures(os.path.join(DATA, "Textures"))
     for kind in ("upgrade", "upgrade-locked", "sell"):
         draw_tower_menu_button(os.path.join(DATA, "Textures", "tower_menu_%s.png" % kind.replace("-", "_")), kind)
     sample_battle.draw_pictures(os.path.join(DATA, "Textures"))

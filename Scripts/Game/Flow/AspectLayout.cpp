@@ -52,7 +52,10 @@ Ref<VeltoEngine::Camera> AspectMainCamera()
 
 void AspectLayoutEntry::DescribeClass(ambrel::ClassBuilder<AspectLayoutEntry>& c)
 {
-    c.VELTO_FIELD(AspectLayoutEntry, scale)
+    // Scene data: the layouts are stored in the component's slots.
+    c.Flags(ambrel::kTypeAttrSerializable)
+        .Parent<System::Object>()
+        .VELTO_FIELD(AspectLayoutEntry, scale)
         .VELTO_FIELD(AspectLayoutEntry, position)
         .VELTO_FIELD(AspectLayoutEntry, eulerAngles)
         .VELTO_FIELD(AspectLayoutEntry, applyScale)
@@ -63,6 +66,7 @@ void AspectLayoutEntry::DescribeClass(ambrel::ClassBuilder<AspectLayoutEntry>& c
 void CameraAspectSizeEntry::DescribeClass(ambrel::ClassBuilder<CameraAspectSizeEntry>& c)
 {
     c.Flags(ambrel::kTypeAttrSerializable)
+        .Parent<System::Object>()
         .VELTO_FIELD(CameraAspectSizeEntry, scale)
         .VELTO_FIELD(CameraAspectSizeEntry, position)
         .VELTO_FIELD(CameraAspectSizeEntry, eulerAngles)

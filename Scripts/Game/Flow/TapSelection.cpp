@@ -103,7 +103,9 @@ bool TapSelection::SelectTowerAlongRay(VeltoEngine::Ray ray)
         const VeltoEngine::RaycastHit hit = (*hits)[i];
         Ref<VeltoEngine::GameObject> target = TapHitObject(hit);
         Ref<Tower> tower = target->GetComponent<Tower>();
-        if (!tower->IsSelectable())
+        // Other objects share the tower layer (a tower's parts, its place):
+        // they are not towers and are passed over.
+        if (!VeltoEngine::Object::Exists(tower) || !tower->IsSelectable())
             continue;
         if (TowerMenu::get_Instance()->IsShowing(tower))
             continue;
@@ -113,7 +115,7 @@ bool TapSelection::SelectTowerAlongRay(VeltoEngine::Ray ray)
     }
     // Read again: the menu calls above may have changed the selection.
     Ref<VeltoEngine::GameObject> current = selected;
-    if (current.GetObject() == nullptr)
+    if (!VeltoEngine::Object::Exists(current))
     {
         if (found)
             return true;
@@ -126,8 +128,13 @@ bool TapSelection::SelectTowerAlongRay(VeltoEngine::Ray ray)
 
 void TapSelection::Deselect()
 {
+    // A tower sold or destroyed while selected leaves nothing to close; the
+    // stale selection goes too, or the next tap would select the dead tower.
     if (!VeltoEngine::Object::Exists(selected))
+    {
+        selected = nullptr;
         return;
+    }
     // The tower is deselected: its menu closes and its range, shown while
     // the menu was open, goes with it.
     TowerMenu::get_Instance()->CloseAndHideRange();

@@ -13,7 +13,12 @@ using VeltoEngine::Object;
 
 void DownloadPack::DescribeClass(ambrel::ClassBuilder<DownloadPack>& c)
 {
-    c.VELTO_FIELD(DownloadPack, kind).VELTO_FIELD(DownloadPack, name).VELTO_FIELD(DownloadPack, address);
+    // Scene data: the screen's pack list is stored with it.
+    c.Flags(ambrel::kTypeAttrSerializable)
+        .Parent<System::Object>()
+        .VELTO_FIELD(DownloadPack, kind)
+        .VELTO_FIELD(DownloadPack, name)
+        .VELTO_FIELD(DownloadPack, address);
 }
 
 void DownloadRun::OnStarted(Ref<VeltoEngine::WWW> www)

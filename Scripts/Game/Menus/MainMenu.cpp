@@ -306,6 +306,8 @@ void MainMenuScreen::Init()
     ProgressStore::add_Changed(progressHandler);
     showMenuHandler = MenuEventHandler::Create<&MainMenuScreen::ShowMenu>(self);
     IntroFader::add_Finished(showMenuHandler);
+    backHandler = MenuEventHandler::Create<&MainMenuScreen::OnBackRequested>(self);
+    TouchController::add_BackRequested(backHandler);
 }
 
 void MainMenuScreen::OnDestroy()
@@ -319,6 +321,8 @@ void MainMenuScreen::OnDestroy()
     SocialCenter::RemoveSignedIn(signedInHandler);
     ProgressStore::remove_Changed(progressHandler);
     IntroFader::remove_Finished(showMenuHandler);
+    if (backHandler.GetObject() != nullptr)
+        TouchController::remove_BackRequested(backHandler);
     if (doResetHandler.GetObject() != nullptr)
         GUILoadingScreen::remove_SceneLeaving(doResetHandler);
     if (resetHandler.GetObject() != nullptr)
@@ -543,6 +547,13 @@ void MainMenuScreen::OnBack()
     AskToQuit();
 }
 
+void MainMenuScreen::OnBackRequested()
+{
+    Ref<ScreenStack> screens = ScreenStack::get_Instance();
+    if (Object::Exists(screens))
+        screens->Back();
+}
+
 void MainMenuScreen::OnQuitAnswered(bool answer, int32_t)
 {
     ConfirmDialog::remove_Answered(quitHandler);
@@ -660,6 +671,7 @@ void MainMenuScreen::DescribeClass(ambrel::ClassBuilder<MainMenuScreen>& c)
         .VELTO_FIELD(MainMenuScreen, quitHandler, kRunTime)
         .VELTO_FIELD(MainMenuScreen, resetHandler, kRunTime)
         .VELTO_FIELD(MainMenuScreen, doResetHandler, kRunTime)
+        .VELTO_FIELD(MainMenuScreen, backHandler, kRunTime)
         .StaticField("CreditsOpened", &s_Statics.CreditsOpened, ambrel::kFieldPrivate)
         .StaticField("HelpOpened", &s_Statics.HelpOpened, ambrel::kFieldPrivate)
         .StaticField("Quitting", &s_Statics.Quitting, ambrel::kFieldPrivate)
@@ -670,6 +682,7 @@ void MainMenuScreen::DescribeClass(ambrel::ClassBuilder<MainMenuScreen>& c)
         .VELTO_METHOD(MainMenuScreen, add_Quitting)
         .VELTO_METHOD(MainMenuScreen, remove_Quitting)
         .VELTO_METHOD(MainMenuScreen, ShowMenu)
+        .VELTO_METHOD(MainMenuScreen, OnBackRequested)
         .VELTO_METHOD(MainMenuScreen, OnQuitAnswered)
         .VELTO_METHOD(MainMenuScreen, OnScoresLoaded)
         .VELTO_METHOD(MainMenuScreen, ShowNoRank)

@@ -112,6 +112,7 @@ public:
     Ref<System::Action<bool, int32_t>> quitHandler;
     Ref<System::Action<Ref<System::String>>> resetHandler;
     Ref<MenuEventHandler> doResetHandler;
+    Ref<MenuEventHandler> backHandler;
 
     struct StaticFields
     {
@@ -138,6 +139,10 @@ public:
     void Init() override;
     void OnDestroy() override;
     void OnButton(Ref<System::String> buttonName) override;
+    // The platform's back key in the menu scene (TouchController's back
+    // request): the back action of the focused screen, so it asks to quit
+    // on the menu and goes back from the screens opened over it.
+    void OnBackRequested();
     void OnBack() override;
     void Update();
 

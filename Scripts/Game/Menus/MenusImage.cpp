@@ -20,6 +20,7 @@
 #include "Scripts/Game/Menus/MenuServices.h"
 #include "Scripts/Game/Menus/MenuViews.h"
 #include "Scripts/Game/Menus/MessageRelay.h"
+#include "Scripts/Game/Menus/SettingsControls.h"
 #include "Scripts/Game/Menus/StageMap.h"
 #include "Scripts/Game/Menus/StageSelector.h"
 #include "Scripts/Game/Menus/StartStageButton.h"
@@ -113,6 +114,8 @@ void DescribeMenusClasses(ambrel::ImageBuilder& image)
     image.Add<ResetProgressButton>("tovanix", "ResetProgressButton");
     image.Add<StageStepButton>("tovanix", "StageStepButton");
     image.Add<ExtSound>("tovanix", "ExtSound");
+    image.Add<LanguageButton>("tovanix", "LanguageButton");
+    image.Add<VolumeSetting>("tovanix", "VolumeSetting");
     image.Add<PlanetStageIcon>("tovanix", "PlanetStageIcon");
     image.Add<StageMap>("tovanix", "StageMap");
     image.Add<UnlockShowcase>("tovanix", "UnlockShowcase");

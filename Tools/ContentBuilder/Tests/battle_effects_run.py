@@ -22,6 +22,8 @@ that the battle's effects show:
                  second): the tower goes and the sell effect rises in its
                  place, a pale column over the spot that fades out and is
                  gone after two seconds
+  tick 700       a tap on the gate's lamp after the sale counts it as a
+                 discovery
 
   tick 555       before the sale: the ground over the spot
   tick 610       the column, pale
@@ -40,6 +42,8 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "Classes", "Tests"))
 from player_readback_check import read_png  # noqa: E402
+sys.path.insert(0, HERE)
+import stage_select_run  # noqa: E402
 
 # Main-view points (667 x 375, y down), from the sample's layout
 # (Data/Tools/make_sample.py; hand_play_events.txt shows the arithmetic):
@@ -72,6 +76,10 @@ LAMP_DARK, LAMP_CHARGING, LAMP_LIT, LAMP_BURST, LAMP_DONE = 60, (90, 97, 105, 11
 TRAIL_TICKS, TRAIL_GONE = (60, 120, 180), (240, 300)
 FIELD = [(x, y) for x in range(0, 667, 2) for y in range(55, 300, 2) if not (490 < x < 640 and 200 < y < 330)]
 BEFORE, PALE, FADING, GONE = 555, 610, 660, 760
+# A tap on the lamp while the battle runs, after the tower was sold (the
+# sold tower's selection must not stop the player): its ClickEffect counts
+# the lamp as the first discovery (saved).
+LAMP, LAMP_TAP = (597, 258), 700
 
 EVENTS = """400 touch 0 down 507 345
 402 touch 0 move 472 293
@@ -85,7 +93,8 @@ EVENTS = """400 touch 0 down 507 345
 523 touch 0 up %d %d
 560 touch 0 down %d %d
 600 touch 0 up %d %d
-""" % (PLACE_5 + PLACE_5 + SELL_BUTTON + SELL_BUTTON)
+""" % (PLACE_5 + PLACE_5 + SELL_BUTTON + SELL_BUTTON) + "%d touch 0 down %d %d\n%d touch 0 up %d %d\n" % (
+    (LAMP_TAP,) + LAMP + (LAMP_TAP + 3,) + LAMP)
 
 
 def fail(message):
@@ -231,9 +240,13 @@ def main():
              (FADING, ground, pale, fading))
     if max(abs(a - b) for a, b in zip(gone, ground)) > 4:
         fail("tick %d: the ground again once the effect is gone (%s before), read %s" % (GONE, ground, gone))
+    prefs = os.path.join(home, "library", "Preferences", "preferences.json")
+    found = [stage_select_run.read_preference(prefs, key) for key in ("Discovered0", "DiscoveryCount")]
+    if found != ["1", "1"]:
+        fail("after the tap on the gate's lamp its discovery and the count read %s, wanted 1 and 1" % found)
     print("battle_effects_run: the path's trail ran once, the gate's lamp charged and lit, the gate's beacon "
           "blinks, its disc steps and sparks stream into it, the money icon turns, and the sold tower's column "
-          "rose, faded and went")
+          "rose, faded and went, and a tap on the lamp counted it as a discovery")
     shutil.rmtree(args.work, ignore_errors=True)
 
 

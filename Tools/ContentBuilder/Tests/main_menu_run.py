@@ -12,7 +12,9 @@ run, headless with screenshots:
               cover camera, which is off in the scene's data until a
               camera switch turns it on at the start)
   tick 300    the fader has cleared and the menu shows its buttons
-  tick 400    a tap on Credits: the camera glides to the credits, whose Back
+  tick 400    a tap on Credits: the camera glides to the credits, whose
+              card fades in on the way (the backdrop's checker still shows
+              through it at tick 500, not at 650), and whose Back
               button shows at tick 600 where the menu showed nothing; the
               checker backdrop in the margin beside the card has drifted
               by tick 650, and the credits roll has moved up through its
@@ -27,6 +29,13 @@ run, headless with screenshots:
               ticks 684-694 a finger drags the roll 60 points up: held at
               tick 696, the roll has followed it
   tick 700    a tap on Back: the camera glides home, the menu shows again
+  tick 910    a tap on Help: the camera glides to the help pages, which
+              rise into place from below (still well below it at tick
+              990); the pointer under the page counter rests at home
+              (tick 1145);
+              the next-page arrow (1150) swings it out to the lower right
+              (1190), the previous-page arrow (1200) round to the lower
+              left (1240)
 
 a second, headless, plays with the menu's ornaments:
 
@@ -56,20 +65,44 @@ a fourth, with the first run's taps and no graphics:
               "StageSelect", whose first-run intro stores that it was seen
 
 and a last, headless, starts at the title scene instead: its picture fades
-in over the black screen, then the loader brings the main menu, Play and all.
+in over the black screen, then the loader brings the main menu, and a person
+goes round the menus:
+
+  tick 300    Play: the level select; at 1200 a tap on the first stage's
+              marker opens the start panel (shown at 1290)
+  tick 1300   Escape closes the panel (gone at 1360) and leaves the scene
+              alone; Escape at 1400 goes back to the main menu (1700)
+  tick 1710   Quit: the quit question slides up over the menu (1745);
+              Stay slides it away (1790)
+  tick 1800   the menu's Settings button: the settings open in English
+              (2000), their language button switches them to German (the
+              badge's picture follows, 2050), Download fetches the extra
+              pack from a content server on the loopback address into the
+              download cache, and a drag down the volume slider moves its
+              knob (2100)
+  tick 2300   once the about roll has moved far enough, Escape asks
+              whether to reset the progress (2330); Reset clears the saved
+              progress and goes back to the main menu (2700)
+  tick 2710   Escape in the main menu asks whether to quit (2745); Quit
+              closes the player
 
 Usage: main_menu_run.py --builder VELTO_CONTENT --player TOVANIX --data DATA --work WORK
 Exit status 0 when every check passes.
 """
 import argparse
+import http.server
+import json
 import os
 import shutil
 import subprocess
 import sys
+import threading
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "Classes", "Tests"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "testdata"))
+import make_archive_fixtures as archive  # noqa: E402
 import stage_select_run  # noqa: E402
 from player_readback_check import read_png  # noqa: E402
 
@@ -81,12 +114,24 @@ CREDITS_BACK = (533, 317)
 CORNER = (20, 20)
 # A column of the credits' margin, left of the card, where the backdrop shows.
 MARGIN = [(12, y) for y in range(60, 320, 4)]
-SHOTS = (30, 300, 600, 615, 630, 650, 665, 680, 682, 696, 900)
+SHOTS = (30, 300, 500, 600, 615, 630, 650, 665, 680, 682, 696, 900)
 # A drag on the credits roll: down on the card, 60 points up over ten
 # ticks, held, let go before the tap on Back.
 ROLL_DRAG = "684 touch 0 down 333 250\n" + "".join("%d touch 0 move 333 %d\n" % (684 + i, 250 - 6 * i)
                                                    for i in range(1, 11)) + "697 touch 0 up 333 190\n"
 CREDITS_SHOTS = (600, 615, 630, 650, 665, 680)
+# A patch of the credits card between its ornaments and its roll, and the
+# ticks of its fade (under way, done).
+CARD_PATCH = [(x, y) for x in range(150, 260, 3) for y in range(170, 210, 3)]
+CARD_FADING, CARD_SHOWN = 500, 650
+# The Help button, the help pages' arrows, a box around the pointer under
+# their page counter, and its centre at home (it swings 24 points out).
+HELP, HELP_NEXT, HELP_PREVIOUS = (333, 261), (593, 187), (73, 187)
+NUDGE_BOX = [(x, y) for x in range(290, 380) for y in range(45, 180)]
+NUDGE_HOME = (333, 69)
+NUDGE_SHOTS = (990, 1145, 1190, 1240)
+HELP_EVENTS = (stage_select_run.tap(910, HELP) + stage_select_run.tap(1150, HELP_NEXT) +
+               stage_select_run.tap(1200, HELP_PREVIOUS))
 # The ornaments on the credits card (centres), and the ribbon under its
 # heading (a row of points).
 LAMP_LEFT, LAMP_RIGHT = (83, 67), (583, 67)
@@ -135,6 +180,40 @@ ORNAMENT_SHOTS = (110,) + WING_TICKS + (302, 318, 335, 413, 440, 515, 600)
 # around it, and the ticks before, at the top of and after its pop.
 FIRST_MARKER = [(x, y) for x in range(230, 330) for y in range(110, 190)]
 MARKER_SHOTS = (480, 498, 504, 510, 540)
+# The round from the title: the level select's first marker and its start
+# panel's Play button, the menu's Settings button (lower right), and in the
+# settings the language button, the badge's upper band, the volume slider's
+# track and the reset question's Reset button.
+MARKER = (279, 145)
+PANEL_PLAY = (563, 277)
+SETTINGS = (595, 345)
+LANGUAGE = (118, 127)
+BADGE = (118, 166)
+RESET_YES = (160, 212)
+# The settings' extra-content download: the sample's content server
+# (none runs for a person: the download then fails at once) and the pack's
+# path on it and file in it; its Download button.
+SAMPLE_PACK_SERVER = "http://127.0.0.1:47913"
+PACK_PATH = "/packs/extra_1.bundle"
+PACK_FILE = "CAB-tovanixextra1"
+DOWNLOAD = (78, 269)
+# The menu's Quit button; the quit question's Quit and Stay.
+QUIT, ANSWER_QUIT, STAY = (333, 306), (258, 222), (408, 222)
+ROUND_SHOTS = (100, 1290, 1360, 1700, 1745, 1790, 2000, 2050, 2100, 2330, 2700, 2745)
+# The volume knob at full volume and after the drag (4/7 of its travel).
+KNOB_FULL, KNOB_DRAGGED = (293, 107), (293, 159)
+ROUND_EVENTS = (stage_select_run.tap(300, PLAY) + stage_select_run.tap(1200, MARKER) +
+                "1300 key escape down\n1303 key escape up\n1400 key escape down\n1403 key escape up\n" +
+                stage_select_run.tap(1710, QUIT) + stage_select_run.tap(1750, STAY) +
+                stage_select_run.tap(1800, SETTINGS) + stage_select_run.tap(2020, LANGUAGE) +
+                stage_select_run.tap(2030, DOWNLOAD) +
+                # Down the volume slider by 60 of its 140 points.
+                "2060 touch 0 down 293 130\n" + "".join("%d touch 0 move 293 %d\n" % (2060 + 3 * i, 130 + 15 * i)
+                                                       for i in range(1, 5)) + "2075 touch 0 up 293 190\n" +
+                "2300 key escape down\n2303 key escape up\n" + stage_select_run.tap(2350, RESET_YES) +
+                "2710 key escape down\n2713 key escape up\n" + stage_select_run.tap(2750, ANSWER_QUIT))
+# The round ends there: Quit on the back key's question closes the player.
+QUIT_TICK = 2750
 ORNAMENT_EVENTS = ("320 key left down\n323 key left up\n500 key right down\n503 key right up\n"
                    # Down on the dial's right edge, then round its top to
                    # its left of the centre, a quarter turn; held, let go.
@@ -163,6 +242,16 @@ def is_button(rgb):
 
 def is_background(rgb):
     return max(rgb) <= 40
+
+
+def is_english_badge(rgb):
+    # The English badge's upper band: blue.
+    return rgb[2] >= 120 and rgb[2] > rgb[0] + 60
+
+
+def is_german_badge(rgb):
+    # The German badge's upper band: near black.
+    return max(rgb) <= 45
 
 
 def is_open_marker(rgb):
@@ -248,9 +337,10 @@ def credits_ornaments(shots):
     changed = {look(a, TICKER) != look(b, TICKER) for a, b in zip(CREDITS_SHOTS, CREDITS_SHOTS[1:])}
     if changed != {True, False}:
         fail("ticks %s: the credits' ticker did not step on its timer (changes: %s)" % (CREDITS_SHOTS, changed))
+    # (Two shots may catch a fine stripe at the same phase: any of them.)
     for name, points in (("band", BAND), ("ribbon", RIBBON)):
-        if look(600, points) == look(615, points):
-            fail("ticks 600 and 615: the credits' %s did not drift" % name)
+        if len({tuple(look(tick, points)) for tick in CREDITS_SHOTS}) < 2:
+            fail("ticks %s: the credits' %s did not drift" % (CREDITS_SHOTS, name))
     # The band's second layer is a white strip with one dark quarter that
     # scrolls across the stripes of its first: the bar shows in the band
     # and moves on.
@@ -279,15 +369,44 @@ def credits_ornaments(shots):
         fail("tick 600: the credits' seal reads %s, still plain white: no picture was drawn for it" % (seal,))
 
 
-def built_bundle(args, first_scene):
+def help_nudge(shots):
+    """The help pages' pointer: rising with the pages, then at home under
+    the counter, then swung a radius out to the lower right by the next
+    page, and round to the lower left by the previous one."""
+    def centre(tick):
+        lit = [point for point in NUDGE_BOX if is_accent(shots[tick](point))]
+        if len(lit) < 20:
+            fail("tick %d: %d pixels of the help pages' pointer, wanted it shown" % (tick, len(lit)))
+        return (sum(x for x, _ in lit) / len(lit) - NUDGE_HOME[0], sum(y for _, y in lit) / len(lit) - NUDGE_HOME[1])
+    rising = centre(NUDGE_SHOTS[0])
+    if rising[1] < 30:
+        fail("tick %d: the help pages' pointer stands %s from its home, wanted the pages still rising from below" %
+             (NUDGE_SHOTS[0], rising))
+    wanted = ((0, 0), (17, 17), (-17, 17))
+    found = [centre(tick) for tick in NUDGE_SHOTS[1:]]
+    if any(abs(a - b) > 3 for got, want in zip(found, wanted) for a, b in zip(got, want)):
+        fail("ticks %s: the help pages' pointer stands %s from its home, wanted %s" % (NUDGE_SHOTS[1:], found, wanted))
+
+
+def built_bundle(args, first_scene, pack_server=None):
     """The sample built with first_scene first, once per scene: the runs
     from the same scene share it (each keeps its home and documents apart),
-    as the level select's runs share theirs."""
+    as the level select's runs share theirs. pack_server: the address the
+    settings' extra-content download is to use instead of the sample's."""
     bundle = os.path.join(args.work, "build_" + first_scene, "bundle")
     if os.path.isdir(bundle):
         return bundle
     data = os.path.join(args.work, "build_" + first_scene, "data")
     stage_select_run.first_scene_copy(args.data, data, first_scene)
+    if pack_server:
+        for name in os.listdir(data):
+            if name.startswith("level") and name.endswith(".json"):
+                path = os.path.join(data, name)
+                with open(path, encoding="utf-8") as handle:
+                    text = handle.read()
+                if SAMPLE_PACK_SERVER in text:
+                    with open(path, "w", encoding="utf-8") as handle:
+                        handle.write(text.replace(SAMPLE_PACK_SERVER, pack_server))
     made = subprocess.run([args.builder, "build", os.path.join(bundle, "Data"), "--data", data],
                           capture_output=True, text=True, timeout=300)
     if made.returncode != 0:
@@ -295,13 +414,13 @@ def built_bundle(args, first_scene):
     return bundle
 
 
-def play(args, name, first_scene, shot_ticks, taps, frames):
+def play(args, name, first_scene, shot_ticks, taps, frames, pack_server=None):
     """A run of the sample built with first_scene first, from no preferences:
     headless when it takes screenshots, else without graphics (faster);
     returns its home and a reader of each screenshot's pixels at main-view
     points."""
     work = os.path.join(args.work, name)
-    bundle = built_bundle(args, first_scene)
+    bundle = built_bundle(args, first_scene, pack_server)
     home = os.path.join(work, "home")
     documents = os.path.join(work, "Documents")
     os.makedirs(home)
@@ -317,6 +436,7 @@ def play(args, name, first_scene, shot_ticks, taps, frames):
                           str(frames), "-events", events_file], cwd=bundle, env=environment, capture_output=True,
                          text=True, timeout=600)
     text = run.stdout + run.stderr
+    play.output = text
     if run.returncode != 0:
         fail("the %s run ended with status %d:\n%s" % (name, run.returncode, text[-6000:]))
     for unwanted in ("Exception", "could not be instantiated", "couldn't be loaded", "no loading cover",
@@ -332,6 +452,56 @@ def play(args, name, first_scene, shot_ticks, taps, frames):
         scale = width / 667.0
         shots[tick] = lambda point, rows=rows, scale=scale: rows[int(point[1] * scale)][int(point[0] * scale)]
     return home, shots
+
+
+def extra_pack(args):
+    """The extra-content pack the settings download: an asset bundle, built
+    by velto-content as a serialized file holding the bundle object and put
+    in an archive by the archive fixtures' writer."""
+    source = os.path.join(args.work, "pack_source")
+    os.makedirs(source)
+    with open(os.path.join(source, "content.json"), "w", encoding="utf-8") as handle:
+        json.dump({"files": [{"name": PACK_FILE, "source": "pack.json"}], "stages": []}, handle)
+    with open(os.path.join(source, "pack.json"), "w", encoding="utf-8") as handle:
+        json.dump({"objects": [{"class": "AssetBundle", "key": "AssetBundle", "pathID": 1,
+                                "fields": {"m_Name": "extra_1"}}]}, handle)
+    out = os.path.join(args.work, "pack_built")
+    made = subprocess.run([args.builder, "build", out, "--data", source], capture_output=True, text=True,
+                          timeout=120)
+    if made.returncode != 0:
+        fail("velto-content could not build the extra pack (%d): %s%s" % (made.returncode, made.stdout, made.stderr))
+    with open(os.path.join(out, PACK_FILE), "rb") as handle:
+        stored = handle.read()
+    return archive.fs_archive(stored, [(len(stored), archive.NONE)], [(0, len(stored), 4, PACK_FILE.encode())])
+
+
+class PackServer:
+    """A content server on the loopback address that serves the one pack and
+    records the paths asked for; it stops with the run."""
+
+    def __init__(self, pack):
+        requests = self.requests = []
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                requests.append(self.path)
+                body = pack if self.path == PACK_PATH else b""
+                self.send_response(200 if body else 404)
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *_):
+                pass
+
+        self.server = http.server.HTTPServer(("127.0.0.1", 0), Handler)
+        self.address = "http://127.0.0.1:%d" % self.server.server_address[1]
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    def stop(self):
+        self.server.shutdown()
+        self.server.server_close()
 
 
 def check(shots, checks):
@@ -350,7 +520,8 @@ def main():
     args = parser.parse_args()
     shutil.rmtree(args.work, ignore_errors=True)
     taps = stage_select_run.tap(400, CREDITS) + stage_select_run.tap(700, CREDITS_BACK)
-    _, shots = play(args, "menu", "MainMenu", SHOTS, taps + ROLL_DRAG, SHOTS[-1] + 30)
+    _, shots = play(args, "menu", "MainMenu", SHOTS + NUDGE_SHOTS, taps + ROLL_DRAG + HELP_EVENTS,
+                    NUDGE_SHOTS[-1] + 5)
 
     checks = [
         (30, PLAY, is_title_grass, "the intro fader's title picture over the Play button"),
@@ -391,6 +562,15 @@ def main():
             fail("tick %d: %d pixels of text on the card outside the credits roll's window" % (tick, spilled))
 
     credits_ornaments(shots)
+    # While the card fades in, the backdrop's two-tone checker shows through
+    # it; once shown the card is even.
+    spread = [max(sum(shots[tick](point)) for point in CARD_PATCH) - min(sum(shots[tick](point))
+                                                                         for point in CARD_PATCH)
+              for tick in (CARD_FADING, CARD_SHOWN)]
+    if spread[0] < 15 or spread[0] < 3 * spread[1]:
+        fail("ticks %d and %d: the credits card's patch varies by %s, wanted the backdrop showing through the "
+             "fading card, then an even card" % (CARD_FADING, CARD_SHOWN, spread))
+    help_nudge(shots)
 
     # The ornaments: the emblem's wings beat at seeded pauses (several looks
     # while they beat, folded at rest), the arrow keys tilt it, and the dial
@@ -450,11 +630,58 @@ def main():
         if got != wanted:
             fail("after the run %s is %r, wanted %r" % (key, got, wanted))
 
-    # From the title: the loader's threaded loads make the menu's arrival
-    # vary by machine load, so the last frame leaves room.
-    _, shots = play(args, "title", "Title", (100, 1500), "", 1560)
+    # From the title round the menus. The loader's threaded loads make each
+    # scene's arrival vary by machine load, so every check leaves room.
+    pack = extra_pack(args)
+    server = PackServer(pack)
+    try:
+        home, shots = play(args, "title", "Title", ROUND_SHOTS, ROUND_EVENTS, QUIT_TICK + 200, server.address)
+    finally:
+        server.stop()
+    if server.requests != [PACK_PATH]:
+        fail("the settings' download asked the loopback server for %s, wanted %s once" % (server.requests, PACK_PATH))
+    # The pack loaded as a bundle, and the engine's download cache keeps it.
+    cache = os.path.join(home, "library", "VeltoCache")
+    kept = [os.path.join(folder, name) for folder, _, names in os.walk(cache) for name in names]
+
+    def holds_bundle(path):
+        # The cache keeps the bundle as an archive of its own (recompressed).
+        with open(path, "rb") as handle:
+            return handle.read(8) == archive.SIGNATURE_FS + b"\0"
+    if not any(holds_bundle(path) for path in kept):
+        fail("the download cache holds %s, not the downloaded pack" % kept)
     check(shots, [(100, CORNER, lambda rgb: max(rgb) >= 60, "the title picture fading in over the black screen"),
-                  (1500, PLAY, is_button, "the menu's Play button after the loader")])
+                  (1290, PANEL_PLAY, is_button, "the start panel's Play button after a tap on the first marker"),
+                  (1360, PANEL_PLAY, lambda rgb: not is_button(rgb), "the start panel closed by Escape"),
+                  (1700, PLAY, is_button, "the menu's Play button after Escape in the level select"),
+                  (1745, PLAY, lambda rgb: not is_button(rgb), "the quit question slid up over the menu"),
+                  (1790, PLAY, is_button, "the menu's Play button after Stay slid the question away"),
+                  (2000, BADGE, is_english_badge, "the English badge in the settings"),
+                  (2000, RESET_YES, is_background, "no reset question before Escape"),
+                  (2050, BADGE, is_german_badge, "the German badge after the language button"),
+                  (2050, KNOB_FULL, is_accent, "the volume knob at full volume before the drag"),
+                  (2100, KNOB_FULL, lambda rgb: not is_accent(rgb), "the volume knob gone down from full"),
+                  (2100, KNOB_DRAGGED, is_accent, "the volume knob where the drag left it"),
+                  (2330, RESET_YES, is_button, "the reset question's Reset button after Escape"),
+                  (2700, PLAY, is_button, "the menu's Play button after the reset"),
+                  (2745, PLAY, lambda rgb: not is_button(rgb), "the quit question over the menu after Escape")])
+    if "MainMenuScreen: quitting" not in play.output:
+        fail("Quit on the question Escape asked did not quit the player:\n%s" % play.output[-3000:])
+    # The German heading is wider than the English one.
+    heading = [sum(1 for x in range(150, 520) if is_text(shots[tick]((x, 30)))) for tick in (2000, 2050)]
+    if not heading[1] > heading[0] > 0:
+        fail("ticks 2000 and 2050: the settings heading's text covers %s pixels of its row, wanted it wider in "
+             "German than in English" % heading)
+    prefs = os.path.join(home, "library", "Preferences", "preferences.json")
+    # The reset deleted the saved progress (the level select's intro mark
+    # and the saved volume among it) and left for the main menu.
+    for key, wanted in (("PendingScene", "MainMenu"), ("StageIntroSeen", None)):
+        got = stage_select_run.read_preference(prefs, key)
+        if got != wanted:
+            fail("after the reset %s is %r, wanted %r" % (key, got, wanted))
+    with open(prefs, encoding="utf-8") as handle:
+        if "MasterVolume" in json.load(handle):
+            fail("after the reset the saved volume is still stored")
     print("main_menu_run: the fader cleared, the credits glide there and back and their roll scrolls in its window, the emblem beat its wings and "
           "tilted to the keys, the welcome burst sparkled and went, ten taps on the emblem earned an achievement, the dial turned and eased back, the hints' pane hid, the globe's first marker popped in, Play opened the level select, and the title handed "
           "over to the menu")

@@ -394,6 +394,37 @@ TEST_F(TapSelectionTest, TowerPressesSelectUnlessTheGuiTakesThemAndEmptyGroundDe
     EXPECT_EQ(tap->selected.GetObject(), nullptr);
 }
 
+// A selected tower that is sold goes without a deselection, and a tower's
+// place shares the tower layer without being a tower: presses after the sale,
+// on empty ground and on the place, select nothing and do not fail, and the
+// next tower pressed is selected.
+TEST_F(TapSelectionTest, PressesAfterTheSelectedTowerWentAndOnATowerlessObjectSelectNothing)
+{
+    BuildField();
+    AddBox("Place", 14, 6.0f, 0.0f, 0.5f, nullptr);
+    PressAt(-3.0f, 0.0f);
+    ASSERT_EQ(tap->selected.GetObject(), otherTower->get_gameObject().GetObject());
+    DestroyScriptTestObject(NativeOf(otherTower->get_gameObject()));
+    RunScriptTestFrame();
+
+    struct Case
+    {
+        const char* name;
+        float x;
+    };
+    const Case cases[] = {{"empty ground", -6.0f}, {"the place", 6.0f}};
+    for (const Case& c : cases)
+    {
+        Calls().clear();
+        EXPECT_FALSE(tap->SelectTowerAlongRay(VeltoEngine::Ray(Vector3(c.x, 10.0f, 0.0f), Vector3(0.0f, -1.0f, 0.0f))))
+            << c.name;
+        EXPECT_EQ(Calls(), (std::vector<std::string>{"TowerSelect.Hide"})) << c.name;
+        EXPECT_EQ(tap->selected.GetObject(), nullptr) << c.name;
+    }
+    EXPECT_TRUE(tap->SelectTowerAlongRay(VeltoEngine::Ray(Vector3(0.0f, 10.0f, 0.0f), Vector3(0.0f, -1.0f, 0.0f))));
+    EXPECT_EQ(tap->selected.GetObject(), tower->get_gameObject().GetObject());
+}
+
 TEST_F(TapSelectionTest, PausedPressesOnlyReachTheGuiTestAndBusyPressesAndHoldsDoNothing)
 {
     BuildField();

@@ -11,6 +11,7 @@
 #include "Scripts/Game/Menus/ConfirmDialog.h"
 #include "Scripts/Game/Menus/MainMenu.h"
 #include "Scripts/Game/Menus/MenuViews.h"
+#include "Scripts/Game/Menus/ScreenStack.h"
 #include "Scripts/Game/Menus/TitleScreen.h"
 #include "Scripts/Game/Progress/LevelCatalogue.h"
 #include "Scripts/Game/Progress/SaveManager.h"
@@ -58,6 +59,7 @@ protected:
         Statics<tovanix::ConfirmDialog>().Answered = nullptr;
         Statics<tovanix::MenuCredits>().Closed = nullptr;
         Statics<tovanix::MenuHelp>().Closed = nullptr;
+        Statics<tovanix::TouchController>().BackRequested = nullptr;
         tovanix::TouchController::SetInputEnabled(true);
         MainMenuFixture::TearDown();
     }
@@ -182,6 +184,39 @@ TEST_F(MainMenuTest, TheBackKeyAsksBeforeQuittingAndTheSecondButtonStays)
     answer(false);
     EXPECT_EQ(quitting, 1);
     EXPECT_EQ(CountCalls("Application.Quit"), 1);
+}
+
+// The platform's back key reaches the menu scene as the touch controller's
+// back request: it is the focused screen's back action, so on the menu it
+// asks to quit, on the question it does not ask again; the menu's handler
+// goes with the menu.
+TEST_F(MainMenuTest, TheBackRequestIsTheFocusedScreensBackAndLeavesWithTheMenu)
+{
+    Ref<MainMenuScreen> menu = MakeMenu();
+    Ref<tovanix::ConfirmDialog> dialog = AddNew<tovanix::ConfirmDialog>("ConfirmDialog");
+    dialog->get_gameObject()->SetActive(false);
+    Ref<tovanix::ScreenStack> stack = AddNew<tovanix::ScreenStack>("ScreenStack");
+    stack->guiCamera = MakeCamera();
+    stack->screens = Array<tovanix::SuperGUI>::New(2);
+    (*stack->screens)[0] = menu;
+    (*stack->screens)[1] = dialog;
+    stack->StartHook();
+    stack->Show(Text(MainMenuScreen::kScreenName));
+    auto back = [] { Statics<tovanix::TouchController>().BackRequested->Invoke(); };
+    ASSERT_NE(Statics<tovanix::TouchController>().BackRequested.GetObject(), nullptr);
+
+    back();
+    EXPECT_TRUE(stack->IsShown(Text(MainMenuScreen::kConfirmScreen)));
+    Ref<System::Action<bool, int32_t>> asked = Statics<tovanix::ConfirmDialog>().Answered;
+    EXPECT_NE(asked.GetObject(), nullptr);
+    back(); // the question has the focus
+    EXPECT_EQ(Statics<tovanix::ConfirmDialog>().Answered.GetObject(), asked.GetObject());
+    asked->Invoke(false, 0);
+    EXPECT_EQ(CountCalls("Application.Quit"), 1);
+
+    DestroyScriptTestObject(NativeOf(menu->get_gameObject()));
+    RunScriptTestFrame();
+    EXPECT_EQ(Statics<tovanix::TouchController>().BackRequested.GetObject(), nullptr);
 }
 
 TEST_F(MainMenuTest, PlayStoresTheNextSceneDisablesInputAndCovers)

@@ -7,9 +7,11 @@
 #include "Scripts/Game/Menus/GameButton.h"
 #include "Scripts/Game/Menus/ScreenEdgeAnchor.h"
 #include "Scripts/Game/Menus/ScreenPlanes.h"
+#include "Scripts/Game/Menus/SettingsControls.h"
 #include "Scripts/Game/Menus/TextColorFromAsset.h"
 #include "Scripts/Game/Tests/Menus/MenuFixture.h"
 #include "Scripts/VeltoEngine/GameObject.h"
+#include "Scripts/VeltoEngine/PlayerPrefs.h"
 #include "Scripts/VeltoEngine/Renderer.h"
 
 namespace GameTests
@@ -308,6 +310,45 @@ TEST_F(SliderTest, ATouchBegunOutsideNeverCountsAndPlanesReadAsScreenFractions)
     slider->set_Height(0.5f);
     EXPECT_FLOAT_EQ(slider->get_Height(), 0.5f);
     EXPECT_FLOAT_EQ(slider->get_Width(), 0.2f);
+}
+
+TEST_F(SliderTest, AVolumeSettingPutsTheSavedVolumeBackClampedAndSavesWhatItsSliderSets)
+{
+    Ref<System::String> key = tovanix::Text("TestVolume");
+    // A value edited by hand past the range comes back as full volume, and
+    // putting it back writes nothing.
+    VeltoEngine::PlayerPrefs::SetFloat(key, 3.0f);
+    Ref<tovanix::SliderControl> slider = MakeSlider();
+    Ref<tovanix::VolumeSetting> setting = AddNew<tovanix::VolumeSetting>("Volume Setting");
+    Ref<VeltoEngine::Transform> knob = AddNew<tovanix::VolumeSetting>("Knob")->get_transform();
+    setting->slider = slider;
+    setting->preferenceKey = key;
+    setting->knob = knob;
+    setting->knobLow = 0.0f;
+    setting->knobHigh = 100.0f;
+    setting->Start();
+    EXPECT_FLOAT_EQ(MenuState().listenerVolume, 1.0f);
+    EXPECT_FLOAT_EQ(slider->value, 1.0f);
+    EXPECT_FLOAT_EQ(knob->get_localPosition().y, 100.0f);
+    EXPECT_FLOAT_EQ(VeltoEngine::PlayerPrefs::GetFloat(key, 0.0f), 3.0f);
+
+    // Down by half the slider's height: half volume, the knob half-way,
+    // and the value saved.
+    Finger(0, 500.0f, 300.0f, 0.0f);
+    slider->Update();
+    Finger(1, 500.0f, 200.0f, -100.0f);
+    slider->Update();
+    EXPECT_FLOAT_EQ(MenuState().listenerVolume, 0.5f);
+    EXPECT_FLOAT_EQ(knob->get_localPosition().y, 50.0f);
+    EXPECT_FLOAT_EQ(VeltoEngine::PlayerPrefs::GetFloat(key, 0.0f), 0.5f);
+
+    // Gone, it no longer listens.
+    setting->OnDestroy();
+    Finger(1, 500.0f, 100.0f, -100.0f);
+    slider->Update();
+    EXPECT_FLOAT_EQ(slider->value, 0.0f);
+    EXPECT_FLOAT_EQ(MenuState().listenerVolume, 0.5f);
+    VeltoEngine::PlayerPrefs::DeleteKey(key);
 }
 
 TEST_F(SliderTest, TheScreenSliderPicksItsFingerByRayAndNeedsABoxColliderOfItsOwn)

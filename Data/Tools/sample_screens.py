@@ -1,0 +1,421 @@
+"""The sample's menu screens and controls beyond the menus' own: the level
+select's back key, the main menu's way to the settings, and the settings
+scene (language, volume sliders, an about roll whose end reveals the
+progress reset behind the back key), with the texts, fonts and pictures
+they need.
+
+make_sample.py binds itself here (bind) and calls these functions where
+their objects enter a scene; the helpers (gui_quad, gui_text, ...) are its
+own.
+"""
+import os
+
+M = None
+
+# The settings scene's name: the one menu scene besides the main menu and
+# the level selects that the loader opens by itself (a scene of another name
+# is taken for a stage). A person sees it as "Settings"; it holds the about
+# roll too.
+SETTINGS_SCENE = "Credits"
+
+# The settings scene's layer for the about roll's lines: only the roll's
+# window camera draws it (as the credits roll's on the main menu).
+ABOUT_LAYER = 15
+ABOUT_WINDOW_BOTTOM, ABOUT_WINDOW_TOP = -100.0, 100.0
+ABOUT_X = 215.0
+ABOUT_LINE_SPACING = 24
+ABOUT_LINES = ["Tovanix", "", "Settings are kept", "between runs", "", "Language, volume", "and your progress",
+               "", "Scroll on to the end", "to reset progress", "", "Thanks for playing"]
+# The roll's speed in points a second and where the reset shows: once the
+# roll has moved that far (three seconds in).
+ABOUT_SPEED = 24.0
+RESET_REVEAL_AT = 72.0
+# The saved volumes (the engine's own preferences, as the language is).
+MASTER_VOLUME_KEY = "MasterVolume"
+BUTTON_VOLUME_KEY = "ButtonVolume"
+# The volume sliders' tracks: centre x, the knob's lowest and highest y.
+MASTER_X, BUTTON_X = -40.0, 80.0
+KNOB_LOW, KNOB_HIGH = -40.0, 80.0
+TRACK_Y, TRACK_H = 20.0, 140.0
+SLIDER_W = 60.0
+
+# Localised texts: key, English (language 1), German (2).
+TEXTS = [
+    ("SettingsTitle", "Settings", "Einstellungen"),
+    ("SettingsLanguage", "Language", "Sprache"),
+    ("SettingsLanguageName", "English", "Deutsch"),
+    ("SettingsVolume", "Volume", "Lautstärke"),
+    ("SettingsButtons", "Buttons", "Tasten"),
+    ("SettingsBack", "Back", "Zurück"),
+    ("SettingsDragHint", "Drag a bar up or down", "Ziehe einen Balken hoch oder runter"),
+    ("SettingsResetHint", "Escape: reset progress", "Escape: Fortschritt löschen"),
+    ("SettingsResetQuestion", "Reset all progress?", "Den ganzen Fortschritt löschen?"),
+    ("SettingsResetYes", "Reset", "Löschen"),
+    ("SettingsResetNo", "Keep", "Behalten"),
+]
+
+# The language badge's pictures: a flag-like badge per language, drawn
+# here (two bands for English, three for German), with its initials.
+BADGES = [("English", "screens_badge_en.png", [(40, 60, 160, 255), (200, 40, 50, 255)]),
+          ("German", "screens_badge_de.png", [(30, 30, 30, 255), (200, 30, 30, 255), (240, 200, 40, 255)])]
+
+
+def bind(module):
+    global M
+    M = module
+
+
+def draw_pictures(folder):
+    for _, name, bands in BADGES:
+        width, height = 48, 32
+        rows = []
+        for y in range(height):
+            band = bands[min(len(bands) - 1, y * len(bands) // height)]
+            row = []
+            for x in range(width):
+                edge = x in (0, width - 1) or y in (0, height - 1)
+                row.append((235, 235, 235, 255) if edge else band)
+            rows.append(row)
+        M.write_png(os.path.join(folder, name), width, height, rows)
+
+
+def shared_objects():
+    """The badges' textures (shared: the first scene's Localizer, kept for
+    the run, names them)."""
+    return [{"class": "Texture2D", "name": "Screens Badge " + language,
+             "generate": {"texture": {"png": "Textures/" + name}}} for language, name, _ in BADGES]
+
+
+def localizer_fields():
+    """The Localizer's fonts (one per language: the sample's font) and its
+    per-language assets (the badge, by language number 0, 1, 2)."""
+    font = M.ref("DejaVu Sans")
+    return {"fonts": [{"language": 1, "font": font}, {"language": 2, "font": font}],
+            "assets": [{"key": "LanguageBadge", "variants": [
+                {"path": ""}, {"asset": M.ref("Screens Badge English"), "path": ""},
+                {"asset": M.ref("Screens Badge German"), "path": ""}]}]}
+
+
+def label(name, x, y, key, size=14, layer=0, z=-1.0):
+    """A text whose content is the localised text of key (LocalisedLabel)."""
+    obj = M.gui_text(name, x, y, "", size=size, layer=layer, z=z)
+    obj["components"].append({"script": "tovanix.LocalisedLabel", "fields": {
+        "text": name + "/TextMesh", "key": key, "textRenderer": name + "/MeshRenderer"}})
+    return obj
+
+
+def button(name, x, y, key, w=150, h=36, extra=None):
+    """A menu button whose caption is localised, with its click sound."""
+    click = {"class": "AudioSource", "fields": {"m_audioClip": M.ref("MenuClick"), "m_PlayOnAwake": False}}
+    return M.gui_quad(name, x, y, w, h, "Settings Button", extra=[M.box(w, h), click] + (extra or []),
+                      layer=M.MENU_LAYER, children=[label(name + " Label", 0, 0, key, size=15)])
+
+
+def stage_select_objects():
+    """The level select's back key: Escape dismisses a waiting showcase, else
+    closes an open start panel, else covers to the main menu."""
+    return [{"gameObject": "Back Key", "components": [{"script": "tovanix.BackToMainMenu", "fields": {
+        "showcase": "Showcase/tovanix.UnlockShowcase", "startPanel": "Stage Panel/tovanix.StartStageButton"}}],
+        "children": [{"gameObject": "Back Sound", "components": [
+            {"class": "AudioSource", "fields": {"m_audioClip": M.ref("MenuClick"), "m_PlayOnAwake": False}}]}]}]
+
+
+def marker_badge_components():
+    """A level-select marker's badge keeps the way up it had at the start
+    while the globe turns under it (StageSelIcon)."""
+    return [{"script": "tovanix.StageSelIcon"}]
+
+
+def lamp_click_effect():
+    """A tap on an exit gate's lamp while the battle runs rings it (its
+    sound) and counts as a discovery towards the secrets' achievement
+    (ClickEffect, once a second at most)."""
+    return [{"class": "BoxCollider", "fields": {"m_Size": M.vec(1.2, 1.2, 1.2), "m_Center": M.vec(0, 0.4, 0)}},
+            {"script": "tovanix.ClickEffect", "fields": {"playSound": True, "cooldown": 1.0, "discoveryIndex": 0}}]
+
+
+def help_nudge():
+    """The help pages' pointer under the page counter: each turn of a page
+    swings it round its home, out to the lower right for the next page and
+    over to the lower left for the previous one (OrbitNudge, found by the
+    help screen as its child "Nudge")."""
+    return {"gameObject": "Nudge", "fields": {"m_Layer": M.MENU_LAYER},
+            "transform": {"m_LocalPosition": M.vec(0, 118, 0)},
+            "components": [{"script": "tovanix.OrbitNudge", "fields": {"radius": 24.0, "duration": 0.3}}],
+            "children": [M.gui_quad("Nudge Mark", 0, 0, 12, 12, "Menu Accent", layer=M.MENU_LAYER, z=-0.5)]}
+
+
+def slide_help_pages(help_screen, x):
+    """The help pages rise into place from below as the camera first glides
+    to them, easing out at the end (an EasedPositionTween as the help
+    screen's transition; closing them leaves their screen shown, so later
+    visits find them in place)."""
+    ease = {"m_Curve": [{"time": 0, "value": 0, "inSlope": 2.5, "outSlope": 2.5},
+                        {"time": 1, "value": 1, "inSlope": 0, "outSlope": 0}],
+            "m_PreInfinity": 2, "m_PostInfinity": 2, "m_RotationOrder": 4}
+    help_screen["components"].append({"script": "tovanix.EasedPositionTween", "fields": {
+        "duration": 2.5, "startHidden": True, "from": M.vec(x, -M.VIEW_H, 0), "to": M.vec(x, 0, 0), "curve": ease}})
+    help_screen["components"][1]["fields"]["transition"] = help_screen["gameObject"] + "/tovanix.EasedPositionTween"
+
+
+def fade_credits_card(credits):
+    """The credits' card fades in as they first open (an AlphaTween as their
+    screen's transition, after the credits' own component so that it has
+    started before the fade hides the screen). Closing the credits glides the
+    camera home and leaves their screen shown, so later visits find the card
+    in place."""
+    credits["components"].append({"script": "tovanix.AlphaTween", "fields": {
+        "duration": 3.0, "maxAlpha": 0.9, "startHidden": True, "renderers": ["Credits Card/MeshRenderer"]}})
+    credits["components"][1]["fields"]["transition"] = credits["gameObject"] + "/tovanix.AlphaTween"
+
+
+def main_menu_objects():
+    """The main menu's Settings button, beside the menu (outside its screen's
+    body, so a tap is the button's own), in the lower right corner."""
+    obj = M.menu_button("Settings Button", 262, -158, "Settings", w=120, h=30)
+    obj["components"].append({"script": "tovanix.SceneButton", "fields": {
+        "scene": SETTINGS_SCENE, "hitCollider": "Settings Button/BoxCollider"}})
+    return [obj]
+
+
+def slide_quit_question(confirm):
+    """The main menu's quit question (the back key's) slides up from below
+    the view and back down: a CurvePositionTween as its screen's
+    transition."""
+    confirm["components"].append({"script": "tovanix.CurvePositionTween", "fields": {
+        "duration": 0.3, "startHidden": True, "from": M.vec(0, -300, -60), "to": M.vec(0, 0, -60),
+        "curve": M.ease_curve()}})
+    confirm["components"][1]["fields"]["transition"] = "ConfirmDialog/tovanix.CurvePositionTween"
+
+
+def slider_plane(name, x, y, w, h):
+    """A SliderControl's plane: its local position and scale are screen
+    fractions (x over 10 from the centre, z likewise for y), so it reads the
+    rectangle (x, y, w, h) in points of the view."""
+    return {"gameObject": name, "transform": {
+        "m_LocalPosition": M.vec(round(10 * x / M.VIEW_W, 5), 0, round(10 * y / M.VIEW_H, 5)),
+        "m_LocalScale": M.vec(round(w / M.VIEW_W, 5), 1, round(h / M.VIEW_H, 5))},
+        "components": [{"script": "tovanix.SliderControl"}]}
+
+
+def volume_column(name, x, key, preference, slider_fields, source=None):
+    """A volume control: its caption, a track and a knob the setting moves."""
+    knob = M.gui_quad(name + " Knob", x, KNOB_HIGH, 40, 12, "Settings Knob", layer=M.MENU_LAYER, z=-0.5)
+    setting = {"script": "tovanix.VolumeSetting", "fields": dict(slider_fields, **{
+        "preferenceKey": preference, "knob": name + " Knob/Transform", "knobLow": KNOB_LOW, "knobHigh": KNOB_HIGH})}
+    if source:
+        setting["fields"]["source"] = source
+    return [label(name + " Caption", x, 110, key, size=13),
+            M.gui_quad(name + " Track", x, TRACK_Y, 10, TRACK_H - 20, "Settings Track", layer=M.MENU_LAYER, z=0.5),
+            knob, {"gameObject": name + " Setting", "components": [setting]}]
+
+
+def about_roll():
+    """The about card: a roll that scrolls up through a window on its own
+    (CreditsRollScreen, rolling from the start) and starts again at its end;
+    once it has moved RESET_REVEAL_AT points the reset hint shows, and from
+    then on Escape asks whether to reset the progress
+    (ResetProgressButton)."""
+    top = ABOUT_WINDOW_TOP
+    first = top - ABOUT_LINE_SPACING
+    roll_range = ABOUT_LINE_SPACING * (len(ABOUT_LINES) + 1) + (top - ABOUT_WINDOW_BOTTOM)
+    roll = {"gameObject": "About Roll", "fields": {"m_Layer": ABOUT_LAYER},
+            "components": [{"script": "tovanix.KineticScrollGlide", "fields": {
+                "speed": M.VIEW_H, "bounceSpeed": 4.0, "target": "About Roll/Transform", "range": roll_range,
+                "friction": 0.9}}],
+            "children": [M.gui_text("About Line %d" % i, 0, first - ABOUT_LINE_SPACING * i, line, size=13,
+                                    layer=ABOUT_LAYER) for i, line in enumerate(ABOUT_LINES)]}
+    reset = {"gameObject": "Reset Progress", "transform": {"m_LocalPosition": M.vec(0, -128, 0)},
+             "components": [{"script": "tovanix.ResetProgressButton", "fields": {
+                 "button": "Reset Hint/MeshRenderer", "scroll": "About Roll/tovanix.KineticScrollGlide",
+                 "revealAt": RESET_REVEAL_AT, "screens": "Screens/tovanix.ScreenStack"}}],
+             "children": [label("Reset Hint", 0, 0, "SettingsResetHint", size=12),
+                          {"gameObject": "Reset Sound", "components": [{"class": "AudioSource", "fields": {
+                              "m_audioClip": M.ref("MenuClick"), "m_PlayOnAwake": False}}]}]}
+    return {"gameObject": "About", "fields": {"m_Layer": M.MENU_LAYER},
+            "transform": {"m_LocalPosition": M.vec(ABOUT_X, 0, 0)},
+            "components": [M.box(190, 230), {"script": "tovanix.CreditsRollScreen", "fields": {
+                "speed": ABOUT_SPEED, "autoScroll": True, "scroll": "About Roll/tovanix.KineticScrollGlide"}}],
+            "children": [M.gui_quad("About Card", 0, 0, 190, 230, "Settings Card", layer=M.MENU_LAYER, z=2),
+                         roll, reset]}
+
+
+# The extra content the settings can download: one pack from the content
+# server on this machine (a person runs none, so the download ends with the
+# screen's failure line at once; the menu test serves the pack).
+PACK_SERVER = "http://127.0.0.1:47913"
+PACK_ADDRESS = PACK_SERVER + "/packs/extra_1.bundle"
+
+
+def download_panel():
+    """The extra-content download (DownloadScreen): Download starts it,
+    Cancel stops it and closes the panel; the line under the caption says
+    what happened, and once it is over Download closes the panel."""
+    def small_button(name, x, caption, w):
+        click = {"class": "AudioSource", "fields": {"m_audioClip": M.ref("MenuClick"), "m_PlayOnAwake": False}}
+        return M.gui_quad(name, x, -32, w, 28, "Settings Button", extra=[M.box(w, 28), click], layer=M.MENU_LAYER,
+                          children=[M.gui_text(name + " Label", 0, 0, caption, size=13, layer=M.MENU_LAYER)])
+    return {"gameObject": "Download", "fields": {"m_Layer": M.MENU_LAYER},
+            "transform": {"m_LocalPosition": M.vec(-215, -50, 0)},
+            "components": [M.screen_body(), {"script": "tovanix.DownloadScreen", "fields": {
+                "introText": "Extra stages to download", "doneText": "Extra stages downloaded",
+                "startButton": "DownloadStart/MeshRenderer", "cancelButton": "DownloadCancel/MeshRenderer",
+                "messageText": "Download Message/TextMesh", "statusText": "Download Status/TextMesh",
+                "buttons": ["DownloadStart/BoxCollider", "DownloadCancel/BoxCollider"],
+                "packs": [{"kind": 1, "name": "Extra1", "address": PACK_ADDRESS}]}}],
+            "children": [M.gui_text("Download Message", 0, 0, "Extra stages to download", size=11,
+                                    layer=M.MENU_LAYER),
+                         dict(M.gui_text("Download Status", 0, 0, "", size=11, layer=M.MENU_LAYER),
+                              fields={"m_Layer": M.MENU_LAYER, "m_IsActive": False}),
+                         small_button("DownloadStart", -40, "Download", 84),
+                         small_button("DownloadCancel", 45, "Cancel", 70)]}
+
+
+def about_window_camera(half):
+    """The about roll's window: a camera with the menu camera's scale that
+    sees only the roll's layer, drawn into the card's window."""
+    bottom, top = ABOUT_WINDOW_BOTTOM, ABOUT_WINDOW_TOP
+    width = 180.0
+    return {"gameObject": "About Window Camera",
+            "transform": {"m_LocalPosition": M.vec(ABOUT_X, (bottom + top) / 2, 0)},
+            "components": [{"class": "Camera", "fields": {
+                "orthographic": True, "orthographic size": (top - bottom) / 2,
+                "m_Depth": 1, "m_ClearFlags": 3, "m_CullingMask": {"m_Bits": 1 << ABOUT_LAYER},
+                "m_NormalizedViewPortRect": {"x": (ABOUT_X - width / 2 + M.VIEW_W / 2) / M.VIEW_W,
+                                             "y": (bottom + half) / (2 * half), "width": width / M.VIEW_W,
+                                             "height": (top - bottom) / (2 * half)},
+                "near clip plane": 1, "far clip plane": 2000}}]}
+
+
+def reset_dialog():
+    """The reset question: the first button resets and, the dialog being
+    the persistent kind, it stays up while the cover comes down to the main
+    menu; the second keeps the progress (and leaves for the main menu
+    too, as the reset button does whatever the answer)."""
+    # It pops in: its transition grows it past its size and settles, and
+    # shrinks it away (CurveScaleTween, hidden at the start).
+    pop = {"m_Curve": [{"time": 0, "value": 0, "inSlope": 2, "outSlope": 2},
+                       {"time": 0.7, "value": 1.12, "inSlope": 0, "outSlope": 0},
+                       {"time": 1, "value": 1, "inSlope": 0, "outSlope": 0}],
+           "m_PreInfinity": 2, "m_PostInfinity": 2, "m_RotationOrder": 4}
+    return {"gameObject": "ConfirmDialog", "fields": {"m_Layer": M.MENU_LAYER},
+            "transform": {"m_LocalPosition": M.vec(-50, 0, -60)},
+            "components": [M.screen_body(), {"script": "tovanix.CurveScaleTween", "fields": {
+                "duration": 0.25, "startHidden": True, "curve": pop}},
+                {"script": "tovanix.PersistentConfirmDialog", "fields": {
+                    "transition": "ConfirmDialog/tovanix.CurveScaleTween",
+                    "buttons": ["Reset Yes/BoxCollider", "Reset No/BoxCollider"],
+                    "kind0Message": "Reset Message/TextMesh"}}],
+            "children": [M.gui_quad("Reset Card", 0, 0, 300, 160, "Settings Card", layer=M.MENU_LAYER, z=1),
+                         label("Reset Message", 0, 35, "SettingsResetQuestion", size=14),
+                         button("Reset Yes", -70, -35, "SettingsResetYes", w=120),
+                         button("Reset No", 70, -35, "SettingsResetNo", w=120)]}
+
+
+def settings_materials():
+    """Opaque colours: the localised texts take their font's own material,
+    drawn after the opaque queue, so a caption shows on its button and the
+    question's card hides what lies behind it."""
+    ref = M.ref
+
+    def flat(name, rgb):
+        return M.material(name, ref("Unlit Colour"), None, M.colour(rgb[0], rgb[1], rgb[2], 1.0))
+    return [flat("Settings Button", (0.25, 0.45, 0.8)), flat("Settings Card", (0.08, 0.1, 0.2)),
+            flat("Settings Track", (0.35, 0.4, 0.55)), flat("Settings Knob", (1.0, 0.8, 0.2)),
+            M.material("Settings Rule", ref("Transparent Textured"), ref("White"), M.colour(1.0, 0.8, 0.2, 1.0)),
+            # The badge's own material: its texture is the language's.
+            M.material("Settings Badge", ref("Transparent Textured"), ref("Screens Badge English"))]
+
+
+def settings_scene():
+    """"Credits", shown as the settings: the language button and its badge, two volume sliders
+    (every sound, and the buttons' click), the about roll with the progress
+    reset behind the back key, its question, and Back to the main menu."""
+    half = M.VIEW_H / 2
+    camera = {"gameObject": "GUICamera", "fields": {"m_Tag": 5},
+              "transform": {"m_LocalPosition": M.vec(0, 0, M.MENU_CAMERA_Z)},
+              "components": [{"class": "Camera", "fields": {
+                  "orthographic": True, "orthographic size": half, "m_Depth": 0, "m_ClearFlags": 2,
+                  "m_BackGroundColor": M.colour(0.03, 0.05, 0.12, 1.0),
+                  "m_CullingMask": {"m_Bits": M.BATTLE_MASK & ~(1 << ABOUT_LAYER)},
+                  "near clip plane": 1, "far clip plane": 2000}}],
+              "children": [about_window_camera(half)]}
+    title = label("Settings Title", 0, 160, "SettingsTitle", size=22)
+    # The heading keeps its place on the sample's 16:9 view (the first of
+    # the layout's aspects) and on any other the layout lists.
+    title["components"].append({"script": "tovanix.AspectLayout", "fields": {
+        "slot1": {"position": M.vec(0, 160, -1), "applyPosition": True}}})
+    rule = M.gui_quad("Title Rule", 0, 140, 160, 3, "Settings Rule", layer=M.MENU_LAYER, extra=[
+        {"script": "tovanix.AlphaBlinker", "fields": {"fadeInTime": 0.6, "holdTime": 0.8, "fadeOutTime": 0.6}}])
+    # A spinning mark on each side of the heading (ConstantSpin, a few
+    # degrees a frame about the view's axis), the quad turning with it.
+    marks = [{"gameObject": "Heading Mark %d" % i, "fields": {"m_Layer": M.MENU_LAYER},
+              "transform": {"m_LocalPosition": M.vec(x, 160, 0)},
+              "components": [{"script": "tovanix.ConstantSpin", "fields": {"step": M.vec(0, 0, 2.5 * sign)}}],
+              "children": [M.gui_quad("Heading Mark %d Quad" % i, 0, 0, 14, 14, "Settings Knob", layer=M.MENU_LAYER)]}
+             for i, (x, sign) in enumerate(((-105, 1), (105, -1)))]
+    language = button("Language Button", -215, 60, "SettingsLanguageName", w=140, extra=[
+        {"script": "tovanix.LanguageButton", "fields": {"hitCollider": "Language Button/BoxCollider",
+                                                        "sound": "Language Button/AudioSource"}}])
+    badge = M.gui_quad("Language Badge", -215, 12, 48, 32, "Settings Badge", layer=M.MENU_LAYER,
+                       extra=[{"script": "tovanix.LocalisedTexture", "fields": {"key": "LanguageBadge"}}])
+    # The hint under the sliders, its text fitted to its box in either
+    # language (LoadingTexts); devices too old for drags hide it.
+    hint = M.gui_text("Drag Hint", -10, -92, "", size=11, layer=M.MENU_LAYER)
+    hint["components"] += [{"script": "tovanix.LoadingTexts", "fields": {
+        "text": "Drag Hint/TextMesh", "key": "SettingsDragHint", "maxCharacterSize": 10.0, "box": M.vec(200, 14, 0),
+        "textRenderer": "Drag Hint/MeshRenderer"}}, {"script": "tovanix.LegacyDeviceHider"}]
+    objs = M.persistent_services() + [
+        camera,
+        {"gameObject": "Screens", "components": [{"script": "tovanix.ScreenStack", "fields": {
+            "guiCamera": "GUICamera/Camera", "layer": M.MENU_LAYER,
+            "screens": ["About/tovanix.CreditsRollScreen", "Download/tovanix.DownloadScreen",
+                        "ConfirmDialog/tovanix.PersistentConfirmDialog"]}}]},
+        {"gameObject": "Touch", "components": [{"script": "tovanix.TouchController", "fields": {
+            "screenStack": "Screens/tovanix.ScreenStack"}}]},
+        # The intro's clip reveals the scene under the loading cover with
+        # its first event (MenuIntroEvents, as the menus' intros do).
+        M.legacy_clip("SettingsIntro", None, [(0.1, "BeginReveal")]),
+        {"gameObject": "Settings Intro", "components": [
+            M.legacy_animation(["SettingsIntro"], play=True),
+            {"script": "tovanix.MenuIntroEvents", "fields": {"startSound": "Settings Intro/AudioSource"}},
+            # The sound helper's coroutines (each waits a frame and ends).
+            {"script": "tovanix.ExtSound"},
+            {"class": "AudioSource", "fields": {"m_audioClip": M.ref("WaveArrival"), "m_PlayOnAwake": False}}]},
+        # The screen stays awake and turns with the device while the
+        # settings are open.
+        {"gameObject": "Orientation", "components": [{"script": "tovanix.DeviceOrientationFollower"}]},
+        title, rule] + marks + [
+        label("Language Caption", -215, 110, "SettingsLanguage", size=13),
+        language, badge,
+        slider_plane("Master Slider", MASTER_X, TRACK_Y, SLIDER_W, TRACK_H),
+        # The buttons' slider is a box the GUI camera's ray picks.
+        {"gameObject": "Button Slider", "fields": {"m_Layer": M.MENU_LAYER},
+         "transform": {"m_LocalPosition": M.vec(BUTTON_X, TRACK_Y, 0)},
+         "components": [M.box(SLIDER_W, TRACK_H), {"script": "tovanix.GUICtrlScreenSlider"}]},
+        hint, about_roll(), download_panel(), reset_dialog(),
+        button("Back Button", -215, -150, "SettingsBack", w=120),
+    ]
+    objs += volume_column("Master", MASTER_X, "SettingsVolume", MASTER_VOLUME_KEY,
+                          {"slider": "Master Slider/tovanix.SliderControl"})
+    objs += volume_column("Buttons", BUTTON_X, "SettingsButtons", BUTTON_VOLUME_KEY,
+                          {"screenSlider": "Button Slider/tovanix.GUICtrlScreenSlider"},
+                          source="Language Button/AudioSource")
+    back = [o for o in objs if o.get("gameObject") == "Back Button"][0]
+    back["components"] += [{"script": "tovanix.SceneButton", "fields": {
+        "scene": "MainMenu", "hitCollider": "Back Button/BoxCollider"}},
+        # In the lower left corner whatever the window's size.
+        {"script": "tovanix.ScreenEdgeAnchor", "fields": {
+            "view": "GUICamera/Camera", "vertical": 2, "horizontal": 1, "marginX": 40.0, "marginY": 24.0}}]
+    objs += settings_materials() + M.gui_materials() + [M.loading_cover(), M.localizer()]
+    return {"objects": objs}
+
+
+def title_objects():
+    """The title's helpers: the saved master volume put back for the run,
+    and the save tools (InitSaveGame; its start-up pull of the progress
+    store stays off, as the main menu pulls it)."""
+    return [{"gameObject": "Saved Volume", "components": [{"script": "tovanix.VolumeSetting", "fields": {
+        "preferenceKey": MASTER_VOLUME_KEY}}]},
+        {"gameObject": "Save Tools", "components": [{"script": "tovanix.InitSaveGame", "fields": {
+            "callProgressStore": False}}]}]
