@@ -39,6 +39,7 @@
 #include "Runtime/core/Utilities/RuntimeInitialize.h"
 #include "Runtime/culling/CullingScene.h"
 #include "Runtime/director/PlayableGraphManager.h"
+#include "Runtime/files/assetbundles/AssetBundleLoadFromAsyncOperation.h"
 #include "Runtime/files/cache/AsyncReadManager.h"
 #include "Runtime/files/loading/LoadingHooks.h"
 #include "Runtime/files/loading/PreloadQueue.h"
@@ -390,6 +391,9 @@ bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* applicationF
     s_DataFolder = data;
     SetDataFolder(core::string(data.c_str()));
     CreatePersistentManager();
+    // Bundles stored without type trees load only when their layouts match
+    // the ones this build recorded.
+    SetBundleTypeHashLookup(&BuildSettingsBundleTypeHash);
     MountBuiltinResources(application);
     if (!InitializeEngine())
     {

@@ -7,6 +7,7 @@
 #include "Runtime/camera/CameraServices.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Utilities/EngineVersion.h"
+#include "Runtime/files/persistent/SerializedFileReader.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/serialize/ObjectPointerTransfers.h"
@@ -338,6 +339,30 @@ Hash128 BuildSettings::GetScriptHash(const Hash128& scriptIdentity) const
 BuildSettings* BuildSettingsInstance()
 {
     return static_cast<BuildSettings*>(GetManagerFromTable(kBuildSettingsSlot));
+}
+
+void BuildSettingsBundleTypeHash(const SerializedTypeHashInfo& type, uint32_t outHash[4])
+{
+    constexpr int32_t kScriptComponentClassID = 114;
+    Hash128 expected;
+    if (const BuildSettings* settings = BuildSettingsInstance())
+    {
+        if (type.classID == kScriptComponentClassID)
+        {
+            Hash128 script;
+            std::memcpy(&script, type.scriptID, sizeof(script));
+            expected = settings->GetScriptHash(script);
+        }
+        else
+        {
+            // Class ID -1 is stored under the null class record.
+            const RuntimeClassInfo* classInfo = type.classID >= 0 ? FindClassByID(type.classID) : nullptr;
+            if (classInfo != nullptr || type.classID < 0)
+                expected = settings->GetRuntimeClassHash(classInfo);
+        }
+    }
+    static_assert(sizeof(expected) == 4 * sizeof(uint32_t), "a layout hash is four words");
+    std::memcpy(outHash, &expected, sizeof(expected));
 }
 
 namespace

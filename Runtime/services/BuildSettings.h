@@ -17,6 +17,7 @@
 #include "Runtime/objects/GameManager.h"
 
 struct RuntimeClassInfo;
+struct SerializedTypeHashInfo;
 
 class BuildSettings : public GlobalGameManager
 {
@@ -92,3 +93,9 @@ private:
 
 // The manager of table slot 10, or null before the global managers load.
 BuildSettings* BuildSettingsInstance();
+
+// The layout hash a bundle's stored type must have to load without type trees,
+// from the loaded build settings: a script component's (class ID 114) by its
+// script, any other type's by its class. Zero without settings or entry. The
+// player installs it as the bundle load's type-hash lookup.
+void BuildSettingsBundleTypeHash(const SerializedTypeHashInfo& type, uint32_t outHash[4]);

@@ -41,6 +41,11 @@ void SetBundleTypeHashLookup(BundleTypeHashLookup lookup)
     s_BundleTypeHashLookup = lookup;
 }
 
+BundleTypeHashLookup GetBundleTypeHashLookup()
+{
+    return s_BundleTypeHashLookup;
+}
+
 AssetBundleLoadFromAsyncOperation::AssetBundleLoadFromAsyncOperation(const core::string& bundleName)
     : m_BundleName(bundleName)
 {

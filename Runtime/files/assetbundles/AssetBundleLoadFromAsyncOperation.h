@@ -28,6 +28,7 @@ struct SerializedTypeHashInfo;
 // or for an unknown entry, the hash is zero.
 using BundleTypeHashLookup = void (*)(const SerializedTypeHashInfo& type, uint32_t outHash[4]);
 void SetBundleTypeHashLookup(BundleTypeHashLookup lookup);
+BundleTypeHashLookup GetBundleTypeHashLookup();
 
 class AssetBundleLoadFromAsyncOperation : public PreloadManagerOperation
 {

@@ -202,7 +202,8 @@ public:
     // pending-objects lock; else activates the object when its read is complete
     // (an ID whose entry is gone or not yet read is dropped) and answers true.
     bool TryActivatePendingObject(InstanceID instanceID);
-    // Appends the IDs of every pending object whose read is complete.
+    // Appends the IDs of every pending object whose read is complete, in
+    // activation-queue order (PostLoadQueue), each queue by ascending ID.
     void CollectPendingInstanceIDs(dynamic_array<InstanceID>& out);
     RecursiveLock& GetPendingLock() { return m_PendingLock; }
 

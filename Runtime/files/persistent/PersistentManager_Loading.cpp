@@ -98,15 +98,29 @@ bool PersistentManager::TryActivatePendingObject(InstanceID instanceID)
 
 void PersistentManager::CollectPendingInstanceIDs(dynamic_array<InstanceID>& out)
 {
-    RecursiveLockScope pending(m_PendingLock);
-    const size_t first = out.size();
-    for (const auto& entry : m_PendingObjects)
+    // The integration activates in this order, so a material never wakes
+    // before its shader: queue by queue (textures, shaders, materials, then the
+    // rest), each by ascending instance ID, whatever the table's hashing.
+    dynamic_array<Object*> objects(kMemTempAlloc);
+    PostLoadQueue queue(kMemTempAlloc);
     {
-        if (entry.second.readComplete)
-            out.PushBack(entry.first);
+        RecursiveLockScope pending(m_PendingLock);
+        for (const auto& entry : m_PendingObjects)
+        {
+            if (entry.second.readComplete && entry.second.object != nullptr)
+                objects.PushBack(entry.second.object);
+        }
+        std::sort(objects.begin(), objects.end(),
+                  [](Object* a, Object* b) { return a->GetInstanceID() < b->GetInstanceID(); });
+        queue.Reserve(objects.size());
+        for (Object* object : objects)
+            queue.Add(object);
     }
-    // Activation order does not depend on the table's hashing.
-    std::sort(out.begin() + first, out.end());
+    for (int index = 0; index < PostLoadQueue::kQueueCount; ++index)
+    {
+        for (const PostLoadQueue::Entry& entry : queue.GetQueue(index))
+            out.PushBack(entry.instanceID);
+    }
 }
 
 Object* PersistentManager::FindObjectDuringLoad(InstanceID instanceID)

@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Platform/kit/web/WWWConnectionDelegate.h"
+#include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Utilities/ElapsedRealtime.h"
 #include "Runtime/memory/MemoryManager.h"
@@ -14,6 +16,10 @@
 namespace
 {
 std::atomic<int32_t> s_iPhoneWWWLive{0};
+// Every request between construction and destruction, for the abort at engine
+// shutdown. The storage goes when the last request does.
+std::mutex s_LiveRequestsLock;
+std::vector<iPhoneWWW*> s_LiveRequests;
 std::once_flag s_WWWReportsInstalled;
 
 constexpr int32_t kWWWTimedOutCode = -1001;
@@ -403,6 +409,10 @@ iPhoneWWW::iPhoneWWW(const char* url, const void* postData, size_t postLength, c
     , m_StartTime(ElapsedRealtime())
 {
     s_iPhoneWWWLive.fetch_add(1);
+    {
+        std::lock_guard<std::mutex> lock(s_LiveRequestsLock);
+        s_LiveRequests.push_back(this);
+    }
     // Callers pass -1 as the length of "no body" (the signed length of the
     // request interface); read as a size it would copy past any buffer.
     const bool hasBody = postData != nullptr && postLength != 0 && postLength != static_cast<size_t>(-1);
@@ -419,6 +429,14 @@ iPhoneWWW::iPhoneWWW(const char* url, const void* postData, size_t postLength, c
 
 iPhoneWWW::~iPhoneWWW()
 {
+    {
+        std::lock_guard<std::mutex> lock(s_LiveRequestsLock);
+        auto found = std::find(s_LiveRequests.begin(), s_LiveRequests.end(), this);
+        if (found != s_LiveRequests.end())
+            s_LiveRequests.erase(found);
+        if (s_LiveRequests.empty())
+            std::vector<iPhoneWWW*>().swap(s_LiveRequests);
+    }
     m_Transport.WaitThenAbort();
     if (m_Upload != nullptr)
         m_Upload->Release();
@@ -453,9 +471,25 @@ bool iPhoneWWW::IsRedirectFollowed(const char* fromUrl, const char* location, co
     return followed;
 }
 
+void AbortWebRequestsAtShutdown()
+{
+    std::lock_guard<std::mutex> lock(s_LiveRequestsLock);
+    for (iPhoneWWW* www : s_LiveRequests)
+    {
+        WWWTransport& transport = www->GetTransport();
+        if (!transport.IsDone())
+            transport.Abort();
+    }
+}
+
 void InstallPlatformWebRequests()
 {
     SetCreateWWWFunction(&iPhoneWWW::Create);
+    // Transfers still running when the engine shuts down are cut off, so none
+    // reports into an engine that is going away; registered once.
+    EngineCallbacksRecord& callbacks = GetEngineCallbacks();
+    callbacks.ShutdownCleanupBegin.Unregister(&AbortWebRequestsAtShutdown);
+    callbacks.ShutdownCleanupBegin.Register(&AbortWebRequestsAtShutdown);
 }
 
 void iPhoneWWW::OnTransportData()

@@ -226,5 +226,9 @@ private:
     WWWTransport m_Transport;
 };
 
-// Installs iPhoneWWW::Create as the engine's CreateWWW function.
+// Installs iPhoneWWW::Create as the engine's CreateWWW function, and the
+// abort of running requests at engine shutdown.
 void InstallPlatformWebRequests();
+// Aborts the transport of every live request whose transfer is still running
+// (a finished one keeps its result).
+void AbortWebRequestsAtShutdown();

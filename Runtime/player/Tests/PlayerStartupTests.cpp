@@ -28,6 +28,7 @@
 #include "Runtime/core/Utilities/RuntimeInitialize.h"
 #include "Runtime/director/PlayableGraphManager.h"
 #include "Runtime/files/assetbundles/AssetBundle.h"
+#include "Runtime/files/assetbundles/AssetBundleLoadFromAsyncOperation.h"
 #include "Runtime/files/loading/LoadingHooks.h"
 #include "Runtime/files/loading/PreloadQueue.h"
 #include "Runtime/files/persistent/PersistentManager.h"
@@ -437,6 +438,8 @@ TEST_F(PlayerStartupTest, StartWiresTheWaitingRegistrations)
     // Bundles are a class of the player: every bundle load produces one.
     ASSERT_NE(FindClassByID(AssetBundle::kClassID), nullptr);
     EXPECT_NE(FindClassByID(AssetBundle::kClassID)->m_Factory, nullptr);
+    // A bundle without type trees is checked against the build's layout hashes.
+    EXPECT_EQ(GetBundleTypeHashLookup(), &BuildSettingsBundleTypeHash);
     // Fonts and text meshes are classes of the player; the text module is loaded.
     EXPECT_NE(FindClassByID(128), nullptr);
     EXPECT_NE(FindClassByID(102), nullptr);

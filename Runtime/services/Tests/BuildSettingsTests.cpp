@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/files/persistent/SerializedFileReader.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/GameObject.h"
+#include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/platform/ShellHooks.h"
 #include "Runtime/serialize/Tests/ObjectReadSupport.h"
@@ -307,5 +309,57 @@ TEST_F(BuildSettingsTest, TolerantDataWithoutAVersionChecksTheDefaultAndEndsTheP
         ReadTolerantWith(stored.Root(), bytes, [&](TolerantBinaryRead& t) { settings->Transfer(t); });
     };
     EXPECT_EXIT(ReadBuildSettingsInChild(read), testing::ExitedWithCode(1), "Incompatible build settings.");
+}
+
+// A bundle's treeless type is checked against the loaded settings: a script
+// component by its script's hash, any other type by its class's; anything the
+// settings do not list, and every type while no settings are loaded, expects
+// the zero hash.
+TEST_F(BuildSettingsTest, BundleTypeHashComesFromTheLoadedSettings)
+{
+    BuildSettings* settings = Make();
+    settings->m_Version = "5.6.3f1";
+    settings->m_RuntimeClassHashes.PushBack({GameObject::GetClassInfoStatic(), BuildSettingsTestHash(11, 12)});
+    settings->m_RuntimeClassHashes.PushBack({nullptr, BuildSettingsTestHash(21, 22)});
+    settings->m_ScriptHashes.PushBack({BuildSettingsTestHash(5, 6), BuildSettingsTestHash(31, 32)});
+    const ByteArray bytes = Write(*settings);
+    BuildSettings* read = Make();
+    ASSERT_TRUE(ReadWith<DirectBinaryRead>(bytes, [&](DirectBinaryRead& t) { read->Transfer(t); }));
+
+    auto expected = [](int32_t classID, const Hash128& script)
+    {
+        SerializedTypeHashInfo type;
+        type.classID = classID;
+        std::memcpy(type.scriptID, &script, sizeof(type.scriptID));
+        uint32_t words[4] = {9, 9, 9, 9};
+        BuildSettingsBundleTypeHash(type, words);
+        Hash128 hash;
+        std::memcpy(&hash, words, sizeof(hash));
+        return hash;
+    };
+    const int32_t gameObjectID = GameObject::GetClassInfoStatic()->m_ClassID;
+    struct Case
+    {
+        int32_t classID;
+        Hash128 script;
+        Hash128 hash;
+    } cases[] = {
+        {gameObjectID, Hash128(), BuildSettingsTestHash(11, 12)},
+        {gameObjectID, BuildSettingsTestHash(5, 6), BuildSettingsTestHash(11, 12)},
+        {-1, Hash128(), BuildSettingsTestHash(21, 22)},
+        {114, BuildSettingsTestHash(5, 6), BuildSettingsTestHash(31, 32)},
+        {114, BuildSettingsTestHash(7, 8), Hash128()},
+        {BuildSettings::GetClassInfoStatic()->m_ClassID, Hash128(), Hash128()},
+        {987655, Hash128(), Hash128()},
+    };
+    SetManagerInTable(kBuildSettingsSlot, read);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.classID << " " << c.script.hash1);
+        EXPECT_EQ(expected(c.classID, c.script), c.hash);
+    }
+    SetManagerInTable(kBuildSettingsSlot, nullptr);
+    EXPECT_EQ(expected(gameObjectID, Hash128()), Hash128());
+    EXPECT_EQ(expected(114, BuildSettingsTestHash(5, 6)), Hash128());
 }
 } // namespace

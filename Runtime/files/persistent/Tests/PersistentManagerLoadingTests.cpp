@@ -67,9 +67,37 @@ class PmlScript : public PmlNode
 
 VELTO_IMPLEMENT_OBJECT_CLASS(PmlScript, "MonoScript", "", 115, kClassFlagsNone)
 
+// Stand-ins of the classes whose activation order matters: a material wakes
+// after its shader.
+class PmlShader : public PmlNode
+{
+    VELTO_DECLARE_OBJECT_CLASS(PmlShader, PmlNode)
+
+    PmlShader(MemoryLabel label, ObjectCreationMode mode)
+        : PmlNode(label, mode)
+    {
+    }
+};
+
+VELTO_IMPLEMENT_OBJECT_CLASS(PmlShader, "Shader", "", 48, kClassFlagsNone)
+
+class PmlMaterial : public PmlNode
+{
+    VELTO_DECLARE_OBJECT_CLASS(PmlMaterial, PmlNode)
+
+    PmlMaterial(MemoryLabel label, ObjectCreationMode mode)
+        : PmlNode(label, mode)
+    {
+    }
+};
+
+VELTO_IMPLEMENT_OBJECT_CLASS(PmlMaterial, "Material", "", 21, kClassFlagsNone)
+
 namespace
 {
 const TestClassRegistration s_RegisterPmlNode(&PmlNode::RegisterClass);
+const TestClassRegistration s_RegisterPmlShader(&PmlShader::RegisterClass);
+const TestClassRegistration s_RegisterPmlMaterial(&PmlMaterial::RegisterClass);
 const TestClassRegistration s_RegisterPmlScripted(&PmlScripted::RegisterClass);
 const TestClassRegistration s_RegisterPmlScript(&PmlScript::RegisterClass);
 
@@ -377,6 +405,32 @@ TEST_F(PersistentManagerLoadingTest, TakenPendingObjectsLeaveTheTableUnactivated
     queue.RegisterAll();
     queue.ActivateInIDOrder(3, true);
     EXPECT_NE(FindInstanceIDInMemory(one), nullptr);
+}
+
+// An asynchronous load activates the IDs in the order they are collected: by
+// activation queue, not by instance ID, so the shader comes before the
+// material stored ahead of it. Unread placeholders are not collected.
+TEST_F(PersistentManagerLoadingTest, PendingIDsAreCollectedInActivationQueueOrder)
+{
+    FakeStoredFile file = Nodes({1, 4});
+    file.objects[2] = PmlMaterial::GetClassInfoStatic();
+    file.objects[3] = PmlShader::GetClassInfoStatic();
+    file.objects[5] = PmlMaterial::GetClassInfoStatic();
+    const std::string path = AddFile("order.assets", file);
+    InstanceID ids[6] = {};
+    for (int64_t pathID = 1; pathID <= 5; ++pathID)
+        ids[pathID] = m_Manager->InstanceIDForPath(path.c_str(), pathID);
+    for (int64_t pathID : {1, 2, 3, 5})
+        ASSERT_NE(m_Manager->ReadObjectByInstanceID(ids[pathID]), nullptr);
+    ASSERT_NE(m_Manager->FindObjectDuringLoad(ids[4]), nullptr);
+
+    dynamic_array<InstanceID> collected(kMemTempAlloc);
+    collected.PushBack(77);
+    m_Manager->CollectPendingInstanceIDs(collected);
+    const std::vector<InstanceID> expected = {77, ids[3], ids[2], ids[5], ids[1]};
+    EXPECT_EQ(std::vector<InstanceID>(collected.begin(), collected.end()), expected);
+    EXPECT_EQ(m_Manager->GetPendingCount(), 5u) << "the entries stay in the table";
+    m_Manager->FinishPendingObjects();
 }
 
 TEST_F(PersistentManagerLoadingTest, PlaceholderThatCanNoLongerBeReadIsDropped)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Platform/kit/web/Tests/LoopbackHttpServer.h"
+#include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/core/Utilities/ElapsedRealtime.h"
 #include "Runtime/memory/AllocationManager.h"
@@ -134,6 +135,36 @@ TEST_F(WWWTransportTest, ACancelDropsWhatArrivesLater)
     EXPECT_EQ(TransportText(www->GetError()), "");
     EXPECT_EQ(static_cast<iPhoneWWW*>(www)->GetTransport().GetErrorKind(), 17);
     www->Release();
+}
+
+// Engine shutdown cuts off a transfer still running and leaves a finished one
+// with its result.
+TEST_F(WWWTransportTest, ShutdownAbortsOnlyTheRequestsStillRunning)
+{
+    LoopbackResponse held;
+    held.body = std::string(1000, 'h');
+    held.pieces = {100, 900};
+    server.Serve("/held", held);
+    LoopbackResponse whole;
+    whole.body = "done";
+    server.Serve("/whole", whole);
+    WWW* finished = Get(server.Url("/whole"));
+    finished->WaitUntilDone();
+    WWW* running = Get(server.Url("/held"));
+    server.ReleasePieces(1);
+    while (TransportSize(*running) < 100)
+        std::this_thread::yield();
+
+    GetEngineCallbacks().ShutdownCleanupBegin.Invoke();
+    EXPECT_TRUE(running->IsRequestDone());
+    EXPECT_EQ(static_cast<iPhoneWWW*>(running)->GetTransport().GetErrorKind(), 17);
+    EXPECT_EQ(static_cast<iPhoneWWW*>(finished)->GetTransport().GetErrorKind(), 0);
+    EXPECT_TRUE(finished->EnsureDataAvailable());
+    server.ReleasePieces(1);
+    running->WaitUntilDone();
+    EXPECT_FALSE(running->EnsureDataAvailable());
+    running->Release();
+    finished->Release();
 }
 
 // A length past 32 bits is neither cut nor read as negative, and reserves no
