@@ -424,9 +424,7 @@ bool PersistentManager::IsLoadable(InstanceID instanceID)
 {
     RecursiveLockScope lock(m_ManagerLock);
     SerializedObjectIdentifier identifier;
-    if (!m_Remapper.Lookup(instanceID, identifier))
-        return false;
-    SerializedFileReader* file = FileHoldingObject(identifier.serializedFileIndex, identifier.localIdentifierInFile);
+    SerializedFileReader* file = FileStoringInstanceID(instanceID, identifier);
     if (file == nullptr)
         return false;
     const RuntimeClassInfo* classInfo = file->GetClassOfObject(identifier.localIdentifierInFile);
@@ -442,6 +440,15 @@ SerializedFileReader* PersistentManager::FileHoldingObject(int32_t index, int64_
     if (slot.file == nullptr || !slot.file->HasObject(pathID) || IsDetached(slot, pathID))
         return nullptr;
     return slot.file;
+}
+
+SerializedFileReader* PersistentManager::FileStoringInstanceID(InstanceID instanceID,
+                                                               SerializedObjectIdentifier& identifier)
+{
+    RecursiveLockScope lock(m_ManagerLock);
+    if (!m_Remapper.Lookup(instanceID, identifier))
+        return nullptr;
+    return FileHoldingObject(identifier.serializedFileIndex, identifier.localIdentifierInFile);
 }
 
 bool PersistentManager::IsDetached(const SerializedFileSlot& slot, int64_t pathID) const

@@ -136,6 +136,10 @@ public:
     // The open reader holding the object; null when the index is -1, the file does
     // not open, the path ID is not in it or it was detached.
     SerializedFileReader* FileHoldingObject(int32_t index, int64_t pathID);
+    // The stored identifier of the instance ID and the open reader holding
+    // that object; null when the ID names no stored object or its file gives
+    // no reader (FileHoldingObject).
+    SerializedFileReader* FileStoringInstanceID(InstanceID instanceID, SerializedObjectIdentifier& identifier);
     void Lock() { m_ManagerLock.Acquire(); }
     void Unlock() { m_ManagerLock.Release(); }
 

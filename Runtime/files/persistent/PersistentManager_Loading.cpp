@@ -140,9 +140,7 @@ Object* PersistentManager::FindObjectDuringLoad(InstanceID instanceID)
             return found->second.object;
     }
     SerializedObjectIdentifier identifier;
-    if (!m_Remapper.Lookup(instanceID, identifier))
-        return nullptr;
-    SerializedFileReader* file = FileHoldingObject(identifier.serializedFileIndex, identifier.localIdentifierInFile);
+    SerializedFileReader* file = FileStoringInstanceID(instanceID, identifier);
     if (file == nullptr)
         return nullptr;
     return PendingObjectFor(*file, identifier.serializedFileIndex, identifier.localIdentifierInFile, instanceID, false);
@@ -162,13 +160,11 @@ Object* PersistentManager::ReadObjectByInstanceID(InstanceID instanceID)
             return found->second.object;
     }
     SerializedObjectIdentifier identifier;
-    if (!m_Remapper.Lookup(instanceID, identifier))
+    SerializedFileReader* file = FileStoringInstanceID(instanceID, identifier);
+    if (file == nullptr)
         return nullptr;
     const int32_t index = identifier.serializedFileIndex;
     const int64_t pathID = identifier.localIdentifierInFile;
-    SerializedFileReader* file = FileHoldingObject(index, pathID);
-    if (file == nullptr)
-        return nullptr;
     Object* object = PendingObjectFor(*file, index, pathID, instanceID, true);
     if (object == nullptr)
         return nullptr;
@@ -296,13 +292,11 @@ Object* PersistentManager::ReadStoredScript(InstanceID scriptID)
     if (m_ReadingStoredScript)
         return nullptr;
     SerializedObjectIdentifier identifier;
-    if (!m_Remapper.Lookup(scriptID, identifier))
+    SerializedFileReader* file = FileStoringInstanceID(scriptID, identifier);
+    if (file == nullptr)
         return nullptr;
     const int32_t index = identifier.serializedFileIndex;
     const int64_t pathID = identifier.localIdentifierInFile;
-    SerializedFileReader* file = FileHoldingObject(index, pathID);
-    if (file == nullptr)
-        return nullptr;
     // Asked of the file first: reading another kind of object (a script
     // component naming the next one, and so on) would nest one read in the
     // next.
@@ -483,13 +477,11 @@ void PersistentManager::ReadObjectsByInstanceID(const InstanceID* instanceIDs, s
         if (instanceID == 0)
             continue;
         SerializedObjectIdentifier identifier;
-        if (!m_Remapper.Lookup(instanceID, identifier))
+        SerializedFileReader* file = FileStoringInstanceID(instanceID, identifier);
+        if (file == nullptr)
             continue;
         const int32_t index = identifier.serializedFileIndex;
         const int64_t pathID = identifier.localIdentifierInFile;
-        SerializedFileReader* file = FileHoldingObject(index, pathID);
-        if (file == nullptr)
-            continue;
         Object* object = PendingObjectFor(*file, index, pathID, instanceID, true);
         if (object == nullptr)
             continue;
