@@ -17,6 +17,8 @@ import struct
 import sys
 import zlib
 
+import sample_tutorial
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 DATA = os.path.dirname(HERE)
 SHARED = "sharedassets0.assets"
@@ -1173,6 +1175,7 @@ TEXTS = [
     ("TitleReady", "Ready to play", "Bereit zum Spielen"),
     ("TitleOffline", "No connection: playing offline", "Keine Verbindung: es wird offline gespielt"),
 ]
+TEXTS += sample_tutorial.TEXTS
 
 
 def localizer():
@@ -1248,7 +1251,8 @@ def gui_scene():
     objs = [
         {"gameObject": "Screens", "fields": {"m_Layer": GUI_LAYER}, "components": [{"script": "tovanix.ScreenStack", "fields": {
             "guiCamera": "GUI Camera/Camera", "screens": ["Pause/tovanix.PauseMenu", "Level End/tovanix.DialogEndGame",
-                                                          "Confirm/tovanix.ConfirmDialog"]}}]},
+                                                          "Confirm/tovanix.ConfirmDialog"] +
+                                                         sample_tutorial.gui_screens()}}]},
         # The pointer front end offers every pointer to the screen stack first,
         # so it lives in the scene that holds the stack (the battle scene is
         # loaded into this one).
@@ -1264,7 +1268,8 @@ def gui_scene():
                             "screenStack": "Screens/tovanix.ScreenStack", "overlay": "Overlay/tovanix.TweenBase",
                             "overlayTarget": "Overlay", "levelEndScreen": "Level End/tovanix.DialogEndGame",
                             "speedButton": "Speed Button/tovanix.GUIButtonSpeed",
-                            "confirmDialog": "Confirm/tovanix.ConfirmDialog"}}]},
+                            "confirmDialog": "Confirm/tovanix.ConfirmDialog",
+                            **sample_tutorial.gui_camera_fields()}}]},
     ] + gui_materials() + [
         # The money icon's sheet: one cell of the 2 x 2 coin sheet at a time.
         {"class": "Material", "name": "Coin Sheet Material", "fields": {"m_Shader": ref("Transparent Textured"), "m_SavedProperties": {
@@ -1469,6 +1474,7 @@ def gui_scene():
                              "lifeIcons": ["Star %d" % (i + 1) for i in range(10)],
                              "buttons": ["RetryButton/BoxCollider", "ContinueButton/BoxCollider"]}}],
                          children=end_children))
+    objs += sample_tutorial.gui_objects(VIEW_W, VIEW_H)
     objs.append(localizer())
     return {"objects": objs}
 
@@ -2501,13 +2507,14 @@ def main():
     draw_coin_sheet(os.path.join(DATA, "Textures", "coin_sheet.png"))
     draw_title_picture(os.path.join(DATA, "Textures", "title.png"))
     draw_cover_picture(os.path.join(DATA, "Textures", "cover.png"))
+    sample_tutorial.draw_pictures(os.path.join(DATA, "Textures"))
     for kind in ("upgrade", "upgrade-locked", "sell"):
         draw_tower_menu_button(os.path.join(DATA, "Textures", "tower_menu_%s.png" % kind.replace("-", "_")), kind)
     write_json("content.json", manifest())
     write_json("globalgamemanagers.json", global_managers())
     write_json("globalgamemanagers.assets.json", {"objects": [{"class": "PreloadData", "key": "PreloadData", "pathID": 1}]})
-    for index, (_, make) in enumerate(SCENES):
-        write_json("level%d.json" % index, route_audio(make(), SHARED + "#"))
+    for index, (name, make) in enumerate(SCENES):
+        write_json("level%d.json" % index, route_audio(sample_tutorial.with_lessons(name, make()), SHARED + "#"))
     write_json(SHARED + ".json", {"objects": route_audio(shared_objects(), "")})
     with open(os.path.join(DATA, RUN_EVENTS), "w", encoding="utf-8") as f:
         f.write(run_events())

@@ -20,6 +20,7 @@
 #include "Scripts/Game/Flow/Level.h"
 #include "Scripts/Game/Flow/WaveManager.h"
 #include "Scripts/Game/GameSupport.h"
+#include "Scripts/Game/Menus/GameButton.h"
 #include "Scripts/Game/Progress/LevelCatalogue.h"
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/VeltoEngine/GameObject.h"
@@ -157,6 +158,16 @@ void AutoPlayer::Start()
     if (SoundPlayer::HasLiveInstance())
         SoundPlayer::get_Instance()->soundEnabled = false;
     GameClock::RequestRestart(true);
+}
+
+void AutoPlayer::Update()
+{
+    Ref<GUICamera> gui = GUICamera::get_Instance();
+    if (!Object::Exists(gui) || !Object::Exists(gui->hintBox))
+        return;
+    Ref<GameButton> box = gui->hintBox;
+    if (box->mode == 3 || box->mode == 5)
+        box->DismissByBack();
 }
 
 void AutoPlayer::RequestRetry()

@@ -126,6 +126,9 @@ public:
     // Mutes the game's sounds and has the clock restart the level, so the
     // first attempt starts clean.
     void Start();
+    // Reads a hint that waits for a tap and taps it on: the lessons of a
+    // first play hold their waves until then.
+    void Update();
 
     // A lost level: restart at the clock's next update, keeping the speed.
     virtual void RequestRetry();

@@ -5,11 +5,13 @@
 #include "Scripts/Game/Combat/TowerManager.h"
 #include "Scripts/Game/Combat/TowerMenu.h"
 #include "Scripts/Game/Flow/GUICamera.h"
+#include "Scripts/Game/Flow/GameKeys.h"
 #include "Scripts/Game/Flow/GameStatus.h"
 #include "Scripts/Game/Flow/WaveManager.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Menus/GameButton.h"
 #include "Scripts/Game/Menus/SmallScreens.h"
+#include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/VeltoEngine/Camera.h"
 #include "Scripts/VeltoEngine/Time.h"
 #include "Scripts/VeltoEngine/Transform.h"
@@ -20,7 +22,10 @@ namespace tovanix
 
 void TutorialHintGroup::DescribeClass(ambrel::ClassBuilder<TutorialHintGroup>& c)
 {
-    c.VELTO_FIELD(TutorialHintGroup, keys)
+    // Scene data: a step's hints and pages are stored with it.
+    c.Flags(ambrel::kTypeAttrSerializable)
+        .Parent<System::Object>()
+        .VELTO_FIELD(TutorialHintGroup, keys)
         .VELTO_FIELD(TutorialHintGroup, closingKey)
         .VELTO_FIELD(TutorialHintGroup, alternateKey)
         .VELTO_FIELD(TutorialHintGroup, shown);
@@ -84,6 +89,17 @@ void SuppressSellButton(bool suppressed)
     Ref<GuiButtonSell> button = GuiButtonSell::get_Instance();
     if (VeltoEngine::Object::Exists(button))
         button->SetSuppressed(suppressed);
+}
+
+bool StageLearnt()
+{
+    Ref<Level> level = Level::get_Instance();
+    if (!VeltoEngine::Object::Exists(level) || level->GetStageKey().GetObject() == nullptr)
+        return false;
+    const std::string key = Utf8(level->GetStageKey());
+    if (key.empty())
+        return false;
+    return SaveManager::GetInt((key + keys::kPlayedSuffix).c_str(), 0) == 1;
 }
 } // namespace tutorial
 

@@ -65,6 +65,10 @@ void HoldWave(int32_t index, bool held);
 void LockTowerMenu(bool locked);
 void HideUpgradeButton(bool hidden);
 void SuppressSellButton(bool suppressed);
+// Whether the running level's stage has been completed before (its completed
+// mark in the saved progress): its lessons have been learnt, and the step
+// components of a second play leave them out.
+bool StageLearnt();
 } // namespace tutorial
 
 class Tutorial : public VeltoEngine::MonoBehaviour

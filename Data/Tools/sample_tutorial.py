@@ -1,0 +1,338 @@
+"""The first stage's lessons and the battle HUD parts they teach.
+
+A person's first play of Stage_11 is guided: the intro hints wait before the
+first wave, the first tower releases it, the second wave's start explains
+calling a wave early with the play button, and the help button pulses with
+a page when a new thing comes up. The lessons count as learnt once the stage
+has been completed (the stage's completed mark in the saved progress), so a
+second play runs without them.
+
+The HUD parts live in the battle GUI scene: the hint box the lessons write
+in, the help button and its help screen, the play button, the challenge
+timer, and the icons beside the money, lives and wave counters.
+
+Functions here return the JSON objects make_sample.py puts into its scenes.
+"""
+import math
+import os
+import sys
+
+
+def _ms():
+    # make_sample's helpers: the script itself when it runs as the main
+    # program, else the imported module.
+    return sys.modules.get("make_sample") or sys.modules["__main__"]
+
+
+# The hint keys of the lessons; their texts are below (TEXTS).
+WELCOME, ROAD, BUILD, BUILT = "TutorialWelcome", "TutorialRoad", "TutorialBuild", "TutorialBuilt"
+CALL_EARLY, UPGRADE = "TutorialCallEarly", "TutorialUpgrade"
+POWER_UP, POWER_UP_AIM = "TutorialPowerUp", "TutorialPowerUpAim"
+RESEARCH, RESEARCH_HOW, RESEARCH_DONE = "TutorialResearch", "TutorialResearchHow", "TutorialResearchDone"
+
+# The power-up type the power-up lesson and its help page wait for (the
+# pickup of an earthquake).
+POWER_UP_ABILITY = 1
+
+# Help pages, in the help screen's child order: (title, body).
+HELP_PAGES = [
+    ("Calling waves early", "Tap the play button to send the next wave now.\nEvery early call adds to your score."),
+    ("Upgrades and selling", "Tap a tower to open its menu:\nthe arrow upgrades it, the coin sells it."),
+    ("Power-ups", "Tap a power-up's button, then tap the field\nwhere it should strike."),
+]
+HELP_EARLY, HELP_UPGRADE, HELP_POWER_UP = 0, 1, 2
+
+TEXTS = [
+    (WELCOME, "Welcome, commander! Monsters are on their way.", "Willkommen! Monster sind unterwegs."),
+    (ROAD, "They follow the road to the gate: keep them from it.", "Sie folgen der Straße zum Tor: halte sie auf."),
+    (BUILD, "Drag a tower from the bar onto a build spot.", "Zieh einen Turm aus der Leiste auf einen Bauplatz."),
+    (BUILT, "Well done! The first wave is coming.", "Gut gemacht! Die erste Welle kommt."),
+    (CALL_EARLY, "Tap the play button to call the next wave early for a bonus.",
+     "Tippe auf Start, um die nächste Welle früher zu rufen: das gibt Bonus."),
+    (UPGRADE, "Tap a tower to upgrade it or to sell it.", "Tippe auf einen Turm, um ihn auszubauen oder zu verkaufen."),
+    (POWER_UP, "You picked up an earthquake! Its button shows in the bar.",
+     "Du hast ein Erdbeben aufgesammelt! Sein Knopf erscheint in der Leiste."),
+    (POWER_UP_AIM, "Tap the button, then the field: the ground shakes the monsters.",
+     "Tippe auf den Knopf, dann aufs Feld: der Boden erschüttert die Monster."),
+    (RESEARCH, "New here: research makes stronger towers.", "Neu: Forschung bringt stärkere Türme."),
+    (RESEARCH_HOW, "Build the research tower and start a research.", "Baue den Forschungsturm und starte eine Forschung."),
+    (RESEARCH_DONE, "Research done: a new tower is yours.", "Forschung fertig: ein neuer Turm gehört dir."),
+    ("TutorialHelpTitle", "Help", "Hilfe"),
+    ("TutorialHelpClose", "Close", "Schließen"),
+] + [("TutorialHelpPage%d" % i, title, title) for i, (title, _) in enumerate(HELP_PAGES)]
+
+
+def hint_group(keys, closing="", alternate=""):
+    return {"keys": list(keys), "closingKey": closing, "alternateKey": alternate, "shown": False}
+
+
+def stage_objects(stage_key):
+    """The lesson objects of a stage. Every lesson step sees every tap on
+    the hint box, also the taps meant for another step, so each stage
+    carries one step that reads taps (the first stage's opening step only
+    closes its lesson and reads none)."""
+    if stage_key == "Stage_11":
+        return [{"gameObject": "Tutorial", "components": [
+            # Wave 0 waits and the tower menu stays locked until the first
+            # tower stands; the wave-ready step opens the lesson (this step
+            # shows only the keys after its first).
+            {"script": "tovanix.TutorialFirstStage", "fields": {"hintGroups": [hint_group([BUILD], closing=BUILT)]}},
+            {"script": "tovanix.TutorialWaveReadyStep", "fields": {"hintGroups": [hint_group([WELCOME, ROAD, BUILD])]}},
+            # Waves are numbered from 0: the help button offers the page on
+            # calling waves early when the second wave is ready, the one on
+            # the tower menu when the third starts, and the power-ups' page
+            # at the first pickup.
+            {"script": "tovanix.TutorialHelpPages", "fields": {
+                "readyPages": [{"page": HELP_EARLY, "waveNumber": 1}],
+                "spawnPages": [{"page": HELP_UPGRADE, "waveNumber": 2}],
+                "abilityPages": [{"page": HELP_POWER_UP, "abilityType": POWER_UP_ABILITY, "shown": False}]}},
+        ]}]
+    if stage_key == "Stage_12":
+        # The second stage's waves come faster: the second wave's start
+        # teaches calling a wave early, the third's the tower menu.
+        return [{"gameObject": "Tutorial", "components": [
+            {"script": "tovanix.TutorialWaveStep", "fields": {"waveHints": [
+                {"waveNumber": 1, "key": CALL_EARLY}, {"waveNumber": 2, "key": UPGRADE}]}}]}]
+    if stage_key == "Stage_13":
+        # Research: the hints wait before the first wave and close when a
+        # research unlocks a tower (the step's guide highlight needs the
+        # stage's research object, which it leaves alone when there is none).
+        return [{"gameObject": "Tutorial", "components": [
+            {"script": "tovanix.TutorialGuideStep", "fields": {"hintGroups": [
+                hint_group([RESEARCH, RESEARCH_HOW], closing=RESEARCH_DONE)]}}]}]
+    if stage_key == "Stage_14":
+        # The first pickup of an earthquake explains power-ups.
+        return [{"gameObject": "Tutorial", "components": [
+            {"script": "tovanix.TutorialAbilityStep", "fields": {"hintGroups": [hint_group([POWER_UP, POWER_UP_AIM])]}}]}]
+    return []
+
+
+def with_lessons(scene_name, scene):
+    """The scene with its stage's lesson objects added (stages are named by
+    their stage keys)."""
+    scene["objects"] += stage_objects(scene_name)
+    return scene
+
+
+# ---------------------------------------------------------------- pictures
+
+def _shade(rgb, f):
+    return tuple(max(0, min(255, int(c * f))) for c in rgb)
+
+
+def _draw(path, size, shape):
+    """shape(x, y) -> (r, g, b, a) at a texel centre (in 0..size)."""
+    rows = [[shape(x + 0.5, y + 0.5) for x in range(size)] for y in range(size)]
+    _ms().write_png(path, size, size, rows)
+
+
+def _disc_button(rgb, inner):
+    """A round button: a shaded disc with a dark outline; inner(x, y, r) gives
+    the sign's colour inside it or None."""
+    def shape(x, y, size=64):
+        c = (size - 1) / 2.0
+        dx, dy = x - c, y - c
+        d = math.hypot(dx, dy)
+        if d > 30:
+            return (0, 0, 0, 0)
+        if d > 27:
+            return (20, 24, 36, 255)
+        sign = inner(dx, dy, d)
+        if sign:
+            return sign
+        # Lit from the top left.
+        return _shade(rgb, 1.15 - 0.35 * (dx + dy) / 54.0) + (255,)
+    return shape
+
+
+def _in_triangle(px, py, a, b, c):
+    def side(p, q, r):
+        return (p[0] - r[0]) * (q[1] - r[1]) - (q[0] - r[0]) * (p[1] - r[1])
+    d1, d2, d3 = side((px, py), a, b), side((px, py), b, c), side((px, py), c, a)
+    neg = d1 < 0 or d2 < 0 or d3 < 0
+    pos = d1 > 0 or d2 > 0 or d3 > 0
+    return not (neg and pos)
+
+
+def draw_play_button(path):
+    # A green disc with a white "play" triangle.
+    def sign(dx, dy, d):
+        if _in_triangle(dx, dy, (-9, -14), (-9, 14), (15, 0)):
+            return (250, 250, 245, 255)
+        if _in_triangle(dx, dy, (-11, -17), (-11, 17), (18, 0)):
+            return (25, 70, 30, 255)
+        return None
+    _draw(path, 64, _disc_button((60, 175, 75), sign))
+
+
+def draw_help_button(path):
+    # An amber disc with a question mark: a ring's upper part, a stem and a dot.
+    def sign(dx, dy, d):
+        ring = math.hypot(dx, dy + 6)
+        if 6 <= ring <= 11 and (dy < -4 or dx > 0) and not (dy > -2 and dx < 0):
+            return (255, 255, 250, 255)
+        if -2 <= dx <= 3 and 2 <= dy <= 9:
+            return (255, 255, 250, 255)
+        if math.hypot(dx - 0.5, dy - 15) <= 3:
+            return (255, 255, 250, 255)
+        return None
+    _draw(path, 64, _disc_button((235, 160, 40), sign))
+
+
+def draw_heart(path):
+    # A red heart with an outline and a highlight: the lives counter's icon.
+    def shape(x, y, size=32):
+        u, v = (x - 16) / 13.0, (14 - y) / 13.0
+        f = (u * u + v * v - 1) ** 3 - u * u * v ** 3
+        if f > 0.02:
+            return (0, 0, 0, 0)
+        if f > -0.06:
+            return (70, 10, 15, 255)
+        if math.hypot(x - 10, y - 10) < 3:
+            return (255, 190, 190, 255)
+        return _shade((225, 40, 55), 1.1 - 0.3 * (x + y) / 64.0) + (255,)
+    _draw(path, 32, shape)
+
+
+def draw_wave_flag(path):
+    # A banner on a pole with a monster's eyes on it: the wave counter's icon.
+    def shape(x, y, size=32):
+        if 5 <= x <= 7 and 3 <= y <= 30:
+            return (90, 70, 45, 255)
+        if 8 <= x <= 27 and 4 <= y <= 18:
+            if math.hypot(x - 14, y - 10) < 2.2 or math.hypot(x - 21, y - 10) < 2.2:
+                return (255, 240, 120, 255)
+            if x > 26 or y > 17 or y < 5:
+                return (60, 20, 70, 255)
+            return _shade((150, 60, 170), 1.05 - 0.2 * x / 32.0) + (255,)
+        return (0, 0, 0, 0)
+    _draw(path, 32, shape)
+
+
+def draw_tap_icon(path):
+    # A pointing hand's outline reduced to a finger over a ring: "tap here".
+    def shape(x, y, size=32):
+        ring = math.hypot(x - 16, y - 24)
+        if 5 <= ring <= 7:
+            return (255, 230, 120, 255)
+        if 13 <= x <= 19 and 4 <= y <= 22:
+            if x < 14 or x > 18 or y < 5:
+                return (40, 40, 50, 255)
+            return (250, 250, 250, 255)
+        return (0, 0, 0, 0)
+    _draw(path, 32, shape)
+
+
+PICTURES = [("Tutorial Play", "tutorial_play.png", draw_play_button),
+            ("Tutorial Help", "tutorial_help.png", draw_help_button),
+            ("Tutorial Heart", "tutorial_heart.png", draw_heart),
+            ("Tutorial Wave Flag", "tutorial_wave_flag.png", draw_wave_flag),
+            ("Tutorial Tap", "tutorial_tap.png", draw_tap_icon)]
+
+
+def draw_pictures(textures_dir):
+    for _, file_name, draw in PICTURES:
+        draw(os.path.join(textures_dir, file_name))
+
+
+# ---------------------------------------------------------------- battle HUD
+
+def gui_screens():
+    """The screens the battle GUI's screen stack adds for the lessons."""
+    return ["Hint Box/tovanix.GameButton", "Help Screen/tovanix.HintScreen", "Challenge Timer/tovanix.CountdownLabel"]
+
+
+def gui_camera_fields():
+    return {"hintBox": "Hint Box/tovanix.GameButton", "helpPanel": "Help Screen/tovanix.HintScreen",
+            "helpButton": "Help Button/tovanix.HintButton", "playButton": "Play Button/tovanix.GUIButtonPlay",
+            "timerScreen": "Challenge Timer/tovanix.CountdownLabel"}
+
+
+def _picture_objects():
+    objs = []
+    for name, file_name, _ in PICTURES:
+        objs.append({"class": "Texture2D", "name": name, "generate": {"texture": {"png": "Textures/" + file_name}}})
+        objs.append({"class": "Material", "name": name + " Material", "fields": {
+            "m_Shader": _ms().ref("Transparent Textured"), "m_SavedProperties": {"m_TexEnvs": [["_MainTex", {
+                "m_Texture": name, "m_Scale": {"x": 1, "y": 1}, "m_Offset": {"x": 0, "y": 0}}]]}}})
+    return objs
+
+
+def gui_objects(view_w, view_h):
+    """The HUD's lesson parts and counter icons, for a view of view_w x view_h
+    points centred on the GUI camera."""
+    ms = _ms()
+    top, right = view_h / 2, view_w / 2
+    bar_y = top - 25
+    click = {"class": "AudioSource", "fields": {"m_audioClip": ms.ref("MenuClick"), "m_PlayOnAwake": False}}
+    objs = _picture_objects()
+    # What the top bar counts, each with its picture: the coin beside the
+    # money is the bar's own; a heart for the lives, a banner for the wave.
+    objs.append(ms.gui_quad("Lives Icon", -right + 158, bar_y, 20, 20, "Tutorial Heart Material", z=-1))
+    objs.append(ms.gui_quad("Wave Icon", -right + 256, bar_y, 22, 22, "Tutorial Wave Flag Material", z=-1))
+    # The play button, bottom left: shown while calling the next wave early
+    # makes sense (the button switches its own renderer).
+    objs.append(ms.gui_quad("Play Button", -right + 32, -top + 32, 48, 48, "Tutorial Play Material",
+                            tag=ms.BUTTON_TAG, extra=[ms.box(48, 48), click, {
+                                "script": "tovanix.GUIButtonPlay", "fields": {"renderer": "Play Button/MeshRenderer"}}]))
+    # The help button beside it: it grows in when a help page waits and
+    # pulses until tapped; the tap opens the page in the help screen.
+    objs.append(ms.gui_quad("Help Button", -right + 88, -top + 32, 40, 40, "Tutorial Help Material",
+                            tag=ms.BUTTON_TAG, extra=[ms.box(40, 40), click,
+                                                      {"script": "tovanix.HintButton", "fields": {
+                                                          "tween": "Help Button/tovanix.ScaleTween"}},
+                                                      {"script": "tovanix.ScaleTween", "fields": {"duration": 0.25}}]))
+    # The hint box: a bubble over the field's upper part, with the tap sign
+    # in its corner while a tap goes on. The box's own object stays active
+    # so that its script and its taps' collider always run; the box opens
+    # through an empty frame's tween, and the bubble, the frame's sibling,
+    # grows in once the frame is up. (Each tween switches off its own
+    # object while hidden, so neither may hold the other.)
+    bubble = ms.gui_quad("Hint Bubble", 0, 0, 420, 64, "Panel Material", z=-2, extra=[
+        {"script": "tovanix.ScaleTween", "fields": {"duration": 0.2}}], children=[
+        ms.gui_text("Hint Text", -14, 0, "", size=14, key="Hint Text", z=-1),
+        ms.gui_quad("Hint Tap Icon", 190, -14, 24, 24, "Tutorial Tap Material", z=-1.5, key="Hint Tap Icon")])
+    wobble = ms.legacy_clip("HintWobble", tracks=[("m_PositionCurves", "Hint Bubble/Hint Tap Icon",
+                                                   [(0, (190, -14, -1.5)), (0.4, (190, -10, -1.5)),
+                                                    (0.8, (190, -14, -1.5))])], wrap=2)
+    pulse = ms.legacy_clip("HintPulse", tracks=[("m_ScaleCurves", "Hint Bubble/Hint Tap Icon",
+                                                 [(0, (1, 1, 1)), (0.3, (1.25, 1.25, 1)), (0.6, (1, 1, 1))])], wrap=2)
+    objs += [wobble, pulse]
+    objs.append({"gameObject": "Hint Box", "fields": {"m_Layer": ms.GUI_LAYER},
+                 "transform": {"m_LocalPosition": ms.vec(0, top - 90, -10)},
+                 "components": [ms.box(420, 64), ms.legacy_animation(["HintWobble", "HintPulse"]),
+                                {"script": "tovanix.GameButton", "fields": {
+                                    "transition": "Hint Frame/tovanix.ScaleTween",
+                                    "bubble": "Hint Bubble/tovanix.ScaleTween", "text": "Hint Text/TextMesh",
+                                    "animation": "Hint Box/Animation", "tapCollider": "Hint Box/BoxCollider",
+                                    "tapIcon": "Hint Tap Icon/MeshRenderer"}}],
+                 "children": [{"gameObject": "Hint Frame", "fields": {"m_Layer": ms.GUI_LAYER},
+                               "components": [{"script": "tovanix.ScaleTween", "fields": {"duration": 0.1}}]},
+                              bubble]})
+    # The help screen: one page at a time, closed by its button or the back
+    # key; play waits while it is open. As with the hint box, the screen's
+    # object stays active and its card opens and closes through its tween.
+    pages = []
+    for i, (title, body) in enumerate(HELP_PAGES):
+        pages.append({"gameObject": "Help Page %d" % (i + 1), "fields": {"m_Layer": ms.GUI_LAYER, "m_IsActive": False},
+                      "children": [ms.gui_text("Help Page Title %d" % (i + 1), 0, 40, title, size=18),
+                                   ms.gui_text("Help Page Body %d" % (i + 1), 0, -5, body, size=13)]})
+    card = ms.gui_quad("Help Card", 0, 0, 440, 200, "Panel Material", extra=[
+        {"script": "tovanix.ScaleTween", "fields": {"duration": 0.2}}], children=[
+        ms.gui_quad("Help Icon", -190, 76, 28, 28, "Tutorial Help Material", z=-0.5),
+        ms.gui_text("Help Screen Title", 0, 76, "Help", size=16),
+        {"gameObject": "Help Pages", "fields": {"m_Layer": ms.GUI_LAYER}, "children": pages},
+        ms.gui_quad("CloseButton", 0, -72, 120, 32, "Button Material", extra=[ms.box(120, 32)], z=-0.5,
+                    children=[ms.gui_text("Help Close Label", 0, 0, "Close")])])
+    objs.append({"gameObject": "Help Screen", "fields": {"m_Layer": ms.GUI_LAYER},
+                 "transform": {"m_LocalPosition": ms.vec(0, 0, 3)},
+                 "components": [ms.screen_body(), {"script": "tovanix.HintScreen", "fields": {
+                     "pagesRoot": "Help Pages", "transition": "Help Card/tovanix.ScaleTween",
+                     "buttons": ["CloseButton/BoxCollider"]}}],
+                 "children": [card]})
+    # The challenge timer under the top bar: the seconds left of a timed
+    # challenge, counting down while it runs.
+    objs.append(ms.gui_quad("Challenge Timer", 0, top - 70, 80, 30, "Panel Material", active=False, z=2, extra=[
+        {"script": "tovanix.CountdownLabel", "fields": {"label": "Challenge Timer Text/TextMesh"}}], children=[
+        ms.gui_text("Challenge Timer Text", 0, 0, "", size=16, key="Challenge Timer Text")]))
+    return objs
