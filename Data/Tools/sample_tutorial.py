@@ -93,18 +93,22 @@ def stage_objects(stage_key):
         return [{"gameObject": "Tutorial", "components": [
             {"script": "tovanix.TutorialWaveStep", "fields": {"waveHints": [
                 {"waveNumber": 1, "key": CALL_EARLY}, {"waveNumber": 2, "key": UPGRADE}]}}]}]
-    if stage_key == "Stage_13":
-        # Research: the hints wait before the first wave and close when a
-        # research unlocks a tower (the step's guide highlight needs the
-        # stage's research object, which it leaves alone when there is none).
-        return [{"gameObject": "Tutorial", "components": [
-            {"script": "tovanix.TutorialGuideStep", "fields": {"hintGroups": [
-                hint_group([RESEARCH, RESEARCH_HOW], closing=RESEARCH_DONE)]}}]}]
     if stage_key == "Stage_14":
         # The first pickup of an earthquake explains power-ups.
         return [{"gameObject": "Tutorial", "components": [
             {"script": "tovanix.TutorialAbilityStep", "fields": {"hintGroups": [hint_group([POWER_UP, POWER_UP_AIM])]}}]}]
     return []
+
+
+def guide_step(research):
+    """The research lesson, for the stage that brings research in: its hints
+    hold the first wave, its last one asks for a research (a person cannot
+    tap it away), and the research's unlock closes the lesson. research: the
+    stage's research object ("<object>/tovanix.TowerResearch"), whose guide
+    highlight the lesson switches on and off."""
+    return {"gameObject": "Research Tutorial", "components": [
+        {"script": "tovanix.TutorialGuideStep", "fields": {"guide": research, "hintGroups": [
+            hint_group([RESEARCH, RESEARCH_HOW], closing=RESEARCH_DONE)]}}]}
 
 
 def with_lessons(scene_name, scene):

@@ -33,6 +33,9 @@ enum class SeedMode
 // the level's request to re-apply the debug window's settings with the
 // mode's speed and the pending stage request the level select starts the
 // stage from. Preferences a
-// previous run left keep their values unless the mode names them. False with
+// previous run left keep their values unless the mode names them. With
+// learnt, the stage counts as completed before (its completed mark), so a
+// first play's lessons are left out: a returning player's run. False with
 // the reason in error when the folder or the file cannot be written.
-bool SeedPreferences(const std::string& folder, const std::string& stageKey, SeedMode mode, std::string& error);
+bool SeedPreferences(const std::string& folder, const std::string& stageKey, SeedMode mode, std::string& error,
+                     bool learnt = false);

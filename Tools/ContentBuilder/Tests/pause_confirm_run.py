@@ -88,7 +88,8 @@ def play(args, work, name, stage, options, events_text):
     env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
                XDG_CACHE_HOME=os.path.join(home, "cache"), XDG_CONFIG_HOME=os.path.join(home, "config"),
                VELTO_LIBRARY_PATH=os.path.join(home, "library"), VELTO_CACHES_PATH=os.path.join(home, "caches"))
-    seeded = subprocess.run([args.builder, "seed", os.path.join(home, "library", "Preferences"), "--play"],
+    # The stage played before (--learnt): no first-play lessons wait for taps.
+    seeded = subprocess.run([args.builder, "seed", os.path.join(home, "library", "Preferences"), "--play", "--learnt"],
                             capture_output=True, text=True, timeout=120, env=env)
     if seeded.returncode != 0:
         fail("velto-content seed --play failed (%d): %s%s" % (seeded.returncode, seeded.stdout, seeded.stderr))

@@ -10,6 +10,8 @@
 #include "Scripts/Game/Flow/DebugWindow.h"
 #include "Scripts/Game/Flow/GameKeys.h"
 #include "Scripts/Game/Flow/GameTexts.h"
+#include "Scripts/Game/Flow/Level.h"
+#include "Scripts/Game/Menus/GameButton.h"
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/Game/Tests/Combat/TowerFixture.h"
 #include "Scripts/VeltoEngine/Random.h"
@@ -540,6 +542,34 @@ TEST_F(AutoPlayerTest, PlaysTheFixtureLevelThroughALostLifeToAWinAndStoresTheNex
     EXPECT_GT(towersAtReplay, 0); // the second attempt began with the replayed line
     EXPECT_EQ(Utf8(tovanix::SaveManager::GetString(Text(tovanix::keys::kAutoNextStage), Text(""))), "Stage_22");
     tovanix::Level::remove_Restarted(respawn);
+}
+// A first play's lessons wait for taps on the hint box: the player taps
+// on a hint that waits for one (modes 3 and 5, bubble up) and leaves an
+// instruction (mode 1), which waits for a move, alone.
+TEST_F(AutoPlayerTest, TheHintsThatWaitForATapAreTappedOn)
+{
+    level->SetState(2);
+    GameObject* boxObject = MakeObject("Hint Box", m_Root);
+    GameObject* bubbleObject = MakeObject("Hint Bubble", m_Root);
+    Ref<tovanix::GameButton> box = ScriptOf<tovanix::GameButton>(AddScript<tovanix::GameButton>(*boxObject));
+    Ref<tovanix::ScaleTween> bubble = ScriptOf<tovanix::ScaleTween>(AddScript<tovanix::ScaleTween>(*bubbleObject));
+    box->bubble = bubble;
+    gui->hintBox = box;
+    struct Case
+    {
+        int32_t mode;
+        bool tapped;
+    };
+    for (const Case c : {Case{5, true}, Case{3, true}, Case{1, false}})
+    {
+        SCOPED_TRACE(c.mode);
+        bubble->SetImmediate(true);
+        box->mode = c.mode;
+        player->Update();
+        EXPECT_EQ(box->mode, c.tapped ? 0 : c.mode);
+        EXPECT_EQ(bubble->IsShown(), !c.tapped);
+    }
+    gui->hintBox = nullptr;
 }
 } // namespace
 } // namespace GameTests
