@@ -166,7 +166,9 @@ def draw_play_button(path):
         if _in_triangle(dx, dy, (-11, -17), (-11, 17), (18, 0)):
             return (25, 70, 30, 255)
         return None
-    _draw(path, 64, _disc_button((60, 175, 75), sign))
+    # A deep green, blue kept low: lit, it stays clear of the mint of the
+    # first stage's gate glow.
+    _draw(path, 64, _disc_button((50, 165, 45), sign))
 
 
 def draw_help_button(path):

@@ -11,7 +11,7 @@
 #include "Scripts/Game/Progress/SaveManager.h"
 
 bool SeedPreferences(const std::string& folder, const std::string& stageKey, SeedMode mode, std::string& error,
-                     bool learnt)
+                     const std::vector<std::string>& learnt)
 {
     std::error_code code;
     std::filesystem::create_directories(folder, code);
@@ -31,8 +31,8 @@ bool SeedPreferences(const std::string& folder, const std::string& stageKey, See
         // previous run's is kept).
         tovanix::InitSaveGame::EnsureInitialised();
         SaveManager::SetInt((stageKey + tovanix::keys::kStateSuffix).c_str(), tovanix::keys::kStatusAvailable);
-        if (learnt)
-            SaveManager::SetInt((stageKey + tovanix::keys::kPlayedSuffix).c_str(), 1);
+        for (const std::string& stage : learnt)
+            SaveManager::SetInt((stage + tovanix::keys::kPlayedSuffix).c_str(), 1);
         SaveManager::SetInt(tovanix::keys::kDebugAutoPlayerOn,
                             mode == SeedMode::Bot || mode == SeedMode::Watch ? 1 : 0);
         if (mode == SeedMode::Play)

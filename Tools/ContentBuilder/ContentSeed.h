@@ -4,6 +4,7 @@
 // them): the stage available, the debug window's settings asked for on the
 // next level start, whether its automatic player is on, and the game speed.
 #include <string>
+#include <vector>
 
 namespace ContentSeedKeys
 {
@@ -33,9 +34,9 @@ enum class SeedMode
 // the level's request to re-apply the debug window's settings with the
 // mode's speed and the pending stage request the level select starts the
 // stage from. Preferences a
-// previous run left keep their values unless the mode names them. With
-// learnt, the stage counts as completed before (its completed mark), so a
+// previous run left keep their values unless the mode names them. Every
+// stage of learnt counts as completed before (its completed mark), so its
 // first play's lessons are left out: a returning player's run. False with
 // the reason in error when the folder or the file cannot be written.
 bool SeedPreferences(const std::string& folder, const std::string& stageKey, SeedMode mode, std::string& error,
-                     bool learnt = false);
+                     const std::vector<std::string>& learnt = {});

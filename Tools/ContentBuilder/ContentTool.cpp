@@ -96,7 +96,12 @@ int RunContentCommand(int argc, char** argv, const char* defaultSourceFolder)
         if (builder.Stages().empty())
             return Report("the sources name no stage to seed");
         std::string error;
-        if (!SeedPreferences(target, builder.Stages().front().stage, mode, error, learnt))
+        // --learnt: a returning player, who has completed every stage once.
+        std::vector<std::string> completed;
+        if (learnt)
+            for (const auto& stage : builder.Stages())
+                completed.push_back(stage.stage);
+        if (!SeedPreferences(target, builder.Stages().front().stage, mode, error, completed))
             return Report(error);
         std::printf("velto-content: seeded %s for %s\n", target.c_str(), builder.Stages().front().stage.c_str());
         return 0;

@@ -54,7 +54,7 @@ UNSEEDED_START_TICK = 1300
 # HINT_TAP_FIRST on, more than the hints need (a tap on no hint lands on the
 # field clear of the build spots).
 HINT_POINT = (SCREEN_W / 2, 90.0)
-HINT_TAP_FIRST, HINT_TAP_LAST, HINT_TAP_EVERY = 1400, 2200, 40
+HINT_TAP_FIRST, HINT_TAP_LAST, HINT_TAP_EVERY = 1400, 3400, 60
 
 
 def fail(message):
