@@ -111,10 +111,32 @@ def guide_step(research):
             hint_group([RESEARCH, RESEARCH_HOW], closing=RESEARCH_DONE)]}}]}
 
 
+# The stages whose end is judged by a rule of their own (the battle's game
+# status variant in place of the standard one):
+#   Stage_12  no lives record: scored as usual, but the level select's
+#             lives-gain count is not fed by this stage;
+#   Stage_13  full lives: the long third stage cannot be lost, and its end
+#             counts every life as kept (the end dialog shows no lives).
+STATUS_RULES = {"Stage_12": "tovanix.GameStatusNoLivesRecord", "Stage_13": "tovanix.GameStatusFullLives"}
+
+
+def apply_status_rule(scene_name, scene):
+    rule = STATUS_RULES.get(scene_name)
+    if not rule:
+        return
+    for obj in scene["objects"]:
+        for component in obj.get("components", []):
+            if component.get("script") == "tovanix.GameStatus":
+                component["script"] = rule
+                return
+    raise ValueError("%s: no game status to judge its end by %s" % (scene_name, rule))
+
+
 def with_lessons(scene_name, scene):
-    """The scene with its stage's lesson objects added (stages are named by
-    their stage keys)."""
+    """The scene with its stage's lesson objects added and its end rule
+    applied (stages are named by their stage keys)."""
     scene["objects"] += stage_objects(scene_name)
+    apply_status_rule(scene_name, scene)
     return scene
 
 
