@@ -24,7 +24,8 @@ void WaveHint::DescribeClass(ambrel::ClassBuilder<WaveHint>& c)
     // Scene data: a step's hints and pages are stored with it.
     c.Flags(ambrel::kTypeAttrSerializable)
         .Parent<System::Object>()
-        .VELTO_FIELD(WaveHint, waveNumber).VELTO_FIELD(WaveHint, key);
+        .VELTO_FIELD(WaveHint, waveNumber)
+        .VELTO_FIELD(WaveHint, key);
 }
 
 void WaveHelpPage::DescribeClass(ambrel::ClassBuilder<WaveHelpPage>& c)
@@ -32,7 +33,8 @@ void WaveHelpPage::DescribeClass(ambrel::ClassBuilder<WaveHelpPage>& c)
     // Scene data: a step's hints and pages are stored with it.
     c.Flags(ambrel::kTypeAttrSerializable)
         .Parent<System::Object>()
-        .VELTO_FIELD(WaveHelpPage, page).VELTO_FIELD(WaveHelpPage, waveNumber);
+        .VELTO_FIELD(WaveHelpPage, page)
+        .VELTO_FIELD(WaveHelpPage, waveNumber);
 }
 
 void AbilityHelpPage::DescribeClass(ambrel::ClassBuilder<AbilityHelpPage>& c)
@@ -40,7 +42,9 @@ void AbilityHelpPage::DescribeClass(ambrel::ClassBuilder<AbilityHelpPage>& c)
     // Scene data: a step's hints and pages are stored with it.
     c.Flags(ambrel::kTypeAttrSerializable)
         .Parent<System::Object>()
-        .VELTO_FIELD(AbilityHelpPage, page).VELTO_FIELD(AbilityHelpPage, abilityType).VELTO_FIELD(AbilityHelpPage, shown);
+        .VELTO_FIELD(AbilityHelpPage, page)
+        .VELTO_FIELD(AbilityHelpPage, abilityType)
+        .VELTO_FIELD(AbilityHelpPage, shown);
 }
 
 // ---- TutorialFirstStage ----

@@ -237,13 +237,15 @@ TEST_F(TutorialStepTest, AStageCompletedBeforeSkipsItsLessons)
                                                       { s->hintGroups = Groups({1}); });
     auto ability = MakeStep<tovanix::TutorialAbilityStep>("Ability", [](Ref<tovanix::TutorialAbilityStep> s)
                                                           { s->hintGroups = Groups({1}); });
-    auto pages = MakeStep<tovanix::TutorialHelpPages>("Pages", [](Ref<tovanix::TutorialHelpPages> s)
+    auto pages = MakeStep<tovanix::TutorialHelpPages>("Pages",
+                                                      [](Ref<tovanix::TutorialHelpPages> s)
                                                       {
                                                           s->readyPages = Array<tovanix::WaveHelpPage>::New(1);
                                                           (*s->readyPages)[0] = New<tovanix::WaveHelpPage>();
                                                           (*s->readyPages)[0]->page = 4;
                                                       });
-    auto wave = MakeStep<tovanix::TutorialWaveStep>("WaveStep", [](Ref<tovanix::TutorialWaveStep> s)
+    auto wave = MakeStep<tovanix::TutorialWaveStep>("WaveStep",
+                                                    [](Ref<tovanix::TutorialWaveStep> s)
                                                     {
                                                         s->waveHints = Array<tovanix::WaveHint>::New(1);
                                                         (*s->waveHints)[0] = Entry(0, "w0");
@@ -257,8 +259,8 @@ TEST_F(TutorialStepTest, AStageCompletedBeforeSkipsItsLessons)
         TowerPlaced(MakeTower("Tower"));
     };
     play();
-    EXPECT_EQ(Hints(), Strings({"Hint 1 g0k0 1", "Hint 1 g0k0 5", "Help 1 4", "Hint 1 w0 5", "Hint 1 g0k0 5",
-                                "Hint 0 g0c 3"}));
+    EXPECT_EQ(Hints(),
+              Strings({"Hint 1 g0k0 1", "Hint 1 g0k0 5", "Help 1 4", "Hint 1 w0 5", "Hint 1 g0k0 5", "Hint 0 g0c 3"}));
     EXPECT_EQ(MenuState(), "L--");
 
     // The win recorded the completed mark; the next play (a restart here,
