@@ -30,12 +30,12 @@ enum class SeedMode
 };
 
 // Writes, through the game's save manager, the preferences a run of the stage
-// starts from: the stage available, the bot of the mode and (but for Play)
+// starts from: the stage available (unless a previous run completed it), the bot of the mode and (but for Play)
 // the level's request to re-apply the debug window's settings with the
 // mode's speed and the pending stage request the level select starts the
 // stage from. Preferences a
 // previous run left keep their values unless the mode names them. Every
-// stage of learnt counts as completed before (its completed mark), so its
+// stage of learnt counts as completed before (its status), so its
 // first play's lessons are left out: a returning player's run. False with
 // the reason in error when the folder or the file cannot be written.
 bool SeedPreferences(const std::string& folder, const std::string& stageKey, SeedMode mode, std::string& error,

@@ -5,13 +5,12 @@
 #include "Scripts/Game/Combat/TowerManager.h"
 #include "Scripts/Game/Combat/TowerMenu.h"
 #include "Scripts/Game/Flow/GUICamera.h"
-#include "Scripts/Game/Flow/GameKeys.h"
+#include "Scripts/Game/Flow/InitSaveGame.h"
 #include "Scripts/Game/Flow/GameStatus.h"
 #include "Scripts/Game/Flow/WaveManager.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Menus/GameButton.h"
 #include "Scripts/Game/Menus/SmallScreens.h"
-#include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/VeltoEngine/Camera.h"
 #include "Scripts/VeltoEngine/Time.h"
 #include "Scripts/VeltoEngine/Transform.h"
@@ -96,10 +95,9 @@ bool StageLearnt()
     Ref<Level> level = Level::get_Instance();
     if (!VeltoEngine::Object::Exists(level) || level->GetStageKey().GetObject() == nullptr)
         return false;
-    const std::string key = Utf8(level->GetStageKey());
-    if (key.empty())
+    if (Utf8(level->GetStageKey()).empty())
         return false;
-    return SaveManager::GetInt((key + keys::kPlayedSuffix).c_str(), 0) == 1;
+    return InitSaveGame::IsStageDone(level->GetStageKey());
 }
 } // namespace tutorial
 

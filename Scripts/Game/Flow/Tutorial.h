@@ -65,9 +65,9 @@ void HoldWave(int32_t index, bool held);
 void LockTowerMenu(bool locked);
 void HideUpgradeButton(bool hidden);
 void SuppressSellButton(bool suppressed);
-// Whether the running level's stage has been completed before (its completed
-// mark in the saved progress): its lessons have been learnt, and the step
-// components of a second play leave them out.
+// Whether the running level's stage has been completed before (its saved
+// status: completed, or completed without losing a life): its lessons have
+// been learnt, and the step components of a second play leave them out.
 bool StageLearnt();
 } // namespace tutorial
 

@@ -14,8 +14,8 @@ with seed 7, in a home of its own below the work folder.
   second play  the bot plays the stage once from freshly seeded preferences
                and wins (its first play: it taps the hints on); the
                preferences it leaves are seeded for a person again (the
-               stage's completed mark stays), and the person's run shows no
-               hint box where the first play showed it, with no tap at all.
+               stage stays completed), and the person's run shows no hint
+               box where the first play showed it, with no tap at all.
 The runs must log none of the --forbid texts.
 
 Exit status 0 when every check passes.
@@ -66,14 +66,16 @@ class RunError(Exception):
 
 
 def run(args, bundle, home, seed, frames, captures=(), events=None, fresh=True):
-    """Seeds (fresh: a new home) and plays; the program's output."""
+    """Seeds (seed: the seed's options; None: the preferences stay as they
+    are) in a new home (fresh) or the old one, and plays; the exit status and
+    the program's output."""
     if fresh:
         shutil.rmtree(home, ignore_errors=True)
         os.makedirs(home)
     environment = environment_of(home)
     seeded = subprocess.run([args.builder, "seed", home + "/library/Preferences"] + seed, capture_output=True,
-                            text=True, env=environment, timeout=120)
-    if seeded.returncode != 0:
+                            text=True, env=environment, timeout=120) if seed is not None else None
+    if seeded is not None and seeded.returncode != 0:
         raise RunError("velto-content seed %s failed (%d): %s%s" % (" ".join(seed), seeded.returncode,
                                                                      seeded.stdout, seeded.stderr))
     command = [args.player, "-headless", "-bundle", bundle, "-fakeclock", "-seed", "7", "-frames", str(frames),
@@ -112,7 +114,6 @@ def main():
                                                                          built.stderr), file=sys.stderr)
         return 1
     shot = {tick: os.path.join(work, "first_%d.png" % tick) for tick in (HINT_OPEN, HELP_OPEN, HELP_CLOSED)}
-    second_shot = os.path.join(work, "second_%d.png" % HINT_OPEN)
     failures = []
     try:
         run(args, bundle, os.path.join(work, "first"), ["--play"], HELP_CLOSED + 2, sorted(shot.items()),
@@ -127,7 +128,7 @@ def main():
                 failures.append("%s %s at tick %d (%.2f of its area dark)" %
                                 (what, "is not shown" if shown else "is still shown", tick, fraction))
 
-        # The bot's first play: a win records the stage's completed mark.
+        # The bot's first play: its win records the stage's status.
         home = os.path.join(work, "second")
         status, text = run(args, bundle, home, [], 20000)
         won = [line for line in text.splitlines() if line.startswith("tovanix: stage Stage_11 result won ")]
@@ -135,6 +136,8 @@ def main():
             failures.append("the bot's first play did not win (status %d): %s" % (status, text[-3000:]))
         else:
             print("bot's first play: " + won[-1])
+            # Seeded for a person again: the stage stays completed.
+            second_shot = os.path.join(work, "second_%d.png" % HINT_OPEN)
             run(args, bundle, home, ["--play"], HINT_OPEN + 2, [(HINT_OPEN, second_shot)], fresh=False)
             fraction = dark_fraction(second_shot, HINT_BOX)
             print("second play, tick %d: the hint box %.2f dark" % (HINT_OPEN, fraction))

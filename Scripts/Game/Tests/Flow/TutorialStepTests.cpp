@@ -1,6 +1,7 @@
 // The small tutorial steps: wave hints, the guide, help pages, the first
 // stage, the ability and wave-ready steps.
 #include "Scripts/Game/Flow/TutorialSteps.h"
+#include "Scripts/Game/Flow/GameKeys.h"
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/Game/Tests/Flow/TutorialFixture.h"
 
@@ -223,7 +224,7 @@ TEST_F(TutorialStepTest, AbilityAndWaveReadyStepsTeachUntilThreeRuns)
 
 namespace GameTests
 {
-// A stage completed before (its completed mark saved) has had its lessons:
+// A stage completed before (its saved status) has had its lessons:
 // a second play shows no hint, holds no wave and leaves the tower menu free,
 // also after a restart. The same steps teach while the mark is missing.
 TEST_F(TutorialStepTest, AStageCompletedBeforeSkipsItsLessons)
@@ -263,9 +264,9 @@ TEST_F(TutorialStepTest, AStageCompletedBeforeSkipsItsLessons)
               Strings({"Hint 1 g0k0 1", "Hint 1 g0k0 5", "Help 1 4", "Hint 1 w0 5", "Hint 1 g0k0 5", "Hint 0 g0c 3"}));
     EXPECT_EQ(MenuState(), "L--");
 
-    // The win recorded the completed mark; the next play (a restart here,
+    // The win recorded the stage's status; the next play (a restart here,
     // a new load of the stage as well) teaches nothing.
-    tovanix::SaveManager::SetInt("Stage_11_Completed", 1);
+    tovanix::SaveManager::SetInt("Stage_11_Status", tovanix::keys::kStatusCompleted);
     Restarted();
     for (int32_t index = 0; index < kWaveCount; ++index)
         waves->SetWaveHeld(index, false);
@@ -278,6 +279,13 @@ TEST_F(TutorialStepTest, AStageCompletedBeforeSkipsItsLessons)
     EXPECT_TRUE(first->active);
     EXPECT_EQ(ready->hintIndex, 0);
     EXPECT_EQ(wave->entryIndex, 0);
+    // Completed without losing a life counts as well.
+    tovanix::SaveManager::SetInt("Stage_11_Status", tovanix::keys::kStatusPerfect);
+    Restarted();
+    Calls().clear();
+    play();
+    EXPECT_EQ(Hints(), Strings());
+    EXPECT_EQ(Holds(), "000000");
     (void)guide;
     (void)ability;
     (void)pages;
