@@ -1,7 +1,7 @@
 // The small tutorial steps: wave hints, the guide, help pages, the first
 // stage, the ability and wave-ready steps.
-#include "Scripts/Game/Flow/TutorialSteps.h"
 #include "Scripts/Game/Flow/GameKeys.h"
+#include "Scripts/Game/Flow/TutorialSteps.h"
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/Game/Tests/Flow/TutorialFixture.h"
 
