@@ -1522,6 +1522,7 @@ MARKER_VARIANTS = [("Locked", (0.3, 0.3, 0.35)), ("Completed", (1.0, 0.8, 0.2)),
                    ("Open", (1.0, 1.0, 1.0)), ("Perfect", (0.3, 0.95, 1.0)), ("Waiting", (0.3, 0.5, 1.0))]
 STAGE_GROUNDS = {11: ([70, 140, 60, 255], [95, 165, 80, 255]), 12: ([120, 135, 70, 255], [145, 160, 90, 255]),
                  13: ([150, 130, 80, 255], [175, 155, 100, 255])}
+sample_tutorial.add_training_marker(GLOBE_STAGES, STAGE_GROUNDS)
 
 
 def straight_keys(points):
@@ -2452,6 +2453,7 @@ SCENES = [
     ("Stage_12", stage_12),
     ("Stage_13", stage_13),
     ("ProgressBackup", backup_scene),
+    (sample_tutorial.TRAINING_STAGE, sample_tutorial.training_stage),
 ]
 
 

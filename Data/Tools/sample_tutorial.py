@@ -39,6 +39,8 @@ HELP_PAGES = [
     ("Calling waves early", "Tap the play button to send the next wave now.\nEvery early call adds to your score."),
     ("Upgrades and selling", "Tap a tower to open its menu:\nthe arrow upgrades it, the coin sells it."),
     ("Power-ups", "Tap a power-up's button, then tap the field\nwhere it should strike."),
+    ("Coins", "Defeated monsters drop coins: tap them\nbefore they fade to pay for towers."),
+    ("Tower kinds", "Blue towers shoot fast, red ones hit hard,\nair towers reach the flyers."),
 ]
 HELP_EARLY, HELP_UPGRADE, HELP_POWER_UP = 0, 1, 2
 
@@ -71,12 +73,17 @@ def stage_objects(stage_key):
     the hint box, also the taps meant for another step, so each stage
     carries one step that reads taps (the first stage's opening step only
     closes its lesson and reads none)."""
+    if stage_key == TRAINING_STAGE:
+        # The training's first build releases the first wave at once (the
+        # guided battle's own hint for it closes as the tower stands).
+        return [{"gameObject": "First Build", "components": [
+            {"script": "tovanix.TutorialFirstStage", "fields": {"hintGroups": [
+                hint_group(["TrainingFirstBuild"], closing="TrainingFirstBuilt")]}}]}]
     if stage_key == "Stage_11":
+        # The training taught building; the first campaign stage holds its
+        # first wave until the opening hints are read, and leaves the tower
+        # menu free (the training's build step would lock it all stage).
         return [{"gameObject": "Tutorial", "components": [
-            # Wave 0 waits and the tower menu stays locked until the first
-            # tower stands; the wave-ready step opens the lesson (this step
-            # shows only the keys after its first).
-            {"script": "tovanix.TutorialFirstStage", "fields": {"hintGroups": [hint_group([BUILD], closing=BUILT)]}},
             {"script": "tovanix.TutorialWaveReadyStep", "fields": {"hintGroups": [hint_group([WELCOME, ROAD, BUILD])]}},
             # Waves are numbered from 0: the help button offers the page on
             # calling waves early when the second wave is ready, the one on
@@ -364,3 +371,172 @@ def gui_objects(view_w, view_h):
         {"script": "tovanix.CountdownLabel", "fields": {"label": "Challenge Timer Text/TextMesh"}}], children=[
         ms.gui_text("Challenge Timer Text", 0, 0, "", size=16, key="Challenge Timer Text")]))
     return objs
+
+
+# ---------------------------------------------------------------- training stage
+
+# The training stage a first-time player meets before the campaign: six
+# short waves on one road, three build spots the lessons open one by one,
+# and the lessons of the guided battle (building, coins, the help screen,
+# letting waves in, selecting and selling a tower). Its key is the level
+# catalogue's training entry.
+TRAINING_STAGE = "Stage_10"
+TRAINING_TOWERS = ("TowerBasic", "TowerHeavy", "TowerAir")
+
+TRAINING_LESSONS = [
+    # The intro: the road, the gems, the towers, then the spots appear and
+    # the last key asks for the first tower on the marked spot.
+    ("TrainingWelcome", "Welcome to training, commander! Tap to go on.", "Willkommen im Training! Tippe, um weiterzulesen."),
+    ("TrainingRoad", "Monsters come along the road from the left.", "Monster kommen von links die Straße entlang."),
+    ("TrainingGems", "They are after your gems: each one that gets through costs a life.",
+     "Sie wollen deine Edelsteine: jedes, das durchkommt, kostet ein Leben."),
+    ("TrainingTowers", "Towers stop them. Towers stand on build spots.", "Türme halten sie auf. Türme stehen auf Bauplätzen."),
+    ("TrainingSpots", "Here are the build spots.", "Hier sind die Bauplätze."),
+    ("TrainingFirstBuild", "Drag the blue tower from the bar onto the marked spot.",
+     "Zieh den blauen Turm aus der Leiste auf den markierten Platz."),
+    ("TrainingFirstBuilt", "Well done! Here comes the first wave.", "Gut gemacht! Da kommt die erste Welle."),
+    # Coins.
+    ("TrainingCoins", "Defeated monsters drop coins. Tap a coin to collect it.",
+     "Besiegte Monster lassen Münzen fallen. Tippe eine Münze an, um sie einzusammeln."),
+    ("TrainingCoinsMore", "Collect every coin: coins pay for towers.", "Sammle jede Münze: Münzen bezahlen Türme."),
+    ("TrainingCoinsGems", "Your gems wait over there: keep the monsters from them.",
+     "Deine Edelsteine liegen dort: halte die Monster von ihnen fern."),
+    # The second spot.
+    ("TrainingSecond", "One tower is not enough for the next wave.", "Ein Turm reicht für die nächste Welle nicht."),
+    ("TrainingSecondBuild", "Build a second tower on the marked spot.", "Baue einen zweiten Turm auf dem markierten Platz."),
+    ("TrainingSecondBuilt", "Good. Tap to let the second wave in.", "Gut. Tippe, um die zweite Welle hereinzulassen."),
+    # The help screen.
+    ("TrainingHelp", "Wave cleared! The help button knows more.", "Welle geschafft! Der Hilfe-Knopf weiß mehr."),
+    ("TrainingHelpMore", "When it pulses, a new help page waits.", "Wenn er pulsiert, wartet eine neue Hilfeseite."),
+    ("TrainingHelpOpen", "Tap the help button and read its page.", "Tippe auf den Hilfe-Knopf und lies die Seite."),
+    # The third spot and letting waves in.
+    ("TrainingThird", "Bigger monsters are coming: drag the red tower onto the marked spot.",
+     "Größere Monster kommen: zieh den roten Turm auf den markierten Platz."),
+    ("TrainingWaveIn", "The next wave is ready: tap to let it in.", "Die nächste Welle ist bereit: tippe, um sie hereinzulassen."),
+    # Selecting a tower and building the third kind.
+    ("TrainingSelect", "A stronger wave: time for the third kind of tower.", "Eine stärkere Welle: Zeit für die dritte Turmart."),
+    ("TrainingSelectMore", "Towers can be upgraded, sold and replaced.", "Türme lassen sich ausbauen, verkaufen und ersetzen."),
+    ("TrainingSelectAir", "Flyers are coming: only the air tower reaches them.", "Flieger kommen: nur der Luftturm erreicht sie."),
+    ("TrainingSelectWhy", "First take a look at your first tower.", "Schau dir zuerst deinen ersten Turm an."),
+    ("TrainingSelectTap", "Tap the tower under the arrow.", "Tippe auf den Turm unter dem Pfeil."),
+    ("TrainingSelectBuild", "Now drag the air tower onto the marked spot.", "Zieh jetzt den Luftturm auf den markierten Platz."),
+    # Selling.
+    ("TrainingSell", "Wave cleared! A tower you do not need can be sold.",
+     "Welle geschafft! Einen Turm, den du nicht brauchst, kannst du verkaufen."),
+    ("TrainingSellMore", "Selling pays back part of its price.", "Verkaufen bringt einen Teil des Preises zurück."),
+    ("TrainingSellTap", "Tap the tower under the arrow, then the coin button.",
+     "Tippe auf den Turm unter dem Pfeil, dann auf den Münzknopf."),
+    ("TrainingSold", "Sold! Tap to let the last wave in.", "Verkauft! Tippe, um die letzte Welle hereinzulassen."),
+    # The outro, shown when the level ends.
+    ("TrainingDone", "Training complete! You are ready for the campaign.", "Training geschafft! Du bist bereit für die Kampagne."),
+    ("TrainingBye", "Good luck, commander.", "Viel Glück!"),
+]
+TEXTS += [(key, en, de) for key, en, de in TRAINING_LESSONS]
+
+
+TRAINING_GROUND = ([85, 150, 75, 255], [110, 170, 95, 255])
+
+
+def add_training_marker(globe_stages, stage_grounds):
+    """The training's marker on the level select's globe, beside the first
+    stage's and open from the start (it opens no stage: the campaign is
+    open without it)."""
+    number = int(TRAINING_STAGE[len("Stage_"):])
+    globe_stages.append((number, (-0.8, -0.25, -0.55), 0, []))
+    stage_grounds[number] = TRAINING_GROUND
+
+
+def training_groups():
+    return [
+        hint_group(["TrainingWelcome", "TrainingRoad", "TrainingGems", "TrainingTowers", "TrainingSpots",
+                    "TrainingFirstBuild"], closing="TrainingFirstBuilt"),
+        hint_group(["TrainingCoins", "TrainingCoinsMore", "TrainingCoinsGems"]),
+        hint_group(["TrainingSecond", "TrainingSecondBuild"], closing="TrainingSecondBuilt"),
+        hint_group(["TrainingHelp", "TrainingHelpMore", "TrainingHelpOpen"]),
+        hint_group(["TrainingThird"], closing="TrainingWaveIn"),
+        hint_group(["TrainingSelect", "TrainingSelectMore", "TrainingSelectAir", "TrainingSelectWhy",
+                    "TrainingSelectTap"], closing="TrainingSelectBuild"),
+        hint_group(["TrainingSell", "TrainingSellMore", "TrainingSellTap"], closing="TrainingSold"),
+        hint_group(["TrainingDone", "TrainingBye"]),
+    ]
+
+
+def draw_arrow(path):
+    # A yellow arrow pointing down (towards -z on the field: the picture's
+    # bottom), outlined dark: the lessons' pointer.
+    def shape(x, y, size=64):
+        def inside(grow):
+            body = 22 - grow <= x <= 42 + grow and 4 - grow <= y <= 36
+            head = _in_triangle(x, y, (6 - grow, 34 - grow * 0.5), (58 + grow, 34 - grow * 0.5), (32, 62 + grow * 0.2))
+            return body or head
+        if inside(0):
+            return _shade((255, 215, 40), 1.1 - 0.3 * y / 64.0) + (255,)
+        if inside(3):
+            return (60, 40, 10, 255)
+        return (0, 0, 0, 0)
+    _draw(path, 64, shape)
+
+
+def draw_marker(path):
+    # A bright ring with gaps: the mark on the spot a lesson builds on.
+    def shape(x, y, size=64):
+        d = math.hypot(x - 32, y - 32)
+        angle = math.atan2(y - 32, x - 32)
+        if 24 <= d <= 30 and math.cos(4 * angle) > -0.6:
+            return (255, 240, 90, 255) if d < 29 else (80, 60, 10, 255)
+        return (0, 0, 0, 0)
+    _draw(path, 64, shape)
+
+
+PICTURES += [("Tutorial Arrow", "tutorial_arrow.png", draw_arrow),
+             ("Tutorial Marker", "tutorial_marker.png", draw_marker)]
+
+
+def training_stage():
+    """The training stage's scene."""
+    ms = _ms()
+    arrival = [(-20, 3), (-17, 3), (-14, 3)]
+    paths = {"Arrival Path": arrival, "Departure Path": ms.reverse(arrival),
+             "Monster Path": [(-14, 3), (-8, 3), (-4, 0), (0, -1), (4, 0), (8, 3), (14, 3)]}
+    # The spots of the three build lessons first, then the rest.
+    places = [(-6, 0), (2, 2), (-2, -4), (6, -2), (-10, 6), (10, 6)]
+    waves = [("Monster Path", "WalkerSmall", 3, 40, 2.0, 1.2),
+             ("Monster Path", "WalkerSmall", 5, 50, 3.0, 1.0),
+             ("Monster Path", "WalkerMedium", 4, 60, 3.0, 1.2),
+             ("Monster Path", "WalkerMedium", 5, 70, 3.0, 1.0),
+             ("Monster Path", "FlyerMedium", 5, 80, 3.0, 1.0),
+             ("Monster Path", "WalkerSmall", 8, 100, 3.0, 0.8)]
+    scene = ms.stage(TRAINING_STAGE, 10, 2500, places, paths, waves, TRAINING_GROUND,
+                     gems=(15, 3), drop="Death Burst", gate_glows=True, panel=(1006, 2 * 55))
+    scene["objects"] += [ms.mesh("Tutorial Arrow Mesh", {"shape": "quad", "size": [2.0, 2.0], "plane": "xz"}),
+                         ms.mesh("Tutorial Marker Mesh", {"shape": "quad", "size": [2.6, 2.6], "plane": "xz"})]
+    scene["objects"] += _picture_objects()
+
+    def quad(name, at, mesh_name, material):
+        return {"gameObject": name, "transform": {"m_LocalPosition": ms.vec(*at)},
+                "components": [ms.filt(mesh_name), ms.renderer([material])]}
+
+    arrow, marker = ("Tutorial Arrow Mesh", "Tutorial Arrow Material"), ("Tutorial Marker Mesh", "Tutorial Marker Material")
+    # The templates the lessons copy. The place arrow over the first spot
+    # is the lesson's own (hidden until the first build lesson). The others
+    # wait under a switched-off parent, so that only their copies show: the
+    # pointer hung over a tower (its position is the offset above the
+    # tower) or a coin, the arrow at the gems, the mark a lesson's spot
+    # wears, and the arrow at the road's start (its copy stands where it
+    # stands).
+    scene["objects"].append(quad("Place Arrow", (-6, 0.4, 2.2), *arrow))
+    scene["objects"].append({"gameObject": "Lesson Templates", "fields": {"m_IsActive": False}, "children": [
+        quad("Pointer", (0, 2.6, 1.6), *arrow), quad("Coin Pointer", (0, 0.6, 1.4), *arrow),
+        quad("Gem Arrow", (0, 0, 0), *arrow), quad("Spot Marker", (0, 0, 0), *marker),
+        quad("Road Arrow", (-14, 0.4, 5.2), *arrow)]})
+    scene["objects"].append({"gameObject": "Tutorial", "components": [{"script": "tovanix.Tutorial", "fields": {
+        "blinkSpeed": 4.0, "markerPrefab": "Spot Marker", "markerOffset": ms.vec(0, 0.06, 0),
+        "placeArrowPrefab": "Place Arrow", "towerPointerPrefab": "Pointer", "coinPointerPrefab": "Coin Pointer",
+        "gemArrowPrefab": "Gem Arrow", "introArrowPrefab": "Road Arrow",
+        "gemArrowOffsetA": ms.vec(0, 0.3, 2.4), "gemArrowOffsetB": ms.vec(0, 0.3, 2.4),
+        "towerTypeA": ms.ref(TRAINING_TOWERS[0]), "towerTypeB": ms.ref(TRAINING_TOWERS[1]),
+        "towerTypeC": ms.ref(TRAINING_TOWERS[2]),
+        "firstPlace": "Place 1/tovanix.TowerPlace", "secondPlace": "Place 2/tovanix.TowerPlace",
+        "thirdPlace": "Place 3/tovanix.TowerPlace",
+        "thirdKindPlace": "Place 4/tovanix.TowerPlace", "hintGroups": training_groups()}}]})
+    return scene

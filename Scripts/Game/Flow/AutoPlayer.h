@@ -34,6 +34,7 @@ class Coin;
 class Monster;
 class Tower;
 class Wave;
+class GUICamera;
 
 class AutoPlayer : public VeltoEngine::MonoBehaviour
 {
@@ -101,6 +102,9 @@ public:
 
     Ref<System::Action<Ref<Coin>>> coinHandler;
     Ref<System::Action<Ref<Tower>>> placedHandler;
+    // The tower the bot selected for a lesson (sold when the lesson still
+    // waits on it).
+    Ref<Tower> lessonSelection;
     Ref<System::Action<Ref<Wave>>> waveStartedHandler;
     Ref<System::Action<Ref<Wave>>> waveClearedHandler;
     Ref<System::Action<Ref<Monster>>> escapedHandler;
@@ -129,6 +133,11 @@ public:
     // Reads a hint that waits for a tap and taps it on: the lessons of a
     // first play hold their waves until then.
     void Update();
+    // Does what a lesson's instruction asks (the hint box shows no tap
+    // sign): reads a waiting help page, builds an unlocked tower on the spot
+    // the lesson opened, selects the tower the lesson points at, and sells
+    // it when the lesson still waits once it is selected. One step a call.
+    void FollowInstruction(Ref<GUICamera> gui);
 
     // A lost level: restart at the clock's next update, keeping the speed.
     virtual void RequestRetry();

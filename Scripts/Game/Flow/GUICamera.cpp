@@ -558,6 +558,16 @@ void GUICamera::GlideShownButtons(int32_t end)
     {
         Ref<GUITowerButton> button = (*shown)[i];
         Ref<TwoPointMover> slide = SlideOf(button);
+        if (!VeltoEngine::Object::Exists(slide))
+        {
+            // A button without a glide goes to its slot at once: the bar
+            // stays in order either way.
+            Ref<VeltoEngine::Transform> place = button->get_transform();
+            VeltoEngine::Vector3 at = place->get_position();
+            at.x = SlotX(i, count);
+            place->set_position(at);
+            continue;
+        }
         const VeltoEngine::Vector3 from = slide->get_transform()->get_position();
         slide->SetPoints(from, VeltoEngine::Vector3(SlotX(i, count), from.y, from.z));
         slide->PlayForward();

@@ -176,7 +176,7 @@ void Tutorial::OnLevelRestarted()
     Ref<GUICamera> gui = GUICamera::get_Instance();
     gui->QueueHelpPage(false, -1);
     lessonTower = nullptr;
-    for (Ref<TowerPlace> place : {secondPlace, firstPlace, thirdPlace})
+    for (Ref<TowerPlace> place : {secondPlace, firstPlace, thirdPlace, thirdKindPlace})
         if (VeltoEngine::Object::Exists(place))
             place->DestroyMarker();
     for (Ref<VeltoEngine::GameObject> type : {towerTypeA, towerTypeB, towerTypeC})
@@ -209,8 +209,10 @@ void Tutorial::LateUpdate()
     switch (stage)
     {
     case 1:
-    case 8:
         BlinkPlace(firstPlace);
+        break;
+    case 8:
+        BlinkPlace(ThirdKindPlace());
         break;
     case 3:
         if (secondPlace->IsFree())
@@ -315,7 +317,7 @@ void Tutorial::OnTowerPlaced(Ref<Tower> tower)
         break;
     case 8:
         lessonTower = tower;
-        firstPlace->DestroyMarker();
+        ThirdKindPlace()->DestroyMarker();
         tutorial::ShowHint(tutorial::Group(hintGroups, 5)->closingKey, tutorial::kSecondAnimation);
         tower->SetSelectable(false);
         tutorial::LockTowerMenu(true);
@@ -381,7 +383,13 @@ void Tutorial::OnTowerSelected(Ref<Tower>)
     gui->SetTowerButtonLocked(towerTypeC, false);
     gui->SetTowerButtonWobbling(towerTypeC, true);
     tutorial::ShowHint(tutorial::Group(hintGroups, 5)->closingKey, tutorial::kInstruction);
-    TowerPlaceManager::get_Instance()->SpawnMarkerOn(firstPlace, markerPrefab, markerOffset);
+    // The first tower still stands on the first place, where no second
+    // tower can go: the third kind's lesson builds on its own place when the
+    // scene names one, which it opens for the build.
+    Ref<TowerPlace> place = ThirdKindPlace();
+    TowerPlaceManager::get_Instance()->SpawnMarkerOn(place, markerPrefab, markerOffset);
+    if (place.GetObject() != firstPlace.GetObject())
+        place->SetFreeFlag(true);
     stage = 8;
     hintIndex = 0;
     tutorial::HideUpgradeButton(false);
@@ -673,6 +681,11 @@ void Tutorial::HidePointerOn(Ref<Tower> tower)
         tower->HidePointer();
 }
 
+Ref<TowerPlace> Tutorial::ThirdKindPlace()
+{
+    return VeltoEngine::Object::Exists(thirdKindPlace) ? thirdKindPlace : firstPlace;
+}
+
 void Tutorial::DestroyArrow(Ref<VeltoEngine::GameObject>& arrow)
 {
     if (VeltoEngine::Object::Exists(arrow))
@@ -747,6 +760,7 @@ void Tutorial::DescribeClass(ambrel::ClassBuilder<Tutorial>& c)
         .VELTO_FIELD(Tutorial, firstPlace)
         .VELTO_FIELD(Tutorial, secondPlace)
         .VELTO_FIELD(Tutorial, thirdPlace)
+        .VELTO_FIELD(Tutorial, thirdKindPlace)
         .VELTO_FIELD(Tutorial, hintGroups)
         .VELTO_FIELD(Tutorial, blinkAngle, kRunTime)
         .VELTO_FIELD(Tutorial, placeColour, kRunTime)
