@@ -7,17 +7,15 @@
 #include "Scripts/Game/Combat/MonsterManager.h"
 #include "Scripts/Game/Combat/Tower.h"
 #include "Scripts/Game/Combat/TowerManager.h"
+#include "Scripts/Game/Combat/TowerMenu.h"
 #include "Scripts/Game/Combat/TowerPlace.h"
 #include "Scripts/Game/Combat/Wave.h"
 #include "Scripts/Game/Effects/FxManager.h"
 #include "Scripts/Game/Effects/SoundPlayer.h"
-#include "Scripts/Game/Combat/TowerMenu.h"
 #include "Scripts/Game/Flow/CoinsManager.h"
 #include "Scripts/Game/Flow/DebugWindow.h"
-#include "Scripts/Game/Flow/GUITowerButton.h"
-#include "Scripts/Game/Menus/HintButton.h"
-#include "Scripts/Game/Menus/SmallScreens.h"
 #include "Scripts/Game/Flow/GUICamera.h"
+#include "Scripts/Game/Flow/GUITowerButton.h"
 #include "Scripts/Game/Flow/GameClock.h"
 #include "Scripts/Game/Flow/GameKeys.h"
 #include "Scripts/Game/Flow/GameStatus.h"
@@ -26,6 +24,8 @@
 #include "Scripts/Game/Flow/WaveManager.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Menus/GameButton.h"
+#include "Scripts/Game/Menus/HintButton.h"
+#include "Scripts/Game/Menus/SmallScreens.h"
 #include "Scripts/Game/Progress/LevelCatalogue.h"
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/VeltoEngine/GameObject.h"
@@ -173,7 +173,7 @@ void AutoPlayer::Update()
     Ref<GameButton> box = gui->hintBox;
     if (box->mode == 3 || box->mode == 5)
         box->DismissByBack();
-    else if (box->mode == 1 && box->IsVisible())
+    else if (box->mode == 1 && Object::Exists(box->transition) && box->IsVisible())
         FollowInstruction(gui);
 }
 

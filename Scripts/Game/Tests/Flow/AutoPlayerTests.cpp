@@ -1,6 +1,7 @@
 // The automatic player on the tower fixture's battle: real towers built from
 // three prefabs the GUI double names, the backbone's three waves, a seeded
 // engine random generator.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "Scripts/Game/Combat/Coin.h"
 #include "Scripts/Game/Flow/AutoPlayer.h"
 #include "Scripts/Game/Flow/DebugWindow.h"
+#include "Scripts/Game/Flow/GUITowerButton.h"
 #include "Scripts/Game/Flow/GameKeys.h"
 #include "Scripts/Game/Flow/GameTexts.h"
 #include "Scripts/Game/Flow/Level.h"
@@ -569,6 +571,60 @@ TEST_F(AutoPlayerTest, TheHintsThatWaitForATapAreTappedOn)
         EXPECT_EQ(box->mode, c.tapped ? 0 : c.mode);
         EXPECT_EQ(bubble->IsShown(), !c.tapped);
     }
+    gui->hintBox = nullptr;
+}
+
+// A lesson's instruction (mode 1, box shown) waits for a move: the player
+// builds an unlocked tower of the bar on the spot the lesson opened (a
+// locked or unaffordable kind is not built), and with no spot free selects
+// the tower the lesson leaves selectable, then sells it while the lesson
+// still waits.
+TEST_F(AutoPlayerTest, AnInstructionIsFollowedByABuildOrASelectionThenASale)
+{
+    level->SetState(2);
+    GameObject* boxObject = MakeObject("Hint Box", m_Root);
+    Ref<tovanix::GameButton> box = ScriptOf<tovanix::GameButton>(AddScript<tovanix::GameButton>(*boxObject));
+    Ref<tovanix::ScaleTween> frame =
+        ScriptOf<tovanix::ScaleTween>(AddScript<tovanix::ScaleTween>(*MakeObject("Hint Frame", m_Root)));
+    box->transition = frame;
+    box->bubble = frame;
+    gui->hintBox = box;
+    Ref<GUICameraDouble> camera = Cast<GUICameraDouble>(gui);
+    camera->m_ShownButtons = New<System::Collections::Generic::List<tovanix::GUITowerButton>>();
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        Ref<tovanix::GUITowerButton> button = ScriptOf<tovanix::GUITowerButton>(
+            AddScript<tovanix::GUITowerButton>(*MakeObject("Button " + std::to_string(i), m_Root)));
+        button->towerPrefab = m_Prefabs[i]->get_gameObject();
+        button->locked = i == 0;
+        camera->m_ShownButtons->Add(button);
+    }
+    Ref<tovanix::TowerPlace> spot = MakePlace("Lesson Spot", V(0, 0, 0));
+    frame->SetImmediate(true);
+    box->mode = 1;
+
+    status->SetMoney(10.0f);
+    player->Update();
+    EXPECT_EQ(towers->GetTowerCount(), 0) << "too little money";
+    status->SetMoney(1000.0f);
+    player->Update();
+    ASSERT_EQ(towers->GetTowerCount(), 1);
+    Ref<tovanix::Tower> built = (*towers->towers)[0];
+    EXPECT_EQ(Utf8(built->GetPrefabName()), Utf8(m_Prefabs[1]->get_name()));
+    EXPECT_FALSE(spot->IsFree());
+
+    Calls().clear();
+    player->Update();
+    EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "TowerMenu.ShowFor"), 1);
+    EXPECT_EQ(towers->GetTowerCount(), 1);
+    player->Update();
+    EXPECT_EQ(towers->GetTowerCount(), 0) << "the lesson still waits on the selected tower";
+
+    // A hint the player taps on is not an instruction: nothing is built.
+    box->mode = 5;
+    player->Update();
+    EXPECT_EQ(towers->GetTowerCount(), 0);
+    camera->m_ShownButtons = nullptr;
     gui->hintBox = nullptr;
 }
 } // namespace

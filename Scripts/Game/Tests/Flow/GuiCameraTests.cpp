@@ -209,6 +209,20 @@ TEST_F(GuiCameraTest, TheBarLaysOutAddsWithoutDuplicatesAndIgnoresUnshownRemoval
     EXPECT_FALSE(ButtonOf("TowerD")->get_gameObject()->get_activeSelf());
 }
 
+TEST_F(GuiCameraTest, ButtonsWithoutAGlideTakeTheirNewSlotsAtOnce)
+{
+    // A scene whose buttons carry no mover still gets a bar in order when a
+    // lesson adds a button (no null glide).
+    BuildGui({"TowerA", "TowerB", "TowerC", "TowerD"}, 3);
+    camera->screenTopRight.x = 400.0f;
+    camera->Start();
+    StepRoutines();
+    for (const char* name : {"TowerA", "TowerB", "TowerC", "TowerD"})
+        VeltoEngine::Object::DestroyImmediate(ButtonOf(name)->GetComponent<tovanix::TwoPointMover>(), false);
+    camera->AddTowerButton(PrefabOf("TowerD"));
+    EXPECT_EQ(ShownX(), (std::vector<float>{190.0f, 240.0f, 290.0f, 340.0f}));
+}
+
 TEST_F(GuiCameraTest, SavedExtraButtonsComeBackOnceEachAndADamagedCountStopsAtTheLastName)
 {
     BuildGui({"TowerA", "TowerB", "TowerC"}, 1);
