@@ -499,7 +499,7 @@ def training_stage():
     paths = {"Arrival Path": arrival, "Departure Path": ms.reverse(arrival),
              "Monster Path": [(-14, 3), (-8, 3), (-4, 0), (0, -1), (4, 0), (8, 3), (14, 3)]}
     # The spots of the three build lessons first, then the rest.
-    places = [(-6, 0), (2, 2), (-2, -4), (6, -2), (-10, 6), (10, 6)]
+    places = [(-6, 0), (2, 2), (-2, -4), (6, -2), (-11, -1), (11, -1)]
     waves = [("Monster Path", "WalkerSmall", 3, 40, 2.0, 1.2),
              ("Monster Path", "WalkerSmall", 5, 50, 3.0, 1.0),
              ("Monster Path", "WalkerMedium", 4, 60, 3.0, 1.2),
