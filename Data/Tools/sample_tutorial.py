@@ -124,7 +124,11 @@ def guide_step(research):
 #             lives-gain count is not fed by this stage;
 #   Stage_13  full lives: the long third stage cannot be lost, and its end
 #             counts every life as kept (the end dialog shows no lives).
-STATUS_RULES = {"Stage_12": "tovanix.GameStatusNoLivesRecord", "Stage_13": "tovanix.GameStatusFullLives"}
+#   Stage_10  no defeat: the training cannot be lost (a monster through
+#             still costs a life, but the end is always a win, without
+#             the lives' bonus or count).
+STATUS_RULES = {"Stage_12": "tovanix.GameStatusNoLivesRecord", "Stage_13": "tovanix.GameStatusFullLives",
+                "Stage_10": "tovanix.GameStatusNoDefeat"}
 
 
 def apply_status_rule(scene_name, scene):
