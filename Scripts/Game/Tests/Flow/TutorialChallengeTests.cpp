@@ -134,9 +134,8 @@ TEST_F(TutorialChallengeTest, WithoutATimerOfItsOwnTheChallengeCountsOnTheHudsTi
     Ref<tovanix::CountdownLabel> timer =
         ScriptOf<tovanix::CountdownLabel>(AddScript<tovanix::CountdownLabel>(*timerObject));
     hints->timerScreen = timer;
-    MakeChallenge<tovanix::TutorialKillChallenge>([](Ref<tovanix::TutorialKillChallenge> made) {
-        made->duration = 30.0f;
-    });
+    MakeChallenge<tovanix::TutorialKillChallenge>([](Ref<tovanix::TutorialKillChallenge> made)
+                                                  { made->duration = 30.0f; });
     BattleStarted();
     EXPECT_EQ(timer->timeLeft, 30.0f);
     EXPECT_FALSE(timer->get_enabled());
