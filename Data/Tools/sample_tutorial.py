@@ -544,3 +544,63 @@ def training_stage():
         "thirdPlace": "Place 3/tovanix.TowerPlace",
         "thirdKindPlace": "Place 4/tovanix.TowerPlace", "hintGroups": training_groups()}}]})
     return scene
+
+
+# ---------------------------------------------------------------- timed challenges
+
+# A timed challenge replaces a short stage's battle: its hints introduce
+# it, a tap starts 30 seconds in which power-up pickups are thrown onto the
+# field, and the result closes the stage. The pickups and the power-ups'
+# manager come with the power-up stages, so the challenges are placed on
+# those stages' scenes (challenge_objects, with the scene's pickup prefab).
+CHALLENGE_TEXTS = [
+    ("ChallengeKillIntro", "Challenge! Defeat as many monsters as you can in 30 seconds.",
+     "Herausforderung! Besiege in 30 Sekunden so viele Monster wie möglich."),
+    ("ChallengeKillHow", "Power-ups fall onto the field: collect them and use them.",
+     "Power-ups fallen aufs Feld: sammle sie ein und setze sie ein."),
+    ("ChallengeCoinIntro", "Challenge! Collect as many coins as you can in 30 seconds: they fade fast.",
+     "Herausforderung! Sammle in 30 Sekunden so viele Münzen wie möglich: sie verblassen schnell."),
+    ("ChallengeAbilityIntro", "Challenge! Power-ups only: your towers rest.", "Herausforderung! Nur Power-ups: deine Türme ruhen."),
+    ("ChallengeAbilityHow", "Each pickup that lands brings the next.", "Jedes gelandete Power-up bringt das nächste."),
+    ("ChallengeAbilityAim", "Its button shows in the bar.", "Sein Knopf erscheint in der Leiste."),
+    ("ChallengeAbilityFire", "Then aim it at the field.", "Dann ziele damit aufs Feld."),
+    # The fifth intro key names the device's word for a press: off the
+    # device the challenge asks for the key with the desktop's word.
+    ("ChallengeAbility tap", "To fire, tap its button and then the field.",
+     "Zum Auslösen tippe auf den Knopf und dann aufs Feld."),
+    ("ChallengeAbility click", "To fire, click its button and then the field.",
+     "Zum Auslösen klicke auf den Knopf und dann aufs Feld."),
+    ("ChallengeStart", "Tap to start the clock.", "Tippe, um die Uhr zu starten."),
+    ("ChallengeStartWait", "Not yet: tap the box to start first.", "Noch nicht: tippe zuerst auf das Feld, um zu starten."),
+    ("ChallengeWon", "Well done!", "Gut gemacht!"),
+    ("ChallengeCount", "You defeated {0} monsters.", "Du hast {0} Monster besiegt."),
+    ("ChallengeFew", "Time is up: try again for five!", "Die Zeit ist um: versuch es noch einmal für fünf!"),
+    ("ChallengeCoinsWon", "Well done: {0} coins!", "Gut gemacht: {0} Münzen!"),
+    ("ChallengeCoinsFew", "Only {0} coins: try again for six!", "Nur {0} Münzen: versuch es noch einmal für sechs!"),
+]
+TEXTS += CHALLENGE_TEXTS
+
+CHALLENGE_GROUPS = {
+    "Kill": [hint_group(["ChallengeKillIntro", "ChallengeKillHow"]),
+             hint_group(["ChallengeStart"], alternate="ChallengeStartWait"),
+             hint_group(["ChallengeWon", "ChallengeCount"], alternate="ChallengeFew")],
+    "Coin": [hint_group(["ChallengeCoinIntro"]),
+             hint_group(["ChallengeStart"], alternate="ChallengeStartWait"),
+             hint_group([], closing="ChallengeCoinsWon", alternate="ChallengeCoinsFew")],
+    "Ability": [hint_group(["ChallengeAbilityIntro", "ChallengeAbilityHow", "ChallengeAbilityAim",
+                            "ChallengeAbilityFire", "ChallengeAbility tap"]),
+                hint_group(["ChallengeStart"], alternate="ChallengeStartWait"),
+                hint_group(["ChallengeWon", "ChallengeCount"], alternate="ChallengeFew")],
+}
+
+
+def challenge_objects(kind, drop_prefab, drop_at=(0, 2, 0)):
+    """The challenge object of a stage: kind "Kill", "Coin" or "Ability";
+    drop_prefab: the stage's power-up pickup prefab (its key), thrown in
+    from drop_at. The HUD's challenge timer counts the seconds down."""
+    fields = {"duration": 30.0, "dropPrefab": _ms().ref(drop_prefab), "dropPosition": _ms().vec(*drop_at),
+              "hintGroups": CHALLENGE_GROUPS[kind]}
+    if kind == "Kill":
+        fields["dropInterval"] = 3.0
+    return [{"gameObject": kind + " Challenge", "components": [
+        {"script": "tovanix.Tutorial%sChallenge" % kind, "fields": fields}]}]
