@@ -28,7 +28,7 @@ if(VELTO_BUILD_TESTS)
 endif()
 
 function(velto_add_capture_test name)
-    cmake_parse_arguments(PARSE_ARGV 1 ARG "PLAY" "PLAYER;BUILDER;REFERENCES;FRAMES;DATA;STAGE;EVENTS"
+    cmake_parse_arguments(PARSE_ARGV 1 ARG "PLAY;LEARNT" "PLAYER;BUILDER;REFERENCES;FRAMES;DATA;STAGE;EVENTS"
         "TICKS")
     if(NOT ARG_PLAYER OR NOT ARG_BUILDER OR NOT ARG_REFERENCES OR NOT ARG_TICKS)
         message(FATAL_ERROR "velto_add_capture_test(${name}): PLAYER, BUILDER, REFERENCES and TICKS are needed")
@@ -56,6 +56,10 @@ function(velto_add_capture_test name)
     endif()
     if(ARG_PLAY)
         list(APPEND events --play)
+    endif()
+    # A returning player's run: the stage's first-play lessons are left out.
+    if(ARG_LEARNT)
+        list(APPEND events --learnt)
     endif()
     # The window is the device profile's screen size; the X screen holds it.
     add_test(NAME ${name}

@@ -21,6 +21,7 @@ import sample_towers
 import sample_battle
 import sample_effects
 import sample_screens
+import sample_tutorial
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DATA = os.path.dirname(HERE)
@@ -1139,6 +1140,7 @@ TEXTS = [
     ("TitleReady", "Ready to play", "Bereit zum Spielen"),
     ("TitleOffline", "No connection: playing offline", "Keine Verbindung: es wird offline gespielt"),
 ] + sample_screens.TEXTS
+TEXTS += sample_tutorial.TEXTS
 
 
 def localizer():
@@ -1215,7 +1217,8 @@ def gui_scene():
     objs = [
         {"gameObject": "Screens", "fields": {"m_Layer": GUI_LAYER}, "components": [{"script": "tovanix.ScreenStack", "fields": {
             "guiCamera": "GUI Camera/Camera", "screens": ["Pause/tovanix.PauseMenu", "Level End/tovanix.DialogEndGame",
-                                                          "Confirm/tovanix.ConfirmDialog"]}}]},
+                                                          "Confirm/tovanix.ConfirmDialog"] +
+                                                         sample_tutorial.gui_screens()}}]},
         # The pointer front end offers every pointer to the screen stack first,
         # so it lives in the scene that holds the stack (the battle scene is
         # loaded into this one).
@@ -1231,7 +1234,8 @@ def gui_scene():
                             "screenStack": "Screens/tovanix.ScreenStack", "overlay": "Overlay/tovanix.TweenBase",
                             "overlayTarget": "Overlay", "levelEndScreen": "Level End/tovanix.DialogEndGame",
                             "speedButton": "Speed Button/tovanix.GUIButtonSpeed",
-                            "confirmDialog": "Confirm/tovanix.ConfirmDialog"}}]},
+                            "confirmDialog": "Confirm/tovanix.ConfirmDialog",
+                            **sample_tutorial.gui_camera_fields()}}]},
     ] + gui_materials() + [
         # The money icon's sheet: one cell of the 2 x 2 coin sheet at a time.
         {"class": "Material", "name": "Coin Sheet Material", "fields": {"m_Shader": ref("Transparent Textured"), "m_SavedProperties": {
@@ -1418,6 +1422,7 @@ def gui_scene():
                              **end_music_field}}],
                          children=end_children))
     objs += sample_battle.gui_objects(right, top)
+    objs += sample_tutorial.gui_objects(VIEW_W, VIEW_H)
     objs.append(localizer())
     return {"objects": objs}
 
@@ -1469,6 +1474,7 @@ MARKER_VARIANTS = [("Locked", (0.3, 0.3, 0.35)), ("Completed", (1.0, 0.8, 0.2)),
 STAGE_GROUNDS = {11: ([70, 140, 60, 255], [95, 165, 80, 255]), 12: ([120, 135, 70, 255], [145, 160, 90, 255]),
                  13: ([150, 130, 80, 255], [175, 155, 100, 255]), 14: ([95, 120, 75, 255], [120, 145, 95, 255]),
                  15: ([60, 110, 120, 255], [80, 135, 140, 255])}
+sample_tutorial.add_training_marker(GLOBE_STAGES, STAGE_GROUNDS)
 
 
 def straight_keys(points):
@@ -2412,6 +2418,7 @@ SCENES = [
     ("Stage_14", lambda: sample_battle.stage_14()),
     ("Stage_Endless", lambda: sample_battle.stage_endless()),
     ("Credits", sample_screens.settings_scene),
+    (sample_tutorial.TRAINING_STAGE, sample_tutorial.training_stage),
 ]
 
 
@@ -2470,14 +2477,15 @@ def main():
     sample_towers.draw_pictures(os.path.join(DATA, "Textures"))
     sample_effects.draw_pictures(os.path.join(DATA, "Textures"))
     sample_screens.draw_pictures(os.path.join(DATA, "Textures"))
+    sample_tutorial.draw_pictures(os.path.join(DATA, "Textures"))
     for kind in ("upgrade", "upgrade-locked", "sell"):
         draw_tower_menu_button(os.path.join(DATA, "Textures", "tower_menu_%s.png" % kind.replace("-", "_")), kind)
     sample_battle.draw_pictures(os.path.join(DATA, "Textures"))
     write_json("content.json", manifest())
     write_json("globalgamemanagers.json", global_managers())
     write_json("globalgamemanagers.assets.json", {"objects": [{"class": "PreloadData", "key": "PreloadData", "pathID": 1}]})
-    for index, (_, make) in enumerate(SCENES):
-        write_json("level%d.json" % index, route_audio(make(), SHARED + "#"))
+    for index, (name, make) in enumerate(SCENES):
+        write_json("level%d.json" % index, route_audio(sample_tutorial.with_lessons(name, make()), SHARED + "#"))
     write_json(SHARED + ".json", {"objects": route_audio(shared_objects(), "")})
     with open(os.path.join(DATA, RUN_EVENTS), "w", encoding="utf-8") as f:
         f.write(run_events())

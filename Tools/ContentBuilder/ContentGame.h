@@ -49,8 +49,10 @@ struct ContentGameSteps
                        std::vector<Vector3f>& samples)>
         pathCurve;
     // The seed command: writes the preferences a run of the stage starts
-    // from into folder; false with the reason in error.
-    std::function<bool(const std::string& folder, const std::string& stageKey, SeedMode mode, std::string& error)>
+    // from into folder, every stage of learnt counted as completed before (a
+    // returning player); false with the reason in error.
+    std::function<bool(const std::string& folder, const std::string& stageKey, SeedMode mode, std::string& error,
+                       const std::vector<std::string>& learnt)>
         seedPreferences;
 };
 

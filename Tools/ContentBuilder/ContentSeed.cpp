@@ -10,7 +10,8 @@
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Progress/SaveManager.h"
 
-bool SeedPreferences(const std::string& folder, const std::string& stageKey, SeedMode mode, std::string& error)
+bool SeedPreferences(const std::string& folder, const std::string& stageKey, SeedMode mode, std::string& error,
+                     const std::vector<std::string>& learnt)
 {
     std::error_code code;
     std::filesystem::create_directories(folder, code);
@@ -29,7 +30,12 @@ bool SeedPreferences(const std::string& folder, const std::string& stageKey, See
         // over the values below; the seeded file is that save already (a
         // previous run's is kept).
         tovanix::InitSaveGame::EnsureInitialised();
-        SaveManager::SetInt((stageKey + tovanix::keys::kStateSuffix).c_str(), tovanix::keys::kStatusAvailable);
+        // A stage a previous run completed stays completed: seeding again
+        // for another kind of run is a second play of it.
+        if (!tovanix::InitSaveGame::IsStageDone(tovanix::Text(stageKey)))
+            SaveManager::SetInt((stageKey + tovanix::keys::kStateSuffix).c_str(), tovanix::keys::kStatusAvailable);
+        for (const std::string& stage : learnt)
+            SaveManager::SetInt((stage + tovanix::keys::kStateSuffix).c_str(), tovanix::keys::kStatusCompleted);
         SaveManager::SetInt(tovanix::keys::kDebugAutoPlayerOn,
                             mode == SeedMode::Bot || mode == SeedMode::Watch ? 1 : 0);
         if (mode == SeedMode::Play)

@@ -16,6 +16,7 @@ int Usage()
         "usage: velto-content build <output folder> [--data <source folder>]\n"
         "       velto-content --check [--data <source folder>]\n"
         "       velto-content seed <preferences folder> [--data <source folder>] [--without-bot | --play | --watch]\n"
+        "                                     [--learnt]\n"
         "       velto-content --classes\n"
         "       velto-content --describe <class>\n");
     return 2;
@@ -58,6 +59,7 @@ int RunContentCommand(int argc, char** argv, const char* defaultSourceFolder)
     std::string data = defaultSourceFolder != nullptr ? defaultSourceFolder : "Data";
     SeedMode mode = SeedMode::Bot;
     bool modeGiven = false;
+    bool learnt = false;
     int at = 2;
     if (command == "build" || command == "seed")
     {
@@ -78,6 +80,8 @@ int RunContentCommand(int argc, char** argv, const char* defaultSourceFolder)
             mode = SeedMode::Play, modeGiven = true;
         else if (std::strcmp(argv[at], "--watch") == 0 && command == "seed" && !modeGiven)
             mode = SeedMode::Watch, modeGiven = true;
+        else if (std::strcmp(argv[at], "--learnt") == 0 && command == "seed" && !learnt)
+            learnt = true;
         else
             return Usage();
     }
@@ -95,7 +99,12 @@ int RunContentCommand(int argc, char** argv, const char* defaultSourceFolder)
         if (builder.Stages().empty())
             return Report("the sources name no stage to seed");
         std::string error;
-        if (!seedPreferences(target, builder.Stages().front().stage, mode, error))
+        // --learnt: a returning player, who has completed every stage once.
+        std::vector<std::string> completed;
+        if (learnt)
+            for (const auto& stage : builder.Stages())
+                completed.push_back(stage.stage);
+        if (!seedPreferences(target, builder.Stages().front().stage, mode, error, completed))
             return Report(error);
         std::printf("velto-content: seeded %s for %s\n", target.c_str(), builder.Stages().front().stage.c_str());
         return 0;

@@ -101,7 +101,8 @@ def run_sample(args, work, captures):
     # preferences to seed.
     if not args.data or stages_of(args.data):
         steps.append([args.builder, "seed", home + "/library/Preferences"] + sources +
-                     (["--play"] if getattr(args, "play", False) else []))
+                     (["--play"] if getattr(args, "play", False) else []) +
+                     (["--learnt"] if getattr(args, "learnt", False) else []))
     for step in steps:
         done = subprocess.run(step, capture_output=True, text=True, env=environment, timeout=600)
         if done.returncode != 0:
@@ -140,6 +141,9 @@ def main():
     parser.add_argument("--events", help="scripted touches and keys the run plays (\"-events\")")
     parser.add_argument("--play", action="store_true",
                         help="seed a person's run (\"velto-content seed --play\": no bot plays)")
+    parser.add_argument("--learnt", action="store_true",
+                        help="seed the stage as completed before (\"velto-content seed --learnt\": a returning "
+                             "player's run, without the first play's lessons)")
     parser.add_argument("--frames", type=int, help="the run's frame limit (two past the last tick by default)")
     parser.add_argument("--tolerance", type=int, default=8, help="per-channel difference a pixel may have")
     parser.add_argument("--max-fraction", type=float, default=0.0002, help="fraction of pixels that may differ")

@@ -11,12 +11,15 @@
 #include "Scripts/Game/Combat/Tower.h"
 #include "Scripts/Game/Combat/TowerLinkBeam.h"
 #include "Scripts/Game/Combat/TowerManager.h"
+#include "Scripts/Game/Combat/TowerMenu.h"
 #include "Scripts/Game/Combat/TowerPlace.h"
 #include "Scripts/Game/Combat/Wave.h"
 #include "Scripts/Game/Effects/FxManager.h"
 #include "Scripts/Game/Effects/SoundPlayer.h"
+#include "Scripts/Game/Flow/CoinsManager.h"
 #include "Scripts/Game/Flow/DebugWindow.h"
 #include "Scripts/Game/Flow/GUICamera.h"
+#include "Scripts/Game/Flow/GUITowerButton.h"
 #include "Scripts/Game/Flow/GameClock.h"
 #include "Scripts/Game/Flow/GameKeys.h"
 #include "Scripts/Game/Flow/GameStatus.h"
@@ -24,6 +27,9 @@
 #include "Scripts/Game/Flow/Level.h"
 #include "Scripts/Game/Flow/WaveManager.h"
 #include "Scripts/Game/GameSupport.h"
+#include "Scripts/Game/Menus/GameButton.h"
+#include "Scripts/Game/Menus/HintButton.h"
+#include "Scripts/Game/Menus/SmallScreens.h"
 #include "Scripts/Game/Progress/LevelCatalogue.h"
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/VeltoEngine/GameObject.h"
@@ -164,6 +170,81 @@ void AutoPlayer::Start()
     if (SoundPlayer::HasLiveInstance())
         SoundPlayer::get_Instance()->soundEnabled = false;
     GameClock::RequestRestart(true);
+}
+
+void AutoPlayer::Update()
+{
+    Ref<GUICamera> gui = GUICamera::get_Instance();
+    if (!Object::Exists(gui) || !Object::Exists(gui->hintBox))
+        return;
+    Ref<GameButton> box = gui->hintBox;
+    if (box->mode == 3 || box->mode == 5)
+        box->DismissByBack();
+    else if (box->mode == 1 && Object::Exists(box->transition) && box->IsVisible())
+        FollowInstruction(gui);
+}
+
+void AutoPlayer::FollowInstruction(Ref<GUICamera> gui)
+{
+    if (Object::Exists(gui->helpPanel) && gui->helpPanel->IsVisible())
+    {
+        gui->helpPanel->Close();
+        return;
+    }
+    if (Object::Exists(gui->helpButton) && gui->helpButton->IsPulsing())
+    {
+        gui->helpButton->OnTap();
+        return;
+    }
+    // A coin lesson waits for the coins on the field.
+    Ref<CoinsManager> coins = CoinsManager::get_Instance();
+    if (Object::Exists(coins) && Object::Exists(coins->coinContainer))
+    {
+        Ref<VeltoEngine::Transform> container = coins->coinContainer->get_transform();
+        for (int32_t i = 0; i < container->get_childCount(); ++i)
+        {
+            Ref<Coin> coin = container->GetChild(i)->GetComponent<Coin>();
+            if (Object::Exists(coin) && coin->get_gameObject()->get_activeSelf())
+            {
+                coin->Collect();
+                return;
+            }
+        }
+    }
+    Ref<GameStatus> status = GameStatus::get_Instance();
+    Ref<TowerPlace> place = TowerManager::GetRandomFreePlace();
+    Ref<System::Collections::Generic::List<GUITowerButton>> buttons = gui->GetShownTowerButtons();
+    if (Object::Exists(place) && Object::Exists(status) && buttons.GetObject() != nullptr)
+    {
+        for (int32_t i = 0; i < buttons->Count(); ++i)
+        {
+            Ref<GUITowerButton> button = (*buttons)[i];
+            if (!Object::Exists(button) || button->IsLocked() || !Object::Exists(button->GetTowerPrefab()))
+                continue;
+            if (status->GetMoney() >= BuildCostOf(button->GetTowerPrefab()))
+                TowerManager::BuildOnPlace(button->GetTowerPrefab(), place);
+            return;
+        }
+    }
+    Ref<TowerMenu> menu = TowerMenu::get_Instance();
+    Ref<TowerManager> towers = TowerManager::get_Instance();
+    if (!Object::Exists(menu) || menu->IsLocked() || !Object::Exists(towers))
+        return;
+    for (int32_t i = 0; i < towers->Towers()->Count(); ++i)
+    {
+        Ref<Tower> tower = (*towers->Towers())[i];
+        if (!Object::Exists(tower) || !tower->IsSelectable() || tower->GetState() != TowerActive)
+            continue;
+        if (tower.GetObject() == lessonSelection.GetObject())
+        {
+            lessonSelection = nullptr;
+            tower->Sell();
+            return;
+        }
+        lessonSelection = tower;
+        menu->ShowFor(tower);
+        return;
+    }
 }
 
 void AutoPlayer::RequestRetry()

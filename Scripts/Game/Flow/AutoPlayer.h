@@ -35,6 +35,7 @@ class Template;
 class Monster;
 class Tower;
 class Wave;
+class GUICamera;
 
 class AutoPlayer : public VeltoEngine::MonoBehaviour
 {
@@ -102,6 +103,9 @@ public:
 
     Ref<System::Action<Ref<Coin>>> coinHandler;
     Ref<System::Action<Ref<Tower>>> placedHandler;
+    // The tower the bot selected for a lesson (sold when the lesson still
+    // waits on it).
+    Ref<Tower> lessonSelection;
     Ref<System::Action<Ref<Wave>>> waveStartedHandler;
     Ref<System::Action<Ref<Wave>>> waveClearedHandler;
     Ref<System::Action<Ref<Monster>>> escapedHandler;
@@ -128,6 +132,14 @@ public:
     // Mutes the game's sounds and has the clock restart the level, so the
     // first attempt starts clean.
     void Start();
+    // Reads a hint that waits for a tap and taps it on: the lessons of a
+    // first play hold their waves until then.
+    void Update();
+    // Does what a lesson's instruction asks (the hint box shows no tap
+    // sign): reads a waiting help page, builds an unlocked tower on the spot
+    // the lesson opened, selects the tower the lesson points at, and sells
+    // it when the lesson still waits once it is selected. One step a call.
+    void FollowInstruction(Ref<GUICamera> gui);
 
     // A lost level: restart at the clock's next update, keeping the speed.
     virtual void RequestRetry();

@@ -459,6 +459,10 @@ void GUICamera::QueueHelpPage(bool show, int32_t page)
     if (!GUIPartPresent(button, "QueueHelpPage", "helpButton"))
         return;
     button->Queue(page);
+    // A queued page needs the button in view to be opened: a button hidden
+    // when its last page closed would keep the new one out of reach.
+    if (show && page >= 0)
+        button->Show(true);
     button->SetPulse(show);
 }
 

@@ -6,6 +6,7 @@
 #include "Scripts/Game/Combat/TowerMenu.h"
 #include "Scripts/Game/Flow/GUICamera.h"
 #include "Scripts/Game/Flow/GameStatus.h"
+#include "Scripts/Game/Flow/InitSaveGame.h"
 #include "Scripts/Game/Flow/WaveManager.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Menus/GameButton.h"
@@ -20,7 +21,10 @@ namespace tovanix
 
 void TutorialHintGroup::DescribeClass(ambrel::ClassBuilder<TutorialHintGroup>& c)
 {
-    c.VELTO_FIELD(TutorialHintGroup, keys)
+    // Scene data: a step's hints and pages are stored with it.
+    c.Flags(ambrel::kTypeAttrSerializable)
+        .Parent<System::Object>()
+        .VELTO_FIELD(TutorialHintGroup, keys)
         .VELTO_FIELD(TutorialHintGroup, closingKey)
         .VELTO_FIELD(TutorialHintGroup, alternateKey)
         .VELTO_FIELD(TutorialHintGroup, shown);
@@ -84,6 +88,16 @@ void SuppressSellButton(bool suppressed)
     Ref<GuiButtonSell> button = GuiButtonSell::get_Instance();
     if (VeltoEngine::Object::Exists(button))
         button->SetSuppressed(suppressed);
+}
+
+bool StageLearnt()
+{
+    Ref<Level> level = Level::get_Instance();
+    if (!VeltoEngine::Object::Exists(level) || level->GetStageKey().GetObject() == nullptr)
+        return false;
+    if (Utf8(level->GetStageKey()).empty())
+        return false;
+    return InitSaveGame::IsStageDone(level->GetStageKey());
 }
 } // namespace tutorial
 
@@ -162,7 +176,7 @@ void Tutorial::OnLevelRestarted()
     Ref<GUICamera> gui = GUICamera::get_Instance();
     gui->QueueHelpPage(false, -1);
     lessonTower = nullptr;
-    for (Ref<TowerPlace> place : {secondPlace, firstPlace, thirdPlace})
+    for (Ref<TowerPlace> place : {secondPlace, firstPlace, thirdPlace, thirdKindPlace})
         if (VeltoEngine::Object::Exists(place))
             place->DestroyMarker();
     for (Ref<VeltoEngine::GameObject> type : {towerTypeA, towerTypeB, towerTypeC})
@@ -195,8 +209,10 @@ void Tutorial::LateUpdate()
     switch (stage)
     {
     case 1:
-    case 8:
         BlinkPlace(firstPlace);
+        break;
+    case 8:
+        BlinkPlace(ThirdKindPlace());
         break;
     case 3:
         if (secondPlace->IsFree())
@@ -301,7 +317,7 @@ void Tutorial::OnTowerPlaced(Ref<Tower> tower)
         break;
     case 8:
         lessonTower = tower;
-        firstPlace->DestroyMarker();
+        ThirdKindPlace()->DestroyMarker();
         tutorial::ShowHint(tutorial::Group(hintGroups, 5)->closingKey, tutorial::kSecondAnimation);
         tower->SetSelectable(false);
         tutorial::LockTowerMenu(true);
@@ -367,7 +383,13 @@ void Tutorial::OnTowerSelected(Ref<Tower>)
     gui->SetTowerButtonLocked(towerTypeC, false);
     gui->SetTowerButtonWobbling(towerTypeC, true);
     tutorial::ShowHint(tutorial::Group(hintGroups, 5)->closingKey, tutorial::kInstruction);
-    TowerPlaceManager::get_Instance()->SpawnMarkerOn(firstPlace, markerPrefab, markerOffset);
+    // The first tower still stands on the first place, where no second
+    // tower can go: the third kind's lesson builds on its own place when the
+    // scene names one, which it opens for the build.
+    Ref<TowerPlace> place = ThirdKindPlace();
+    TowerPlaceManager::get_Instance()->SpawnMarkerOn(place, markerPrefab, markerOffset);
+    if (place.GetObject() != firstPlace.GetObject())
+        place->SetFreeFlag(true);
     stage = 8;
     hintIndex = 0;
     tutorial::HideUpgradeButton(false);
@@ -659,6 +681,11 @@ void Tutorial::HidePointerOn(Ref<Tower> tower)
         tower->HidePointer();
 }
 
+Ref<TowerPlace> Tutorial::ThirdKindPlace()
+{
+    return VeltoEngine::Object::Exists(thirdKindPlace) ? thirdKindPlace : firstPlace;
+}
+
 void Tutorial::DestroyArrow(Ref<VeltoEngine::GameObject>& arrow)
 {
     if (VeltoEngine::Object::Exists(arrow))
@@ -733,6 +760,7 @@ void Tutorial::DescribeClass(ambrel::ClassBuilder<Tutorial>& c)
         .VELTO_FIELD(Tutorial, firstPlace)
         .VELTO_FIELD(Tutorial, secondPlace)
         .VELTO_FIELD(Tutorial, thirdPlace)
+        .VELTO_FIELD(Tutorial, thirdKindPlace)
         .VELTO_FIELD(Tutorial, hintGroups)
         .VELTO_FIELD(Tutorial, blinkAngle, kRunTime)
         .VELTO_FIELD(Tutorial, placeColour, kRunTime)

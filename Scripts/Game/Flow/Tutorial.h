@@ -65,6 +65,10 @@ void HoldWave(int32_t index, bool held);
 void LockTowerMenu(bool locked);
 void HideUpgradeButton(bool hidden);
 void SuppressSellButton(bool suppressed);
+// Whether the running level's stage has been completed before (its saved
+// status: completed, or completed without losing a life): its lessons have
+// been learnt, and the step components of a second play leave them out.
+bool StageLearnt();
 } // namespace tutorial
 
 class Tutorial : public VeltoEngine::MonoBehaviour
@@ -91,6 +95,8 @@ public:
     Ref<TowerPlace> firstPlace;
     Ref<TowerPlace> secondPlace;
     Ref<TowerPlace> thirdPlace;
+    // Where the third tower kind's lesson builds; none: the first place.
+    Ref<TowerPlace> thirdKindPlace;
     Ref<Array<TutorialHintGroup>> hintGroups;
     // Run-time state.
     float blinkAngle = 0.0f;
@@ -164,6 +170,7 @@ public:
 private:
     void Show(int32_t group, int32_t key, int32_t style);
     Ref<VeltoEngine::GameObject> CreateGemArrow(VeltoEngine::Vector3 offset);
+    Ref<TowerPlace> ThirdKindPlace();
     static void DestroyArrow(Ref<VeltoEngine::GameObject>& arrow);
     // The lesson tower's pointer; a tower already gone is skipped.
     void ShowPointerOn(Ref<Tower> tower);

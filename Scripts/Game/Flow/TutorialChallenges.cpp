@@ -64,16 +64,26 @@ void TutorialChallenge::OnDestroy()
     Unsubscribe();
 }
 
+Ref<CountdownLabel> TutorialChallenge::Timer()
+{
+    // A stage's scene cannot name the HUD's timer (it lives in the GUI
+    // scene): without one of its own the challenge counts on the HUD's.
+    if (VeltoEngine::Object::Exists(timerScreen))
+        return timerScreen;
+    Ref<GUICamera> gui = GUICamera::get_Instance();
+    return VeltoEngine::Object::Exists(gui) ? gui->timerScreen : nullptr;
+}
+
 void TutorialChallenge::SetTimer(float seconds)
 {
-    if (VeltoEngine::Object::Exists(timerScreen))
-        timerScreen->SetTime(seconds);
+    if (Ref<CountdownLabel> timer = Timer(); VeltoEngine::Object::Exists(timer))
+        timer->SetTime(seconds);
 }
 
 void TutorialChallenge::SetTimerRunning(bool running)
 {
-    if (VeltoEngine::Object::Exists(timerScreen))
-        timerScreen->SetEnabled(running);
+    if (Ref<CountdownLabel> timer = Timer(); VeltoEngine::Object::Exists(timer))
+        timer->SetEnabled(running);
 }
 
 void TutorialChallenge::OnBattleStarted()

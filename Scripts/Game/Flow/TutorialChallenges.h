@@ -81,6 +81,7 @@ protected:
     virtual void StepRun(float dt) { (void)dt; }
     // What the kind stops of the running power-ups when the time is up.
     virtual void StopPowerUps() {}
+    Ref<CountdownLabel> Timer();
     void SetTimer(float seconds);
     void SetTimerRunning(bool running);
 };

@@ -21,17 +21,30 @@ int32_t CurrentWaveIndex()
 
 void WaveHint::DescribeClass(ambrel::ClassBuilder<WaveHint>& c)
 {
-    c.VELTO_FIELD(WaveHint, waveNumber).VELTO_FIELD(WaveHint, key);
+    // Scene data: a step's hints and pages are stored with it.
+    c.Flags(ambrel::kTypeAttrSerializable)
+        .Parent<System::Object>()
+        .VELTO_FIELD(WaveHint, waveNumber)
+        .VELTO_FIELD(WaveHint, key);
 }
 
 void WaveHelpPage::DescribeClass(ambrel::ClassBuilder<WaveHelpPage>& c)
 {
-    c.VELTO_FIELD(WaveHelpPage, page).VELTO_FIELD(WaveHelpPage, waveNumber);
+    // Scene data: a step's hints and pages are stored with it.
+    c.Flags(ambrel::kTypeAttrSerializable)
+        .Parent<System::Object>()
+        .VELTO_FIELD(WaveHelpPage, page)
+        .VELTO_FIELD(WaveHelpPage, waveNumber);
 }
 
 void AbilityHelpPage::DescribeClass(ambrel::ClassBuilder<AbilityHelpPage>& c)
 {
-    c.VELTO_FIELD(AbilityHelpPage, page).VELTO_FIELD(AbilityHelpPage, abilityType).VELTO_FIELD(AbilityHelpPage, shown);
+    // Scene data: a step's hints and pages are stored with it.
+    c.Flags(ambrel::kTypeAttrSerializable)
+        .Parent<System::Object>()
+        .VELTO_FIELD(AbilityHelpPage, page)
+        .VELTO_FIELD(AbilityHelpPage, abilityType)
+        .VELTO_FIELD(AbilityHelpPage, shown);
 }
 
 // ---- TutorialFirstStage ----
@@ -59,6 +72,8 @@ void TutorialFirstStage::OnDestroy()
 
 void TutorialFirstStage::OnBattleStarted()
 {
+    if (tutorial::StageLearnt())
+        return;
     tutorial::LockTowerMenu(true);
     tutorial::HoldWave(0, true);
 }
@@ -72,7 +87,7 @@ void TutorialFirstStage::OnHintTapped()
 
 void TutorialFirstStage::OnTowerPlaced(Ref<Tower>)
 {
-    if (!active || CurrentWaveIndex() != 0)
+    if (!active || CurrentWaveIndex() != 0 || tutorial::StageLearnt())
         return;
     tutorial::CloseHint(tutorial::Group(hintGroups, 0)->closingKey, tutorial::kSecondAnimation);
     tutorial::HoldWave(0, false);
@@ -84,7 +99,8 @@ void TutorialFirstStage::OnLevelRestarted()
     tutorial::ClearShown(hintGroups);
     hintIndex = 0;
     active = true;
-    tutorial::HoldWave(0, true);
+    if (!tutorial::StageLearnt())
+        tutorial::HoldWave(0, true);
 }
 
 void TutorialFirstStage::DescribeClass(ambrel::ClassBuilder<TutorialFirstStage>& c)
@@ -128,7 +144,7 @@ void TutorialGuideStep::OnDestroy()
 
 void TutorialGuideStep::OnBattleStarted()
 {
-    if (runs > kMaxRuns || CurrentWaveIndex() != 0)
+    if (runs > kMaxRuns || CurrentWaveIndex() != 0 || tutorial::StageLearnt())
         return;
     tutorial::HoldWave(0, true);
     const bool single = tutorial::KeyCount(hintGroups, 0) == 1;
@@ -211,7 +227,7 @@ void TutorialAbilityStep::OnDestroy()
 
 void TutorialAbilityStep::OnAbilityUsed(int32_t type)
 {
-    if (type != kAbilityType || runs > kMaxRuns)
+    if (type != kAbilityType || runs > kMaxRuns || tutorial::StageLearnt())
         return;
     Ref<TutorialHintGroup> group = tutorial::Group(hintGroups, 0);
     if (group->shown)
@@ -271,7 +287,7 @@ void TutorialWaveStep::OnDestroy()
 
 void TutorialWaveStep::OnWaveStarted(Ref<Wave> wave)
 {
-    if (entryIndex < 0 || entryIndex >= waveHints->Count())
+    if (entryIndex < 0 || entryIndex >= waveHints->Count() || tutorial::StageLearnt())
         return;
     Ref<WaveHint> entry = (*waveHints)[entryIndex];
     const int32_t number = wave->GetWaveNumber();
@@ -338,7 +354,7 @@ void TutorialWaveReadyStep::OnDestroy()
 
 void TutorialWaveReadyStep::OnWaveReady(Ref<Wave> wave)
 {
-    if (runs > kMaxRuns || wave->GetWaveNumber() != 0)
+    if (runs > kMaxRuns || wave->GetWaveNumber() != 0 || tutorial::StageLearnt())
         return;
     tutorial::ShowHint(tutorial::Key(hintGroups, 0, 0), tutorial::kContinue);
     tutorial::HoldWave(0, true);
@@ -401,6 +417,8 @@ void TutorialHelpPages::OnDestroy()
 
 void TutorialHelpPages::QueueFor(Ref<Array<WaveHelpPage>> pages, int32_t waveNumber)
 {
+    if (tutorial::StageLearnt())
+        return;
     for (int32_t i = 0; pages.GetObject() != nullptr && i < pages->Count(); ++i)
         if ((*pages)[i]->waveNumber == waveNumber)
             GUICamera::get_Instance()->QueueHelpPage(true, (*pages)[i]->page);
@@ -418,6 +436,8 @@ void TutorialHelpPages::OnWaveSpawningStarted(Ref<Wave> wave)
 
 void TutorialHelpPages::OnAbilityUsed(int32_t type)
 {
+    if (tutorial::StageLearnt())
+        return;
     for (int32_t i = 0; abilityPages.GetObject() != nullptr && i < abilityPages->Count(); ++i)
     {
         Ref<AbilityHelpPage> entry = (*abilityPages)[i];

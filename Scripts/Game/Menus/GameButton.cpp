@@ -1,5 +1,6 @@
 #include "Scripts/Game/Menus/GameButton.h"
 
+#include "Scripts/Game/Flow/GUICamera.h"
 #include "Scripts/Game/Flow/Level.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/VeltoEngine/Input.h"
@@ -109,7 +110,20 @@ void GameButton::TapCheck()
 {
     if (!VeltoEngine::Input::GetMouseButtonDown(0))
         return;
-    // The GUI camera is the second camera of the scene's list.
+    // The battle GUI's own camera when it has one: the scene's camera list
+    // holds the backdrop and battle cameras too, in no order a tap can rely
+    // on, and a ray from another camera never meets the box.
+    Ref<GUICamera> gui = GUICamera::get_Instance();
+    Ref<VeltoEngine::Camera> own = VeltoEngine::Object::Exists(gui) ? gui->GetCamera() : nullptr;
+    if (VeltoEngine::Object::Exists(own))
+    {
+        const VeltoEngine::Ray ray = own->ScreenPointToRay(VeltoEngine::Input::get_mousePosition());
+        VeltoEngine::RaycastHit hit;
+        if (tapCollider->Raycast(ray, hit, VeltoEngine::Mathf::Infinity))
+            Dismiss();
+        return;
+    }
+    // Without it, the GUI camera is the second camera of the scene's list.
     const int32_t count = VeltoEngine::Camera::get_allCamerasCount();
     if (count < 2)
         return;

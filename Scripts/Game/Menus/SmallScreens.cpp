@@ -184,6 +184,9 @@ void CountdownLabel::Init()
 
 void CountdownLabel::ShowNumber(int32_t number)
 {
+    // A timer without its label still counts (the challenge's run goes on).
+    if (label.GetObject() == nullptr)
+        return;
     label->set_text(Text(std::string(kPrefix) + std::to_string(number)));
 }
 

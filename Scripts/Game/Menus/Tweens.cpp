@@ -379,11 +379,21 @@ void EasedPositionTween::DescribeClass(ambrel::ClassBuilder<EasedPositionTween>&
 
 // ---- ScaleTween ----
 
-void ScaleTween::Start()
+bool ScaleTween::CaptureTarget()
 {
+    if (VeltoEngine::Object::Exists(target))
+        return false;
     target = get_transform();
     baseScale = target->get_localScale();
-    SetImmediate(!startHidden);
+    return true;
+}
+
+void ScaleTween::Start()
+{
+    // A tween shown or hidden before its start-up (its screen opened in the
+    // frame the scene came up) keeps that state and the scale it had then.
+    if (CaptureTarget())
+        SetImmediate(!startHidden);
 }
 
 void ScaleTween::Update()
@@ -396,6 +406,7 @@ void ScaleTween::Update()
 
 void ScaleTween::Show(bool show)
 {
+    CaptureTarget();
     if (show)
         SetObjectActive(true);
     state = TweenNextState(state, show);
@@ -431,6 +442,7 @@ void ScaleTween::HideStep()
 
 void ScaleTween::Apply(float progress)
 {
+    CaptureTarget();
     target->set_localScale(baseScale * progress);
 }
 

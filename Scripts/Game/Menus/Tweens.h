@@ -201,6 +201,11 @@ public:
     void Recapture();
 
     static void DescribeClass(ambrel::ClassBuilder<ScaleTween>& c);
+
+protected:
+    // Takes the own transform and its scale as the shown scale, once: true
+    // when this call took them.
+    bool CaptureTarget();
 };
 
 // Grows through the curve only while the primary pointer button is held;

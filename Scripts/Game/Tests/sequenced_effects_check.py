@@ -14,7 +14,8 @@ In those pictures:
     sequence plays the "Glow" state, whose clip swells it; its pale-blue area
     must change across the captures, the largest at least --growth times
     the smallest.
-A second run plays the stage as a person does (no bot, speed 1), captured
+A second run plays the stage as a person does (no bot, speed 1, the stage
+played before: no first-play lessons), captured
 before, during and after the gate's glow:
   - the gate's glow: a particle system that only its sequence's
     PlayParticles step starts and its StopParticles step stops; the
@@ -101,6 +102,8 @@ def main():
         counts = [(tick,) + count(path, args.step) for tick, path in captures]
         person = argparse.Namespace(**vars(args))
         person.play = True
+        # Played before: the first play's opening hints would hold the wave.
+        person.learnt = True
         person.frames = glow_ticks[-1][0] + 2
         capture_test.run_sample(person, glow_work, glow_captures)
         glows = [(tick, glowing, count_glow(path, args.step)) for (tick, glowing), (_, path) in

@@ -3,7 +3,8 @@
 and checks that its first wave's walk-in lasts long enough to be seen and
 called early.
 
-The sample is built and seeded for a person's run (no bot, speed 1), and the
+The sample is built and seeded for a person's run (no bot, speed 1, the
+stage played before, so its first play's lessons are left out), and the
 program plays "-stage Stage_11" off screen ("-headless") on the fake clock
 with seed 7, captured every --every ticks. The wave's creature (its green
 disc) walks in along the arrival path; the wave's flyers come after it. From
@@ -74,6 +75,8 @@ def main():
         parser.error("--first-tick, --last-tick and --every: a range of ticks from 1")
     args.stage = "Stage_11"
     args.play = True
+    # Played before: a first play's opening hints hold the wave until read.
+    args.learnt = True
     args.frames = args.last_tick + 2
     args.player_options = ["-headless"]
 

@@ -37,7 +37,9 @@ function(play prefix events_file)
     set(ENV{XDG_CONFIG_HOME} ${WORK}/${prefix}/home/config)
     set(ENV{VELTO_LIBRARY_PATH} ${WORK}/${prefix}/home/library)
     set(ENV{VELTO_CACHES_PATH} ${WORK}/${prefix}/home/caches)
-    execute_process(COMMAND ${BUILDER} seed ${WORK}/${prefix}/home/library/Preferences --play
+    # The stage played before (--learnt): its first play's lessons, which
+    # wait for taps and lock the tower menu, are left out.
+    execute_process(COMMAND ${BUILDER} seed ${WORK}/${prefix}/home/library/Preferences --play --learnt
         RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 120)
     if(NOT status EQUAL 0)
         message(FATAL_ERROR "velto-content seed --play failed (${status}): ${out}${err}")

@@ -173,6 +173,9 @@ protected:
         bool fakeClock = true;
         bool trace = false;
         bool throughMenus = true;
+        // A returning player's run ("seed --learnt"): no first-play lessons
+        // wait for taps.
+        bool learnt = false;
     };
     int Play(const std::string& home, bool withBot, long frames, bool throughMenus = true)
     {
@@ -197,6 +200,8 @@ protected:
         std::vector<std::string> seed = {VELTO_CONTENT_PROGRAM, "seed", root + "/library/Preferences"};
         if (!options.withBot)
             seed.push_back("--without-bot");
+        if (options.learnt)
+            seed.push_back("--learnt");
         if (RunProgram(seed, env, root + "/seed.txt") != 0)
             return -2;
         std::vector<std::string> args = {TOVANIX_PROGRAM, "-batchmode", "-bundle", Bundle(), "-seed", "7", "-report"};
@@ -386,7 +391,13 @@ TEST_F(SampleRunTest, TheStagesMusicAndEffectsPlayThroughTheGameMixersGroups)
 
 TEST_F(SampleRunTest, WithoutTheBotNothingWinsTheStage)
 {
-    EXPECT_EQ(Play("alone", false, kFrameLimit), 3) << Output("alone");
+    // The stage played before: a first play's opening hints would hold its
+    // first wave until someone tapped them.
+    RunOptions options;
+    options.withBot = false;
+    options.frames = kFrameLimit;
+    options.learnt = true;
+    EXPECT_EQ(Play("alone", options), 3) << Output("alone");
     std::map<std::string, std::string> report = ReportOf(Output("alone"));
     EXPECT_EQ(report["result"], "lost") << Output("alone");
     EXPECT_EQ(report["towers"], "0");

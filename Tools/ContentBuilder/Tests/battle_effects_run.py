@@ -186,7 +186,8 @@ def main():
     environment = dict(os.environ, HOME=home, XDG_DATA_HOME=home + "/data", XDG_CACHE_HOME=home + "/cache",
                        XDG_CONFIG_HOME=home + "/config", VELTO_LIBRARY_PATH=home + "/library",
                        VELTO_CACHES_PATH=home + "/caches", VELTO_DOCUMENTS_PATH=documents)
-    seeded = subprocess.run([args.builder, "seed", home + "/library/Preferences", "--play"], env=environment,
+    # The stage played before (--learnt): no first-play lessons wait for taps.
+    seeded = subprocess.run([args.builder, "seed", home + "/library/Preferences", "--play", "--learnt"], env=environment,
                             capture_output=True, text=True, timeout=120)
     if seeded.returncode != 0:
         fail("velto-content seed failed (%d): %s%s" % (seeded.returncode, seeded.stdout, seeded.stderr))

@@ -16,7 +16,8 @@ home, library and caches below the work folder.
             preference files. Without the continue tap the run never gets
             back to the level select and says so (exit 4).
   unseeded  no preferences: taps on Play, on Stage_11's marker and on the
-            start panel's Play button bring the stage in; the points are
+            start panel's Play button bring the stage in, and taps on the
+            hint box read the first play's opening hints; the points are
             computed from the built scenes' sources and the screen size.
             Without the bot the stage is lost; its continue leads back to
             the level select, whose reveal ends the "-report-return" run. A
@@ -48,6 +49,12 @@ CONTINUE_DELAY = 60
 UNSEEDED_PLAY_TICK = 300
 UNSEEDED_MARKER_TICK = 1200
 UNSEEDED_START_TICK = 1300
+# A first play's opening hints wait for taps on the hint box (its centre 90
+# points below the view's top); the taps come every HINT_TAP_EVERY ticks from
+# HINT_TAP_FIRST on, more than the hints need (a tap on no hint lands on the
+# field clear of the build spots).
+HINT_POINT = (SCREEN_W / 2, 90.0)
+HINT_TAP_FIRST, HINT_TAP_LAST, HINT_TAP_EVERY = 1400, 3400, 60
 
 
 def fail(message):
@@ -247,7 +254,8 @@ def unseeded_runs(args):
     # intro has ended (about tick 1030); the start button once the globe has
     # turned (0.6 s) and the panel has slid in (0.3 s).
     base = tap(UNSEEDED_PLAY_TICK, play_point) + tap(UNSEEDED_MARKER_TICK, marker_point)
-    start = tap(UNSEEDED_START_TICK, start_point)
+    start = tap(UNSEEDED_START_TICK, start_point) + "".join(
+        tap(tick, HINT_POINT) for tick in range(HINT_TAP_FIRST, HINT_TAP_LAST + 1, HINT_TAP_EVERY))
     status, output, prefs = play(args, "unseeded", ["-report", "-frames", "20000"], base + start, False)
     # Without the bot the stage runs until the monsters have taken every
     # life: only a level that began to play (Level::BeginPlay, once the
@@ -275,7 +283,7 @@ def unseeded_runs(args):
     lost = re.search(r" ticks (\d+) ", lines[-1])
     status, back, _ = play(args, "unseeded return", ["-report-return", "-frames", "20000"],
                            base + start + tap(int(lost.group(1)) + CONTINUE_DELAY, continue_button(args.data)), False)
-    revealed = "tovanix: scene StageSelect stages Stage_11 2 Stage_12 3 Stage_13 0 Stage_14 0 Stage_Endless 0"
+    revealed = "tovanix: scene StageSelect stages Stage_11 2 Stage_12 3 Stage_13 0 Stage_14 0 Stage_Endless 0 Stage_10 4"
     if status != 3 or report_lines(back) != lines + [revealed]:
         fail("the lost stage's continue ended with status %d and lines %r" % (status, report_lines(back)))
 

@@ -4,7 +4,8 @@ sample, headless with the game's program on the fake clock, from a person's
 seeded preferences (velto-content seed --play: no bot), each run in its own
 home, library and caches below the work folder.
 
-For each stage of the manifest two runs, each with Escape (the pause menu),
+For each stage of the manifest but the training (whose hints take the back
+key and whose waves wait for its lessons) two runs, each with Escape (the pause menu),
 a tap on Restart or Quit, "No" on the confirmation dialog, the same button
 again and "Yes":
   restart  with "-report": the stage plays on to its end, and the result
@@ -49,6 +50,14 @@ OFFER_FRAMES = 15000
 OFFER_LOG = "DialogEndGame: no offer hints; the offer is asked without one"
 
 
+def guided(data, stage):
+    """True for a stage with the guided battle: its waves wait for the
+    person's lessons (without play it never ends) and its hints take the
+    back key first, so neither run fits it."""
+    return any(component.get("script") == "tovanix.Tutorial" for entry in scene_source(data, stage)
+               for component in entry.get("components", []))
+
+
 def fail(message):
     print("pause_confirm_run: " + message, file=sys.stderr)
     sys.exit(1)
@@ -88,7 +97,8 @@ def play(args, work, name, stage, options, events_text):
     env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
                XDG_CACHE_HOME=os.path.join(home, "cache"), XDG_CONFIG_HOME=os.path.join(home, "config"),
                VELTO_LIBRARY_PATH=os.path.join(home, "library"), VELTO_CACHES_PATH=os.path.join(home, "caches"))
-    seeded = subprocess.run([args.builder, "seed", os.path.join(home, "library", "Preferences"), "--play"],
+    # The stage played before (--learnt): no first-play lessons wait for taps.
+    seeded = subprocess.run([args.builder, "seed", os.path.join(home, "library", "Preferences"), "--play", "--learnt"],
                             capture_output=True, text=True, timeout=120, env=env)
     if seeded.returncode != 0:
         fail("velto-content seed --play failed (%d): %s%s" % (seeded.returncode, seeded.stdout, seeded.stderr))
@@ -127,12 +137,14 @@ def main():
         stages = [entry["stage"] for entry in json.load(handle)["stages"]]
     if not stages:
         fail("the manifest lists no stage")
+    stages = [stage for stage in stages if not guided(args.data, stage)]
     for stage in stages:
         status, output = play(args, work, "restart_" + stage, stage, ["-report", "-frames", "40000"],
                               events(restart, yes, no))
         line = re.search(r"^tovanix: stage %s result (won|lost) .* restarts (\d+) " % stage, output, re.M)
         if line is None or status not in (0, 3):
-            fail("the restart run on %s did not end the stage (status %d):\n%s" % (stage, status, output[-3000:]))
+            fail("the restart run on %s did not end the stage (status %d):\n%s"
+                 % (stage, status, output[-3000:]))
         if line.group(2) != "1":
             fail("the restart run on %s restarted %s times, wanted once (No, then Yes):\n%s"
                  % (stage, line.group(2), line.group(0)))

@@ -1,6 +1,7 @@
 // The automatic player on the tower fixture's battle: real towers built from
 // three prefabs the GUI double names, the backbone's three waves, a seeded
 // engine random generator.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,8 +11,11 @@
 #include "Scripts/Game/Combat/TowerManager.h"
 #include "Scripts/Game/Flow/AutoPlayer.h"
 #include "Scripts/Game/Flow/DebugWindow.h"
+#include "Scripts/Game/Flow/GUITowerButton.h"
 #include "Scripts/Game/Flow/GameKeys.h"
 #include "Scripts/Game/Flow/GameTexts.h"
+#include "Scripts/Game/Flow/Level.h"
+#include "Scripts/Game/Menus/GameButton.h"
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/Game/Tests/Combat/TowerFixture.h"
 #include "Scripts/VeltoEngine/Random.h"
@@ -588,6 +592,88 @@ TEST_F(AutoPlayerTest, PlaysTheFixtureLevelThroughALostLifeToAWinAndStoresTheNex
     EXPECT_GT(towersAtReplay, 0); // the second attempt began with the replayed line
     EXPECT_EQ(Utf8(tovanix::SaveManager::GetString(Text(tovanix::keys::kAutoNextStage), Text(""))), "Stage_22");
     tovanix::Level::remove_Restarted(respawn);
+}
+// A first play's lessons wait for taps on the hint box: the player taps
+// on a hint that waits for one (modes 3 and 5, bubble up) and leaves an
+// instruction (mode 1), which waits for a move, alone.
+TEST_F(AutoPlayerTest, TheHintsThatWaitForATapAreTappedOn)
+{
+    level->SetState(2);
+    GameObject* boxObject = MakeObject("Hint Box", m_Root);
+    GameObject* bubbleObject = MakeObject("Hint Bubble", m_Root);
+    Ref<tovanix::GameButton> box = ScriptOf<tovanix::GameButton>(AddScript<tovanix::GameButton>(*boxObject));
+    Ref<tovanix::ScaleTween> bubble = ScriptOf<tovanix::ScaleTween>(AddScript<tovanix::ScaleTween>(*bubbleObject));
+    box->bubble = bubble;
+    gui->hintBox = box;
+    struct Case
+    {
+        int32_t mode;
+        bool tapped;
+    };
+    for (const Case c : {Case{5, true}, Case{3, true}, Case{1, false}})
+    {
+        SCOPED_TRACE(c.mode);
+        bubble->SetImmediate(true);
+        box->mode = c.mode;
+        player->Update();
+        EXPECT_EQ(box->mode, c.tapped ? 0 : c.mode);
+        EXPECT_EQ(bubble->IsShown(), !c.tapped);
+    }
+    gui->hintBox = nullptr;
+}
+
+// A lesson's instruction (mode 1, box shown) waits for a move: the player
+// builds an unlocked tower of the bar on the spot the lesson opened (a
+// locked or unaffordable kind is not built), and with no spot free selects
+// the tower the lesson leaves selectable, then sells it while the lesson
+// still waits.
+TEST_F(AutoPlayerTest, AnInstructionIsFollowedByABuildOrASelectionThenASale)
+{
+    level->SetState(2);
+    GameObject* boxObject = MakeObject("Hint Box", m_Root);
+    Ref<tovanix::GameButton> box = ScriptOf<tovanix::GameButton>(AddScript<tovanix::GameButton>(*boxObject));
+    Ref<tovanix::ScaleTween> frame =
+        ScriptOf<tovanix::ScaleTween>(AddScript<tovanix::ScaleTween>(*MakeObject("Hint Frame", m_Root)));
+    box->transition = frame;
+    box->bubble = frame;
+    gui->hintBox = box;
+    Ref<GUICameraDouble> camera = Cast<GUICameraDouble>(gui);
+    camera->m_ShownButtons = New<System::Collections::Generic::List<tovanix::GUITowerButton>>();
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        Ref<tovanix::GUITowerButton> button = ScriptOf<tovanix::GUITowerButton>(
+            AddScript<tovanix::GUITowerButton>(*MakeObject("Button " + std::to_string(i), m_Root)));
+        button->towerPrefab = m_Prefabs[i]->get_gameObject();
+        button->locked = i == 0;
+        camera->m_ShownButtons->Add(button);
+    }
+    Ref<tovanix::TowerPlace> spot = MakePlace("Lesson Spot", V(0, 0, 0));
+    frame->SetImmediate(true);
+    box->mode = 1;
+
+    status->SetMoney(10.0f);
+    player->Update();
+    EXPECT_EQ(towers->GetTowerCount(), 0) << "too little money";
+    status->SetMoney(1000.0f);
+    player->Update();
+    ASSERT_EQ(towers->GetTowerCount(), 1);
+    Ref<tovanix::Tower> built = (*towers->towers)[0];
+    EXPECT_EQ(Utf8(built->GetPrefabName()), Utf8(m_Prefabs[1]->get_name()));
+    EXPECT_FALSE(spot->IsFree());
+
+    Calls().clear();
+    player->Update();
+    EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "TowerMenu.ShowFor"), 1);
+    EXPECT_EQ(towers->GetTowerCount(), 1);
+    player->Update();
+    EXPECT_EQ(towers->GetTowerCount(), 0) << "the lesson still waits on the selected tower";
+
+    // A hint the player taps on is not an instruction: nothing is built.
+    box->mode = 5;
+    player->Update();
+    EXPECT_EQ(towers->GetTowerCount(), 0);
+    camera->m_ShownButtons = nullptr;
+    gui->hintBox = nullptr;
 }
 } // namespace
 } // namespace GameTests

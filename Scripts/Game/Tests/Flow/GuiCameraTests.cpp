@@ -13,6 +13,8 @@
 #include "Scripts/Game/Flow/GameTexts.h"
 #include "Scripts/Game/Flow/HudButtons.h"
 #include "Scripts/Game/Flow/Level.h"
+#include "Scripts/Game/Menus/HintButton.h"
+#include "Scripts/Game/Menus/Tweens.h"
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/Game/Tests/Flow/GuiFixture.h"
 
@@ -461,5 +463,35 @@ TEST_F(GuiCameraTest, TheBackKeyResumesAnOpenPauseScreenAndOtherwisePressesThePa
     EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "Screens.Show PauseScreen"), 0);
     EXPECT_EQ(tovanix::Level::get_Instance()->GetState(), 2);
     Statics<tovanix::GUIButtonPause>().Instance = nullptr;
+}
+} // namespace GameTests
+
+namespace GameTests
+{
+// The help button hides when its last page closes; a page queued later
+// brings it back into view (else the page could never be opened), while
+// clearing the queue leaves it out of view.
+TEST_F(GuiCameraTest, AQueuedHelpPageBringsTheHelpButtonBackIntoView)
+{
+    BuildGui({"TowerA"}, 1);
+    GameObject* object = MakeMeshObject("HelpButton");
+    Ref<tovanix::HintButton> button = AddTo<tovanix::HintButton>(object);
+    Ref<tovanix::ScaleTween> tween = AddTo<tovanix::ScaleTween>(object);
+    button->tween = tween;
+    object->Activate();
+    button->Start();
+    tween->Start();
+    camera->helpButton = button;
+    ASSERT_FALSE(tween->IsVisible());
+
+    camera->QueueHelpPage(true, 2);
+    EXPECT_TRUE(tween->IsVisible());
+    EXPECT_TRUE(button->IsPulsing());
+
+    tween->SetImmediate(false);
+    button->SetPulse(false);
+    camera->QueueHelpPage(false, -1);
+    EXPECT_FALSE(tween->IsVisible());
+    EXPECT_FALSE(button->IsPulsing());
 }
 } // namespace GameTests

@@ -9,6 +9,7 @@
 #include "Scripts/Game/Flow/GameStatus.h"
 #include "Scripts/Game/Flow/HudButtons.h"
 #include "Scripts/Game/Flow/TutorialChallenges.h"
+#include "Scripts/Game/Menus/SmallScreens.h"
 #include "Scripts/Game/Tests/Flow/TutorialFixture.h"
 
 namespace GameTests
@@ -124,6 +125,25 @@ TEST_F(TutorialChallengeTest, KillChallengeRunsItsCourseAndStoresTheScore)
     Tap();
     EXPECT_EQ(status->stats->waveClearScore, 50);
     EXPECT_EQ(level->GetState(), 4);
+}
+
+TEST_F(TutorialChallengeTest, WithoutATimerOfItsOwnTheChallengeCountsOnTheHudsTimer)
+{
+    // The stage's scene cannot name the HUD's timer: the GUI's is used.
+    GameObject* timerObject = MakeObject("Challenge Timer");
+    Ref<tovanix::CountdownLabel> timer =
+        ScriptOf<tovanix::CountdownLabel>(AddScript<tovanix::CountdownLabel>(*timerObject));
+    hints->timerScreen = timer;
+    MakeChallenge<tovanix::TutorialKillChallenge>([](Ref<tovanix::TutorialKillChallenge> made)
+                                                  { made->duration = 30.0f; });
+    BattleStarted();
+    EXPECT_EQ(timer->timeLeft, 30.0f);
+    EXPECT_FALSE(timer->get_enabled());
+    Tap();
+    Tap();
+    Tap();
+    EXPECT_TRUE(timer->get_enabled());
+    hints->timerScreen = nullptr;
 }
 
 TEST_F(TutorialChallengeTest, ResultTextDependsOnTheThreshold)

@@ -228,6 +228,32 @@ TEST_F(TutorialCourseTest, TheUpgradeLessonOpensTheMenuOnTheLessonTowerWithoutIt
     EXPECT_EQ(MenuState(), "---");
 }
 
+TEST_F(TutorialCourseTest, TheThirdKindBuildsOnItsOwnPlaceWhenTheSceneNamesOne)
+{
+    // The first tower stands on the first place: a scene that names a place
+    // for the third kind gets the mark, the opening and the blink there, and
+    // the build there ends the lesson; without one the first place keeps it.
+    for (bool named : {true, false})
+    {
+        SCOPED_TRACE(named);
+        Ref<tovanix::TowerPlace> own = MakePlace(named ? "Own" : "Unused");
+        tutorial->thirdKindPlace = named ? own : nullptr;
+        own->SetFreeFlag(false);
+        Ref<tovanix::TowerPlace> lessonPlace = named ? own : m_First;
+        const int32_t firstMarks = MarkerCount(m_First);
+        tutorial->stage = 7;
+        TowerSelected(MakeTower("Lesson"));
+        ASSERT_EQ(tutorial->stage, 8);
+        EXPECT_EQ(MarkerCount(lessonPlace), (named ? 0 : firstMarks) + 1);
+        EXPECT_EQ(MarkerCount(m_First), named ? firstMarks : firstMarks + 1);
+        EXPECT_EQ(own->IsFree(), named);
+        TowerPlaced(MakeTower("Third Kind"));
+        RunScriptTestFrame();
+        EXPECT_EQ(MarkerCount(lessonPlace), named ? 0 : firstMarks);
+        own->SetFreeFlag(false);
+    }
+}
+
 TEST_F(TutorialCourseTest, TheSellLessonPointsAtTheLessonTowerUntilItIsSold)
 {
     Ref<TowerDouble> lesson = MakeTower("Lesson");

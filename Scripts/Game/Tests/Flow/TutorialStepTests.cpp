@@ -1,6 +1,8 @@
 // The small tutorial steps: wave hints, the guide, help pages, the first
 // stage, the ability and wave-ready steps.
+#include "Scripts/Game/Flow/GameKeys.h"
 #include "Scripts/Game/Flow/TutorialSteps.h"
+#include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/Game/Tests/Flow/TutorialFixture.h"
 
 namespace GameTests
@@ -217,5 +219,75 @@ TEST_F(TutorialStepTest, AbilityAndWaveReadyStepsTeachUntilThreeRuns)
     WaveReady(Wave(0));
     EXPECT_EQ(Holds(), "000000");
     EXPECT_EQ(Hints(), Strings());
+}
+} // namespace GameTests
+
+namespace GameTests
+{
+// A stage completed before (its saved status) has had its lessons:
+// a second play shows no hint, holds no wave and leaves the tower menu free,
+// also after a restart. The same steps teach while the mark is missing.
+TEST_F(TutorialStepTest, AStageCompletedBeforeSkipsItsLessons)
+{
+    level->SetStageKey(tovanix::Text("Stage_11"));
+    auto first = MakeStep<tovanix::TutorialFirstStage>("First", [](Ref<tovanix::TutorialFirstStage> s)
+                                                       { s->hintGroups = Groups({1}); });
+    auto ready = MakeStep<tovanix::TutorialWaveReadyStep>("Ready", [](Ref<tovanix::TutorialWaveReadyStep> s)
+                                                          { s->hintGroups = Groups({2}); });
+    auto guide = MakeStep<tovanix::TutorialGuideStep>("Guide", [](Ref<tovanix::TutorialGuideStep> s)
+                                                      { s->hintGroups = Groups({1}); });
+    auto ability = MakeStep<tovanix::TutorialAbilityStep>("Ability", [](Ref<tovanix::TutorialAbilityStep> s)
+                                                          { s->hintGroups = Groups({1}); });
+    auto pages = MakeStep<tovanix::TutorialHelpPages>("Pages",
+                                                      [](Ref<tovanix::TutorialHelpPages> s)
+                                                      {
+                                                          s->readyPages = Array<tovanix::WaveHelpPage>::New(1);
+                                                          (*s->readyPages)[0] = New<tovanix::WaveHelpPage>();
+                                                          (*s->readyPages)[0]->page = 4;
+                                                      });
+    auto wave = MakeStep<tovanix::TutorialWaveStep>("WaveStep",
+                                                    [](Ref<tovanix::TutorialWaveStep> s)
+                                                    {
+                                                        s->waveHints = Array<tovanix::WaveHint>::New(1);
+                                                        (*s->waveHints)[0] = Entry(0, "w0");
+                                                    });
+    auto play = [&]
+    {
+        BattleStarted();
+        WaveReady(Wave(0));
+        WaveStarted(Wave(0));
+        AbilityUsed(1);
+        TowerPlaced(MakeTower("Tower"));
+    };
+    play();
+    EXPECT_EQ(Hints(),
+              Strings({"Hint 1 g0k0 1", "Hint 1 g0k0 5", "Help 1 4", "Hint 1 w0 5", "Hint 1 g0k0 5", "Hint 0 g0c 3"}));
+    EXPECT_EQ(MenuState(), "L--");
+
+    // The win recorded the stage's status; the next play (a restart here,
+    // a new load of the stage as well) teaches nothing.
+    tovanix::SaveManager::SetInt("Stage_11_Status", tovanix::keys::kStatusCompleted);
+    Restarted();
+    for (int32_t index = 0; index < kWaveCount; ++index)
+        waves->SetWaveHeld(index, false);
+    tovanix::TowerMenu::get_Instance()->SetLocked(false);
+    Calls().clear();
+    play();
+    EXPECT_EQ(Hints(), Strings());
+    EXPECT_EQ(Holds(), "000000");
+    EXPECT_EQ(MenuState(), "---");
+    EXPECT_TRUE(first->active);
+    EXPECT_EQ(ready->hintIndex, 0);
+    EXPECT_EQ(wave->entryIndex, 0);
+    // Completed without losing a life counts as well.
+    tovanix::SaveManager::SetInt("Stage_11_Status", tovanix::keys::kStatusPerfect);
+    Restarted();
+    Calls().clear();
+    play();
+    EXPECT_EQ(Hints(), Strings());
+    EXPECT_EQ(Holds(), "000000");
+    (void)guide;
+    (void)ability;
+    (void)pages;
 }
 } // namespace GameTests

@@ -345,3 +345,34 @@ TEST_F(TweenTest, FiftyRunningTweensAllocateNothingPerFrame)
 }
 } // namespace
 } // namespace GameTests
+
+namespace GameTests
+{
+// A screen may open in the frame its scene came up, before its tweens'
+// start-up: the tween shows (or hides) all the same, from the scale its
+// object had, and the start-up that follows neither undoes the show nor
+// takes the shrunk scale as the full one.
+TEST_F(TweenTest, AScaleTweenDrivenBeforeItsStartUpKeepsItsStateAndScale)
+{
+    SetFrameDelta(0.05f);
+    Ref<ScaleTween> shown = AddNew<ScaleTween>("Shown Early");
+    shown->get_transform()->set_localScale(Vector3(2.0f, 2.0f, 2.0f));
+    shown->Show(true);
+    shown->Start();
+    Run(shown, 12);
+    EXPECT_EQ(shown->state, Shown);
+    EXPECT_FLOAT_EQ(shown->get_transform()->get_localScale().x, 2.0f);
+
+    Ref<ScaleTween> hidden = AddNew<ScaleTween>("Hidden Early");
+    hidden->get_transform()->set_localScale(Vector3(3.0f, 3.0f, 3.0f));
+    hidden->startHidden = false;
+    hidden->SetImmediate(false);
+    hidden->Start();
+    EXPECT_EQ(hidden->state, Hidden);
+    EXPECT_FALSE(ActiveOf(hidden));
+    hidden->Show(true);
+    Run(hidden, 12);
+    EXPECT_EQ(hidden->state, Shown);
+    EXPECT_FLOAT_EQ(hidden->get_transform()->get_localScale().x, 3.0f);
+}
+} // namespace GameTests
