@@ -2,15 +2,9 @@
 
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Strings/StringUtilities.h"
-#include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/GameObject.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS(Velto::Component, "Component", "Velto", 2, kClassFlagsNone)
-
-namespace
-{
-constexpr int32_t kTransformClassID = 4;
-} // namespace
 
 namespace Velto
 {
@@ -26,29 +20,18 @@ void Component::CheckConsistency()
 {
     Super::CheckConsistency();
     // Loads check game objects before their components, so the owner's list
-    // is final here. The owner destroys only the components it lists, so a
-    // component it does not list joins the list rather than keep an address
-    // that outlives the owner.
+    // is final here. The owner destroys only the components it lists, so one
+    // it does not list must not keep its address. It is detached rather than
+    // added: another game object may still list it (a component read again
+    // in place), and a game object holds one transform, which a damaged load
+    // may already have replaced.
     GameObject* owner = m_GameObject;
     if (owner == nullptr || owner->GetComponentIndex(this) >= 0)
         return;
-    // A game object holds one transform. When a damaged load has already
-    // given the owner a fresh one, a second would break every walk of the
-    // hierarchy: this one is detached instead, and leaves its hierarchy in
-    // its own check.
-    const RuntimeClassInfo* transformClass = FindClassByID(kTransformClassID);
-    if (transformClass != nullptr && IsDerivedFrom(GetTypeIndex(), transformClass) &&
-        owner->FindComponentOfType(transformClass) != nullptr)
-    {
-        EngineLog("CheckConsistency: Component is not listed by its game object; detached from it", 0, __FILE__,
-                  __LINE__, kLogModeError, GetInstanceID());
-        m_GameObject = nullptr;
-        return;
-    }
     const core::string message =
         PrintfToString("CheckConsistency: GameObject does not reference component %s. Fixing.", GetClassName());
     EngineLog(message.c_str(), 0, __FILE__, __LINE__, kLogModeError, owner->GetInstanceID());
-    owner->AddComponentInternal(this);
+    m_GameObject = nullptr;
 }
 
 const char* Component::GetName() const

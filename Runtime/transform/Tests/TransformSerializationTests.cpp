@@ -578,76 +578,47 @@ TEST_F(TransformSerializationTest, ComponentBackReferencesAreRepairedOrDropped)
     }
 }
 
-// A loaded component names a game object whose list lacks it: it joins the
-// list (so the owner destroys it) and the repair is reported with the owner.
-TEST_F(TransformSerializationTest, ComponentItsGameObjectDoesNotListJoinsIt)
+// A loaded transform names a game object whose list lacks it, one that lists
+// nothing and one with a transform of its own: either way the stray is
+// detached (the owner's list is left as it is) and leaves its hierarchy, its
+// child becoming a root; the repair is reported with the owner.
+TEST_F(TransformSerializationTest, StrayTransformItsGameObjectDoesNotListIsDetached)
 {
-    Transform* father = Make<Transform>();
-    Transform* stray = Make<Transform>();
-    Transform* child = Make<Transform>();
-    MakeGameObject("father", {father});
-    GameObject* childObject = MakeGameObject("child", {child});
-    GameObject* owner = MakeGameObject("lists nothing", {});
-    father->AppendChildLink(stray);
-    stray->AppendChildLink(child);
-    // The stored form naming the owner (the first four bytes).
-    ByteArray bytes = WriteWith([&](DirectBinaryWrite& t) { stray->Transfer(t); });
-    const InstanceID storedOwner = owner->GetInstanceID();
-    std::memcpy(bytes.data(), &storedOwner, sizeof(storedOwner));
-    ASSERT_TRUE(ReadWith<DirectBinaryRead>(bytes, [&](DirectBinaryRead& t) { stray->Transfer(t); }));
-    ASSERT_EQ(owner, stray->GetGameObject());
-    ASSERT_EQ(-1, owner->GetComponentIndex(stray));
+    for (const bool ownerHasTransform : {false, true})
+    {
+        SCOPED_TRACE(ownerHasTransform ? "the owner has a transform" : "the owner lists nothing");
+        Transform* father = Make<Transform>();
+        Transform* stray = Make<Transform>();
+        Transform* child = Make<Transform>();
+        MakeGameObject("father", {father});
+        GameObject* childObject = MakeGameObject("child", {child});
+        std::vector<Velto::Component*> own;
+        if (ownerHasTransform)
+            own.push_back(Make<Transform>());
+        GameObject* owner = MakeGameObject("owner", own);
+        father->AppendChildLink(stray);
+        stray->AppendChildLink(child);
+        // The stored form naming the owner (the first four bytes).
+        ByteArray bytes = WriteWith([&](DirectBinaryWrite& t) { stray->Transfer(t); });
+        const InstanceID storedOwner = owner->GetInstanceID();
+        std::memcpy(bytes.data(), &storedOwner, sizeof(storedOwner));
+        ASSERT_TRUE(ReadWith<DirectBinaryRead>(bytes, [&](DirectBinaryRead& t) { stray->Transfer(t); }));
+        ASSERT_EQ(owner, stray->GetGameObject());
 
-    ScopedLogCapture capture;
-    stray->CheckConsistency();
-    EXPECT_EQ(owner, stray->GetGameObject());
-    ASSERT_EQ(1u, owner->GetComponentCount());
-    EXPECT_EQ(stray, owner->GetComponentAtIndex(0));
-    EXPECT_EQ(father, stray->GetParent());
-    EXPECT_EQ(stray, child->GetParent());
-    EXPECT_EQ(childObject, child->GetGameObject());
-    ASSERT_EQ(1u, capture.Entries().size());
-    EXPECT_EQ("CheckConsistency: GameObject does not reference component Transform. Fixing.",
-              capture.Entries()[0].message);
-    EXPECT_EQ(owner->GetInstanceID(), capture.Entries()[0].instanceID);
-
-    ScopedLogCapture again;
-    stray->CheckConsistency();
-    EXPECT_TRUE(again.Errors().empty()) << "a listed component is left alone";
-    EXPECT_EQ(1u, owner->GetComponentCount());
-    EXPECT_EQ(3, father->EnsureTransformTree().CountHierarchy());
-}
-
-// The same stray transform, but its owner already has a transform (a damaged
-// load gave it a fresh one): a game object holds one, so the stray is
-// detached and leaves its hierarchy, its child becoming a root.
-TEST_F(TransformSerializationTest, StrayTransformOfAnOwnerWithATransformIsDetached)
-{
-    Transform* father = Make<Transform>();
-    Transform* stray = Make<Transform>();
-    Transform* child = Make<Transform>();
-    Transform* ownTransform = Make<Transform>();
-    MakeGameObject("father", {father});
-    MakeGameObject("child", {child});
-    GameObject* owner = MakeGameObject("has a transform", {ownTransform});
-    father->AppendChildLink(stray);
-    stray->AppendChildLink(child);
-    ByteArray bytes = WriteWith([&](DirectBinaryWrite& t) { stray->Transfer(t); });
-    const InstanceID storedOwner = owner->GetInstanceID();
-    std::memcpy(bytes.data(), &storedOwner, sizeof(storedOwner));
-    ASSERT_TRUE(ReadWith<DirectBinaryRead>(bytes, [&](DirectBinaryRead& t) { stray->Transfer(t); }));
-
-    ScopedLogCapture capture;
-    stray->CheckConsistency();
-    EXPECT_EQ(nullptr, stray->GetGameObject());
-    ASSERT_EQ(1u, owner->GetComponentCount());
-    EXPECT_EQ(ownTransform, owner->GetComponentAtIndex(0));
-    EXPECT_EQ(nullptr, stray->GetParent());
-    EXPECT_EQ(nullptr, child->GetParent());
-    EXPECT_EQ(1, father->EnsureTransformTree().CountHierarchy());
-    ASSERT_FALSE(capture.Errors().empty());
-    EXPECT_EQ("CheckConsistency: Component is not listed by its game object; detached from it",
-              capture.Entries()[0].message);
+        ScopedLogCapture capture;
+        stray->CheckConsistency();
+        EXPECT_EQ(nullptr, stray->GetGameObject());
+        EXPECT_EQ(own.size(), owner->GetComponentCount());
+        EXPECT_EQ(-1, owner->GetComponentIndex(stray));
+        EXPECT_EQ(nullptr, stray->GetParent());
+        EXPECT_EQ(nullptr, child->GetParent());
+        EXPECT_EQ(childObject, child->GetGameObject());
+        EXPECT_EQ(1, father->EnsureTransformTree().CountHierarchy());
+        ASSERT_FALSE(capture.Entries().empty());
+        EXPECT_EQ("CheckConsistency: GameObject does not reference component Transform. Fixing.",
+                  capture.Entries()[0].message);
+        EXPECT_EQ(owner->GetInstanceID(), capture.Entries()[0].instanceID);
+    }
 }
 } // namespace
 

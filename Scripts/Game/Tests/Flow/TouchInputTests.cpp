@@ -404,7 +404,10 @@ TEST_F(TapSelectionTest, PressesAfterTheSelectedTowerWentAndOnATowerlessObjectSe
     AddBox("Place", 14, 6.0f, 0.0f, 0.5f, nullptr);
     PressAt(-3.0f, 0.0f);
     ASSERT_EQ(tap->selected.GetObject(), otherTower->get_gameObject().GetObject());
-    DestroyScriptTestObject(NativeOf(otherTower->get_gameObject()));
+    // Destroyed here, so the teardown must not reach it again.
+    GameObject* gone = NativeOf(otherTower->get_gameObject());
+    std::replace(m_Objects.begin(), m_Objects.end(), gone, static_cast<GameObject*>(nullptr));
+    DestroyScriptTestObject(gone);
     RunScriptTestFrame();
 
     struct Case

@@ -173,12 +173,11 @@ protected:
         (void)s_Registered;
         ASSERT_NE(RuntimeApiDomainAssemblyOpen(scripting::RootDomain(), "Assembly - CoroutineCounter.dll"), nullptr);
         m_CounterHost = NewScriptTestObject("counter");
-        m_Counter = Ref<Counter>::FromObject(AddScript<Counter>(*m_CounterHost)->GetInstance());
+        m_CounterScript = AddScript<Counter>(*m_CounterHost);
         GameScripts::ScriptLog().clear();
     }
     void TearDown() override
     {
-        m_Counter = nullptr;
         if (m_CounterHost != nullptr)
             DestroyScriptTestObject(m_CounterHost);
         MonoBehaviourNativesTest::TearDown();
@@ -191,57 +190,61 @@ protected:
         return GameScripts::ScriptLog();
     }
 
+    // The counter's script instance, made on the caller's stack each time:
+    // the fixture lies in memory the collector does not scan.
+    Ref<Counter> CounterScript() const { return Ref<Counter>::FromObject(m_CounterScript->GetInstance()); }
+
     GameObject* m_CounterHost = nullptr;
-    Ref<Counter> m_Counter;
+    ::MonoBehaviour* m_CounterScript = nullptr;
 };
 
 using CoroutineLog = std::vector<std::string>;
 
 TEST_F(MonoBehaviourScriptCoroutineTest, StartByNameRunsTheFirstStepAndStopByNameEndsIt)
 {
-    Ref<VeltoEngine::Coroutine> byName = m_Counter->StartCoroutineByName(System::String::New("Count"));
+    Ref<VeltoEngine::Coroutine> byName = CounterScript()->StartCoroutineByName(System::String::New("Count"));
     EXPECT_NE(byName, nullptr);
     EXPECT_EQ(GameScripts::ScriptLog(), CoroutineLog{"count:1"});
-    m_Counter->StartCoroutine(System::String::New("Labelled"), System::String::New("valued"));
+    CounterScript()->StartCoroutine(System::String::New("Labelled"), System::String::New("valued"));
     EXPECT_EQ(LogAfterFrames(1), (CoroutineLog{"count:1", "valued:1", "count:2", "valued:2"}));
     // Only the coroutines started under that name stop.
-    m_Counter->StopCoroutine(System::String::New("Count"));
+    CounterScript()->StopCoroutine(System::String::New("Count"));
     EXPECT_EQ(LogAfterFrames(3), (CoroutineLog{"count:1", "valued:1", "count:2", "valued:2", "valued:3"}));
 }
 
 TEST_F(MonoBehaviourScriptCoroutineTest, StopByHandleEndsOnlyThatCoroutine)
 {
     Ref<VeltoEngine::Coroutine> first =
-        m_Counter->StartCoroutine(System::String::New("Labelled"), System::String::New("a"));
-    m_Counter->StartCoroutine_Auto(m_Counter->Labelled(System::String::New("b")));
-    m_Counter->StopCoroutineByHandle(first);
+        CounterScript()->StartCoroutine(System::String::New("Labelled"), System::String::New("a"));
+    CounterScript()->StartCoroutine_Auto(CounterScript()->Labelled(System::String::New("b")));
+    CounterScript()->StopCoroutineByHandle(first);
     EXPECT_EQ(LogAfterFrames(1), (CoroutineLog{"a:1", "b:1", "b:2"}));
-    EXPECT_EQ(RaisedMessage<System::NullReferenceException>([&] { m_Counter->StopCoroutineByHandle(nullptr); }),
+    EXPECT_EQ(RaisedMessage<System::NullReferenceException>([&] { CounterScript()->StopCoroutineByHandle(nullptr); }),
               "(null)");
 }
 
 TEST_F(MonoBehaviourScriptCoroutineTest, StartsThatCannotRunAnswerNull)
 {
     // One that ends in its first step gives no handle.
-    EXPECT_EQ(m_Counter->StartCoroutineByName(System::String::New("Instant")), nullptr);
+    EXPECT_EQ(CounterScript()->StartCoroutineByName(System::String::New("Instant")), nullptr);
     EXPECT_EQ(GameScripts::ScriptLog(), CoroutineLog{"instant"});
 
     {
         ScopedLogCapture log;
-        EXPECT_EQ(m_Counter->StartCoroutineByName(System::String::New("Missing")), nullptr);
+        EXPECT_EQ(CounterScript()->StartCoroutineByName(System::String::New("Missing")), nullptr);
         ASSERT_EQ(log.Errors().size(), 1u);
         EXPECT_NE(log.Errors()[0].find("Coroutine 'Missing' couldn't be started!"), std::string::npos);
     }
     {
         m_CounterHost->SetActive(false);
         ScopedLogCapture log;
-        EXPECT_EQ(m_Counter->StartCoroutineByName(System::String::New("Count")), nullptr);
+        EXPECT_EQ(CounterScript()->StartCoroutineByName(System::String::New("Count")), nullptr);
         ASSERT_EQ(log.Errors().size(), 1u);
         EXPECT_NE(log.Errors()[0].find("Coroutine 'Count' couldn't be started because the the game object 'counter' is "
                                        "inactive!"),
                   std::string::npos);
     }
-    EXPECT_EQ(RaisedMessage<System::NullReferenceException>([&] { m_Counter->StartCoroutineByName(nullptr); }),
+    EXPECT_EQ(RaisedMessage<System::NullReferenceException>([&] { CounterScript()->StartCoroutineByName(nullptr); }),
               "(null)");
     EXPECT_EQ(GameScripts::ScriptLog(), CoroutineLog{"instant"});
 }

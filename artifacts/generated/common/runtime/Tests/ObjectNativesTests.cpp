@@ -225,15 +225,19 @@ protected:
         for (GameObject* each : {m_Root, m_Middle, m_Leaf})
             AddScript<Receiver>(*each);
         m_Leaf->SetActive(false);
-        m_MiddleTransform = Ref<VeltoEngine::Transform>::FromObject(ScriptWrapperOf(m_Middle->GetTransform()));
-        m_MiddleObject = Ref<VeltoEngine::GameObject>::FromObject(ScriptWrapperOf(m_Middle));
         GameScripts::ScriptLog().clear();
     }
-    void TearDown() override
+    void TearDown() override { DestroyScriptTestObject(m_Root); }
+
+    // Made on the caller's stack each time: the fixture itself lies in
+    // memory the collector does not scan, so it holds no references.
+    Ref<VeltoEngine::Transform> MiddleTransform() const
     {
-        m_MiddleTransform = nullptr;
-        m_MiddleObject = nullptr;
-        DestroyScriptTestObject(m_Root);
+        return Ref<VeltoEngine::Transform>::FromObject(ScriptWrapperOf(m_Middle->GetTransform()));
+    }
+    Ref<VeltoEngine::GameObject> MiddleObject() const
+    {
+        return Ref<VeltoEngine::GameObject>::FromObject(ScriptWrapperOf(m_Middle));
     }
 
     template <typename T>
@@ -248,8 +252,6 @@ protected:
     GameObject* m_Root = nullptr;
     GameObject* m_Middle = nullptr;
     GameObject* m_Leaf = nullptr;
-    Ref<VeltoEngine::Transform> m_MiddleTransform;
-    Ref<VeltoEngine::GameObject> m_MiddleObject;
 };
 
 TEST_F(ComponentQueryTest, GenericQueriesSearchTheirDirectionWithTheInactiveFlag)
@@ -261,41 +263,41 @@ TEST_F(ComponentQueryTest, GenericQueriesSearchTheirDirectionWithTheInactiveFlag
         ObjectQueryNames expected;
     };
     const QueryCase cases[] = {
-        {"object components", Owners(m_MiddleObject->GetComponents<Receiver>()), {"Middle"}},
-        {"object children", Owners(m_MiddleObject->GetComponentsInChildren<Receiver>()), {"Middle"}},
+        {"object components", Owners(MiddleObject()->GetComponents<Receiver>()), {"Middle"}},
+        {"object children", Owners(MiddleObject()->GetComponentsInChildren<Receiver>()), {"Middle"}},
         {"object children, inactive too",
-         Owners(m_MiddleObject->GetComponentsInChildren<Receiver>(true)),
+         Owners(MiddleObject()->GetComponentsInChildren<Receiver>(true)),
          {"Middle", "Leaf"}},
-        {"object parents", Owners(m_MiddleObject->GetComponentsInParent<Receiver>()), {"Middle", "Root"}},
-        {"component components", Owners(m_MiddleTransform->GetComponents<Receiver>()), {"Middle"}},
+        {"object parents", Owners(MiddleObject()->GetComponentsInParent<Receiver>()), {"Middle", "Root"}},
+        {"component components", Owners(MiddleTransform()->GetComponents<Receiver>()), {"Middle"}},
         {"component children, inactive too",
-         Owners(m_MiddleTransform->GetComponentsInChildren<Receiver>(true)),
+         Owners(MiddleTransform()->GetComponentsInChildren<Receiver>(true)),
          {"Middle", "Leaf"}},
-        {"component parents", Owners(m_MiddleTransform->GetComponentsInParent<Receiver>()), {"Middle", "Root"}},
+        {"component parents", Owners(MiddleTransform()->GetComponentsInParent<Receiver>()), {"Middle", "Root"}},
         {"untyped children",
-         Owners(m_MiddleTransform->GetComponentsInChildrenOfType(TypeOf<Receiver>(), true)),
+         Owners(MiddleTransform()->GetComponentsInChildrenOfType(TypeOf<Receiver>(), true)),
          {"Middle", "Leaf"}},
         {"untyped parents",
-         Owners(m_MiddleObject->GetComponentsInParentOfType(TypeOf<Receiver>())),
+         Owners(MiddleObject()->GetComponentsInParentOfType(TypeOf<Receiver>())),
          {"Middle", "Root"}},
     };
     for (const QueryCase& each : cases)
         EXPECT_EQ(each.found, each.expected) << each.name;
 
     // Typed results are arrays of T, untyped ones of Component.
-    EXPECT_EQ(m_MiddleObject->GetComponentsInChildren<Receiver>()->GetClass()->m_ElementClass,
+    EXPECT_EQ(MiddleObject()->GetComponentsInChildren<Receiver>()->GetClass()->m_ElementClass,
               ambrel::ClassOf<Receiver>());
-    EXPECT_EQ(m_MiddleObject->GetComponentsInChildrenOfType(TypeOf<Receiver>())->GetClass()->m_ElementClass,
+    EXPECT_EQ(MiddleObject()->GetComponentsInChildrenOfType(TypeOf<Receiver>())->GetClass()->m_ElementClass,
               ambrel::ClassOf<VeltoEngine::Component>());
 
-    Ref<Receiver> leafFirst = m_MiddleTransform->GetComponentInChildren<Receiver>();
+    Ref<Receiver> leafFirst = MiddleTransform()->GetComponentInChildren<Receiver>();
     EXPECT_EQ(leafFirst->get_gameObject()->get_name()->ToUtf8(), "Middle");
-    EXPECT_EQ(m_MiddleTransform->GetComponentInParent<VeltoEngine::Transform>().Get(), m_MiddleTransform.Get());
+    EXPECT_EQ(MiddleTransform()->GetComponentInParent<VeltoEngine::Transform>().Get(), MiddleTransform().Get());
 
     auto list = New<System::Collections::Generic::List<Receiver>>();
-    m_MiddleTransform->GetComponentsInChildrenIntoList<Receiver>(true, list);
+    MiddleTransform()->GetComponentsInChildrenIntoList<Receiver>(true, list);
     EXPECT_EQ(list->get_Count(), 2);
-    m_MiddleObject->GetComponentsInParentIntoList<Receiver>(false, list);
+    MiddleObject()->GetComponentsInParentIntoList<Receiver>(false, list);
     EXPECT_EQ(list->get_Count(), 2);
     EXPECT_EQ((*list)[1]->get_gameObject()->get_name()->ToUtf8(), "Root");
 }
@@ -320,7 +322,7 @@ TEST_F(ComponentQueryTest, MessageForwardersReachUpwardsAndDownwards)
     leaf->SendMessageUpwardsByName(System::String::New("Hit"));
     EXPECT_EQ(GameScripts::ScriptLog(), (ObjectQueryNames{"Hit", "Hit", "Hit"}));
     GameScripts::ScriptLog().clear();
-    m_MiddleTransform->BroadcastMessageWithOptions(System::String::New("Hit"),
+    MiddleTransform()->BroadcastMessageWithOptions(System::String::New("Hit"),
                                                    VeltoEngine::SendMessageOptions::DontRequireReceiver);
     EXPECT_EQ(GameScripts::ScriptLog(), (ObjectQueryNames{"Hit", "Hit"}));
 }
