@@ -39,6 +39,16 @@ KNOB_LOW, KNOB_HIGH = -40.0, 80.0
 TRACK_Y, TRACK_H = 20.0, 140.0
 SLIDER_W = 60.0
 
+# The trophy shelf's trophies: name, what earned it (in English; German below)
+# and whether it is open from the start.
+TROPHIES = [("Builder", "Build your first tower", True),
+            ("Hunter", "Stop a whole wave", True),
+            ("Collector", "Keep every gem of a stage", True),
+            ("Champion", "Beat the boss", False)]
+TROPHY_GERMAN = {"Builder": "Baue deinen ersten Turm", "Hunter": "Halte eine ganze Welle auf",
+                 "Collector": "Behalte jeden Edelstein einer Stufe", "Champion": "Besiege den Boss"}
+
+
 # Localised texts: key, English (language 1), German (2).
 TEXTS = [
     ("SettingsTitle", "Settings", "Einstellungen"),
@@ -54,7 +64,7 @@ TEXTS = [
     ("SettingsResetNo", "Keep", "Behalten"),
     ("ShelfTitle", "Trophies", "Trophäen"),
     ("ShelfButton", "Trophies", "Trophäen"),
-]
+] + [("Trophy" + name, text, TROPHY_GERMAN[name]) for name, text, _ in TROPHIES]
 
 # The language badge's pictures: a flag-like badge per language, drawn
 # here (two bands for English, three for German), with its initials.
@@ -435,13 +445,9 @@ def title_objects():
 # and carry the shelf's icon tag.
 SHELF_ICON_TAG = "ShelfIcon"
 SHELF_ICON_LAYER = 16
-SHELF_X, SHELF_Y, SHELF_Z = -15.0, -20.0, -40.0
+SHELF_X, SHELF_Y, SHELF_Z = -5.0, -20.0, -40.0
 SHELF_TOGGLE = (20.0, -150.0)
-SHELF_ICON_SPACING = 62.0
-TROPHIES = [("Builder", "Build your first tower", True),
-            ("Hunter", "Stop a whole wave", True),
-            ("Collector", "Keep every gem of a stage", True),
-            ("Champion", "Beat the boss", False)]
+SHELF_ICON_SPACING = 60.0
 
 
 def trophy_file(name):
@@ -506,7 +512,7 @@ def trophy_shelf(tag):
     trophy tapped before shrinks away and goes back to its home), a locked
     one does nothing; Trophies again, or Escape, slides the shelf away."""
     icons, lines = [], []
-    for i, (name, text, _) in enumerate(TROPHIES):
+    for i, (name, _, _) in enumerate(TROPHIES):
         x = (i - (len(TROPHIES) - 1) / 2.0) * SHELF_ICON_SPACING
         icon = M.gui_quad("Icon%d" % i, x, 12, 48, 48, "Shelf Lock", tag=tag, layer=SHELF_ICON_LAYER, z=-0.5,
                           extra=[M.box(52, 52)],
@@ -514,7 +520,7 @@ def trophy_shelf(tag):
                                                layer=M.MENU_LAYER, z=0.5),
                                     M.gui_text("Icon%d Name" % i, 0, -34, name, size=10, layer=M.MENU_LAYER)])
         icons.append(icon)
-        line = M.gui_text("Trophy Line %d" % i, 0, -62, text, size=12, layer=M.MENU_LAYER, z=-0.5)
+        line = label("Trophy Line %d" % i, 0, -62, "Trophy" + name, size=12, z=-0.5)
         line["components"].append({"script": "tovanix.CurveScaleTween", "fields": {
             "duration": 0.2, "startHidden": True, "curve": M.ease_curve()}})
         lines.append(line)
@@ -535,7 +541,7 @@ def trophy_shelf(tag):
                      "toggleCollider": "Trophies Button/BoxCollider", "marker": "Shelf Marker",
                      "holder": "Shelf Icons", "panelHome": "Shelf Lines", "animation": "Trophy Shelf/Animation",
                      "entries": entries}}],
-             "children": [M.gui_quad("Shelf Card", 0, 0, 262, 150, "Settings Card", layer=M.MENU_LAYER, z=2),
+             "children": [M.gui_quad("Shelf Card", 0, 0, 250, 160, "Settings Card", layer=M.MENU_LAYER, z=2),
                           label("Shelf Heading", 0, 58, "ShelfTitle", size=14),
                           {"gameObject": "Shelf Icons", "children": icons},
                           {"gameObject": "Shelf Lines", "children": lines}, marker]}
