@@ -82,7 +82,7 @@ goes round the menus:
               one on the third moves the ring there and swaps the line
               (2084), one on the locked trophy changes nothing (2092), and
               Trophies again slides the shelf away (2125), handing the
-              touches back: Download (2118) then fetches the extra pack
+              touches back: Download (2122) then fetches the extra pack
               from a content server on the loopback address into the
               download cache, and a drag down the volume slider moves its
               knob (2170)
@@ -221,7 +221,7 @@ ROUND_EVENTS = (stage_select_run.tap(300, PLAY) + stage_select_run.tap(1200, MAR
                 stage_select_run.tap(1800, SETTINGS) + stage_select_run.tap(2020, LANGUAGE) +
                 stage_select_run.tap(2025, TROPHIES) + stage_select_run.tap(2048, TROPHY[0]) +
                 stage_select_run.tap(2068, TROPHY[2]) + stage_select_run.tap(2086, TROPHY[3]) +
-                stage_select_run.tap(2094, TROPHIES) + stage_select_run.tap(2118, DOWNLOAD) +
+                stage_select_run.tap(2094, TROPHIES) + stage_select_run.tap(2122, DOWNLOAD) +
                 # Down the volume slider by 60 of its 140 points.
                 "2130 touch 0 down 293 130\n" + "".join("%d touch 0 move 293 %d\n" % (2130 + 3 * i, 130 + 15 * i)
                                                        for i in range(1, 5)) + "2145 touch 0 up 293 190\n" +
