@@ -39,14 +39,16 @@ KNOB_LOW, KNOB_HIGH = -40.0, 80.0
 TRACK_Y, TRACK_H = 20.0, 140.0
 SLIDER_W = 60.0
 
-# The trophy shelf's trophies: name, what earned it (in English; German below)
+# The trophy shelf's trophies: name, what earns it (in English; German below)
 # and whether it is open from the start.
 TROPHIES = [("Builder", "Build your first tower", True),
             ("Hunter", "Stop a whole wave", True),
             ("Collector", "Keep every gem of a stage", True),
             ("Champion", "Beat the boss", False)]
-TROPHY_GERMAN = {"Builder": "Baue deinen ersten Turm", "Hunter": "Halte eine ganze Welle auf",
-                 "Collector": "Behalte jeden Edelstein einer Stufe", "Champion": "Besiege den Boss"}
+TROPHY_GERMAN = {"Builder": ("Baumeister", "Baue deinen ersten Turm"),
+                 "Hunter": ("Jäger", "Halte eine ganze Welle auf"),
+                 "Collector": ("Sammler", "Behalte jeden Edelstein einer Stufe"),
+                 "Champion": ("Champion", "Besiege den Boss")}
 
 
 # Localised texts: key, English (language 1), German (2).
@@ -64,7 +66,8 @@ TEXTS = [
     ("SettingsResetNo", "Keep", "Behalten"),
     ("ShelfTitle", "Trophies", "Trophäen"),
     ("ShelfButton", "Trophies", "Trophäen"),
-] + [("Trophy" + name, text, TROPHY_GERMAN[name]) for name, text, _ in TROPHIES]
+] + [("Trophy" + name, text, TROPHY_GERMAN[name][1]) for name, text, _ in TROPHIES] + [
+    ("TrophyName" + name, name, TROPHY_GERMAN[name][0]) for name, _, _ in TROPHIES]
 
 # The language badge's pictures: a flag-like badge per language, drawn
 # here (two bands for English, three for German), with its initials.
@@ -518,7 +521,7 @@ def trophy_shelf(tag):
                           extra=[M.box(52, 52)],
                           children=[M.gui_quad("Icon%d Picture" % i, 0, 0, 48, 48, "Shelf Trophy " + name,
                                                layer=M.MENU_LAYER, z=0.5),
-                                    M.gui_text("Icon%d Name" % i, 0, -34, name, size=10, layer=M.MENU_LAYER)])
+                                    label("Icon%d Name" % i, 0, -34, "TrophyName" + name, size=10)])
         icons.append(icon)
         line = label("Trophy Line %d" % i, 0, -62, "Trophy" + name, size=12, z=-0.5)
         line["components"].append({"script": "tovanix.CurveScaleTween", "fields": {
