@@ -42,7 +42,8 @@ TOWER_LAYER = 14
 # The game's tags, in the tag manager's order from 20000: a GUI element the
 # pointer can press, a build spot the dragged tower looks for, a stage marker
 # of the level-select globe and a button of its start panel.
-GAME_TAGS = ["GUIButton", "TowerPlace", "StageMarker", "PanelButton", sample_effects.SOUND_ROOT_TAG]
+GAME_TAGS = ["GUIButton", "TowerPlace", "StageMarker", "PanelButton", sample_effects.SOUND_ROOT_TAG,
+             sample_screens.SHELF_ICON_TAG]
 BUTTON_TAG = 20000
 PLACE_TAG = 20001
 MARKER_TAG = 20002

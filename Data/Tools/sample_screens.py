@@ -39,6 +39,18 @@ KNOB_LOW, KNOB_HIGH = -40.0, 80.0
 TRACK_Y, TRACK_H = 20.0, 140.0
 SLIDER_W = 60.0
 
+# The trophy shelf's trophies: name, what earns it (in English; German below)
+# and whether it is open from the start.
+TROPHIES = [("Builder", "Build your first tower", True),
+            ("Hunter", "Stop a whole wave", True),
+            ("Collector", "Keep every gem of a stage", True),
+            ("Champion", "Beat the boss", False)]
+TROPHY_GERMAN = {"Builder": ("Baumeister", "Baue deinen ersten Turm"),
+                 "Hunter": ("Jäger", "Halte eine ganze Welle auf"),
+                 "Collector": ("Sammler", "Behalte jeden Edelstein einer Stufe"),
+                 "Champion": ("Champion", "Besiege den Boss")}
+
+
 # Localised texts: key, English (language 1), German (2).
 TEXTS = [
     ("SettingsTitle", "Settings", "Einstellungen"),
@@ -52,7 +64,10 @@ TEXTS = [
     ("SettingsResetQuestion", "Reset all progress?", "Den ganzen Fortschritt löschen?"),
     ("SettingsResetYes", "Reset", "Löschen"),
     ("SettingsResetNo", "Keep", "Behalten"),
-]
+    ("ShelfTitle", "Trophies", "Trophäen"),
+    ("ShelfButton", "Trophies", "Trophäen"),
+] + [("Trophy" + name, text, TROPHY_GERMAN[name][1]) for name, text, _ in TROPHIES] + [
+    ("TrophyName" + name, name, TROPHY_GERMAN[name][0]) for name, _, _ in TROPHIES]
 
 # The language badge's pictures: a flag-like badge per language, drawn
 # here (two bands for English, three for German), with its initials.
@@ -66,6 +81,7 @@ def bind(module):
 
 
 def draw_pictures(folder):
+    draw_shelf_icons(folder)
     for _, name, bands in BADGES:
         width, height = 48, 32
         rows = []
@@ -81,9 +97,11 @@ def draw_pictures(folder):
 
 def shared_objects():
     """The badges' textures (shared: the first scene's Localizer, kept for
-    the run, names them)."""
+    the run, names them), and the trophy shelf's pictures."""
     return [{"class": "Texture2D", "name": "Screens Badge " + language,
-             "generate": {"texture": {"png": "Textures/" + name}}} for language, name, _ in BADGES]
+             "generate": {"texture": {"png": "Textures/" + name}}} for language, name, _ in BADGES] + [
+        {"class": "Texture2D", "name": "Screens Trophy " + name,
+         "generate": {"texture": {"png": "Textures/" + trophy_file(name)}}} for name, _, _ in TROPHIES]
 
 
 def localizer_fields():
@@ -370,7 +388,7 @@ def settings_scene():
         {"gameObject": "Screens", "components": [{"script": "tovanix.ScreenStack", "fields": {
             "guiCamera": "GUICamera/Camera", "layer": M.MENU_LAYER,
             "screens": ["About/tovanix.CreditsRollScreen", "Download/tovanix.DownloadScreen",
-                        "ConfirmDialog/tovanix.PersistentConfirmDialog"]}}]},
+                        "ConfirmDialog/tovanix.PersistentConfirmDialog", "ShelfScreenA/tovanix.SuperGUI"]}}]},
         {"gameObject": "Touch", "components": [{"script": "tovanix.TouchController", "fields": {
             "screenStack": "Screens/tovanix.ScreenStack"}}]},
         # The intro's clip reveals the scene under the loading cover with
@@ -407,7 +425,8 @@ def settings_scene():
         # In the lower left corner whatever the window's size.
         {"script": "tovanix.ScreenEdgeAnchor", "fields": {
             "view": "GUICamera/Camera", "vertical": 2, "horizontal": 1, "marginX": 40.0, "marginY": 24.0}}]
-    objs += settings_materials() + M.gui_materials() + [M.loading_cover(), M.localizer()]
+    objs += trophy_shelf(20000 + M.GAME_TAGS.index(SHELF_ICON_TAG))
+    objs += settings_materials() + shelf_materials() + M.gui_materials() + [M.loading_cover(), M.localizer()]
     return {"objects": objs}
 
 
@@ -419,3 +438,119 @@ def title_objects():
         "preferenceKey": MASTER_VOLUME_KEY}}]},
         {"gameObject": "Save Tools", "components": [{"script": "tovanix.InitSaveGame", "fields": {
             "callProgressStore": False}}]}]
+
+
+# The trophy shelf in the settings (IconShelfScreen): one icon per trophy,
+# each with a line that says what earned it. The first three are open from
+# the start; the last stays under its lock (a grey cover, the icon's own
+# renderer) until the progress marks it seen ("ShelfSeen_" and the icon's
+# name, 1). The icons sit on their own layer, which the shelf's ray picks,
+# and carry the shelf's icon tag.
+SHELF_ICON_TAG = "ShelfIcon"
+SHELF_ICON_LAYER = 16
+SHELF_X, SHELF_Y, SHELF_Z = -5.0, -20.0, -40.0
+SHELF_TOGGLE = (20.0, -150.0)
+SHELF_ICON_SPACING = 60.0
+
+
+def trophy_file(name):
+    return "screens_trophy_%s.png" % name.lower()
+
+
+def draw_shelf_icons(folder):
+    """Each trophy's picture on a round medal with a dark rim: a tower, a
+    monster's face, a gem and a crown, shaded from the top."""
+    size = 40
+    centre = (size - 1) / 2.0
+
+    def tower(x, y):
+        return (14 <= x <= 25 and 14 <= y <= 29) or (11 <= x <= 28 and 9 <= y <= 14 and (x - 11) % 6 < 4)
+
+    def monster(x, y):
+        eye = min((x - 15) ** 2, (x - 24) ** 2) + (y - 16) ** 2 <= 5
+        face = (x - centre) ** 2 + (y - 21) ** 2 <= 110
+        return face and not eye and not (14 <= x <= 25 and y == 26)
+
+    def gem(x, y):
+        return abs(x - centre) * 1.1 + abs(y - 19) * (1.6 if y > 19 else 0.7) <= 11
+
+    def crown(x, y):
+        band = 11 <= x <= 28 and 22 <= y <= 28
+        spikes = 11 <= x <= 28 and 12 <= y < 22 and (y - 12) >= abs(((x - 11) % 6) - 3) * 3
+        return band or spikes
+    shapes = {"Builder": (tower, (120, 170, 230)), "Hunter": (monster, (120, 210, 110)),
+              "Collector": (gem, (90, 220, 230)), "Champion": (crown, (240, 200, 60))}
+    for name, _, _ in TROPHIES:
+        inside, tone = shapes[name]
+        rows = []
+        for y in range(size):
+            row = []
+            for x in range(size):
+                r = ((x - centre) ** 2 + (y - centre) ** 2) ** 0.5
+                shade = 1.15 - 0.5 * y / size
+                if r > centre + 0.5:
+                    row.append((0, 0, 0, 0))
+                elif r > centre - 2.5:
+                    row.append((30, 30, 45, 255))
+                elif inside(x, y):
+                    row.append(tuple(min(255, int(c * shade)) for c in tone) + (255,))
+                else:
+                    row.append((int(60 * shade), int(64 * shade), int(90 * shade), 255))
+            rows.append(row)
+        M.write_png(os.path.join(folder, trophy_file(name)), size, size, rows)
+
+
+def shelf_materials():
+    ref = M.ref
+    return [M.material("Shelf Lock", ref("Unlit Colour"), None, M.colour(0.35, 0.35, 0.4, 1.0))] + [
+        M.material("Shelf Trophy " + name, ref("Transparent Textured"), ref("Screens Trophy " + name))
+        for name, _, _ in TROPHIES]
+
+
+def trophy_shelf(tag):
+    """The trophy shelf and its toggle: a tap on Trophies slides the shelf
+    up over the sliders (its transition) and plays its clip, whose end
+    hands the touches back to the screens; a tap on an open trophy rings it
+    with the marker and pops its line in under the icons (the line of the
+    trophy tapped before shrinks away and goes back to its home), a locked
+    one does nothing; Trophies again, or Escape, slides the shelf away."""
+    icons, lines = [], []
+    for i, (name, _, _) in enumerate(TROPHIES):
+        x = (i - (len(TROPHIES) - 1) / 2.0) * SHELF_ICON_SPACING
+        icon = M.gui_quad("Icon%d" % i, x, 12, 48, 48, "Shelf Lock", tag=tag, layer=SHELF_ICON_LAYER, z=-0.5,
+                          extra=[M.box(52, 52)],
+                          children=[M.gui_quad("Icon%d Picture" % i, 0, 0, 48, 48, "Shelf Trophy " + name,
+                                               layer=M.MENU_LAYER, z=0.5),
+                                    label("Icon%d Name" % i, 0, -34, "TrophyName" + name, size=10)])
+        icons.append(icon)
+        line = label("Trophy Line %d" % i, 0, -62, "Trophy" + name, size=12, z=-0.5)
+        line["components"].append({"script": "tovanix.CurveScaleTween", "fields": {
+            "duration": 0.2, "startHidden": True, "curve": M.ease_curve()}})
+        lines.append(line)
+    entries = [{"panel": "Trophy Line %d/tovanix.CurveScaleTween" % i, "icon": "Icon%d" % i, "unlocked": opened}
+               for i, (_, _, opened) in enumerate(TROPHIES)]
+    marker = {"gameObject": "Shelf Marker", "fields": {"m_Layer": M.MENU_LAYER, "m_IsActive": False},
+              "children": [M.gui_quad("Shelf Marker Ring", 0, 0, 58, 58, "Settings Knob", layer=M.MENU_LAYER,
+                                      z=1.0)]}
+    shelf = {"gameObject": "Trophy Shelf", "fields": {"m_Layer": M.MENU_LAYER},
+             "transform": {"m_LocalPosition": M.vec(SHELF_X, SHELF_Y - 400, SHELF_Z)},
+             "components": [
+                 {"script": "tovanix.CurvePositionTween", "fields": {
+                     "duration": 0.3, "startHidden": True, "from": M.vec(SHELF_X, SHELF_Y - 400, SHELF_Z),
+                     "to": M.vec(SHELF_X, SHELF_Y, SHELF_Z), "curve": M.ease_curve()}},
+                 M.legacy_animation(["ShelfToggle"]),
+                 {"script": "tovanix.IconShelfScreen", "fields": {
+                     "transition": "Trophy Shelf/tovanix.CurvePositionTween",
+                     "toggleCollider": "Trophies Button/BoxCollider", "marker": "Shelf Marker",
+                     "holder": "Shelf Icons", "panelHome": "Shelf Lines", "animation": "Trophy Shelf/Animation",
+                     "entries": entries}}],
+             "children": [M.gui_quad("Shelf Card", 0, 0, 250, 160, "Settings Card", layer=M.MENU_LAYER, z=2),
+                          label("Shelf Heading", 0, 58, "ShelfTitle", size=14),
+                          {"gameObject": "Shelf Icons", "children": icons},
+                          {"gameObject": "Shelf Lines", "children": lines}, marker]}
+    # The clip's end hands the touches back and shows the screen named
+    # for it: a bare one, so that nothing else moves.
+    toggle_clip = M.legacy_clip("ShelfToggle", None, [(0.35, "ShowScreenA")])
+    screen_a = {"gameObject": "ShelfScreenA", "components": [{"script": "tovanix.SuperGUI"}]}
+    return [toggle_clip, shelf, screen_a,
+            button("Trophies Button", SHELF_TOGGLE[0], SHELF_TOGGLE[1], "ShelfButton", w=120, h=30)]

@@ -41,7 +41,12 @@ void ShelfShowScreen(const char* name)
 
 void ShelfEntry::DescribeClass(ambrel::ClassBuilder<ShelfEntry>& c)
 {
-    c.VELTO_FIELD(ShelfEntry, panel).VELTO_FIELD(ShelfEntry, icon).VELTO_FIELD(ShelfEntry, unlocked);
+    // Scene data: the shelf's entries are stored with it.
+    c.Flags(ambrel::kTypeAttrSerializable)
+        .Parent<System::Object>()
+        .VELTO_FIELD(ShelfEntry, panel)
+        .VELTO_FIELD(ShelfEntry, icon)
+        .VELTO_FIELD(ShelfEntry, unlocked);
 }
 
 void IconShelfScreen::Ctor()

@@ -76,10 +76,16 @@ goes round the menus:
               Stay slides it away (1790)
   tick 1800   the menu's Settings button: the settings open in English
               (2000), their language button switches them to German (the
-              badge's picture follows, 2050), Download fetches the extra
-              pack from a content server on the loopback address into the
+              badge's picture follows, 2048); Trophies (2025) slides the
+              trophy shelf up (2048), the last trophy under its lock; a
+              tap on the first trophy rings it and shows its line (2066),
+              one on the third moves the ring there and swaps the line
+              (2084), one on the locked trophy changes nothing (2092), and
+              Trophies again slides the shelf away (2125), handing the
+              touches back: Download (2122) then fetches the extra pack
+              from a content server on the loopback address into the
               download cache, and a drag down the volume slider moves its
-              knob (2100)
+              knob (2170)
   tick 2300   once the about roll has moved far enough, Escape asks
               whether to reset the progress (2330); Reset clears the saved
               progress and goes back to the main menu (2700)
@@ -197,19 +203,28 @@ SAMPLE_PACK_SERVER = "http://127.0.0.1:47913"
 PACK_PATH = "/packs/extra_1.bundle"
 PACK_FILE = "CAB-tovanixextra1"
 DOWNLOAD = (78, 269)
+# The settings' Trophies button and the shelf's four trophies (centres), a
+# point of the marker's ring left of each of the first two and of the last,
+# and the row of the trophy's line under them.
+TROPHIES = (353, 337)
+TROPHY = [(238, 195), (298, 195), (358, 195), (418, 195)]
+TROPHY_RING = [(x - 27, 195) for x, _ in TROPHY]
+TROPHY_LINE = [(x, y) for x in range(205, 450) for y in range(262, 278)]
 # The menu's Quit button; the quit question's Quit and Stay.
 QUIT, ANSWER_QUIT, STAY = (333, 306), (258, 222), (408, 222)
-ROUND_SHOTS = (100, 1290, 1360, 1700, 1745, 1790, 2000, 2050, 2100, 2330, 2700, 2745)
+ROUND_SHOTS = (100, 1290, 1360, 1700, 1745, 1790, 2000, 2048, 2066, 2084, 2092, 2125, 2170, 2330, 2700, 2745)
 # The volume knob at full volume and after the drag (4/7 of its travel).
 KNOB_FULL, KNOB_DRAGGED = (293, 107), (293, 159)
 ROUND_EVENTS = (stage_select_run.tap(300, PLAY) + stage_select_run.tap(1200, MARKER) +
                 "1300 key escape down\n1303 key escape up\n1400 key escape down\n1403 key escape up\n" +
                 stage_select_run.tap(1710, QUIT) + stage_select_run.tap(1750, STAY) +
                 stage_select_run.tap(1800, SETTINGS) + stage_select_run.tap(2020, LANGUAGE) +
-                stage_select_run.tap(2030, DOWNLOAD) +
+                stage_select_run.tap(2025, TROPHIES) + stage_select_run.tap(2048, TROPHY[0]) +
+                stage_select_run.tap(2068, TROPHY[2]) + stage_select_run.tap(2086, TROPHY[3]) +
+                stage_select_run.tap(2094, TROPHIES) + stage_select_run.tap(2122, DOWNLOAD) +
                 # Down the volume slider by 60 of its 140 points.
-                "2060 touch 0 down 293 130\n" + "".join("%d touch 0 move 293 %d\n" % (2060 + 3 * i, 130 + 15 * i)
-                                                       for i in range(1, 5)) + "2075 touch 0 up 293 190\n" +
+                "2130 touch 0 down 293 130\n" + "".join("%d touch 0 move 293 %d\n" % (2130 + 3 * i, 130 + 15 * i)
+                                                       for i in range(1, 5)) + "2145 touch 0 up 293 190\n" +
                 "2300 key escape down\n2303 key escape up\n" + stage_select_run.tap(2350, RESET_YES) +
                 "2710 key escape down\n2713 key escape up\n" + stage_select_run.tap(2750, ANSWER_QUIT))
 # The round ends there: Quit on the back key's question closes the player.
@@ -298,6 +313,11 @@ def is_accent(rgb):
 def is_text(rgb):
     # The menus' texts: light grey to white on the dark card.
     return min(rgb) >= 150
+
+
+def is_lock(rgb):
+    # The trophy shelf's lock: a flat blue-grey.
+    return 80 <= rgb[0] <= 100 and abs(rgb[0] - rgb[1]) <= 4 and 8 <= rgb[2] - rgb[0] <= 18
 
 
 def is_dark(rgb):
@@ -658,19 +678,39 @@ def main():
                   (1790, PLAY, is_button, "the menu's Play button after Stay slid the question away"),
                   (2000, BADGE, is_english_badge, "the English badge in the settings"),
                   (2000, RESET_YES, is_background, "no reset question before Escape"),
-                  (2050, BADGE, is_german_badge, "the German badge after the language button"),
-                  (2050, KNOB_FULL, is_accent, "the volume knob at full volume before the drag"),
-                  (2100, KNOB_FULL, lambda rgb: not is_accent(rgb), "the volume knob gone down from full"),
-                  (2100, KNOB_DRAGGED, is_accent, "the volume knob where the drag left it"),
+                  (2048, BADGE, is_german_badge, "the German badge after the language button"),
+                  (2048, KNOB_FULL, is_accent, "the volume knob at full volume before the drag"),
+                  (2048, TROPHY[0], lambda rgb: not is_lock(rgb) and not is_background(rgb),
+                   "the first trophy's picture on the open shelf"),
+                  (2048, TROPHY[3], is_lock, "the last trophy under its lock"),
+                  (2048, TROPHY_RING[0], lambda rgb: not is_accent(rgb), "no ring before a trophy is tapped"),
+                  (2066, TROPHY_RING[0], is_accent, "the ring round the first trophy after a tap on it"),
+                  (2084, TROPHY_RING[0], lambda rgb: not is_accent(rgb), "the ring gone from the first trophy"),
+                  (2084, TROPHY_RING[2], is_accent, "the ring round the third trophy after a tap on it"),
+                  (2092, TROPHY_RING[2], is_accent, "the ring kept on the third trophy after a tap on the locked one"),
+                  (2092, TROPHY_RING[3], lambda rgb: not is_accent(rgb), "no ring round the locked trophy"),
+                  (2092, TROPHY[3], is_lock, "the locked trophy still locked after a tap on it"),
+                  (2125, TROPHY[0], is_background, "the shelf slid away by Trophies"),
+                  (2170, KNOB_FULL, lambda rgb: not is_accent(rgb), "the volume knob gone down from full"),
+                  (2170, KNOB_DRAGGED, is_accent, "the volume knob where the drag left it"),
                   (2330, RESET_YES, is_button, "the reset question's Reset button after Escape"),
                   (2700, PLAY, is_button, "the menu's Play button after the reset"),
                   (2745, PLAY, lambda rgb: not is_button(rgb), "the quit question over the menu after Escape")])
+    # Each open trophy shows its own line (in German by now): the third's is
+    # wider than the first's, and the locked trophy's tap left the third's.
+    spans = []
+    for tick in (2066, 2084, 2092):
+        xs = [x for x, y in TROPHY_LINE if is_text(shots[tick]((x, y)))]
+        spans.append(max(xs) - min(xs) if xs else 0)
+    if not spans[1] > spans[0] + 20 or spans[0] < 40 or abs(spans[2] - spans[1]) > 2:
+        fail("ticks 2066, 2084 and 2092: the trophy line spans %s points, wanted the first trophy's line, then "
+             "the wider third's, kept after the tap on the locked one" % spans)
     if "MainMenuScreen: quitting" not in play.output:
         fail("Quit on the question Escape asked did not quit the player:\n%s" % play.output[-3000:])
     # The German heading is wider than the English one.
-    heading = [sum(1 for x in range(150, 520) if is_text(shots[tick]((x, 30)))) for tick in (2000, 2050)]
+    heading = [sum(1 for x in range(150, 520) if is_text(shots[tick]((x, 30)))) for tick in (2000, 2048)]
     if not heading[1] > heading[0] > 0:
-        fail("ticks 2000 and 2050: the settings heading's text covers %s pixels of its row, wanted it wider in "
+        fail("ticks 2000 and 2048: the settings heading's text covers %s pixels of its row, wanted it wider in "
              "German than in English" % heading)
     prefs = os.path.join(home, "library", "Preferences", "preferences.json")
     # The reset deleted the saved progress (the level select's intro mark
