@@ -13,6 +13,7 @@ import math
 import os
 
 import make_sample as ms
+import sample_effects
 
 
 
@@ -418,7 +419,8 @@ def shared_objects():
     # carried one is killed.
     objs.append({"gameObject": "Hopping Gem", "components": [
         filt("Gem Mesh"), renderer(["Gem Material"]), {"script": "tovanix.Gem", "fields": {"renderer": "Hopping Gem/MeshRenderer"}},
-        {"script": "tovanix.GemLikeCoin", "fields": {"hopDuration": 0.5, "hopHeight": 1.5}}]})
+        {"script": "tovanix.GemLikeCoin", "fields": {"hopDuration": 0.5, "hopHeight": 1.5,
+                                                     "spriteIndex": sample_effects.GEM_SPRITE}}]})
     return objs
 
 
