@@ -576,7 +576,8 @@ def shared_objects():
     objs.append({"gameObject": "Coin", "fields": {"m_Layer": COIN_LAYER}, "components": [
         # Drawn as a sprite of the stage's sprite batch (sample_effects.py).
         {"class": "SphereCollider", "fields": {"m_Radius": 1.0}},
-        {"script": "tovanix.Coin", "fields": {"lifetime": 120}}]})
+        {"script": "tovanix.Coin", "fields": {"lifetime": 120, "renderer": "Coin Glow/MeshRenderer"}}],
+        "children": [sample_effects.coin_glow()]})
     objs.append({"gameObject": "Gem", "components": [
         filt("Gem Mesh"), renderer(["Gem Material"]), {"script": "tovanix.Gem", "fields": {"renderer": "Gem/MeshRenderer"}}]})
     objs.append({"gameObject": "Wave Sounds", "components": [

@@ -237,8 +237,36 @@ def draw_sprite_atlas(path):
     write_png(path, 128, 32, img)
 
 
+def draw_coin_glow(path):
+    """A soft gold ring: it shines round a lying coin and flashes while the
+    coin blinks before it fades."""
+    img = canvas(32, 32)
+    for y in range(32):
+        for x in range(32):
+            d = math.hypot(x + 0.5 - 16, y + 0.5 - 16) / 16.0
+            if 0.75 <= d <= 1.0:
+                alpha = int(170 * (1.0 - abs(d - 0.875) / 0.125))
+                img[y][x] = (255, 225, 110, max(0, alpha))
+    write_png(path, 32, 32, img)
+
+
+def coin_glow_assets():
+    return [png_texture("Effects Coin Glow", "effects_coin_glow.png"),
+            material("Effects Coin Glow Material", "Transparent Textured", "Effects Coin Glow"),
+            mesh("Effects Coin Glow Mesh", {"shape": "quad", "size": [1.5, 1.5], "plane": "xz"})]
+
+
+def coin_glow():
+    """The coin's own renderer: the ring under its sprite, switched off and
+    on while the coin blinks."""
+    return {"gameObject": "Coin Glow", "transform": {"m_LocalPosition": {"x": 0, "y": 0.05, "z": 0}}, "components": [
+        {"class": "MeshFilter", "fields": {"m_Mesh": "Effects Coin Glow Mesh"}},
+        {"class": "MeshRenderer", "fields": {"m_Materials": ["Effects Coin Glow Material"]}}]}
+
+
 def draw_pictures(folder):
     draw_sprite_atlas(os.path.join(folder, "effects_sprite_atlas.png"))
+    draw_coin_glow(os.path.join(folder, "effects_coin_glow.png"))
     draw_panel_strip(os.path.join(folder, "effects_panel_strip.png"))
     draw_flame_sheet(os.path.join(folder, "effects_flame_sheet.png"))
     draw_owl_sheet(os.path.join(folder, "effects_owl_sheet.png"))
@@ -583,7 +611,7 @@ def shared_assets():
             overlay_shader()[0],
             # The road ribbon clears its vertex colours: its shader must not
             # read them.
-            {"class": "Shader", "name": "Tinted Texture", "generate": {"shader": "tinted-texture"}}]
+            {"class": "Shader", "name": "Tinted Texture", "generate": {"shader": "tinted-texture"}}] + coin_glow_assets()
 
 
 # Where the level select's start panel rests when open (its card is 180 x 250
