@@ -576,8 +576,10 @@ def shared_objects():
         objs.append({"gameObject": "Voice " + name, "components": [
             {"class": "AudioSource", "fields": {"m_audioClip": name, "m_PlayOnAwake": False}}]})
     objs.append({"gameObject": "Coin", "fields": {"m_Layer": COIN_LAYER}, "components": [
-        {"class": "SphereCollider", "fields": {"m_Radius": 1.0}}, filt("Coin Mesh"), renderer(["Coin Material"]),
-        {"script": "tovanix.Coin", "fields": {"lifetime": 120, "renderer": "Coin/MeshRenderer"}}]})
+        # Drawn as a sprite of the stage's sprite batch (sample_effects.py).
+        {"class": "SphereCollider", "fields": {"m_Radius": 1.0}},
+        {"script": "tovanix.Coin", "fields": {"lifetime": 120, "renderer": "Coin Glow/MeshRenderer"}}],
+        "children": [sample_effects.coin_glow()]})
     objs.append({"gameObject": "Gem", "components": [
         filt("Gem Mesh"), renderer(["Gem Material"]), {"script": "tovanix.Gem", "fields": {"renderer": "Gem/MeshRenderer"}}]})
     objs.append({"gameObject": "Wave Sounds", "components": [

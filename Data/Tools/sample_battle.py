@@ -13,6 +13,7 @@ import math
 import os
 
 import make_sample as ms
+import sample_effects
 
 
 
@@ -216,6 +217,20 @@ def draw_cannon_picture(path):
     c.save(path)
 
 
+def draw_boss_bar(path):
+    """The boss's health bar: the upper half is the frame with the empty
+    groove, the lower half the fill that the bar squeezes to the boss's
+    health."""
+    c = Canvas(64, 32, (0, 0, 0, 255))
+    c.rect(0, 0, 64, 16, (20, 10, 14))
+    c.rect(2, 2, 62, 14, (70, 20, 30))
+    c.rect(2, 2, 62, 5, (95, 35, 45))
+    c.rect(0, 16, 64, 32, (240, 50, 110))
+    c.rect(0, 17, 64, 21, (255, 150, 190))
+    c.rect(0, 28, 64, 32, (170, 25, 75))
+    c.save(path)
+
+
 def draw_pictures(textures):
     draw_icon_sheet(os.path.join(textures, "battle_power_up_icons.png"))
     for kind, _, _, _ in POWER_UPS:
@@ -224,6 +239,7 @@ def draw_pictures(textures):
     draw_boss_skin(os.path.join(textures, "battle_boss_slow.png"), (90, 140, 230))
     draw_boss_skin(os.path.join(textures, "battle_boss_carry.png"), (235, 190, 60))
     draw_cannon_picture(os.path.join(textures, "battle_cannon.png"))
+    draw_boss_bar(os.path.join(textures, "battle_boss_bar.png"))
 
 
 # ---------------------------------------------------------------- shared assets
@@ -339,10 +355,8 @@ def shared_objects():
         mesh("Boss Body Mesh", {"shape": "sphere", "radius": 1.3, "segments": 16, "rings": 10, "offset": [0, 1.3, 0]}),
         mesh("Boss Horn Mesh", {"shape": "box", "size": [0.35, 0.9, 0.35]}),
         material("Boss Horn Material", "Unlit Colour", None, colour(0.95, 0.9, 0.75, 1.0)),
-        mesh("Boss Bar Back Mesh", {"shape": "quad", "size": [3.0, 0.35], "plane": "xz"}),
-        mesh("Boss Bar Mesh", {"shape": "quad", "size": [3.0, 0.35], "plane": "xz", "offset": [1.5, 0, 0]}),
-        material("Boss Bar Back Material", "Unlit Colour", None, colour(0.25, 0.05, 0.05, 1.0)),
-        material("Boss Bar Material", "Unlit Colour", None, colour(0.95, 0.2, 0.6, 1.0)),
+        texture("Boss Bar Texture", "battle_boss_bar.png"),
+        material("Boss Bar Material", "Tinted Texture", "Boss Bar Texture", colour(1.0, 1.0, 1.0, 1.0)),
     ]
     boss = monster("Boss", {"speed": 35, "minSpeed": 20, "maxHealth": 1500, "monsterType": 0, "radius": 1.3,
                             "healthDrainTime": 0.5, "minScale": 1.0, "body": "Boss Body",
@@ -354,11 +368,15 @@ def shared_objects():
                      "children": [{"gameObject": "Boss Horn %d" % i, "transform": {"m_LocalPosition": vec(x, 2.5, 0.2)},
                                    "components": [filt("Boss Horn Mesh"), renderer(["Boss Horn Material"])]}
                                   for i, x in ((1, -0.6), (2, 0.6))]},
-                    {"gameObject": "Boss Health", "transform": {"m_LocalPosition": vec(0, 3.2, 1.8)},
-                     "components": [filt("Boss Bar Back Mesh"), renderer(["Boss Bar Back Material"]),
-                                    {"script": "tovanix.BossProgressBar", "fields": {"bar": "Boss Health Fill/Transform"}}],
-                     "children": [{"gameObject": "Boss Health Fill", "transform": {"m_LocalPosition": vec(-1.5, 0.01, 0)},
-                                   "components": [filt("Boss Bar Mesh"), renderer(["Boss Bar Material"])]}]},
+                    # A mesh bar (its frame and empty part from the texture's
+                    # upper half, the fill from its lower half) turned to lie
+                    # flat under the camera, its left end at x -1.5.
+                    {"gameObject": "Boss Health",
+                     "transform": {"m_LocalPosition": vec(-1.5, 3.2, 2.0),
+                                   "m_LocalRotation": {"x": 0.7071068, "y": 0, "z": 0, "w": 0.7071068}},
+                     "components": [{"class": "MeshFilter"}, renderer(["Boss Bar Material"]),
+                                    {"script": "tovanix.MyProgressBar", "fields": {"size": {"x": 3.0, "y": 0.45}}},
+                                    {"script": "tovanix.BossProgressBar"}]},
                     {"gameObject": "Boss Entrance", "components": [
                         {"script": "tovanix.CinematicBars", "fields": {
                             "showOnStart": True, "showDuration": 0.6, "hideDuration": 0.6, "maximumInset": 0.12,
@@ -401,7 +419,8 @@ def shared_objects():
     # carried one is killed.
     objs.append({"gameObject": "Hopping Gem", "components": [
         filt("Gem Mesh"), renderer(["Gem Material"]), {"script": "tovanix.Gem", "fields": {"renderer": "Hopping Gem/MeshRenderer"}},
-        {"script": "tovanix.GemLikeCoin", "fields": {"hopDuration": 0.5, "hopHeight": 1.5}}]})
+        {"script": "tovanix.GemLikeCoin", "fields": {"hopDuration": 0.5, "hopHeight": 1.5,
+                                                     "spriteIndex": sample_effects.GEM_SPRITE}}]})
     return objs
 
 

@@ -202,7 +202,71 @@ def draw_panel_strip(path):
     write_png(path, width, height, img)
 
 
+# The stage sprite batch's atlas: four 32 x 32 cells in a row, and the frame
+# each cell serves. The game's coins draw frame 24, a falling meteor's
+# shadow 25, a pickup's shadow 26; the hopping gems of the boss stage draw
+# the gem cell. The monster frames below 24 are not drawn by the sample's
+# monsters (they are meshes): they show the pickup shadow.
+SPRITE_CELLS = {"coin": 0, "meteor shadow": 1, "shadow": 2, "gem": 3}
+SPRITE_FRAMES = [SPRITE_CELLS["shadow"]] * 24 + [SPRITE_CELLS["coin"], SPRITE_CELLS["meteor shadow"],
+                                                  SPRITE_CELLS["shadow"], SPRITE_CELLS["gem"]]
+GEM_SPRITE = len(SPRITE_FRAMES) - 1
+
+
+def draw_sprite_atlas(path):
+    """The coin (gold with a dark rim, a lit upper left and a stamped
+    square), a long dark meteor shadow, a round soft shadow and a gem."""
+    img = canvas(128, 32)
+    # The coins draw their sprite 1.7 units wide: the coin fills the middle
+    # of its cell, about as wide as the coin's own disc.
+    ellipse(img, 16, 16, 8.5, 8.5, (235, 165, 20, 255), (120, 70, 5, 255))
+    ellipse(img, 14, 14, 4.5, 4.5, (255, 215, 90, 255))
+    ellipse(img, 16, 16, 3.5, 3.5, (225, 150, 15, 255))
+    for y in range(15, 18):
+        for x in range(15, 18):
+            img[y][x] = (255, 235, 150, 255)
+    for ring, alpha in ((14, 60), (11, 100), (7, 140)):
+        ellipse(img, 48, 16, ring + 2, ring * 0.6, (10, 5, 20, alpha))
+    for ring, alpha in ((13, 50), (10, 90), (6, 130)):
+        ellipse(img, 80, 16, ring, ring, (0, 0, 0, alpha))
+    for y in range(4, 29):
+        half = (y - 4) * 0.9 if y < 13 else (28 - y) * 0.7
+        for x in range(int(112 - half), int(112 + half) + 1):
+            lit = x < 112 and y < 16
+            img[y][x] = (120, 230, 255, 255) if lit else (40, 150, 210, 255)
+    write_png(path, 128, 32, img)
+
+
+def draw_coin_glow(path):
+    """A soft gold ring: it shines round a lying coin and flashes while the
+    coin blinks before it fades."""
+    img = canvas(32, 32)
+    for y in range(32):
+        for x in range(32):
+            d = math.hypot(x + 0.5 - 16, y + 0.5 - 16) / 16.0
+            if 0.75 <= d <= 1.0:
+                alpha = int(170 * (1.0 - abs(d - 0.875) / 0.125))
+                img[y][x] = (255, 225, 110, max(0, alpha))
+    write_png(path, 32, 32, img)
+
+
+def coin_glow_assets():
+    return [png_texture("Effects Coin Glow", "effects_coin_glow.png"),
+            material("Effects Coin Glow Material", "Transparent Textured", "Effects Coin Glow"),
+            mesh("Effects Coin Glow Mesh", {"shape": "quad", "size": [1.5, 1.5], "plane": "xz"})]
+
+
+def coin_glow():
+    """The coin's own renderer: the ring under its sprite, switched off and
+    on while the coin blinks."""
+    return {"gameObject": "Coin Glow", "transform": {"m_LocalPosition": {"x": 0, "y": 0.05, "z": 0}}, "components": [
+        {"class": "MeshFilter", "fields": {"m_Mesh": "Effects Coin Glow Mesh"}},
+        {"class": "MeshRenderer", "fields": {"m_Materials": ["Effects Coin Glow Material"]}}]}
+
+
 def draw_pictures(folder):
+    draw_sprite_atlas(os.path.join(folder, "effects_sprite_atlas.png"))
+    draw_coin_glow(os.path.join(folder, "effects_coin_glow.png"))
     draw_panel_strip(os.path.join(folder, "effects_panel_strip.png"))
     draw_flame_sheet(os.path.join(folder, "effects_flame_sheet.png"))
     draw_owl_sheet(os.path.join(folder, "effects_owl_sheet.png"))
@@ -454,10 +518,23 @@ def stage_13_decoration():
     return objs
 
 
+def sprite_batch():
+    """The stage's sprite batch: coins, shadows and hopping gems queue their
+    sprites on it each frame and it draws them as one mesh, higher sprites
+    over lower ones. Its quads are in world space, so it sits at the origin."""
+    frames = [{"origin": {"x": 0.25 * cell, "y": 0.0}, "size": {"x": 0.25, "y": 1.0}} for cell in SPRITE_FRAMES]
+    return [png_texture("Effects Sprite Atlas", "effects_sprite_atlas.png"),
+            material("Effects Sprite Material", "Tinted Texture", "Effects Sprite Atlas", colour(1.0, 1.0, 1.0, 1.0)),
+            {"gameObject": "Sprites", "components": [
+                {"class": "MeshFilter"}, {"class": "MeshRenderer", "fields": {"m_Materials": ["Effects Sprite Material"]}},
+                {"script": "tovanix.SpriteManager", "fields": {"capacity": 160, "anchor": 4, "frames": frames}}]}]
+
+
 def stage_decoration(stage_key):
-    """The decoration objects of one stage (none for a stage without)."""
+    """The decoration objects of one stage (none for a stage without) and
+    its sprite batch."""
     makers = {"Stage_11": stage_11_decoration, "Stage_12": stage_12_decoration, "Stage_13": stage_13_decoration}
-    return makers[stage_key]() if stage_key in makers else []
+    return (makers[stage_key]() if stage_key in makers else []) + sprite_batch()
 
 
 # ---------------------------------------------------------------- menus
@@ -534,7 +611,7 @@ def shared_assets():
             overlay_shader()[0],
             # The road ribbon clears its vertex colours: its shader must not
             # read them.
-            {"class": "Shader", "name": "Tinted Texture", "generate": {"shader": "tinted-texture"}}]
+            {"class": "Shader", "name": "Tinted Texture", "generate": {"shader": "tinted-texture"}}] + coin_glow_assets()
 
 
 # Where the level select's start panel rests when open (its card is 180 x 250

@@ -5,8 +5,10 @@
 
 #include "Scripts/Game/Combat/Gem.h"
 #include "Scripts/Game/Combat/MonsterManager.h"
+#include "Scripts/Game/Combat/Template.h"
 #include "Scripts/Game/Combat/Wave.h"
 #include "Scripts/Game/Effects/EffectServices.h"
+#include "Scripts/Game/Effects/GuiQuads.h"
 #include "Scripts/Game/Flow/GameClock.h"
 #include "Scripts/Game/Flow/GameStatus.h"
 #include "Scripts/VeltoEngine/Random.h"
@@ -22,9 +24,18 @@ constexpr int32_t kSilentSound = 50;
 void BossProgressBar::SetFill(float value)
 {
     fill = value;
+    const float shown = std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f);
+    // Looked up at each fill: the bars rebuild their meshes only when the
+    // value changed, and a bar added or removed later is still followed.
+    Ref<VeltoEngine::GameObject> object = get_gameObject();
+    if (Ref<MyProgressBar> mesh = OwnComponent<MyProgressBar>(object); VeltoEngine::Object::Exists(mesh))
+        mesh->value = shown;
+    if (Ref<GUICtrlProgressBar> mesh = OwnComponent<GUICtrlProgressBar>(object); VeltoEngine::Object::Exists(mesh))
+        mesh->value = shown;
+    if (Ref<ProgressBarScript> mesh = OwnComponent<ProgressBarScript>(object); VeltoEngine::Object::Exists(mesh))
+        mesh->value = shown;
     if (!VeltoEngine::Object::Exists(bar))
         return;
-    const float shown = std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f);
     VeltoEngine::Vector3 scale = bar->get_localScale();
     scale.x = shown;
     bar->set_localScale(scale);

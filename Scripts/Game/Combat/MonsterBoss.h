@@ -17,9 +17,11 @@ namespace tovanix
 class MonsterBoss;
 using MonsterBossHandler = System::Action<Ref<MonsterBoss>>;
 
-// The boss's health display: a fill value from 0 to 1. The bar it shows (a
-// child scaled along its x axis, its pivot at its left end) follows the fill,
-// so a player sees the boss's health go down.
+// The boss's health display: a fill value from 0 to 1. The mesh progress bars
+// on its own object (MyProgressBar, GUICtrlProgressBar, ProgressBarScript)
+// get the fill as their `value`, and `bar`, when set (a child scaled along
+// its x axis, its pivot at its left end), follows it too, so a player sees
+// the boss's health go down.
 class BossProgressBar : public VeltoEngine::MonoBehaviour
 {
 public:

@@ -12,7 +12,9 @@ and dragging the field. The captures must show:
   and no meteors yet;
 - the button gone once it is fired, and meteors over the field;
 - the towers drawn larger once the wheel has zoomed in;
-- the towers moved the way the finger went once the drag has panned.
+- the towers moved the way the finger went once the drag has panned;
+- the coins the killed monsters drop drawn as the stage's sprite batch
+  draws them: gold, with the pale stamp in the middle of the coin picture.
 The run must log none of the --forbid texts.
 
 Exit status 0 when every picture shows what it should.
@@ -32,6 +34,8 @@ import png_pixels  # noqa: E402
 BUTTON_BOX = (1225, 501, 1321, 597)
 FIELD_BOX = (0, 100, 1200, 750)
 NAVY, TOWER, METEOR = (40, 40, 90), (70, 130, 230), (255, 115, 25)
+# The stamp in the middle of the sprite atlas's coin.
+COIN_STAMP = (255, 235, 150)
 COLLECTED, FIRED, ZOOMED, PANNED = 1070, 1190, 1255, 1320
 
 
@@ -82,10 +86,13 @@ def main():
     badge = {tick: matches(seen[tick], NAVY, BUTTON_BOX, 14)[0] for tick in ticks}
     meteors = {tick: matches(seen[tick], METEOR, FIELD_BOX, 25)[0] for tick in ticks}
     towers = {tick: matches(seen[tick], TOWER, (0, 100, 1334, 750), 10) for tick in ticks}
+    coins = {tick: matches(seen[tick], COIN_STAMP, FIELD_BOX, 10)[0] for tick in ticks}
     for tick in ticks:
-        print("tick %d: button badge %d px, meteors %d px, towers %d px around x %.0f" %
-              (tick, badge[tick], meteors[tick], towers[tick][0], towers[tick][1]))
+        print("tick %d: button badge %d px, meteors %d px, towers %d px around x %.0f, coin stamps %d px" %
+              (tick, badge[tick], meteors[tick], towers[tick][0], towers[tick][1], coins[tick]))
     failures = []
+    if coins[COLLECTED] < 9:
+        failures.append("no coin drawn by the sprite batch on the field (tick %d)" % COLLECTED)
     if badge[COLLECTED] < 1500:
         failures.append("the collected meteor shower shows no button (tick %d)" % COLLECTED)
     if meteors[COLLECTED] > 300:

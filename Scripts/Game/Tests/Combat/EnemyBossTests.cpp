@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Scripts/Game/Effects/GuiQuads.h"
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/Game/Tests/Combat/EnemyFixture.h"
 
@@ -71,6 +72,13 @@ TEST_F(EnemyBossTest, TheHealthBarShrinksWithTheBossHealthAndStaysWithinFull)
     Ref<tovanix::BossProgressBar> bar =
         ScriptOf<tovanix::BossProgressBar>(AddScript<tovanix::BossProgressBar>(*barObject));
     bar->bar = bar->get_transform();
+    // The mesh bars on the same object take the fill as their value.
+    Ref<tovanix::MyProgressBar> meshBar =
+        ScriptOf<tovanix::MyProgressBar>(AddScript<tovanix::MyProgressBar>(*barObject));
+    Ref<tovanix::GUICtrlProgressBar> guiBar =
+        ScriptOf<tovanix::GUICtrlProgressBar>(AddScript<tovanix::GUICtrlProgressBar>(*barObject));
+    Ref<tovanix::ProgressBarScript> uvBar =
+        ScriptOf<tovanix::ProgressBarScript>(AddScript<tovanix::ProgressBarScript>(*barObject));
     Ref<tovanix::MonsterBoss> boss = ScriptOf<tovanix::MonsterBoss>(AddScript<tovanix::MonsterBoss>(*object));
     boss->maxHealth = 100.0f;
     boss->SetPath(s_Line);
@@ -83,6 +91,9 @@ TEST_F(EnemyBossTest, TheHealthBarShrinksWithTheBossHealthAndStaysWithinFull)
     EXPECT_FLOAT_EQ(bar->GetFill(), 0.75f);
     EXPECT_FLOAT_EQ(bar->get_transform()->get_localScale().x, 0.75f);
     EXPECT_FLOAT_EQ(bar->get_transform()->get_localScale().y, 1.0f);
+    EXPECT_FLOAT_EQ(meshBar->value, 0.75f);
+    EXPECT_FLOAT_EQ(guiBar->value, 0.75f);
+    EXPECT_FLOAT_EQ(uvBar->value, 0.75f);
     // Out-of-range fills keep their value but draw an empty or a full bar.
     const struct
     {
@@ -92,6 +103,7 @@ TEST_F(EnemyBossTest, TheHealthBarShrinksWithTheBossHealthAndStaysWithinFull)
     {
         bar->SetFill(c.fill);
         EXPECT_FLOAT_EQ(bar->get_transform()->get_localScale().x, c.shown);
+        EXPECT_FLOAT_EQ(meshBar->value, c.shown);
     }
 }
 
