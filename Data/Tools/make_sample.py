@@ -1630,7 +1630,8 @@ def globe_markers():
             if number in opened:
                 fields["unlockedBy"] = "Stage %d/tovanix.PlanetStageIcon" % earlier
                 # Opening a stage by winning the one before shows a reward.
-                fields["rewardPrefab"] = ref("Stage Reward")
+                if number not in sample_challenges.NUMBERS:
+                    fields["rewardPrefab"] = ref("Stage Reward")
         markers.append({"gameObject": name, "transform": {"m_LocalPosition": vec(*at)},
                         "components": [{"script": "tovanix.PlanetStageIcon", "fields": fields}],
                         # The icon comes first: the map reads the marker's

@@ -1,5 +1,4 @@
-"""The timed challenge stages: three short stages on the level select, open
-from the start, each running one of the timed challenges (sample_tutorial's
+"""The timed challenge stages: three short stages on the level select, each running one of the timed challenges (sample_tutorial's
 challenge_objects) over a small field.
 
 A challenge's stage shows its introduction, waits for a tap on the hint
@@ -9,7 +8,7 @@ own challenge: every challenge reacts to the battle's start and to every tap
 on the hint box, so two on one stage would talk over each other.
 
 The stage keys are the level catalogue's spare entries without a
-prerequisite (open whatever else was won). The power-ups' manager lives in
+prerequisite; on the globe, winning the training stage opens them. The power-ups' manager lives in
 the battle GUI scene every stage loads, and the pickups are shared prefabs
 (sample_battle).
 """
@@ -35,6 +34,9 @@ CHALLENGES = {
     ABILITY_STAGE: ("Ability", 6, (-0.1, 0.7, -0.7), ([90, 80, 130, 255], [110, 100, 155, 255])),
 }
 
+# Their markers: the training's win opens them without a reward of their own.
+NUMBERS = [int(key[len("Stage_"):]) for key in CHALLENGES]
+
 # The coin challenge's result is a coin count, not a score: its stage is
 # judged without one. The kill and ability challenges hand their count on
 # as the stage's score (ten a kill), so their stages keep the standard end.
@@ -42,11 +44,14 @@ STATUS_RULES = {COIN_STAGE: "tovanix.GameStatusNoScore"}
 
 
 def add_markers(globe_stages, stage_grounds):
-    """The challenges' markers on the level select's globe, open from the
-    start and opening nothing."""
+    """The challenges' markers on the level select's globe, opened by
+    winning the training stage and opening nothing."""
+    training = int(sample_tutorial.TRAINING_STAGE[len("Stage_"):])
+    opened_by = next(entry[3] for entry in globe_stages if entry[0] == training)
     for key, (_, _, direction, ground) in CHALLENGES.items():
         number = int(key[len("Stage_"):])
         globe_stages.append((number, direction, 0, []))
+        opened_by.append(number)
         stage_grounds[number] = ground
 
 
