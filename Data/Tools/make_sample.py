@@ -19,6 +19,7 @@ import zlib
 
 import sample_towers
 import sample_battle
+import sample_challenges
 import sample_effects
 import sample_screens
 import sample_tutorial
@@ -1478,6 +1479,7 @@ STAGE_GROUNDS = {11: ([70, 140, 60, 255], [95, 165, 80, 255]), 12: ([120, 135, 7
                  13: ([150, 130, 80, 255], [175, 155, 100, 255]), 14: ([95, 120, 75, 255], [120, 145, 95, 255]),
                  15: ([60, 110, 120, 255], [80, 135, 140, 255])}
 sample_tutorial.add_training_marker(GLOBE_STAGES, STAGE_GROUNDS)
+sample_challenges.add_markers(GLOBE_STAGES, STAGE_GROUNDS)
 
 
 def straight_keys(points):
@@ -1631,7 +1633,8 @@ def globe_markers():
             if number in opened:
                 fields["unlockedBy"] = "Stage %d/tovanix.PlanetStageIcon" % earlier
                 # Opening a stage by winning the one before shows a reward.
-                fields["rewardPrefab"] = ref("Stage Reward")
+                if number not in sample_challenges.NUMBERS:
+                    fields["rewardPrefab"] = ref("Stage Reward")
         markers.append({"gameObject": name, "transform": {"m_LocalPosition": vec(*at)},
                         "components": [{"script": "tovanix.PlanetStageIcon", "fields": fields}],
                         # The icon comes first: the map reads the marker's
@@ -2422,6 +2425,7 @@ SCENES = [
     ("Stage_Endless", lambda: sample_battle.stage_endless()),
     ("Credits", sample_screens.settings_scene),
     (sample_tutorial.TRAINING_STAGE, sample_tutorial.training_stage),
+    *sample_challenges.SCENES,
 ]
 
 

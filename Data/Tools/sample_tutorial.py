@@ -131,8 +131,14 @@ STATUS_RULES = {"Stage_12": "tovanix.GameStatusNoLivesRecord", "Stage_13": "tova
                 "Stage_10": "tovanix.GameStatusNoDefeat"}
 
 
+def status_rule(scene_name):
+    # The challenge stages carry their own rules.
+    import sample_challenges
+    return STATUS_RULES.get(scene_name) or sample_challenges.STATUS_RULES.get(scene_name)
+
+
 def apply_status_rule(scene_name, scene):
-    rule = STATUS_RULES.get(scene_name)
+    rule = status_rule(scene_name)
     if not rule:
         return
     for obj in scene["objects"]:

@@ -182,9 +182,14 @@ void TutorialChallenge::Update()
     StepRun(dt);
 }
 
+bool TutorialChallenge::DropInTheAir()
+{
+    return VeltoEngine::Object::Exists(thrownDrop) && thrownDrop->GetState() == Template::kThrown;
+}
+
 void TutorialChallenge::OnAbilityUsed(int32_t)
 {
-    if (phase == kRun)
+    if (phase == kRun && !(OneDropInTheAir() && DropInTheAir()))
         SpawnDrop();
     else if (phase == kWaitingForStart)
         tutorial::ShowHint(tutorial::Group(hintGroups, 1)->alternateKey, tutorial::kContinue);
@@ -200,6 +205,7 @@ void TutorialChallenge::SpawnDrop()
     Ref<VeltoEngine::GameObject> drop =
         VeltoEngine::Object::InstantiateAt(dropPrefab, dropPosition, dropPrefab->get_transform()->get_rotation());
     Ref<Template> pickup = drop->GetComponent<Template>();
+    thrownDrop = pickup;
     if (VeltoEngine::Object::Exists(pickup))
         pickup->Launch(VeltoEngine::Vector3::Left());
     else
@@ -238,6 +244,7 @@ void TutorialChallenge::DescribeClass(ambrel::ClassBuilder<TutorialChallenge>& c
         .VELTO_FIELD(TutorialChallenge, hintTappedHandler, kChallengeRunTime)
         .VELTO_FIELD(TutorialChallenge, restartHandler, kChallengeRunTime)
         .VELTO_FIELD(TutorialChallenge, abilityUsedHandler, kChallengeRunTime)
+        .VELTO_FIELD(TutorialChallenge, thrownDrop, kChallengeRunTime)
         .VELTO_METHOD(TutorialChallenge, OnBattleStarted)
         .VELTO_METHOD(TutorialChallenge, OnHintTapped)
         .VELTO_METHOD(TutorialChallenge, OnAbilityUsed)
@@ -336,7 +343,7 @@ void TutorialAbilityChallenge::OnMonsterKilled(Ref<Monster>)
 
 void TutorialAbilityChallenge::OnDropLanded(Ref<Template>)
 {
-    if (phase == kRun)
+    if (phase == kRun && !DropInTheAir())
         SpawnDrop();
 }
 
@@ -382,7 +389,7 @@ void TutorialCoinChallenge::OnCoinSpawned(Ref<VeltoEngine::GameObject> coinObjec
 
 void TutorialCoinChallenge::OnDropLanded(Ref<Template>)
 {
-    if (phase == kRun)
+    if (phase == kRun && !DropInTheAir())
         SpawnDrop();
 }
 

@@ -50,6 +50,8 @@ public:
     Ref<System::Action<>> hintTappedHandler;
     Ref<LevelRestartHandler> restartHandler;
     Ref<System::Action<int32_t>> abilityUsedHandler;
+    // The last drop thrown in (to tell whether it is still in the air).
+    Ref<Template> thrownDrop;
 
     void Awake();
     void Start();
@@ -81,6 +83,12 @@ protected:
     virtual void StepRun(float dt) { (void)dt; }
     // What the kind stops of the running power-ups when the time is up.
     virtual void StopPowerUps() {}
+    // Whether the kind keeps at most one of its drops in the air. The kinds
+    // that throw in a drop on each landing also throw one in on each use:
+    // a drop collected after it landed would bring a second, and a field
+    // collected at once would double its drops with every hop.
+    virtual bool OneDropInTheAir() { return false; }
+    bool DropInTheAir();
     Ref<CountdownLabel> Timer();
     void SetTimer(float seconds);
     void SetTimerRunning(bool running);
@@ -124,6 +132,7 @@ public:
 
 protected:
     bool ReleasesAtStartTap() override { return false; }
+    bool OneDropInTheAir() override { return true; }
     void Subscribe() override;
     void Unsubscribe() override;
     void StopPowerUps() override;
@@ -145,6 +154,7 @@ public:
 protected:
     int32_t SuccessThreshold() override { return 6; }
     bool HoldsFirstWave() override { return false; }
+    bool OneDropInTheAir() override { return true; }
     void Subscribe() override;
     void Unsubscribe() override;
     void AdvanceIntroduction() override;

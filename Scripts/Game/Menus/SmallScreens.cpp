@@ -179,7 +179,12 @@ void TapPopup::DescribeClass(ambrel::ClassBuilder<TapPopup>& c)
 void CountdownLabel::Init()
 {
     SuperGUI::Init();
-    set_enabled(false);
+    // The wake-up switches the countdown off, unless it was started before
+    // it woke: a timer first shown and started in the same frame (a hidden
+    // screen wakes on the frame after it is shown) must keep counting.
+    if (!startedBeforeWake)
+        set_enabled(false);
+    awake = true;
 }
 
 void CountdownLabel::ShowNumber(int32_t number)
@@ -215,6 +220,8 @@ void CountdownLabel::DescribeClass(ambrel::ClassBuilder<CountdownLabel>& c)
     c.Parent<SuperGUI>()
         .VELTO_FIELD(CountdownLabel, label)
         .VELTO_FIELD(CountdownLabel, timeLeft)
+        .VELTO_FIELD(CountdownLabel, awake, ambrel::kFieldPrivate | ambrel::kFieldNotSerialized)
+        .VELTO_FIELD(CountdownLabel, startedBeforeWake, ambrel::kFieldPrivate | ambrel::kFieldNotSerialized)
         .VELTO_METHOD(CountdownLabel, SetEnabled)
         .VELTO_METHOD(CountdownLabel, GetEnabled)
         .VELTO_METHOD(CountdownLabel, SetTime);

@@ -76,7 +76,17 @@ public:
 
     void Init() override;
     void Update();
-    void SetEnabled(bool enabled) { set_enabled(enabled); }
+    // Whether the wake-up has run, and whether the countdown was started
+    // before it did.
+    bool awake = false;
+    bool startedBeforeWake = false;
+
+    void SetEnabled(bool enabled)
+    {
+        if (!awake)
+            startedBeforeWake = enabled;
+        set_enabled(enabled);
+    }
     bool GetEnabled() { return get_enabled(); }
     void SetTime(float seconds);
 

@@ -283,7 +283,7 @@ def unseeded_runs(args):
     lost = re.search(r" ticks (\d+) ", lines[-1])
     status, back, _ = play(args, "unseeded return", ["-report-return", "-frames", "20000"],
                            base + start + tap(int(lost.group(1)) + CONTINUE_DELAY, continue_button(args.data)), False)
-    revealed = "tovanix: scene StageSelect stages Stage_11 2 Stage_12 3 Stage_13 0 Stage_14 0 Stage_Endless 0 Stage_10 4"
+    revealed = "tovanix: scene StageSelect stages Stage_11 2 Stage_12 3 Stage_13 0 Stage_14 0 Stage_Endless 0 Stage_10 4 Stage_75 2 Stage_76 2 Stage_77 2"
     if status != 3 or report_lines(back) != lines + [revealed]:
         fail("the lost stage's continue ended with status %d and lines %r" % (status, report_lines(back)))
 

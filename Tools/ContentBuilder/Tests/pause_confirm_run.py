@@ -50,11 +50,15 @@ OFFER_FRAMES = 15000
 OFFER_LOG = "DialogEndGame: no offer hints; the offer is asked without one"
 
 
+GUIDED = ("tovanix.Tutorial", "tovanix.TutorialKillChallenge", "tovanix.TutorialCoinChallenge",
+          "tovanix.TutorialAbilityChallenge")
+
+
 def guided(data, stage):
-    """True for a stage with the guided battle: its waves wait for the
-    person's lessons (without play it never ends) and its hints take the
-    back key first, so neither run fits it."""
-    return any(component.get("script") == "tovanix.Tutorial" for entry in scene_source(data, stage)
+    """True for a stage with the guided battle or a timed challenge: it
+    waits for the person's taps on its hints (without play it never ends)
+    and its hints take the back key first, so neither run fits it."""
+    return any(component.get("script") in GUIDED for entry in scene_source(data, stage)
                for component in entry.get("components", []))
 
 

@@ -373,6 +373,46 @@ TEST_F(TutorialChallengeTest, ALandedDropBringsTheNextDuringTheRunOnly)
     }
 }
 
+TEST_F(TutorialChallengeTest, AKindThatThrowsOnLandingKeepsOneDropInTheAir)
+{
+    // Each drop of the landing kinds brings one more when it lands; a use
+    // while the replacement is still in the air brings none (else a field
+    // collected at once doubles its drops with every hop). The kill kind
+    // throws one in on every use.
+    struct
+    {
+        const char* kind;
+        int32_t afterUseInTheAir;
+    } const cases[] = {{"ability", 1}, {"coin", 1}, {"kill", 2}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.kind);
+        const std::string kind = c.kind;
+        auto configure = [](auto challenge) { challenge->duration = 100.0f; };
+        Ref<tovanix::TutorialChallenge> challenge;
+        if (kind == "ability")
+            challenge = MakeChallenge<tovanix::TutorialAbilityChallenge>(configure);
+        else if (kind == "coin")
+            challenge = MakeChallenge<tovanix::TutorialCoinChallenge>(configure);
+        else
+            challenge = MakeChallenge<tovanix::TutorialKillChallenge>(configure);
+        BattleStarted();
+        while (challenge->phase != tovanix::TutorialChallenge::kRun)
+            Tap();
+        ASSERT_EQ(CountCalls("Coins.ParentDrop"), 1);
+        AbilityUsed(1);
+        EXPECT_EQ(CountCalls("Coins.ParentDrop"), c.afterUseInTheAir);
+        // Once the drop in the air is gone (collected before it landed), a
+        // use throws in the next.
+        challenge->thrownDrop->state = tovanix::Template::kCollected;
+        AbilityUsed(1);
+        EXPECT_EQ(CountCalls("Coins.ParentDrop"), c.afterUseInTheAir + 1);
+        DestroyScriptTestObject(NativeOf(challenge->get_gameObject()));
+        DestroyThrownDrops();
+        Calls().clear();
+    }
+}
+
 TEST_F(TutorialChallengeTest, TheTimeOutStopsWhatTheKindStops)
 {
     struct

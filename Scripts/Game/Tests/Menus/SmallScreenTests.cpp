@@ -84,6 +84,32 @@ protected:
     }
 };
 
+TEST_F(SmallScreenTest, ACountdownStartedBeforeItWakesKeepsCounting)
+{
+    // A timer screen shown and started in one frame wakes on the next: its
+    // wake-up must not switch the started countdown off. One that was
+    // switched on and off again before it woke stays off.
+    MakeLevel(2);
+    struct
+    {
+        std::vector<bool> beforeWake;
+        bool counts;
+    } const cases[] = {{{true}, true}, {{true, false}, false}, {{}, false}};
+    for (const auto& c : cases)
+    {
+        Ref<tovanix::CountdownLabel> countdown = AddNew<tovanix::CountdownLabel>("Countdown");
+        countdown->label = MakeText();
+        for (bool on : c.beforeWake)
+            countdown->SetEnabled(on);
+        countdown->SetTime(5.0f);
+        countdown->Start();
+        EXPECT_EQ(countdown->GetEnabled(), c.counts);
+        // Started after the wake-up, it counts as before.
+        countdown->SetEnabled(true);
+        EXPECT_TRUE(countdown->GetEnabled());
+    }
+}
+
 TEST_F(SmallScreenTest, TheCountdownShowsWholeSecondsRoundedUpAndStopsAtZero)
 {
     MakeLevel(2);
