@@ -87,6 +87,34 @@ def stages_of(folder):
         return json.load(source).get("stages", [])
 
 
+def hand_run_arguments(description, events):
+    """The options of a check that plays the sample by hand (headless, the
+    person's moves from an events file): parsed, with args.play and the
+    off-screen player set."""
+    parser = argparse.ArgumentParser(description=description)
+    parser.add_argument("--builder", required=True, help="the velto-content program")
+    parser.add_argument("--player", required=True, help="the game's program")
+    parser.add_argument("--data", help="the content sources (the sample's Data folder by default)")
+    parser.add_argument("--work", required=True, help="a scratch folder (replaced)")
+    parser.add_argument("--events", required=True, help="the hand's moves (%s)" % events)
+    parser.add_argument("--forbid", action="append", default=[], help="a text the run must not log (repeatable)")
+    parser.add_argument("--timeout", type=int, default=900)
+    args = parser.parse_args()
+    args.play = True
+    args.player_options = ["-headless"]
+    return args
+
+
+def report_failures(name, failures, work):
+    """Exit status 1 with the failures and where the captures are, or 0
+    with the work folder removed."""
+    if failures:
+        print("%s: %s; the captures are in %s" % (name, "; ".join(failures), work), file=sys.stderr)
+        return 1
+    shutil.rmtree(work, ignore_errors=True)
+    return 0
+
+
 def run_sample(args, work, captures):
     """Builds and seeds the sample, plays it; the program's output."""
     home = os.path.join(work, "home")

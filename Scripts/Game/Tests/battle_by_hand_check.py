@@ -19,7 +19,6 @@ The run must log none of the --forbid texts.
 
 Exit status 0 when every picture shows what it should.
 """
-import argparse
 import os
 import shutil
 import sys
@@ -58,18 +57,8 @@ def matches(rows, colour, box, tolerance):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--builder", required=True, help="the velto-content program")
-    parser.add_argument("--player", required=True, help="the game's program")
-    parser.add_argument("--data", help="the content sources (the sample's Data folder by default)")
-    parser.add_argument("--work", required=True, help="a scratch folder (replaced)")
-    parser.add_argument("--events", required=True, help="the hand's moves (battle_by_hand_events.txt)")
-    parser.add_argument("--forbid", action="append", default=[], help="a text the run must not log (repeatable)")
-    parser.add_argument("--timeout", type=int, default=900)
-    args = parser.parse_args()
+    args = capture_test.hand_run_arguments(__doc__.split("\n\n")[0], "battle_by_hand_events.txt")
     args.stage = "Stage_14"
-    args.play = True
-    args.player_options = ["-headless"]
     args.frames = PANNED + 2
 
     work = os.path.abspath(args.work)
@@ -107,11 +96,7 @@ def main():
     if towers[PANNED][1] < towers[ZOOMED][1] + 10:
         failures.append("the drag to the right did not pan: towers around x %.0f before, %.0f after" %
                         (towers[ZOOMED][1], towers[PANNED][1]))
-    if failures:
-        print("battle_by_hand_check: " + "; ".join(failures) + "; the captures are in " + work, file=sys.stderr)
-        return 1
-    shutil.rmtree(work, ignore_errors=True)
-    return 0
+    return capture_test.report_failures("battle_by_hand_check", failures, work)
 
 
 if __name__ == "__main__":

@@ -15,7 +15,6 @@ The run must log none of the --forbid texts.
 
 Exit status 0 when all four show.
 """
-import argparse
 import os
 import shutil
 import sys
@@ -60,18 +59,8 @@ def count(path, box, test):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--builder", required=True, help="the velto-content program")
-    parser.add_argument("--player", required=True, help="the game's program")
-    parser.add_argument("--data", help="the content sources (the sample's Data folder by default)")
-    parser.add_argument("--work", required=True, help="a scratch folder (replaced)")
-    parser.add_argument("--events", required=True, help="the taps (research_events.txt)")
-    parser.add_argument("--forbid", action="append", default=[], help="a text the run must not log (repeatable)")
-    parser.add_argument("--timeout", type=int, default=900)
-    args = parser.parse_args()
+    args = capture_test.hand_run_arguments(__doc__.split("\n\n")[0], "research_events.txt")
     args.stage = "Stage_12"
-    args.play = True
-    args.player_options = ["-headless"]
     ticks = sorted({tick for check in CHECKS for tick in check[1:3]})
     args.frames = ticks[-1] + 2
 
@@ -93,11 +82,7 @@ def main():
     except capture_test.PictureError as error:
         print("research_check: %s" % error, file=sys.stderr)
         return 1
-    if failures:
-        print("research_check: " + "; ".join(failures) + "; the captures are in " + work, file=sys.stderr)
-        return 1
-    shutil.rmtree(work, ignore_errors=True)
-    return 0
+    return capture_test.report_failures("research_check", failures, work)
 
 
 if __name__ == "__main__":
