@@ -321,9 +321,14 @@ TEST_F(WWWTransportTest, ABodyLimitEndsALongerAnswerAndADroppedBodyIsNotKept)
     EXPECT_LE(TransportSize(*limited), kLimit);
     limited->Release();
 
-    WWW* dropped = Get(server.Url("/long"));
+    // From a server of its own: the first one's pieces are let go over all
+    // its answers, so some would already be free before the body is dropped.
+    LoopbackHttpServer second;
+    ASSERT_TRUE(second.IsRunning());
+    second.Serve("/long", response);
+    WWW* dropped = Get(second.Url("/long"));
     static_cast<iPhoneWWW*>(dropped)->SetKeepBody(false);
-    server.ReleasePieces(1000);
+    second.ReleasePieces(1000);
     dropped->WaitUntilDone();
     EXPECT_EQ(TransportText(dropped->GetError()), "");
     EXPECT_EQ(static_cast<iPhoneWWW*>(dropped)->GetResponseCode(), 200);
