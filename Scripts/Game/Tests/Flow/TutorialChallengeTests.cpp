@@ -56,6 +56,16 @@ protected:
         Calls().clear();
         return challenge;
     }
+    // A long challenge of the kind named "ability", "coin" or "kill".
+    Ref<tovanix::TutorialChallenge> MakeLongChallenge(const std::string& kind)
+    {
+        auto configure = [](auto challenge) { challenge->duration = 100.0f; };
+        if (kind == "ability")
+            return MakeChallenge<tovanix::TutorialAbilityChallenge>(configure);
+        if (kind == "coin")
+            return MakeChallenge<tovanix::TutorialCoinChallenge>(configure);
+        return MakeChallenge<tovanix::TutorialKillChallenge>(configure);
+    }
     // Introduction and start tap: the run begins.
     static void Begin()
     {
@@ -332,15 +342,7 @@ TEST_F(TutorialChallengeTest, ALandedDropBringsTheNextDuringTheRunOnly)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.kind);
-        const std::string kind = c.kind;
-        auto configure = [](auto challenge) { challenge->duration = 100.0f; };
-        Ref<tovanix::TutorialChallenge> challenge;
-        if (kind == "ability")
-            challenge = MakeChallenge<tovanix::TutorialAbilityChallenge>(configure);
-        else if (kind == "coin")
-            challenge = MakeChallenge<tovanix::TutorialCoinChallenge>(configure);
-        else
-            challenge = MakeChallenge<tovanix::TutorialKillChallenge>(configure);
+        Ref<tovanix::TutorialChallenge> challenge = MakeLongChallenge(c.kind);
         // The prefab itself is a started pickup: it must not land too.
         m_Drop->GetComponent<tovanix::Template>()->active = false;
         BattleStarted();
@@ -387,15 +389,7 @@ TEST_F(TutorialChallengeTest, AKindThatThrowsOnLandingKeepsOneDropInTheAir)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.kind);
-        const std::string kind = c.kind;
-        auto configure = [](auto challenge) { challenge->duration = 100.0f; };
-        Ref<tovanix::TutorialChallenge> challenge;
-        if (kind == "ability")
-            challenge = MakeChallenge<tovanix::TutorialAbilityChallenge>(configure);
-        else if (kind == "coin")
-            challenge = MakeChallenge<tovanix::TutorialCoinChallenge>(configure);
-        else
-            challenge = MakeChallenge<tovanix::TutorialKillChallenge>(configure);
+        Ref<tovanix::TutorialChallenge> challenge = MakeLongChallenge(c.kind);
         BattleStarted();
         while (challenge->phase != tovanix::TutorialChallenge::kRun)
             Tap();
