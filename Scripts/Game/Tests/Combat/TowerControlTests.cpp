@@ -625,6 +625,21 @@ protected:
                     return icon;
         return nullptr;
     }
+
+    // A cannon whose upgrade was started from its menu, the menu closed: the
+    // upgrade's icon stands over it.
+    Ref<tovanix::Tower> UpgradingCannon()
+    {
+        MakeMenu();
+        MakeIconPrefab();
+        Ref<tovanix::Tower> tower = BuildTower("Cannon", V(3, 0, 0));
+        status->SetMoney(1000.0f);
+        m_TowerMenu->ShowFor(tower);
+        tower->StartUpgrade();
+        m_TowerMenu->CloseFor(tower);
+        RunScriptTestFrame();
+        return tower;
+    }
 };
 
 TEST_F(UpgradeIconTest, AFortyVertexRingAtOneHalfLightsTenVerticesOnEachSide)
@@ -646,14 +661,7 @@ TEST_F(UpgradeIconTest, AFortyVertexRingAtOneHalfLightsTenVerticesOnEachSide)
 
 TEST_F(UpgradeIconTest, TheIconOfADestroyedTowerVanishesThatFrame)
 {
-    MakeMenu();
-    MakeIconPrefab();
-    Ref<tovanix::Tower> tower = BuildTower("Cannon", V(3, 0, 0));
-    status->SetMoney(1000.0f);
-    m_TowerMenu->ShowFor(tower);
-    tower->StartUpgrade();
-    m_TowerMenu->CloseFor(tower);
-    RunScriptTestFrame();
+    Ref<tovanix::Tower> tower = UpgradingCannon();
     Ref<tovanix::GUIIconUpgrade> icon = FindIcon();
     ASSERT_NE(icon.GetObject(), nullptr);
     EXPECT_EQ(icon->GetTower().Get(), tower.Get());
@@ -666,14 +674,7 @@ TEST_F(UpgradeIconTest, TheIconOfADestroyedTowerVanishesThatFrame)
 
 TEST_F(UpgradeIconTest, TheNewIconShowsTheNextLevelsCost)
 {
-    MakeMenu();
-    MakeIconPrefab();
-    Ref<tovanix::Tower> tower = BuildTower("Cannon", V(3, 0, 0));
-    status->SetMoney(1000.0f);
-    m_TowerMenu->ShowFor(tower);
-    tower->StartUpgrade();
-    m_TowerMenu->CloseFor(tower);
-    RunScriptTestFrame();
+    Ref<tovanix::Tower> tower = UpgradingCannon();
     Ref<tovanix::GUIIconUpgrade> icon = FindIcon();
     ASSERT_NE(icon.GetObject(), nullptr);
     Ref<VeltoEngine::TextMesh> cost = icon->costObject->GetComponent<VeltoEngine::TextMesh>();
@@ -684,14 +685,7 @@ TEST_F(UpgradeIconTest, TheNewIconShowsTheNextLevelsCost)
 
 TEST_F(UpgradeIconTest, WhenTheUpgradeEndsTheIconShrinksOutAndThenGoes)
 {
-    MakeMenu();
-    MakeIconPrefab();
-    Ref<tovanix::Tower> tower = BuildTower("Cannon", V(3, 0, 0));
-    status->SetMoney(1000.0f);
-    m_TowerMenu->ShowFor(tower);
-    tower->StartUpgrade();
-    m_TowerMenu->CloseFor(tower);
-    RunScriptTestFrame();
+    Ref<tovanix::Tower> tower = UpgradingCannon();
     Ref<tovanix::GUIIconUpgrade> icon = FindIcon();
     ASSERT_NE(icon.GetObject(), nullptr);
     for (int32_t i = 0; i < 200 && tower->IsUpgrading(); ++i)
