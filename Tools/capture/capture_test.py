@@ -105,6 +105,15 @@ def hand_run_arguments(description, events):
     return args
 
 
+def tick_captures(work, first, last, every):
+    """A fresh work folder and the captures of every tick from first to last
+    in steps of every, as (tick, path) pairs for run_sample."""
+    work = os.path.abspath(work)
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    return work, [(tick, os.path.join(work, "capture_%d.png" % tick)) for tick in range(first, last + 1, every)]
+
+
 def report_failures(name, failures, work):
     """Exit status 1 with the failures and where the captures are, or 0
     with the work folder removed."""

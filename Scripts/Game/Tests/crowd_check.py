@@ -76,11 +76,7 @@ def main():
     args.frames = args.last_tick + 2
     args.player_options = ["-headless"]
 
-    work = os.path.abspath(args.work)
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
-    ticks = range(args.first_tick, args.last_tick + 1, args.every)
-    captures = [(tick, os.path.join(work, "capture_%d.png" % tick)) for tick in ticks]
+    work, captures = capture_test.tick_captures(args.work, args.first_tick, args.last_tick, args.every)
     try:
         capture_test.run_sample(args, work, captures)
         counts = [(monster_pixels(path, args.step), tick) for tick, path in captures]
