@@ -17,7 +17,9 @@
 #include "Scripts/Game/Menus/StartStageButton.h"
 #include "Scripts/Game/Menus/Tweens.h"
 #include "Scripts/Game/Menus/UnlockShowcase.h"
+#include "Scripts/Game/Progress/CloudSave.h"
 #include "Scripts/Game/Progress/LevelCatalogue.h"
+#include "Scripts/Game/Progress/ProgressStore.h"
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/VeltoEngine/Animation.h"
 #include "Scripts/VeltoEngine/Audio.h"
@@ -318,7 +320,13 @@ void ResetProgressButton::Ask()
 void ResetProgressButton::OnAnswer(bool answer, int32_t)
 {
     if (!answer)
+    {
         Level::ResetProgress();
+        // The copies held off the device go too: otherwise the next pull
+        // merges the old progress straight back over the fresh start.
+        CloudSave::EraseCloud(ProgressStore::PlayerId());
+        CloudSave::ClearCaches();
+    }
     ConfirmDialog::remove_Answered(answerHandler);
     CoverToScene(GUILoadingScreen::kMainMenuScene);
 }

@@ -16,6 +16,7 @@
 #include "Scripts/Game/Menus/StageSelector.h"
 #include "Scripts/Game/Menus/StartStageButton.h"
 #include "Scripts/Game/Menus/UnlockShowcase.h"
+#include "Scripts/Game/Progress/CloudSave.h"
 #include "Scripts/Game/Progress/LevelCatalogue.h"
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/Game/Tests/Menus/GlobeFixture.h"
@@ -215,6 +216,7 @@ TEST_F(GlobeButtonTest, TheResetButtonWaitsForTheScrollThenResetsOnlyOnTheConfir
     {
         SCOPED_TRACE(answer);
         SaveManager::SetInt(keys::kPerfectCountKey, 7);
+        tovanix::CloudSave::SetInt(tovanix::Text("held"), 3);
         Ref<tovanix::ResetProgressButton> reset = AddNew<tovanix::ResetProgressButton>("Reset");
         reset->button = AddRenderer(reset);
         reset->scroll = AddNew<tovanix::KineticScrollBase>("Scroll");
@@ -238,6 +240,9 @@ TEST_F(GlobeButtonTest, TheResetButtonWaitsForTheScrollThenResetsOnlyOnTheConfir
         EXPECT_EQ(PendingScene(), "MainMenu");
         // The reset deletes the progress (the counter) and keeps what it keeps.
         EXPECT_EQ(SaveManager::GetInt(keys::kPerfectCountKey, 0), answer ? 7 : 0);
+        // ... and the cloud bridge's copy, so no later pull brings it back.
+        EXPECT_EQ(tovanix::CloudSave::HasPending(), answer);
+        tovanix::CloudSave::ClearCaches();
         EXPECT_EQ(Statics<tovanix::ConfirmDialog>().Answered.GetObject(), nullptr);
         s_Cover->state = 0;
     }
