@@ -18,6 +18,7 @@
 #include "Scripts/VeltoEngine/Debug.h"
 #include "Scripts/VeltoEngine/GameObject.h"
 #include "Scripts/VeltoEngine/Input.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/Material.h"
 #include "Scripts/VeltoEngine/Random.h"
 #include "Scripts/VeltoEngine/Renderer.h"
@@ -744,6 +745,8 @@ void DialogEndGame::DescribeClass(ambrel::ClassBuilder<DialogEndGame>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     c.Parent<SuperGUI>()
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(
+            VeltoEngine::NewComponentMenuPath<"Scripts/Dialogs/DialogEndGame">)
         .VELTO_FIELD(DialogEndGame, perfectMedal)
         .VELTO_FIELD(DialogEndGame, winPanel)
         .VELTO_FIELD(DialogEndGame, losePanel)

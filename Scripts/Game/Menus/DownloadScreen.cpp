@@ -6,6 +6,7 @@
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/VeltoEngine/Application.h"
 #include "Scripts/VeltoEngine/GameObject.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 
 namespace tovanix
 {
@@ -279,6 +280,7 @@ void DownloadScreen::DescribeClass(ambrel::ClassBuilder<DownloadScreen>& c)
         .VELTO_METHOD(DownloadScreen, SetRequest)
         .VELTO_METHOD(DownloadScreen, OnPackLoaded)
         .VELTO_METHOD(DownloadScreen, OnPackFailed)
-        .VELTO_METHOD(DownloadScreen, InitPacks);
+        .VELTO_METHOD(DownloadScreen, InitPacks)
+        .MethodAttributeWith<VeltoEngine::ContextMenu>(VeltoEngine::NewContextMenu<"Init URL's">);
 }
 } // namespace tovanix

@@ -1,7 +1,9 @@
 #include "Scripts/Game/Menus/StageMap.h"
 
 #include <limits>
+#include <string>
 
+#include "Scripts/Game/Effects/EffectGizmos.h"
 #include "Scripts/Game/Flow/GameKeys.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Menus/SuperGUI.h"
@@ -10,6 +12,7 @@
 #include "Scripts/Game/Progress/LevelCatalogue.h"
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/VeltoEngine/Debug.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/Physics.h"
 #include "Scripts/VeltoEngine/Quaternion.h"
 #include "Scripts/VeltoEngine/Time.h"
@@ -295,6 +298,11 @@ void PlanetStageIcon::CopyRotationFromObelisk()
         globeEuler = obelisk->get_transform()->LocalEulerDegrees();
 }
 
+void PlanetStageIcon::OnDrawGizmos()
+{
+    EffectGizmos::DrawSphere(get_transform()->get_position(), kGizmoRadius);
+}
+
 void PlanetStageIcon::DescribeClass(ambrel::ClassBuilder<PlanetStageIcon>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
@@ -333,7 +341,9 @@ void PlanetStageIcon::DescribeClass(ambrel::ClassBuilder<PlanetStageIcon>& c)
         .VELTO_METHOD(PlanetStageIcon, ShowPendingReward)
         .VELTO_METHOD(PlanetStageIcon, FinishOpen)
         .VELTO_METHOD(PlanetStageIcon, AddPulse)
-        .VELTO_METHOD(PlanetStageIcon, CopyRotationFromObelisk);
+        .VELTO_METHOD(PlanetStageIcon, OnDrawGizmos)
+        .VELTO_METHOD(PlanetStageIcon, CopyRotationFromObelisk)
+        .MethodAttributeWith<VeltoEngine::ContextMenu>(VeltoEngine::NewContextMenu<"Copy rotation from obelisk">);
 }
 
 // ---- StageMap ----
@@ -568,6 +578,29 @@ void StageMap::SetDownloadable(bool downloadable)
             (*stages)[i]->downloadable = downloadable;
 }
 
+void StageMap::InitUrl()
+{
+    for (int32_t i = 0; i < stages->get_Length(); ++i)
+        if (VeltoEngine::Object::Exists((*stages)[i]))
+            (*stages)[i]->downloadUrl = Text(kMarkerDownloadSource);
+}
+
+void StageMap::InitNames()
+{
+    const std::string oldPart = kOldNamePart;
+    for (int32_t i = 0; i < stages->get_Length(); ++i)
+    {
+        Ref<PlanetStageIcon> marker = (*stages)[i];
+        if (!VeltoEngine::Object::Exists(marker))
+            continue;
+        std::string name = Utf8(marker->get_gameObject()->get_name());
+        for (size_t at = name.find(oldPart); at != std::string::npos;
+             at = name.find(oldPart, at + std::char_traits<char>::length(kNewNamePart)))
+            name.replace(at, oldPart.size(), kNewNamePart);
+        marker->get_gameObject()->set_name(Text(name));
+    }
+}
+
 void StageMap::DescribeClass(ambrel::ClassBuilder<StageMap>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
@@ -595,7 +628,14 @@ void StageMap::DescribeClass(ambrel::ClassBuilder<StageMap>& c)
         .VELTO_METHOD(StageMap, ShowFirstStageHint)
         .VELTO_METHOD(StageMap, SetStagesActive)
         .VELTO_METHOD(StageMap, SetPathToIcons)
+        .MethodAttributeWith<VeltoEngine::ContextMenu>(VeltoEngine::NewContextMenu<"SetPathToIcons">)
         .VELTO_METHOD(StageMap, EnableDownload)
-        .VELTO_METHOD(StageMap, DisableDownload);
+        .MethodAttributeWith<VeltoEngine::ContextMenu>(VeltoEngine::NewContextMenu<"Enable Download">)
+        .VELTO_METHOD(StageMap, DisableDownload)
+        .MethodAttributeWith<VeltoEngine::ContextMenu>(VeltoEngine::NewContextMenu<"Disable Download">)
+        .VELTO_METHOD(StageMap, InitUrl)
+        .MethodAttributeWith<VeltoEngine::ContextMenu>(VeltoEngine::NewContextMenu<"Init URL">)
+        .VELTO_METHOD(StageMap, InitNames)
+        .MethodAttributeWith<VeltoEngine::ContextMenu>(VeltoEngine::NewContextMenu<"Init Names">);
 }
 } // namespace tovanix
