@@ -15,6 +15,7 @@
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/objects/Behaviour.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
+#include "Scripts/Game/Effects/EffectGizmos.h"
 #include "Scripts/Game/Flow/GameKeys.h"
 #include "Scripts/Game/Flow/GameStatus.h"
 #include "Scripts/Game/GameSupport.h"
@@ -283,6 +284,44 @@ TEST_F(ScreenTextTest, TextsFitTheirBoxOnTheirFirstLanguage)
         EXPECT_EQ(TextOf(texts->text), std::string(c.key) == "Empty" ? "" : std::string("1:") + c.key);
         EXPECT_FLOAT_EQ(SizeOf(texts->text), c.expected);
         EXPECT_FALSE(texts->fitPending);
+    }
+}
+
+// The editor's outline: the text's bounds, then the fit box in red with its
+// upper-left corner where the anchor puts it relative to the object.
+TEST_F(ScreenTextTest, TheGizmoPlacesTheFitBoxByTheTextsAnchor)
+{
+    struct Case
+    {
+        int32_t anchor;
+        float left;
+        float top;
+    };
+    // The object at (10, 20, 0) with a 4 x 2 box.
+    const Case cases[] = {
+        {0, 10.0f, 20.0f}, {1, 8.0f, 20.0f},  {2, 6.0f, 20.0f}, {3, 10.0f, 21.0f}, {4, 8.0f, 21.0f},
+        {5, 6.0f, 21.0f},  {6, 10.0f, 22.0f}, {7, 8.0f, 22.0f}, {8, 6.0f, 22.0f},
+    };
+    Ref<tovanix::LoadingTexts> texts = MakeText<tovanix::LoadingTexts>("Outlined", "Short");
+    texts->box = Vector3(4.0f, 2.0f, 0.0f);
+    texts->get_transform()->set_position(Vector3(10.0f, 20.0f, 0.0f));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.anchor);
+        MenuState().textAnchors[texts->text.GetObject()] = c.anchor;
+        tovanix::GizmoRecorder recorder;
+        tovanix::ScopedGizmoRecorder scoped(recorder);
+        texts->OnDrawGizmos();
+        ASSERT_EQ(recorder.lines.size(), 8u);
+        // The stand-in bounds: 2 x 2 around the object.
+        EXPECT_FLOAT_EQ(recorder.lines[0].from.x, 9.0f);
+        EXPECT_FLOAT_EQ(recorder.lines[0].from.y, 21.0f);
+        const tovanix::GizmoLine& top = recorder.lines[4];
+        EXPECT_FLOAT_EQ(top.color.g, 0.0f);
+        EXPECT_FLOAT_EQ(top.from.x, c.left);
+        EXPECT_FLOAT_EQ(top.from.y, c.top);
+        EXPECT_FLOAT_EQ(top.to.x, c.left + 4.0f);
+        EXPECT_FLOAT_EQ(recorder.lines[5].to.y, c.top - 2.0f);
     }
 }
 
