@@ -12,6 +12,7 @@
 #include "Scripts/Game/Flow/WaveManager.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Menus/ConfirmDialog.h"
+#include "Scripts/Game/Menus/EventChains.h"
 #include "Scripts/Game/Menus/GameButton.h"
 #include "Scripts/Game/Progress/ProgressStore.h"
 #include "Scripts/Game/Progress/SocialCenter.h"
@@ -114,13 +115,13 @@ void EndDialogRewindAll(Ref<VeltoEngine::Animation> animation)
 void DialogEndGame::add_Restarting(Ref<MenuHandler> handler)
 {
     auto& statics = Statics<DialogEndGame>();
-    statics.Restarting = System::Delegate::Combine(statics.Restarting, handler);
+    AddEventHandler(statics.Restarting, handler);
 }
 
 void DialogEndGame::remove_Restarting(Ref<MenuHandler> handler)
 {
     auto& statics = Statics<DialogEndGame>();
-    statics.Restarting = System::Delegate::Remove(statics.Restarting, handler);
+    RemoveEventHandler(statics.Restarting, handler);
 }
 
 void DialogEndGame::RaiseRestarting()

@@ -6,6 +6,7 @@
 #include "Scripts/Game/Effects/EffectGizmos.h"
 #include "Scripts/Game/Flow/GameKeys.h"
 #include "Scripts/Game/GameSupport.h"
+#include "Scripts/Game/Menus/EventChains.h"
 #include "Scripts/Game/Menus/SuperGUI.h"
 #include "Scripts/Game/Menus/Tweens.h"
 #include "Scripts/Game/Menus/UnlockShowcase.h"
@@ -351,13 +352,13 @@ void PlanetStageIcon::DescribeClass(ambrel::ClassBuilder<PlanetStageIcon>& c)
 void StageMap::add_RevealFinished(Ref<StageMapHandler> handler)
 {
     auto& statics = Statics<StageMap>();
-    statics.RevealFinished = System::Delegate::Combine(statics.RevealFinished, handler);
+    AddEventHandler(statics.RevealFinished, handler);
 }
 
 void StageMap::remove_RevealFinished(Ref<StageMapHandler> handler)
 {
     auto& statics = Statics<StageMap>();
-    statics.RevealFinished = System::Delegate::Remove(statics.RevealFinished, handler);
+    RemoveEventHandler(statics.RevealFinished, handler);
 }
 
 void StageMap::RaiseRevealFinished()
