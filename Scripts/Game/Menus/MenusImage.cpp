@@ -56,6 +56,7 @@ void DescribeMenusClasses(ambrel::ImageBuilder& image)
     image.Add<CountdownLabel>("tovanix", "CountdownLabel");
     image.Add<HintPage>("tovanix", "HintPage");
     image.Add<HintScreen>("tovanix", "HintScreen");
+    image.Add<HintScreenAttribute>("tovanix", "HintScreenAttribute");
     image.Add<CreditsRollScreen>("tovanix", "CreditsRollScreen");
     image.Add<HintButton>("tovanix", "HintButton");
     image.Add<TextWavesNum>("tovanix", "TextWavesNum");

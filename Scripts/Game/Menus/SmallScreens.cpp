@@ -4,11 +4,15 @@
 #include <string>
 
 #include "Scripts/Game/Flow/AchievementTracker.h"
+#include "Scripts/Game/Flow/GameKeys.h"
+#include "Scripts/Game/Flow/InitSaveGame.h"
 #include "Scripts/Game/Flow/Level.h"
 #include "Scripts/Game/Flow/TouchController.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Menus/EventChains.h"
 #include "Scripts/Game/Menus/KineticScroll.h"
+#include "Scripts/Game/Menus/MenuButtons.h"
+#include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/Game/Progress/SocialCenter.h"
 #include "Scripts/VeltoEngine/GameObject.h"
 #include "Scripts/VeltoEngine/Input.h"
@@ -377,6 +381,20 @@ void CreditsRollScreen::StartRoll()
     ResetRoll();
 }
 
+void CreditsRollScreen::OnButton(Ref<System::String> buttonName)
+{
+    SuperGUI::OnButton(buttonName);
+    if (Utf8(buttonName) == kPlayAgainButton)
+        PlayCampaignAgain();
+}
+
+void CreditsRollScreen::PlayCampaignAgain()
+{
+    InitSaveGame::StartNextCycle();
+    SaveManager::SetInt(keys::kSelectorIndex, 0);
+    CoverToScene(keys::kReturnScene);
+}
+
 Ref<System::Collections::IEnumerator> CreditsRollScreen::Pause(float seconds)
 {
     co_yield New<VeltoEngine::WaitForSeconds>(seconds);
@@ -437,6 +455,7 @@ void CreditsRollScreen::DescribeClass(ambrel::ClassBuilder<CreditsRollScreen>& c
         .VELTO_FIELD(CreditsRollScreen, roll, ambrel::kFieldPrivate | ambrel::kFieldNotSerialized)
         .VELTO_METHOD(CreditsRollScreen, ResetRoll)
         .VELTO_METHOD(CreditsRollScreen, StartRoll)
+        .VELTO_METHOD(CreditsRollScreen, PlayCampaignAgain)
         .VELTO_METHOD(CreditsRollScreen, Pause);
 }
 } // namespace tovanix
