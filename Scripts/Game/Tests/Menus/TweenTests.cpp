@@ -382,6 +382,27 @@ TEST_F(TweenTest, AScaleTweenDrivenBeforeItsStartUpKeepsItsStateAndScale)
     EXPECT_FLOAT_EQ(hidden->get_transform()->get_localScale().x, 3.0f);
 }
 
+// Entries the menu cannot run as the editor would: one whose method raises,
+// one whose method takes an argument.
+class FaultyEntries : public TweenBase
+{
+public:
+    void Fail() { Raise<System::InvalidOperationException>("the entry fails"); }
+    void Nudge(float) {}
+
+    static void DescribeClass(ambrel::ClassBuilder<FaultyEntries>& c)
+    {
+        c.Parent<TweenBase>()
+            .VELTO_METHOD(FaultyEntries, Fail)
+            .MethodAttributeWith<VeltoEngine::ContextMenu>(VeltoEngine::NewContextMenu<"Fail">)
+            .VELTO_METHOD(FaultyEntries, Nudge)
+            .MethodAttributeWith<VeltoEngine::ContextMenu>(VeltoEngine::NewContextMenu<"Nudge">);
+    }
+};
+
+const bool kTweenTestClasses =
+    AddTestClasses([](ambrel::ImageBuilder& image) { image.Add<FaultyEntries>("GameTests", "FaultyEntries"); });
+
 bool SameVector(Vector3 a, Vector3 b)
 {
     return a.x == b.x && a.y == b.y && a.z == b.z;
@@ -440,6 +461,18 @@ TEST_F(TweenTest, EditorEntriesRunByTheirMenuTextAndScreensDeclareTheirMenuPaths
     EXPECT_FALSE(VeltoEngine::RunContextMenu(fade, "Save Vector From"));
     ASSERT_EQ(log.Errors().size(), 1u);
     EXPECT_EQ(log.Errors()[0], "RunContextMenu: tovanix.AlphaTween has no context-menu entry \"Save Vector From\"");
+
+    Ref<FaultyEntries> faulty = AddNew<FaultyEntries>("Faulty");
+    EXPECT_FALSE(VeltoEngine::RunContextMenu(faulty, "Fail"));
+    EXPECT_FALSE(VeltoEngine::RunContextMenu(faulty, "Nudge"));
+    EXPECT_FALSE(VeltoEngine::RunContextMenu(nullptr, "Init"));
+    ASSERT_EQ(log.Errors().size(), 4u);
+    EXPECT_EQ(log.Errors()[1],
+              "RunContextMenu: the entry \"Fail\" of GameTests.FaultyEntries raised System.InvalidOperationException");
+    EXPECT_EQ(log.Errors()[2],
+              "RunContextMenu: the entry \"Nudge\" of GameTests.FaultyEntries is not a method of the object without "
+              "parameters");
+    EXPECT_EQ(log.Errors()[3], "RunContextMenu: no object for the entry \"Init\"");
 
     struct Path
     {
