@@ -48,6 +48,18 @@ void DescribeMenusClasses(ambrel::ImageBuilder& image)
     image.Add<GameButton>("tovanix", "GameButton");
     image.Add<ColorAsset>("tovanix", "ColorAsset");
     image.Add<TextColorFromAsset>("tovanix", "TextColorFromAsset");
+    image.Add<ISliderEvents>("tovanix", "ISliderEvents",
+                             [](ambrel::ClassBuilder<ISliderEvents>& c)
+                             {
+                                 c.Method<&ISliderEvents::add_ValueChanged>("add_ValueChanged")
+                                     .Method<&ISliderEvents::remove_ValueChanged>("remove_ValueChanged");
+                             });
+    image.Add<IScreenSliderEvents>("tovanix", "IScreenSliderEvents",
+                                   [](ambrel::ClassBuilder<IScreenSliderEvents>& c)
+                                   {
+                                       c.Method<&IScreenSliderEvents::add_ValueChanged>("add_ValueChanged")
+                                           .Method<&IScreenSliderEvents::remove_ValueChanged>("remove_ValueChanged");
+                                   });
     image.Add<GUIPlaneObject>("tovanix", "GUIPlaneObject");
     image.Add<SliderControl>("tovanix", "SliderControl");
     image.Add<GUICtrlScreenSlider>("tovanix", "GUICtrlScreenSlider");
@@ -104,6 +116,12 @@ void DescribeMenusClasses(ambrel::ImageBuilder& image)
     image.Add<SceneLoader>("tovanix", "SceneLoader");
     image.Add<PauseMenu>("tovanix", "PauseMenu");
     image.Add<ClickEffect>("tovanix", "ClickEffect");
+    image.Add<IScrollEvents>("tovanix", "IScrollEvents",
+                             [](ambrel::ClassBuilder<IScrollEvents>& c)
+                             {
+                                 c.Method<&IScrollEvents::add_PositionChanged>("add_PositionChanged")
+                                     .Method<&IScrollEvents::remove_PositionChanged>("remove_PositionChanged");
+                             });
     image.Add<KineticScrollBase>("tovanix", "KineticScrollBase");
     image.Add<KineticScroll>("tovanix", "KineticScroll");
     image.Add<KineticScrollGlide>("tovanix", "KineticScrollGlide");
