@@ -112,6 +112,11 @@ void DescribeMenusClasses(ambrel::ImageBuilder& image)
     image.Add<LoadingTexts>("tovanix", "LoadingTexts");
     image.Add<LocalisedLabel>("tovanix", "LocalisedLabel");
     image.Add<LocalisedTexture>("tovanix", "LocalisedTexture");
+    image.Add<IDialogEvents>("tovanix", "IDialogEvents",
+                             [](ambrel::ClassBuilder<IDialogEvents>& c) {
+                                 c.Method<&IDialogEvents::add_Answered>("add_Answered")
+                                     .Method<&IDialogEvents::remove_Answered>("remove_Answered");
+                             });
     image.Add<GUIDialogScript>("tovanix", "GUIDialogScript");
     image.Add<SceneLoader>("tovanix", "SceneLoader");
     image.Add<PauseMenu>("tovanix", "PauseMenu");

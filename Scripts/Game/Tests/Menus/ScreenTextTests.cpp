@@ -434,8 +434,11 @@ protected:
         dialog->extraButtons = Array<VeltoEngine::GUIElement>::New(2);
         (*dialog->extraButtons)[0] = AddElement("Extra0", dialog->get_transform(), ScreenTextRect{0, 0, 100, 100});
         (*dialog->extraButtons)[1] = AddElement("Extra1", dialog->get_transform(), ScreenTextRect{200, 0, 100, 100});
-        dialog->add_Answered(tovanix::DialogAnsweredHandler::FromLambda(
-            [](Ref<GUIDialogScript> sender) { Calls().push_back("Answered " + std::to_string(sender->GetAnswer())); }));
+        // A listener that knows only the dialog's event interface.
+        Cast<tovanix::IDialogEvents>(Ref<System::Object>(dialog))
+            ->add_Answered(tovanix::DialogAnsweredHandler::FromLambda(
+                [](Ref<GUIDialogScript> sender)
+                { Calls().push_back("Answered " + std::to_string(sender->GetAnswer())); }));
         dialog->Start();
     }
 
