@@ -70,8 +70,7 @@ System::Object* NewComponentMenuPath()
     return attribute;
 }
 
-// Registration shorthands: c.Attribute... on the class, and on the method
-// registered last:
+// Declared on a class, and on the method registered last:
 //     c.AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"Scripts/GUI/SuperGUI">)
 //         .VELTO_METHOD(SuperGUI, SetButtons)
 //         .MethodAttributeWith<ContextMenu>(NewContextMenu<"Set Buttons">);
@@ -90,7 +89,7 @@ std::vector<ContextMenuEntry> ContextMenuEntriesOf(const ambrel::Class* klass);
 
 // Runs the context-menu entry of that text on the object, as the editor's
 // menu would. False, with an error naming the class and the text, when the
-// object has no such entry or the entry's method raised.
+// object has no such entry, the entry's method takes arguments or it raised.
 bool RunContextMenu(Ref<System::Object> target, const std::string& item);
 
 class PreferBinarySerialization : public System::Attribute
