@@ -1,5 +1,8 @@
 #include "Scripts/VeltoEngine/MarkerAttributes.h"
 
+#include "Platform/ambrel/RuntimeApi.h"
+#include "Scripts/VeltoEngine/Debug.h"
+
 namespace VeltoEngine
 {
 namespace
@@ -21,10 +24,96 @@ void ContextMenu::DescribeClass(ambrel::ClassBuilder<ContextMenu>& c)
         .Constructor<&ContextMenu::Ctor>();
 }
 
+void ComponentMenuPath::DescribeClass(ambrel::ClassBuilder<ComponentMenuPath>& c)
+{
+    c.Parent<System::Attribute>()
+        .Flags(ambrel::kTypeAttrSealed)
+        .Field("componentMenu", &ComponentMenuPath::componentMenu, ambrel::kFieldPublic | ambrel::kFieldInitOnly)
+        .Constructor<&ComponentMenuPath::Ctor>();
+}
+
+namespace
+{
+void LogContextMenuError(const std::string& text)
+{
+    Debug::LogAsError(Ref<System::Object>(System::String::New(text.c_str(), text.size())));
+}
+} // namespace
+
+std::string ComponentMenuPathOf(const ambrel::Class* klass)
+{
+    if (klass == nullptr)
+        return std::string();
+    ambrel::Class* const wanted = ambrel::ClassOf<ComponentMenuPath>();
+    for (size_t i = 0; i < klass->m_Attributes.size(); ++i)
+    {
+        if (klass->m_Attributes[i] != wanted || i >= klass->m_AttributeFactories.size() ||
+            klass->m_AttributeFactories[i] == nullptr)
+            continue;
+        auto* attribute = static_cast<ComponentMenuPath*>(klass->m_AttributeFactories[i]());
+        if (attribute->componentMenu.GetObject() != nullptr)
+            return attribute->componentMenu->ToUtf8();
+    }
+    return std::string();
+}
+
+std::vector<ContextMenuEntry> ContextMenuEntriesOf(const ambrel::Class* klass)
+{
+    std::vector<ContextMenuEntry> entries;
+    ambrel::Class* const wanted = ambrel::ClassOf<ContextMenu>();
+    for (const ambrel::Class* c = klass; c != nullptr; c = c->m_Parent)
+        for (ambrel::Method* method : c->m_Methods)
+            for (size_t i = 0; i < method->m_Attributes.size(); ++i)
+            {
+                if (method->m_Attributes[i] != wanted || i >= method->m_AttributeFactories.size() ||
+                    method->m_AttributeFactories[i] == nullptr)
+                    continue;
+                auto* attribute = static_cast<ContextMenu*>(method->m_AttributeFactories[i]());
+                if (attribute->menuItem.GetObject() != nullptr)
+                    entries.push_back({attribute->menuItem->ToUtf8(), method});
+            }
+    return entries;
+}
+
+bool RunContextMenu(Ref<System::Object> target, const std::string& item)
+{
+    if (target.GetObject() == nullptr)
+    {
+        LogContextMenuError("RunContextMenu: no object for the entry \"" + item + "\"");
+        return false;
+    }
+    ambrel::Class* klass = RuntimeApiObjectGetClass(target.GetObject());
+    const std::string className = klass != nullptr ? ambrel::ClassFullName(klass) : std::string("?");
+    for (const ContextMenuEntry& entry : ContextMenuEntriesOf(klass))
+    {
+        if (entry.item != item)
+            continue;
+        if (entry.method->IsStatic() || entry.method->ParameterCount() != 0)
+        {
+            LogContextMenuError("RunContextMenu: the entry \"" + item + "\" of " + className +
+                                " is not a method of the object without parameters");
+            return false;
+        }
+        System::Object* exception = nullptr;
+        RuntimeApiInvokeNoArguments(entry.method, target.GetObject(), &exception);
+        if (exception != nullptr)
+        {
+            ambrel::Class* raised = RuntimeApiObjectGetClass(exception);
+            LogContextMenuError("RunContextMenu: the entry \"" + item + "\" of " + className + " raised " +
+                                (raised != nullptr ? ambrel::ClassFullName(raised) : std::string("an exception")));
+            return false;
+        }
+        return true;
+    }
+    LogContextMenuError("RunContextMenu: " + className + " has no context-menu entry \"" + item + "\"");
+    return false;
+}
+
 void DescribeMarkerAttributeClasses(ambrel::ImageBuilder& image)
 {
     AddMarker<AssemblyIsEditorAssembly>(image, "VeltoEngine", "AssemblyIsEditorAssembly");
     image.Add<ContextMenu>("VeltoEngine", "ContextMenu");
+    image.Add<ComponentMenuPath>("VeltoEngine", "ComponentMenuPath");
     AddMarker<PreferBinarySerialization>(image, "VeltoEngine", "PreferBinarySerialization");
     AddMarker<ImageEffectOpaque>(image, "VeltoEngine", "ImageEffectOpaque");
     AddMarker<ImageEffectTransformsToLDR>(image, "VeltoEngine", "ImageEffectTransformsToLDR");

@@ -6,7 +6,12 @@
 // (VeltoEngine.Collections), and the two markers of an image-effect method
 // (it runs among the opaque effects; it turns HDR input into LDR). The player acts on none of them beyond telling
 // whether a class or field carries one; they hold no state of their own
-// except the menu command's text.
+// except the menu command's text and the component's menu path.
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <vector>
+
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/Script.h"
 #include "Platform/corlib/CorlibTypes.h"
@@ -27,6 +32,65 @@ public:
 
     static void DescribeClass(ambrel::ClassBuilder<ContextMenu>& c);
 };
+
+// The path a component is listed under in the editor's component menu
+// ("Scripts/GUI/SuperGUI"); several classes may share one path.
+class ComponentMenuPath : public System::Attribute
+{
+public:
+    void Ctor(Ref<System::String> path) { componentMenu = path; }
+
+    Ref<System::String> componentMenu;
+
+    static void DescribeClass(ambrel::ClassBuilder<ComponentMenuPath>& c);
+};
+
+// A menu text as a template argument, so that each declaration gets its own
+// attribute factory (a plain function, as the class records keep them).
+template <size_t N>
+struct MenuText
+{
+    char text[N];
+    constexpr MenuText(const char (&value)[N]) { std::copy_n(value, N, text); }
+};
+
+template <MenuText Item>
+System::Object* NewContextMenu()
+{
+    auto* attribute = static_cast<ContextMenu*>(ambrel::AllocateObject(ambrel::ClassOf<ContextMenu>()));
+    attribute->menuItem = Ref<System::String>(System::String::New(Item.text, sizeof(Item.text) - 1));
+    return attribute;
+}
+
+template <MenuText Path>
+System::Object* NewComponentMenuPath()
+{
+    auto* attribute = static_cast<ComponentMenuPath*>(ambrel::AllocateObject(ambrel::ClassOf<ComponentMenuPath>()));
+    attribute->componentMenu = Ref<System::String>(System::String::New(Path.text, sizeof(Path.text) - 1));
+    return attribute;
+}
+
+// Declared on a class, and on the method registered last:
+//     c.AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"Scripts/GUI/SuperGUI">)
+//         .VELTO_METHOD(SuperGUI, SetButtons)
+//         .MethodAttributeWith<ContextMenu>(NewContextMenu<"Set Buttons">);
+
+// The component-menu path the class itself declares, or empty.
+std::string ComponentMenuPathOf(const ambrel::Class* klass);
+
+// The context-menu entries of the class and its bases (most derived first),
+// each with the parameterless method that runs it.
+struct ContextMenuEntry
+{
+    std::string item;
+    ambrel::Method* method = nullptr;
+};
+std::vector<ContextMenuEntry> ContextMenuEntriesOf(const ambrel::Class* klass);
+
+// Runs the context-menu entry of that text on the object, as the editor's
+// menu would. False, with an error naming the class and the text, when the
+// object has no such entry, the entry's method takes arguments or it raised.
+bool RunContextMenu(Ref<System::Object> target, const std::string& item);
 
 class PreferBinarySerialization : public System::Attribute
 {

@@ -39,6 +39,7 @@
 #include "Runtime/transform/Transform.h"
 #include "Scripts/UI/UIImage.h"
 #include "Scripts/VeltoEngine/Events.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Tools/ContentBuilder/ContentChecks.h"
 #include "Tools/ContentBuilder/ContentGame.h"
 #include "Tools/ContentBuilder/ContentGenerators.h"
@@ -1694,6 +1695,26 @@ std::vector<std::string> ContentClassNames()
     scripts.erase(std::unique(scripts.begin(), scripts.end()), scripts.end());
     names.insert(names.end(), scripts.begin(), scripts.end());
     return names;
+}
+
+std::string ContentClassMenuPath(const std::string& scriptName)
+{
+    const size_t dot = scriptName.rfind('.');
+    if (dot == std::string::npos)
+        return std::string();
+    const std::string nameSpace = scriptName.substr(0, dot);
+    const std::string name = scriptName.substr(dot + 1);
+    for (const core::string& imageName : RegisteredImageNames())
+    {
+        ambrel::Assembly* assembly = RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), imageName.c_str());
+        const ambrel::Image* image = assembly != nullptr ? RuntimeApiAssemblyGetImage(assembly) : nullptr;
+        if (image == nullptr)
+            continue;
+        for (const ambrel::Class* klass : image->m_Classes)
+            if (klass->m_DeclaringClass == nullptr && klass->m_Namespace == nameSpace && klass->m_Name == name)
+                return VeltoEngine::ComponentMenuPathOf(klass);
+    }
+    return std::string();
 }
 
 namespace

@@ -65,6 +65,9 @@ void StopContentRuntime();
 
 // The classes a source may name (assets' and components'), sorted.
 std::vector<std::string> ContentClassNames();
+// The editor's component-menu path a script class (by full name) declares,
+// or empty; --classes prints it after the name, separated by a tab.
+std::string ContentClassMenuPath(const std::string& scriptName);
 // A class's stored fields, one a line: "  <name> (<type>) = <default as
 // JSON>" under the class's name (a reference's default is null). False with
 // error set for a class no source can name. After StartContentRuntime.

@@ -45,7 +45,13 @@ int RunContentCommand(int argc, char** argv, const char* defaultSourceFolder)
         if (command == "--classes")
         {
             for (const std::string& name : ContentClassNames())
-                std::printf("%s\n", name.c_str());
+            {
+                const std::string menuPath = ContentClassMenuPath(name);
+                if (menuPath.empty())
+                    std::printf("%s\n", name.c_str());
+                else
+                    std::printf("%s\t%s\n", name.c_str(), menuPath.c_str());
+            }
             return 0;
         }
         std::string text;

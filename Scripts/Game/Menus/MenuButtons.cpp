@@ -10,6 +10,7 @@
 #include "Scripts/Game/Flow/TouchController.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Menus/ConfirmDialog.h"
+#include "Scripts/Game/Menus/EventChains.h"
 #include "Scripts/Game/Menus/GUILoadingScreen.h"
 #include "Scripts/Game/Menus/KineticScroll.h"
 #include "Scripts/Game/Menus/ScreenStack.h"
@@ -100,13 +101,13 @@ void PlayFirstChildSound(Ref<VeltoEngine::Component> owner)
 void BackToMainMenu::add_Leaving(Ref<System::Action<>> handler)
 {
     auto& statics = Statics<BackToMainMenu>();
-    statics.Leaving = System::Delegate::Combine(statics.Leaving, handler);
+    AddEventHandler(statics.Leaving, handler);
 }
 
 void BackToMainMenu::remove_Leaving(Ref<System::Action<>> handler)
 {
     auto& statics = Statics<BackToMainMenu>();
-    statics.Leaving = System::Delegate::Remove(statics.Leaving, handler);
+    RemoveEventHandler(statics.Leaving, handler);
 }
 
 void BackToMainMenu::Update()

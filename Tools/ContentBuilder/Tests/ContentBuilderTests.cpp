@@ -581,6 +581,11 @@ TEST_F(ContentBuilderTest, TheFieldReferenceListsClassesAndDescribesTheirFields)
         EXPECT_NE(std::find(firstScript, names.end(), script), names.end()) << script;
     for (const char* notAScript : {"VeltoEngine.MonoBehaviour", "VeltoEngine.UI.Graphic", "VeltoEngine.Vector3"})
         EXPECT_EQ(std::find(names.begin(), names.end(), notAScript), names.end()) << notAScript;
+    // --classes prints a script class's component-menu path beside its name.
+    EXPECT_EQ(ContentClassMenuPath("tovanix.SuperGUI"), "Scripts/GUI/SuperGUI");
+    EXPECT_EQ(ContentClassMenuPath("tovanix.WaveNumberText"), "Scripts/GUI/TextWavesNum");
+    EXPECT_EQ(ContentClassMenuPath("tovanix.Wave"), "");
+    EXPECT_EQ(ContentClassMenuPath("Camera"), "");
 
     std::string text;
     std::string error;
