@@ -66,6 +66,13 @@ TEXTS = [
     ("SettingsResetNo", "Keep", "Behalten"),
     ("ShelfTitle", "Trophies", "Trophäen"),
     ("ShelfButton", "Trophies", "Trophäen"),
+    # The level select's journey card (the badge's own lines are the
+    # sample's "RemainingCount" and "RemainingNone").
+    ("JourneyPerStage", "10 points for each stage", "10 Punkte für jede Stufe"),
+    ("JourneyGoal", "won for the first time", "beim ersten Sieg"),
+    ("SettingsTip", "Tap a control to change it", "Tippe ein Feld an, um es zu ändern"),
+    ("SettingsTipClose", "(a tap anywhere closes this)", "(ein Tippen schließt dies)"),
+    ("LeaderboardNoScore", "no score yet", "noch keine Punkte"),
 ] + [("Trophy" + name, text, TROPHY_GERMAN[name][1]) for name, text, _ in TROPHIES] + [
     ("TrophyName" + name, name, TROPHY_GERMAN[name][0]) for name, _, _ in TROPHIES]
 
@@ -131,11 +138,67 @@ def button(name, x, y, key, w=150, h=36, extra=None):
 
 def stage_select_objects():
     """The level select's back key: Escape dismisses a waiting showcase, else
-    closes an open start panel, else covers to the main menu."""
+    closes an open start panel, else covers to the main menu. Beside it the
+    stage arrows and the journey badge, which show from the first stage won
+    on."""
     return [{"gameObject": "Back Key", "components": [{"script": "tovanix.BackToMainMenu", "fields": {
         "showcase": "Showcase/tovanix.UnlockShowcase", "startPanel": "Stage Panel/tovanix.StartStageButton"}}],
         "children": [{"gameObject": "Back Sound", "components": [
-            {"class": "AudioSource", "fields": {"m_audioClip": M.ref("MenuClick"), "m_PlayOnAwake": False}}]}]}]
+            {"class": "AudioSource", "fields": {"m_audioClip": M.ref("MenuClick"), "m_PlayOnAwake": False}}]}]}] + \
+        stage_arrows() + journey_badge()
+
+
+# The level select's stage arrows (StageStepButton): under the globe, they
+# select the previous and the next stage as a tap on its marker would. The
+# globe's selector hands them its taps (their tag is its panel buttons').
+ARROW_Y, ARROW_X, ARROW_Z = -160.0, 70.0, -300.0
+
+
+def stage_arrows():
+    def arrow(name, x, forward, mark):
+        return M.gui_quad(name, x, ARROW_Y, 44, 30, M.ref("Menu Button Material"), extra=[
+            M.box(44, 30), {"script": "tovanix.StageStepButton", "fields": {"forward": forward}}],
+            tag=M.PANEL_BUTTON_TAG, layer=M.MENU_LAYER, z=ARROW_Z,
+            children=[M.gui_text(name + " Mark", 0, 0, mark, size=16, layer=M.MENU_LAYER)])
+    return [arrow("Stage Arrow Back", -ARROW_X, False, "<"), arrow("Stage Arrow Next", ARROW_X, True, ">")]
+
+
+# The journey badge (RemainingPanel) in the upper left: ten journey points
+# for each stage of the campaign, a stage's first win takes its ten off.
+# The first win switches it on and it slides its card out once by itself on
+# the next visit; a tap on the badge slides the card out or back, a press
+# anywhere puts it back. With no points left a tap on it goes to the main
+# menu.
+JOURNEY_X, JOURNEY_Y, JOURNEY_Z = -250.0, 160.0, -300.0
+JOURNEY_CARD_Y = 112.0
+JOURNEY_CARD_RGB = (0.45, 0.2, 0.55)
+
+
+def journey_badge():
+    def sound(name):
+        return {"gameObject": name, "components": [
+            {"class": "AudioSource", "fields": {"m_audioClip": M.ref("MenuClick"), "m_PlayOnAwake": False}}]}
+    card_in = M.vec(JOURNEY_X + 20, JOURNEY_CARD_Y, JOURNEY_Z)
+    card_out = M.vec(JOURNEY_X - 300, JOURNEY_CARD_Y, JOURNEY_Z)
+    card = {"gameObject": "Journey Card", "fields": {"m_Layer": M.MENU_LAYER},
+            "transform": {"m_LocalPosition": card_out},
+            "components": [{"script": "tovanix.CurvePositionTween", "fields": {
+                "duration": 0.3, "startHidden": True, "from": card_out, "to": card_in, "curve": M.ease_curve()}}],
+            "children": [M.gui_quad("Journey Card Back", 0, 0, 200, 56, "Journey Card Colour",
+                                    layer=M.MENU_LAYER, z=1),
+                         label("Journey Card Line 1", 0, 10, "JourneyPerStage", size=11),
+                         label("Journey Card Line 2", 0, -10, "JourneyGoal", size=11)]}
+    badge = M.gui_quad("Journey Badge", JOURNEY_X, JOURNEY_Y, 150, 26, M.ref("Menu Button Material"), extra=[
+        M.box(150, 26), {"script": "tovanix.RemainingPanel", "fields": {
+            "label": "Journey Label/TextMesh", "panel": "Journey Card/tovanix.CurvePositionTween",
+            "openDelay": 0.5, "openSound": "Journey Open Sound/AudioSource",
+            "closeSound": "Journey Close Sound/AudioSource", "toggleSound": "Journey Open Sound/AudioSource"}}],
+        tag=M.PANEL_BUTTON_TAG, layer=M.MENU_LAYER, z=JOURNEY_Z,
+        children=[sound("Journey Open Sound"), sound("Journey Close Sound"),
+                  M.gui_text("Journey Label", 0, 0, "", size=11, layer=M.MENU_LAYER)])
+    # Opaque, so that the card's localised lines draw over it.
+    colour = M.material("Journey Card Colour", M.ref("Unlit Colour"), None, M.colour(*JOURNEY_CARD_RGB, 1.0))
+    return [badge, card, colour]
 
 
 def marker_badge_components():
@@ -189,11 +252,32 @@ def fade_credits_card(credits):
 
 def main_menu_objects():
     """The main menu's Settings button, beside the menu (outside its screen's
-    body, so a tap is the button's own), in the lower right corner."""
+    body, so a tap is the button's own), in the lower right corner; and the
+    best-score line in the lower left."""
     obj = M.menu_button("Settings Button", 262, -158, "Settings", w=120, h=30)
     obj["components"].append({"script": "tovanix.SceneButton", "fields": {
         "scene": SETTINGS_SCENE, "hitCollider": "Settings Button/BoxCollider"}})
-    return [obj]
+    return [obj] + best_score_line()
+
+
+# The main menu's best-score line (LeaderboardScoreLabel): its clip's event
+# asks the social service for the player's score on the campaign's board
+# once the menu opens; signed out (a machine without the service) it shows
+# that there is no score to show.
+def best_score_line():
+    line = M.gui_text("Best Score Line", -230, -165, "", size=12, layer=M.MENU_LAYER)
+    line["components"] += [M.legacy_animation(["BestScoreAsk"], play=True), {
+        "script": "tovanix.LeaderboardScoreLabel", "fields": {
+            "label": "Best Score Line/TextMesh", "prefix": "Best: ", "quietWhenEmpty": False}}]
+    return [clip_with_text_events("BestScoreAsk", [(0.2, "Load", "tovanix.total")]), line]
+
+
+def clip_with_text_events(name, events):
+    """A legacy clip without curves whose events (time, function, text) call
+    a method taking one text on the behaviours of the animated object."""
+    clip = M.legacy_clip(name)
+    clip["fields"]["m_Events"] = [{"time": t, "functionName": f, "data": text} for t, f, text in events]
+    return clip
 
 
 def slide_quit_question(confirm):
@@ -330,6 +414,25 @@ def reset_dialog():
                          button("Reset No", 70, -35, "SettingsResetNo", w=120)]}
 
 
+# The settings' tip (TapPopup): it pops in over the controls as the
+# settings open (the screens' clip shows it by name) and any press puts it
+# away; the press still reaches the control under it.
+TIP_Y = -62.0
+
+
+def settings_tip():
+    body = {"gameObject": "Settings Tip", "fields": {"m_Layer": M.MENU_LAYER},
+            "transform": {"m_LocalPosition": M.vec(0, TIP_Y, -70)},
+            "components": [M.screen_body(), M.box(240, 60), {"script": "tovanix.CurveScaleTween", "fields": {
+                "duration": 0.25, "startHidden": True, "curve": M.ease_curve()}},
+                {"script": "tovanix.TapPopup", "fields": {
+                    "transition": "Settings Tip/tovanix.CurveScaleTween", "modal": True}}],
+            "children": [M.gui_quad("Settings Tip Card", 0, 0, 240, 60, "Settings Tip Colour", layer=M.MENU_LAYER, z=1),
+                         label("Settings Tip Line 1", 0, 10, "SettingsTip", size=12),
+                         label("Settings Tip Line 2", 0, -12, "SettingsTipClose", size=11)]}
+    return [clip_with_text_events("SettingsTipShow", [(0.4, "Show", "Settings Tip")]), body]
+
+
 def settings_materials():
     """Opaque colours: the localised texts take their font's own material,
     drawn after the opaque queue, so a caption shows on its button and the
@@ -339,6 +442,7 @@ def settings_materials():
     def flat(name, rgb):
         return M.material(name, ref("Unlit Colour"), None, M.colour(rgb[0], rgb[1], rgb[2], 1.0))
     return [flat("Settings Button", (0.25, 0.45, 0.8)), flat("Settings Card", (0.08, 0.1, 0.2)),
+            flat("Settings Tip Colour", (0.45, 0.2, 0.55)),
             flat("Settings Track", (0.35, 0.4, 0.55)), flat("Settings Knob", (1.0, 0.8, 0.2)),
             M.material("Settings Rule", ref("Transparent Textured"), ref("White"), M.colour(1.0, 0.8, 0.2, 1.0)),
             # The badge's own material: its texture is the language's.
@@ -388,7 +492,8 @@ def settings_scene():
         {"gameObject": "Screens", "components": [{"script": "tovanix.ScreenStack", "fields": {
             "guiCamera": "GUICamera/Camera", "layer": M.MENU_LAYER,
             "screens": ["About/tovanix.CreditsRollScreen", "Download/tovanix.DownloadScreen",
-                        "ConfirmDialog/tovanix.PersistentConfirmDialog", "ShelfScreenA/tovanix.SuperGUI"]}}]},
+                        "ConfirmDialog/tovanix.PersistentConfirmDialog", "ShelfScreenA/tovanix.SuperGUI",
+                        "Settings Tip/tovanix.TapPopup"]}}, M.legacy_animation(["SettingsTipShow"], play=True)]},
         {"gameObject": "Touch", "components": [{"script": "tovanix.TouchController", "fields": {
             "screenStack": "Screens/tovanix.ScreenStack"}}]},
         # The intro's clip reveals the scene under the loading cover with
@@ -411,7 +516,7 @@ def settings_scene():
         {"gameObject": "Button Slider", "fields": {"m_Layer": M.MENU_LAYER},
          "transform": {"m_LocalPosition": M.vec(BUTTON_X, TRACK_Y, 0)},
          "components": [M.box(SLIDER_W, TRACK_H), {"script": "tovanix.GUICtrlScreenSlider"}]},
-        hint, about_roll(), download_panel(), reset_dialog(),
+        hint, about_roll(), download_panel(), reset_dialog()] + settings_tip() + [
         button("Back Button", -215, -150, "SettingsBack", w=120),
     ]
     objs += volume_column("Master", MASTER_X, "SettingsVolume", MASTER_VOLUME_KEY,
