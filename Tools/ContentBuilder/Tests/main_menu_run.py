@@ -74,8 +74,11 @@ goes round the menus:
               alone; Escape at 1400 goes back to the main menu (1700)
   tick 1710   Quit: the quit question slides up over the menu (1745);
               Stay slides it away (1790)
+  tick 1700   the menu's best-score line in the lower left says that
+              there is no score (nobody is signed in to a social service)
   tick 1800   the menu's Settings button: the settings open in English
-              (2000), their language button switches them to German (the
+              (2000) with their tip over the controls, which the next press
+              puts away (gone at 2048); their language button switches them to German (the
               badge's picture follows, 2048); Trophies (2025) slides the
               trophy shelf up (2048), the last trophy under its lock; a
               tap on the first trophy rings it and shows its line (2066),
@@ -210,6 +213,16 @@ TROPHIES = (353, 337)
 TROPHY = [(238, 195), (298, 195), (358, 195), (418, 195)]
 TROPHY_RING = [(x - 27, 195) for x, _ in TROPHY]
 TROPHY_LINE = [(x, y) for x in range(205, 450) for y in range(262, 278)]
+# The settings' tip: a point of its card's margin and the card's colour;
+# the row of the main menu's best-score line.
+SETTINGS_TIP = (222, 250)
+BEST_SCORE_ROW = [(x, 352) for x in range(45, 170)]
+
+
+def is_tip(rgb):
+    return abs(rgb[0] - 115) <= 30 and abs(rgb[1] - 51) <= 30 and abs(rgb[2] - 140) <= 30
+
+
 # The menu's Quit button; the quit question's Quit and Stay.
 QUIT, ANSWER_QUIT, STAY = (333, 306), (258, 222), (408, 222)
 ROUND_SHOTS = (100, 1290, 1360, 1700, 1745, 1790, 2000, 2048, 2066, 2084, 2092, 2125, 2170, 2330, 2700, 2745)
@@ -678,6 +691,8 @@ def main():
                   (1790, PLAY, is_button, "the menu's Play button after Stay slid the question away"),
                   (2000, BADGE, is_english_badge, "the English badge in the settings"),
                   (2000, RESET_YES, is_background, "no reset question before Escape"),
+                  (2000, SETTINGS_TIP, is_tip, "the settings' tip as they open"),
+                  (2048, SETTINGS_TIP, lambda rgb: not is_tip(rgb), "the settings' tip put away by a press"),
                   (2048, BADGE, is_german_badge, "the German badge after the language button"),
                   (2048, KNOB_FULL, is_accent, "the volume knob at full volume before the drag"),
                   (2048, TROPHY[0], lambda rgb: not is_lock(rgb) and not is_background(rgb),
@@ -707,6 +722,10 @@ def main():
              "the wider third's, kept after the tap on the locked one" % spans)
     if "MainMenuScreen: quitting" not in play.output:
         fail("Quit on the question Escape asked did not quit the player:\n%s" % play.output[-3000:])
+    # The best-score line ("Best: no score yet") fills a good part of its row.
+    best = sum(1 for point in BEST_SCORE_ROW if is_text(shots[1700](point)))
+    if best < 15:
+        fail("tick 1700: the best-score line covers %d pixels of its row, wanted its text" % best)
     # The German heading is wider than the English one.
     heading = [sum(1 for x in range(150, 520) if is_text(shots[tick]((x, 30)))) for tick in (2000, 2048)]
     if not heading[1] > heading[0] > 0:
