@@ -73,6 +73,9 @@ TEXTS = [
     ("SettingsTip", "Tap a control to change it", "Tippe ein Feld an, um es zu ändern"),
     ("SettingsTipClose", "(a tap anywhere closes this)", "(ein Tippen schließt dies)"),
     ("LeaderboardNoScore", "no score yet", "noch keine Punkte"),
+    ("SettingsTipsFirst", "Drag up: tips", "Zieh hoch: Tipps"),
+    ("SettingsTipsSecond", "Your settings are kept", "Einstellungen bleiben"),
+    ("SettingsTipsThird", "Trophies: below", "Trophäen: unten"),
 ] + [("Trophy" + name, text, TROPHY_GERMAN[name][1]) for name, text, _ in TROPHIES] + [
     ("TrophyName" + name, name, TROPHY_GERMAN[name][0]) for name, _, _ in TROPHIES]
 
@@ -433,6 +436,48 @@ def settings_tip():
     return [clip_with_text_events("SettingsTipShow", [(0.4, "Show", "Settings Tip")]), body]
 
 
+# The settings' tips (a paged KineticScroll, driven by its screen): one tip
+# at a time shows through a window under the download; dragging the strip
+# up or down moves it with the finger, and let go it settles on the nearest
+# tip, or after a flick on the next one that way. Its lines sit on their own
+# layer, drawn only by the window's camera.
+TIPS_LAYER = 17
+TIPS_X, TIPS_Y = -215.0, -119.0
+TIPS_W, TIPS_H = 170.0, 28.0
+TIPS_WINDOW_W, TIPS_WINDOW_H = 160.0, 20.0
+TIP_SPACING = 22.0
+TIP_KEYS = ["SettingsTipsFirst", "SettingsTipsSecond", "SettingsTipsThird"]
+
+
+def tips_pager():
+    strip = {"gameObject": "Tips Strip", "fields": {"m_Layer": TIPS_LAYER},
+             "components": [{"script": "tovanix.KineticScroll", "fields": {
+                 "speed": M.VIEW_H, "bounceSpeed": 0.0, "target": "Tips Strip/Transform",
+                 "itemCount": len(TIP_KEYS), "itemSpacing": TIP_SPACING}}],
+             "children": [label("Tips Line %d" % i, 0, -TIP_SPACING * i, key, size=11, layer=TIPS_LAYER)
+                          for i, key in enumerate(TIP_KEYS)]}
+    return {"gameObject": "Tips", "fields": {"m_Layer": M.MENU_LAYER},
+            "transform": {"m_LocalPosition": M.vec(TIPS_X, TIPS_Y, 0)},
+            "components": [M.screen_body(), M.box(TIPS_W, TIPS_H), {"script": "tovanix.CreditsRollScreen", "fields": {
+                "speed": 0.0, "autoScroll": False, "scroll": "Tips Strip/tovanix.KineticScroll"}}],
+            "children": [M.gui_quad("Tips Frame", 0, 0, TIPS_W, TIPS_H, "Settings Card", layer=M.MENU_LAYER, z=2),
+                         strip]}
+
+
+def tips_window_camera(half):
+    """The tips' window: a camera with the menu camera's scale that sees only
+    the tips' layer, drawn into the frame's window."""
+    return {"gameObject": "Tips Window Camera",
+            "transform": {"m_LocalPosition": M.vec(TIPS_X, TIPS_Y, 0)},
+            "components": [{"class": "Camera", "fields": {
+                "orthographic": True, "orthographic size": TIPS_WINDOW_H / 2,
+                "m_Depth": 1, "m_ClearFlags": 3, "m_CullingMask": {"m_Bits": 1 << TIPS_LAYER},
+                "m_NormalizedViewPortRect": {"x": (TIPS_X - TIPS_WINDOW_W / 2 + M.VIEW_W / 2) / M.VIEW_W,
+                                             "y": (TIPS_Y - TIPS_WINDOW_H / 2 + half) / (2 * half),
+                                             "width": TIPS_WINDOW_W / M.VIEW_W, "height": TIPS_WINDOW_H / (2 * half)},
+                "near clip plane": 1, "far clip plane": 2000}}]}
+
+
 def settings_materials():
     """Opaque colours: the localised texts take their font's own material,
     drawn after the opaque queue, so a caption shows on its button and the
@@ -459,9 +504,9 @@ def settings_scene():
               "components": [{"class": "Camera", "fields": {
                   "orthographic": True, "orthographic size": half, "m_Depth": 0, "m_ClearFlags": 2,
                   "m_BackGroundColor": M.colour(0.03, 0.05, 0.12, 1.0),
-                  "m_CullingMask": {"m_Bits": M.BATTLE_MASK & ~(1 << ABOUT_LAYER)},
+                  "m_CullingMask": {"m_Bits": M.BATTLE_MASK & ~(1 << ABOUT_LAYER) & ~(1 << TIPS_LAYER)},
                   "near clip plane": 1, "far clip plane": 2000}}],
-              "children": [about_window_camera(half)]}
+              "children": [about_window_camera(half), tips_window_camera(half)]}
     title = label("Settings Title", 0, 160, "SettingsTitle", size=22)
     # The heading keeps its place on the sample's 16:9 view (the first of
     # the layout's aspects) and on any other the layout lists.
@@ -493,7 +538,7 @@ def settings_scene():
             "guiCamera": "GUICamera/Camera", "layer": M.MENU_LAYER,
             "screens": ["About/tovanix.CreditsRollScreen", "Download/tovanix.DownloadScreen",
                         "ConfirmDialog/tovanix.PersistentConfirmDialog", "ShelfScreenA/tovanix.SuperGUI",
-                        "Settings Tip/tovanix.TapPopup"]}}, M.legacy_animation(["SettingsTipShow"], play=True)]},
+                        "Settings Tip/tovanix.TapPopup", "Tips/tovanix.CreditsRollScreen"]}}, M.legacy_animation(["SettingsTipShow"], play=True)]},
         {"gameObject": "Touch", "components": [{"script": "tovanix.TouchController", "fields": {
             "screenStack": "Screens/tovanix.ScreenStack"}}]},
         # The intro's clip reveals the scene under the loading cover with
@@ -516,7 +561,7 @@ def settings_scene():
         {"gameObject": "Button Slider", "fields": {"m_Layer": M.MENU_LAYER},
          "transform": {"m_LocalPosition": M.vec(BUTTON_X, TRACK_Y, 0)},
          "components": [M.box(SLIDER_W, TRACK_H), {"script": "tovanix.GUICtrlScreenSlider"}]},
-        hint, about_roll(), download_panel(), reset_dialog()] + settings_tip() + [
+        hint, about_roll(), download_panel(), tips_pager(), reset_dialog()] + settings_tip() + [
         button("Back Button", -215, -150, "SettingsBack", w=120),
     ]
     objs += volume_column("Master", MASTER_X, "SettingsVolume", MASTER_VOLUME_KEY,

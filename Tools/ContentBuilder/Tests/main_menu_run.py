@@ -88,7 +88,8 @@ goes round the menus:
               touches back: Download (2122) then fetches the extra pack
               from a content server on the loopback address into the
               download cache, and a drag down the volume slider moves its
-              knob (2170)
+              knob (2170); a short drag up the tips under the download
+              pages them on to the next tip, a longer line (2290)
   tick 2300   once the about roll has moved far enough, Escape asks
               whether to reset the progress (2330); Reset clears the saved
               progress and goes back to the main menu (2700)
@@ -217,6 +218,8 @@ TROPHY_LINE = [(x, y) for x in range(205, 450) for y in range(262, 278)]
 # the row of the main menu's best-score line.
 SETTINGS_TIP = (222, 250)
 BEST_SCORE_ROW = [(x, 352) for x in range(45, 170)]
+# The settings' tips window (its middle row).
+TIPS_ROW = [(x, 306) for x in range(40, 200)]
 
 
 def is_tip(rgb):
@@ -225,7 +228,7 @@ def is_tip(rgb):
 
 # The menu's Quit button; the quit question's Quit and Stay.
 QUIT, ANSWER_QUIT, STAY = (333, 306), (258, 222), (408, 222)
-ROUND_SHOTS = (100, 1290, 1360, 1700, 1745, 1790, 2000, 2048, 2066, 2084, 2092, 2125, 2170, 2330, 2700, 2745)
+ROUND_SHOTS = (100, 1290, 1360, 1700, 1745, 1790, 2000, 2048, 2066, 2084, 2092, 2125, 2170, 2290, 2330, 2700, 2745)
 # The volume knob at full volume and after the drag (4/7 of its travel).
 KNOB_FULL, KNOB_DRAGGED = (293, 107), (293, 159)
 ROUND_EVENTS = (stage_select_run.tap(300, PLAY) + stage_select_run.tap(1200, MARKER) +
@@ -238,6 +241,9 @@ ROUND_EVENTS = (stage_select_run.tap(300, PLAY) + stage_select_run.tap(1200, MAR
                 # Down the volume slider by 60 of its 140 points.
                 "2130 touch 0 down 293 130\n" + "".join("%d touch 0 move 293 %d\n" % (2130 + 3 * i, 130 + 15 * i)
                                                        for i in range(1, 5)) + "2145 touch 0 up 293 190\n" +
+                # Up the tips' strip by more than half a tip's spacing.
+                "2200 touch 0 down 118 312\n" + "".join("%d touch 0 move 118 %d\n" % (2200 + 3 * i, 312 - 4 * i)
+                                                       for i in range(1, 5)) + "2215 touch 0 up 118 296\n" +
                 "2300 key escape down\n2303 key escape up\n" + stage_select_run.tap(2350, RESET_YES) +
                 "2710 key escape down\n2713 key escape up\n" + stage_select_run.tap(2750, ANSWER_QUIT))
 # The round ends there: Quit on the back key's question closes the player.
@@ -726,6 +732,14 @@ def main():
     best = sum(1 for point in BEST_SCORE_ROW if is_text(shots[1700](point)))
     if best < 15:
         fail("tick 1700: the best-score line covers %d pixels of its row, wanted its text" % best)
+    # The tips' window shows the second tip after the drag: a longer line.
+    tips = []
+    for tick in (2170, 2290):
+        xs = [x for x, y in TIPS_ROW if is_text(shots[tick]((x, y)))]
+        tips.append(max(xs) - min(xs) if xs else 0)
+    if not tips[1] > tips[0] + 15 or tips[0] < 30:
+        fail("ticks 2170 and 2290: the tip in the tips' window spans %s points, wanted the first tip, then the "
+             "longer second after the drag" % tips)
     # The German heading is wider than the English one.
     heading = [sum(1 for x in range(150, 520) if is_text(shots[tick]((x, 30)))) for tick in (2000, 2048)]
     if not heading[1] > heading[0] > 0:
