@@ -105,10 +105,23 @@ def draw_pictures(folder):
         M.write_png(os.path.join(folder, name), width, height, rows)
 
 
+# The menus' accent for small help lines: one colour asset that the lines
+# take their colour from (TextColorFromAsset), shared by the scenes.
+ACCENT_TEXT_RGB = (1.0, 0.85, 0.35)
+
+
+def accent_text():
+    """A text's component that tints it with the shared accent."""
+    return {"script": "tovanix.TextColorFromAsset", "fields": {"colorAsset": M.ref("Screens Accent Text")}}
+
+
 def shared_objects():
     """The badges' textures (shared: the first scene's Localizer, kept for
-    the run, names them), and the trophy shelf's pictures."""
-    return [{"class": "Texture2D", "name": "Screens Badge " + language,
+    the run, names them), the trophy shelf's pictures and the menus' accent
+    colour."""
+    return [{"script": "tovanix.ColorAsset", "name": "Screens Accent Text", "fields": {
+        "color": M.colour(*ACCENT_TEXT_RGB, 1.0)}}] + [
+        {"class": "Texture2D", "name": "Screens Badge " + language,
              "generate": {"texture": {"png": "Textures/" + name}}} for language, name, _ in BADGES] + [
         {"class": "Texture2D", "name": "Screens Trophy " + name,
          "generate": {"texture": {"png": "Textures/" + trophy_file(name)}}} for name, _, _ in TROPHIES]
@@ -191,6 +204,8 @@ def journey_badge():
                                     layer=M.MENU_LAYER, z=1),
                          label("Journey Card Line 1", 0, 10, "JourneyPerStage", size=11),
                          label("Journey Card Line 2", 0, -10, "JourneyGoal", size=11)]}
+    for line in card["children"][1:]:
+        line["components"].append(accent_text())
     badge = M.gui_quad("Journey Badge", JOURNEY_X, JOURNEY_Y, 150, 26, M.ref("Menu Button Material"), extra=[
         M.box(150, 26), {"script": "tovanix.RemainingPanel", "fields": {
             "label": "Journey Label/TextMesh", "panel": "Journey Card/tovanix.CurvePositionTween",
@@ -531,7 +546,7 @@ def settings_scene():
     hint = M.gui_text("Drag Hint", -10, -92, "", size=11, layer=M.MENU_LAYER)
     hint["components"] += [{"script": "tovanix.LoadingTexts", "fields": {
         "text": "Drag Hint/TextMesh", "key": "SettingsDragHint", "maxCharacterSize": 10.0, "box": M.vec(200, 14, 0),
-        "textRenderer": "Drag Hint/MeshRenderer"}}, {"script": "tovanix.LegacyDeviceHider"}]
+        "textRenderer": "Drag Hint/MeshRenderer"}}, {"script": "tovanix.LegacyDeviceHider"}, accent_text()]
     objs = M.persistent_services() + [
         camera,
         {"gameObject": "Screens", "components": [{"script": "tovanix.ScreenStack", "fields": {

@@ -89,7 +89,8 @@ goes round the menus:
               from a content server on the loopback address into the
               download cache, and a drag down the volume slider moves its
               knob (2170); a short drag up the tips under the download
-              pages them on to the next tip, a longer line (2290)
+              pages them on to the next tip, a longer line (2290); the
+              hint under the sliders has the menus' shared accent colour
   tick 2300   once the about roll has moved far enough, Escape asks
               whether to reset the progress (2330); Reset clears the saved
               progress and goes back to the main menu (2700)
@@ -218,6 +219,15 @@ TROPHY_LINE = [(x, y) for x in range(205, 450) for y in range(262, 278)]
 # the row of the main menu's best-score line.
 SETTINGS_TIP = (222, 250)
 BEST_SCORE_ROW = [(x, 352) for x in range(45, 170)]
+# The row of the settings' drag hint, whose text takes the menus' shared
+# accent colour (a colour asset), and that gold.
+DRAG_HINT_ROW = [(x, 280) for x in range(220, 440)]
+
+
+def is_accent_text(rgb):
+    return rgb[0] >= 200 and rgb[1] >= 160 and rgb[2] <= 140
+
+
 # The settings' tips window (its middle row).
 TIPS_ROW = [(x, 306) for x in range(40, 200)]
 
@@ -732,6 +742,9 @@ def main():
     best = sum(1 for point in BEST_SCORE_ROW if is_text(shots[1700](point)))
     if best < 15:
         fail("tick 1700: the best-score line covers %d pixels of its row, wanted its text" % best)
+    gold = sum(1 for point in DRAG_HINT_ROW if is_accent_text(shots[2170](point)))
+    if gold < 10:
+        fail("tick 2170: the drag hint's row has %d pixels of the accent colour, wanted its text tinted" % gold)
     # The tips' window shows the second tip after the drag: a longer line.
     tips = []
     for tick in (2170, 2290):
