@@ -92,6 +92,7 @@ def bind(module):
 
 def draw_pictures(folder):
     draw_shelf_icons(folder)
+    draw_pointer_pictures(folder)
     for _, name, bands in BADGES:
         width, height = 48, 32
         rows = []
@@ -119,7 +120,9 @@ def shared_objects():
     """The badges' textures (shared: the first scene's Localizer, kept for
     the run, names them), the trophy shelf's pictures and the menus' accent
     colour."""
-    return [{"script": "tovanix.ColorAsset", "name": "Screens Accent Text", "fields": {
+    return [{"class": "Texture2D", "name": "Screens Pointer " + name,
+             "generate": {"texture": {"png": "Textures/" + file}}} for name, file in POINTER_PICTURES] + [
+        {"script": "tovanix.ColorAsset", "name": "Screens Accent Text", "fields": {
         "color": M.colour(*ACCENT_TEXT_RGB, 1.0)}}] + [
         {"class": "Texture2D", "name": "Screens Badge " + language,
              "generate": {"texture": {"png": "Textures/" + name}}} for language, name, _ in BADGES] + [
@@ -493,6 +496,76 @@ def tips_window_camera(half):
                 "near clip plane": 1, "far clip plane": 2000}}]}
 
 
+# The settings' pointer at the tips (GUIDialogScript over screen-space
+# pictures, on the settings camera's GUI layer): a gold arrow beside the
+# tips and a close button; a tap on the close button answers the dialog,
+# which hides itself. Positions are points of the view (y down), sizes in
+# points; the screen has two pixels a point.
+POINTER_PICTURES = [("Arrow", "screens_pointer_arrow.png"), ("Close", "screens_pointer_close.png")]
+POINTER_ARROW = (236, 306, 44, 24)
+POINTER_CLOSE = (266, 290, 16, 16)
+PIXELS_PER_POINT = 2
+
+
+def draw_pointer_pictures(folder):
+    """A gold arrow pointing left, dark-edged, shaded from the top; a red
+    disc with a white cross."""
+    w, h = 44, 24
+    rows = []
+    for y in range(h):
+        row = []
+        for x in range(w):
+            head = x < 16 and abs(y - 11.5) <= x * 0.75
+            shaft = 14 <= x <= 42 and 7 <= y <= 16
+            edge_head = x < 18 and abs(y - 11.5) <= x * 0.75 + 1.5
+            edge_shaft = 12 <= x <= 43 and 6 <= y <= 17
+            shade = 1.15 - 0.45 * y / h
+            if head or shaft:
+                row.append((min(255, int(250 * shade)), min(255, int(200 * shade)), 50, 255))
+            elif edge_head or edge_shaft:
+                row.append((60, 40, 10, 255))
+            else:
+                row.append((0, 0, 0, 0))
+        rows.append(row)
+    M.write_png(os.path.join(folder, POINTER_PICTURES[0][1]), w, h, rows)
+    size = 16
+    centre = (size - 1) / 2.0
+    rows = []
+    for y in range(size):
+        row = []
+        for x in range(size):
+            r = ((x - centre) ** 2 + (y - centre) ** 2) ** 0.5
+            cross = abs(abs(x - centre) - abs(y - centre)) < 1.2 and r < 5.5
+            if r > centre + 0.5:
+                row.append((0, 0, 0, 0))
+            elif cross:
+                row.append((255, 255, 255, 255))
+            else:
+                row.append((200, 50, 45, 255))
+        rows.append(row)
+    M.write_png(os.path.join(folder, POINTER_PICTURES[1][1]), size, size, rows)
+
+
+def pointer_element(name, picture, box):
+    x, y, w, h = box
+    return {"gameObject": name, "fields": {"m_Layer": M.MENU_LAYER},
+            # Its place is a screen fraction; a zero scale adds no share of
+            # the screen to its size, which the pixel inset gives.
+            "transform": {"m_LocalPosition": M.vec(round(x / M.VIEW_W, 5), round(1 - y / M.VIEW_H, 5), 0),
+                          "m_LocalScale": M.vec(0, 0, 1)},
+            "components": [{"class": "GUITexture", "fields": {
+                "m_Texture": M.ref("Screens Pointer " + picture), "m_Color": M.colour(0.5, 0.5, 0.5, 0.5),
+                "m_PixelInset": {"x": -w * PIXELS_PER_POINT / 2, "y": -h * PIXELS_PER_POINT / 2,
+                                 "width": w * PIXELS_PER_POINT, "height": h * PIXELS_PER_POINT}}}]}
+
+
+def tips_pointer():
+    return {"gameObject": "Tips Pointer", "fields": {"m_Layer": M.MENU_LAYER},
+            "components": [{"script": "tovanix.GUIDialogScript", "fields": {"hideOnAnswer": True}}],
+            "children": [pointer_element("Pointer Arrow", "Arrow", POINTER_ARROW),
+                         pointer_element("FirstButton", "Close", POINTER_CLOSE)]}
+
+
 def settings_materials():
     """Opaque colours: the localised texts take their font's own material,
     drawn after the opaque queue, so a caption shows on its button and the
@@ -520,7 +593,7 @@ def settings_scene():
                   "orthographic": True, "orthographic size": half, "m_Depth": 0, "m_ClearFlags": 2,
                   "m_BackGroundColor": M.colour(0.03, 0.05, 0.12, 1.0),
                   "m_CullingMask": {"m_Bits": M.BATTLE_MASK & ~(1 << ABOUT_LAYER) & ~(1 << TIPS_LAYER)},
-                  "near clip plane": 1, "far clip plane": 2000}}],
+                  "near clip plane": 1, "far clip plane": 2000}}, {"class": "GUILayer"}],
               "children": [about_window_camera(half), tips_window_camera(half)]}
     title = label("Settings Title", 0, 160, "SettingsTitle", size=22)
     # The heading keeps its place on the sample's 16:9 view (the first of
@@ -576,7 +649,7 @@ def settings_scene():
         {"gameObject": "Button Slider", "fields": {"m_Layer": M.MENU_LAYER},
          "transform": {"m_LocalPosition": M.vec(BUTTON_X, TRACK_Y, 0)},
          "components": [M.box(SLIDER_W, TRACK_H), {"script": "tovanix.GUICtrlScreenSlider"}]},
-        hint, about_roll(), download_panel(), tips_pager(), reset_dialog()] + settings_tip() + [
+        hint, about_roll(), download_panel(), tips_pager(), tips_pointer(), reset_dialog()] + settings_tip() + [
         button("Back Button", -215, -150, "SettingsBack", w=120),
     ]
     objs += volume_column("Master", MASTER_X, "SettingsVolume", MASTER_VOLUME_KEY,

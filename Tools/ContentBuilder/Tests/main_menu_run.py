@@ -90,7 +90,9 @@ goes round the menus:
               download cache, and a drag down the volume slider moves its
               knob (2170); a short drag up the tips under the download
               pages them on to the next tip, a longer line (2290); the
-              hint under the sliders has the menus' shared accent colour
+              hint under the sliders has the menus' shared accent colour;
+              the screen-space arrow pointing at the tips goes with a tap
+              on its close button (2240)
   tick 2300   once the about roll has moved far enough, Escape asks
               whether to reset the progress (2330); Reset clears the saved
               progress and goes back to the main menu (2700)
@@ -228,6 +230,10 @@ def is_accent_text(rgb):
     return rgb[0] >= 200 and rgb[1] >= 160 and rgb[2] <= 140
 
 
+# The screen-space pointer at the tips: a point of its gold arrow, and its
+# close button.
+POINTER_ARROW = (240, 306)
+POINTER_CLOSE = (266, 290)
 # The settings' tips window (its middle row).
 TIPS_ROW = [(x, 306) for x in range(40, 200)]
 
@@ -254,6 +260,7 @@ ROUND_EVENTS = (stage_select_run.tap(300, PLAY) + stage_select_run.tap(1200, MAR
                 # Up the tips' strip by more than half a tip's spacing.
                 "2200 touch 0 down 118 312\n" + "".join("%d touch 0 move 118 %d\n" % (2200 + 3 * i, 312 - 4 * i)
                                                        for i in range(1, 5)) + "2215 touch 0 up 118 296\n" +
+                stage_select_run.tap(2240, POINTER_CLOSE) +
                 "2300 key escape down\n2303 key escape up\n" + stage_select_run.tap(2350, RESET_YES) +
                 "2710 key escape down\n2713 key escape up\n" + stage_select_run.tap(2750, ANSWER_QUIT))
 # The round ends there: Quit on the back key's question closes the player.
@@ -724,6 +731,8 @@ def main():
                   (2125, TROPHY[0], is_background, "the shelf slid away by Trophies"),
                   (2170, KNOB_FULL, lambda rgb: not is_accent(rgb), "the volume knob gone down from full"),
                   (2170, KNOB_DRAGGED, is_accent, "the volume knob where the drag left it"),
+                  (2170, POINTER_ARROW, is_accent_text, "the pointer's arrow beside the tips"),
+                  (2290, POINTER_ARROW, lambda rgb: not is_accent_text(rgb), "the pointer hidden by its close button"),
                   (2330, RESET_YES, is_button, "the reset question's Reset button after Escape"),
                   (2700, PLAY, is_button, "the menu's Play button after the reset"),
                   (2745, PLAY, lambda rgb: not is_button(rgb), "the quit question over the menu after Escape")])
@@ -736,6 +745,8 @@ def main():
     if not spans[1] > spans[0] + 20 or spans[0] < 40 or abs(spans[2] - spans[1]) > 2:
         fail("ticks 2066, 2084 and 2092: the trophy line spans %s points, wanted the first trophy's line, then "
              "the wider third's, kept after the tap on the locked one" % spans)
+    if "Tips Pointer / FirstButton pressed" not in play.output:
+        fail("the tap on the pointer's close button did not answer its dialog:\n%s" % play.output[-3000:])
     if "MainMenuScreen: quitting" not in play.output:
         fail("Quit on the question Escape asked did not quit the player:\n%s" % play.output[-3000:])
     # The best-score line ("Best: no score yet") fills a good part of its row.
