@@ -831,7 +831,8 @@ TEST_F(ContentBuilderTest, AScriptObjectIsAnAssetWithoutAGameObjectThatComponent
         {R"({"script": "tovanix.TextColorFromAsset", "name": "Tint"})",
          "level0.json: objects[0].script: \"tovanix.TextColorFromAsset\" is a component's class: put it on a game "
          "object"},
-        {R"({"script": "tovanix.ColorAsset"})", "level0.json: objects[0]: a script object needs a \"name\" or a \"key\""},
+        {R"({"script": "tovanix.ColorAsset"})",
+         "level0.json: objects[0]: a script object needs a \"name\" or a \"key\""},
         {R"({"script": "tovanix.ColorAsset", "name": "A", "generate": {}})",
          "level0.json: objects[0].generate: unknown member of a script object"},
     };
