@@ -146,6 +146,8 @@ private:
     // slots' path IDs; false when one the player starts with is missing.
     bool PlaceGlobalManagers(size_t fileIndex, size_t firstPlan, const std::string& sourceName);
     bool PlanObject(size_t fileIndex, const void* json, const std::string& path);
+    // A script object: script data as an asset, without a game object.
+    bool PlanScriptObject(size_t fileIndex, const void* json, const std::string& path);
     bool PlanGameObject(size_t fileIndex, const void* json, const std::string& path, int64_t parent,
                         std::vector<int64_t>& siblings);
     // The script images the data names (its script manager's assembly

@@ -276,6 +276,8 @@ void Level::RecordResult()
     if (status == keys::kStatusPerfect)
         return;
     UnlockFollowingStages(status);
+    if (status != keys::kStatusCompleted)
+        NoteFirstWin();
     const std::string completedKey = key + keys::kPlayedSuffix;
     if (lives != startLives || isTutorial)
     {
@@ -288,6 +290,18 @@ void Level::RecordResult()
     SaveManager::SetInt(statusKey.c_str(), keys::kStatusPerfect);
     SaveManager::SetInt(completedKey.c_str(), 1);
     SaveManager::SetInt(keys::kPerfectCountKey, SaveManager::ReadIntOrReset(keys::kPerfectCountKey, 0) + 1);
+}
+
+void Level::NoteFirstWin()
+{
+    // A second stage is open now: the level select's stage arrows show, and
+    // its remaining-items panel counts this stage's items as spent and opens
+    // once by itself on the next visit.
+    SaveManager::SetInt(keys::kStageArrowsUnlocked, 1);
+    SaveManager::SetInt(keys::kRemainingFeature, 1);
+    SaveManager::SetInt(keys::kRemainingShowOnce, 1);
+    SaveManager::SetInt(keys::kRemainingSpent,
+                        SaveManager::ReadIntOrReset(keys::kRemainingSpent, 0) + keys::kRemainingItemsPerStage);
 }
 
 void Level::UnlockFollowingStages(int32_t previousStatus)

@@ -789,6 +789,67 @@ TEST_F(ContentBuilderTest, AColliderNamesAPhysicMaterialOfItsFile)
     EXPECT_EQ(namedPathID, "0/" + std::to_string(materialPathID));
 }
 
+// A script object is a script class's data stored as an asset of its own:
+// no game object, its name and script set, and a component names it by key.
+// A component's class, or one without a name or key, is refused.
+TEST_F(ContentBuilderTest, AScriptObjectIsAnAssetWithoutAGameObjectThatComponentsName)
+{
+    ContentTempFolder temp;
+    WriteText(temp.Join("content.json"), R"({"files": [{"name": "level0", "source": "level0.json"}]})");
+    WriteText(temp.Join("level0.json"), R"({"objects": [
+        {"script": "tovanix.ColorAsset", "name": "Accent", "fields": {"color": {"r": 1, "g": 0.5, "b": 0.25, "a": 1}}},
+        {"gameObject": "Line", "components": [{"class": "TextMesh"},
+            {"script": "tovanix.TextColorFromAsset", "fields": {"colorAsset": "Accent"}}]}]})");
+    ContentBuilder builder(temp.Path());
+    ASSERT_TRUE(builder.Load()) << builder.Error();
+    int64_t assetPathID = 0;
+    std::string named;
+    for (const auto& made : builder.Objects())
+    {
+        rapidjson::Document dump;
+        ASSERT_TRUE(DumpFieldData(made->tree, made->data.data(), made->data.size(), dump));
+        if (made->key == "Accent")
+        {
+            assetPathID = made->pathID;
+            EXPECT_STREQ(made->object->GetClassName(), "MonoBehaviour");
+            EXPECT_EQ(dump["m_GameObject"]["m_PathID"].GetInt64(), 0);
+            EXPECT_STREQ(dump["m_Name"].GetString(), "Accent");
+            EXPECT_NE(dump["m_Script"]["m_PathID"].GetInt64(), 0);
+            EXPECT_EQ(dump["color"]["g"].GetFloat(), 0.5f);
+            EXPECT_EQ(dump["color"]["b"].GetFloat(), 0.25f);
+        }
+        else if (made->key == "Line/tovanix.TextColorFromAsset")
+        {
+            named = std::to_string(dump["colorAsset"]["m_FileID"].GetInt64()) + "/" +
+                    std::to_string(dump["colorAsset"]["m_PathID"].GetInt64());
+            EXPECT_NE(dump["m_GameObject"]["m_PathID"].GetInt64(), 0);
+        }
+    }
+    ASSERT_NE(assetPathID, 0);
+    EXPECT_EQ(named, "0/" + std::to_string(assetPathID));
+
+    const struct
+    {
+        const char* object;
+        const char* error;
+    } refused[] = {
+        {R"({"script": "tovanix.TextColorFromAsset", "name": "Tint"})",
+         "level0.json: objects[0].script: \"tovanix.TextColorFromAsset\" is a component's class: put it on a game "
+         "object"},
+        {R"({"script": "tovanix.ColorAsset"})",
+         "level0.json: objects[0]: a script object needs a \"name\" or a \"key\""},
+        {R"({"script": "tovanix.ColorAsset", "name": "A", "generate": {}})",
+         "level0.json: objects[0].generate: unknown member of a script object"},
+    };
+    for (const auto& c : refused)
+    {
+        WriteText(temp.Join("level0.json"), std::string(R"({"objects": [)") + c.object + "]}");
+        ContentBuilder refusing(temp.Path());
+        EXPECT_FALSE(refusing.Load()) << c.object;
+        EXPECT_EQ(refusing.Error(), c.error);
+    }
+}
+
 // A texture entry the source adds starts at scale (1, 1) unless it says
 // otherwise: zeros would shrink the texture to one texel.
 TEST_F(ContentBuilderTest, ANewTextureEntryStartsAtUnitScale)
