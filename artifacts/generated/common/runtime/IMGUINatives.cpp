@@ -35,14 +35,14 @@ GUIInputEvent& GUIEventRecord(ScriptingObjectPtr self)
 {
     void* record = self != nullptr ? NativeHandleOf(self) : nullptr;
     if (record == nullptr)
-        RaiseNullReferenceException("(null)");
+        RaiseNullReferenceException("GetRef");
     return *static_cast<GUIInputEvent*>(record);
 }
 
 void GUIEventInit(ScriptingObjectPtr self, int32_t displayIndex)
 {
     if (self == nullptr)
-        RaiseNullReferenceException("(null)");
+        RaiseNullReferenceException("GetRef");
     SetNativeHandle(self, new GUIInputEvent(displayIndex));
 }
 
@@ -126,7 +126,7 @@ void GUIEventSetCharacter(ScriptingObjectPtr self, char16_t character)
 ScriptingStringPtr GUIEventGetCommandName(ScriptingObjectPtr self)
 {
     const char* name = GUIEventRecord(self).GetCommandName();
-    return name != nullptr ? NewScriptString(name) : nullptr;
+    return NewScriptString(name != nullptr ? name : "");
 }
 
 int32_t GUIEventGetKeyCode(ScriptingObjectPtr self)
