@@ -60,7 +60,8 @@ TEST_F(ScriptMessageSendTest, ASendWhileObjectsWakeWarnsAndStillDelivers)
     EXPECT_TRUE(received);
     EXPECT_EQ(ScriptLog(), (Log{"Hit"}));
     ASSERT_EQ(capture.Entries().size(), 1u);
-    EXPECT_EQ(capture.Entries()[0].message, "SendMessage cannot be called during Awake, CheckConsistency, or OnValidate.");
+    EXPECT_EQ(capture.Entries()[0].message,
+              "SendMessage cannot be called during Awake, CheckConsistency, or OnValidate.");
     EXPECT_EQ(capture.Entries()[0].mode, static_cast<uint32_t>(kLogModeWarning));
 }
 
