@@ -53,6 +53,13 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
                             c.Parent<VeltoEngine::MonoBehaviour>();
                             ScriptTestLifeCycle(c);
                         });
+    image.Add<AnimatedFields>(
+        "", "AnimatedFields",
+        [](ambrel::ClassBuilder<AnimatedFields>& c)
+        {
+            c.Parent<VeltoEngine::MonoBehaviour>().Method<&AnimatedFields::OnDidApplyAnimationProperties>(
+                "OnDidApplyAnimationProperties", kScriptTestPrivate);
+        });
     image.Add<SelfDisabler>("", "SelfDisabler",
                             [](ambrel::ClassBuilder<SelfDisabler>& c)
                             { c.Parent<Recorder>().Method<&SelfDisabler::OnEnable>("OnEnable", kScriptTestPrivate); });

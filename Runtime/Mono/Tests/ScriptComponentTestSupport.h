@@ -244,6 +244,12 @@ public:
 class ViewCarrier : public VeltoEngine::MonoBehaviour
 {
 };
+// Logs "Applied" when an animation has written its fields.
+class AnimatedFields : public VeltoEngine::MonoBehaviour
+{
+public:
+    void OnDidApplyAnimationProperties() { ScriptLog().push_back("Applied"); }
+};
 // Its Hit destroys the game object it is on.
 class Destroyer : public VeltoEngine::MonoBehaviour
 {
