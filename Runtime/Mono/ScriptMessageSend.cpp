@@ -47,9 +47,9 @@ bool SendScriptMessage(GameObject& gameObject, const char* name, ScriptingObject
 {
     if (name == nullptr || !gameObject.IsActiveInHierarchy())
         return false;
-    // While a batch of game objects wakes up their components are not awake
-    // yet: the send still goes out, but the script is told it may miss them.
-    if ((GetCallbackRestrictions() & kCallbackRestrictionNoMessages) != 0)
+    // While a batch of objects wakes up some of them are not awake yet: the
+    // send still goes out, but the script is told it may miss them.
+    if ((GetCallbackRestrictions() & kCallbackRestrictionObjectCreation) != 0)
         EngineLog("SendMessage cannot be called during Awake, CheckConsistency, or OnValidate.", 0, __FILE__, 287,
                   kLogModeWarning);
     const InstanceID gameObjectID = gameObject.GetInstanceID();

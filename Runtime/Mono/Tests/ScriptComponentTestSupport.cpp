@@ -19,6 +19,7 @@
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
 #include "Runtime/transform/Transform.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/ScriptableObject.h"
 #include "Scripts/VeltoEngine/VeltoEngineImage.h"
 
@@ -53,6 +54,10 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
                             c.Parent<VeltoEngine::MonoBehaviour>();
                             ScriptTestLifeCycle(c);
                         });
+    image.Add<WakePhaseProbe>(
+        "", "WakePhaseProbe",
+        [](ambrel::ClassBuilder<WakePhaseProbe>& c)
+        { c.Parent<VeltoEngine::MonoBehaviour>().Method<&WakePhaseProbe::Awake>("Awake", kScriptTestPrivate); });
     image.Add<AnimatedFields>(
         "", "AnimatedFields",
         [](ambrel::ClassBuilder<AnimatedFields>& c)
@@ -148,6 +153,7 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
                            {
                                c.Parent<VeltoEngine::MonoBehaviour>()
                                    .Method<&RPCReceiver::TakeIntAndInfo>("TakeIntAndInfo", kScriptTestPrivate)
+                                   .MethodAttribute<VeltoEngine::ImageEffectOpaque>()
                                    .Method<&RPCReceiver::TakeEverything>("TakeEverything", kScriptTestPrivate)
                                    .Method<&RPCReceiver::TakeInts>("TakeInts", kScriptTestPrivate)
                                    .Method<&RPCReceiver::TakeDouble>("TakeDouble", kScriptTestPrivate)

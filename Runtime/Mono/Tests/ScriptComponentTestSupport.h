@@ -244,6 +244,17 @@ public:
 class ViewCarrier : public VeltoEngine::MonoBehaviour
 {
 };
+// Logs "Awake in a batch" or "Awake alone": whether objects were being woken
+// together when its Awake ran.
+class WakePhaseProbe : public VeltoEngine::MonoBehaviour
+{
+public:
+    void Awake()
+    {
+        ScriptLog().push_back((GetCallbackRestrictions() & kCallbackRestrictionObjectCreation) != 0 ? "Awake in a batch"
+                                                                                                    : "Awake alone");
+    }
+};
 // Logs "Applied" when an animation has written its fields.
 class AnimatedFields : public VeltoEngine::MonoBehaviour
 {
