@@ -7,6 +7,7 @@
 
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptCall.h"
+#include "Runtime/Mono/ScriptObjectOperations.h"
 #include "Runtime/Mono/ScriptingClassCache.h"
 #include "Runtime/Mono/serialize/ScriptClassSerializationCache.h"
 #include "Runtime/core/Containers/StlAllocator.h"
@@ -59,7 +60,7 @@ BuiltinScriptMethod s_BuiltinScriptMethodTable[kBuiltinScriptSlotCount] = {
     {"OnDidApplyAnimationProperties", nullptr},
 };
 
-DefaultExecutionOrderFunction s_DefaultExecutionOrderFunction = nullptr;
+DefaultExecutionOrderFunction s_DefaultExecutionOrderFunction = &GetDefaultExecutionOrderOfScriptClass;
 ScriptRPCHookFunction s_ScriptRPCHook = nullptr;
 
 int32_t ScriptCacheManagerID()

@@ -40,6 +40,12 @@ ScriptingClassPtr GameClass()
     return ambrel::ClassOf<T>();
 }
 
+TEST_F(MonoScriptCacheTest, AnUnorderedScriptTakesTheOrderItsClassAsksForByAttribute)
+{
+    EXPECT_EQ(ScriptOf(GameClass<GameScripts::OrderedByAttribute>())->GetScriptCache()->executionOrder, 42);
+    EXPECT_EQ(ScriptOf(GameClass<GameScripts::Receiver>())->GetScriptCache()->executionOrder, 0);
+}
+
 std::vector<std::string>& ReportedRPCNames()
 {
     static std::vector<std::string> s_Names;

@@ -19,6 +19,7 @@
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
 #include "Runtime/transform/Transform.h"
+#include "Scripts/VeltoEngine/AttributeHelperEngine.h"
 #include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/ScriptableObject.h"
 #include "Scripts/VeltoEngine/VeltoEngineImage.h"
@@ -54,6 +55,13 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
                             c.Parent<VeltoEngine::MonoBehaviour>();
                             ScriptTestLifeCycle(c);
                         });
+    image.Add<OrderedByAttribute>(
+        "", "OrderedByAttribute",
+        [](ambrel::ClassBuilder<OrderedByAttribute>& c)
+        {
+            c.Parent<VeltoEngine::MonoBehaviour>().AttributeWith<VeltoEngine::DefaultExecutionOrder>(
+                [] { return static_cast<System::Object*>(New<VeltoEngine::DefaultExecutionOrder>(42).Get()); });
+        });
     image.Add<WakePhaseProbe>(
         "", "WakePhaseProbe",
         [](ambrel::ClassBuilder<WakePhaseProbe>& c)

@@ -255,6 +255,10 @@ public:
                                                                                                     : "Awake alone");
     }
 };
+// Asks for execution order 42 by attribute.
+class OrderedByAttribute : public VeltoEngine::MonoBehaviour
+{
+};
 // Logs "Applied" when an animation has written its fields.
 class AnimatedFields : public VeltoEngine::MonoBehaviour
 {
