@@ -130,7 +130,13 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
         { c.Parent<CoroutineStart>().Method<&DerivedPlainStart::Start>("Start", kScriptTestPrivate); });
     image.Add<AbstractScript>("", "AbstractScript",
                               [](ambrel::ClassBuilder<AbstractScript>& c) { c.Parent<VeltoEngine::MonoBehaviour>(); });
-    image.Add<Asset>("", "Asset", [](ambrel::ClassBuilder<Asset>& c) { c.Parent<VeltoEngine::ScriptableObject>(); });
+    image.Add<Asset>("", "Asset",
+                     [](ambrel::ClassBuilder<Asset>& c)
+                     {
+                         c.Parent<VeltoEngine::ScriptableObject>()
+                             .Method<&Asset::Awake>("Awake", kScriptTestPrivate)
+                             .Method<&Asset::OnEnable>("OnEnable", kScriptTestPrivate);
+                     });
     image.Add<Unrelated>("", "Unrelated");
     image.Add<AnimatorMoveReceiver>(
         "", "AnimatorMoveReceiver",

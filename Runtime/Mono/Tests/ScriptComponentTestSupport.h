@@ -132,8 +132,12 @@ class AbstractScript : public VeltoEngine::MonoBehaviour
 public:
     virtual void Pure() = 0;
 };
+// A script asset that logs "Asset Awake" and "Asset OnEnable".
 class Asset : public VeltoEngine::ScriptableObject
 {
+public:
+    void Awake() { ScriptLog().push_back("Asset Awake"); }
+    void OnEnable() { ScriptLog().push_back("Asset OnEnable"); }
 };
 class Unrelated : public System::Object
 {

@@ -65,6 +65,33 @@ TEST_F(ObjectNativesTest, GetComponentByNameFindsEngineAndScriptClasses)
     EXPECT_EQ(byName(""), nullptr);
 }
 
+// Each way of making a script asset wakes it (Awake, then OnEnable), the
+// script-side `new` too, after its warning.
+TEST_F(ObjectNativesTest, EveryWayOfMakingAScriptAssetRunsItsAwakeStep)
+{
+    using Make = Ref<VeltoEngine::Object> (*)();
+    const std::pair<const char*, Make> ways[] = {
+        {"from its type",
+         []() -> Ref<VeltoEngine::Object>
+         { return VeltoEngine::ScriptableObject::CreateInstance<GameScripts::Asset>(); }},
+        {"by class name",
+         []() -> Ref<VeltoEngine::Object>
+         { return VeltoEngine::ScriptableObject::CreateInstance(System::String::New("Asset")); }},
+        {"with new", []() -> Ref<VeltoEngine::Object> { return New<GameScripts::Asset>(); }},
+    };
+    for (const auto& [way, make] : ways)
+    {
+        SCOPED_TRACE(way);
+        GameScripts::ScriptLog().clear();
+        ScopedLogCapture capture;
+        Ref<VeltoEngine::Object> asset = make();
+        ASSERT_NE(InstanceIDOfScriptObject(reinterpret_cast<ScriptingObjectPtr>(asset.GetObject())), 0);
+        EXPECT_EQ(GameScripts::ScriptLog(), (std::vector<std::string>{"Asset Awake", "Asset OnEnable"}));
+        VeltoEngine::Object::DestroyImmediate(asset, true);
+    }
+    GameScripts::ScriptLog().clear();
+}
+
 // A scriptable object has no game object: the scene-object search still
 // finds it, and an asset unload takes it while it refuses other components.
 TEST_F(ObjectNativesTest, ScriptableObjectsCountAsSceneObjectsAndAsUnloadableAssets)
