@@ -116,6 +116,10 @@ IGlobalIllumination* GlobalIllumination()
 {
     return nullptr;
 }
+FrameStartHookFunction FrameStartHook()
+{
+    return nullptr;
+}
 void* ReservedInterface(int /*index*/)
 {
     return nullptr;

@@ -51,6 +51,10 @@ void SetTextRendering(TextRenderingModule* module);
 IPhysics2D* Physics2D();
 IVRDevice* VRDevice();
 IGlobalIllumination* GlobalIllumination();
+// Asked at the start of every frame: answering false skips the rest of the
+// frame-start phase.
+using FrameStartHookFunction = bool (*)();
+FrameStartHookFunction FrameStartHook();
 // Five slots kept for pause, GI, physics-manager, light and collider code; always
 // null here. index 0-4; other indices answer null.
 void* ReservedInterface(int index);

@@ -39,6 +39,8 @@ constexpr uint32_t kMonoBehaviourWarningMode = 512;
 // 2 and 4.
 constexpr int32_t kDelayedStartMode = kRunFixedStep | kRunFrame | kRunFrameStart;
 constexpr float kDelayedStartDelay = -10.0f;
+// The load mode of an animation that wrote fields of the object.
+constexpr int32_t kLoadModeAnimatedFields = 16;
 
 // Script code may destroy the behaviour it runs on (or its game object). After
 // every call into scripts the behaviour is looked up again by the ID saved
@@ -637,20 +639,33 @@ void MonoBehaviour::Deactivate(int32_t mode)
 
 void MonoBehaviour::OnLoaded(int32_t loadMode)
 {
+    const InstanceID id = GetInstanceID();
+    // Animation wrote the script's fields (load mode 16): it hears of it once.
+    if ((loadMode & kLoadModeAnimatedFields) != 0 && IsGameObjectActive() && HasLiveInstance())
+    {
+        CallSlot(kScriptSlotOnDidApplyAnimationProperties);
+        if (!BehaviourStillAlive(id, this))
+            return;
+    }
     if (GetEnabled() && IsGameObjectActive())
     {
         Behaviour::OnLoaded(loadMode);
         return;
     }
+    if (m_AwakeCalled || !HasLiveInstance())
+        return;
     const int32_t type = ScriptCacheScriptType(m_ScriptCache);
-    if (!m_AwakeCalled && HasLiveInstance() && !IsStateMachineScript() &&
-        (IsGameObjectActive() || type == kScriptTypeScriptableObject))
-    {
-        const InstanceID id = GetInstanceID();
-        CallAwake();
-        if (type == kScriptTypeScriptableObject && BehaviourStillAlive(id, this) && HasLiveInstance())
-            CallSlot(kScriptSlotOnEnable);
-    }
+    // A state-machine script wakes only as an animator's own copy (not an
+    // asset), or as the one instance that every animator shares.
+    const bool stateMachine = IsStateMachineScript();
+    const bool ownStateMachine =
+        stateMachine && GetEnabled() && (!IsPersistent() || m_ScriptCache->sharedBetweenAnimators);
+    if (!stateMachine ? !(IsGameObjectActive() || type == kScriptTypeScriptableObject) : !ownStateMachine)
+        return;
+    CallAwake();
+    if ((ownStateMachine || (!stateMachine && type == kScriptTypeScriptableObject)) && BehaviourStillAlive(id, this) &&
+        HasLiveInstance())
+        CallSlot(kScriptSlotOnEnable);
 }
 
 int32_t MonoBehaviour::GetMessageBits() const

@@ -3,7 +3,9 @@
 #include <cstring>
 #include <string>
 
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptExceptions.h"
 #include "Runtime/Mono/ScriptRuntimeUtilities.h"
 #include "Runtime/Mono/ScriptWrapper.h"
@@ -27,6 +29,15 @@ template <typename T>
 T* ListField(ScriptingObjectPtr list, size_t offset)
 {
     return reinterpret_cast<T*>(reinterpret_cast<char*>(list) + offset);
+}
+
+// A script component whose script is a scriptable object's.
+bool IsScriptableObjectBehaviour(const Velto::Component& component)
+{
+    if (component.GetClassInfo() != MonoBehaviour::GetClassInfoStatic())
+        return false;
+    const MonoScriptCache* cache = static_cast<const MonoBehaviour&>(component).GetScriptCache();
+    return ScriptCacheScriptType(cache) == kScriptTypeScriptableObject;
 }
 
 bool IsActiveGameObject(GameObject* gameObject)
@@ -188,7 +199,8 @@ ScriptingArrayPtr MonoManager::FindAllObjectsOfType(ScriptingObjectPtr type, int
             }
             else if (Velto::Component* component = ObjectCast<Velto::Component>(object))
             {
-                if (!IsActiveGameObject(component->GetGameObject()))
+                // A scriptable object has no game object to be active in.
+                if (!IsScriptableObjectBehaviour(*component) && !IsActiveGameObject(component->GetGameObject()))
                     continue;
             }
         }
@@ -384,9 +396,10 @@ void MonoManager::UnloadAsset(Object* object)
     const RuntimeClassInfo* assetBundle = FindClassByName("AssetBundle", 0);
     const bool isAssetBundle = assetBundle != nullptr && assetBundle->GetTypeIndex() != kUnassignedTypeIndex &&
                                IsDerivedFrom(object->GetTypeIndex(), assetBundle);
-    const bool isScriptComponent = object->GetClassInfo() == GetMonoBehaviourEngineClass();
+    // Of the components only a scriptable object is an asset of its own.
+    Velto::Component* component = ObjectCast<Velto::Component>(object);
     if (IsDerivedFrom<GameObject>(object) || isAssetBundle ||
-        (IsDerivedFrom<Velto::Component>(object) && !isScriptComponent))
+        (component != nullptr && !IsScriptableObjectBehaviour(*component)))
     {
         EngineLog("UnloadAsset may only be used on individual assets and can not be used on GameObject's / "
                   "Components or AssetBundles",

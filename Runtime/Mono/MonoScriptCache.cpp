@@ -7,6 +7,7 @@
 
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptCall.h"
+#include "Runtime/Mono/ScriptObjectOperations.h"
 #include "Runtime/Mono/ScriptingClassCache.h"
 #include "Runtime/Mono/serialize/ScriptClassSerializationCache.h"
 #include "Runtime/core/Containers/StlAllocator.h"
@@ -59,7 +60,8 @@ BuiltinScriptMethod s_BuiltinScriptMethodTable[kBuiltinScriptSlotCount] = {
     {"OnDidApplyAnimationProperties", nullptr},
 };
 
-DefaultExecutionOrderFunction s_DefaultExecutionOrderFunction = nullptr;
+DefaultExecutionOrderFunction s_DefaultExecutionOrderFunction = &GetDefaultExecutionOrderOfScriptClass;
+ScriptRPCHookFunction s_ScriptRPCHook = nullptr;
 
 int32_t ScriptCacheManagerID()
 {
@@ -383,6 +385,13 @@ MonoScriptCache* MonoScriptCache::Build(ScriptingClassPtr klass, int32_t scriptI
     for (ScriptMethodEntry& entry : cache->methods)
         entry.bound = entry.method != nullptr ? BindScriptMethod(entry.method) : ScriptingBoundCall{};
 
+    if (s_ScriptRPCHook != nullptr && classes->rpc != nullptr)
+    {
+        for (ScriptingMethodPtr method : candidates)
+            if (MethodIsInstance(method) && MethodHasAttribute(method, classes->rpc))
+                s_ScriptRPCHook(MethodName(method));
+    }
+
     if (cache->executionOrder == 0 && s_DefaultExecutionOrderFunction != nullptr)
         cache->executionOrder = s_DefaultExecutionOrderFunction(klass);
     GetScriptCacheCreatedCallbacks().Invoke(cache);
@@ -559,6 +568,11 @@ FixedCallbackList<MonoScriptCache*>& GetScriptCacheCreatedCallbacks()
 {
     static FixedCallbackList<MonoScriptCache*> s_Callbacks;
     return s_Callbacks;
+}
+
+void SetScriptRPCHook(ScriptRPCHookFunction function)
+{
+    s_ScriptRPCHook = function;
 }
 
 void SetDefaultExecutionOrderFunction(DefaultExecutionOrderFunction function)

@@ -144,7 +144,13 @@ bool IsCoroutineMethod(ScriptingMethodPtr method);
 
 // Raised after a cache of script type 0 or 1 is complete.
 FixedCallbackList<MonoScriptCache*>& GetScriptCacheCreatedCallbacks();
-// Supplies a class's default execution order for caches built with order 0;
-// installed by the runtime manager; without one the order stays 0.
+// Told, while a cache is built, the name of every instance method of the class
+// and its bases (up to VeltoEngine.Object) that carries the engine's RPC
+// attribute. Optional; nothing installs it in the player.
+using ScriptRPCHookFunction = void (*)(const char* methodName);
+void SetScriptRPCHook(ScriptRPCHookFunction function);
+// Supplies a class's default execution order for caches built with order 0:
+// by default the order the class's attribute asks for
+// (GetDefaultExecutionOrderOfScriptClass); with none the order stays 0.
 using DefaultExecutionOrderFunction = int32_t (*)(ScriptingClassPtr klass);
 void SetDefaultExecutionOrderFunction(DefaultExecutionOrderFunction function);

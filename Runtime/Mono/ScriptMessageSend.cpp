@@ -6,6 +6,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptCall.h"
 #include "Runtime/Mono/ScriptExceptions.h"
+#include "Runtime/core/EngineLog.h"
 #include "Runtime/memory/MemoryManager.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/GameObject.h"
@@ -46,6 +47,11 @@ bool SendScriptMessage(GameObject& gameObject, const char* name, ScriptingObject
 {
     if (name == nullptr || !gameObject.IsActiveInHierarchy())
         return false;
+    // While a batch of objects wakes up some of them are not awake yet: the
+    // send still goes out, but the script is told it may miss them.
+    if ((GetCallbackRestrictions() & kCallbackRestrictionObjectCreation) != 0)
+        EngineLog("SendMessage cannot be called during Awake, CheckConsistency, or OnValidate.", 0, __FILE__, 287,
+                  kLogModeWarning);
     const InstanceID gameObjectID = gameObject.GetInstanceID();
     bool received = false;
     for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)

@@ -40,6 +40,17 @@ ScriptingArrayPtr GetRequiredTypesOfScriptClass(ScriptingClassPtr klass)
     return reinterpret_cast<ScriptingArrayPtr>(call.Run());
 }
 
+int32_t GetDefaultExecutionOrderOfScriptClass(ScriptingClassPtr klass)
+{
+    const ScriptingClassCache* core = ScriptingClassCacheIfBuilt();
+    if (klass == nullptr || core == nullptr || !core->attributeHelperGetDefaultExecutionOrderFor)
+        return 0;
+    ScriptCall call;
+    call.InitStatic(core->attributeHelperGetDefaultExecutionOrderFor.method);
+    call.PushObject(SystemTypeOfClass(klass));
+    return call.RunInt();
+}
+
 void InitializeNewScriptObject(Object& object, bool sendLoaded)
 {
     object.Reset();

@@ -17,6 +17,11 @@ int32_t GetScriptKind(const MonoBehaviour& behaviour);
 // class's type object; null without that method or a class.
 ScriptingArrayPtr GetRequiredTypesOfScriptClass(ScriptingClassPtr klass);
 
+// The execution order the class asks for by attribute: the answer of the
+// engine assembly's AttributeHelperEngine.GetDefaultExecutionOrderFor for the
+// class's type object; 0 without that method or a class, or after a raise.
+int32_t GetDefaultExecutionOrderOfScriptClass(ScriptingClassPtr klass);
+
 // A scriptable object created from script: its fields reset to the defaults,
 // then its after-reset step, then (sendLoaded) its loaded notification with
 // mode 4.

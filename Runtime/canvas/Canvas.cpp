@@ -234,7 +234,12 @@ void Canvas::SetReferencePixelsPerUnit(float value)
     Canvas* root = GetRootCanvas();
     if (std::isnan(value))
         return;
-    root->m_ReferencePixelsPerUnit = std::max(value, 0.0001f);
+    value = std::max(value, 0.0001f);
+    if (value == root->m_ReferencePixelsPerUnit)
+        return;
+    // Sprite sizes in the hierarchy follow the value: rebuild as for a scale change.
+    root->m_ReferencePixelsPerUnit = value;
+    root->MarkChanged(kCanvasListChanged | kCanvasGeometryChanged);
 }
 
 void Canvas::SetPlaneDistance(float value)

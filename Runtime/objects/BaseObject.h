@@ -45,6 +45,9 @@ enum CallbackRestrictionBits : uint32_t
 {
     kCallbackRestrictionNoImmediateDestroy = 1u << 0,
     kCallbackRestrictionNoMessages = 1u << 2,
+    // Set while a batch of objects is checked for consistency and woken
+    // (OnLoaded): script messages sent then may reach objects not awake yet.
+    kCallbackRestrictionObjectCreation = 1u << 4,
 };
 
 class Object;

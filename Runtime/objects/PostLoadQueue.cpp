@@ -5,6 +5,7 @@
 #include "Runtime/objects/Component.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/GameObject.h"
+#include "Runtime/objects/RestoreCallbackRestrictions.h"
 
 namespace
 {
@@ -192,6 +193,8 @@ Object* PostLoadQueue::CurrentObject(const Entry& entry) const
 
 void PostLoadQueue::ActivateQueue(const dynamic_array<Entry>& queue, int32_t loadMode, bool withChecks) const
 {
+    const uint32_t saved = SetCallbackRestrictions(GetCallbackRestrictions() | kCallbackRestrictionObjectCreation);
+    RestoreCallbackRestrictions restore(&saved);
     if (withChecks)
     {
         for (size_t i = 0; i < queue.size(); ++i)

@@ -41,8 +41,8 @@ struct PhysicsKitState
 };
 PhysicsKitState s_PhysicsKit;
 
-constexpr int kPhysicsPreFixedSlot = 33;
-constexpr int kPhysicsSimulationSlot = 40;
+constexpr int kPhysicsPreFixedSlot = 32;
+constexpr int kPhysicsSimulationSlot = 41;
 constexpr int kPhysicsInterpolationSlot = 47;
 
 void PhysicsManagerPreFixedPhase()

@@ -4,6 +4,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/Mono/PlayerLoop.h"
 #include "Runtime/camera/CameraRegistry.h"
 #include "Runtime/camera/IntermediateRenderer.h"
@@ -72,6 +73,9 @@ void SetBackBufferActive()
 
 void PhaseTimeAndCameras()
 {
+    if (const ModuleRegistry::FrameStartHookFunction hook = ModuleRegistry::FrameStartHook();
+        hook != nullptr && !hook())
+        return;
     CameraRegistry* cameras = GetCameraRegistry();
     if (cameras != nullptr && cameras->AnyCameraNeedsMotionVectors())
     {

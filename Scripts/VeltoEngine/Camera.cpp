@@ -251,10 +251,12 @@ void Camera::DescribeClass(ambrel::ClassBuilder<Camera>& c)
 
 bool GUIElement::HitTest(Vector3 screenPosition)
 {
-    static InternalCall<int32_t(GUIElement*, Vector3f*)> s_Call(
-        "VeltoEngine.GUIElement::INTERNAL_CALL_HitTest(VeltoEngine.GUIElement,VeltoEngine.Vector3&)");
+    static InternalCall<int32_t(GUIElement*, Vector3f*, Camera*)> s_Call(
+        "VeltoEngine.GUIElement::INTERNAL_CALL_HitTest(VeltoEngine.GUIElement,VeltoEngine.Vector3&,VeltoEngine."
+        "Camera)");
     Vector3f point = ToEngineValue(screenPosition);
-    return s_Call(this, &point) != 0;
+    // No camera: the element's rectangle on the whole screen.
+    return s_Call(this, &point, nullptr) != 0;
 }
 
 void GUIElement::DescribeClass(ambrel::ClassBuilder<GUIElement>& c)

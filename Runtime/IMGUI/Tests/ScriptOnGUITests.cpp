@@ -363,6 +363,42 @@ TEST_F(ScriptOnGUITest, PopEventTakesTheFirstQueuedEvent)
     EXPECT_FALSE(VeltoEngine::Event::PopEvent(event));
 }
 
+TEST_F(ScriptOnGUITest, AFreshEventIsAnIgnoreWithAnEmptyCommandAndANullOneRaisesGetRef)
+{
+    Ref<VeltoEngine::Event> event = New<VeltoEngine::Event>();
+    EXPECT_EQ(event->get_rawType(), 11);
+    EXPECT_EQ(event->get_keyCode(), 0);
+    ASSERT_NE(event->get_commandName().GetObject(), nullptr);
+    EXPECT_EQ(event->get_commandName()->Length(), 0);
+    event->set_keyCode(70000);
+    EXPECT_EQ(event->get_keyCode(), 4464);
+
+    auto raised = [](auto body)
+    {
+        try
+        {
+            body();
+        }
+        catch (const ambrel::ManagedExceptionThrow& thrown)
+        {
+            return std::string(ambrel::ClassOf<System::NullReferenceException>() == thrown.Exception()->GetClass()
+                                   ? "NullReferenceException"
+                                   : thrown.Exception()->GetClass()->m_Name) +
+                   " " + thrown.Exception()->get_Message()->ToUtf8();
+        }
+        return std::string("nothing");
+    };
+    static InternalCall<int32_t(System::Object*)> s_RawType("VeltoEngine.Event::get_rawType()");
+    static InternalCall<System::String*(System::Object*)> s_Command("VeltoEngine.Event::get_commandName()");
+    static InternalCall<void(System::Object*, int32_t)> s_Init("VeltoEngine.Event::Init(System.Int32)");
+    static InternalCall<void(System::Object*)> s_Cleanup("VeltoEngine.Event::Cleanup()");
+    EXPECT_EQ(raised([] { s_RawType(nullptr); }), "NullReferenceException GetRef");
+    EXPECT_EQ(raised([] { s_Command(nullptr); }), "NullReferenceException GetRef");
+    EXPECT_EQ(raised([] { s_Init(nullptr, 0); }), "NullReferenceException GetRef");
+    // Cleanup of nothing frees nothing and raises nothing.
+    EXPECT_EQ(raised([] { s_Cleanup(nullptr); }), "nothing");
+}
+
 TEST_F(ScriptOnGUITest, SharedContentsAreReusedAndClearedToNullTexts)
 {
     using VeltoEngine::GUIContent;

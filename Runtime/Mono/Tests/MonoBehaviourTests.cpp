@@ -71,6 +71,21 @@ TEST_F(MonoBehaviourTest, DisablingItselfInOnEnableMeansNoStartAndNoUpdate)
     EXPECT_FALSE(behaviour->IsStartCalled());
 }
 
+TEST_F(MonoBehaviourTest, OnlyAnAnimationWriteOfItsFieldsTellsAnActiveScript)
+{
+    ::MonoBehaviour* behaviour = AddScript<GameScripts::AnimatedFields>(*m_Host);
+    ASSERT_NE(behaviour, nullptr);
+    ScriptLog().clear();
+    behaviour->OnLoaded(kLoadModeInstantiated);
+    EXPECT_TRUE(ScriptLog().empty());
+    behaviour->OnLoaded(16);
+    EXPECT_EQ(ScriptLog(), (Log{"Applied"}));
+    ScriptLog().clear();
+    m_Host->SetActive(false);
+    behaviour->OnLoaded(16);
+    EXPECT_TRUE(ScriptLog().empty());
+}
+
 TEST_F(MonoBehaviourTest, AnExceptionInAwakeDisablesTheComponent)
 {
     ScopedLogCapture capture;

@@ -5,9 +5,11 @@
 #include "Runtime/Mono/ModuleMessages.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptingClassCache.h"
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/objects/ManagerTable.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 
 namespace
 {
@@ -36,6 +38,39 @@ template <typename T>
 ScriptingClassPtr GameClass()
 {
     return ambrel::ClassOf<T>();
+}
+
+TEST_F(MonoScriptCacheTest, AnUnorderedScriptTakesTheOrderItsClassAsksForByAttribute)
+{
+    EXPECT_EQ(ScriptOf(GameClass<GameScripts::OrderedByAttribute>())->GetScriptCache()->executionOrder, 42);
+    EXPECT_EQ(ScriptOf(GameClass<GameScripts::Receiver>())->GetScriptCache()->executionOrder, 0);
+}
+
+std::vector<std::string>& ReportedRPCNames()
+{
+    static std::vector<std::string> s_Names;
+    return s_Names;
+}
+
+// The engine assembly's RPC attribute stands in for a marker the test class
+// carries on one method (TakeIntAndInfo).
+TEST_F(MonoScriptCacheTest, TheRPCHookHearsTheAttributedMethodsOnlyWhileInstalled)
+{
+    ScriptingClassCache* classes = ScriptingClassCacheInstance();
+    ASSERT_NE(classes, nullptr);
+    const ScriptingClassPtr savedRPC = classes->rpc;
+    classes->rpc = ambrel::ClassOf<VeltoEngine::ImageEffectOpaque>();
+    ReportedRPCNames().clear();
+    SetScriptRPCHook([](const char* name) { ReportedRPCNames().push_back(name); });
+    MonoScriptCache* cache = MonoScriptCache::Build(GameClass<GameScripts::RPCReceiver>(), 0, 0);
+    ReleaseScriptCache(cache);
+    SetScriptRPCHook(nullptr);
+    EXPECT_EQ(ReportedRPCNames(), (std::vector<std::string>{"TakeIntAndInfo"}));
+    ReportedRPCNames().clear();
+    cache = MonoScriptCache::Build(GameClass<GameScripts::RPCReceiver>(), 0, 0);
+    ReleaseScriptCache(cache);
+    classes->rpc = savedRPC;
+    EXPECT_TRUE(ReportedRPCNames().empty());
 }
 
 TEST_F(MonoScriptCacheTest, MisdeclaredMethodsAreReportedOnceAndLeftOut)

@@ -19,6 +19,8 @@
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
 #include "Runtime/transform/Transform.h"
+#include "Scripts/VeltoEngine/AttributeHelperEngine.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/ScriptableObject.h"
 #include "Scripts/VeltoEngine/VeltoEngineImage.h"
 
@@ -53,6 +55,24 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
                             c.Parent<VeltoEngine::MonoBehaviour>();
                             ScriptTestLifeCycle(c);
                         });
+    image.Add<OrderedByAttribute>(
+        "", "OrderedByAttribute",
+        [](ambrel::ClassBuilder<OrderedByAttribute>& c)
+        {
+            c.Parent<VeltoEngine::MonoBehaviour>().AttributeWith<VeltoEngine::DefaultExecutionOrder>(
+                [] { return static_cast<System::Object*>(New<VeltoEngine::DefaultExecutionOrder>(42).Get()); });
+        });
+    image.Add<WakePhaseProbe>(
+        "", "WakePhaseProbe",
+        [](ambrel::ClassBuilder<WakePhaseProbe>& c)
+        { c.Parent<VeltoEngine::MonoBehaviour>().Method<&WakePhaseProbe::Awake>("Awake", kScriptTestPrivate); });
+    image.Add<AnimatedFields>(
+        "", "AnimatedFields",
+        [](ambrel::ClassBuilder<AnimatedFields>& c)
+        {
+            c.Parent<VeltoEngine::MonoBehaviour>().Method<&AnimatedFields::OnDidApplyAnimationProperties>(
+                "OnDidApplyAnimationProperties", kScriptTestPrivate);
+        });
     image.Add<SelfDisabler>("", "SelfDisabler",
                             [](ambrel::ClassBuilder<SelfDisabler>& c)
                             { c.Parent<Recorder>().Method<&SelfDisabler::OnEnable>("OnEnable", kScriptTestPrivate); });
@@ -110,7 +130,13 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
         { c.Parent<CoroutineStart>().Method<&DerivedPlainStart::Start>("Start", kScriptTestPrivate); });
     image.Add<AbstractScript>("", "AbstractScript",
                               [](ambrel::ClassBuilder<AbstractScript>& c) { c.Parent<VeltoEngine::MonoBehaviour>(); });
-    image.Add<Asset>("", "Asset", [](ambrel::ClassBuilder<Asset>& c) { c.Parent<VeltoEngine::ScriptableObject>(); });
+    image.Add<Asset>("", "Asset",
+                     [](ambrel::ClassBuilder<Asset>& c)
+                     {
+                         c.Parent<VeltoEngine::ScriptableObject>()
+                             .Method<&Asset::Awake>("Awake", kScriptTestPrivate)
+                             .Method<&Asset::OnEnable>("OnEnable", kScriptTestPrivate);
+                     });
     image.Add<Unrelated>("", "Unrelated");
     image.Add<AnimatorMoveReceiver>(
         "", "AnimatorMoveReceiver",
@@ -141,6 +167,7 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
                            {
                                c.Parent<VeltoEngine::MonoBehaviour>()
                                    .Method<&RPCReceiver::TakeIntAndInfo>("TakeIntAndInfo", kScriptTestPrivate)
+                                   .MethodAttribute<VeltoEngine::ImageEffectOpaque>()
                                    .Method<&RPCReceiver::TakeEverything>("TakeEverything", kScriptTestPrivate)
                                    .Method<&RPCReceiver::TakeInts>("TakeInts", kScriptTestPrivate)
                                    .Method<&RPCReceiver::TakeDouble>("TakeDouble", kScriptTestPrivate)

@@ -132,8 +132,12 @@ class AbstractScript : public VeltoEngine::MonoBehaviour
 public:
     virtual void Pure() = 0;
 };
+// A script asset that logs "Asset Awake" and "Asset OnEnable".
 class Asset : public VeltoEngine::ScriptableObject
 {
+public:
+    void Awake() { ScriptLog().push_back("Asset Awake"); }
+    void OnEnable() { ScriptLog().push_back("Asset OnEnable"); }
 };
 class Unrelated : public System::Object
 {
@@ -243,6 +247,27 @@ public:
 // Stands for a component that carries a network view (tests map it to one).
 class ViewCarrier : public VeltoEngine::MonoBehaviour
 {
+};
+// Logs "Awake in a batch" or "Awake alone": whether objects were being woken
+// together when its Awake ran.
+class WakePhaseProbe : public VeltoEngine::MonoBehaviour
+{
+public:
+    void Awake()
+    {
+        ScriptLog().push_back((GetCallbackRestrictions() & kCallbackRestrictionObjectCreation) != 0 ? "Awake in a batch"
+                                                                                                    : "Awake alone");
+    }
+};
+// Asks for execution order 42 by attribute.
+class OrderedByAttribute : public VeltoEngine::MonoBehaviour
+{
+};
+// Logs "Applied" when an animation has written its fields.
+class AnimatedFields : public VeltoEngine::MonoBehaviour
+{
+public:
+    void OnDidApplyAnimationProperties() { ScriptLog().push_back("Applied"); }
 };
 // Its Hit destroys the game object it is on.
 class Destroyer : public VeltoEngine::MonoBehaviour

@@ -49,6 +49,32 @@ TEST_F(ScriptMessageSendTest, SendsToEveryReceiverInComponentOrderAndNeverReport
     EXPECT_TRUE(ScriptLog().empty());
 }
 
+TEST_F(ScriptMessageSendTest, ASendWhileObjectsWakeWarnsAndStillDelivers)
+{
+    AddScript<GameScripts::Receiver>(*m_Host);
+    ScriptLog().clear();
+    ScopedLogCapture capture;
+    const uint32_t previous = SetCallbackRestrictions(GetCallbackRestrictions() | kCallbackRestrictionObjectCreation);
+    const bool received = SendScriptMessage(*m_Host, "Hit", nullptr);
+    SetCallbackRestrictions(previous);
+    EXPECT_TRUE(received);
+    EXPECT_EQ(ScriptLog(), (Log{"Hit"}));
+    ASSERT_EQ(capture.Entries().size(), 1u);
+    EXPECT_EQ(capture.Entries()[0].message,
+              "SendMessage cannot be called during Awake, CheckConsistency, or OnValidate.");
+    EXPECT_EQ(capture.Entries()[0].mode, static_cast<uint32_t>(kLogModeWarning));
+}
+
+TEST_F(ScriptMessageSendTest, ObjectsWokenTogetherAwakeInsideTheWakingPhase)
+{
+    m_Host->SetActive(false);
+    AddScript<GameScripts::WakePhaseProbe>(*m_Host);
+    ScriptLog().clear();
+    m_Host->SetActive(true);
+    EXPECT_EQ(ScriptLog(), (Log{"Awake in a batch"}));
+    EXPECT_EQ(GetCallbackRestrictions() & kCallbackRestrictionObjectCreation, 0u);
+}
+
 TEST_F(ScriptMessageSendTest, AFirstReceiverThatDestroysTheGameObjectEndsTheSend)
 {
     AddScript<GameScripts::Destroyer>(*m_Host);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -239,6 +240,16 @@ TEST_F(CanvasComponentTest, CanvasSettingsAndRootOrder)
     UI::Canvas* second = AddCanvas(*b);
     first->SetScaleFactor(0.0f);
     EXPECT_FLOAT_EQ(first->GetScaleFactor(), 0.0001f);
+    // Both root values rebuild the canvas on a change only.
+    for (const float pixelsPerUnit : {0.0f, 0.0f, 100.0f})
+    {
+        SCOPED_TRACE(pixelsPerUnit);
+        const bool changes = first->GetReferencePixelsPerUnit() != std::max(pixelsPerUnit, 0.0001f);
+        first->GetElementList().changeFlags = 0;
+        first->SetReferencePixelsPerUnit(pixelsPerUnit);
+        EXPECT_FLOAT_EQ(first->GetReferencePixelsPerUnit(), std::max(pixelsPerUnit, 0.0001f));
+        EXPECT_EQ(first->GetElementList().changeFlags != 0, changes);
+    }
     first->CheckConsistency();
     EXPECT_FLOAT_EQ(first->GetScaleFactor(), 0.001f);
 

@@ -16,7 +16,7 @@ TEST(PhysicsModuleTest, StartUpInstallsTheInterfacesAndThePhases)
     EXPECT_NE(PhysicsManager::GetScene(), nullptr);
     EXPECT_EQ(ModuleRegistry::Raycast(), GetPhysXRaycast());
     EXPECT_NE(ModuleRegistry::Physics(), nullptr);
-    for (const int slot : {33, 40, 47})
+    for (const int slot : {32, 41, 47})
         EXPECT_NE(GetPlayerLoopSlot(slot), nullptr) << slot;
     EXPECT_EQ(ModuleRegistry::Physics()->GetGravity(), Vector3f(0, -9.81f, 0));
 }

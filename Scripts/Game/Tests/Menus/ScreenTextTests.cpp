@@ -124,7 +124,7 @@ VeltoEngine::Object* BuiltinResource(System::Type*, System::String* name)
     TextNatives().builtinName = name->ToUtf8();
     return static_cast<VeltoEngine::Object*>(TextNatives().builtinFont);
 }
-int32_t ElementHitTest(VeltoEngine::GUIElement* element, Vector3f* point)
+int32_t ElementHitTest(VeltoEngine::GUIElement* element, Vector3f* point, VeltoEngine::Camera*)
 {
     auto found = TextNatives().elementRects.find(element);
     if (found == TextNatives().elementRects.end())

@@ -35,14 +35,14 @@ GUIInputEvent& GUIEventRecord(ScriptingObjectPtr self)
 {
     void* record = self != nullptr ? NativeHandleOf(self) : nullptr;
     if (record == nullptr)
-        RaiseNullReferenceException("(null)");
+        RaiseNullReferenceException("GetRef");
     return *static_cast<GUIInputEvent*>(record);
 }
 
 void GUIEventInit(ScriptingObjectPtr self, int32_t displayIndex)
 {
     if (self == nullptr)
-        RaiseNullReferenceException("(null)");
+        RaiseNullReferenceException("GetRef");
     SetNativeHandle(self, new GUIInputEvent(displayIndex));
 }
 
@@ -126,7 +126,7 @@ void GUIEventSetCharacter(ScriptingObjectPtr self, char16_t character)
 ScriptingStringPtr GUIEventGetCommandName(ScriptingObjectPtr self)
 {
     const char* name = GUIEventRecord(self).GetCommandName();
-    return name != nullptr ? NewScriptString(name) : nullptr;
+    return NewScriptString(name != nullptr ? name : "");
 }
 
 int32_t GUIEventGetKeyCode(ScriptingObjectPtr self)
@@ -183,13 +183,15 @@ void GUIClipPop()
         gui->PopClip();
 }
 
-int32_t GUIElementHitTest(VeltoEngine::GUIElement* self, Vector3f* position)
+// The camera's pixel rectangle is the viewport; a null or dead camera means the
+// whole screen.
+int32_t GUIElementHitTest(VeltoEngine::GUIElement* self, Vector3f* position, VeltoEngine::Camera* camera)
 {
     ::GUIElement* element = NativeObjectOrThrow<::GUIElement>(self);
     if (position == nullptr)
         return 0;
     return ScriptBooleanResult(
-        element->HitTest(Vector2f(position->x, position->y), static_cast<const Camera*>(nullptr)));
+        element->HitTest(Vector2f(position->x, position->y), NativeObjectOrNullTyped<::Camera>(camera)));
 }
 
 VeltoEngine::GUIElement* GUILayerHitTest(VeltoEngine::GUILayer* self, Vector3f* position)
@@ -228,8 +230,8 @@ void RegisterIMGUINatives()
     RegisterEngineNative("VeltoEngine.GUIClip::INTERNAL_CALL_Internal_Push",
                          "VeltoEngine.Rect&,VeltoEngine.Vector2&,VeltoEngine.Vector2&,System.Boolean", &GUIClipPush);
     RegisterEngineNative("VeltoEngine.GUIClip::Internal_Pop", "", &GUIClipPop);
-    RegisterEngineNative("VeltoEngine.GUIElement::INTERNAL_CALL_HitTest", "VeltoEngine.GUIElement,VeltoEngine.Vector3&",
-                         &GUIElementHitTest);
+    RegisterEngineNative("VeltoEngine.GUIElement::INTERNAL_CALL_HitTest",
+                         "VeltoEngine.GUIElement,VeltoEngine.Vector3&,VeltoEngine.Camera", &GUIElementHitTest);
     RegisterEngineNative("VeltoEngine.GUILayer::INTERNAL_CALL_HitTest", "VeltoEngine.GUILayer,VeltoEngine.Vector3&",
                          &GUILayerHitTest);
 }

@@ -2,7 +2,8 @@
 // MonoBehaviours without a game object, bound to an instance of their script
 // class. The engine makes the wrapper and binds it before the script
 // constructor runs, so only a script-side `new` reaches the unbound path of
-// Internal_CreateScriptableObject (and its warning).
+// Internal_CreateScriptableObject (and its warning). Every way in runs the new
+// asset's awake step.
 #include "artifacts/generated/common/runtime/InternalCallRegistrar.h"
 
 #include <string>
@@ -14,6 +15,7 @@
 #include "Runtime/Mono/ScriptingClassCache.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/objects/ClassRegistry.h"
+#include "Runtime/objects/GameObject.h"
 #include "Scripts/VeltoEngine/ScriptableObject.h"
 #include "artifacts/generated/common/runtime/BindingConventions.h"
 
@@ -76,8 +78,13 @@ VeltoEngine::ScriptableObject* ScriptAssetNativesInstanceOf(ScriptingClassPtr kl
         return nullptr;
     System::Object* thrown = nullptr;
     RuntimeApiObjectInitCatch(wrapper, &thrown);
+    const InstanceID id = behaviour->GetInstanceID();
     if (thrown != nullptr)
-        LogScriptException(static_cast<ScriptingExceptionPtr>(thrown), behaviour->GetInstanceID(), nullptr);
+        LogScriptException(static_cast<ScriptingExceptionPtr>(thrown), id, nullptr);
+    // The awake step (Awake, then OnEnable) of an asset without game object;
+    // the constructor may have destroyed it.
+    if (FindInstanceIDInMemory(id) == behaviour)
+        behaviour->OnLoaded(kLoadModeDefault);
     return WrapperAs<VeltoEngine::ScriptableObject>(wrapper);
 }
 
@@ -128,7 +135,8 @@ void WarnScriptableObjectNew(VeltoEngine::ScriptableObject* self)
     EngineLogFormat(__FILE__, __LINE__, kLogModeWarning,
                     "%s%s%s must be instantiated using the ScriptableObject.CreateInstance method instead of new %s.",
                     hasNamespace ? nameSpace : "", hasNamespace ? "." : "", name, name);
-    ScriptAssetNativesProduce(klass, self);
+    if (MonoBehaviour* behaviour = ScriptAssetNativesProduce(klass, self))
+        behaviour->OnLoaded(kLoadModeDefault);
 }
 } // namespace
 

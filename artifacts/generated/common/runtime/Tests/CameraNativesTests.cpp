@@ -14,6 +14,7 @@
 #include "Runtime/camera/CameraRegistry.h"
 #include "Runtime/camera/CameraServices.h"
 #include "Runtime/camera/GUILayer.h"
+#include "Runtime/camera/GUITexture.h"
 #include "Runtime/camera/GraphicsSettings.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/lighting/CullingGroup.h"
@@ -35,11 +36,14 @@ const TestClassRegistration s_CameraNativesClasses(
     {
         ::Camera::RegisterClass();
         ::GUILayer::RegisterClass();
+        ::GUITexture::RegisterClass();
         GraphicsSettings::RegisterClass();
     });
 
 using CameraNativesSelf = VeltoEngine::Camera*;
 InternalCall<float(CameraNativesSelf)> s_CameraGetDepth("VeltoEngine.Camera::get_depth()");
+InternalCall<int32_t(VeltoEngine::GUIElement*, Vector3f*, CameraNativesSelf)> s_GUIElementHitTest(
+    "VeltoEngine.GUIElement::INTERNAL_CALL_HitTest(VeltoEngine.GUIElement,VeltoEngine.Vector3&,VeltoEngine.Camera)");
 InternalCall<Array<VeltoEngine::Camera>*()> s_CameraAllCameras("VeltoEngine.Camera::get_allCameras()");
 InternalCall<void(CameraNativesSelf, Vector3f*, Vector3f*)> s_CameraScreenToViewport(
     "VeltoEngine.Camera::INTERNAL_CALL_ScreenToViewportPoint(VeltoEngine.Camera,VeltoEngine.Vector3&,"
@@ -362,6 +366,40 @@ TEST_F(CameraNativesTest, AGuiLayerLookupFindsTheLayerOrNothing)
     auto* layer = NewTestObject<::GUILayer>();
     camera.GetGameObject()->AddComponentInternal(layer);
     EXPECT_EQ(wrapper->GetComponent<VeltoEngine::GUILayer>().Get(), ScriptWrapperOf(layer));
+}
+
+// An element's hit test lays it out in the camera's pixel rectangle, or on
+// the whole screen without a live camera; the near edges hit, the far ones miss.
+TEST_F(CameraNativesTest, AGuiElementHitTestLaysTheElementOutInTheCamerasViewport)
+{
+    ::Camera& camera = NewCamera("half");
+    camera.SetNormalizedViewportRect(Rectf(0.0f, 0.0f, 0.5f, 0.5f)); // 50 × 25 pixels
+    GameObject* holder = NewScriptTestObject("picture");
+    m_Objects.push_back(holder);
+    holder->GetTransform()->SetPosition(Vector3f(0.5f, 0.5f, 0.0f));
+    holder->GetTransform()->SetLocalScale(Vector3f(0.0f, 0.0f, 0.0f));
+    auto* picture = NewTestObject<::GUITexture>();
+    picture->SetPixelInset(Rectf(0.0f, 0.0f, 10.0f, 10.0f));
+    holder->AddComponentInternal(picture);
+    auto* element = static_cast<VeltoEngine::GUIElement*>(ScriptWrapperOf(picture));
+    auto* cameraWrapper = static_cast<CameraNativesSelf>(ScriptWrapperOf(&camera));
+    struct Case
+    {
+        float x, y;
+        bool withCamera, hits;
+    };
+    // The rectangle starts at (25, 12.5) in the camera's viewport, (50, 25) on the screen.
+    const Case cases[] = {
+        {25.0f, 12.5f, true, true},  {34.9f, 22.4f, true, true},   {35.0f, 15.0f, true, false},
+        {30.0f, 22.5f, true, false}, {30.0f, 15.0f, false, false}, {50.0f, 25.0f, false, true},
+        {59.9f, 34.9f, false, true}, {60.0f, 30.0f, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y << (c.withCamera ? " with camera" : " on the screen"));
+        Vector3f point(c.x, c.y, 99.0f);
+        EXPECT_EQ(s_GUIElementHitTest(element, &point, c.withCamera ? cameraWrapper : nullptr) != 0, c.hits);
+    }
 }
 
 // A script culling group owns its native group: Dispose frees it once; a

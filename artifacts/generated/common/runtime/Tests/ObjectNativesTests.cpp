@@ -2,6 +2,7 @@
 #include <thread>
 
 #include "Platform/ambrel/RuntimeApi.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/objects/PersistentManagerHooks.h"
@@ -9,6 +10,7 @@
 #include "Runtime/transform/Tests/TransformTestSupport.h"
 #include "Runtime/transform/Transform.h"
 #include "Scripts/VeltoEngine/GameObject.h"
+#include "Scripts/VeltoEngine/ScriptableObject.h"
 #include "Scripts/VeltoEngine/Transform.h"
 #include "artifacts/generated/common/runtime/Tests/IcallTestSupport.h"
 
@@ -61,6 +63,68 @@ TEST_F(ObjectNativesTest, GetComponentByNameFindsEngineAndScriptClasses)
     EXPECT_EQ(byName("Receiver"), receiver->GetInstance());
     EXPECT_EQ(byName("Camera"), nullptr);
     EXPECT_EQ(byName(""), nullptr);
+}
+
+// Each way of making a script asset wakes it (Awake, then OnEnable), the
+// script-side `new` too, after its warning.
+TEST_F(ObjectNativesTest, EveryWayOfMakingAScriptAssetRunsItsAwakeStep)
+{
+    using Make = Ref<VeltoEngine::Object> (*)();
+    const std::pair<const char*, Make> ways[] = {
+        {"from its type",
+         []() -> Ref<VeltoEngine::Object>
+         { return VeltoEngine::ScriptableObject::CreateInstance<GameScripts::Asset>(); }},
+        {"by class name",
+         []() -> Ref<VeltoEngine::Object>
+         { return VeltoEngine::ScriptableObject::CreateInstance(System::String::New("Asset")); }},
+        {"with new", []() -> Ref<VeltoEngine::Object> { return New<GameScripts::Asset>(); }},
+    };
+    for (const auto& [way, make] : ways)
+    {
+        SCOPED_TRACE(way);
+        GameScripts::ScriptLog().clear();
+        ScopedLogCapture capture;
+        Ref<VeltoEngine::Object> asset = make();
+        ASSERT_NE(InstanceIDOfScriptObject(reinterpret_cast<ScriptingObjectPtr>(asset.GetObject())), 0);
+        EXPECT_EQ(GameScripts::ScriptLog(), (std::vector<std::string>{"Asset Awake", "Asset OnEnable"}));
+        VeltoEngine::Object::DestroyImmediate(asset, true);
+    }
+    GameScripts::ScriptLog().clear();
+}
+
+// A scriptable object has no game object: the scene-object search still
+// finds it, and an asset unload takes it while it refuses other components.
+TEST_F(ObjectNativesTest, ScriptableObjectsCountAsSceneObjectsAndAsUnloadableAssets)
+{
+    Ref<GameScripts::Asset> asset = VeltoEngine::ScriptableObject::CreateInstance<GameScripts::Asset>();
+    ASSERT_NE(asset.GetObject(), nullptr);
+    Ref<Array<VeltoEngine::Object>> found = VeltoEngine::Object::FindObjectsOfType(TypeOf<GameScripts::Asset>());
+    ASSERT_NE(found.GetObject(), nullptr);
+    bool holds = false;
+    for (int32_t i = 0; i < found->Count(); ++i)
+        holds |= (*found)[i].GetObject() == asset.GetObject();
+    EXPECT_TRUE(holds);
+
+    MonoManager* manager = MonoManagerInstance();
+    ASSERT_NE(manager, nullptr);
+    Object* engineAsset =
+        ResolveInstanceID(InstanceIDOfScriptObject(reinterpret_cast<ScriptingObjectPtr>(asset.GetObject())));
+    ASSERT_NE(engineAsset, nullptr);
+    // A stored script component belongs to its game object: no asset of its own.
+    ::MonoBehaviour* component = AddScript<GameScripts::Receiver>(*m_Enemy);
+    ASSERT_NE(component, nullptr);
+    const InstanceID componentID = component->GetInstanceID();
+    component->SetIsPersistent(true);
+    engineAsset->SetIsPersistent(true);
+    const InstanceID assetID = engineAsset->GetInstanceID();
+    ScopedLogCapture capture;
+    manager->UnloadAsset(component);
+    manager->UnloadAsset(engineAsset);
+    ASSERT_EQ(ResolveInstanceID(componentID), component);
+    component->SetIsPersistent(false);
+    ASSERT_EQ(capture.Entries().size(), 1u);
+    EXPECT_EQ(capture.Entries()[0].line, 401);
+    EXPECT_EQ(ResolveInstanceID(assetID), nullptr);
 }
 
 TEST_F(ObjectNativesTest, TagsConvertBeforeTheSelfCheck)
