@@ -58,6 +58,8 @@ void AchievementPopup::Awake()
 void AchievementPopup::OnDestroy()
 {
     AchievementTracker::remove_AchievementReported(reportedHandler);
+    // The base tells the screen stack that the popup is gone.
+    SuperGUI::OnDestroy();
 }
 
 void AchievementPopup::Start()

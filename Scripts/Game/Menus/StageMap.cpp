@@ -528,11 +528,13 @@ void StageMap::OpenFirstStage()
 
 void StageMap::ShowFirstStageHint()
 {
-    if (stages.GetObject() == nullptr || stages->get_Length() == 0 || !VeltoEngine::Object::Exists(hint))
+    if (stages.GetObject() == nullptr || stages->get_Length() == 0 || !VeltoEngine::Object::Exists((*stages)[0]))
         return;
     Ref<PlanetStageIcon> first = (*stages)[0];
+    // The first stage pulses even in a scene without the hint.
     first->AddPulse();
-    AttachHint(first->get_transform());
+    if (VeltoEngine::Object::Exists(hint))
+        AttachHint(first->get_transform());
 }
 
 void StageMap::AttachHint(Ref<VeltoEngine::Transform> markerTransform)

@@ -284,7 +284,14 @@ bool StageSelector::HandlePanelHit(VeltoEngine::RaycastHit hit)
         startPanel->PlayStartSound();
     Ref<PlanetStageIcon> marker = selectedStage;
     if (!LevelCatalogue::Contains(marker->stageNumber))
+    {
+        // A marker naming no stage of the catalogue has nothing to start.
+        VeltoEngine::Debug::LogAsErrorWithContext(
+            Ref<System::Object>(Text(kUnknownStageLog + Utf8(marker->get_gameObject()->get_name()) + " names stage " +
+                                     std::to_string(marker->stageNumber) + ", which the catalogue lacks")),
+            Ref<Object>(this));
         return true;
+    }
     SaveManager::SetString(Text(keys::kPendingScene), LevelCatalogue::NameOf(marker->stageNumber));
     if (marker->downloadable)
     {

@@ -53,6 +53,7 @@ public:
     static constexpr const char* kBadIndexLog = "StageSelector: the stored selection is outside the map: ";
     static constexpr const char* kRotationLog = "StageSelector rotation ";
     static constexpr const char* kAbsentStageLog = "StageSelector: the pending stage ";
+    static constexpr const char* kUnknownStageLog = "StageSelector: the marker ";
     static constexpr const char* kDefaultPendingStage = "Stage_11";
     // A press held longer than this is a drag, never a selection.
     static constexpr float kTapTime = 0.25f;

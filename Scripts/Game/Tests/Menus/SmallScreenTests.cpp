@@ -14,6 +14,7 @@
 #include "Scripts/Game/Menus/HintButton.h"
 #include "Scripts/Game/Menus/HudCounters.h"
 #include "Scripts/Game/Menus/KineticScroll.h"
+#include "Scripts/Game/Menus/ScreenStack.h"
 #include "Scripts/Game/Menus/SmallScreens.h"
 #include "Scripts/Game/Tests/Menus/MenuFixture.h"
 #include "Scripts/VeltoEngine/GameObject.h"
@@ -238,6 +239,15 @@ TEST_F(SmallScreenTest, AchievementsUnlockedTogetherShowOneAfterAnotherForTwoSec
     EXPECT_EQ(shown, (Lines{"first", "second", "third"}));
     EXPECT_EQ(fullyShown, (std::vector<float>{2.0f, 2.0f, 2.0f}));
     EXPECT_FALSE(popup->get_gameObject()->get_activeSelf());
+
+    // A destroyed popup leaves the screen stack and hears no further reports.
+    Ref<tovanix::ScreenStack> stack = AddNew<tovanix::ScreenStack>("Screens");
+    stack->Register(Ref<tovanix::SuperGUI>(popup));
+    ASSERT_EQ(stack->get_ScreenCount(), 1);
+    popup->OnDestroy();
+    EXPECT_EQ(stack->get_ScreenCount(), 0);
+    tovanix::AchievementTracker::RaiseReported(Name("fourth"));
+    EXPECT_EQ(popup->queue->get_Count(), 0);
 }
 
 TEST_F(SmallScreenTest, TheHintButtonPulsesWhileHintsWaitAndHidesWhenNoneIsLeft)

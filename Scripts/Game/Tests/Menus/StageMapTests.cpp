@@ -375,6 +375,12 @@ TEST_F(StageMapTest, TheFirstRunOpensTheFirstStageAndTheHintSitsUnderItsFirstChi
     EXPECT_TRUE(EffectOf(first)->get_enabled());
     EXPECT_FLOAT_EQ(EffectOf(first)->delay, 0.0f);
 
+    // Without a hint the first stage still pulses.
+    ASSERT_TRUE(VeltoEngine::Object::Exists(first->visual));
+    EXPECT_FALSE(VeltoEngine::Object::Exists(first->visual->GetComponent<tovanix::StagePulse>()));
+    map->ShowFirstStageHint();
+    EXPECT_TRUE(VeltoEngine::Object::Exists(first->visual->GetComponent<tovanix::StagePulse>()));
+
     // The hint goes under the first child, whose sphere grows.
     Ref<VeltoEngine::GameObject> child = AddNew<PlanetStageIcon>("Icon")->get_gameObject();
     child->get_transform()->SetParent(first->get_transform(), false);

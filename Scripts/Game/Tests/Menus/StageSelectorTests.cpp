@@ -371,6 +371,23 @@ TEST_F(StageSelectorTest, TheStartButtonStoresTheStageAndItsDownloadThenCovers)
     }
 }
 
+TEST_F(StageSelectorTest, TheStartButtonForAMarkerNamingNoStageLogsItAndDoesNotCover)
+{
+    MakeGlobe();
+    Marker(0)->stageNumber = 999;
+    Tap(5.0f, 5.0f);
+    FinishTurn();
+    Calls().clear();
+    ScopedLogCapture log;
+    Tap(105.0f, 5.0f);
+    EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "Cover"), 0);
+    EXPECT_FALSE(SaveManager::HasKey(tovanix::Text(keys::kPendingScene)));
+    std::string errors;
+    for (const std::string& line : log.Errors())
+        errors += line + "\n";
+    EXPECT_NE(errors.find("names stage 999"), std::string::npos) << errors;
+}
+
 TEST_F(StageSelectorTest, APendingRequestForAStageTheBuildLacksIsDroppedAndTheMapRevealsAsAfterAnyVisit)
 {
     MakeGlobe();
