@@ -351,6 +351,22 @@ public:
         return *this;
     }
 
+    // A method attribute with data (a context-menu command's label): make
+    // returns a new instance carrying it.
+    template <typename A>
+    ClassBuilder& MethodAttributeWith(AttributeFactory make)
+    {
+        if (m_LastMethod == nullptr)
+            ReportRegistrationError(m_Class, "MethodAttributeWith without a method");
+        else if (Class* attribute = AttributeClass<A>())
+        {
+            m_LastMethod->m_Attributes.push_back(attribute);
+            m_LastMethod->m_AttributeFactories.resize(m_LastMethod->m_Attributes.size() - 1, nullptr);
+            m_LastMethod->m_AttributeFactories.push_back(make);
+        }
+        return *this;
+    }
+
     template <auto F>
     ClassBuilder& Constructor(uint32_t flags = kMethodPublic)
     {

@@ -161,6 +161,8 @@ public:
     bool m_IsGenericDefinition = false;
     bool m_IsInflated = false;
     std::vector<Class*> m_Attributes;
+    // Parallel to m_Attributes where given, as for a class's attributes.
+    std::vector<System::Object* (*)()> m_AttributeFactories;
 
     bool IsStatic() const { return (m_Flags & kMethodStatic) != 0; }
     int32_t ParameterCount() const { return static_cast<int32_t>(m_Parameters.size()); }

@@ -39,6 +39,7 @@
 #include "Runtime/transform/Transform.h"
 #include "Scripts/UI/UIImage.h"
 #include "Scripts/VeltoEngine/Events.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Tools/ContentBuilder/ContentChecks.h"
 #include "Tools/ContentBuilder/ContentGame.h"
 #include "Tools/ContentBuilder/ContentGenerators.h"
@@ -1652,6 +1653,33 @@ std::string ContentBuilder::ContentHash(const FileBytes& files)
     return text;
 }
 
+namespace
+{
+// The script classes a component may name ("script"): every behaviour of the
+// registered images that can be made.
+template <typename Visit>
+void ForEachNameableScript(Visit visit)
+{
+    const ScriptingClassPtr behaviour = FindScriptClassSilent(kEngineAssembly, "VeltoEngine", "MonoBehaviour");
+    for (const core::string& imageName : RegisteredImageNames())
+    {
+        ambrel::Assembly* assembly = RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), imageName.c_str());
+        const ambrel::Image* image = assembly != nullptr ? RuntimeApiAssemblyGetImage(assembly) : nullptr;
+        if (image == nullptr || behaviour == nullptr)
+            continue;
+        for (const ambrel::Class* klass : image->m_Classes)
+        {
+            // A source names a class as "namespace.Name": nested, generic and
+            // namespace-less classes cannot be named.
+            if (klass == behaviour || klass->m_Namespace.empty() || klass->m_DeclaringClass != nullptr ||
+                klass->m_IsGenericDefinition || klass->IsAbstract() || !ambrel::IsSubclassOf(klass, behaviour, false))
+                continue;
+            visit(klass);
+        }
+    }
+}
+} // namespace
+
 std::vector<std::string> ContentClassNames()
 {
     dynamic_array<const RuntimeClassInfo*> classes(kMemTempAlloc);
@@ -1672,28 +1700,27 @@ std::vector<std::string> ContentClassNames()
     names.erase(std::unique(names.begin(), names.end()), names.end());
     // Then the script classes a component may name ("script"): every
     // behaviour of the registered images that can be made, by full name.
-    const ScriptingClassPtr behaviour = FindScriptClassSilent(kEngineAssembly, "VeltoEngine", "MonoBehaviour");
     std::vector<std::string> scripts;
-    for (const core::string& imageName : RegisteredImageNames())
-    {
-        ambrel::Assembly* assembly = RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), imageName.c_str());
-        const ambrel::Image* image = assembly != nullptr ? RuntimeApiAssemblyGetImage(assembly) : nullptr;
-        if (image == nullptr || behaviour == nullptr)
-            continue;
-        for (const ambrel::Class* klass : image->m_Classes)
-        {
-            // A source names a class as "namespace.Name": nested, generic and
-            // namespace-less classes cannot be named.
-            if (klass == behaviour || klass->m_Namespace.empty() || klass->m_DeclaringClass != nullptr ||
-                klass->m_IsGenericDefinition || klass->IsAbstract() || !ambrel::IsSubclassOf(klass, behaviour, false))
-                continue;
-            scripts.push_back(klass->m_Namespace + "." + klass->m_Name);
-        }
-    }
+    ForEachNameableScript([&scripts](const ambrel::Class* klass)
+                          { scripts.push_back(klass->m_Namespace + "." + klass->m_Name); });
     std::sort(scripts.begin(), scripts.end());
     scripts.erase(std::unique(scripts.begin(), scripts.end()), scripts.end());
     names.insert(names.end(), scripts.begin(), scripts.end());
     return names;
+}
+
+std::vector<std::pair<std::string, std::string>> ContentComponentMenus()
+{
+    std::vector<std::pair<std::string, std::string>> menus;
+    ForEachNameableScript(
+        [&menus](const ambrel::Class* klass)
+        {
+            std::string path = VeltoEngine::ComponentMenuPathOf(klass);
+            if (!path.empty())
+                menus.emplace_back(klass->m_Namespace + "." + klass->m_Name, std::move(path));
+        });
+    std::sort(menus.begin(), menus.end());
+    return menus;
 }
 
 namespace

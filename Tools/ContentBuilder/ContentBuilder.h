@@ -42,6 +42,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Runtime/files/serialized/SerializedFile.h"
@@ -65,6 +66,9 @@ void StopContentRuntime();
 
 // The classes a source may name (assets' and components'), sorted.
 std::vector<std::string> ContentClassNames();
+// The script classes of that list that name a component-menu path, with the
+// path, sorted by class.
+std::vector<std::pair<std::string, std::string>> ContentComponentMenus();
 // A class's stored fields, one a line: "  <name> (<type>) = <default as
 // JSON>" under the class's name (a reference's default is null). False with
 // error set for a class no source can name. After StartContentRuntime.

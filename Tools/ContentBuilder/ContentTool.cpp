@@ -1,8 +1,11 @@
 #include "Tools/ContentBuilder/ContentTool.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/ContentBuilder/ContentGame.h"
@@ -44,8 +47,16 @@ int RunContentCommand(int argc, char** argv, const char* defaultSourceFolder)
             return Report("the engine could not be started");
         if (command == "--classes")
         {
+            // A script class's component-menu path follows its name.
+            const std::vector<std::pair<std::string, std::string>> menus = ContentComponentMenus();
             for (const std::string& name : ContentClassNames())
-                std::printf("%s\n", name.c_str());
+            {
+                const auto menu = std::lower_bound(menus.begin(), menus.end(), std::make_pair(name, std::string()));
+                if (menu != menus.end() && menu->first == name)
+                    std::printf("%s  (component menu \"%s\")\n", name.c_str(), menu->second.c_str());
+                else
+                    std::printf("%s\n", name.c_str());
+            }
             return 0;
         }
         std::string text;

@@ -12,6 +12,7 @@
 #include "Scripts/Game/Flow/HelperClass.h"
 #include "Scripts/Game/Flow/Level.h"
 #include "Scripts/Game/GameSupport.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/Material.h"
 
 namespace tovanix
@@ -169,6 +170,7 @@ void Meteor::DescribeClass(ambrel::ClassBuilder<Meteor>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     c.Parent<VeltoEngine::MonoBehaviour>()
+        .VELTO_COMPONENT_MENU("Scripts/Power Up's/Meteor")
         .VELTO_FIELD(Meteor, speed)
         .VELTO_FIELD(Meteor, shadowSprite)
         .VELTO_FIELD(Meteor, trail)

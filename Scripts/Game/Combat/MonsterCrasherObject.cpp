@@ -9,6 +9,7 @@
 #include "Scripts/Game/Flow/Level.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/VeltoEngine/Animation.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 
 namespace tovanix
 {
@@ -178,6 +179,7 @@ void MonsterCrasherObject::DescribeClass(ambrel::ClassBuilder<MonsterCrasherObje
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     c.Parent<VeltoEngine::MonoBehaviour>()
+        .VELTO_COMPONENT_MENU("Scripts/Power Up's/Monster Crasher Object")
         .VELTO_FIELD(MonsterCrasherObject, speed)
         .VELTO_FIELD(MonsterCrasherObject, radius)
         .VELTO_FIELD(MonsterCrasherObject, power)

@@ -6,6 +6,7 @@
 #include "Scripts/Game/Flow/Level.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/VeltoEngine/Animation.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/Random.h"
 #include "Scripts/VeltoEngine/Time.h"
 
@@ -173,6 +174,7 @@ void StormCloudObject::DescribeClass(ambrel::ClassBuilder<StormCloudObject>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     c.Parent<VeltoEngine::MonoBehaviour>()
+        .VELTO_COMPONENT_MENU("Scripts/Power Up's/Storm Cloud Object")
         .VELTO_FIELD(StormCloudObject, lifetime)
         .VELTO_FIELD(StormCloudObject, damage)
         .VELTO_FIELD(StormCloudObject, radius)

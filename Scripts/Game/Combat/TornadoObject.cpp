@@ -6,6 +6,7 @@
 #include "Scripts/Game/Flow/AchievementTracker.h"
 #include "Scripts/Game/Flow/Level.h"
 #include "Scripts/Game/GameSupport.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 
 namespace tovanix
 {
@@ -151,6 +152,7 @@ void TornadoObject::DescribeClass(ambrel::ClassBuilder<TornadoObject>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     c.Parent<VeltoEngine::MonoBehaviour>()
+        .VELTO_COMPONENT_MENU("Scripts/Power Up's/Tornado Object")
         .VELTO_FIELD(TornadoObject, lifetime)
         .VELTO_FIELD(TornadoObject, tiltSpeed)
         .VELTO_FIELD(TornadoObject, radius)

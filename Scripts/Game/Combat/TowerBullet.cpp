@@ -8,6 +8,7 @@
 #include "Scripts/VeltoEngine/Time.h"
 
 #include "Scripts/Game/GameSupport.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 
 namespace tovanix
 {
@@ -259,6 +260,7 @@ void TowerBullet::DescribeClass(ambrel::ClassBuilder<TowerBullet>& c)
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     constexpr uint32_t kVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
     c.Parent<TowerBulletBase>()
+        .VELTO_COMPONENT_MENU("Scripts/Tower/TowerBullet")
         .VELTO_FIELD(TowerBullet, trailPrefab)
         .VELTO_FIELD(TowerBullet, shellPrefab)
         .VELTO_FIELD(TowerBullet, blastPrefab)
@@ -307,6 +309,9 @@ void LifeTime::Update()
 
 void LifeTime::DescribeClass(ambrel::ClassBuilder<LifeTime>& c)
 {
-    c.Parent<VeltoEngine::MonoBehaviour>().VELTO_FIELD(LifeTime, timeLeft).VELTO_METHOD(LifeTime, SetTime);
+    c.Parent<VeltoEngine::MonoBehaviour>()
+        .VELTO_COMPONENT_MENU("Scripts/Inne/LifeTime")
+        .VELTO_FIELD(LifeTime, timeLeft)
+        .VELTO_METHOD(LifeTime, SetTime);
 }
 } // namespace tovanix

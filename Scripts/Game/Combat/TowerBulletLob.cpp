@@ -5,6 +5,7 @@
 
 #include "Scripts/Game/Combat/TowerBulletParts.h"
 #include "Scripts/Game/Flow/FlowServices.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 
 namespace tovanix
 {
@@ -98,6 +99,7 @@ void TowerBulletLob::DescribeClass(ambrel::ClassBuilder<TowerBulletLob>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     c.Parent<TowerBulletBase>()
+        .VELTO_COMPONENT_MENU("Scripts/Tower/TowerBulletLob")
         .VELTO_FIELD(TowerBulletLob, trailPrefab)
         .VELTO_FIELD(TowerBulletLob, shellPrefab)
         .VELTO_FIELD(TowerBulletLob, blastPrefab)
@@ -254,6 +256,7 @@ void TowerBulletTwin::DescribeClass(ambrel::ClassBuilder<TowerBulletTwin>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     c.Parent<TowerBulletBase>()
+        .VELTO_COMPONENT_MENU("Scripts/Tower/TowerBulletTwin")
         .VELTO_FIELD(TowerBulletTwin, rayGrowTime)
         .VELTO_FIELD(TowerBulletTwin, rayPrefab)
         .VELTO_FIELD(TowerBulletTwin, rayScale)

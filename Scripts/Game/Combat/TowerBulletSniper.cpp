@@ -5,6 +5,7 @@
 
 #include "Scripts/Game/Combat/TowerBulletParts.h"
 #include "Scripts/Game/Effects/SpriteBatch.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/Random.h"
 
 namespace tovanix
@@ -93,6 +94,7 @@ void TowerBulletSniper::DescribeClass(ambrel::ClassBuilder<TowerBulletSniper>& c
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     c.Parent<TowerBulletBase>()
+        .VELTO_COMPONENT_MENU("Scripts/Tower/TowerBulletSniper")
         .VELTO_FIELD(TowerBulletSniper, tracerU, kRunTime)
         .VELTO_FIELD(TowerBulletSniper, tailFraction, kRunTime)
         .VELTO_FIELD(TowerBulletSniper, hitRadius)
@@ -203,6 +205,7 @@ void TowerBulletSpriteBeam::DescribeClass(ambrel::ClassBuilder<TowerBulletSprite
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     c.Parent<TowerBulletBase>()
+        .VELTO_COMPONENT_MENU("Scripts/Tower/TowerBulletLaser")
         .VELTO_FIELD(TowerBulletSpriteBeam, lengthRange)
         .VELTO_FIELD(TowerBulletSpriteBeam, duration)
         .VELTO_FIELD(TowerBulletSpriteBeam, sprites)

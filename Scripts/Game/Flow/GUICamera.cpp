@@ -18,6 +18,7 @@
 #include "Scripts/VeltoEngine/Application.h"
 #include "Scripts/VeltoEngine/Debug.h"
 #include "Scripts/VeltoEngine/Input.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/Mathf.h"
 #include "Scripts/VeltoEngine/Physics.h"
 #include "Scripts/VeltoEngine/SceneManagement.h"
@@ -862,6 +863,7 @@ bool GUICamera::IsPointerOverGUIWithoutPress()
 void GUICamera::DescribeClass(ambrel::ClassBuilder<GUICamera>& c)
 {
     c.Parent<VeltoEngine::MonoBehaviour>()
+        .VELTO_COMPONENT_MENU("Scripts/GUI/GUICamera")
         .VELTO_FIELD(GUICamera, towerButtonsRoot)
         .VELTO_FIELD(GUICamera, guiCamera)
         .VELTO_FIELD(GUICamera, pauseScreen)

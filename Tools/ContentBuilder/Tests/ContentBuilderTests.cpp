@@ -582,6 +582,22 @@ TEST_F(ContentBuilderTest, TheFieldReferenceListsClassesAndDescribesTheirFields)
     for (const char* notAScript : {"VeltoEngine.MonoBehaviour", "VeltoEngine.UI.Graphic", "VeltoEngine.Vector3"})
         EXPECT_EQ(std::find(names.begin(), names.end(), notAScript), names.end()) << notAScript;
 
+    // The game's component-menu paths: one path may serve several classes, and
+    // a derived class does not inherit its base's.
+    const std::vector<std::pair<std::string, std::string>> menus = ContentComponentMenus();
+    const std::pair<std::string, std::string> listed[] = {
+        {"tovanix.Level", "Scripts/Stage/Level"},
+        {"tovanix.MonsterBoss", "Scripts/Stage/Monster Boss"},
+        {"tovanix.Earthquake", "Scripts/Power Up's/Earthquake"},
+        {"tovanix.TowerBulletSpriteBeam", "Scripts/Tower/TowerBulletLaser"},
+        {"tovanix.TowerBulletLaser", "Scripts/Tower/TowerBulletLaser"},
+    };
+    for (const auto& menu : listed)
+        EXPECT_NE(std::find(menus.begin(), menus.end(), menu), menus.end()) << menu.first;
+    EXPECT_TRUE(std::none_of(menus.begin(), menus.end(),
+                             [](const auto& menu) { return menu.first == "tovanix.GameStatusNoDefeat"; }));
+    EXPECT_TRUE(std::is_sorted(menus.begin(), menus.end()));
+
     std::string text;
     std::string error;
     ASSERT_TRUE(DescribeContentClass("Camera", text, error)) << error;

@@ -29,6 +29,7 @@
 #include "Scripts/Game/Tests/Progress/ProgressFixture.h"
 #include "Scripts/VeltoEngine/GUI.h"
 #include "Scripts/VeltoEngine/GUISkin.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/PlayerPrefs.h"
 #include "Scripts/VeltoEngine/ScriptableObject.h"
 
@@ -504,6 +505,33 @@ TEST_F(SaveToolsTest, UnlockAllStagesOpensOnlyAbsentNotAvailableAndMenuLockedSta
     DebugWindow::UnlockAllStages();
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(Status(tovanix::LevelCatalogue::IdAt(static_cast<int32_t>(i))), cases[i].after) << i;
+}
+
+// The save tools' editor commands run by their labels, each with its
+// operation's effect; a label that no method carries runs nothing.
+TEST_F(SaveToolsTest, TheSaveToolsCommandsRunByTheirLabels)
+{
+    Ref<InitSaveGame> tools = AddNew<InitSaveGame>("Save Tools");
+    EXPECT_EQ(VeltoEngine::ContextMenuItemsOf(tools->GetClass()),
+              (std::vector<std::string>{"Skasuj Save'a", "Unlock Buttons", "Unlock Last Stage"}));
+    ASSERT_TRUE(VeltoEngine::InvokeContextMenu(tools, "Unlock Last Stage"));
+    EXPECT_EQ(SaveManager::GetInt(keys::kFinaleDoneKey, 0), 1);
+    EXPECT_EQ(SaveManager::GetInt(keys::kLastStageNoticeShown, 0), 1);
+    ASSERT_TRUE(VeltoEngine::InvokeContextMenu(tools, "Unlock Buttons"));
+    EXPECT_EQ(SaveManager::GetInt(keys::kSpecialStagesOpen, 0), 1);
+    // Deleting the save leaves only the initial one.
+    ASSERT_TRUE(VeltoEngine::InvokeContextMenu(tools, "Skasuj Save'a"));
+    EXPECT_EQ(SaveManager::GetInt(keys::kFinaleDoneKey, 0), 0);
+    EXPECT_EQ(Status(10), 2);
+
+    ScopedLogCapture log;
+    SaveManager::SetInt(keys::kFinaleDoneKey, 0);
+    EXPECT_FALSE(VeltoEngine::InvokeContextMenu(tools, "Unlock All Stages"));
+    EXPECT_FALSE(VeltoEngine::InvokeContextMenu(Ref<System::Object>(), "Unlock Last Stage"));
+    EXPECT_EQ(SaveManager::GetInt(keys::kFinaleDoneKey, 0), 0);
+    EXPECT_EQ(log.Errors(),
+              (std::vector<std::string>{"InvokeContextMenu: InitSaveGame has no command \"Unlock All Stages\"",
+                                        "InvokeContextMenu: no object for the command \"Unlock Last Stage\""}));
 }
 
 TEST_F(SaveToolsTest, AStageResultNeverLowersAPerfectStageNorReopensACompletedOne)
