@@ -4,6 +4,7 @@
 #include "Scripts/Game/Combat/Tower.h"
 #include "Scripts/Game/Combat/TowerBulletParts.h"
 #include "Scripts/Game/Combat/TowerWeapon.h"
+#include "Scripts/Game/Effects/EffectGizmos.h"
 #include "Scripts/Game/Flow/Level.h"
 #include "Scripts/VeltoEngine/Time.h"
 
@@ -255,6 +256,20 @@ VeltoEngine::Vector3 TowerBullet::GetBlastExtents()
     return blastRenderer->get_bounds().GetExtents();
 }
 
+void TowerBullet::OnDrawGizmos()
+{
+    const VeltoEngine::Vector3 here = get_transform()->get_position();
+    if (state == BulletBlast && VeltoEngine::Object::Exists(blastRenderer))
+    {
+        EffectGizmos::SetColor(VeltoEngine::Color(0.0f, 1.0f, 0.0f, 1.0f));
+        EffectGizmos::DrawSphere(here, blastRenderer->get_bounds().GetExtents().x);
+    }
+    else if (state == BulletTravel && VeltoEngine::Object::Exists(shellRenderer))
+    {
+        EffectGizmos::DrawSolidSphere(here, shellRenderer->get_bounds().GetExtents().x);
+    }
+}
+
 void TowerBullet::DescribeClass(ambrel::ClassBuilder<TowerBullet>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
@@ -295,7 +310,8 @@ void TowerBullet::DescribeClass(ambrel::ClassBuilder<TowerBullet>& c)
         .VELTO_METHOD(TowerBullet, SetSlowFactor)
         .VELTO_METHOD(TowerBullet, GetSlowTime)
         .VELTO_METHOD(TowerBullet, SetSlowTime)
-        .VELTO_METHOD(TowerBullet, GetBlastExtents);
+        .VELTO_METHOD(TowerBullet, GetBlastExtents)
+        .VELTO_METHOD(TowerBullet, OnDrawGizmos);
 }
 
 void LifeTime::Update()

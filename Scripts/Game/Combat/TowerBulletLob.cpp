@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "Scripts/Game/Combat/TowerBulletParts.h"
+#include "Scripts/Game/Effects/EffectGizmos.h"
 #include "Scripts/Game/Flow/FlowServices.h"
 #include "Scripts/VeltoEngine/MarkerAttributes.h"
 
@@ -95,6 +96,20 @@ void TowerBulletLob::Hit(Ref<Monster> monster, bool firstContact)
     bulletparts::HitWithSlow(*this, monster, firstContact, true);
 }
 
+void TowerBulletLob::OnDrawGizmos()
+{
+    const VeltoEngine::Vector3 here = get_transform()->get_position();
+    if (state == BulletBlast && VeltoEngine::Object::Exists(blastRenderer))
+    {
+        EffectGizmos::SetColor(VeltoEngine::Color(0.0f, 1.0f, 0.0f, 1.0f));
+        EffectGizmos::DrawSphere(here, blastRenderer->get_bounds().GetExtents().x);
+    }
+    else if (state == BulletTravel && VeltoEngine::Object::Exists(shellRenderer))
+    {
+        EffectGizmos::DrawSolidSphere(here, shellRenderer->get_bounds().GetExtents().x);
+    }
+}
+
 void TowerBulletLob::DescribeClass(ambrel::ClassBuilder<TowerBulletLob>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
@@ -133,7 +148,8 @@ void TowerBulletLob::DescribeClass(ambrel::ClassBuilder<TowerBulletLob>& c)
         .VELTO_METHOD(TowerBulletLob, GetSlowFactor)
         .VELTO_METHOD(TowerBulletLob, SetSlowFactor)
         .VELTO_METHOD(TowerBulletLob, GetSlowTime)
-        .VELTO_METHOD(TowerBulletLob, SetSlowTime);
+        .VELTO_METHOD(TowerBulletLob, SetSlowTime)
+        .VELTO_METHOD(TowerBulletLob, OnDrawGizmos);
 }
 
 // ---- the ground ray ----
@@ -252,6 +268,12 @@ void TowerBulletTwin::Hit(Ref<Monster> monster, bool firstContact)
     bulletparts::HitWithSlow(*this, monster, firstContact, true);
 }
 
+void TowerBulletTwin::OnDrawGizmos()
+{
+    if (VeltoEngine::Object::Exists(rayTail) && VeltoEngine::Object::Exists(rayHead))
+        EffectGizmos::DrawLine(rayTail->get_transform()->get_position(), rayHead->get_transform()->get_position());
+}
+
 void TowerBulletTwin::DescribeClass(ambrel::ClassBuilder<TowerBulletTwin>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
@@ -275,6 +297,7 @@ void TowerBulletTwin::DescribeClass(ambrel::ClassBuilder<TowerBulletTwin>& c)
         .VELTO_METHOD(TowerBulletTwin, GetSlowFactor)
         .VELTO_METHOD(TowerBulletTwin, SetSlowFactor)
         .VELTO_METHOD(TowerBulletTwin, GetSlowTime)
-        .VELTO_METHOD(TowerBulletTwin, SetSlowTime);
+        .VELTO_METHOD(TowerBulletTwin, SetSlowTime)
+        .VELTO_METHOD(TowerBulletTwin, OnDrawGizmos);
 }
 } // namespace tovanix

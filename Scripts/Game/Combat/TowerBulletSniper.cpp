@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Scripts/Game/Combat/TowerBulletParts.h"
+#include "Scripts/Game/Effects/EffectGizmos.h"
 #include "Scripts/Game/Effects/SpriteBatch.h"
 #include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/Random.h"
@@ -90,6 +91,11 @@ void TowerBulletSniper::Update()
     Finish();
 }
 
+void TowerBulletSniper::OnDrawGizmos()
+{
+    EffectGizmos::DrawSphere(targetPoint, hitRadius);
+}
+
 void TowerBulletSniper::DescribeClass(ambrel::ClassBuilder<TowerBulletSniper>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
@@ -102,7 +108,8 @@ void TowerBulletSniper::DescribeClass(ambrel::ClassBuilder<TowerBulletSniper>& c
         .VELTO_FIELD(TowerBulletSniper, stripUv, kRunTime)
         .VELTO_FIELD(TowerBulletSniper, stripColors, kRunTime)
         .VELTO_FIELD(TowerBulletSniper, queryHits, kRunTime)
-        .VELTO_FIELD(TowerBulletSniper, tracerSpeed);
+        .VELTO_FIELD(TowerBulletSniper, tracerSpeed)
+        .VELTO_METHOD(TowerBulletSniper, OnDrawGizmos);
 }
 
 void BeamSprite::DescribeClass(ambrel::ClassBuilder<BeamSprite>& c)
