@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Runtime/Mono/ScriptWrapper.h"
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/renderers/MeshRenderer.h"
@@ -286,6 +287,17 @@ TEST_F(TowerControlTest, AMenuWithoutResearchObjectOffersNothing)
 }
 
 // ---- research ----
+
+TEST_F(TowerControlTest, ASecondResearchObjectLogsAnErrorAndTakesOver)
+{
+    MakeResearch({"Cannon"});
+    ScopedLogCapture log;
+    Ref<tovanix::TowerResearch> second = AddControl<tovanix::TowerResearch>(MakeObject("Second research", m_Root));
+    RunScriptTestFrame();
+    EXPECT_EQ(tovanix::TowerResearch::get_Instance().GetObject(), second.GetObject());
+    ASSERT_EQ(log.Errors().size(), 1u);
+    EXPECT_NE(log.Errors()[0].find("Second research"), std::string::npos) << log.Errors()[0];
+}
 
 TEST_F(TowerControlTest, HoldingTheResearchObjectOpensTheMenuOnlyAfterATenthOfASecond)
 {
