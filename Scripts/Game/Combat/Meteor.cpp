@@ -5,6 +5,7 @@
 #include "Scripts/Game/Combat/AbilityManager.h"
 #include "Scripts/Game/Combat/Monster.h"
 #include "Scripts/Game/Combat/MonsterManager.h"
+#include "Scripts/Game/Effects/EffectGizmos.h"
 #include "Scripts/Game/Effects/FxManager.h"
 #include "Scripts/Game/Effects/SoundPlayer.h"
 #include "Scripts/Game/Effects/SpriteBatch.h"
@@ -166,6 +167,11 @@ void Meteor::Draw()
         sprites->AddScaled(shadowSprite, target + shadowLift + shadowDirection * d, 1.0f, 1.0f);
 }
 
+void Meteor::DrawGizmos()
+{
+    EffectGizmos::DrawSphere(position, radius);
+}
+
 void Meteor::DescribeClass(ambrel::ClassBuilder<Meteor>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
@@ -195,6 +201,7 @@ void Meteor::DescribeClass(ambrel::ClassBuilder<Meteor>& c)
         .VELTO_METHOD(Meteor, GetPosition)
         .VELTO_METHOD(Meteor, SetPosition)
         .VELTO_METHOD(Meteor, Tick)
-        .VELTO_METHOD(Meteor, Draw);
+        .VELTO_METHOD(Meteor, Draw)
+        .VELTO_METHOD(Meteor, DrawGizmos);
 }
 } // namespace tovanix

@@ -3,6 +3,7 @@
 #include "Scripts/Game/Combat/AbilityManager.h"
 #include "Scripts/Game/Combat/Monster.h"
 #include "Scripts/Game/Combat/PathSwitch.h"
+#include "Scripts/Game/Effects/EffectGizmos.h"
 #include "Scripts/Game/Flow/AchievementTracker.h"
 #include "Scripts/Game/Flow/GameStatus.h"
 #include "Scripts/Game/Flow/HelperClass.h"
@@ -175,6 +176,11 @@ void MonsterCrasherObject::OnPauseChanged(bool paused)
         audio->PlayNow();
 }
 
+void MonsterCrasherObject::DrawGizmos()
+{
+    EffectGizmos::DrawSphere(get_transform()->get_position(), radius);
+}
+
 void MonsterCrasherObject::DescribeClass(ambrel::ClassBuilder<MonsterCrasherObject>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
@@ -196,6 +202,7 @@ void MonsterCrasherObject::DescribeClass(ambrel::ClassBuilder<MonsterCrasherObje
         .VELTO_METHOD(MonsterCrasherObject, GetPath)
         .VELTO_METHOD(MonsterCrasherObject, Crash)
         .VELTO_METHOD(MonsterCrasherObject, Tick)
-        .VELTO_METHOD(MonsterCrasherObject, OnPauseChanged);
+        .VELTO_METHOD(MonsterCrasherObject, OnPauseChanged)
+        .VELTO_METHOD(MonsterCrasherObject, DrawGizmos);
 }
 } // namespace tovanix

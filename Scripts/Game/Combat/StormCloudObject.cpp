@@ -3,6 +3,7 @@
 #include "Scripts/Game/Combat/AbilityManager.h"
 #include "Scripts/Game/Combat/Monster.h"
 #include "Scripts/Game/Combat/TiltSteering.h"
+#include "Scripts/Game/Effects/EffectGizmos.h"
 #include "Scripts/Game/Flow/Level.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/VeltoEngine/Animation.h"
@@ -170,6 +171,11 @@ void StormCloudObject::StrikeStep(float frameTime)
         audio->PlayNow();
 }
 
+void StormCloudObject::DrawGizmos()
+{
+    EffectGizmos::DrawSphere(position + offset, radius);
+}
+
 void StormCloudObject::DescribeClass(ambrel::ClassBuilder<StormCloudObject>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
@@ -207,6 +213,7 @@ void StormCloudObject::DescribeClass(ambrel::ClassBuilder<StormCloudObject>& c)
         .VELTO_METHOD(StormCloudObject, Stop)
         .VELTO_METHOD(StormCloudObject, DestroySelf)
         .VELTO_METHOD(StormCloudObject, BurnInRange)
-        .VELTO_METHOD(StormCloudObject, Tick);
+        .VELTO_METHOD(StormCloudObject, Tick)
+        .VELTO_METHOD(StormCloudObject, DrawGizmos);
 }
 } // namespace tovanix

@@ -3,6 +3,7 @@
 #include "Scripts/Game/Combat/AbilityManager.h"
 #include "Scripts/Game/Combat/Monster.h"
 #include "Scripts/Game/Combat/TiltSteering.h"
+#include "Scripts/Game/Effects/EffectGizmos.h"
 #include "Scripts/Game/Flow/AchievementTracker.h"
 #include "Scripts/Game/Flow/Level.h"
 #include "Scripts/Game/GameSupport.h"
@@ -148,6 +149,11 @@ void TornadoObject::Shrink(float dt)
     cachedTransform->set_localScale(fullScale * (growDuration > 0.0f ? growTimer / growDuration : 0.0f));
 }
 
+void TornadoObject::DrawGizmos()
+{
+    EffectGizmos::DrawSphere(position, radius);
+}
+
 void TornadoObject::DescribeClass(ambrel::ClassBuilder<TornadoObject>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
@@ -174,6 +180,7 @@ void TornadoObject::DescribeClass(ambrel::ClassBuilder<TornadoObject>& c)
         .VELTO_METHOD(TornadoObject, Show)
         .VELTO_METHOD(TornadoObject, IsShown)
         .VELTO_METHOD(TornadoObject, EndNow)
-        .VELTO_METHOD(TornadoObject, Tick);
+        .VELTO_METHOD(TornadoObject, Tick)
+        .VELTO_METHOD(TornadoObject, DrawGizmos);
 }
 } // namespace tovanix
