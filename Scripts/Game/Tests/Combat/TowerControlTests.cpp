@@ -288,15 +288,28 @@ TEST_F(TowerControlTest, AMenuWithoutResearchObjectOffersNothing)
 
 // ---- research ----
 
-TEST_F(TowerControlTest, ASecondResearchObjectLogsAnErrorAndTakesOver)
+// A second research object or radial menu is an error of the scene; the one
+// that registers last takes over.
+TEST_F(TowerControlTest, ASecondResearchObjectOrMenuLogsAnErrorAndTakesOver)
 {
     MakeResearch({"Cannon"});
+    Ref<tovanix::GUIMenuTowerSelect> second =
+        AddControl<tovanix::GUIMenuTowerSelect>(MakeObject("Second menu", m_Root));
+    ASSERT_EQ(tovanix::GUIMenuTowerSelect::get_Instance().GetObject(), second.GetObject());
     ScopedLogCapture log;
-    Ref<tovanix::TowerResearch> second = AddControl<tovanix::TowerResearch>(MakeObject("Second research", m_Root));
+    Ref<tovanix::TowerResearch> research = AddControl<tovanix::TowerResearch>(MakeObject("Second research", m_Root));
+    // The first menu, enabled again while the second is registered.
+    m_Menu->set_enabled(false);
+    m_Menu->set_enabled(true);
     RunScriptTestFrame();
-    EXPECT_EQ(tovanix::TowerResearch::get_Instance().GetObject(), second.GetObject());
-    ASSERT_EQ(log.Errors().size(), 1u);
-    EXPECT_NE(log.Errors()[0].find("Second research"), std::string::npos) << log.Errors()[0];
+    EXPECT_EQ(tovanix::TowerResearch::get_Instance().GetObject(), research.GetObject());
+    EXPECT_EQ(tovanix::GUIMenuTowerSelect::get_Instance().GetObject(), m_Menu.GetObject());
+    const std::vector<std::string> errors = log.Errors();
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_TRUE(std::any_of(errors.begin(), errors.end(),
+                            [](const std::string& e) { return e.find("Second research") != std::string::npos; }));
+    EXPECT_TRUE(std::any_of(errors.begin(), errors.end(),
+                            [](const std::string& e) { return e.find("TowerSelect") != std::string::npos; }));
 }
 
 TEST_F(TowerControlTest, HoldingTheResearchObjectOpensTheMenuOnlyAfterATenthOfASecond)
