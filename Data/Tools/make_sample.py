@@ -1133,9 +1133,10 @@ TEXTS = [
     ("StageRankLine", "Rank among friends: {0}", "Rang unter Freunden: {0}"),
     ("StageNoRank", "none yet", "noch keiner"),
     ("StageRequirementLine", "Perfect stages: {0} of {1}", "Perfekte Stufen: {0} von {1}"),
-    # The gems still to be found ({0}), and the line once none are left.
-    ("RemainingCount", "{0} gems still to find", "Noch {0} Edelsteine zu finden"),
-    ("RemainingNone", "Every gem is found", "Alle Edelsteine gefunden"),
+    # The level select's journey badge: the points still to go ({0}), and
+    # the line once none are left.
+    ("RemainingCount", "Journey: {0} to go", "Reise: noch {0}"),
+    ("RemainingNone", "Journey done: menu", "Reise geschafft: Menü"),
     # The credits' player line: the prefix, then the signed-in player or
     # the text for nobody signed in.
     ("CreditsPlayer", "Player: ", "Spieler: "),

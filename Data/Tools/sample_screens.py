@@ -66,6 +66,16 @@ TEXTS = [
     ("SettingsResetNo", "Keep", "Behalten"),
     ("ShelfTitle", "Trophies", "Trophäen"),
     ("ShelfButton", "Trophies", "Trophäen"),
+    # The level select's journey card (the badge's own lines are the
+    # sample's "RemainingCount" and "RemainingNone").
+    ("JourneyPerStage", "10 points for each stage", "10 Punkte für jede Stufe"),
+    ("JourneyGoal", "won for the first time", "beim ersten Sieg"),
+    ("SettingsTip", "Tap a control to change it", "Tippe ein Feld an, um es zu ändern"),
+    ("SettingsTipClose", "(a tap anywhere closes this)", "(ein Tippen schließt dies)"),
+    ("LeaderboardNoScore", "no score yet", "noch keine Punkte"),
+    ("SettingsTipsFirst", "Drag up: tips", "Zieh hoch: Tipps"),
+    ("SettingsTipsSecond", "Your settings are kept", "Einstellungen bleiben"),
+    ("SettingsTipsThird", "Trophies: below", "Trophäen: unten"),
 ] + [("Trophy" + name, text, TROPHY_GERMAN[name][1]) for name, text, _ in TROPHIES] + [
     ("TrophyName" + name, name, TROPHY_GERMAN[name][0]) for name, _, _ in TROPHIES]
 
@@ -82,6 +92,7 @@ def bind(module):
 
 def draw_pictures(folder):
     draw_shelf_icons(folder)
+    draw_pointer_pictures(folder)
     for _, name, bands in BADGES:
         width, height = 48, 32
         rows = []
@@ -95,10 +106,25 @@ def draw_pictures(folder):
         M.write_png(os.path.join(folder, name), width, height, rows)
 
 
+# The menus' accent for small help lines: one colour asset that the lines
+# take their colour from (TextColorFromAsset), shared by the scenes.
+ACCENT_TEXT_RGB = (1.0, 0.85, 0.35)
+
+
+def accent_text():
+    """A text's component that tints it with the shared accent."""
+    return {"script": "tovanix.TextColorFromAsset", "fields": {"colorAsset": M.ref("Screens Accent Text")}}
+
+
 def shared_objects():
     """The badges' textures (shared: the first scene's Localizer, kept for
-    the run, names them), and the trophy shelf's pictures."""
-    return [{"class": "Texture2D", "name": "Screens Badge " + language,
+    the run, names them), the trophy shelf's pictures and the menus' accent
+    colour."""
+    return [{"class": "Texture2D", "name": "Screens Pointer " + name,
+             "generate": {"texture": {"png": "Textures/" + file}}} for name, file in POINTER_PICTURES] + [
+        {"script": "tovanix.ColorAsset", "name": "Screens Accent Text", "fields": {
+        "color": M.colour(*ACCENT_TEXT_RGB, 1.0)}}] + [
+        {"class": "Texture2D", "name": "Screens Badge " + language,
              "generate": {"texture": {"png": "Textures/" + name}}} for language, name, _ in BADGES] + [
         {"class": "Texture2D", "name": "Screens Trophy " + name,
          "generate": {"texture": {"png": "Textures/" + trophy_file(name)}}} for name, _, _ in TROPHIES]
@@ -131,11 +157,69 @@ def button(name, x, y, key, w=150, h=36, extra=None):
 
 def stage_select_objects():
     """The level select's back key: Escape dismisses a waiting showcase, else
-    closes an open start panel, else covers to the main menu."""
+    closes an open start panel, else covers to the main menu. Beside it the
+    stage arrows and the journey badge, which show from the first stage won
+    on."""
     return [{"gameObject": "Back Key", "components": [{"script": "tovanix.BackToMainMenu", "fields": {
         "showcase": "Showcase/tovanix.UnlockShowcase", "startPanel": "Stage Panel/tovanix.StartStageButton"}}],
         "children": [{"gameObject": "Back Sound", "components": [
-            {"class": "AudioSource", "fields": {"m_audioClip": M.ref("MenuClick"), "m_PlayOnAwake": False}}]}]}]
+            {"class": "AudioSource", "fields": {"m_audioClip": M.ref("MenuClick"), "m_PlayOnAwake": False}}]}]}] + \
+        stage_arrows() + journey_badge()
+
+
+# The level select's stage arrows (StageStepButton): under the globe, they
+# select the previous and the next stage as a tap on its marker would. The
+# globe's selector hands them its taps (their tag is its panel buttons').
+ARROW_Y, ARROW_X, ARROW_Z = -160.0, 70.0, -300.0
+
+
+def stage_arrows():
+    def arrow(name, x, forward, mark):
+        return M.gui_quad(name, x, ARROW_Y, 44, 30, M.ref("Menu Button Material"), extra=[
+            M.box(44, 30), {"script": "tovanix.StageStepButton", "fields": {"forward": forward}}],
+            tag=M.PANEL_BUTTON_TAG, layer=M.MENU_LAYER, z=ARROW_Z,
+            children=[M.gui_text(name + " Mark", 0, 0, mark, size=16, layer=M.MENU_LAYER)])
+    return [arrow("Stage Arrow Back", -ARROW_X, False, "<"), arrow("Stage Arrow Next", ARROW_X, True, ">")]
+
+
+# The journey badge (RemainingPanel) in the upper left: ten journey points
+# for each stage of the campaign, a stage's first win takes its ten off.
+# The first win switches it on and it slides its card out once by itself on
+# the next visit; a tap on the badge slides the card out or back, a press
+# anywhere puts it back. With no points left a tap on it goes to the main
+# menu.
+JOURNEY_X, JOURNEY_Y, JOURNEY_Z = -250.0, 160.0, -300.0
+JOURNEY_CARD_Y = 112.0
+JOURNEY_CARD_RGB = (0.45, 0.2, 0.55)
+
+
+def journey_badge():
+    def sound(name):
+        return {"gameObject": name, "components": [
+            {"class": "AudioSource", "fields": {"m_audioClip": M.ref("MenuClick"), "m_PlayOnAwake": False}}]}
+    card_in = M.vec(JOURNEY_X + 20, JOURNEY_CARD_Y, JOURNEY_Z)
+    card_out = M.vec(JOURNEY_X - 300, JOURNEY_CARD_Y, JOURNEY_Z)
+    card = {"gameObject": "Journey Card", "fields": {"m_Layer": M.MENU_LAYER},
+            "transform": {"m_LocalPosition": card_out},
+            "components": [{"script": "tovanix.CurvePositionTween", "fields": {
+                "duration": 0.3, "startHidden": True, "from": card_out, "to": card_in, "curve": M.ease_curve()}}],
+            "children": [M.gui_quad("Journey Card Back", 0, 0, 200, 56, "Journey Card Colour",
+                                    layer=M.MENU_LAYER, z=1),
+                         label("Journey Card Line 1", 0, 10, "JourneyPerStage", size=11),
+                         label("Journey Card Line 2", 0, -10, "JourneyGoal", size=11)]}
+    for line in card["children"][1:]:
+        line["components"].append(accent_text())
+    badge = M.gui_quad("Journey Badge", JOURNEY_X, JOURNEY_Y, 150, 26, M.ref("Menu Button Material"), extra=[
+        M.box(150, 26), {"script": "tovanix.RemainingPanel", "fields": {
+            "label": "Journey Label/TextMesh", "panel": "Journey Card/tovanix.CurvePositionTween",
+            "openDelay": 0.5, "openSound": "Journey Open Sound/AudioSource",
+            "closeSound": "Journey Close Sound/AudioSource", "toggleSound": "Journey Open Sound/AudioSource"}}],
+        tag=M.PANEL_BUTTON_TAG, layer=M.MENU_LAYER, z=JOURNEY_Z,
+        children=[sound("Journey Open Sound"), sound("Journey Close Sound"),
+                  M.gui_text("Journey Label", 0, 0, "", size=11, layer=M.MENU_LAYER)])
+    # Opaque, so that the card's localised lines draw over it.
+    colour = M.material("Journey Card Colour", M.ref("Unlit Colour"), None, M.colour(*JOURNEY_CARD_RGB, 1.0))
+    return [badge, card, colour]
 
 
 def marker_badge_components():
@@ -189,11 +273,32 @@ def fade_credits_card(credits):
 
 def main_menu_objects():
     """The main menu's Settings button, beside the menu (outside its screen's
-    body, so a tap is the button's own), in the lower right corner."""
+    body, so a tap is the button's own), in the lower right corner; and the
+    best-score line in the lower left."""
     obj = M.menu_button("Settings Button", 262, -158, "Settings", w=120, h=30)
     obj["components"].append({"script": "tovanix.SceneButton", "fields": {
         "scene": SETTINGS_SCENE, "hitCollider": "Settings Button/BoxCollider"}})
-    return [obj]
+    return [obj] + best_score_line()
+
+
+# The main menu's best-score line (LeaderboardScoreLabel): its clip's event
+# asks the social service for the player's score on the campaign's board
+# once the menu opens; signed out (a machine without the service) it shows
+# that there is no score to show.
+def best_score_line():
+    line = M.gui_text("Best Score Line", -230, -165, "", size=12, layer=M.MENU_LAYER)
+    line["components"] += [M.legacy_animation(["BestScoreAsk"], play=True), {
+        "script": "tovanix.LeaderboardScoreLabel", "fields": {
+            "label": "Best Score Line/TextMesh", "prefix": "Best: ", "quietWhenEmpty": False}}]
+    return [clip_with_text_events("BestScoreAsk", [(0.2, "Load", "tovanix.total")]), line]
+
+
+def clip_with_text_events(name, events):
+    """A legacy clip without curves whose events (time, function, text) call
+    a method taking one text on the behaviours of the animated object."""
+    clip = M.legacy_clip(name)
+    clip["fields"]["m_Events"] = [{"time": t, "functionName": f, "data": text} for t, f, text in events]
+    return clip
 
 
 def slide_quit_question(confirm):
@@ -330,6 +435,137 @@ def reset_dialog():
                          button("Reset No", 70, -35, "SettingsResetNo", w=120)]}
 
 
+# The settings' tip (TapPopup): it pops in over the controls as the
+# settings open (the screens' clip shows it by name) and any press puts it
+# away; the press still reaches the control under it.
+TIP_Y = -62.0
+
+
+def settings_tip():
+    body = {"gameObject": "Settings Tip", "fields": {"m_Layer": M.MENU_LAYER},
+            "transform": {"m_LocalPosition": M.vec(0, TIP_Y, -70)},
+            "components": [M.screen_body(), M.box(240, 60), {"script": "tovanix.CurveScaleTween", "fields": {
+                "duration": 0.25, "startHidden": True, "curve": M.ease_curve()}},
+                {"script": "tovanix.TapPopup", "fields": {
+                    "transition": "Settings Tip/tovanix.CurveScaleTween", "modal": True}}],
+            "children": [M.gui_quad("Settings Tip Card", 0, 0, 240, 60, "Settings Tip Colour", layer=M.MENU_LAYER, z=1),
+                         label("Settings Tip Line 1", 0, 10, "SettingsTip", size=12),
+                         label("Settings Tip Line 2", 0, -12, "SettingsTipClose", size=11)]}
+    return [clip_with_text_events("SettingsTipShow", [(0.4, "Show", "Settings Tip")]), body]
+
+
+# The settings' tips (a paged KineticScroll, driven by its screen): one tip
+# at a time shows through a window under the download; dragging the strip
+# up or down moves it with the finger, and let go it settles on the nearest
+# tip, or after a flick on the next one that way. Its lines sit on their own
+# layer, drawn only by the window's camera.
+TIPS_LAYER = 17
+TIPS_X, TIPS_Y = -215.0, -119.0
+TIPS_W, TIPS_H = 170.0, 28.0
+TIPS_WINDOW_W, TIPS_WINDOW_H = 160.0, 20.0
+TIP_SPACING = 22.0
+TIP_KEYS = ["SettingsTipsFirst", "SettingsTipsSecond", "SettingsTipsThird"]
+
+
+def tips_pager():
+    strip = {"gameObject": "Tips Strip", "fields": {"m_Layer": TIPS_LAYER},
+             "components": [{"script": "tovanix.KineticScroll", "fields": {
+                 "speed": M.VIEW_H, "bounceSpeed": 0.0, "target": "Tips Strip/Transform",
+                 "itemCount": len(TIP_KEYS), "itemSpacing": TIP_SPACING}}],
+             "children": [label("Tips Line %d" % i, 0, -TIP_SPACING * i, key, size=11, layer=TIPS_LAYER)
+                          for i, key in enumerate(TIP_KEYS)]}
+    return {"gameObject": "Tips", "fields": {"m_Layer": M.MENU_LAYER},
+            "transform": {"m_LocalPosition": M.vec(TIPS_X, TIPS_Y, 0)},
+            "components": [M.screen_body(), M.box(TIPS_W, TIPS_H), {"script": "tovanix.CreditsRollScreen", "fields": {
+                "speed": 0.0, "autoScroll": False, "scroll": "Tips Strip/tovanix.KineticScroll"}}],
+            "children": [M.gui_quad("Tips Frame", 0, 0, TIPS_W, TIPS_H, "Settings Card", layer=M.MENU_LAYER, z=2),
+                         strip]}
+
+
+def tips_window_camera(half):
+    """The tips' window: a camera with the menu camera's scale that sees only
+    the tips' layer, drawn into the frame's window."""
+    return {"gameObject": "Tips Window Camera",
+            "transform": {"m_LocalPosition": M.vec(TIPS_X, TIPS_Y, 0)},
+            "components": [{"class": "Camera", "fields": {
+                "orthographic": True, "orthographic size": TIPS_WINDOW_H / 2,
+                "m_Depth": 1, "m_ClearFlags": 3, "m_CullingMask": {"m_Bits": 1 << TIPS_LAYER},
+                "m_NormalizedViewPortRect": {"x": (TIPS_X - TIPS_WINDOW_W / 2 + M.VIEW_W / 2) / M.VIEW_W,
+                                             "y": (TIPS_Y - TIPS_WINDOW_H / 2 + half) / (2 * half),
+                                             "width": TIPS_WINDOW_W / M.VIEW_W, "height": TIPS_WINDOW_H / (2 * half)},
+                "near clip plane": 1, "far clip plane": 2000}}]}
+
+
+# The settings' pointer at the tips (GUIDialogScript over screen-space
+# pictures, on the settings camera's GUI layer): a gold arrow beside the
+# tips and a close button; a tap on the close button answers the dialog,
+# which hides itself. Positions are points of the view (y down), sizes in
+# points; the screen has two pixels a point.
+POINTER_PICTURES = [("Arrow", "screens_pointer_arrow.png"), ("Close", "screens_pointer_close.png")]
+POINTER_ARROW = (236, 306, 44, 24)
+POINTER_CLOSE = (266, 290, 16, 16)
+PIXELS_PER_POINT = 2
+
+
+def draw_pointer_pictures(folder):
+    """A gold arrow pointing left, dark-edged, shaded from the top; a red
+    disc with a white cross."""
+    w, h = 44, 24
+    rows = []
+    for y in range(h):
+        row = []
+        for x in range(w):
+            head = x < 16 and abs(y - 11.5) <= x * 0.75
+            shaft = 14 <= x <= 42 and 7 <= y <= 16
+            edge_head = x < 18 and abs(y - 11.5) <= x * 0.75 + 1.5
+            edge_shaft = 12 <= x <= 43 and 6 <= y <= 17
+            shade = 1.15 - 0.45 * y / h
+            if head or shaft:
+                row.append((min(255, int(250 * shade)), min(255, int(200 * shade)), 50, 255))
+            elif edge_head or edge_shaft:
+                row.append((60, 40, 10, 255))
+            else:
+                row.append((0, 0, 0, 0))
+        rows.append(row)
+    M.write_png(os.path.join(folder, POINTER_PICTURES[0][1]), w, h, rows)
+    size = 16
+    centre = (size - 1) / 2.0
+    rows = []
+    for y in range(size):
+        row = []
+        for x in range(size):
+            r = ((x - centre) ** 2 + (y - centre) ** 2) ** 0.5
+            cross = abs(abs(x - centre) - abs(y - centre)) < 1.2 and r < 5.5
+            if r > centre + 0.5:
+                row.append((0, 0, 0, 0))
+            elif cross:
+                row.append((255, 255, 255, 255))
+            else:
+                row.append((200, 50, 45, 255))
+        rows.append(row)
+    M.write_png(os.path.join(folder, POINTER_PICTURES[1][1]), size, size, rows)
+
+
+def pointer_element(name, picture, box):
+    x, y, w, h = box
+    return {"gameObject": name, "fields": {"m_Layer": M.MENU_LAYER},
+            # Its place is a screen fraction; a zero scale adds no share of
+            # the screen to its size, which the pixel inset gives.
+            "transform": {"m_LocalPosition": M.vec(round(x / M.VIEW_W, 5), round(1 - y / M.VIEW_H, 5), 0),
+                          "m_LocalScale": M.vec(0, 0, 1)},
+            "components": [{"class": "GUITexture", "fields": {
+                "m_Texture": M.ref("Screens Pointer " + picture), "m_Color": M.colour(0.5, 0.5, 0.5, 0.5),
+                "m_PixelInset": {"x": -w * PIXELS_PER_POINT / 2, "y": -h * PIXELS_PER_POINT / 2,
+                                 "width": w * PIXELS_PER_POINT, "height": h * PIXELS_PER_POINT}}}]}
+
+
+def tips_pointer():
+    return {"gameObject": "Tips Pointer", "fields": {"m_Layer": M.MENU_LAYER},
+            "components": [{"script": "tovanix.GUIDialogScript", "fields": {"hideOnAnswer": True}}],
+            "children": [pointer_element("Pointer Arrow", "Arrow", POINTER_ARROW),
+                         pointer_element("FirstButton", "Close", POINTER_CLOSE)]}
+
+
 def settings_materials():
     """Opaque colours: the localised texts take their font's own material,
     drawn after the opaque queue, so a caption shows on its button and the
@@ -339,6 +575,7 @@ def settings_materials():
     def flat(name, rgb):
         return M.material(name, ref("Unlit Colour"), None, M.colour(rgb[0], rgb[1], rgb[2], 1.0))
     return [flat("Settings Button", (0.25, 0.45, 0.8)), flat("Settings Card", (0.08, 0.1, 0.2)),
+            flat("Settings Tip Colour", (0.45, 0.2, 0.55)),
             flat("Settings Track", (0.35, 0.4, 0.55)), flat("Settings Knob", (1.0, 0.8, 0.2)),
             M.material("Settings Rule", ref("Transparent Textured"), ref("White"), M.colour(1.0, 0.8, 0.2, 1.0)),
             # The badge's own material: its texture is the language's.
@@ -355,9 +592,9 @@ def settings_scene():
               "components": [{"class": "Camera", "fields": {
                   "orthographic": True, "orthographic size": half, "m_Depth": 0, "m_ClearFlags": 2,
                   "m_BackGroundColor": M.colour(0.03, 0.05, 0.12, 1.0),
-                  "m_CullingMask": {"m_Bits": M.BATTLE_MASK & ~(1 << ABOUT_LAYER)},
-                  "near clip plane": 1, "far clip plane": 2000}}],
-              "children": [about_window_camera(half)]}
+                  "m_CullingMask": {"m_Bits": M.BATTLE_MASK & ~(1 << ABOUT_LAYER) & ~(1 << TIPS_LAYER)},
+                  "near clip plane": 1, "far clip plane": 2000}}, {"class": "GUILayer"}],
+              "children": [about_window_camera(half), tips_window_camera(half)]}
     title = label("Settings Title", 0, 160, "SettingsTitle", size=22)
     # The heading keeps its place on the sample's 16:9 view (the first of
     # the layout's aspects) and on any other the layout lists.
@@ -382,13 +619,14 @@ def settings_scene():
     hint = M.gui_text("Drag Hint", -10, -92, "", size=11, layer=M.MENU_LAYER)
     hint["components"] += [{"script": "tovanix.LoadingTexts", "fields": {
         "text": "Drag Hint/TextMesh", "key": "SettingsDragHint", "maxCharacterSize": 10.0, "box": M.vec(200, 14, 0),
-        "textRenderer": "Drag Hint/MeshRenderer"}}, {"script": "tovanix.LegacyDeviceHider"}]
+        "textRenderer": "Drag Hint/MeshRenderer"}}, {"script": "tovanix.LegacyDeviceHider"}, accent_text()]
     objs = M.persistent_services() + [
         camera,
         {"gameObject": "Screens", "components": [{"script": "tovanix.ScreenStack", "fields": {
             "guiCamera": "GUICamera/Camera", "layer": M.MENU_LAYER,
             "screens": ["About/tovanix.CreditsRollScreen", "Download/tovanix.DownloadScreen",
-                        "ConfirmDialog/tovanix.PersistentConfirmDialog", "ShelfScreenA/tovanix.SuperGUI"]}}]},
+                        "ConfirmDialog/tovanix.PersistentConfirmDialog", "ShelfScreenA/tovanix.SuperGUI",
+                        "Settings Tip/tovanix.TapPopup", "Tips/tovanix.CreditsRollScreen"]}}, M.legacy_animation(["SettingsTipShow"], play=True)]},
         {"gameObject": "Touch", "components": [{"script": "tovanix.TouchController", "fields": {
             "screenStack": "Screens/tovanix.ScreenStack"}}]},
         # The intro's clip reveals the scene under the loading cover with
@@ -411,7 +649,7 @@ def settings_scene():
         {"gameObject": "Button Slider", "fields": {"m_Layer": M.MENU_LAYER},
          "transform": {"m_LocalPosition": M.vec(BUTTON_X, TRACK_Y, 0)},
          "components": [M.box(SLIDER_W, TRACK_H), {"script": "tovanix.GUICtrlScreenSlider"}]},
-        hint, about_roll(), download_panel(), reset_dialog(),
+        hint, about_roll(), download_panel(), tips_pager(), tips_pointer(), reset_dialog()] + settings_tip() + [
         button("Back Button", -215, -150, "SettingsBack", w=120),
     ]
     objs += volume_column("Master", MASTER_X, "SettingsVolume", MASTER_VOLUME_KEY,

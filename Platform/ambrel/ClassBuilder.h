@@ -351,8 +351,7 @@ public:
         return *this;
     }
 
-    // A method attribute with data (a context-menu command's label): make
-    // returns a new instance carrying it.
+    // A method attribute with data: make returns a new instance carrying it.
     template <typename A>
     ClassBuilder& MethodAttributeWith(AttributeFactory make)
     {

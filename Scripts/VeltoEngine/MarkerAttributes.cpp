@@ -24,103 +24,90 @@ void ContextMenu::DescribeClass(ambrel::ClassBuilder<ContextMenu>& c)
         .Constructor<&ContextMenu::Ctor>();
 }
 
-System::Object* ContextMenu::Make(const char* item)
-{
-    Ref<ContextMenu> attribute = New<ContextMenu>();
-    attribute->Ctor(Ref<System::String>(System::String::New(item)));
-    return attribute.Get();
-}
-
-System::Object* ComponentMenu::Make(const char* path)
-{
-    Ref<ComponentMenu> attribute = New<ComponentMenu>();
-    attribute->menuPath = Ref<System::String>(System::String::New(path));
-    return attribute.Get();
-}
-
-void ComponentMenu::DescribeClass(ambrel::ClassBuilder<ComponentMenu>& c)
+void ComponentMenuPath::DescribeClass(ambrel::ClassBuilder<ComponentMenuPath>& c)
 {
     c.Parent<System::Attribute>()
         .Flags(ambrel::kTypeAttrSealed)
-        .Field("menuPath", &ComponentMenu::menuPath, ambrel::kFieldPublic | ambrel::kFieldInitOnly);
+        .Field("componentMenu", &ComponentMenuPath::componentMenu, ambrel::kFieldPublic | ambrel::kFieldInitOnly)
+        .Constructor<&ComponentMenuPath::Ctor>();
 }
 
 namespace
 {
-// The label of a method's context-menu attribute; empty when it has none.
-std::string ContextMenuLabelOf(const ambrel::Method* method)
-{
-    const ambrel::Class* contextMenu = ambrel::ClassOf<ContextMenu>();
-    for (size_t i = 0; i < method->m_Attributes.size(); ++i)
-    {
-        if (method->m_Attributes[i] != contextMenu || i >= method->m_AttributeFactories.size() ||
-            method->m_AttributeFactories[i] == nullptr)
-            continue;
-        Ref<ContextMenu> attribute = As<ContextMenu>(Ref<System::Object>(method->m_AttributeFactories[i]()));
-        if (attribute.Get() != nullptr && attribute->menuItem.Get() != nullptr)
-            return attribute->menuItem->ToUtf8();
-    }
-    return {};
-}
-
 void LogContextMenuError(const std::string& text)
 {
-    Debug::LogAsError(Ref<System::Object>(Ref<System::String>(System::String::New(text.c_str()))));
+    Debug::LogAsError(Ref<System::Object>(System::String::New(text.c_str(), text.size())));
 }
 } // namespace
 
 std::string ComponentMenuPathOf(const ambrel::Class* klass)
 {
     if (klass == nullptr)
-        return {};
-    const ambrel::Class* componentMenu = ambrel::ClassOf<ComponentMenu>();
+        return std::string();
+    ambrel::Class* const wanted = ambrel::ClassOf<ComponentMenuPath>();
     for (size_t i = 0; i < klass->m_Attributes.size(); ++i)
     {
-        if (klass->m_Attributes[i] != componentMenu || i >= klass->m_AttributeFactories.size() ||
+        if (klass->m_Attributes[i] != wanted || i >= klass->m_AttributeFactories.size() ||
             klass->m_AttributeFactories[i] == nullptr)
             continue;
-        Ref<ComponentMenu> attribute = As<ComponentMenu>(Ref<System::Object>(klass->m_AttributeFactories[i]()));
-        if (attribute.Get() != nullptr && attribute->menuPath.Get() != nullptr)
-            return attribute->menuPath->ToUtf8();
+        auto* attribute = static_cast<ComponentMenuPath*>(klass->m_AttributeFactories[i]());
+        if (attribute->componentMenu.GetObject() != nullptr)
+            return attribute->componentMenu->ToUtf8();
     }
-    return {};
+    return std::string();
 }
 
-std::vector<std::string> ContextMenuItemsOf(const ambrel::Class* klass)
+std::vector<ContextMenuEntry> ContextMenuEntriesOf(const ambrel::Class* klass)
 {
-    std::vector<std::string> items;
+    std::vector<ContextMenuEntry> entries;
+    ambrel::Class* const wanted = ambrel::ClassOf<ContextMenu>();
     for (const ambrel::Class* c = klass; c != nullptr; c = c->m_Parent)
-        for (const ambrel::Method* method : c->m_Methods)
-        {
-            std::string label = ContextMenuLabelOf(method);
-            if (!label.empty())
-                items.push_back(std::move(label));
-        }
-    return items;
+        for (ambrel::Method* method : c->m_Methods)
+            for (size_t i = 0; i < method->m_Attributes.size(); ++i)
+            {
+                if (method->m_Attributes[i] != wanted || i >= method->m_AttributeFactories.size() ||
+                    method->m_AttributeFactories[i] == nullptr)
+                    continue;
+                auto* attribute = static_cast<ContextMenu*>(method->m_AttributeFactories[i]());
+                if (attribute->menuItem.GetObject() != nullptr)
+                    entries.push_back({attribute->menuItem->ToUtf8(), method});
+            }
+    return entries;
 }
 
-bool InvokeContextMenu(Ref<System::Object> target, const std::string& item)
+bool RunContextMenu(Ref<System::Object> target, const std::string& item)
 {
-    if (target.Get() == nullptr)
+    if (target.GetObject() == nullptr)
     {
-        LogContextMenuError("InvokeContextMenu: no object for the command \"" + item + "\"");
+        LogContextMenuError("RunContextMenu: no object for the entry \"" + item + "\"");
         return false;
     }
-    ambrel::Class* klass = RuntimeApiObjectGetClass(target.Get());
-    for (ambrel::Class* c = klass; c != nullptr; c = c->m_Parent)
-        for (ambrel::Method* method : c->m_Methods)
+    ambrel::Class* klass = RuntimeApiObjectGetClass(target.GetObject());
+    const std::string className = klass != nullptr ? ambrel::ClassFullName(klass) : std::string("?");
+    for (const ContextMenuEntry& entry : ContextMenuEntriesOf(klass))
+    {
+        if (entry.item != item)
+            continue;
+        // A class's static operation may be an entry too (the save tools'
+        // are): it runs without the object.
+        if (entry.method->ParameterCount() != 0)
         {
-            if (method->ParameterCount() != 0 || ContextMenuLabelOf(method) != item)
-                continue;
-            System::Object* exception = nullptr;
-            RuntimeApiInvokeNoArguments(method, method->IsStatic() ? nullptr : target.Get(), &exception);
-            if (exception == nullptr)
-                return true;
-            LogContextMenuError("InvokeContextMenu: the command \"" + item + "\" of " + klass->m_Name + " failed");
-            Debug::LogExceptionObject(As<System::Exception>(Ref<System::Object>(exception)));
+            LogContextMenuError("RunContextMenu: the entry \"" + item + "\" of " + className +
+                                " is not a method of the object without parameters");
             return false;
         }
-    LogContextMenuError("InvokeContextMenu: " + klass->m_Name + " has no command \"" + item + "\"");
+        System::Object* exception = nullptr;
+        RuntimeApiInvokeNoArguments(entry.method, entry.method->IsStatic() ? nullptr : target.GetObject(), &exception);
+        if (exception != nullptr)
+        {
+            ambrel::Class* raised = RuntimeApiObjectGetClass(exception);
+            LogContextMenuError("RunContextMenu: the entry \"" + item + "\" of " + className + " raised " +
+                                (raised != nullptr ? ambrel::ClassFullName(raised) : std::string("an exception")));
+            return false;
+        }
+        return true;
+    }
+    LogContextMenuError("RunContextMenu: " + className + " has no context-menu entry \"" + item + "\"");
     return false;
 }
 
@@ -128,7 +115,7 @@ void DescribeMarkerAttributeClasses(ambrel::ImageBuilder& image)
 {
     AddMarker<AssemblyIsEditorAssembly>(image, "VeltoEngine", "AssemblyIsEditorAssembly");
     image.Add<ContextMenu>("VeltoEngine", "ContextMenu");
-    image.Add<ComponentMenu>("VeltoEngine", "ComponentMenu");
+    image.Add<ComponentMenuPath>("VeltoEngine", "ComponentMenuPath");
     AddMarker<PreferBinarySerialization>(image, "VeltoEngine", "PreferBinarySerialization");
     AddMarker<ImageEffectOpaque>(image, "VeltoEngine", "ImageEffectOpaque");
     AddMarker<ImageEffectTransformsToLDR>(image, "VeltoEngine", "ImageEffectTransformsToLDR");

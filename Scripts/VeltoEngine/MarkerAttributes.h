@@ -6,7 +6,9 @@
 // (VeltoEngine.Collections), and the two markers of an image-effect method
 // (it runs among the opaque effects; it turns HDR input into LDR). The player acts on none of them beyond telling
 // whether a class or field carries one; they hold no state of their own
-// except the menu command's text.
+// except the menu command's text and the component's menu path.
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -28,32 +30,67 @@ public:
     // The menu path the command is listed under.
     Ref<System::String> menuItem;
 
-    // A new instance labelled item, for a method's attribute factory.
-    static System::Object* Make(const char* item);
     static void DescribeClass(ambrel::ClassBuilder<ContextMenu>& c);
 };
 
-// The path under which the editor's component menu lists a script
-// component. Each class names its own: a derived class does not inherit it.
-class ComponentMenu : public System::Attribute
+// The path a component is listed under in the editor's component menu
+// ("Scripts/GUI/SuperGUI"); several classes may share one path.
+class ComponentMenuPath : public System::Attribute
 {
 public:
-    Ref<System::String> menuPath;
+    void Ctor(Ref<System::String> path) { componentMenu = path; }
 
-    static System::Object* Make(const char* path);
-    static void DescribeClass(ambrel::ClassBuilder<ComponentMenu>& c);
+    Ref<System::String> componentMenu;
+
+    static void DescribeClass(ambrel::ClassBuilder<ComponentMenuPath>& c);
 };
 
-// The component-menu path the class itself declares; empty when none.
+// A menu text as a template argument, so that each declaration gets its own
+// attribute factory (a plain function, as the class records keep them).
+template <size_t N>
+struct MenuText
+{
+    char text[N];
+    constexpr MenuText(const char (&value)[N]) { std::copy_n(value, N, text); }
+};
+
+template <MenuText Item>
+System::Object* NewContextMenu()
+{
+    auto* attribute = static_cast<ContextMenu*>(ambrel::AllocateObject(ambrel::ClassOf<ContextMenu>()));
+    attribute->menuItem = Ref<System::String>(System::String::New(Item.text, sizeof(Item.text) - 1));
+    return attribute;
+}
+
+template <MenuText Path>
+System::Object* NewComponentMenuPath()
+{
+    auto* attribute = static_cast<ComponentMenuPath*>(ambrel::AllocateObject(ambrel::ClassOf<ComponentMenuPath>()));
+    attribute->componentMenu = Ref<System::String>(System::String::New(Path.text, sizeof(Path.text) - 1));
+    return attribute;
+}
+
+// Declared on a class, and on the method registered last:
+//     c.AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"Scripts/GUI/SuperGUI">)
+//         .VELTO_METHOD(SuperGUI, SetButtons)
+//         .MethodAttributeWith<ContextMenu>(NewContextMenu<"Set Buttons">);
+
+// The component-menu path the class itself declares, or empty.
 std::string ComponentMenuPathOf(const ambrel::Class* klass);
-// The context-menu labels of the class's methods and of its bases', the
-// class's own first.
-std::vector<std::string> ContextMenuItemsOf(const ambrel::Class* klass);
-// Runs the parameterless method labelled item on target (the first such
-// label of its class or of a base). False, logged with the class and the
-// label, when no method carries it, when target is null or when the method
-// raised (the exception is logged too).
-bool InvokeContextMenu(Ref<System::Object> target, const std::string& item);
+
+// The context-menu entries of the class and its bases (most derived first),
+// each with the parameterless method that runs it.
+struct ContextMenuEntry
+{
+    std::string item;
+    ambrel::Method* method = nullptr;
+};
+std::vector<ContextMenuEntry> ContextMenuEntriesOf(const ambrel::Class* klass);
+
+// Runs the context-menu entry of that text on the object, as the editor's
+// menu would. False, with an error naming the class and the text, when the
+// object has no such entry, the entry's method takes arguments or it raised.
+bool RunContextMenu(Ref<System::Object> target, const std::string& item);
 
 class PreferBinarySerialization : public System::Attribute
 {
@@ -94,12 +131,3 @@ class WriteOnlyAttribute : public System::Attribute
 
 void DescribeMarkerAttributeClasses(ambrel::ImageBuilder& image);
 } // namespace VeltoEngine
-
-// In a class description: the class's component-menu path, and the
-// context-menu label of the method described last.
-#define VELTO_COMPONENT_MENU(path)                                                                                     \
-    AttributeWith<::VeltoEngine::ComponentMenu>([]() -> System::Object*                                                \
-                                                { return ::VeltoEngine::ComponentMenu::Make(path); })
-#define VELTO_CONTEXT_MENU(item)                                                                                       \
-    MethodAttributeWith<::VeltoEngine::ContextMenu>([]() -> System::Object*                                            \
-                                                    { return ::VeltoEngine::ContextMenu::Make(item); })

@@ -500,6 +500,8 @@ bool ContentBuilder::PlanObject(size_t fileIndex, const void* jsonPointer, const
         std::vector<int64_t> roots;
         return PlanGameObject(fileIndex, jsonPointer, path, -1, roots);
     }
+    if (json.HasMember("script"))
+        return PlanScriptObject(fileIndex, jsonPointer, path);
     for (auto member = json.MemberBegin(); member != json.MemberEnd(); ++member)
     {
         const std::string name = member->name.GetString();
@@ -546,6 +548,44 @@ bool ContentBuilder::PlanObject(size_t fileIndex, const void* jsonPointer, const
             return Fail(path + ": the key \"" + plan->key + "\" is used twice");
         keys[plan->key] = m_Plans.size();
     }
+    m_Plans.push_back(std::move(plan));
+    return true;
+}
+
+bool ContentBuilder::PlanScriptObject(size_t fileIndex, const void* jsonPointer, const std::string& path)
+{
+    // A script object: a script class's data stored as an asset of its own,
+    // with no game object (a behaviour whose class derives from the engine's
+    // script object; checked once the class is found).
+    const rapidjson::Value& json = *static_cast<const rapidjson::Value*>(jsonPointer);
+    for (auto member = json.MemberBegin(); member != json.MemberEnd(); ++member)
+    {
+        const std::string name = member->name.GetString();
+        if (name != "script" && name != "assembly" && name != "name" && name != "key" && name != "fields")
+            return Fail(path + "." + name + ": unknown member of a script object");
+    }
+    if (m_Plans.size() >= kMaxContentObjects)
+        return Fail(path + ": more than " + std::to_string(kMaxContentObjects) + " objects");
+    auto plan = std::make_unique<Plan>();
+    plan->file = fileIndex;
+    plan->kind = PlanKind::Component;
+    plan->path = path;
+    plan->scriptClass = MemberString(json, "script");
+    const size_t dot = plan->scriptClass.rfind('.');
+    if (plan->scriptClass.empty() || dot == std::string::npos || dot == 0 || dot + 1 == plan->scriptClass.size())
+        return Fail(path + ".script: expected a script class name");
+    plan->assembly = MemberString(json, "assembly");
+    plan->classInfo = ::MonoBehaviour::GetClassInfoStatic();
+    plan->name = MemberString(json, "name");
+    plan->key = json.HasMember("key") ? MemberString(json, "key") : plan->name;
+    if (plan->key.empty())
+        return Fail(path + ": a script object needs a \"name\" or a \"key\"");
+    if (json.HasMember("fields"))
+        plan->fields = &json["fields"];
+    auto& keys = m_Sources[fileIndex]->keys;
+    if (keys.count(plan->key) != 0)
+        return Fail(path + ": the key \"" + plan->key + "\" is used twice");
+    keys[plan->key] = m_Plans.size();
     m_Plans.push_back(std::move(plan));
     return true;
 }
@@ -829,11 +869,29 @@ bool ContentBuilder::MakeObjects()
         if (plan.script < 0)
             continue;
         auto* behaviour = static_cast<::MonoBehaviour*>(m_Objects[i]->object);
-        static_cast<GameObject*>(m_Objects[static_cast<size_t>(plan.owner)]->object)
-            ->AttachComponentNoNotify(behaviour);
+        if (plan.owner < 0)
+        {
+            // A script object's class is a script object's, never a
+            // component's: with no game object the player could not start it.
+            const auto* script = static_cast<const MonoScript*>(m_Objects[static_cast<size_t>(plan.script)]->object);
+            const ScriptingClassPtr component =
+                FindScriptClassSilent("VeltoEngine.dll", "VeltoEngine", "MonoBehaviour");
+            if (component != nullptr && script->GetScriptClass() != nullptr &&
+                IsSubclassOf(script->GetScriptClass(), component))
+                return Fail(plan.path + ".script: \"" + plan.scriptClass +
+                            "\" is a component's class: put it on a game object");
+        }
+        else
+        {
+            static_cast<GameObject*>(m_Objects[static_cast<size_t>(plan.owner)]->object)
+                ->AttachComponentNoNotify(behaviour);
+        }
         behaviour->SetScript(m_Objects[static_cast<size_t>(plan.script)]->object->GetInstanceID());
         if (behaviour->GetInstance() == nullptr)
             return Fail(plan.path + ".script: \"" + plan.scriptClass + "\" cannot be made");
+        m_Objects[i]->script = {0, m_Plans[static_cast<size_t>(plan.script)]->pathID};
+        if (plan.owner < 0)
+            continue;
         // A UI graphic lays itself out in its game object's rectangle: on a
         // plain transform it stops the player when it is enabled.
         const Plan& owner = *m_Plans[static_cast<size_t>(plan.owner)];
@@ -848,7 +906,6 @@ bool ContentBuilder::MakeObjects()
                 return Fail(m_Plans[static_cast<size_t>(owner.components[0])]->path + ": the game object \"" +
                             owner.name + "\" of the UI element \"" + plan.scriptClass + "\" needs a \"rectTransform\"");
         }
-        m_Objects[i]->script = {0, m_Plans[static_cast<size_t>(plan.script)]->pathID};
     }
     for (size_t i = 0; i < m_Plans.size(); ++i)
         if (!FillObject(i))
@@ -1021,7 +1078,8 @@ bool ContentBuilder::FillObject(size_t planIndex)
     };
     auto keyValue = [&](int64_t index)
     { return rapidjson::Value(m_Plans[static_cast<size_t>(index)]->key.c_str(), allocator); };
-    if (!plan.name.empty() && TreeHasField(made.tree, "m_Name") && plan.kind != PlanKind::Component &&
+    const bool scriptObject = plan.kind == PlanKind::Component && plan.owner < 0;
+    if (!plan.name.empty() && TreeHasField(made.tree, "m_Name") && (plan.kind != PlanKind::Component || scriptObject) &&
         !setMember("m_Name", rapidjson::Value(plan.name.c_str(), allocator), plan.kind == PlanKind::Asset))
         return false;
     switch (plan.kind)
@@ -1053,7 +1111,7 @@ bool ContentBuilder::FillObject(size_t planIndex)
         break;
     }
     case PlanKind::Component:
-        if (!setMember("m_GameObject", keyValue(plan.owner), false))
+        if (!setMember("m_GameObject", scriptObject ? rapidjson::Value() : keyValue(plan.owner), false))
             return false;
         if (TreeHasField(made.tree, "m_Enabled") && !setMember("m_Enabled", rapidjson::Value(true), true))
             return false;
@@ -1653,33 +1711,6 @@ std::string ContentBuilder::ContentHash(const FileBytes& files)
     return text;
 }
 
-namespace
-{
-// The script classes a component may name ("script"): every behaviour of the
-// registered images that can be made.
-template <typename Visit>
-void ForEachNameableScript(Visit visit)
-{
-    const ScriptingClassPtr behaviour = FindScriptClassSilent(kEngineAssembly, "VeltoEngine", "MonoBehaviour");
-    for (const core::string& imageName : RegisteredImageNames())
-    {
-        ambrel::Assembly* assembly = RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), imageName.c_str());
-        const ambrel::Image* image = assembly != nullptr ? RuntimeApiAssemblyGetImage(assembly) : nullptr;
-        if (image == nullptr || behaviour == nullptr)
-            continue;
-        for (const ambrel::Class* klass : image->m_Classes)
-        {
-            // A source names a class as "namespace.Name": nested, generic and
-            // namespace-less classes cannot be named.
-            if (klass == behaviour || klass->m_Namespace.empty() || klass->m_DeclaringClass != nullptr ||
-                klass->m_IsGenericDefinition || klass->IsAbstract() || !ambrel::IsSubclassOf(klass, behaviour, false))
-                continue;
-            visit(klass);
-        }
-    }
-}
-} // namespace
-
 std::vector<std::string> ContentClassNames()
 {
     dynamic_array<const RuntimeClassInfo*> classes(kMemTempAlloc);
@@ -1700,27 +1731,48 @@ std::vector<std::string> ContentClassNames()
     names.erase(std::unique(names.begin(), names.end()), names.end());
     // Then the script classes a component may name ("script"): every
     // behaviour of the registered images that can be made, by full name.
+    const ScriptingClassPtr behaviour = FindScriptClassSilent(kEngineAssembly, "VeltoEngine", "MonoBehaviour");
     std::vector<std::string> scripts;
-    ForEachNameableScript([&scripts](const ambrel::Class* klass)
-                          { scripts.push_back(klass->m_Namespace + "." + klass->m_Name); });
+    for (const core::string& imageName : RegisteredImageNames())
+    {
+        ambrel::Assembly* assembly = RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), imageName.c_str());
+        const ambrel::Image* image = assembly != nullptr ? RuntimeApiAssemblyGetImage(assembly) : nullptr;
+        if (image == nullptr || behaviour == nullptr)
+            continue;
+        for (const ambrel::Class* klass : image->m_Classes)
+        {
+            // A source names a class as "namespace.Name": nested, generic and
+            // namespace-less classes cannot be named.
+            if (klass == behaviour || klass->m_Namespace.empty() || klass->m_DeclaringClass != nullptr ||
+                klass->m_IsGenericDefinition || klass->IsAbstract() || !ambrel::IsSubclassOf(klass, behaviour, false))
+                continue;
+            scripts.push_back(klass->m_Namespace + "." + klass->m_Name);
+        }
+    }
     std::sort(scripts.begin(), scripts.end());
     scripts.erase(std::unique(scripts.begin(), scripts.end()), scripts.end());
     names.insert(names.end(), scripts.begin(), scripts.end());
     return names;
 }
 
-std::vector<std::pair<std::string, std::string>> ContentComponentMenus()
+std::string ContentClassMenuPath(const std::string& scriptName)
 {
-    std::vector<std::pair<std::string, std::string>> menus;
-    ForEachNameableScript(
-        [&menus](const ambrel::Class* klass)
-        {
-            std::string path = VeltoEngine::ComponentMenuPathOf(klass);
-            if (!path.empty())
-                menus.emplace_back(klass->m_Namespace + "." + klass->m_Name, std::move(path));
-        });
-    std::sort(menus.begin(), menus.end());
-    return menus;
+    const size_t dot = scriptName.rfind('.');
+    if (dot == std::string::npos)
+        return std::string();
+    const std::string nameSpace = scriptName.substr(0, dot);
+    const std::string name = scriptName.substr(dot + 1);
+    for (const core::string& imageName : RegisteredImageNames())
+    {
+        ambrel::Assembly* assembly = RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), imageName.c_str());
+        const ambrel::Image* image = assembly != nullptr ? RuntimeApiAssemblyGetImage(assembly) : nullptr;
+        if (image == nullptr)
+            continue;
+        for (const ambrel::Class* klass : image->m_Classes)
+            if (klass->m_DeclaringClass == nullptr && klass->m_Namespace == nameSpace && klass->m_Name == name)
+                return VeltoEngine::ComponentMenuPathOf(klass);
+    }
+    return std::string();
 }
 
 namespace

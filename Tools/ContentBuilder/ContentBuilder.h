@@ -42,7 +42,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "Runtime/files/serialized/SerializedFile.h"
@@ -66,9 +65,9 @@ void StopContentRuntime();
 
 // The classes a source may name (assets' and components'), sorted.
 std::vector<std::string> ContentClassNames();
-// The script classes of that list that name a component-menu path, with the
-// path, sorted by class.
-std::vector<std::pair<std::string, std::string>> ContentComponentMenus();
+// The editor's component-menu path a script class (by full name) declares,
+// or empty; --classes prints it after the name, separated by a tab.
+std::string ContentClassMenuPath(const std::string& scriptName);
 // A class's stored fields, one a line: "  <name> (<type>) = <default as
 // JSON>" under the class's name (a reference's default is null). False with
 // error set for a class no source can name. After StartContentRuntime.
@@ -147,6 +146,8 @@ private:
     // slots' path IDs; false when one the player starts with is missing.
     bool PlaceGlobalManagers(size_t fileIndex, size_t firstPlan, const std::string& sourceName);
     bool PlanObject(size_t fileIndex, const void* json, const std::string& path);
+    // A script object: script data as an asset, without a game object.
+    bool PlanScriptObject(size_t fileIndex, const void* json, const std::string& path);
     bool PlanGameObject(size_t fileIndex, const void* json, const std::string& path, int64_t parent,
                         std::vector<int64_t>& siblings);
     // The script images the data names (its script manager's assembly

@@ -1,11 +1,8 @@
 #include "Tools/ContentBuilder/ContentTool.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/ContentBuilder/ContentGame.h"
@@ -47,15 +44,13 @@ int RunContentCommand(int argc, char** argv, const char* defaultSourceFolder)
             return Report("the engine could not be started");
         if (command == "--classes")
         {
-            // A script class's component-menu path follows its name.
-            const std::vector<std::pair<std::string, std::string>> menus = ContentComponentMenus();
             for (const std::string& name : ContentClassNames())
             {
-                const auto menu = std::lower_bound(menus.begin(), menus.end(), std::make_pair(name, std::string()));
-                if (menu != menus.end() && menu->first == name)
-                    std::printf("%s  (component menu \"%s\")\n", name.c_str(), menu->second.c_str());
-                else
+                const std::string menuPath = ContentClassMenuPath(name);
+                if (menuPath.empty())
                     std::printf("%s\n", name.c_str());
+                else
+                    std::printf("%s\t%s\n", name.c_str(), menuPath.c_str());
             }
             return 0;
         }

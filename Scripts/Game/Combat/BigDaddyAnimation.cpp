@@ -264,7 +264,8 @@ void BigDaddyAnimation::DescribeClass(ambrel::ClassBuilder<BigDaddyAnimation>& c
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     c.Parent<VeltoEngine::MonoBehaviour>()
-        .VELTO_COMPONENT_MENU("Scripts/Animation/BigDaddyAnimation")
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(
+            VeltoEngine::NewComponentMenuPath<"Scripts/Animation/BigDaddyAnimation">)
         .VELTO_FIELD(BigDaddyAnimation, state, kRunTime)
         .VELTO_FIELD(BigDaddyAnimation, clipNames, kRunTime)
         .VELTO_FIELD(BigDaddyAnimation, sequences, kRunTime)

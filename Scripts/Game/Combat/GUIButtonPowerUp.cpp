@@ -203,7 +203,8 @@ void GUIButtonPowerUp::DescribeClass(ambrel::ClassBuilder<GUIButtonPowerUp>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     c.Parent<VeltoEngine::MonoBehaviour>()
-        .VELTO_COMPONENT_MENU("Scripts/GUI/GUIButtonPowerUp")
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(
+            VeltoEngine::NewComponentMenuPath<"Scripts/GUI/GUIButtonPowerUp">)
         .VELTO_FIELD(GUIButtonPowerUp, dragThreshold)
         .VELTO_FIELD(GUIButtonPowerUp, icon)
         .VELTO_FIELD(GUIButtonPowerUp, returnCurve)

@@ -176,7 +176,7 @@ void Meteor::DescribeClass(ambrel::ClassBuilder<Meteor>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     c.Parent<VeltoEngine::MonoBehaviour>()
-        .VELTO_COMPONENT_MENU("Scripts/Power Up's/Meteor")
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(VeltoEngine::NewComponentMenuPath<"Scripts/Power Up's/Meteor">)
         .VELTO_FIELD(Meteor, speed)
         .VELTO_FIELD(Meteor, shadowSprite)
         .VELTO_FIELD(Meteor, trail)

@@ -282,7 +282,7 @@ void MonsterBoss::DescribeClass(ambrel::ClassBuilder<MonsterBoss>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     c.Parent<Monster>()
-        .VELTO_COMPONENT_MENU("Scripts/Stage/Monster Boss")
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(VeltoEngine::NewComponentMenuPath<"Scripts/Stage/Monster Boss">)
         .VELTO_FIELD(MonsterBoss, bossSound)
         .VELTO_FIELD(MonsterBoss, grabDuration)
         .VELTO_FIELD(MonsterBoss, hitSound2)

@@ -48,7 +48,7 @@ void MonsterCannon::Fire(Ref<Monster> monster)
 void MonsterCannon::DescribeClass(ambrel::ClassBuilder<MonsterCannon>& c)
 {
     c.Parent<VeltoEngine::MonoBehaviour>()
-        .VELTO_COMPONENT_MENU("Scripts/Inne/MonsterCannon")
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(VeltoEngine::NewComponentMenuPath<"Scripts/Inne/MonsterCannon">)
         .VELTO_FIELD(MonsterCannon, targets)
         .VELTO_FIELD(MonsterCannon, cannonObject)
         .VELTO_FIELD(MonsterCannon, muzzle, ambrel::kFieldPrivate | ambrel::kFieldNotSerialized)
@@ -78,7 +78,8 @@ VeltoEngine::Vector2 MonsterOutAngle::Pick()
 void MonsterOutAngle::DescribeClass(ambrel::ClassBuilder<MonsterOutAngle>& c)
 {
     c.Parent<VeltoEngine::MonoBehaviour>()
-        .VELTO_COMPONENT_MENU("Scripts/Stage/MonsterOutAngle")
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(
+            VeltoEngine::NewComponentMenuPath<"Scripts/Stage/MonsterOutAngle">)
         .VELTO_FIELD(MonsterOutAngle, ranges)
         .VELTO_METHOD(MonsterOutAngle, Pick);
 }

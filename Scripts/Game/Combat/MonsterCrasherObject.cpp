@@ -185,7 +185,8 @@ void MonsterCrasherObject::DescribeClass(ambrel::ClassBuilder<MonsterCrasherObje
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     c.Parent<VeltoEngine::MonoBehaviour>()
-        .VELTO_COMPONENT_MENU("Scripts/Power Up's/Monster Crasher Object")
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(
+            VeltoEngine::NewComponentMenuPath<"Scripts/Power Up's/Monster Crasher Object">)
         .VELTO_FIELD(MonsterCrasherObject, speed)
         .VELTO_FIELD(MonsterCrasherObject, radius)
         .VELTO_FIELD(MonsterCrasherObject, power)

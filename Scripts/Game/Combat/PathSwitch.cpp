@@ -31,7 +31,8 @@ Ref<RNS> GoToRandPath::GetRandomPath()
 void GoToRandPath::DescribeClass(ambrel::ClassBuilder<GoToRandPath>& c)
 {
     c.Parent<VeltoEngine::MonoBehaviour>()
-        .VELTO_COMPONENT_MENU("Scripts/BSpline/GoToRandPath")
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(
+            VeltoEngine::NewComponentMenuPath<"Scripts/BSpline/GoToRandPath">)
         .VELTO_FIELD(GoToRandPath, paths)
         .VELTO_METHOD(GoToRandPath, Assign)
         .VELTO_METHOD(GoToRandPath, GetRandomPath);
@@ -56,7 +57,8 @@ Ref<RNS> ReturnToRandPath::GetRandomPath()
 void ReturnToRandPath::DescribeClass(ambrel::ClassBuilder<ReturnToRandPath>& c)
 {
     c.Parent<VeltoEngine::MonoBehaviour>()
-        .VELTO_COMPONENT_MENU("Scripts/BSpline/ReturnToRandPath")
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(
+            VeltoEngine::NewComponentMenuPath<"Scripts/BSpline/ReturnToRandPath">)
         .VELTO_FIELD(ReturnToRandPath, paths)
         .VELTO_METHOD(ReturnToRandPath, Assign)
         .VELTO_METHOD(ReturnToRandPath, GetRandomPath);

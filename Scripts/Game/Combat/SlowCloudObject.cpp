@@ -59,7 +59,8 @@ void SlowCloudObject::DescribeClass(ambrel::ClassBuilder<SlowCloudObject>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     c.Parent<VeltoEngine::MonoBehaviour>()
-        .VELTO_COMPONENT_MENU("Scripts/Power Up's/Slow Cloud Object")
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(
+            VeltoEngine::NewComponentMenuPath<"Scripts/Power Up's/Slow Cloud Object">)
         .VELTO_FIELD(SlowCloudObject, lifetime)
         .VELTO_FIELD(SlowCloudObject, slowFactor)
         .VELTO_FIELD(SlowCloudObject, slowTime)

@@ -180,7 +180,8 @@ void StormCloudObject::DescribeClass(ambrel::ClassBuilder<StormCloudObject>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     c.Parent<VeltoEngine::MonoBehaviour>()
-        .VELTO_COMPONENT_MENU("Scripts/Power Up's/Storm Cloud Object")
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(
+            VeltoEngine::NewComponentMenuPath<"Scripts/Power Up's/Storm Cloud Object">)
         .VELTO_FIELD(StormCloudObject, lifetime)
         .VELTO_FIELD(StormCloudObject, damage)
         .VELTO_FIELD(StormCloudObject, radius)

@@ -432,7 +432,7 @@ void Template::DescribeClass(ambrel::ClassBuilder<Template>& c)
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     constexpr uint32_t kVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
     c.Parent<VeltoEngine::MonoBehaviour>()
-        .VELTO_COMPONENT_MENU("Scripts/Power Up's/Template")
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(VeltoEngine::NewComponentMenuPath<"Scripts/Power Up's/Template">)
         .VELTO_FIELD(Template, launchDistanceMin)
         .VELTO_FIELD(Template, launchDistanceMax)
         .VELTO_FIELD(Template, hopDuration)
@@ -504,42 +504,56 @@ void PowerUpMonsterCrasher::OnDropped(Ref<Monster> monster)
 
 void Earthquake::DescribeClass(ambrel::ClassBuilder<Earthquake>& c)
 {
-    c.Parent<Template>().VELTO_COMPONENT_MENU("Scripts/Power Up's/Earthquake").VELTO_FIELD(Earthquake, settings);
+    c.Parent<Template>()
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(
+            VeltoEngine::NewComponentMenuPath<"Scripts/Power Up's/Earthquake">)
+        .VELTO_FIELD(Earthquake, settings);
 }
 void MoneyRain::DescribeClass(ambrel::ClassBuilder<MoneyRain>& c)
 {
-    c.Parent<Template>().VELTO_COMPONENT_MENU("Scripts/Power Up's/Money Rain").VELTO_FIELD(MoneyRain, settings);
+    c.Parent<Template>()
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(
+            VeltoEngine::NewComponentMenuPath<"Scripts/Power Up's/Money Rain">)
+        .VELTO_FIELD(MoneyRain, settings);
 }
 void UpgradeAllTowers::DescribeClass(ambrel::ClassBuilder<UpgradeAllTowers>& c)
 {
-    c.Parent<Template>().VELTO_COMPONENT_MENU("Scripts/Power Up's/Upgrade All Towers");
+    c.Parent<Template>().AttributeWith<VeltoEngine::ComponentMenuPath>(
+        VeltoEngine::NewComponentMenuPath<"Scripts/Power Up's/Upgrade All Towers">);
 }
 void MeteorShower::DescribeClass(ambrel::ClassBuilder<MeteorShower>& c)
 {
-    c.Parent<Template>().VELTO_COMPONENT_MENU("Scripts/Power Up's/Meteor Shower").VELTO_FIELD(MeteorShower, settings);
+    c.Parent<Template>()
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(
+            VeltoEngine::NewComponentMenuPath<"Scripts/Power Up's/Meteor Shower">)
+        .VELTO_FIELD(MeteorShower, settings);
 }
 void PowerUpSlowCloud::DescribeClass(ambrel::ClassBuilder<PowerUpSlowCloud>& c)
 {
     c.Parent<Template>()
-        .VELTO_COMPONENT_MENU("Scripts/Power Up's/Power Up Slow Cloud")
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(
+            VeltoEngine::NewComponentMenuPath<"Scripts/Power Up's/Power Up Slow Cloud">)
         .VELTO_FIELD(PowerUpSlowCloud, settings);
 }
 void PowerUpStormCloud::DescribeClass(ambrel::ClassBuilder<PowerUpStormCloud>& c)
 {
     c.Parent<Template>()
-        .VELTO_COMPONENT_MENU("Scripts/Power Up's/Power Up Storm Cloud")
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(
+            VeltoEngine::NewComponentMenuPath<"Scripts/Power Up's/Power Up Storm Cloud">)
         .VELTO_FIELD(PowerUpStormCloud, settings);
 }
 void PowerUpMonsterCrasher::DescribeClass(ambrel::ClassBuilder<PowerUpMonsterCrasher>& c)
 {
     c.Parent<Template>()
-        .VELTO_COMPONENT_MENU("Scripts/Power Up's/Power Up Monster Crasher")
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(
+            VeltoEngine::NewComponentMenuPath<"Scripts/Power Up's/Power Up Monster Crasher">)
         .VELTO_FIELD(PowerUpMonsterCrasher, settings);
 }
 void PowerUpTornado::DescribeClass(ambrel::ClassBuilder<PowerUpTornado>& c)
 {
     c.Parent<Template>()
-        .VELTO_COMPONENT_MENU("Scripts/Power Up's/Power Up Tornado")
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(
+            VeltoEngine::NewComponentMenuPath<"Scripts/Power Up's/Power Up Tornado">)
         .VELTO_FIELD(PowerUpTornado, settings);
 }
 } // namespace tovanix

@@ -158,7 +158,8 @@ void TornadoObject::DescribeClass(ambrel::ClassBuilder<TornadoObject>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     c.Parent<VeltoEngine::MonoBehaviour>()
-        .VELTO_COMPONENT_MENU("Scripts/Power Up's/Tornado Object")
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(
+            VeltoEngine::NewComponentMenuPath<"Scripts/Power Up's/Tornado Object">)
         .VELTO_FIELD(TornadoObject, lifetime)
         .VELTO_FIELD(TornadoObject, tiltSpeed)
         .VELTO_FIELD(TornadoObject, radius)

@@ -287,7 +287,8 @@ void TowerAnimation::DescribeClass(ambrel::ClassBuilder<TowerAnimation>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     c.Parent<VeltoEngine::MonoBehaviour>()
-        .VELTO_COMPONENT_MENU("Scripts/Animation/TowerAnimation")
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(
+            VeltoEngine::NewComponentMenuPath<"Scripts/Animation/TowerAnimation">)
         .VELTO_FIELD(TowerAnimation, state, kRunTime)
         .VELTO_FIELD(TowerAnimation, stateBeforeLevelChange, kRunTime)
         .VELTO_FIELD(TowerAnimation, blinkObject, kRunTime)

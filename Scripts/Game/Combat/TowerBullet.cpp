@@ -275,7 +275,7 @@ void TowerBullet::DescribeClass(ambrel::ClassBuilder<TowerBullet>& c)
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     constexpr uint32_t kVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
     c.Parent<TowerBulletBase>()
-        .VELTO_COMPONENT_MENU("Scripts/Tower/TowerBullet")
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(VeltoEngine::NewComponentMenuPath<"Scripts/Tower/TowerBullet">)
         .VELTO_FIELD(TowerBullet, trailPrefab)
         .VELTO_FIELD(TowerBullet, shellPrefab)
         .VELTO_FIELD(TowerBullet, blastPrefab)
@@ -326,7 +326,7 @@ void LifeTime::Update()
 void LifeTime::DescribeClass(ambrel::ClassBuilder<LifeTime>& c)
 {
     c.Parent<VeltoEngine::MonoBehaviour>()
-        .VELTO_COMPONENT_MENU("Scripts/Inne/LifeTime")
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(VeltoEngine::NewComponentMenuPath<"Scripts/Inne/LifeTime">)
         .VELTO_FIELD(LifeTime, timeLeft)
         .VELTO_METHOD(LifeTime, SetTime);
 }

@@ -114,7 +114,8 @@ void TowerBulletLob::DescribeClass(ambrel::ClassBuilder<TowerBulletLob>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     c.Parent<TowerBulletBase>()
-        .VELTO_COMPONENT_MENU("Scripts/Tower/TowerBulletLob")
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(
+            VeltoEngine::NewComponentMenuPath<"Scripts/Tower/TowerBulletLob">)
         .VELTO_FIELD(TowerBulletLob, trailPrefab)
         .VELTO_FIELD(TowerBulletLob, shellPrefab)
         .VELTO_FIELD(TowerBulletLob, blastPrefab)
@@ -278,7 +279,8 @@ void TowerBulletTwin::DescribeClass(ambrel::ClassBuilder<TowerBulletTwin>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     c.Parent<TowerBulletBase>()
-        .VELTO_COMPONENT_MENU("Scripts/Tower/TowerBulletTwin")
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(
+            VeltoEngine::NewComponentMenuPath<"Scripts/Tower/TowerBulletTwin">)
         .VELTO_FIELD(TowerBulletTwin, rayGrowTime)
         .VELTO_FIELD(TowerBulletTwin, rayPrefab)
         .VELTO_FIELD(TowerBulletTwin, rayScale)

@@ -100,7 +100,8 @@ void TowerBulletSniper::DescribeClass(ambrel::ClassBuilder<TowerBulletSniper>& c
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     c.Parent<TowerBulletBase>()
-        .VELTO_COMPONENT_MENU("Scripts/Tower/TowerBulletSniper")
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(
+            VeltoEngine::NewComponentMenuPath<"Scripts/Tower/TowerBulletSniper">)
         .VELTO_FIELD(TowerBulletSniper, tracerU, kRunTime)
         .VELTO_FIELD(TowerBulletSniper, tailFraction, kRunTime)
         .VELTO_FIELD(TowerBulletSniper, hitRadius)
@@ -212,7 +213,8 @@ void TowerBulletSpriteBeam::DescribeClass(ambrel::ClassBuilder<TowerBulletSprite
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     c.Parent<TowerBulletBase>()
-        .VELTO_COMPONENT_MENU("Scripts/Tower/TowerBulletLaser")
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(
+            VeltoEngine::NewComponentMenuPath<"Scripts/Tower/TowerBulletLaser">)
         .VELTO_FIELD(TowerBulletSpriteBeam, lengthRange)
         .VELTO_FIELD(TowerBulletSpriteBeam, duration)
         .VELTO_FIELD(TowerBulletSpriteBeam, sprites)

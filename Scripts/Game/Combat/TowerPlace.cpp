@@ -406,7 +406,7 @@ void TowerPlaceManager::DescribeClass(ambrel::ClassBuilder<TowerPlaceManager>& c
         .VELTO_METHOD(TowerPlaceManager, SetAllMarkerColors)
         .VELTO_METHOD(TowerPlaceManager, HideNamedChildOnAll)
         .VELTO_METHOD(TowerPlaceManager, RenamePlaces)
-        .VELTO_CONTEXT_MENU("Enumerate Places")
+        .MethodAttributeWith<VeltoEngine::ContextMenu>(VeltoEngine::NewContextMenu<"Enumerate Places">)
         .VELTO_METHOD(TowerPlaceManager, GetPlaceCount);
 }
 } // namespace tovanix

@@ -166,7 +166,7 @@ void TowerRange::DescribeClass(ambrel::ClassBuilder<TowerRange>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     c.Parent<VeltoEngine::MonoBehaviour>()
-        .VELTO_COMPONENT_MENU("Scripts/Tower/TowerRange")
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(VeltoEngine::NewComponentMenuPath<"Scripts/Tower/TowerRange">)
         .VELTO_FIELD(TowerRange, trackedMonsters, kRunTime)
         .VELTO_FIELD(TowerRange, owner, kRunTime)
         .VELTO_FIELD(TowerRange, armed, kRunTime)

@@ -260,7 +260,7 @@ void TowerShootAll::DescribeClass(ambrel::ClassBuilder<TowerShootAll>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     c.Parent<Tower>()
-        .VELTO_COMPONENT_MENU("Scripts/Tower/TowerShootAll")
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(VeltoEngine::NewComponentMenuPath<"Scripts/Tower/TowerShootAll">)
         .VELTO_FIELD(TowerShootAll, spreadStep)
         .VELTO_FIELD(TowerShootAll, shotInterval)
         .VELTO_FIELD(TowerShootAll, shotsPerLevel)

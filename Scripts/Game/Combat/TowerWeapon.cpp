@@ -57,7 +57,7 @@ void TowerWeapon::DescribeClass(ambrel::ClassBuilder<TowerWeapon>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     c.Parent<VeltoEngine::MonoBehaviour>()
-        .VELTO_COMPONENT_MENU("Scripts/Tower/TowerWeapon")
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(VeltoEngine::NewComponentMenuPath<"Scripts/Tower/TowerWeapon">)
         .VELTO_FIELD(TowerWeapon, muzzleFxId)
         .VELTO_FIELD(TowerWeapon, fireInterval)
         .VELTO_FIELD(TowerWeapon, range)

@@ -1,10 +1,13 @@
 #include "Scripts/Game/Effects/GuiQuads.h"
 
+#include "Scripts/Game/Effects/EffectGizmos.h"
+
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/VeltoEngine/Application.h"
 #include "Scripts/VeltoEngine/GameObject.h"
 #include "Scripts/VeltoEngine/Mathf.h"
 #include "Scripts/VeltoEngine/Renderer.h"
+#include "Scripts/VeltoEngine/Transform.h"
 
 namespace tovanix
 {
@@ -347,6 +350,36 @@ void OrientedQuad::DescribeClass(ambrel::ClassBuilder<OrientedQuad>& c)
 
 // ---- GUICtrlProgressBar ----
 
+namespace
+{
+// The unit bar and its fill to `value`, in the object's world placement
+// (scaled by its world scale in x and y only): the bar in the current gizmo
+// colour, the fill over it in red.
+void DrawBarGizmo(VeltoEngine::Transform* transform, float value)
+{
+    using VeltoEngine::Vector3;
+    const Vector3 position = transform->get_position();
+    const VeltoEngine::Quaternion rotation = transform->get_rotation();
+    const Vector3 scale = transform->get_lossyScale();
+    const auto place = [&](float x, float y) { return rotation * Vector3(x * scale.x, y * scale.y, 0.0f) + position; };
+    const Vector3 p0 = place(0.0f, 0.0f);
+    const Vector3 p1 = place(0.0f, 1.0f);
+    const Vector3 p2 = place(1.0f, 1.0f);
+    const Vector3 p3 = place(1.0f, 0.0f);
+    const Vector3 p4 = place(value, 1.0f);
+    const Vector3 p5 = place(value, 0.0f);
+    EffectGizmos::DrawLine(p0, p1);
+    EffectGizmos::DrawLine(p1, p2);
+    EffectGizmos::DrawLine(p2, p3);
+    EffectGizmos::DrawLine(p3, p0);
+    EffectGizmos::SetColor(VeltoEngine::Color(1.0f, 0.0f, 0.0f, 1.0f));
+    EffectGizmos::DrawLine(p0, p1);
+    EffectGizmos::DrawLine(p1, p4);
+    EffectGizmos::DrawLine(p4, p5);
+    EffectGizmos::DrawLine(p5, p0);
+}
+} // namespace
+
 void GUICtrlProgressBar::Ctor()
 {
     vertices = Array<Vector3>::New(4);
@@ -401,6 +434,11 @@ void GUICtrlProgressBar::ApplyValue()
     renderer->set_enabled(true);
 }
 
+void GUICtrlProgressBar::OnDrawGizmos()
+{
+    DrawBarGizmo(get_transform().Get(), value);
+}
+
 void GUICtrlProgressBar::DescribeClass(ambrel::ClassBuilder<GUICtrlProgressBar>& c)
 {
     c.Parent<VeltoEngine::MonoBehaviour>()
@@ -413,7 +451,8 @@ void GUICtrlProgressBar::DescribeClass(ambrel::ClassBuilder<GUICtrlProgressBar>&
         .VELTO_FIELD(GUICtrlProgressBar, clipUV)
         .Constructor<&GUICtrlProgressBar::Ctor>()
         .VELTO_METHOD(GUICtrlProgressBar, InitBar)
-        .VELTO_METHOD(GUICtrlProgressBar, ApplyValue);
+        .VELTO_METHOD(GUICtrlProgressBar, ApplyValue)
+        .VELTO_METHOD(GUICtrlProgressBar, OnDrawGizmos);
 }
 
 // ---- ProgressBarScript ----
@@ -468,6 +507,11 @@ void ProgressBarScript::ApplyValue()
     As<VeltoEngine::MeshFilter>(found)->set_mesh(mesh);
 }
 
+void ProgressBarScript::OnDrawGizmos()
+{
+    DrawBarGizmo(get_transform().Get(), value);
+}
+
 void ProgressBarScript::DescribeClass(ambrel::ClassBuilder<ProgressBarScript>& c)
 {
     c.Parent<VeltoEngine::MonoBehaviour>()
@@ -480,7 +524,8 @@ void ProgressBarScript::DescribeClass(ambrel::ClassBuilder<ProgressBarScript>& c
         .VELTO_FIELD(ProgressBarScript, baseUVs, kQuadRunTime)
         .Constructor<&ProgressBarScript::Ctor>()
         .VELTO_METHOD(ProgressBarScript, InitBar)
-        .VELTO_METHOD(ProgressBarScript, ApplyValue);
+        .VELTO_METHOD(ProgressBarScript, ApplyValue)
+        .VELTO_METHOD(ProgressBarScript, OnDrawGizmos);
 }
 
 // ---- MyProgressBar ----

@@ -113,6 +113,8 @@ public:
     void Update();
     void InitBar();
     void ApplyValue();
+    // Scene editor only: the bar's outline, then the fill's in red.
+    void OnDrawGizmos();
 
     static void DescribeClass(ambrel::ClassBuilder<GUICtrlProgressBar>& c);
 };
@@ -135,6 +137,8 @@ public:
     void Update();
     void InitBar();
     void ApplyValue();
+    // Scene editor only: the bar's outline, then the fill's in red.
+    void OnDrawGizmos();
 
     static void DescribeClass(ambrel::ClassBuilder<ProgressBarScript>& c);
 };

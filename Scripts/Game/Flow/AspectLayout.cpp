@@ -172,9 +172,9 @@ void AspectLayout::DescribeClass(ambrel::ClassBuilder<AspectLayout>& c)
         .VELTO_METHOD(AspectLayout, Capture)
         .VELTO_METHOD(AspectLayout, GetPositionForAspect)
         .VELTO_METHOD(AspectLayout, SaveAspectData)
-        .VELTO_CONTEXT_MENU("Save Aspect Data")
+        .MethodAttributeWith<VeltoEngine::ContextMenu>(VeltoEngine::NewContextMenu<"Save Aspect Data">)
         .VELTO_METHOD(AspectLayout, SetAspectData)
-        .VELTO_CONTEXT_MENU("Set Aspect Data");
+        .MethodAttributeWith<VeltoEngine::ContextMenu>(VeltoEngine::NewContextMenu<"Set Aspect Data">);
 }
 
 // ---- CameraAspectSize ----
@@ -252,9 +252,9 @@ void CameraAspectSize::DescribeClass(ambrel::ClassBuilder<CameraAspectSize>& c)
         .VELTO_METHOD(CameraAspectSize, SetAspect)
         .VELTO_METHOD(CameraAspectSize, Capture)
         .VELTO_METHOD(CameraAspectSize, SaveAspectData)
-        .VELTO_CONTEXT_MENU("Save Aspect Data")
+        .MethodAttributeWith<VeltoEngine::ContextMenu>(VeltoEngine::NewContextMenu<"Save Aspect Data">)
         .VELTO_METHOD(CameraAspectSize, SetAspectData)
-        .VELTO_CONTEXT_MENU("Set Aspect Data");
+        .MethodAttributeWith<VeltoEngine::ContextMenu>(VeltoEngine::NewContextMenu<"Set Aspect Data">);
 }
 
 // ---- DeviceOrientationFollower ----

@@ -83,7 +83,7 @@ void DebugID::RemoveChangedListener(Ref<ChangedHandler> handler)
 void DebugID::DescribeClass(ambrel::ClassBuilder<DebugID>& c)
 {
     c.Parent<VeltoEngine::MonoBehaviour>()
-        .VELTO_COMPONENT_MENU("Util/DebugID")
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(VeltoEngine::NewComponentMenuPath<"Util/DebugID">)
         .VELTO_FIELD(DebugID, messages)
         .VELTO_FIELD(DebugID, Changed)
         .StaticField("instance", &s_Statics.instance, ambrel::kFieldPrivate)

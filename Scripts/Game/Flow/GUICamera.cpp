@@ -874,7 +874,7 @@ bool GUICamera::IsPointerOverGUIWithoutPress()
 void GUICamera::DescribeClass(ambrel::ClassBuilder<GUICamera>& c)
 {
     c.Parent<VeltoEngine::MonoBehaviour>()
-        .VELTO_COMPONENT_MENU("Scripts/GUI/GUICamera")
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(VeltoEngine::NewComponentMenuPath<"Scripts/GUI/GUICamera">)
         .VELTO_FIELD(GUICamera, towerButtonsRoot)
         .VELTO_FIELD(GUICamera, guiCamera)
         .VELTO_FIELD(GUICamera, pauseScreen)

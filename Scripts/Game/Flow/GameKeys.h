@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+
 // The texts the game keeps in the player's preferences, on the leaderboards
 // and in analytics. They are read back in later runs and by the cloud
 // progress store: never change one.
@@ -125,12 +127,16 @@ inline constexpr const char* kDownloadPending = "DownloadPending";
 inline constexpr const char* kRewardPendingSuffix = "_RewardPending";
 // Menu buttons: the flag choosing ModeSceneButton's scene, the stage arrows'
 // unlock flag, and the remaining-items panel's feature flag, spent count and
-// show-once flag.
+// show-once flag (a stage's first win sets the arrows' and panel's flags and
+// spends its items).
 inline constexpr const char* kModeSceneFlag = "ModeSceneFlag";
 inline constexpr const char* kStageArrowsUnlocked = "StageArrowsUnlocked";
 inline constexpr const char* kRemainingFeature = "RemainingFeature";
 inline constexpr const char* kRemainingSpent = "RemainingSpent";
 inline constexpr const char* kRemainingShowOnce = "RemainingShowOnce";
+// The remaining-items panel's items per stage of the catalogue; a stage's
+// first win spends them.
+inline constexpr int32_t kRemainingItemsPerStage = 10;
 // Research levels kept from one campaign cycle to the next: each prefix
 // followed by a two-digit number (1 to 7, 9, 4 and 5 in turn).
 inline constexpr const char* kResearchFamilyA = "ResearchA";

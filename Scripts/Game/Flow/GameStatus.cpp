@@ -708,7 +708,7 @@ void GameStatus::DescribeClass(ambrel::ClassBuilder<GameStatus>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     c.Parent<VeltoEngine::MonoBehaviour>()
-        .VELTO_COMPONENT_MENU("Scripts/Stage/GameStatus")
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(VeltoEngine::NewComponentMenuPath<"Scripts/Stage/GameStatus">)
         .VELTO_FIELD(GameStatus, sellRefundFactor)
         .VELTO_FIELD(GameStatus, speedSetting)
         .VELTO_FIELD(GameStatus, started, kRunTime)

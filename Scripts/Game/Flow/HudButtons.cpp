@@ -237,7 +237,7 @@ void GUIButtonPause::DescribeClass(ambrel::ClassBuilder<GUIButtonPause>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     c.Parent<VeltoEngine::MonoBehaviour>()
-        .VELTO_COMPONENT_MENU("Scripts/GUI/GUIButtonPause")
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(VeltoEngine::NewComponentMenuPath<"Scripts/GUI/GUIButtonPause">)
         .VELTO_FIELD(GUIButtonPause, renderer, kRunTime)
         .VELTO_FIELD(GUIButtonPause, click, kRunTime)
         .VELTO_FIELD(GUIButtonPause, locked)
@@ -330,7 +330,7 @@ void GUIButtonPlay::DescribeClass(ambrel::ClassBuilder<GUIButtonPlay>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     c.Parent<VeltoEngine::MonoBehaviour>()
-        .VELTO_COMPONENT_MENU("Scripts/GUI/GUIButtonPlay")
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(VeltoEngine::NewComponentMenuPath<"Scripts/GUI/GUIButtonPlay">)
         .VELTO_FIELD(GUIButtonPlay, renderer)
         .VELTO_FIELD(GUIButtonPlay, click, kRunTime)
         .VELTO_FIELD(GUIButtonPlay, disabled, kRunTime)

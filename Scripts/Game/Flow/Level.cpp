@@ -277,6 +277,8 @@ void Level::RecordResult()
     if (status == keys::kStatusPerfect)
         return;
     UnlockFollowingStages(status);
+    if (status != keys::kStatusCompleted)
+        NoteFirstWin();
     const std::string completedKey = key + keys::kPlayedSuffix;
     if (lives != startLives || isTutorial)
     {
@@ -289,6 +291,18 @@ void Level::RecordResult()
     SaveManager::SetInt(statusKey.c_str(), keys::kStatusPerfect);
     SaveManager::SetInt(completedKey.c_str(), 1);
     SaveManager::SetInt(keys::kPerfectCountKey, SaveManager::ReadIntOrReset(keys::kPerfectCountKey, 0) + 1);
+}
+
+void Level::NoteFirstWin()
+{
+    // A second stage is open now: the level select's stage arrows show, and
+    // its remaining-items panel counts this stage's items as spent and opens
+    // once by itself on the next visit.
+    SaveManager::SetInt(keys::kStageArrowsUnlocked, 1);
+    SaveManager::SetInt(keys::kRemainingFeature, 1);
+    SaveManager::SetInt(keys::kRemainingShowOnce, 1);
+    SaveManager::SetInt(keys::kRemainingSpent,
+                        SaveManager::ReadIntOrReset(keys::kRemainingSpent, 0) + keys::kRemainingItemsPerStage);
 }
 
 void Level::UnlockFollowingStages(int32_t previousStatus)
@@ -532,7 +546,7 @@ void Level::DescribeClass(ambrel::ClassBuilder<Level>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     c.Parent<VeltoEngine::MonoBehaviour>()
-        .VELTO_COMPONENT_MENU("Scripts/Stage/Level")
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(VeltoEngine::NewComponentMenuPath<"Scripts/Stage/Level">)
         .VELTO_FIELD(Level, startLives)
         .VELTO_FIELD(Level, startMoney)
         .VELTO_FIELD(Level, difficulty)
@@ -569,6 +583,6 @@ void Level::DescribeClass(ambrel::ClassBuilder<Level>& c)
         .VELTO_METHOD(Level, GetGroundMin)
         .VELTO_METHOD(Level, GetGroundMax)
         .VELTO_METHOD(Level, ResetProgress)
-        .VELTO_CONTEXT_MENU("Skasuj Save'a");
+        .MethodAttributeWith<VeltoEngine::ContextMenu>(VeltoEngine::NewContextMenu<"Skasuj Save'a">);
 }
 } // namespace tovanix

@@ -89,6 +89,9 @@ public:
 
     void RecordResult();
     void UnlockFollowingStages(int32_t previousStatus);
+    // A stage won for the first time: the level select's arrows and
+    // remaining-items panel follow it.
+    void NoteFirstWin();
     static void ClearResumeFlag();
     // Leaves the level through the loading screen for the next stage of the
     // level catalogue (the stage after this one in catalogue order); after

@@ -1,4 +1,5 @@
 #include "Scripts/Game/Menus/ConfirmDialog.h"
+#include "Scripts/Game/Menus/EventChains.h"
 
 #include "Scripts/VeltoEngine/GameObject.h"
 
@@ -7,25 +8,25 @@ namespace tovanix
 void ConfirmDialog::add_Answered(Ref<ConfirmAnswerHandler> handler)
 {
     auto& statics = Statics<ConfirmDialog>();
-    statics.Answered = System::Delegate::Combine(statics.Answered, handler);
+    AddEventHandler(statics.Answered, handler);
 }
 
 void ConfirmDialog::remove_Answered(Ref<ConfirmAnswerHandler> handler)
 {
     auto& statics = Statics<ConfirmDialog>();
-    statics.Answered = System::Delegate::Remove(statics.Answered, handler);
+    RemoveEventHandler(statics.Answered, handler);
 }
 
 void ConfirmDialog::add_Closed(Ref<ConfirmClosedHandler> handler)
 {
     auto& statics = Statics<ConfirmDialog>();
-    statics.Closed = System::Delegate::Combine(statics.Closed, handler);
+    AddEventHandler(statics.Closed, handler);
 }
 
 void ConfirmDialog::remove_Closed(Ref<ConfirmClosedHandler> handler)
 {
     auto& statics = Statics<ConfirmDialog>();
-    statics.Closed = System::Delegate::Remove(statics.Closed, handler);
+    RemoveEventHandler(statics.Closed, handler);
 }
 
 void ConfirmDialog::SetKind(int32_t newKind)

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Scripts/Game/Effects/EffectGizmos.h"
 #include "Scripts/Game/Flow/GameKeys.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Menus/GUILoadingScreen.h"
@@ -11,6 +12,7 @@
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/VeltoEngine/Debug.h"
 #include "Scripts/VeltoEngine/GameObject.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/Quaternion.h"
 #include "Scripts/VeltoEngine/Random.h"
 #include "Scripts/VeltoEngine/Renderer.h"
@@ -108,6 +110,11 @@ void ConstellationSlot::ShowEmpty(float scale)
     placed->set_localScale(placed->get_localScale() * scale);
 }
 
+void ConstellationSlot::OnDrawGizmos()
+{
+    EffectGizmos::DrawSphere(get_transform()->get_position(), kGizmoRadius);
+}
+
 void ConstellationSlot::DescribeClass(ambrel::ClassBuilder<ConstellationSlot>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
@@ -117,6 +124,7 @@ void ConstellationSlot::DescribeClass(ambrel::ClassBuilder<ConstellationSlot>& c
         .VELTO_FIELD(ConstellationSlot, filledInstance, kRunTime)
         .VELTO_FIELD(ConstellationSlot, emptyInstance, kRunTime)
         .VELTO_FIELD(ConstellationSlot, shown, kRunTime)
+        .VELTO_METHOD(ConstellationSlot, OnDrawGizmos)
         .VELTO_METHOD(ConstellationSlot, ShowFilled)
         .VELTO_METHOD(ConstellationSlot, ShowEmpty);
 }
@@ -430,6 +438,47 @@ void ConstellationBoard::Update()
     }
 }
 
+void ConstellationBoard::InitConstellations()
+{
+    const int32_t count = groups.GetObject() != nullptr ? groups->get_Length() : 0;
+    for (int32_t g = 0; g < count; ++g)
+    {
+        Ref<ConstellationGroup> group = (*groups)[g];
+        if (group.GetObject() == nullptr || !VeltoEngine::Object::Exists(group->picture))
+            continue;
+        Ref<VeltoEngine::Transform> picture = group->picture->get_transform();
+        std::vector<Ref<ConstellationSlot>> found;
+        for (int32_t i = 0; i < picture->get_childCount(); ++i)
+        {
+            Ref<ConstellationSlot> slot = picture->GetChild(i)->get_gameObject()->GetComponent<ConstellationSlot>();
+            if (VeltoEngine::Object::Exists(slot))
+                found.push_back(slot);
+        }
+        group->slots = Array<ConstellationSlot>::New(static_cast<int32_t>(found.size()));
+        for (size_t i = 0; i < found.size(); ++i)
+        {
+            (*group->slots)[static_cast<int32_t>(i)] = found[i];
+            found[i]->get_gameObject()->set_name(Text(kSlotNamePrefix + std::to_string(i + 1)));
+        }
+    }
+}
+
+void ConstellationBoard::InitGems()
+{
+    if (!VeltoEngine::Object::Exists(launchPoint))
+        return;
+    Ref<VeltoEngine::Transform> holder = launchPoint->get_transform()->Find(Text(kGemHolderName));
+    if (!VeltoEngine::Object::Exists(holder))
+    {
+        VeltoEngine::Debug::LogAsWarning(Ref<System::Object>(
+            Text("InitGems: " + Utf8(launchPoint->get_name()) + " has no child named " + kGemHolderName)));
+        return;
+    }
+    gems = Array<VeltoEngine::GameObject>::New(holder->get_childCount());
+    for (int32_t i = 0; i < holder->get_childCount(); ++i)
+        (*gems)[i] = holder->GetChild(i)->get_gameObject();
+}
+
 void ConstellationBoard::DescribeClass(ambrel::ClassBuilder<ConstellationBoard>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
@@ -471,6 +520,10 @@ void ConstellationBoard::DescribeClass(ambrel::ClassBuilder<ConstellationBoard>&
         .VELTO_FIELD(ConstellationBoard, launchable, kRunTime)
         .VELTO_FIELD(ConstellationBoard, revealedHandler, kRunTime)
         .VELTO_METHOD(ConstellationBoard, OnRevealed)
-        .VELTO_METHOD(ConstellationBoard, ShowSlotEmpty);
+        .VELTO_METHOD(ConstellationBoard, ShowSlotEmpty)
+        .VELTO_METHOD(ConstellationBoard, InitConstellations)
+        .MethodAttributeWith<VeltoEngine::ContextMenu>(VeltoEngine::NewContextMenu<"InitConstellations">)
+        .VELTO_METHOD(ConstellationBoard, InitGems)
+        .MethodAttributeWith<VeltoEngine::ContextMenu>(VeltoEngine::NewContextMenu<"InitGems">);
 }
 } // namespace tovanix

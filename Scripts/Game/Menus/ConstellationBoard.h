@@ -33,6 +33,9 @@ public:
     void ShowFilled();
     void ShowEmpty(float scale);
     bool IsFilled() { return shown == 1; }
+    // The editor's marker of the star position.
+    void OnDrawGizmos();
+    static constexpr float kGizmoRadius = 0.2f;
 
     static void DescribeClass(ambrel::ClassBuilder<ConstellationSlot>& c);
 };
@@ -134,6 +137,13 @@ public:
     void OnDestroy();
     void OnRevealed();
     void ShowSlotEmpty(int32_t group, int32_t slot, float scale);
+    // Editor set-up: each pictured constellation's slots from the picture's
+    // children (renamed by their 1-based number), and the gems from the
+    // launch point's gem holder.
+    void InitConstellations();
+    void InitGems();
+    static constexpr const char* kSlotNamePrefix = "Star";
+    static constexpr const char* kGemHolderName = "Gems";
     int32_t TotalSlots();
 
     static void DescribeClass(ambrel::ClassBuilder<ConstellationBoard>& c);

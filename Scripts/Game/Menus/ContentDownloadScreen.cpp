@@ -220,7 +220,7 @@ void ContentDownloadScreen::DescribeClass(ambrel::ClassBuilder<ContentDownloadSc
         .Field("showWindow", &ContentDownloadScreen::showWindow, ambrel::kFieldPrivate)
         .Field("windowRect", &ContentDownloadScreen::windowRect, ambrel::kFieldPrivate)
         .Method<&ContentDownloadScreen::InitUrls>("InitUrls")
-        .VELTO_CONTEXT_MENU("Init URL's")
+        .MethodAttributeWith<VeltoEngine::ContextMenu>(VeltoEngine::NewContextMenu<"Init URL's">)
         .Method<&ContentDownloadScreen::DrawWindow>("DrawWindow", ambrel::kMethodPrivate)
         .Method<&ContentDownloadScreen::OnBundleLoaded>("OnBundleLoaded", ambrel::kMethodPrivate)
         .Method<&ContentDownloadScreen::OnRequestStarted>("OnRequestStarted", ambrel::kMethodPrivate)

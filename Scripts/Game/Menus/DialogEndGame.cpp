@@ -12,12 +12,14 @@
 #include "Scripts/Game/Flow/WaveManager.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Menus/ConfirmDialog.h"
+#include "Scripts/Game/Menus/EventChains.h"
 #include "Scripts/Game/Menus/GameButton.h"
 #include "Scripts/Game/Progress/ProgressStore.h"
 #include "Scripts/Game/Progress/SocialCenter.h"
 #include "Scripts/VeltoEngine/Debug.h"
 #include "Scripts/VeltoEngine/GameObject.h"
 #include "Scripts/VeltoEngine/Input.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/Material.h"
 #include "Scripts/VeltoEngine/Random.h"
 #include "Scripts/VeltoEngine/Renderer.h"
@@ -113,13 +115,13 @@ void EndDialogRewindAll(Ref<VeltoEngine::Animation> animation)
 void DialogEndGame::add_Restarting(Ref<MenuHandler> handler)
 {
     auto& statics = Statics<DialogEndGame>();
-    statics.Restarting = System::Delegate::Combine(statics.Restarting, handler);
+    AddEventHandler(statics.Restarting, handler);
 }
 
 void DialogEndGame::remove_Restarting(Ref<MenuHandler> handler)
 {
     auto& statics = Statics<DialogEndGame>();
-    statics.Restarting = System::Delegate::Remove(statics.Restarting, handler);
+    RemoveEventHandler(statics.Restarting, handler);
 }
 
 void DialogEndGame::RaiseRestarting()
@@ -744,6 +746,8 @@ void DialogEndGame::DescribeClass(ambrel::ClassBuilder<DialogEndGame>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     c.Parent<SuperGUI>()
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(
+            VeltoEngine::NewComponentMenuPath<"Scripts/Dialogs/DialogEndGame">)
         .VELTO_FIELD(DialogEndGame, perfectMedal)
         .VELTO_FIELD(DialogEndGame, winPanel)
         .VELTO_FIELD(DialogEndGame, losePanel)

@@ -4,8 +4,10 @@
 
 #include "Scripts/Game/Flow/BundleDownloader.h"
 #include "Scripts/Game/GameSupport.h"
+#include "Scripts/Game/Menus/EventChains.h"
 #include "Scripts/VeltoEngine/Application.h"
 #include "Scripts/VeltoEngine/GameObject.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 
 namespace tovanix
 {
@@ -51,13 +53,13 @@ void DownloadRun::DescribeClass(ambrel::ClassBuilder<DownloadRun>& c)
 void DownloadScreen::add_Closed(Ref<System::Action<>> handler)
 {
     auto& statics = Statics<DownloadScreen>();
-    statics.Closed = System::Delegate::Combine(statics.Closed, handler);
+    AddEventHandler(statics.Closed, handler);
 }
 
 void DownloadScreen::remove_Closed(Ref<System::Action<>> handler)
 {
     auto& statics = Statics<DownloadScreen>();
-    statics.Closed = System::Delegate::Remove(statics.Closed, handler);
+    RemoveEventHandler(statics.Closed, handler);
 }
 
 void DownloadScreen::Ctor()
@@ -279,6 +281,7 @@ void DownloadScreen::DescribeClass(ambrel::ClassBuilder<DownloadScreen>& c)
         .VELTO_METHOD(DownloadScreen, SetRequest)
         .VELTO_METHOD(DownloadScreen, OnPackLoaded)
         .VELTO_METHOD(DownloadScreen, OnPackFailed)
-        .VELTO_METHOD(DownloadScreen, InitPacks);
+        .VELTO_METHOD(DownloadScreen, InitPacks)
+        .MethodAttributeWith<VeltoEngine::ContextMenu>(VeltoEngine::NewContextMenu<"Init URL's">);
 }
 } // namespace tovanix

@@ -1,6 +1,7 @@
 #include "Scripts/Game/Menus/GUIDialogScript.h"
 
 #include "Scripts/Game/GameSupport.h"
+#include "Scripts/Game/Menus/EventChains.h"
 #include "Scripts/VeltoEngine/Debug.h"
 #include "Scripts/VeltoEngine/GameObject.h"
 #include "Scripts/VeltoEngine/Input.h"
@@ -10,12 +11,12 @@ namespace tovanix
 {
 void GUIDialogScript::add_Answered(Ref<DialogAnsweredHandler> handler)
 {
-    Answered = System::Delegate::Combine(Answered, handler);
+    AddEventHandler(Answered, handler);
 }
 
 void GUIDialogScript::remove_Answered(Ref<DialogAnsweredHandler> handler)
 {
-    Answered = System::Delegate::Remove(Answered, handler);
+    RemoveEventHandler(Answered, handler);
 }
 
 Ref<VeltoEngine::GUIElement> GUIDialogScript::FindButton(const char* name)
@@ -129,6 +130,7 @@ void GUIDialogScript::DescribeClass(ambrel::ClassBuilder<GUIDialogScript>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     c.Parent<VeltoEngine::MonoBehaviour>()
+        .Implements<IDialogEvents>()
         .VELTO_FIELD(GUIDialogScript, hideOnAnswer)
         .VELTO_FIELD(GUIDialogScript, extraButtons)
         .VELTO_FIELD(GUIDialogScript, anyPressAnswers)

@@ -17,7 +17,16 @@ namespace tovanix
 class GUIDialogScript;
 using DialogAnsweredHandler = System::Action<Ref<GUIDialogScript>>;
 
-class GUIDialogScript : public VeltoEngine::MonoBehaviour
+// The dialog's answer event for listeners that do not know its class.
+class IDialogEvents
+{
+public:
+    static constexpr bool kScriptInterface = true;
+    virtual void add_Answered(Ref<DialogAnsweredHandler> handler) = 0;
+    virtual void remove_Answered(Ref<DialogAnsweredHandler> handler) = 0;
+};
+
+class GUIDialogScript : public VeltoEngine::MonoBehaviour, public IDialogEvents
 {
 public:
     static constexpr const char* kFirstButton = "FirstButton";
@@ -48,8 +57,8 @@ public:
     void Open();
     void Close();
     void ClearAnswer();
-    void add_Answered(Ref<DialogAnsweredHandler> handler);
-    void remove_Answered(Ref<DialogAnsweredHandler> handler);
+    void add_Answered(Ref<DialogAnsweredHandler> handler) override;
+    void remove_Answered(Ref<DialogAnsweredHandler> handler) override;
 
     static void DescribeClass(ambrel::ClassBuilder<GUIDialogScript>& c);
 

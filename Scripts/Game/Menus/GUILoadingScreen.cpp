@@ -5,6 +5,7 @@
 #include "Scripts/Game/Flow/GameKeys.h"
 #include "Scripts/Game/Flow/Localizer.h"
 #include "Scripts/Game/GameSupport.h"
+#include "Scripts/Game/Menus/EventChains.h"
 #include "Scripts/Game/Progress/ProgressStore.h"
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/VeltoEngine/Debug.h"
@@ -58,22 +59,22 @@ Ref<VeltoEngine::Material> LoadingMaterialOf(Ref<VeltoEngine::GameObject> object
 void GUILoadingScreen::add_SceneLeaving(Ref<LoadingScreenHandler> handler)
 {
     auto& statics = Statics<GUILoadingScreen>();
-    statics.SceneLeaving = System::Delegate::Combine(statics.SceneLeaving, handler);
+    AddEventHandler(statics.SceneLeaving, handler);
 }
 void GUILoadingScreen::remove_SceneLeaving(Ref<LoadingScreenHandler> handler)
 {
     auto& statics = Statics<GUILoadingScreen>();
-    statics.SceneLeaving = System::Delegate::Remove(statics.SceneLeaving, handler);
+    RemoveEventHandler(statics.SceneLeaving, handler);
 }
 void GUILoadingScreen::add_SceneRevealed(Ref<LoadingScreenHandler> handler)
 {
     auto& statics = Statics<GUILoadingScreen>();
-    statics.SceneRevealed = System::Delegate::Combine(statics.SceneRevealed, handler);
+    AddEventHandler(statics.SceneRevealed, handler);
 }
 void GUILoadingScreen::remove_SceneRevealed(Ref<LoadingScreenHandler> handler)
 {
     auto& statics = Statics<GUILoadingScreen>();
-    statics.SceneRevealed = System::Delegate::Remove(statics.SceneRevealed, handler);
+    RemoveEventHandler(statics.SceneRevealed, handler);
 }
 
 void GUILoadingScreen::Awake()

@@ -3,6 +3,7 @@
 #include "Scripts/Game/Flow/GUICamera.h"
 #include "Scripts/Game/Flow/Level.h"
 #include "Scripts/Game/GameSupport.h"
+#include "Scripts/Game/Menus/EventChains.h"
 #include "Scripts/VeltoEngine/Input.h"
 #include "Scripts/VeltoEngine/Mathf.h"
 
@@ -11,13 +12,13 @@ namespace tovanix
 void GameButton::add_Clicked(Ref<GameButtonHandler> handler)
 {
     auto& statics = Statics<GameButton>();
-    statics.Clicked = System::Delegate::Combine(statics.Clicked, handler);
+    AddEventHandler(statics.Clicked, handler);
 }
 
 void GameButton::remove_Clicked(Ref<GameButtonHandler> handler)
 {
     auto& statics = Statics<GameButton>();
-    statics.Clicked = System::Delegate::Remove(statics.Clicked, handler);
+    RemoveEventHandler(statics.Clicked, handler);
 }
 
 void GameButton::Init()

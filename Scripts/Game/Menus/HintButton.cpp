@@ -4,6 +4,7 @@
 
 #include "Scripts/Game/Flow/GUICamera.h"
 #include "Scripts/Game/Flow/Level.h"
+#include "Scripts/Game/Menus/EventChains.h"
 #include "Scripts/Game/Menus/SmallScreens.h"
 #include "Scripts/VeltoEngine/Time.h"
 
@@ -12,13 +13,13 @@ namespace tovanix
 void HintButton::add_HintOpened(Ref<HintButtonHandler> handler)
 {
     auto& statics = Statics<HintButton>();
-    statics.HintOpened = System::Delegate::Combine(statics.HintOpened, handler);
+    AddEventHandler(statics.HintOpened, handler);
 }
 
 void HintButton::remove_HintOpened(Ref<HintButtonHandler> handler)
 {
     auto& statics = Statics<HintButton>();
-    statics.HintOpened = System::Delegate::Remove(statics.HintOpened, handler);
+    RemoveEventHandler(statics.HintOpened, handler);
 }
 
 void HintButton::Ctor()

@@ -9,6 +9,7 @@
 #include "Scripts/Game/Flow/Level.h"
 #include "Scripts/Game/Flow/WaveManager.h"
 #include "Scripts/Game/GameSupport.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 
 namespace tovanix
 {
@@ -58,7 +59,9 @@ void TextWavesNum::OnRestarted()
 
 void TextWavesNum::DescribeClass(ambrel::ClassBuilder<TextWavesNum>& c)
 {
-    c.Parent<VeltoEngine::MonoBehaviour>().VELTO_FIELD(TextWavesNum, text);
+    c.Parent<VeltoEngine::MonoBehaviour>()
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(VeltoEngine::NewComponentMenuPath<"Scripts/GUI/TextWavesNum">)
+        .VELTO_FIELD(TextWavesNum, text);
 }
 
 // ---- WaveNumberText ----
@@ -109,7 +112,9 @@ void WaveNumberText::OnRestarted()
 
 void WaveNumberText::DescribeClass(ambrel::ClassBuilder<WaveNumberText>& c)
 {
-    c.Parent<VeltoEngine::MonoBehaviour>().VELTO_FIELD(WaveNumberText, text);
+    c.Parent<VeltoEngine::MonoBehaviour>()
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(VeltoEngine::NewComponentMenuPath<"Scripts/GUI/TextWavesNum">)
+        .VELTO_FIELD(WaveNumberText, text);
 }
 
 // ---- HudStatusText ----

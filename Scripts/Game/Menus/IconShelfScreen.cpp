@@ -11,6 +11,7 @@
 #include "Scripts/VeltoEngine/Camera.h"
 #include "Scripts/VeltoEngine/GameObject.h"
 #include "Scripts/VeltoEngine/Input.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/Physics.h"
 #include "Scripts/VeltoEngine/Renderer.h"
 #include "Scripts/VeltoEngine/Time.h"
@@ -317,9 +318,14 @@ void IconShelfScreen::DescribeClass(ambrel::ClassBuilder<IconShelfScreen>& c)
         .VELTO_METHOD(IconShelfScreen, ShowScreenA)
         .VELTO_METHOD(IconShelfScreen, ShowScreenB)
         .VELTO_METHOD(IconShelfScreen, SetIcons)
+        .MethodAttributeWith<VeltoEngine::ContextMenu>(VeltoEngine::NewContextMenu<"Set Icons">)
         .VELTO_METHOD(IconShelfScreen, HideIcons)
+        .MethodAttributeWith<VeltoEngine::ContextMenu>(VeltoEngine::NewContextMenu<"Hide Icons">)
         .VELTO_METHOD(IconShelfScreen, ShowIcons)
+        .MethodAttributeWith<VeltoEngine::ContextMenu>(VeltoEngine::NewContextMenu<"Show Icons">)
         .VELTO_METHOD(IconShelfScreen, UnlockAll)
-        .VELTO_METHOD(IconShelfScreen, LockAll);
+        .MethodAttributeWith<VeltoEngine::ContextMenu>(VeltoEngine::NewContextMenu<"Set All Active">)
+        .VELTO_METHOD(IconShelfScreen, LockAll)
+        .MethodAttributeWith<VeltoEngine::ContextMenu>(VeltoEngine::NewContextMenu<"Set All Not Active">);
 }
 } // namespace tovanix

@@ -130,6 +130,7 @@ void KineticScrollBase::DescribeClass(ambrel::ClassBuilder<KineticScrollBase>& c
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     constexpr uint32_t kHook = ambrel::kMethodPublic | ambrel::kMethodVirtual;
     c.Parent<VeltoEngine::MonoBehaviour>()
+        .Implements<IScrollEvents>()
         .VELTO_FIELD(KineticScrollBase, speed)
         .VELTO_FIELD(KineticScrollBase, bounceSpeed)
         .VELTO_FIELD(KineticScrollBase, target)

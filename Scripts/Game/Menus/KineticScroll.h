@@ -20,7 +20,16 @@ class KineticScrollBase;
 // (sender, old position).
 using ScrollPositionHandler = System::Action<Ref<KineticScrollBase>, float>;
 
-class KineticScrollBase : public VeltoEngine::MonoBehaviour
+// The scroll's position event for listeners that do not know its class.
+class IScrollEvents
+{
+public:
+    static constexpr bool kScriptInterface = true;
+    virtual void add_PositionChanged(Ref<ScrollPositionHandler> handler) = 0;
+    virtual void remove_PositionChanged(Ref<ScrollPositionHandler> handler) = 0;
+};
+
+class KineticScrollBase : public VeltoEngine::MonoBehaviour, public IScrollEvents
 {
 public:
     static constexpr int32_t kIdle = 0;
@@ -60,8 +69,8 @@ public:
     void UpdateScroll();
     // Copies speed into bounceSpeed and disables the component.
     void Halt();
-    void add_PositionChanged(Ref<ScrollPositionHandler> handler);
-    void remove_PositionChanged(Ref<ScrollPositionHandler> handler);
+    void add_PositionChanged(Ref<ScrollPositionHandler> handler) override;
+    void remove_PositionChanged(Ref<ScrollPositionHandler> handler) override;
 
     // Hooks, in slot order; the base's do nothing.
     virtual void IdleStep() {}

@@ -4,10 +4,12 @@
 #include <string>
 
 #include "Platform/corlib/Exceptions.h"
+#include "Scripts/Game/Effects/EffectGizmos.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/VeltoEngine/AsyncOperation.h"
 #include "Scripts/VeltoEngine/Debug.h"
 #include "Scripts/VeltoEngine/GameObject.h"
+#include "Scripts/VeltoEngine/Transform.h"
 
 namespace tovanix
 {
@@ -171,6 +173,39 @@ void LoadingTexts::Refresh()
     FitWhenActive();
 }
 
+namespace
+{
+void DrawGizmoRectangle(float left, float top, float right, float bottom, float z)
+{
+    using VeltoEngine::Vector3;
+    EffectGizmos::DrawLine(Vector3(left, top, z), Vector3(right, top, z));
+    EffectGizmos::DrawLine(Vector3(right, top, z), Vector3(right, bottom, z));
+    EffectGizmos::DrawLine(Vector3(right, bottom, z), Vector3(left, bottom, z));
+    EffectGizmos::DrawLine(Vector3(left, bottom, z), Vector3(left, top, z));
+}
+} // namespace
+
+void LoadingTexts::OnDrawGizmos()
+{
+    if (VeltoEngine::Object::Exists(textRenderer))
+    {
+        const VeltoEngine::Bounds bounds = textRenderer->get_bounds();
+        const VeltoEngine::Vector3 low = bounds.GetMin();
+        const VeltoEngine::Vector3 high = bounds.GetMax();
+        EffectGizmos::SetColor(VeltoEngine::Color(1.0f, 1.0f, 1.0f, 1.0f));
+        DrawGizmoRectangle(low.x, high.y, high.x, low.y, bounds.GetCenter().z);
+    }
+    // Anchors run upper-left to lower-right, three to a row.
+    const int32_t anchor = VeltoEngine::Object::Exists(text) ? text->get_anchor() : 0;
+    const int32_t column = std::clamp(anchor, 0, 8) % 3;
+    const int32_t row = std::clamp(anchor, 0, 8) / 3;
+    const VeltoEngine::Vector3 at = get_transform()->get_position();
+    const float left = at.x - static_cast<float>(column) * box.x * 0.5f;
+    const float top = at.y + static_cast<float>(row) * box.y * 0.5f;
+    EffectGizmos::SetColor(VeltoEngine::Color(1.0f, 0.0f, 0.0f, 1.0f));
+    DrawGizmoRectangle(left, top, left + box.x, top - box.y, at.z);
+}
+
 void LoadingTexts::DescribeClass(ambrel::ClassBuilder<LoadingTexts>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
@@ -186,6 +221,7 @@ void LoadingTexts::DescribeClass(ambrel::ClassBuilder<LoadingTexts>& c)
         .VELTO_FIELD(LoadingTexts, language, kRunTime)
         .VELTO_FIELD(LoadingTexts, fitPending, kRunTime)
         .VELTO_FIELD(LoadingTexts, languageHandler, kRunTime)
+        .VELTO_METHOD(LoadingTexts, OnDrawGizmos)
         .VELTO_METHOD(LoadingTexts, SetText)
         .VELTO_METHOD(LoadingTexts, GetText)
         .VELTO_METHOD(LoadingTexts, Fit)

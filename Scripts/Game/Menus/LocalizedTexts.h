@@ -51,6 +51,9 @@ public:
     void OnLanguageChanged(int32_t index);
     virtual void ApplyFont(int32_t index);
     virtual void Refresh();
+    // The editor's outline: the text's bounds, and the fit box (red) placed
+    // at the object by the text's anchor.
+    void OnDrawGizmos();
 
     static void DescribeClass(ambrel::ClassBuilder<LoadingTexts>& c);
 

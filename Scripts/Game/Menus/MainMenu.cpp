@@ -13,6 +13,7 @@
 #include "Scripts/Game/Flow/TouchController.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Menus/ConfirmDialog.h"
+#include "Scripts/Game/Menus/EventChains.h"
 #include "Scripts/Game/Menus/GUILoadingScreen.h"
 #include "Scripts/Game/Menus/MenuViews.h"
 #include "Scripts/Game/Menus/ScreenStack.h"
@@ -123,13 +124,13 @@ bool MenuRevealScene()
 void IntroFader::add_Finished(Ref<MenuEventHandler> handler)
 {
     auto& statics = Statics<IntroFader>();
-    statics.Finished = System::Delegate::Combine(statics.Finished, handler);
+    AddEventHandler(statics.Finished, handler);
 }
 
 void IntroFader::remove_Finished(Ref<MenuEventHandler> handler)
 {
     auto& statics = Statics<IntroFader>();
-    statics.Finished = System::Delegate::Remove(statics.Finished, handler);
+    RemoveEventHandler(statics.Finished, handler);
 }
 
 VeltoEngine::Rect IntroFader::LayerInset(int32_t screenWidth, int32_t screenHeight)
@@ -229,37 +230,37 @@ const char* const MainMenuScreen::kButtonNames[MainMenuScreen::kButtonCount] = {
 void MainMenuScreen::add_CreditsOpened(Ref<MenuEventHandler> handler)
 {
     auto& statics = Statics<MainMenuScreen>();
-    statics.CreditsOpened = System::Delegate::Combine(statics.CreditsOpened, handler);
+    AddEventHandler(statics.CreditsOpened, handler);
 }
 
 void MainMenuScreen::remove_CreditsOpened(Ref<MenuEventHandler> handler)
 {
     auto& statics = Statics<MainMenuScreen>();
-    statics.CreditsOpened = System::Delegate::Remove(statics.CreditsOpened, handler);
+    RemoveEventHandler(statics.CreditsOpened, handler);
 }
 
 void MainMenuScreen::add_HelpOpened(Ref<MenuEventHandler> handler)
 {
     auto& statics = Statics<MainMenuScreen>();
-    statics.HelpOpened = System::Delegate::Combine(statics.HelpOpened, handler);
+    AddEventHandler(statics.HelpOpened, handler);
 }
 
 void MainMenuScreen::remove_HelpOpened(Ref<MenuEventHandler> handler)
 {
     auto& statics = Statics<MainMenuScreen>();
-    statics.HelpOpened = System::Delegate::Remove(statics.HelpOpened, handler);
+    RemoveEventHandler(statics.HelpOpened, handler);
 }
 
 void MainMenuScreen::add_Quitting(Ref<MenuEventHandler> handler)
 {
     auto& statics = Statics<MainMenuScreen>();
-    statics.Quitting = System::Delegate::Combine(statics.Quitting, handler);
+    AddEventHandler(statics.Quitting, handler);
 }
 
 void MainMenuScreen::remove_Quitting(Ref<MenuEventHandler> handler)
 {
     auto& statics = Statics<MainMenuScreen>();
-    statics.Quitting = System::Delegate::Remove(statics.Quitting, handler);
+    RemoveEventHandler(statics.Quitting, handler);
 }
 
 float MainMenuScreen::Completion(int32_t stars, int32_t stageCount, int32_t bonusCount)

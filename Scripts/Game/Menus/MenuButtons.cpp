@@ -10,6 +10,7 @@
 #include "Scripts/Game/Flow/TouchController.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Menus/ConfirmDialog.h"
+#include "Scripts/Game/Menus/EventChains.h"
 #include "Scripts/Game/Menus/GUILoadingScreen.h"
 #include "Scripts/Game/Menus/KineticScroll.h"
 #include "Scripts/Game/Menus/ScreenStack.h"
@@ -17,7 +18,9 @@
 #include "Scripts/Game/Menus/StartStageButton.h"
 #include "Scripts/Game/Menus/Tweens.h"
 #include "Scripts/Game/Menus/UnlockShowcase.h"
+#include "Scripts/Game/Progress/CloudSave.h"
 #include "Scripts/Game/Progress/LevelCatalogue.h"
+#include "Scripts/Game/Progress/ProgressStore.h"
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/VeltoEngine/Animation.h"
 #include "Scripts/VeltoEngine/Audio.h"
@@ -98,13 +101,13 @@ void PlayFirstChildSound(Ref<VeltoEngine::Component> owner)
 void BackToMainMenu::add_Leaving(Ref<System::Action<>> handler)
 {
     auto& statics = Statics<BackToMainMenu>();
-    statics.Leaving = System::Delegate::Combine(statics.Leaving, handler);
+    AddEventHandler(statics.Leaving, handler);
 }
 
 void BackToMainMenu::remove_Leaving(Ref<System::Action<>> handler)
 {
     auto& statics = Statics<BackToMainMenu>();
-    statics.Leaving = System::Delegate::Remove(statics.Leaving, handler);
+    RemoveEventHandler(statics.Leaving, handler);
 }
 
 void BackToMainMenu::Update()
@@ -318,7 +321,13 @@ void ResetProgressButton::Ask()
 void ResetProgressButton::OnAnswer(bool answer, int32_t)
 {
     if (!answer)
+    {
         Level::ResetProgress();
+        // The copies held off the device go too: otherwise the next pull
+        // merges the old progress straight back over the fresh start.
+        CloudSave::EraseCloud(ProgressStore::PlayerId());
+        CloudSave::ClearCaches();
+    }
     ConfirmDialog::remove_Answered(answerHandler);
     CoverToScene(GUILoadingScreen::kMainMenuScene);
 }

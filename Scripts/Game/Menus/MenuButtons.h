@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "Platform/corlib/Delegate.h"
+#include "Scripts/Game/Flow/GameKeys.h"
 #include "Scripts/VeltoEngine/Audio.h"
 #include "Scripts/VeltoEngine/MonoBehaviour.h"
 #include "Scripts/VeltoEngine/Physics.h"
@@ -132,7 +133,7 @@ public:
     static constexpr const char* kNoneLeftKey = "RemainingNone";
     static constexpr const char* kCountKey = "RemainingCount";
     static constexpr const char* kNoneLeftScene = "MainMenu";
-    static constexpr int32_t kItemsPerStage = 10;
+    static constexpr int32_t kItemsPerStage = keys::kRemainingItemsPerStage;
 
     Ref<VeltoEngine::TextMesh> label;
     Ref<TweenBase> panel;

@@ -8,6 +8,7 @@
 #include "Scripts/Game/Flow/AchievementTracker.h"
 #include "Scripts/Game/Flow/Localizer.h"
 #include "Scripts/Game/GameSupport.h"
+#include "Scripts/Game/Menus/EventChains.h"
 #include "Scripts/Game/Menus/KineticScroll.h"
 #include "Scripts/Game/Menus/MainMenu.h"
 #include "Scripts/Game/Progress/CloudSave.h"
@@ -95,13 +96,13 @@ Ref<VeltoEngine::GameObject> ViewChild(Ref<VeltoEngine::Component> owner, const 
 void MenuCredits::add_Closed(Ref<MenuViewHandler> handler)
 {
     auto& statics = Statics<MenuCredits>();
-    statics.Closed = System::Delegate::Combine(statics.Closed, handler);
+    AddEventHandler(statics.Closed, handler);
 }
 
 void MenuCredits::remove_Closed(Ref<MenuViewHandler> handler)
 {
     auto& statics = Statics<MenuCredits>();
-    statics.Closed = System::Delegate::Remove(statics.Closed, handler);
+    RemoveEventHandler(statics.Closed, handler);
 }
 
 float MenuCredits::CameraPosition()
@@ -363,13 +364,13 @@ void OrbitNudge::DescribeClass(ambrel::ClassBuilder<OrbitNudge>& c)
 void MenuHelp::add_Closed(Ref<MenuViewHandler> handler)
 {
     auto& statics = Statics<MenuHelp>();
-    statics.Closed = System::Delegate::Combine(statics.Closed, handler);
+    AddEventHandler(statics.Closed, handler);
 }
 
 void MenuHelp::remove_Closed(Ref<MenuViewHandler> handler)
 {
     auto& statics = Statics<MenuHelp>();
-    statics.Closed = System::Delegate::Remove(statics.Closed, handler);
+    RemoveEventHandler(statics.Closed, handler);
 }
 
 float MenuHelp::CameraPosition()

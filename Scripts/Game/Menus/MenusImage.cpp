@@ -48,6 +48,18 @@ void DescribeMenusClasses(ambrel::ImageBuilder& image)
     image.Add<GameButton>("tovanix", "GameButton");
     image.Add<ColorAsset>("tovanix", "ColorAsset");
     image.Add<TextColorFromAsset>("tovanix", "TextColorFromAsset");
+    image.Add<ISliderEvents>("tovanix", "ISliderEvents",
+                             [](ambrel::ClassBuilder<ISliderEvents>& c)
+                             {
+                                 c.Method<&ISliderEvents::add_ValueChanged>("add_ValueChanged")
+                                     .Method<&ISliderEvents::remove_ValueChanged>("remove_ValueChanged");
+                             });
+    image.Add<IScreenSliderEvents>("tovanix", "IScreenSliderEvents",
+                                   [](ambrel::ClassBuilder<IScreenSliderEvents>& c)
+                                   {
+                                       c.Method<&IScreenSliderEvents::add_ValueChanged>("add_ValueChanged")
+                                           .Method<&IScreenSliderEvents::remove_ValueChanged>("remove_ValueChanged");
+                                   });
     image.Add<GUIPlaneObject>("tovanix", "GUIPlaneObject");
     image.Add<SliderControl>("tovanix", "SliderControl");
     image.Add<GUICtrlScreenSlider>("tovanix", "GUICtrlScreenSlider");
@@ -56,6 +68,7 @@ void DescribeMenusClasses(ambrel::ImageBuilder& image)
     image.Add<CountdownLabel>("tovanix", "CountdownLabel");
     image.Add<HintPage>("tovanix", "HintPage");
     image.Add<HintScreen>("tovanix", "HintScreen");
+    image.Add<HintScreenAttribute>("tovanix", "HintScreenAttribute");
     image.Add<CreditsRollScreen>("tovanix", "CreditsRollScreen");
     image.Add<HintButton>("tovanix", "HintButton");
     image.Add<TextWavesNum>("tovanix", "TextWavesNum");
@@ -99,10 +112,21 @@ void DescribeMenusClasses(ambrel::ImageBuilder& image)
     image.Add<LoadingTexts>("tovanix", "LoadingTexts");
     image.Add<LocalisedLabel>("tovanix", "LocalisedLabel");
     image.Add<LocalisedTexture>("tovanix", "LocalisedTexture");
+    image.Add<IDialogEvents>("tovanix", "IDialogEvents",
+                             [](ambrel::ClassBuilder<IDialogEvents>& c) {
+                                 c.Method<&IDialogEvents::add_Answered>("add_Answered")
+                                     .Method<&IDialogEvents::remove_Answered>("remove_Answered");
+                             });
     image.Add<GUIDialogScript>("tovanix", "GUIDialogScript");
     image.Add<SceneLoader>("tovanix", "SceneLoader");
     image.Add<PauseMenu>("tovanix", "PauseMenu");
     image.Add<ClickEffect>("tovanix", "ClickEffect");
+    image.Add<IScrollEvents>("tovanix", "IScrollEvents",
+                             [](ambrel::ClassBuilder<IScrollEvents>& c)
+                             {
+                                 c.Method<&IScrollEvents::add_PositionChanged>("add_PositionChanged")
+                                     .Method<&IScrollEvents::remove_PositionChanged>("remove_PositionChanged");
+                             });
     image.Add<KineticScrollBase>("tovanix", "KineticScrollBase");
     image.Add<KineticScroll>("tovanix", "KineticScroll");
     image.Add<KineticScrollGlide>("tovanix", "KineticScrollGlide");

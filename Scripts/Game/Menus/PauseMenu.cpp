@@ -6,6 +6,7 @@
 #include "Scripts/Game/Flow/Level.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Menus/ConfirmDialog.h"
+#include "Scripts/Game/Menus/EventChains.h"
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/VeltoEngine/Application.h"
 #include "Scripts/VeltoEngine/GameObject.h"
@@ -29,42 +30,42 @@ bool PauseNamed(Ref<System::String> name, const char* text)
 void PauseMenu::add_ResumePressed(Ref<MenuHandler> handler)
 {
     auto& statics = Statics<PauseMenu>();
-    statics.ResumePressed = System::Delegate::Combine(statics.ResumePressed, handler);
+    AddEventHandler(statics.ResumePressed, handler);
 }
 void PauseMenu::remove_ResumePressed(Ref<MenuHandler> handler)
 {
     auto& statics = Statics<PauseMenu>();
-    statics.ResumePressed = System::Delegate::Remove(statics.ResumePressed, handler);
+    RemoveEventHandler(statics.ResumePressed, handler);
 }
 void PauseMenu::add_RestartConfirmed(Ref<MenuHandler> handler)
 {
     auto& statics = Statics<PauseMenu>();
-    statics.RestartConfirmed = System::Delegate::Combine(statics.RestartConfirmed, handler);
+    AddEventHandler(statics.RestartConfirmed, handler);
 }
 void PauseMenu::remove_RestartConfirmed(Ref<MenuHandler> handler)
 {
     auto& statics = Statics<PauseMenu>();
-    statics.RestartConfirmed = System::Delegate::Remove(statics.RestartConfirmed, handler);
+    RemoveEventHandler(statics.RestartConfirmed, handler);
 }
 void PauseMenu::add_QuitConfirmed(Ref<MenuHandler> handler)
 {
     auto& statics = Statics<PauseMenu>();
-    statics.QuitConfirmed = System::Delegate::Combine(statics.QuitConfirmed, handler);
+    AddEventHandler(statics.QuitConfirmed, handler);
 }
 void PauseMenu::remove_QuitConfirmed(Ref<MenuHandler> handler)
 {
     auto& statics = Statics<PauseMenu>();
-    statics.QuitConfirmed = System::Delegate::Remove(statics.QuitConfirmed, handler);
+    RemoveEventHandler(statics.QuitConfirmed, handler);
 }
 void PauseMenu::add_SoundModePressed(Ref<MenuHandler> handler)
 {
     auto& statics = Statics<PauseMenu>();
-    statics.SoundModePressed = System::Delegate::Combine(statics.SoundModePressed, handler);
+    AddEventHandler(statics.SoundModePressed, handler);
 }
 void PauseMenu::remove_SoundModePressed(Ref<MenuHandler> handler)
 {
     auto& statics = Statics<PauseMenu>();
-    statics.SoundModePressed = System::Delegate::Remove(statics.SoundModePressed, handler);
+    RemoveEventHandler(statics.SoundModePressed, handler);
 }
 void PauseMenu::RaiseResumePressed()
 {

@@ -195,6 +195,7 @@ void SliderControl::DescribeClass(ambrel::ClassBuilder<SliderControl>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     c.Parent<GUIPlaneObject>()
+        .Implements<ISliderEvents>()
         .VELTO_FIELD(SliderControl, touch, kRunTime)
         .VELTO_FIELD(SliderControl, tracking, kRunTime)
         .VELTO_FIELD(SliderControl, value)
@@ -261,6 +262,7 @@ void GUICtrlScreenSlider::DescribeClass(ambrel::ClassBuilder<GUICtrlScreenSlider
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     c.Parent<VeltoEngine::MonoBehaviour>()
+        .Implements<IScreenSliderEvents>()
         .VELTO_FIELD(GUICtrlScreenSlider, value)
         .VELTO_FIELD(GUICtrlScreenSlider, tracking, kRunTime)
         .VELTO_FIELD(GUICtrlScreenSlider, touch, kRunTime)

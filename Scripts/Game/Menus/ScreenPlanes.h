@@ -46,7 +46,16 @@ public:
 class SliderControl;
 using SliderHandler = System::Action<Ref<SliderControl>>;
 
-class SliderControl : public GUIPlaneObject
+// A slider's value event for listeners that do not know the slider's class.
+class ISliderEvents
+{
+public:
+    static constexpr bool kScriptInterface = true;
+    virtual void add_ValueChanged(Ref<SliderHandler> handler) = 0;
+    virtual void remove_ValueChanged(Ref<SliderHandler> handler) = 0;
+};
+
+class SliderControl : public GUIPlaneObject, public ISliderEvents
 {
 public:
     VeltoEngine::Touch touch{};
@@ -56,8 +65,8 @@ public:
 
     void Start() { Refresh(); }
     void Update();
-    void add_ValueChanged(Ref<SliderHandler> handler);
-    void remove_ValueChanged(Ref<SliderHandler> handler);
+    void add_ValueChanged(Ref<SliderHandler> handler) override;
+    void remove_ValueChanged(Ref<SliderHandler> handler) override;
 
     static void DescribeClass(ambrel::ClassBuilder<SliderControl>& c);
 };
@@ -65,7 +74,15 @@ public:
 class GUICtrlScreenSlider;
 using ScreenSliderHandler = System::Action<Ref<GUICtrlScreenSlider>>;
 
-class GUICtrlScreenSlider : public VeltoEngine::MonoBehaviour
+class IScreenSliderEvents
+{
+public:
+    static constexpr bool kScriptInterface = true;
+    virtual void add_ValueChanged(Ref<ScreenSliderHandler> handler) = 0;
+    virtual void remove_ValueChanged(Ref<ScreenSliderHandler> handler) = 0;
+};
+
+class GUICtrlScreenSlider : public VeltoEngine::MonoBehaviour, public IScreenSliderEvents
 {
 public:
     static constexpr const char* kGuiCameraName = "GUICamera";
@@ -79,8 +96,8 @@ public:
 
     void Start();
     void Update();
-    void add_ValueChanged(Ref<ScreenSliderHandler> handler);
-    void remove_ValueChanged(Ref<ScreenSliderHandler> handler);
+    void add_ValueChanged(Ref<ScreenSliderHandler> handler) override;
+    void remove_ValueChanged(Ref<ScreenSliderHandler> handler) override;
 
     static void DescribeClass(ambrel::ClassBuilder<GUICtrlScreenSlider>& c);
 };

@@ -2,6 +2,7 @@
 
 #include "Scripts/Game/Flow/TouchController.h"
 #include "Scripts/Game/GameSupport.h"
+#include "Scripts/Game/Menus/EventChains.h"
 #include "Scripts/VeltoEngine/Debug.h"
 #include "Scripts/VeltoEngine/GameObject.h"
 #include "Scripts/VeltoEngine/Input.h"
@@ -254,13 +255,13 @@ void ScreenStack::ArrangeDepthOnScreen()
 void ScreenStack::add_ScreenOpened(Ref<ScreenOpenedHandler> handler)
 {
     auto& statics = Statics<ScreenStack>();
-    statics.ScreenOpened = System::Delegate::Combine(statics.ScreenOpened, handler);
+    AddEventHandler(statics.ScreenOpened, handler);
 }
 
 void ScreenStack::remove_ScreenOpened(Ref<ScreenOpenedHandler> handler)
 {
     auto& statics = Statics<ScreenStack>();
-    statics.ScreenOpened = System::Delegate::Remove(statics.ScreenOpened, handler);
+    RemoveEventHandler(statics.ScreenOpened, handler);
 }
 
 void ScreenStack::DescribeClass(ambrel::ClassBuilder<ScreenStack>& c)

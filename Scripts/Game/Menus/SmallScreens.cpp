@@ -4,10 +4,15 @@
 #include <string>
 
 #include "Scripts/Game/Flow/AchievementTracker.h"
+#include "Scripts/Game/Flow/GameKeys.h"
+#include "Scripts/Game/Flow/InitSaveGame.h"
 #include "Scripts/Game/Flow/Level.h"
 #include "Scripts/Game/Flow/TouchController.h"
 #include "Scripts/Game/GameSupport.h"
+#include "Scripts/Game/Menus/EventChains.h"
 #include "Scripts/Game/Menus/KineticScroll.h"
+#include "Scripts/Game/Menus/MenuButtons.h"
+#include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/Game/Progress/SocialCenter.h"
 #include "Scripts/VeltoEngine/GameObject.h"
 #include "Scripts/VeltoEngine/Input.h"
@@ -144,13 +149,13 @@ void AchievementPopup::DescribeClass(ambrel::ClassBuilder<AchievementPopup>& c)
 void TapPopup::add_Closed(Ref<SmallScreenHandler> handler)
 {
     auto& statics = Statics<TapPopup>();
-    statics.Closed = System::Delegate::Combine(statics.Closed, handler);
+    AddEventHandler(statics.Closed, handler);
 }
 
 void TapPopup::remove_Closed(Ref<SmallScreenHandler> handler)
 {
     auto& statics = Statics<TapPopup>();
-    statics.Closed = System::Delegate::Remove(statics.Closed, handler);
+    RemoveEventHandler(statics.Closed, handler);
 }
 
 bool TapPopup::OnPointerDown(int32_t, Ref<VeltoEngine::Camera>, VeltoEngine::Vector3)
@@ -237,32 +242,32 @@ void HintPage::DescribeClass(ambrel::ClassBuilder<HintPage>& c)
 void HintScreen::add_CloseRequested(Ref<SmallScreenHandler> handler)
 {
     auto& statics = Statics<HintScreen>();
-    statics.CloseRequested = System::Delegate::Combine(statics.CloseRequested, handler);
+    AddEventHandler(statics.CloseRequested, handler);
 }
 void HintScreen::remove_CloseRequested(Ref<SmallScreenHandler> handler)
 {
     auto& statics = Statics<HintScreen>();
-    statics.CloseRequested = System::Delegate::Remove(statics.CloseRequested, handler);
+    RemoveEventHandler(statics.CloseRequested, handler);
 }
 void HintScreen::add_Closed(Ref<SmallScreenHandler> handler)
 {
     auto& statics = Statics<HintScreen>();
-    statics.Closed = System::Delegate::Combine(statics.Closed, handler);
+    AddEventHandler(statics.Closed, handler);
 }
 void HintScreen::remove_Closed(Ref<SmallScreenHandler> handler)
 {
     auto& statics = Statics<HintScreen>();
-    statics.Closed = System::Delegate::Remove(statics.Closed, handler);
+    RemoveEventHandler(statics.Closed, handler);
 }
 void HintScreen::add_HintVisible(Ref<HintVisibleHandler> handler)
 {
     auto& statics = Statics<HintScreen>();
-    statics.HintVisible = System::Delegate::Combine(statics.HintVisible, handler);
+    AddEventHandler(statics.HintVisible, handler);
 }
 void HintScreen::remove_HintVisible(Ref<HintVisibleHandler> handler)
 {
     auto& statics = Statics<HintScreen>();
-    statics.HintVisible = System::Delegate::Remove(statics.HintVisible, handler);
+    RemoveEventHandler(statics.HintVisible, handler);
 }
 
 void HintScreen::Start()
@@ -376,6 +381,20 @@ void CreditsRollScreen::StartRoll()
     ResetRoll();
 }
 
+void CreditsRollScreen::OnButton(Ref<System::String> buttonName)
+{
+    SuperGUI::OnButton(buttonName);
+    if (Utf8(buttonName) == kPlayAgainButton)
+        PlayCampaignAgain();
+}
+
+void CreditsRollScreen::PlayCampaignAgain()
+{
+    InitSaveGame::StartNextCycle();
+    SaveManager::SetInt(keys::kSelectorIndex, 0);
+    CoverToScene(keys::kReturnScene);
+}
+
 Ref<System::Collections::IEnumerator> CreditsRollScreen::Pause(float seconds)
 {
     co_yield New<VeltoEngine::WaitForSeconds>(seconds);
@@ -436,6 +455,7 @@ void CreditsRollScreen::DescribeClass(ambrel::ClassBuilder<CreditsRollScreen>& c
         .VELTO_FIELD(CreditsRollScreen, roll, ambrel::kFieldPrivate | ambrel::kFieldNotSerialized)
         .VELTO_METHOD(CreditsRollScreen, ResetRoll)
         .VELTO_METHOD(CreditsRollScreen, StartRoll)
+        .VELTO_METHOD(CreditsRollScreen, PlayCampaignAgain)
         .VELTO_METHOD(CreditsRollScreen, Pause);
 }
 } // namespace tovanix

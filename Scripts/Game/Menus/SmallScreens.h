@@ -5,6 +5,7 @@
 // overrides one. Main thread only.
 #include <cstdint>
 
+#include "Platform/corlib/CorlibTypes.h"
 #include "Platform/corlib/Coroutine.h"
 #include "Platform/corlib/Delegate.h"
 #include "Platform/corlib/List.h"
@@ -105,6 +106,14 @@ public:
     static void DescribeClass(ambrel::ClassBuilder<HintPage>& c);
 };
 
+// The marker attribute the game declares beside its hint screen; it has no
+// fields and nothing reads it.
+class HintScreenAttribute : public System::Attribute
+{
+public:
+    static void DescribeClass(ambrel::ClassBuilder<HintScreenAttribute>& c) { c.Parent<System::Attribute>(); }
+};
+
 // The in-level hint pages. While a page is shown the level is held (state
 // 1); closing always sets it running again (state 2).
 class HintScreen : public SuperGUI
@@ -160,6 +169,12 @@ public:
     void Update();
     void ResetRoll();
     void StartRoll();
+    // The end of the campaign: the player plays it again. The next cycle's
+    // save is made, the globe's selection goes back to the first stage and
+    // the level select is covered to.
+    void PlayCampaignAgain();
+    void OnButton(Ref<System::String> buttonName) override;
+    static constexpr const char* kPlayAgainButton = "PlayAgain";
     // Waits the seconds of scaled time once, then ends.
     static Ref<System::Collections::IEnumerator> Pause(float seconds);
     bool OnPointerDown(int32_t finger, Ref<VeltoEngine::Camera> camera, VeltoEngine::Vector3 position) override;

@@ -1,15 +1,19 @@
 #include "Scripts/Game/Menus/StageMap.h"
 
 #include <limits>
+#include <string>
 
+#include "Scripts/Game/Effects/EffectGizmos.h"
 #include "Scripts/Game/Flow/GameKeys.h"
 #include "Scripts/Game/GameSupport.h"
+#include "Scripts/Game/Menus/EventChains.h"
 #include "Scripts/Game/Menus/SuperGUI.h"
 #include "Scripts/Game/Menus/Tweens.h"
 #include "Scripts/Game/Menus/UnlockShowcase.h"
 #include "Scripts/Game/Progress/LevelCatalogue.h"
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/VeltoEngine/Debug.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/Physics.h"
 #include "Scripts/VeltoEngine/Quaternion.h"
 #include "Scripts/VeltoEngine/Time.h"
@@ -295,6 +299,11 @@ void PlanetStageIcon::CopyRotationFromObelisk()
         globeEuler = obelisk->get_transform()->LocalEulerDegrees();
 }
 
+void PlanetStageIcon::OnDrawGizmos()
+{
+    EffectGizmos::DrawSphere(get_transform()->get_position(), kGizmoRadius);
+}
+
 void PlanetStageIcon::DescribeClass(ambrel::ClassBuilder<PlanetStageIcon>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
@@ -333,7 +342,9 @@ void PlanetStageIcon::DescribeClass(ambrel::ClassBuilder<PlanetStageIcon>& c)
         .VELTO_METHOD(PlanetStageIcon, ShowPendingReward)
         .VELTO_METHOD(PlanetStageIcon, FinishOpen)
         .VELTO_METHOD(PlanetStageIcon, AddPulse)
-        .VELTO_METHOD(PlanetStageIcon, CopyRotationFromObelisk);
+        .VELTO_METHOD(PlanetStageIcon, OnDrawGizmos)
+        .VELTO_METHOD(PlanetStageIcon, CopyRotationFromObelisk)
+        .MethodAttributeWith<VeltoEngine::ContextMenu>(VeltoEngine::NewContextMenu<"Copy rotation from obelisk">);
 }
 
 // ---- StageMap ----
@@ -341,13 +352,13 @@ void PlanetStageIcon::DescribeClass(ambrel::ClassBuilder<PlanetStageIcon>& c)
 void StageMap::add_RevealFinished(Ref<StageMapHandler> handler)
 {
     auto& statics = Statics<StageMap>();
-    statics.RevealFinished = System::Delegate::Combine(statics.RevealFinished, handler);
+    AddEventHandler(statics.RevealFinished, handler);
 }
 
 void StageMap::remove_RevealFinished(Ref<StageMapHandler> handler)
 {
     auto& statics = Statics<StageMap>();
-    statics.RevealFinished = System::Delegate::Remove(statics.RevealFinished, handler);
+    RemoveEventHandler(statics.RevealFinished, handler);
 }
 
 void StageMap::RaiseRevealFinished()
@@ -568,6 +579,29 @@ void StageMap::SetDownloadable(bool downloadable)
             (*stages)[i]->downloadable = downloadable;
 }
 
+void StageMap::InitUrl()
+{
+    for (int32_t i = 0; i < stages->get_Length(); ++i)
+        if (VeltoEngine::Object::Exists((*stages)[i]))
+            (*stages)[i]->downloadUrl = Text(kMarkerDownloadSource);
+}
+
+void StageMap::InitNames()
+{
+    const std::string oldPart = kOldNamePart;
+    for (int32_t i = 0; i < stages->get_Length(); ++i)
+    {
+        Ref<PlanetStageIcon> marker = (*stages)[i];
+        if (!VeltoEngine::Object::Exists(marker))
+            continue;
+        std::string name = Utf8(marker->get_gameObject()->get_name());
+        for (size_t at = name.find(oldPart); at != std::string::npos;
+             at = name.find(oldPart, at + std::char_traits<char>::length(kNewNamePart)))
+            name.replace(at, oldPart.size(), kNewNamePart);
+        marker->get_gameObject()->set_name(Text(name));
+    }
+}
+
 void StageMap::DescribeClass(ambrel::ClassBuilder<StageMap>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
@@ -595,7 +629,14 @@ void StageMap::DescribeClass(ambrel::ClassBuilder<StageMap>& c)
         .VELTO_METHOD(StageMap, ShowFirstStageHint)
         .VELTO_METHOD(StageMap, SetStagesActive)
         .VELTO_METHOD(StageMap, SetPathToIcons)
+        .MethodAttributeWith<VeltoEngine::ContextMenu>(VeltoEngine::NewContextMenu<"SetPathToIcons">)
         .VELTO_METHOD(StageMap, EnableDownload)
-        .VELTO_METHOD(StageMap, DisableDownload);
+        .MethodAttributeWith<VeltoEngine::ContextMenu>(VeltoEngine::NewContextMenu<"Enable Download">)
+        .VELTO_METHOD(StageMap, DisableDownload)
+        .MethodAttributeWith<VeltoEngine::ContextMenu>(VeltoEngine::NewContextMenu<"Disable Download">)
+        .VELTO_METHOD(StageMap, InitUrl)
+        .MethodAttributeWith<VeltoEngine::ContextMenu>(VeltoEngine::NewContextMenu<"Init URL">)
+        .VELTO_METHOD(StageMap, InitNames)
+        .MethodAttributeWith<VeltoEngine::ContextMenu>(VeltoEngine::NewContextMenu<"Init Names">);
 }
 } // namespace tovanix

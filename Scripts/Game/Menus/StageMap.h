@@ -98,6 +98,9 @@ public:
     void FinishOpen();
     void AddPulse();
     void CopyRotationFromObelisk();
+    // The editor's marker: a small sphere where the marker sits.
+    void OnDrawGizmos();
+    static constexpr float kGizmoRadius = 0.05f;
 
     // The marker of a successor entry: on the object or below it.
     static Ref<PlanetStageIcon> MarkerOf(Ref<VeltoEngine::GameObject> object);
@@ -160,6 +163,13 @@ public:
     void SetPathToIcons();
     void EnableDownload() { SetDownloadable(true); }
     void DisableDownload() { SetDownloadable(false); }
+    // Editor set-up: every marker's download source, and the markers' names
+    // with the old naming part replaced by the current one.
+    void InitUrl();
+    void InitNames();
+    static constexpr const char* kMarkerDownloadSource = "Packs/Stages";
+    static constexpr const char* kOldNamePart = "Planet";
+    static constexpr const char* kNewNamePart = "Stage";
 
     static void DescribeClass(ambrel::ClassBuilder<StageMap>& c);
 

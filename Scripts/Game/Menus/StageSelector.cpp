@@ -23,6 +23,7 @@
 #include "Scripts/VeltoEngine/Camera.h"
 #include "Scripts/VeltoEngine/Coroutine.h"
 #include "Scripts/VeltoEngine/Debug.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/Mathf.h"
 #include "Scripts/VeltoEngine/SceneManagement.h"
 #include "Scripts/VeltoEngine/Time.h"
@@ -682,6 +683,7 @@ void StageSelector::DescribeClass(ambrel::ClassBuilder<StageSelector>& c)
         .VELTO_METHOD(StageSelector, SelectPreviousStage)
         .VELTO_METHOD(StageSelector, GetSpinSpeedSquared)
         .VELTO_METHOD(StageSelector, ShowRotation)
+        .MethodAttributeWith<VeltoEngine::ContextMenu>(VeltoEngine::NewContextMenu<"Show Rotation">)
         .VELTO_METHOD(StageSelector, OnIntroTitle)
         .VELTO_METHOD(StageSelector, OnIntroCaption)
         .VELTO_METHOD(StageSelector, OnFirstStageReveal)

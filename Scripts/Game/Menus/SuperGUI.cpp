@@ -3,6 +3,7 @@
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/VeltoEngine/Debug.h"
 #include "Scripts/VeltoEngine/GameObject.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/Mathf.h"
 #include "Scripts/VeltoEngine/Transform.h"
 
@@ -145,6 +146,7 @@ void SuperGUI::DescribeClass(ambrel::ClassBuilder<SuperGUI>& c)
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     constexpr uint32_t kHook = ambrel::kMethodPublic | ambrel::kMethodVirtual;
     c.Parent<VeltoEngine::MonoBehaviour>()
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(VeltoEngine::NewComponentMenuPath<"Scripts/GUI/SuperGUI">)
         .VELTO_FIELD(SuperGUI, transition)
         .VELTO_FIELD(SuperGUI, buttons)
         .VELTO_FIELD(SuperGUI, onShown, kRunTime)
@@ -172,6 +174,7 @@ void SuperGUI::DescribeClass(ambrel::ClassBuilder<SuperGUI>& c)
         .VELTO_METHOD(SuperGUI, get_IsModal)
         .VELTO_METHOD(SuperGUI, SetModal)
         .VELTO_METHOD(SuperGUI, GetButton)
-        .VELTO_METHOD(SuperGUI, SetButtons);
+        .VELTO_METHOD(SuperGUI, SetButtons)
+        .MethodAttributeWith<VeltoEngine::ContextMenu>(VeltoEngine::NewContextMenu<"Set Buttons">);
 }
 } // namespace tovanix

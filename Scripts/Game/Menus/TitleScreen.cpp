@@ -15,6 +15,7 @@
 #include "Scripts/VeltoEngine/Application.h"
 #include "Scripts/VeltoEngine/Debug.h"
 #include "Scripts/VeltoEngine/Input.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/PlayerPrefs.h"
 #include "Scripts/VeltoEngine/SceneManagement.h"
 #include "Scripts/VeltoEngine/Time.h"
@@ -212,6 +213,7 @@ void TitileScreen::DescribeClass(ambrel::ClassBuilder<TitileScreen>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     c.Parent<VeltoEngine::MonoBehaviour>()
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(VeltoEngine::NewComponentMenuPath<"Scripts/GUI/TitileScreen">)
         .Constructor<&TitileScreen::Ctor>()
         .VELTO_FIELD(TitileScreen, fadeInTime)
         .VELTO_FIELD(TitileScreen, holdTime)

@@ -4,6 +4,7 @@
 #include "Scripts/VeltoEngine/Debug.h"
 #include "Scripts/VeltoEngine/GameObject.h"
 #include "Scripts/VeltoEngine/Input.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/Renderer.h"
 #include "Scripts/VeltoEngine/Time.h"
 
@@ -176,7 +177,8 @@ void AlphaTween::DescribeClass(ambrel::ClassBuilder<AlphaTween>& c)
         .VELTO_METHOD(AlphaTween, WhileShown, kTweenVirtual)
         .VELTO_METHOD(AlphaTween, SetImmediate)
         .VELTO_METHOD(AlphaTween, HideImmediate)
-        .VELTO_METHOD(AlphaTween, FindRenderers);
+        .VELTO_METHOD(AlphaTween, FindRenderers)
+        .MethodAttributeWith<VeltoEngine::ContextMenu>(VeltoEngine::NewContextMenu<"Find Renderers">);
 }
 
 // ---- CurvePositionTween ----
@@ -253,9 +255,13 @@ void CurvePositionTween::DescribeClass(ambrel::ClassBuilder<CurvePositionTween>&
         .VELTO_METHOD(CurvePositionTween, SetImmediate)
         .VELTO_METHOD(CurvePositionTween, HideImmediate)
         .VELTO_METHOD(CurvePositionTween, SaveFrom)
+        .MethodAttributeWith<VeltoEngine::ContextMenu>(VeltoEngine::NewContextMenu<"Save Vector From">)
         .VELTO_METHOD(CurvePositionTween, SetFrom)
+        .MethodAttributeWith<VeltoEngine::ContextMenu>(VeltoEngine::NewContextMenu<"Set Vector From">)
         .VELTO_METHOD(CurvePositionTween, SaveTo)
-        .VELTO_METHOD(CurvePositionTween, SetTo);
+        .MethodAttributeWith<VeltoEngine::ContextMenu>(VeltoEngine::NewContextMenu<"Save Vector To">)
+        .VELTO_METHOD(CurvePositionTween, SetTo)
+        .MethodAttributeWith<VeltoEngine::ContextMenu>(VeltoEngine::NewContextMenu<"Set Vector To">);
 }
 
 // ---- PositionTween ----
@@ -345,9 +351,13 @@ void PositionTween::DescribeClass(ambrel::ClassBuilder<PositionTween>& c)
         .VELTO_METHOD(PositionTween, SetImmediate)
         .VELTO_METHOD(PositionTween, HideImmediate)
         .VELTO_METHOD(PositionTween, SaveFrom)
+        .MethodAttributeWith<VeltoEngine::ContextMenu>(VeltoEngine::NewContextMenu<"Save Vector From">)
         .VELTO_METHOD(PositionTween, SetFrom)
+        .MethodAttributeWith<VeltoEngine::ContextMenu>(VeltoEngine::NewContextMenu<"Set Vector From">)
         .VELTO_METHOD(PositionTween, SaveTo)
-        .VELTO_METHOD(PositionTween, SetTo);
+        .MethodAttributeWith<VeltoEngine::ContextMenu>(VeltoEngine::NewContextMenu<"Save Vector To">)
+        .VELTO_METHOD(PositionTween, SetTo)
+        .MethodAttributeWith<VeltoEngine::ContextMenu>(VeltoEngine::NewContextMenu<"Set Vector To">);
 }
 
 // ---- EasedPositionTween ----
@@ -477,7 +487,8 @@ void ScaleTween::DescribeClass(ambrel::ClassBuilder<ScaleTween>& c)
         .VELTO_METHOD(ScaleTween, ShowStep, kTweenVirtual)
         .VELTO_METHOD(ScaleTween, Apply, kTweenVirtual)
         .VELTO_METHOD(ScaleTween, SetImmediate)
-        .VELTO_METHOD(ScaleTween, Recapture);
+        .VELTO_METHOD(ScaleTween, Recapture)
+        .MethodAttributeWith<VeltoEngine::ContextMenu>(VeltoEngine::NewContextMenu<"Init">);
 }
 
 // ---- HoldScaleTween ----

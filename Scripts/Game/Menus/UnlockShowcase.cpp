@@ -4,6 +4,7 @@
 
 #include "Scripts/Game/Flow/TapSelection.h"
 #include "Scripts/Game/GameSupport.h"
+#include "Scripts/Game/Menus/EventChains.h"
 #include "Scripts/Game/Menus/StageSelector.h"
 #include "Scripts/VeltoEngine/Animation.h"
 #include "Scripts/VeltoEngine/Debug.h"
@@ -36,13 +37,13 @@ void ShowcaseClip(Ref<VeltoEngine::GameObject> item, const char* clip)
 void UnlockShowcase::add_Finished(Ref<ShowcaseHandler> handler)
 {
     auto& statics = Statics<UnlockShowcase>();
-    statics.Finished = System::Delegate::Combine(statics.Finished, handler);
+    AddEventHandler(statics.Finished, handler);
 }
 
 void UnlockShowcase::remove_Finished(Ref<ShowcaseHandler> handler)
 {
     auto& statics = Statics<UnlockShowcase>();
-    statics.Finished = System::Delegate::Remove(statics.Finished, handler);
+    RemoveEventHandler(statics.Finished, handler);
 }
 
 void UnlockShowcase::Awake()

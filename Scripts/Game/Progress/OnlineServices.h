@@ -27,6 +27,14 @@
 
 namespace tovanix
 {
+// A data-less tag on members of a few game classes; nothing reads it while
+// the game runs.
+class MemberMarkerAttribute : public System::Attribute
+{
+public:
+    static void DescribeClass(ambrel::ClassBuilder<MemberMarkerAttribute>& c) { c.Parent<System::Attribute>(); }
+};
+
 class OnlineServices : public VeltoEngine::MonoBehaviour
 {
 public:

@@ -30,6 +30,7 @@ void DescribeProgressClasses(ambrel::ImageBuilder& image)
     image.Add<PlatformServices>("tovanix", "PlatformServices");
     image.Add<LevelCatalogue>("tovanix", "LevelCatalogue");
     image.Add<OnlineServices>("tovanix", "OnlineServices");
+    image.Add<MemberMarkerAttribute>("tovanix", "MemberMarkerAttribute");
     image.Add<OnlineRequest>("tovanix", "OnlineRequest");
     image.Add<WebRequestRunner>("tovanix", "WebRequestRunner");
     image.Add<CloudSave>("tovanix", "CloudSave");

@@ -884,7 +884,8 @@ void PrefsXml::set_StoredText(Ref<System::String> value)
 
 void PrefsXml::DescribeClass(ambrel::ClassBuilder<PrefsXml>& c)
 {
-    c.VELTO_METHOD(PrefsXml, LoadObject)
+    c.Parent<VeltoEngine::MonoBehaviour>()
+        .VELTO_METHOD(PrefsXml, LoadObject)
         .VELTO_METHOD(PrefsXml, StoreObject)
         .VELTO_METHOD(PrefsXml, get_StoredNumberA)
         .VELTO_METHOD(PrefsXml, set_StoredNumberA)

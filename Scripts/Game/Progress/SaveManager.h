@@ -145,7 +145,7 @@ public:
 // Whole records kept as XML text in one scrambled string entry each (through
 // SaveManager). Storing null writes "", and "" or an absent entry loads null.
 // Every character outside ASCII becomes "?" (one per UTF-8 byte).
-class PrefsXml : public System::Object
+class PrefsXml : public VeltoEngine::MonoBehaviour
 {
 public:
     // Raises InvalidOperationException for malformed XML or a record of

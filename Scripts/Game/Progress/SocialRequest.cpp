@@ -237,12 +237,14 @@ void SocialRequest::Log(Ref<System::String> text)
 {
     VeltoEngine::Debug::LogAsMessage(
         Ref<System::Object>(Text(std::string("SocialRequest") + kRequestLogSeparator + Utf8(text))));
+    Statics<SocialRequest>().LogMessage.Raise(text);
 }
 
 void SocialRequest::DescribeClass(ambrel::ClassBuilder<SocialRequest>& c)
 {
     c.VELTO_FIELD(SocialRequest, started)
         .VELTO_FIELD(SocialRequest, error)
+        .StaticField("LogMessage", &s_Statics.LogMessage.m_Listeners, ambrel::kFieldPrivate)
         .Constructor<&SocialRequest::Ctor>()
         .VELTO_METHOD(SocialRequest, Execute, ambrel::kMethodPublic | ambrel::kMethodVirtual)
         .VELTO_METHOD(SocialRequest, RaiseSucceeded, ambrel::kMethodPublic | ambrel::kMethodVirtual)
@@ -740,11 +742,13 @@ void SocialRequestQueue::Log(Ref<System::String> text)
 {
     VeltoEngine::Debug::LogAsMessage(
         Ref<System::Object>(Text(std::string("SocialRequestQueue") + kRequestLogSeparator + Utf8(text))));
+    Statics<SocialRequestQueue>().LogMessage.Raise(text);
 }
 
 void SocialRequestQueue::DescribeClass(ambrel::ClassBuilder<SocialRequestQueue>& c)
 {
     c.VELTO_FIELD(SocialRequestQueue, requests)
+        .StaticField("LogMessage", &s_Statics.LogMessage.m_Listeners, ambrel::kFieldPrivate)
         .Constructor<&SocialRequestQueue::Ctor>()
         .VELTO_METHOD(SocialRequestQueue, OnRequestFinished);
 }

@@ -91,8 +91,15 @@ public:
     void FailWithCode();
     // The common start checks; false when they failed the request.
     bool CheckReady();
+    // Logs the text as a message, then raises LogMessage with it.
     static void Log(Ref<System::String> text);
     static bool IsOnline();
+
+    struct StaticFields
+    {
+        IDEvent<Ref<System::String>> LogMessage;
+    };
+    static inline StaticFields s_Statics;
 
     static void DescribeClass(ambrel::ClassBuilder<SocialRequest>& c);
 };
@@ -211,6 +218,13 @@ public:
     void Clear();
     int32_t Count() const { return requests->Count(); }
     static void Log(Ref<System::String> text);
+
+    struct StaticFields
+    {
+        IDEvent<Ref<System::String>> LogMessage;
+    };
+    static inline StaticFields s_Statics;
+
     static void DescribeClass(ambrel::ClassBuilder<SocialRequestQueue>& c);
 };
 } // namespace tovanix

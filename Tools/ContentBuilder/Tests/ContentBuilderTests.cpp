@@ -581,22 +581,24 @@ TEST_F(ContentBuilderTest, TheFieldReferenceListsClassesAndDescribesTheirFields)
         EXPECT_NE(std::find(firstScript, names.end(), script), names.end()) << script;
     for (const char* notAScript : {"VeltoEngine.MonoBehaviour", "VeltoEngine.UI.Graphic", "VeltoEngine.Vector3"})
         EXPECT_EQ(std::find(names.begin(), names.end(), notAScript), names.end()) << notAScript;
-
-    // The game's component-menu paths: one path may serve several classes, and
-    // a derived class does not inherit its base's.
-    const std::vector<std::pair<std::string, std::string>> menus = ContentComponentMenus();
-    const std::pair<std::string, std::string> listed[] = {
+    // --classes prints a script class's component-menu path beside its name.
+    EXPECT_EQ(ContentClassMenuPath("tovanix.SuperGUI"), "Scripts/GUI/SuperGUI");
+    EXPECT_EQ(ContentClassMenuPath("tovanix.WaveNumberText"), "Scripts/GUI/TextWavesNum");
+    EXPECT_EQ(ContentClassMenuPath("tovanix.Wave"), "");
+    // The battle's paths: one path may serve several classes (the beams), and
+    // a derived class does not take its base's (the level-end variants).
+    const std::pair<const char*, const char*> battle[] = {
         {"tovanix.Level", "Scripts/Stage/Level"},
+        {"tovanix.GameStatus", "Scripts/Stage/GameStatus"},
+        {"tovanix.GameStatusNoDefeat", ""},
         {"tovanix.MonsterBoss", "Scripts/Stage/Monster Boss"},
         {"tovanix.Earthquake", "Scripts/Power Up's/Earthquake"},
-        {"tovanix.TowerBulletSpriteBeam", "Scripts/Tower/TowerBulletLaser"},
         {"tovanix.TowerBulletLaser", "Scripts/Tower/TowerBulletLaser"},
+        {"tovanix.TowerBulletSpriteBeam", "Scripts/Tower/TowerBulletLaser"},
     };
-    for (const auto& menu : listed)
-        EXPECT_NE(std::find(menus.begin(), menus.end(), menu), menus.end()) << menu.first;
-    EXPECT_TRUE(std::none_of(menus.begin(), menus.end(),
-                             [](const auto& menu) { return menu.first == "tovanix.GameStatusNoDefeat"; }));
-    EXPECT_TRUE(std::is_sorted(menus.begin(), menus.end()));
+    for (const auto& [name, path] : battle)
+        EXPECT_EQ(ContentClassMenuPath(name), path) << name;
+    EXPECT_EQ(ContentClassMenuPath("Camera"), "");
 
     std::string text;
     std::string error;
@@ -798,6 +800,67 @@ TEST_F(ContentBuilderTest, AColliderNamesAPhysicMaterialOfItsFile)
     }
     ASSERT_NE(materialPathID, 0);
     EXPECT_EQ(namedPathID, "0/" + std::to_string(materialPathID));
+}
+
+// A script object is a script class's data stored as an asset of its own:
+// no game object, its name and script set, and a component names it by key.
+// A component's class, or one without a name or key, is refused.
+TEST_F(ContentBuilderTest, AScriptObjectIsAnAssetWithoutAGameObjectThatComponentsName)
+{
+    ContentTempFolder temp;
+    WriteText(temp.Join("content.json"), R"({"files": [{"name": "level0", "source": "level0.json"}]})");
+    WriteText(temp.Join("level0.json"), R"({"objects": [
+        {"script": "tovanix.ColorAsset", "name": "Accent", "fields": {"color": {"r": 1, "g": 0.5, "b": 0.25, "a": 1}}},
+        {"gameObject": "Line", "components": [{"class": "TextMesh"},
+            {"script": "tovanix.TextColorFromAsset", "fields": {"colorAsset": "Accent"}}]}]})");
+    ContentBuilder builder(temp.Path());
+    ASSERT_TRUE(builder.Load()) << builder.Error();
+    int64_t assetPathID = 0;
+    std::string named;
+    for (const auto& made : builder.Objects())
+    {
+        rapidjson::Document dump;
+        ASSERT_TRUE(DumpFieldData(made->tree, made->data.data(), made->data.size(), dump));
+        if (made->key == "Accent")
+        {
+            assetPathID = made->pathID;
+            EXPECT_STREQ(made->object->GetClassName(), "MonoBehaviour");
+            EXPECT_EQ(dump["m_GameObject"]["m_PathID"].GetInt64(), 0);
+            EXPECT_STREQ(dump["m_Name"].GetString(), "Accent");
+            EXPECT_NE(dump["m_Script"]["m_PathID"].GetInt64(), 0);
+            EXPECT_EQ(dump["color"]["g"].GetFloat(), 0.5f);
+            EXPECT_EQ(dump["color"]["b"].GetFloat(), 0.25f);
+        }
+        else if (made->key == "Line/tovanix.TextColorFromAsset")
+        {
+            named = std::to_string(dump["colorAsset"]["m_FileID"].GetInt64()) + "/" +
+                    std::to_string(dump["colorAsset"]["m_PathID"].GetInt64());
+            EXPECT_NE(dump["m_GameObject"]["m_PathID"].GetInt64(), 0);
+        }
+    }
+    ASSERT_NE(assetPathID, 0);
+    EXPECT_EQ(named, "0/" + std::to_string(assetPathID));
+
+    const struct
+    {
+        const char* object;
+        const char* error;
+    } refused[] = {
+        {R"({"script": "tovanix.TextColorFromAsset", "name": "Tint"})",
+         "level0.json: objects[0].script: \"tovanix.TextColorFromAsset\" is a component's class: put it on a game "
+         "object"},
+        {R"({"script": "tovanix.ColorAsset"})",
+         "level0.json: objects[0]: a script object needs a \"name\" or a \"key\""},
+        {R"({"script": "tovanix.ColorAsset", "name": "A", "generate": {}})",
+         "level0.json: objects[0].generate: unknown member of a script object"},
+    };
+    for (const auto& c : refused)
+    {
+        WriteText(temp.Join("level0.json"), std::string(R"({"objects": [)") + c.object + "]}");
+        ContentBuilder refusing(temp.Path());
+        EXPECT_FALSE(refusing.Load()) << c.object;
+        EXPECT_EQ(refusing.Error(), c.error);
+    }
 }
 
 // A texture entry the source adds starts at scale (1, 1) unless it says

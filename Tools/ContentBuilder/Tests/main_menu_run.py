@@ -74,8 +74,11 @@ goes round the menus:
               alone; Escape at 1400 goes back to the main menu (1700)
   tick 1710   Quit: the quit question slides up over the menu (1745);
               Stay slides it away (1790)
+  tick 1700   the menu's best-score line in the lower left says that
+              there is no score (nobody is signed in to a social service)
   tick 1800   the menu's Settings button: the settings open in English
-              (2000), their language button switches them to German (the
+              (2000) with their tip over the controls, which the next press
+              puts away (gone at 2048); their language button switches them to German (the
               badge's picture follows, 2048); Trophies (2025) slides the
               trophy shelf up (2048), the last trophy under its lock; a
               tap on the first trophy rings it and shows its line (2066),
@@ -85,7 +88,11 @@ goes round the menus:
               touches back: Download (2122) then fetches the extra pack
               from a content server on the loopback address into the
               download cache, and a drag down the volume slider moves its
-              knob (2170)
+              knob (2170); a short drag up the tips under the download
+              pages them on to the next tip, a longer line (2290); the
+              hint under the sliders has the menus' shared accent colour;
+              the screen-space arrow pointing at the tips goes with a tap
+              on its close button (2240)
   tick 2300   once the about roll has moved far enough, Escape asks
               whether to reset the progress (2330); Reset clears the saved
               progress and goes back to the main menu (2700)
@@ -210,9 +217,34 @@ TROPHIES = (353, 337)
 TROPHY = [(238, 195), (298, 195), (358, 195), (418, 195)]
 TROPHY_RING = [(x - 27, 195) for x, _ in TROPHY]
 TROPHY_LINE = [(x, y) for x in range(205, 450) for y in range(262, 278)]
+# The settings' tip: a point of its card's margin and the card's colour;
+# the row of the main menu's best-score line.
+SETTINGS_TIP = (222, 250)
+BEST_SCORE_ROW = [(x, 352) for x in range(45, 170)]
+# The row of the settings' drag hint, whose text takes the menus' shared
+# accent colour (a colour asset), and that gold.
+DRAG_HINT_ROW = [(x, 280) for x in range(220, 440)]
+
+
+def is_accent_text(rgb):
+    return rgb[0] >= 200 and rgb[1] >= 160 and rgb[2] <= 140
+
+
+# The screen-space pointer at the tips: a point of its gold arrow, and its
+# close button.
+POINTER_ARROW = (240, 306)
+POINTER_CLOSE = (266, 290)
+# The settings' tips window (its middle row).
+TIPS_ROW = [(x, 306) for x in range(40, 200)]
+
+
+def is_tip(rgb):
+    return abs(rgb[0] - 115) <= 30 and abs(rgb[1] - 51) <= 30 and abs(rgb[2] - 140) <= 30
+
+
 # The menu's Quit button; the quit question's Quit and Stay.
 QUIT, ANSWER_QUIT, STAY = (333, 306), (258, 222), (408, 222)
-ROUND_SHOTS = (100, 1290, 1360, 1700, 1745, 1790, 2000, 2048, 2066, 2084, 2092, 2125, 2170, 2330, 2700, 2745)
+ROUND_SHOTS = (100, 1290, 1360, 1700, 1745, 1790, 2000, 2048, 2066, 2084, 2092, 2125, 2170, 2290, 2330, 2700, 2745)
 # The volume knob at full volume and after the drag (4/7 of its travel).
 KNOB_FULL, KNOB_DRAGGED = (293, 107), (293, 159)
 ROUND_EVENTS = (stage_select_run.tap(300, PLAY) + stage_select_run.tap(1200, MARKER) +
@@ -225,6 +257,10 @@ ROUND_EVENTS = (stage_select_run.tap(300, PLAY) + stage_select_run.tap(1200, MAR
                 # Down the volume slider by 60 of its 140 points.
                 "2130 touch 0 down 293 130\n" + "".join("%d touch 0 move 293 %d\n" % (2130 + 3 * i, 130 + 15 * i)
                                                        for i in range(1, 5)) + "2145 touch 0 up 293 190\n" +
+                # Up the tips' strip by more than half a tip's spacing.
+                "2200 touch 0 down 118 312\n" + "".join("%d touch 0 move 118 %d\n" % (2200 + 3 * i, 312 - 4 * i)
+                                                       for i in range(1, 5)) + "2215 touch 0 up 118 296\n" +
+                stage_select_run.tap(2240, POINTER_CLOSE) +
                 "2300 key escape down\n2303 key escape up\n" + stage_select_run.tap(2350, RESET_YES) +
                 "2710 key escape down\n2713 key escape up\n" + stage_select_run.tap(2750, ANSWER_QUIT))
 # The round ends there: Quit on the back key's question closes the player.
@@ -678,6 +714,8 @@ def main():
                   (1790, PLAY, is_button, "the menu's Play button after Stay slid the question away"),
                   (2000, BADGE, is_english_badge, "the English badge in the settings"),
                   (2000, RESET_YES, is_background, "no reset question before Escape"),
+                  (2000, SETTINGS_TIP, is_tip, "the settings' tip as they open"),
+                  (2048, SETTINGS_TIP, lambda rgb: not is_tip(rgb), "the settings' tip put away by a press"),
                   (2048, BADGE, is_german_badge, "the German badge after the language button"),
                   (2048, KNOB_FULL, is_accent, "the volume knob at full volume before the drag"),
                   (2048, TROPHY[0], lambda rgb: not is_lock(rgb) and not is_background(rgb),
@@ -693,6 +731,8 @@ def main():
                   (2125, TROPHY[0], is_background, "the shelf slid away by Trophies"),
                   (2170, KNOB_FULL, lambda rgb: not is_accent(rgb), "the volume knob gone down from full"),
                   (2170, KNOB_DRAGGED, is_accent, "the volume knob where the drag left it"),
+                  (2170, POINTER_ARROW, is_accent_text, "the pointer's arrow beside the tips"),
+                  (2290, POINTER_ARROW, lambda rgb: not is_accent_text(rgb), "the pointer hidden by its close button"),
                   (2330, RESET_YES, is_button, "the reset question's Reset button after Escape"),
                   (2700, PLAY, is_button, "the menu's Play button after the reset"),
                   (2745, PLAY, lambda rgb: not is_button(rgb), "the quit question over the menu after Escape")])
@@ -705,8 +745,25 @@ def main():
     if not spans[1] > spans[0] + 20 or spans[0] < 40 or abs(spans[2] - spans[1]) > 2:
         fail("ticks 2066, 2084 and 2092: the trophy line spans %s points, wanted the first trophy's line, then "
              "the wider third's, kept after the tap on the locked one" % spans)
+    if "Tips Pointer / FirstButton pressed" not in play.output:
+        fail("the tap on the pointer's close button did not answer its dialog:\n%s" % play.output[-3000:])
     if "MainMenuScreen: quitting" not in play.output:
         fail("Quit on the question Escape asked did not quit the player:\n%s" % play.output[-3000:])
+    # The best-score line ("Best: no score yet") fills a good part of its row.
+    best = sum(1 for point in BEST_SCORE_ROW if is_text(shots[1700](point)))
+    if best < 15:
+        fail("tick 1700: the best-score line covers %d pixels of its row, wanted its text" % best)
+    gold = sum(1 for point in DRAG_HINT_ROW if is_accent_text(shots[2170](point)))
+    if gold < 10:
+        fail("tick 2170: the drag hint's row has %d pixels of the accent colour, wanted its text tinted" % gold)
+    # The tips' window shows the second tip after the drag: a longer line.
+    tips = []
+    for tick in (2170, 2290):
+        xs = [x for x, y in TIPS_ROW if is_text(shots[tick]((x, y)))]
+        tips.append(max(xs) - min(xs) if xs else 0)
+    if not tips[1] > tips[0] + 15 or tips[0] < 30:
+        fail("ticks 2170 and 2290: the tip in the tips' window spans %s points, wanted the first tip, then the "
+             "longer second after the drag" % tips)
     # The German heading is wider than the English one.
     heading = [sum(1 for x in range(150, 520) if is_text(shots[tick]((x, 30)))) for tick in (2000, 2048)]
     if not heading[1] > heading[0] > 0:

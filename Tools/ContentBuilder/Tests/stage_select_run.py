@@ -21,6 +21,12 @@ work folder; the preference file is read and written as the game stores it
   absent    a pending stage request for Stage_21, which the sample lacks:
             the request is logged and dropped, and the intro runs as on a
             first visit
+            the first win had switched the journey badge and the stage
+            arrows on: the badge's card slid out once by itself
+  steps     from the return run's preferences: a tap on the journey badge
+            slides its card out (and shows how many points are to go), the
+            press on the back arrow puts it away, and the arrow selects the
+            stage before Stage_12
   reload    from the return run's preferences: the globe comes back turned,
             so a tap at the screen's centre meets Stage_12's marker; the
             start panel's Play button stores the stage and covers, and the
@@ -59,6 +65,16 @@ CARD_BOTTOM = 0.77
 # Ticks of the return run: the panel sliding in after the tap on the marker,
 # the ribbon under way, and the ribbon whole.
 PANEL_TICKS = (520, 560, 598)
+# What a stage's first win stores for the level select: its arrows and its
+# journey badge show, the badge opens once, the stage's ten points are gone.
+FIRST_WIN = {"StageArrowsUnlocked": 1, "RemainingFeature": 1, "RemainingShowOnce": 1, "RemainingSpent": 10}
+# The journey badge (upper left), a point of its card's margin once slid out
+# and the card's colour; the back arrow under the globe.
+JOURNEY_BADGE = (83, 27)
+JOURNEY_CARD = (15, 75)
+JOURNEY_CARD_RGB = (115, 51, 140)
+BACK_ARROW = (263, 347)
+STEP_TICKS = (150, 250)
 
 
 def fail(message):
@@ -189,6 +205,25 @@ def check_panel_ribbon(home):
              (whole, partway, whole_bottom))
 
 
+def journey_card_shown(path):
+    width, height, channels, pixels = png_pixels.read(path)
+    rows = png_pixels.rgb_rows(width, height, channels, pixels)
+    x, y = int(JOURNEY_CARD[0] * width / 667), int(JOURNEY_CARD[1] * height / 375)
+    return png_pixels.near_colour(JOURNEY_CARD_RGB, 30)(rows[y][3 * x], rows[y][3 * x + 1], rows[y][3 * x + 2])
+
+
+def check_journey_and_arrows(args, start_from):
+    """The steps run: the badge's card out after a tap on it and put away by
+    the next press, which the back arrow turns into the previous stage."""
+    _, prefs = play(args, "steps", tap(100, JOURNEY_BADGE) + tap(180, BACK_ARROW), 260, start_from=start_from,
+                    captures=STEP_TICKS)
+    shown = [journey_card_shown(os.path.join(args.work, "steps", "capture_%d.png" % t)) for t in STEP_TICKS]
+    if shown != [True, False]:
+        fail("the journey card shows %s at ticks %s: wanted out after the tap on the badge, then put away" %
+             (shown, STEP_TICKS))
+    expect(prefs, "steps", {"SelectorIndex": "0"})
+
+
 def expect(prefs, run, wanted):
     for key, value in wanted.items():
         got = read_preference(prefs, key)
@@ -229,11 +264,12 @@ def main():
     # the showcase, which a tap anywhere dismisses; only then do taps reach
     # the globe.
     _, returned = play(args, "return", tap(400, EMPTY) + tap(500, STAGE_12_MARKER), 600,
-                       preferences={"StageIntroSeen": 1, "Stage_11_Status": 1, "Stage_11_Completed": 1},
+                       preferences=dict(FIRST_WIN, StageIntroSeen=1, Stage_11_Status=1, Stage_11_Completed=1),
                        captures=PANEL_TICKS)
     check_panel_ribbon(os.path.join(args.work, "return"))
     expect(returned, "return", {"Stage_11_Completed": "0", "Stage_12_Status": "2", "Stage_13_Status": "3",
-                                "Stage_12_RewardPending": None, "SelectorIndex": "1"})
+                                "Stage_12_RewardPending": None, "SelectorIndex": "1", "RemainingShowOnce": "0"})
+    check_journey_and_arrows(args, returned)
     angle = read_preference(returned, "SelectorAngle")
     if angle is None or not 1.0 < abs(float(angle)) < 359.0:
         fail("after the return run the stored globe angle is %r, wanted the turn to Stage_12" % angle)
@@ -244,7 +280,8 @@ def main():
     log, _ = play(args, "reload", tap(200, CENTRE) + tap(300, PLAY_BUTTON), 6000, start_from=returned)
     if "Level: stage Stage_12 starts" not in log:
         fail("the start button did not bring Stage_12 in:\n" + log[-6000:])
-    print("stage_select_run: intro, absent-stage, return (with the panel's ribbon) and reload runs passed")
+    print("stage_select_run: intro, absent-stage, return (with the panel's ribbon), steps (the journey badge and the "
+          "stage arrows) and reload runs passed")
     shutil.rmtree(args.work, ignore_errors=True)
 
 

@@ -134,7 +134,7 @@ TEST_F(TowerPlaceTest, EnumeratePlacesNamesEverySpotByItsIndex)
 {
     Ref<tovanix::TowerPlace> a = MakePlace("Left", V(0, 0, 0));
     Ref<tovanix::TowerPlace> b = MakePlace("Right", V(1, 0, 0));
-    ASSERT_TRUE(VeltoEngine::InvokeContextMenu(m_Places, "Enumerate Places"));
+    ASSERT_TRUE(VeltoEngine::RunContextMenu(m_Places, "Enumerate Places"));
     EXPECT_EQ(tovanix::Utf8(a->get_gameObject()->get_name()), std::string(tovanix::TowerPlaceManager::kPlaceTag) + "0");
     EXPECT_EQ(tovanix::Utf8(b->get_gameObject()->get_name()), std::string(tovanix::TowerPlaceManager::kPlaceTag) + "1");
     EXPECT_EQ(m_Places->FindPlaceByName(tovanix::Text(std::string(tovanix::TowerPlaceManager::kPlaceTag) + "1")).Get(),

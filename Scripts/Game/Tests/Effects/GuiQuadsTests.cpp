@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/math/AABB.h"
 #include "Runtime/renderers/MeshRenderer.h"
+#include "Scripts/Game/Effects/EffectGizmos.h"
 #include "Scripts/Game/Effects/GuiQuads.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Tests/Effects/MeshEffectsFixture.h"
@@ -47,6 +50,19 @@ protected:
             EXPECT_FLOAT_EQ(actual[i].x, expected[i].x) << "uv " << i;
             EXPECT_FLOAT_EQ(actual[i].y, expected[i].y) << "uv " << i;
         }
+    }
+
+    template <typename T>
+    Ref<VeltoEngine::MonoBehaviour> MakeBar()
+    {
+        return Ref<VeltoEngine::MonoBehaviour>(AddInactive<T>("Bar").Get());
+    }
+    template <typename T>
+    static void DrawBar(VeltoEngine::MonoBehaviour* component, float value)
+    {
+        T* bar = static_cast<T*>(component);
+        bar->value = value;
+        bar->OnDrawGizmos();
     }
 
     GameObject* m_Object = nullptr;
@@ -267,6 +283,52 @@ TEST_F(GuiQuadsTest, ControlBarSqueezesTheTextureOrCropsItWithClipUV)
         ExpectUVs(UVs(m_Object), {{0, 0}, {0, 1}, {u, 1}, {u, 0}});
         EXPECT_TRUE(RendererOf(m_Object)->GetEnabled()) << "switched off and on again";
         EXPECT_EQ(Triangles(m_Object), (std::vector<int32_t>{0, 1, 3, 1, 2, 3}));
+    }
+}
+
+TEST_F(GuiQuadsTest, BarGizmosOutlineTheBarThenTheFillInRedInTheWorldPlacement)
+{
+    // Scaled (2, 3) in x and y, turned a quarter about z, moved to (5, 0, 1):
+    // a local (x, y) lands at (5 - 3y, 2x, 1).
+    struct Bar
+    {
+        const char* name;
+        Ref<VeltoEngine::MonoBehaviour> (GuiQuadsTest::*make)();
+        void (*draw)(VeltoEngine::MonoBehaviour*, float);
+    };
+    const Bar bars[] = {
+        {"GUICtrlProgressBar", &GuiQuadsTest::MakeBar<tovanix::GUICtrlProgressBar>,
+         &GuiQuadsTest::DrawBar<tovanix::GUICtrlProgressBar>},
+        {"ProgressBarScript", &GuiQuadsTest::MakeBar<tovanix::ProgressBarScript>,
+         &GuiQuadsTest::DrawBar<tovanix::ProgressBarScript>},
+    };
+    const VeltoEngine::Color green(0.0f, 1.0f, 0.0f, 1.0f);
+    for (const Bar& bar : bars)
+    {
+        SCOPED_TRACE(bar.name);
+        Ref<VeltoEngine::MonoBehaviour> component = (this->*bar.make)();
+        Ref<VeltoEngine::Transform> transform = component->get_transform();
+        transform->set_localScale(Vector3(2.0f, 3.0f, 1.0f));
+        transform->set_rotation(VeltoEngine::Quaternion(0.0f, 0.0f, std::sqrt(0.5f), std::sqrt(0.5f)));
+        transform->set_position(Vector3(5.0f, 0.0f, 1.0f));
+        tovanix::GizmoRecorder recorder;
+        recorder.color = green;
+        tovanix::ScopedGizmoRecorder scoped(recorder);
+        bar.draw(component.Get(), 0.25f);
+        const auto at = [](float x, float y) { return Vector3(5.0f - 3.0f * y, 2.0f * x, 1.0f); };
+        const std::vector<std::pair<Vector3, Vector3>> expected = {
+            {at(0, 0), at(0, 1)}, {at(0, 1), at(1, 1)},     {at(1, 1), at(1, 0)},         {at(1, 0), at(0, 0)},
+            {at(0, 0), at(0, 1)}, {at(0, 1), at(0.25f, 1)}, {at(0.25f, 1), at(0.25f, 0)}, {at(0.25f, 0), at(0, 0)},
+        };
+        ASSERT_EQ(recorder.lines.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i)
+        {
+            const tovanix::GizmoLine& line = recorder.lines[i];
+            EXPECT_LT(Vector3::DistanceBetween(line.from, expected[i].first), 1e-5f) << "line " << i;
+            EXPECT_LT(Vector3::DistanceBetween(line.to, expected[i].second), 1e-5f) << "line " << i;
+            EXPECT_EQ(line.color.g, i < 4 ? 1.0f : 0.0f) << "line " << i;
+            EXPECT_EQ(line.color.r, i < 4 ? 0.0f : 1.0f) << "line " << i;
+        }
     }
 }
 

@@ -136,6 +136,12 @@ TEST_F(LevelTest, AFirstPerfectWinIsRecordedOnceAndALaterLesserWinChangesNothing
     EXPECT_EQ(plugins::RatingPrompt::LastRequest().launchCount, 20);
     EXPECT_EQ(plugins::RatingPrompt::LastRequest().hoursUntilFirstPrompt, 48);
     EXPECT_EQ(plugins::RatingPrompt::LastRequest().hoursBetweenPrompts, 168);
+    // The first win shows the level select's stage arrows, spends the
+    // stage's items of the remaining panel and has it open once.
+    EXPECT_EQ(PrefInt(tovanix::keys::kStageArrowsUnlocked), 1);
+    EXPECT_EQ(PrefInt(tovanix::keys::kRemainingFeature), 1);
+    EXPECT_EQ(PrefInt(tovanix::keys::kRemainingShowOnce), 1);
+    EXPECT_EQ(PrefInt(tovanix::keys::kRemainingSpent), tovanix::keys::kRemainingItemsPerStage);
 
     // Won again with a life lost: status 4 stops before anything is written.
     tovanix::SaveManager::DeleteKey(tovanix::Text(std::string(tovanix::keys::kUnlockPrefix) + "Stage_22"));
@@ -145,6 +151,24 @@ TEST_F(LevelTest, AFirstPerfectWinIsRecordedOnceAndALaterLesserWinChangesNothing
     EXPECT_EQ(PrefInt(tovanix::keys::kPerfectCountKey), 1);
     EXPECT_EQ(PrefInt(std::string(tovanix::keys::kUnlockPrefix) + "Stage_22"), -12345);
     EXPECT_EQ(plugins::RatingPrompt::RequestCount(), 1);
+    EXPECT_EQ(PrefInt(tovanix::keys::kRemainingSpent), tovanix::keys::kRemainingItemsPerStage);
+}
+
+TEST_F(LevelTest, AWinAfterACompletedOneSpendsNoFurtherItems)
+{
+    BuildBattle();
+    status->stats->lives = 9;
+    level->RecordResult();
+    EXPECT_EQ(PrefInt(StageKey(tovanix::keys::kStateSuffix)), tovanix::keys::kStatusCompleted);
+    EXPECT_EQ(PrefInt(tovanix::keys::kRemainingSpent), tovanix::keys::kRemainingItemsPerStage);
+    // The panel has shown itself; a perfect replay upgrades the stage but is
+    // not its first win.
+    tovanix::SaveManager::SetInt(tovanix::keys::kRemainingShowOnce, 0);
+    status->stats->lives = 10;
+    level->RecordResult();
+    EXPECT_EQ(PrefInt(StageKey(tovanix::keys::kStateSuffix)), tovanix::keys::kStatusPerfect);
+    EXPECT_EQ(PrefInt(tovanix::keys::kRemainingSpent), tovanix::keys::kRemainingItemsPerStage);
+    EXPECT_EQ(PrefInt(tovanix::keys::kRemainingShowOnce), 0);
 }
 
 TEST_F(LevelTest, ClearedOnlyWithNoLiveMonsterNoWaveLeftAndNothingDying)

@@ -120,7 +120,7 @@ TEST_F(ContentScreenTest, AMissingBundleShowsTheWindowWithItsDownloadButton)
 TEST_F(ContentScreenTest, TheTotalCountsTheDoneEntriesAndTheRunningRequest)
 {
     // The editor's "Init URL's" fills the default entries.
-    ASSERT_TRUE(VeltoEngine::InvokeContextMenu(screen, "Init URL's"));
+    ASSERT_TRUE(VeltoEngine::RunContextMenu(screen, "Init URL's"));
     ASSERT_EQ(screen->entries->Count(), 24);
     EXPECT_EQ((*screen->entries)[23]->kind, ContentBundleEntry::kSavedFile);
     EXPECT_EQ(tovanix::Utf8((*screen->entries)[1]->bundleKey), "Stage_11");

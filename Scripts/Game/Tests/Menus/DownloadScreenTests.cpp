@@ -9,6 +9,7 @@
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Menus/DownloadScreen.h"
 #include "Scripts/Game/Tests/Flow/StartupFixture.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 
 namespace GameTests
 {
@@ -67,7 +68,8 @@ protected:
         screen->introText = Text("intro");
         screen->doneText = Text("done");
         screen->addressPrefix = Text("http://127.0.0.1/packs/");
-        screen->InitPacks();
+        // The editor's entry that fills the pack list.
+        ASSERT_TRUE(VeltoEngine::RunContextMenu(screen, "Init URL's"));
         Statics<DownloadScreen>().Closed = nullptr;
         DownloadScreen::add_Closed(System::Action<>::FromLambda([this] { ++closed; }));
     }

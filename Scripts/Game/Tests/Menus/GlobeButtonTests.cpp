@@ -13,9 +13,11 @@
 #include "Scripts/Game/Menus/MenuButtons.h"
 #include "Scripts/Game/Menus/MenuIntroEvents.h"
 #include "Scripts/Game/Menus/ScreenStack.h"
+#include "Scripts/Game/Menus/SmallScreens.h"
 #include "Scripts/Game/Menus/StageSelector.h"
 #include "Scripts/Game/Menus/StartStageButton.h"
 #include "Scripts/Game/Menus/UnlockShowcase.h"
+#include "Scripts/Game/Progress/CloudSave.h"
 #include "Scripts/Game/Progress/LevelCatalogue.h"
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/Game/Tests/Menus/GlobeFixture.h"
@@ -110,6 +112,29 @@ TEST_F(GlobeButtonTest, TheBackKeyDismissesTheShowcaseOrClosesThePanelOrLeavesFo
         Statics<tovanix::BackToMainMenu>().Leaving = nullptr;
         s_Cover->state = 0;
     }
+}
+
+// The end of the campaign: its play-again button starts the next cycle (the
+// save wiped but for what the cycle keeps), puts the globe's selection back
+// on the first stage and covers to the level select; other buttons do not.
+TEST_F(GlobeButtonTest, PlayingTheCampaignAgainStartsTheNextCycleAndCoversToTheLevelSelect)
+{
+    Ref<tovanix::CreditsRollScreen> credits = AddNew<tovanix::CreditsRollScreen>("EndCredits");
+    SaveManager::SetInt(keys::kCycleKey, 2);
+    SaveManager::SetInt(keys::kSelectorIndex, 4);
+    SaveManager::SetInt("NotKeptAcrossCycles", 7);
+    Calls().clear();
+    credits->OnButton(tovanix::Text("Close"));
+    EXPECT_EQ(Calls(), Lines{});
+    EXPECT_EQ(SaveManager::ReadIntOrReset(keys::kCycleKey, 0), 2);
+
+    credits->OnButton(tovanix::Text(tovanix::CreditsRollScreen::kPlayAgainButton));
+    EXPECT_EQ(Calls(), Lines{"Cover"});
+    EXPECT_EQ(PendingScene(), keys::kReturnScene);
+    EXPECT_EQ(SaveManager::ReadIntOrReset(keys::kSelectorIndex, -1), 0);
+    EXPECT_EQ(SaveManager::ReadIntOrReset(keys::kCycleKey, 0), 3);
+    EXPECT_EQ(SaveManager::ReadIntOrReset("NotKeptAcrossCycles", -1), -1);
+    s_Cover->state = 0;
 }
 
 TEST_F(GlobeButtonTest, SceneButtonsTakeTapsOnlyWhileTheCoverIsIdleButTheModeButtonsBackKeyAlwaysActs)
@@ -215,6 +240,7 @@ TEST_F(GlobeButtonTest, TheResetButtonWaitsForTheScrollThenResetsOnlyOnTheConfir
     {
         SCOPED_TRACE(answer);
         SaveManager::SetInt(keys::kPerfectCountKey, 7);
+        tovanix::CloudSave::SetInt(tovanix::Text("held"), 3);
         Ref<tovanix::ResetProgressButton> reset = AddNew<tovanix::ResetProgressButton>("Reset");
         reset->button = AddRenderer(reset);
         reset->scroll = AddNew<tovanix::KineticScrollBase>("Scroll");
@@ -238,6 +264,9 @@ TEST_F(GlobeButtonTest, TheResetButtonWaitsForTheScrollThenResetsOnlyOnTheConfir
         EXPECT_EQ(PendingScene(), "MainMenu");
         // The reset deletes the progress (the counter) and keeps what it keeps.
         EXPECT_EQ(SaveManager::GetInt(keys::kPerfectCountKey, 0), answer ? 7 : 0);
+        // ... and the cloud bridge's copy, so no later pull brings it back.
+        EXPECT_EQ(tovanix::CloudSave::HasPending(), answer);
+        tovanix::CloudSave::ClearCaches();
         EXPECT_EQ(Statics<tovanix::ConfirmDialog>().Answered.GetObject(), nullptr);
         s_Cover->state = 0;
     }

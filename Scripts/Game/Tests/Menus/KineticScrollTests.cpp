@@ -70,8 +70,10 @@ TEST_F(KineticScrollTest, BaseTracksOneFingerAndPlacesAlongTheTargetsUpAxis)
 
     static int32_t s_Changes;
     s_Changes = 0;
-    scroll->add_PositionChanged(
-        tovanix::ScrollPositionHandler::FromLambda([](Ref<KineticScrollBase>, float) { ++s_Changes; }));
+    // Subscribed through the scroll's listener interface.
+    Cast<tovanix::IScrollEvents>(Ref<System::Object>(scroll))
+        ->add_PositionChanged(
+            tovanix::ScrollPositionHandler::FromLambda([](Ref<KineticScrollBase>, float) { ++s_Changes; }));
     scroll->SetPosition(2.0f);
     scroll->SetPosition(2.0f);
     EXPECT_EQ(s_Changes, 1);

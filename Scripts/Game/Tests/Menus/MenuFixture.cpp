@@ -182,6 +182,11 @@ System::String* MenuGetText(VeltoEngine::Object* text)
     return System::String::New(MenuState().texts[text].c_str());
 }
 
+int32_t MenuGetTextAnchor(VeltoEngine::Object* text)
+{
+    return MenuState().textAnchors[text];
+}
+
 void MenuSetText(VeltoEngine::Object* text, System::String* value)
 {
     MenuState().texts[text] = value != nullptr ? value->ToUtf8() : std::string();
@@ -325,6 +330,7 @@ void EnsureMenuNatives()
     ambrel::AddInternalCall("VeltoEngine.Input::INTERNAL_get_mousePosition", &MenuMousePosition);
     ambrel::AddInternalCall("VeltoEngine.TextMesh::get_text", &MenuGetText);
     ambrel::AddInternalCall("VeltoEngine.TextMesh::set_text", &MenuSetText);
+    ambrel::AddInternalCall("VeltoEngine.TextMesh::get_anchor", &MenuGetTextAnchor);
     ambrel::AddInternalCall("VeltoEngine.TextMesh::INTERNAL_get_color", &MenuGetTextColor);
     ambrel::AddInternalCall("VeltoEngine.TextMesh::INTERNAL_set_color", &MenuSetTextColor);
     ambrel::AddInternalCall("VeltoEngine.TextMesh::get_characterSize", &MenuGetTextSize);

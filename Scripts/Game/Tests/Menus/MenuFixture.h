@@ -49,6 +49,7 @@ struct MenuNatives
     std::map<System::Object*, std::string> texts;
     std::map<System::Object*, VeltoEngine::Color> textColors;
     std::map<System::Object*, float> textSizes;
+    std::map<System::Object*, int32_t> textAnchors;
     std::map<System::Object*, bool> rendererEnabled;
     std::map<System::Object*, VeltoEngine::Vector3> boxSizes;
     // The scene's cameras, in list order.

@@ -6,6 +6,7 @@
 #include "Scripts/Game/Combat/FrameStripMesh.h"
 #include "Scripts/Game/Combat/RNS.h"
 #include "Scripts/Game/Combat/TransformSearch.h"
+#include "Scripts/Game/Effects/EffectGizmos.h"
 #include "Scripts/Game/Flow/AchievementTracker.h"
 #include "Scripts/Game/Flow/GameKeys.h"
 #include "Scripts/Game/Flow/GameTexts.h"
@@ -26,6 +27,7 @@
 #include "Scripts/Game/Tests/Flow/BattleFixture.h"
 #include "Scripts/Game/Tests/Menus/MainMenuFixture.h"
 #include "Scripts/VeltoEngine/GameObject.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 
 namespace GameTests
 {
@@ -558,6 +560,51 @@ TEST_F(BoardTest, NewGemsBeyondTheLastSlotAreNotLaunched)
     EXPECT_FALSE((*made->gems)[7]->get_activeSelf());
 }
 
+// The editor's set-up entries: a pictured constellation's slots are the
+// slot children of its picture in child order, renamed by number; a group
+// without a picture keeps its slots; the gems are the gem holder's children.
+TEST_F(BoardTest, TheSetUpEntriesCollectSlotsAndGemsFromTheChildren)
+{
+    Ref<tovanix::ConstellationBoard> made = AddNew<tovanix::ConstellationBoard>("Set Up Board");
+    made->groups = Array<tovanix::ConstellationGroup>::New(2);
+    Ref<tovanix::ConstellationGroup> pictured = New<tovanix::ConstellationGroup>();
+    pictured->picture = Plain("Picture");
+    std::vector<Ref<tovanix::ConstellationSlot>> children;
+    for (const char* name : {"Left", "Plain", "Right"})
+    {
+        Ref<VeltoEngine::GameObject> child = Plain(name);
+        child->get_transform()->SetParent(pictured->picture->get_transform(), false);
+        if (std::string(name) != "Plain")
+            children.push_back(child->AddComponent<tovanix::ConstellationSlot>());
+    }
+    Ref<tovanix::ConstellationGroup> bare = New<tovanix::ConstellationGroup>();
+    bare->slots = Array<tovanix::ConstellationSlot>::New(1);
+    (*made->groups)[0] = pictured;
+    (*made->groups)[1] = bare;
+    ASSERT_TRUE(VeltoEngine::RunContextMenu(made, "InitConstellations"));
+    ASSERT_EQ(pictured->SlotCount(), 2);
+    EXPECT_EQ((*pictured->slots)[0].GetObject(), children[0].GetObject());
+    EXPECT_EQ((*pictured->slots)[1].GetObject(), children[1].GetObject());
+    EXPECT_EQ(tovanix::Utf8(children[0]->get_gameObject()->get_name()), "Star1");
+    EXPECT_EQ(tovanix::Utf8(children[1]->get_gameObject()->get_name()), "Star2");
+    EXPECT_EQ(bare->SlotCount(), 1);
+
+    made->launchPoint = Plain("Launch");
+    Ref<VeltoEngine::GameObject> holder = Plain(tovanix::ConstellationBoard::kGemHolderName);
+    holder->get_transform()->SetParent(made->launchPoint->get_transform(), false);
+    for (const char* name : {"Gem A", "Gem B", "Gem C"})
+        Plain(name)->get_transform()->SetParent(holder->get_transform(), false);
+    ASSERT_TRUE(VeltoEngine::RunContextMenu(made, "InitGems"));
+    ASSERT_EQ(made->gems->get_Length(), 3);
+    EXPECT_EQ(tovanix::Utf8((*made->gems)[2]->get_name()), "Gem C");
+
+    tovanix::GizmoRecorder recorder;
+    tovanix::ScopedGizmoRecorder scoped(recorder);
+    children[1]->OnDrawGizmos();
+    ASSERT_EQ(recorder.spheres.size(), 1u);
+    EXPECT_FLOAT_EQ(recorder.spheres[0].radius, 0.2f);
+}
+
 // ---- Icon shelf ----
 
 class ShelfTest : public MenuSceneTest
@@ -678,6 +725,40 @@ TEST_F(ShelfTest, TheBackKeyClosesOnlyWhenFullyOpenAndTapsWaitForTheDialog)
     stack->OnScreenHidden(Text("ConfirmDialog"));
     shelf->Update();
     EXPECT_TRUE(shelf->IsVisible());
+}
+
+// The shelf's editor entries by their menu texts: the lock entries set every
+// entry, the icon entries switch every new-entry mark.
+TEST_F(ShelfTest, TheEditorEntriesLockUnlockAndMarkEveryEntry)
+{
+    struct Case
+    {
+        const char* item;
+        bool unlocked[4];
+        bool marked[4];
+    };
+    const Case cases[] = {
+        {"Set All Not Active", {false, false, false, false}, {false, false, false, true}},
+        {"Show Icons", {false, false, false, false}, {true, true, true, true}},
+        {"Set All Active", {true, true, true, true}, {true, true, true, true}},
+        {"Hide Icons", {true, true, true, true}, {false, false, false, false}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.item);
+        ASSERT_TRUE(VeltoEngine::RunContextMenu(shelf, c.item));
+        for (int32_t i = 0; i < 4; ++i)
+        {
+            EXPECT_EQ(Entry(i)->unlocked, c.unlocked[i]) << i;
+            EXPECT_EQ(Marked(Entry(i)), c.marked[i]) << i;
+        }
+    }
+    // "Set Icons" makes one entry per holder child, named by its index.
+    for (const char* name : {"First", "Second"})
+        Plain(name)->get_transform()->SetParent(shelf->holder->get_transform(), false);
+    ASSERT_TRUE(VeltoEngine::RunContextMenu(shelf, "Set Icons"));
+    ASSERT_EQ(shelf->entries->get_Length(), 2);
+    EXPECT_EQ(tovanix::Utf8(Entry(1)->icon->get_name()), std::string(tovanix::IconShelfScreen::kIconNamePrefix) + "1");
 }
 
 // ---- Helpers ----

@@ -9,6 +9,7 @@
 #include "Scripts/Game/Menus/ScreenStack.h"
 #include "Scripts/Game/Tests/Menus/MenuFixture.h"
 #include "Scripts/VeltoEngine/GameObject.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/Renderer.h"
 
 namespace GameTests
@@ -192,12 +193,13 @@ TEST_F(ScreenTest, PressesWaitUntilTheTransitionHasFullyShown)
     EXPECT_EQ(TakeCalls(), Names{"Popup.Hidden"});
 }
 
-TEST_F(ScreenTest, SetButtonsCollectsActiveChildCollidersWithoutTheScreensOwn)
+TEST_F(ScreenTest, SetButtonsEntryCollectsActiveChildCollidersWithoutTheScreensOwn)
 {
     Ref<RecordingScreen> screen = MakeScreen("Shelf", true);
     MakeButton(screen, "Second", 0.0f, 0.0f, 1.0f, 1.0f);
     MakeButton(screen, "Hidden", 0.0f, 0.0f, 1.0f, 1.0f)->get_gameObject()->SetActive(false);
-    screen->SetButtons();
+    // The editor's entry, which a derived screen has from its base.
+    ASSERT_TRUE(VeltoEngine::RunContextMenu(screen, "Set Buttons"));
     Names names;
     for (int32_t i = 0; i < screen->buttons->get_Length(); ++i)
         names.push_back(tovanix::Utf8((*screen->buttons)[i]->get_gameObject()->get_name()));

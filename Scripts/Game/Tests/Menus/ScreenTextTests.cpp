@@ -15,6 +15,7 @@
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/objects/Behaviour.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
+#include "Scripts/Game/Effects/EffectGizmos.h"
 #include "Scripts/Game/Flow/GameKeys.h"
 #include "Scripts/Game/Flow/GameStatus.h"
 #include "Scripts/Game/GameSupport.h"
@@ -286,6 +287,44 @@ TEST_F(ScreenTextTest, TextsFitTheirBoxOnTheirFirstLanguage)
     }
 }
 
+// The editor's outline: the text's bounds, then the fit box in red with its
+// upper-left corner where the anchor puts it relative to the object.
+TEST_F(ScreenTextTest, TheGizmoPlacesTheFitBoxByTheTextsAnchor)
+{
+    struct Case
+    {
+        int32_t anchor;
+        float left;
+        float top;
+    };
+    // The object at (10, 20, 0) with a 4 x 2 box.
+    const Case cases[] = {
+        {0, 10.0f, 20.0f}, {1, 8.0f, 20.0f},  {2, 6.0f, 20.0f}, {3, 10.0f, 21.0f}, {4, 8.0f, 21.0f},
+        {5, 6.0f, 21.0f},  {6, 10.0f, 22.0f}, {7, 8.0f, 22.0f}, {8, 6.0f, 22.0f},
+    };
+    Ref<tovanix::LoadingTexts> texts = MakeText<tovanix::LoadingTexts>("Outlined", "Short");
+    texts->box = Vector3(4.0f, 2.0f, 0.0f);
+    texts->get_transform()->set_position(Vector3(10.0f, 20.0f, 0.0f));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.anchor);
+        MenuState().textAnchors[texts->text.GetObject()] = c.anchor;
+        tovanix::GizmoRecorder recorder;
+        tovanix::ScopedGizmoRecorder scoped(recorder);
+        texts->OnDrawGizmos();
+        ASSERT_EQ(recorder.lines.size(), 8u);
+        // The stand-in bounds: 2 x 2 around the object.
+        EXPECT_FLOAT_EQ(recorder.lines[0].from.x, 9.0f);
+        EXPECT_FLOAT_EQ(recorder.lines[0].from.y, 21.0f);
+        const tovanix::GizmoLine& top = recorder.lines[4];
+        EXPECT_FLOAT_EQ(top.color.g, 0.0f);
+        EXPECT_FLOAT_EQ(top.from.x, c.left);
+        EXPECT_FLOAT_EQ(top.from.y, c.top);
+        EXPECT_FLOAT_EQ(top.to.x, c.left + 4.0f);
+        EXPECT_FLOAT_EQ(recorder.lines[5].to.y, c.top - 2.0f);
+    }
+}
+
 TEST_F(ScreenTextTest, AnInactiveTextIsFittedOnItsFirstUpdateAfterActivation)
 {
     Ref<tovanix::LoadingTexts> texts = MakeText<tovanix::LoadingTexts>("Tip", "Tip");
@@ -395,8 +434,11 @@ protected:
         dialog->extraButtons = Array<VeltoEngine::GUIElement>::New(2);
         (*dialog->extraButtons)[0] = AddElement("Extra0", dialog->get_transform(), ScreenTextRect{0, 0, 100, 100});
         (*dialog->extraButtons)[1] = AddElement("Extra1", dialog->get_transform(), ScreenTextRect{200, 0, 100, 100});
-        dialog->add_Answered(tovanix::DialogAnsweredHandler::FromLambda(
-            [](Ref<GUIDialogScript> sender) { Calls().push_back("Answered " + std::to_string(sender->GetAnswer())); }));
+        // A listener that knows only the dialog's event interface.
+        Cast<tovanix::IDialogEvents>(Ref<System::Object>(dialog))
+            ->add_Answered(tovanix::DialogAnsweredHandler::FromLambda(
+                [](Ref<GUIDialogScript> sender)
+                { Calls().push_back("Answered " + std::to_string(sender->GetAnswer())); }));
         dialog->Start();
     }
 

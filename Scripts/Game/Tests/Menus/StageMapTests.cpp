@@ -9,6 +9,7 @@
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/transform/Transform.h"
+#include "Scripts/Game/Effects/EffectGizmos.h"
 #include "Scripts/Game/Flow/GameKeys.h"
 #include "Scripts/Game/Flow/GameStatus.h"
 #include "Scripts/Game/Flow/Level.h"
@@ -17,6 +18,7 @@
 #include "Scripts/Game/Menus/UnlockShowcase.h"
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/Game/Tests/Menus/GlobeFixture.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/Quaternion.h"
 
 namespace GameTests
@@ -389,6 +391,38 @@ TEST_F(StageMapTest, TheFirstRunOpensTheFirstStageAndTheHintSitsUnderItsFirstChi
     EXPECT_FLOAT_EQ(at.z, -0.2366778f);
     EXPECT_TRUE(map->hint->get_activeSelf());
     EXPECT_FLOAT_EQ(sphere->get_radius(), 0.45f);
+}
+
+// The editor's entries of the map act on every marker; the marker's own
+// copies the obelisk's rotation and its gizmo marks where it sits.
+TEST_F(StageMapTest, TheMapsEditorEntriesSetEveryMarkerAndAMarkerDrawsItsSphere)
+{
+    Ref<PlanetStageIcon> first = MakeMarker(11, Vector3(0.0f, 0.0f, 0.0f));
+    Ref<PlanetStageIcon> second = MakeMarker(12, Vector3(1.0f, 2.0f, 3.0f));
+    first->get_gameObject()->set_name(tovanix::Text("Planet 1 Planet"));
+    map = MakeMap({first, second});
+    ASSERT_TRUE(VeltoEngine::RunContextMenu(map, "Enable Download"));
+    EXPECT_TRUE(first->downloadable && second->downloadable);
+    ASSERT_TRUE(VeltoEngine::RunContextMenu(map, "Disable Download"));
+    EXPECT_FALSE(first->downloadable || second->downloadable);
+    ASSERT_TRUE(VeltoEngine::RunContextMenu(map, "Init URL"));
+    EXPECT_EQ(tovanix::Utf8(first->downloadUrl), StageMap::kMarkerDownloadSource);
+    EXPECT_EQ(tovanix::Utf8(second->downloadUrl), StageMap::kMarkerDownloadSource);
+    ASSERT_TRUE(VeltoEngine::RunContextMenu(map, "Init Names"));
+    EXPECT_EQ(tovanix::Utf8(first->get_gameObject()->get_name()), "Stage 1 Stage");
+    EXPECT_EQ(tovanix::Utf8(second->get_gameObject()->get_name()), "Stage12");
+
+    Ref<PlanetStageIcon> obelisk = AddNew<PlanetStageIcon>(PlanetStageIcon::kObeliskName);
+    obelisk->get_transform()->set_localRotation(VeltoEngine::Quaternion::FromEulerDegrees(0.0f, 90.0f, 0.0f));
+    ASSERT_TRUE(VeltoEngine::RunContextMenu(first, "Copy rotation from obelisk"));
+    EXPECT_NEAR(first->globeEuler.y, 90.0f, 1e-3f);
+
+    tovanix::GizmoRecorder recorder;
+    tovanix::ScopedGizmoRecorder scoped(recorder);
+    second->OnDrawGizmos();
+    ASSERT_EQ(recorder.spheres.size(), 1u);
+    EXPECT_FLOAT_EQ(recorder.spheres[0].radius, 0.05f);
+    EXPECT_FLOAT_EQ(recorder.spheres[0].center.z, 3.0f);
 }
 } // namespace
 } // namespace GameTests

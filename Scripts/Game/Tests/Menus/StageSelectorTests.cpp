@@ -20,6 +20,7 @@
 #include "Scripts/Game/Progress/LevelCatalogue.h"
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/Game/Tests/Menus/GlobeFixture.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 
 namespace GameTests
 {
@@ -164,6 +165,19 @@ TEST_F(StageSelectorTest, WithNothingStoredTheCurrentRotationIsSaved)
     tovanix::HelperClass::LoadVector3(axis, tovanix::Text(keys::kSelectorAxis), false);
     EXPECT_NEAR(std::abs(axis.y), 1.0f, 1e-5f);
     EXPECT_NEAR(std::abs(SaveManager::GetFloat(tovanix::Text(keys::kSelectorAngle), 0.0f)), 90.0f, 1e-3f);
+}
+
+// The editor's entry logs the globe's axis, angle and selection.
+TEST_F(StageSelectorTest, TheShowRotationEntryLogsAxisAngleAndSelection)
+{
+    MakeGlobe();
+    ScopedLogCapture log;
+    ASSERT_TRUE(VeltoEngine::RunContextMenu(selector, "Show Rotation"));
+    const std::vector<std::string> lines = log.Messages();
+    ASSERT_EQ(lines.size(), 3u);
+    for (const std::string& line : lines)
+        EXPECT_EQ(line.rfind(StageSelector::kRotationLog, 0), 0u) << line;
+    EXPECT_EQ(lines[2], StageSelector::kRotationLog + std::to_string(selector->selectedIndex));
 }
 
 TEST_F(StageSelectorTest, TheLateGameTestSaveRestoresItsViewOnTheGlobe)

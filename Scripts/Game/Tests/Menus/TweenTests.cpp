@@ -5,10 +5,16 @@
 #include <functional>
 #include <vector>
 
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Scripts/Game/Menus/DialogEndGame.h"
+#include "Scripts/Game/Menus/HudCounters.h"
+#include "Scripts/Game/Menus/SuperGUI.h"
+#include "Scripts/Game/Menus/TitleScreen.h"
 #include "Scripts/Game/Menus/Tweens.h"
 #include "Scripts/Game/Tests/Flow/BattleFixture.h"
 #include "Scripts/Game/Tests/Menus/MenuFixture.h"
 #include "Scripts/VeltoEngine/GameObject.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/Renderer.h"
 
 namespace GameTests
@@ -374,5 +380,114 @@ TEST_F(TweenTest, AScaleTweenDrivenBeforeItsStartUpKeepsItsStateAndScale)
     Run(hidden, 12);
     EXPECT_EQ(hidden->state, Shown);
     EXPECT_FLOAT_EQ(hidden->get_transform()->get_localScale().x, 3.0f);
+}
+
+// Entries the menu cannot run as the editor would: one whose method raises,
+// one whose method takes an argument.
+class FaultyEntries : public TweenBase
+{
+public:
+    void Fail() { Raise<System::InvalidOperationException>("the entry fails"); }
+    void Nudge(float) {}
+
+    static void DescribeClass(ambrel::ClassBuilder<FaultyEntries>& c)
+    {
+        c.Parent<TweenBase>()
+            .VELTO_METHOD(FaultyEntries, Fail)
+            .MethodAttributeWith<VeltoEngine::ContextMenu>(VeltoEngine::NewContextMenu<"Fail">)
+            .VELTO_METHOD(FaultyEntries, Nudge)
+            .MethodAttributeWith<VeltoEngine::ContextMenu>(VeltoEngine::NewContextMenu<"Nudge">);
+    }
+};
+
+const bool kTweenTestClasses =
+    AddTestClasses([](ambrel::ImageBuilder& image) { image.Add<FaultyEntries>("GameTests", "FaultyEntries"); });
+
+bool SameVector(Vector3 a, Vector3 b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+// The editor's entries run through the class reflection by their menu text,
+// the inherited ones too; the component-menu paths are the class's own.
+TEST_F(TweenTest, EditorEntriesRunByTheirMenuTextAndScreensDeclareTheirMenuPaths)
+{
+    Ref<CurvePositionTween> curve = AddNew<CurvePositionTween>("Curve");
+    Ref<EasedPositionTween> eased = AddNew<EasedPositionTween>("Eased");
+    Ref<ScaleTween> scale = AddNew<ScaleTween>("Scale");
+    const Vector3 here(1.0f, 2.0f, 3.0f);
+    const Vector3 there(-4.0f, 5.0f, 6.0f);
+    struct Case
+    {
+        Ref<System::Object> target;
+        const char* item;
+        std::function<void()> before;
+        std::function<void()> check;
+    };
+    const Case cases[] = {
+        {curve, "Save Vector From", [&] { curve->get_transform()->set_localPosition(here); },
+         [&] { EXPECT_TRUE(SameVector(curve->from, here)); }},
+        {curve, "Save Vector To", [&] { curve->get_transform()->set_localPosition(there); },
+         [&] { EXPECT_TRUE(SameVector(curve->to, there)); }},
+        {curve, "Set Vector From", [] {},
+         [&] { EXPECT_TRUE(SameVector(curve->get_transform()->get_localPosition(), here)); }},
+        {curve, "Set Vector To", [] {},
+         [&] { EXPECT_TRUE(SameVector(curve->get_transform()->get_localPosition(), there)); }},
+        // The position tweens' entries work in world space, and the eased one
+        // has them from its base.
+        {eased, "Save Vector To", [&] { eased->get_transform()->set_position(there); },
+         [&] { EXPECT_TRUE(SameVector(eased->to, there)); }},
+        {eased, "Set Vector From", [&] { eased->from = here; },
+         [&] { EXPECT_TRUE(SameVector(eased->get_transform()->get_position(), here)); }},
+        {scale, "Init", [&] { scale->get_transform()->set_localScale(Vector3(3.0f, 3.0f, 3.0f)); },
+         [&] { EXPECT_TRUE(SameVector(scale->baseScale, Vector3(3.0f, 3.0f, 3.0f))); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.item);
+        c.before();
+        EXPECT_TRUE(VeltoEngine::RunContextMenu(c.target, c.item));
+        c.check();
+    }
+
+    Ref<AlphaTween> fade = AddNew<AlphaTween>("Fade");
+    AddRenderer(fade);
+    EXPECT_TRUE(VeltoEngine::RunContextMenu(fade, "Find Renderers"));
+    ASSERT_NE(fade->renderers.GetObject(), nullptr);
+    EXPECT_EQ(fade->renderers->get_Length(), 1);
+
+    // An entry another class has is not this one's.
+    ScopedLogCapture log;
+    EXPECT_FALSE(VeltoEngine::RunContextMenu(fade, "Save Vector From"));
+    ASSERT_EQ(log.Errors().size(), 1u);
+    EXPECT_EQ(log.Errors()[0], "RunContextMenu: tovanix.AlphaTween has no context-menu entry \"Save Vector From\"");
+
+    Ref<FaultyEntries> faulty = AddNew<FaultyEntries>("Faulty");
+    EXPECT_FALSE(VeltoEngine::RunContextMenu(faulty, "Fail"));
+    EXPECT_FALSE(VeltoEngine::RunContextMenu(faulty, "Nudge"));
+    EXPECT_FALSE(VeltoEngine::RunContextMenu(nullptr, "Init"));
+    ASSERT_EQ(log.Errors().size(), 4u);
+    EXPECT_EQ(log.Errors()[1],
+              "RunContextMenu: the entry \"Fail\" of GameTests.FaultyEntries raised System.InvalidOperationException");
+    EXPECT_EQ(log.Errors()[2],
+              "RunContextMenu: the entry \"Nudge\" of GameTests.FaultyEntries is not a method of the object without "
+              "parameters");
+    EXPECT_EQ(log.Errors()[3], "RunContextMenu: no object for the entry \"Init\"");
+
+    struct Path
+    {
+        ambrel::Class* klass;
+        const char* path;
+    };
+    const Path paths[] = {
+        {ambrel::ClassOf<tovanix::SuperGUI>(), "Scripts/GUI/SuperGUI"},
+        {ambrel::ClassOf<tovanix::DialogEndGame>(), "Scripts/Dialogs/DialogEndGame"},
+        {ambrel::ClassOf<tovanix::TextWavesNum>(), "Scripts/GUI/TextWavesNum"},
+        {ambrel::ClassOf<tovanix::WaveNumberText>(), "Scripts/GUI/TextWavesNum"},
+        {ambrel::ClassOf<tovanix::TitileScreen>(), "Scripts/GUI/TitileScreen"},
+        {ambrel::ClassOf<AlphaTween>(), ""},
+    };
+    for (const Path& p : paths)
+        EXPECT_EQ(VeltoEngine::ComponentMenuPathOf(p.klass), p.path) << p.klass->m_Name;
 }
 } // namespace GameTests

@@ -254,7 +254,9 @@ protected:
         slider->get_transform()->set_localScale(Vector3(0.2f, 1.0f, 0.4f));
         slider->value = 0.0f;
         slider->Start();
-        slider->add_ValueChanged(
+        // Subscribed as a listener that knows only the slider interface.
+        Ref<tovanix::ISliderEvents> events = Cast<tovanix::ISliderEvents>(Ref<System::Object>(slider));
+        events->add_ValueChanged(
             tovanix::SliderHandler::FromLambda([](Ref<tovanix::SliderControl>) { ++s_WidgetClicks; }));
         return slider;
     }
@@ -361,6 +363,9 @@ TEST_F(SliderTest, TheScreenSliderPicksItsFingerByRayAndNeedsABoxColliderOfItsOw
     slider->value = 0.0f;
     slider->Start();
     ASSERT_TRUE(VeltoEngine::Object::Exists(slider->guiCamera));
+    Cast<tovanix::IScreenSliderEvents>(Ref<System::Object>(slider))
+        ->add_ValueChanged(
+            tovanix::ScreenSliderHandler::FromLambda([](Ref<tovanix::GUICtrlScreenSlider>) { ++s_WidgetClicks; }));
     Finger(0, 150.0f, 50.0f, 0.0f); // off the collider
     slider->Update();
     EXPECT_FALSE(slider->tracking);
@@ -369,6 +374,7 @@ TEST_F(SliderTest, TheScreenSliderPicksItsFingerByRayAndNeedsABoxColliderOfItsOw
     Finger(1, 50.0f, 150.0f, 100.0f);
     slider->Update();
     EXPECT_FLOAT_EQ(slider->value, 0.5f);
+    EXPECT_EQ(s_WidgetClicks, 1);
 
     Ref<tovanix::GUICtrlScreenSlider> bare = AddNew<tovanix::GUICtrlScreenSlider>("Bare");
     EXPECT_EQ(RaisedClassName([&] { bare->Start(); }), "InvalidOperationException");

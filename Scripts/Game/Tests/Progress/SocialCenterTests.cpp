@@ -94,6 +94,31 @@ TEST_F(SocialCenterTest, OfflineRequestsFailInOrderAndTheQueueEmpties)
     EXPECT_EQ(Centre()->pendingScores->get_Item(Text("board.b")), 10);
 }
 
+TEST_F(SocialCenterTest, EachLogLineIsAMessageAndRaisesItsClassLogEvent)
+{
+    struct Row
+    {
+        const char* prefix;
+        void (*log)(Ref<System::String>);
+        tovanix::IDEvent<Ref<System::String>>* event;
+    };
+    const Row rows[] = {
+        {"SocialRequest: ", &SocialRequest::Log, &Statics<SocialRequest>().LogMessage},
+        {"SocialRequestQueue: ", &tovanix::SocialRequestQueue::Log, &Statics<tovanix::SocialRequestQueue>().LogMessage},
+    };
+    for (const Row& row : rows)
+    {
+        Calls().clear();
+        row.event->Add(System::Action<Ref<System::String>>::FromLambda([](Ref<System::String> text)
+                                                                       { Calls().push_back("event " + Utf8(text)); }));
+        ScopedLogCapture capture;
+        row.log(Text("sign-in started"));
+        row.event->Clear();
+        EXPECT_EQ((Lines{"event sign-in started"}), Calls()) << row.prefix;
+        EXPECT_TRUE(capture.Contains(std::string(row.prefix) + "sign-in started")) << row.prefix;
+    }
+}
+
 TEST_F(SocialCenterTest, ARequestAddedTwiceIsQueuedOnce)
 {
     m_Centre->authenticated = true;
