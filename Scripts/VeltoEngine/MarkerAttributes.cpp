@@ -88,14 +88,16 @@ bool RunContextMenu(Ref<System::Object> target, const std::string& item)
     {
         if (entry.item != item)
             continue;
-        if (entry.method->IsStatic() || entry.method->ParameterCount() != 0)
+        // A class's static operation may be an entry too (the save tools'
+        // are): it runs without the object.
+        if (entry.method->ParameterCount() != 0)
         {
             LogContextMenuError("RunContextMenu: the entry \"" + item + "\" of " + className +
                                 " is not a method of the object without parameters");
             return false;
         }
         System::Object* exception = nullptr;
-        RuntimeApiInvokeNoArguments(entry.method, target.GetObject(), &exception);
+        RuntimeApiInvokeNoArguments(entry.method, entry.method->IsStatic() ? nullptr : target.GetObject(), &exception);
         if (exception != nullptr)
         {
             ambrel::Class* raised = RuntimeApiObjectGetClass(exception);

@@ -3,6 +3,7 @@
 #include "Scripts/Game/Effects/EffectServices.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/VeltoEngine/Debug.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 
 namespace tovanix
 {
@@ -263,6 +264,8 @@ void BigDaddyAnimation::DescribeClass(ambrel::ClassBuilder<BigDaddyAnimation>& c
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     c.Parent<VeltoEngine::MonoBehaviour>()
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(
+            VeltoEngine::NewComponentMenuPath<"Scripts/Animation/BigDaddyAnimation">)
         .VELTO_FIELD(BigDaddyAnimation, state, kRunTime)
         .VELTO_FIELD(BigDaddyAnimation, clipNames, kRunTime)
         .VELTO_FIELD(BigDaddyAnimation, sequences, kRunTime)

@@ -8,6 +8,7 @@
 #include "Scripts/VeltoEngine/Camera.h"
 #include "Scripts/VeltoEngine/Debug.h"
 #include "Scripts/VeltoEngine/Input.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/Time.h"
 
 namespace tovanix
@@ -202,6 +203,8 @@ void GUIButtonPowerUp::DescribeClass(ambrel::ClassBuilder<GUIButtonPowerUp>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     c.Parent<VeltoEngine::MonoBehaviour>()
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(
+            VeltoEngine::NewComponentMenuPath<"Scripts/GUI/GUIButtonPowerUp">)
         .VELTO_FIELD(GUIButtonPowerUp, dragThreshold)
         .VELTO_FIELD(GUIButtonPowerUp, icon)
         .VELTO_FIELD(GUIButtonPowerUp, returnCurve)

@@ -5,6 +5,7 @@
 #include "Scripts/Game/Combat/Monster.h"
 #include "Scripts/Game/Combat/MonsterManager.h"
 #include "Scripts/Game/Effects/SoundPlayer.h"
+#include "Scripts/Game/Flow/AchievementTracker.h"
 #include "Scripts/Game/Flow/GameStatus.h"
 #include "Scripts/Game/Flow/HelperClass.h"
 #include "Scripts/Game/Flow/Level.h"
@@ -244,6 +245,7 @@ void Gem::OnLanded()
             return;
         }
     }
+    AchievementTracker::get_Instance()->CountGemEvent();
     ReturnHome();
 }
 

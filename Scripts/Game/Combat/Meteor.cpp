@@ -5,6 +5,7 @@
 #include "Scripts/Game/Combat/AbilityManager.h"
 #include "Scripts/Game/Combat/Monster.h"
 #include "Scripts/Game/Combat/MonsterManager.h"
+#include "Scripts/Game/Effects/EffectGizmos.h"
 #include "Scripts/Game/Effects/FxManager.h"
 #include "Scripts/Game/Effects/SoundPlayer.h"
 #include "Scripts/Game/Effects/SpriteBatch.h"
@@ -12,6 +13,7 @@
 #include "Scripts/Game/Flow/HelperClass.h"
 #include "Scripts/Game/Flow/Level.h"
 #include "Scripts/Game/GameSupport.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/Material.h"
 
 namespace tovanix
@@ -165,10 +167,16 @@ void Meteor::Draw()
         sprites->AddScaled(shadowSprite, target + shadowLift + shadowDirection * d, 1.0f, 1.0f);
 }
 
+void Meteor::DrawGizmos()
+{
+    EffectGizmos::DrawSphere(position, radius);
+}
+
 void Meteor::DescribeClass(ambrel::ClassBuilder<Meteor>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     c.Parent<VeltoEngine::MonoBehaviour>()
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(VeltoEngine::NewComponentMenuPath<"Scripts/Power Up's/Meteor">)
         .VELTO_FIELD(Meteor, speed)
         .VELTO_FIELD(Meteor, shadowSprite)
         .VELTO_FIELD(Meteor, trail)
@@ -193,6 +201,7 @@ void Meteor::DescribeClass(ambrel::ClassBuilder<Meteor>& c)
         .VELTO_METHOD(Meteor, GetPosition)
         .VELTO_METHOD(Meteor, SetPosition)
         .VELTO_METHOD(Meteor, Tick)
-        .VELTO_METHOD(Meteor, Draw);
+        .VELTO_METHOD(Meteor, Draw)
+        .VELTO_METHOD(Meteor, DrawGizmos);
 }
 } // namespace tovanix

@@ -61,6 +61,9 @@ public:
     void Tick();
     void Draw();
 
+    // The editor's sphere of the impact radius at the meteor's position.
+    void DrawGizmos();
+
     static void DescribeClass(ambrel::ClassBuilder<Meteor>& c);
 
 private:

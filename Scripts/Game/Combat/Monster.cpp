@@ -8,6 +8,7 @@
 #include "Scripts/Game/Combat/MonsterManager.h"
 #include "Scripts/Game/Combat/PathSwitch.h"
 #include "Scripts/Game/Combat/Wave.h"
+#include "Scripts/Game/Effects/EffectGizmos.h"
 #include "Scripts/Game/Effects/EffectServices.h"
 #include "Scripts/Game/Effects/FxManager.h"
 #include "Scripts/Game/Effects/SpriteBatch.h"
@@ -1196,6 +1197,11 @@ void Monster::LoadState(Ref<System::String> key, Ref<MonsterState> saved)
     ApplyScale(s->scale);
 }
 
+void Monster::DrawGizmos()
+{
+    EffectGizmos::DrawSphere(GetCenter(), GetRadius());
+}
+
 void Monster::DescribeClass(ambrel::ClassBuilder<Monster>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
@@ -1244,6 +1250,7 @@ void Monster::DescribeClass(ambrel::ClassBuilder<Monster>& c)
         .VELTO_FIELD(Monster, ownedMeshes, kRunTime)
         .VELTO_METHOD(Monster, GetHitSound, kVirtual)
         .VELTO_METHOD(Monster, GetRadius, kVirtual)
+        .VELTO_METHOD(Monster, DrawGizmos)
         .VELTO_METHOD(Monster, SetRadius, kVirtual)
         .VELTO_METHOD(Monster, Setup, kVirtual)
         .VELTO_METHOD(Monster, Activate, kVirtual)

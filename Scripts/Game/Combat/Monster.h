@@ -274,6 +274,9 @@ public:
     void UpdateHealthBar();
     void UpdateReturnToPath(float dt);
     void OnDestroy() { DestroyOwnedMeshes(); }
+    // The editor's wire sphere of the monster's hit circle (GetRadius, so the
+    // boss's unscaled one); the player draws no gizmos.
+    void DrawGizmos();
     void DestroyOwnedMeshes();
 
     // Saved battles.

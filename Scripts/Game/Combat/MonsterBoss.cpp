@@ -11,6 +11,7 @@
 #include "Scripts/Game/Effects/GuiQuads.h"
 #include "Scripts/Game/Flow/GameClock.h"
 #include "Scripts/Game/Flow/GameStatus.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/Random.h"
 #include "Scripts/VeltoEngine/Transform.h"
 
@@ -281,6 +282,7 @@ void MonsterBoss::DescribeClass(ambrel::ClassBuilder<MonsterBoss>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     c.Parent<Monster>()
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(VeltoEngine::NewComponentMenuPath<"Scripts/Stage/Monster Boss">)
         .VELTO_FIELD(MonsterBoss, bossSound)
         .VELTO_FIELD(MonsterBoss, grabDuration)
         .VELTO_FIELD(MonsterBoss, hitSound2)

@@ -1,6 +1,7 @@
 #include "Scripts/Game/Combat/MonsterCannon.h"
 
 #include "Scripts/Game/Combat/Monster.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/Quaternion.h"
 #include "Scripts/VeltoEngine/Random.h"
 #include "Scripts/VeltoEngine/Transform.h"
@@ -47,6 +48,7 @@ void MonsterCannon::Fire(Ref<Monster> monster)
 void MonsterCannon::DescribeClass(ambrel::ClassBuilder<MonsterCannon>& c)
 {
     c.Parent<VeltoEngine::MonoBehaviour>()
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(VeltoEngine::NewComponentMenuPath<"Scripts/Inne/MonsterCannon">)
         .VELTO_FIELD(MonsterCannon, targets)
         .VELTO_FIELD(MonsterCannon, cannonObject)
         .VELTO_FIELD(MonsterCannon, muzzle, ambrel::kFieldPrivate | ambrel::kFieldNotSerialized)
@@ -75,6 +77,10 @@ VeltoEngine::Vector2 MonsterOutAngle::Pick()
 
 void MonsterOutAngle::DescribeClass(ambrel::ClassBuilder<MonsterOutAngle>& c)
 {
-    c.Parent<VeltoEngine::MonoBehaviour>().VELTO_FIELD(MonsterOutAngle, ranges).VELTO_METHOD(MonsterOutAngle, Pick);
+    c.Parent<VeltoEngine::MonoBehaviour>()
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(
+            VeltoEngine::NewComponentMenuPath<"Scripts/Stage/MonsterOutAngle">)
+        .VELTO_FIELD(MonsterOutAngle, ranges)
+        .VELTO_METHOD(MonsterOutAngle, Pick);
 }
 } // namespace tovanix

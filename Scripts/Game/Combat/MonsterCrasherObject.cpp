@@ -3,12 +3,14 @@
 #include "Scripts/Game/Combat/AbilityManager.h"
 #include "Scripts/Game/Combat/Monster.h"
 #include "Scripts/Game/Combat/PathSwitch.h"
+#include "Scripts/Game/Effects/EffectGizmos.h"
 #include "Scripts/Game/Flow/AchievementTracker.h"
 #include "Scripts/Game/Flow/GameStatus.h"
 #include "Scripts/Game/Flow/HelperClass.h"
 #include "Scripts/Game/Flow/Level.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/VeltoEngine/Animation.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 
 namespace tovanix
 {
@@ -174,10 +176,17 @@ void MonsterCrasherObject::OnPauseChanged(bool paused)
         audio->PlayNow();
 }
 
+void MonsterCrasherObject::DrawGizmos()
+{
+    EffectGizmos::DrawSphere(get_transform()->get_position(), radius);
+}
+
 void MonsterCrasherObject::DescribeClass(ambrel::ClassBuilder<MonsterCrasherObject>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     c.Parent<VeltoEngine::MonoBehaviour>()
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(
+            VeltoEngine::NewComponentMenuPath<"Scripts/Power Up's/Monster Crasher Object">)
         .VELTO_FIELD(MonsterCrasherObject, speed)
         .VELTO_FIELD(MonsterCrasherObject, radius)
         .VELTO_FIELD(MonsterCrasherObject, power)
@@ -194,6 +203,7 @@ void MonsterCrasherObject::DescribeClass(ambrel::ClassBuilder<MonsterCrasherObje
         .VELTO_METHOD(MonsterCrasherObject, GetPath)
         .VELTO_METHOD(MonsterCrasherObject, Crash)
         .VELTO_METHOD(MonsterCrasherObject, Tick)
-        .VELTO_METHOD(MonsterCrasherObject, OnPauseChanged);
+        .VELTO_METHOD(MonsterCrasherObject, OnPauseChanged)
+        .VELTO_METHOD(MonsterCrasherObject, DrawGizmos);
 }
 } // namespace tovanix

@@ -50,6 +50,9 @@ public:
     void Tick();
     void OnPauseChanged(bool paused);
 
+    // The editor's wire sphere of the crasher's reach, at its transform.
+    void DrawGizmos();
+
     static void DescribeClass(ambrel::ClassBuilder<MonsterCrasherObject>& c);
 
 private:

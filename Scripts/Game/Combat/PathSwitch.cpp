@@ -1,6 +1,7 @@
 #include "Scripts/Game/Combat/PathSwitch.h"
 
 #include "Scripts/Game/Combat/Monster.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/Random.h"
 
 namespace tovanix
@@ -30,6 +31,8 @@ Ref<RNS> GoToRandPath::GetRandomPath()
 void GoToRandPath::DescribeClass(ambrel::ClassBuilder<GoToRandPath>& c)
 {
     c.Parent<VeltoEngine::MonoBehaviour>()
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(
+            VeltoEngine::NewComponentMenuPath<"Scripts/BSpline/GoToRandPath">)
         .VELTO_FIELD(GoToRandPath, paths)
         .VELTO_METHOD(GoToRandPath, Assign)
         .VELTO_METHOD(GoToRandPath, GetRandomPath);
@@ -54,6 +57,8 @@ Ref<RNS> ReturnToRandPath::GetRandomPath()
 void ReturnToRandPath::DescribeClass(ambrel::ClassBuilder<ReturnToRandPath>& c)
 {
     c.Parent<VeltoEngine::MonoBehaviour>()
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(
+            VeltoEngine::NewComponentMenuPath<"Scripts/BSpline/ReturnToRandPath">)
         .VELTO_FIELD(ReturnToRandPath, paths)
         .VELTO_METHOD(ReturnToRandPath, Assign)
         .VELTO_METHOD(ReturnToRandPath, GetRandomPath);

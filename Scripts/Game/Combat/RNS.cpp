@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Scripts/Game/Effects/EffectGizmos.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/VeltoEngine/Debug.h"
 #include "Scripts/VeltoEngine/Mathf.h"
@@ -267,6 +268,36 @@ Ref<VeltoEngine::Mesh> RNS::BuildRibbonMeshDefault(int32_t tilePeriod, float wid
 {
     return BuildRibbonMesh(tilePeriod, width, stepLength, VeltoEngine::Rect(0.0f, 0.0f, 1.0f, 0.5f),
                            VeltoEngine::Rect(0.0f, 0.5f, 1.0f, 0.5f));
+}
+
+void RNS::DrawGizmos()
+{
+    Rebuild();
+    static const VeltoEngine::Color kColours[] = {{1.0f, 1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f},
+                                                  {1.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f},
+                                                  {0.0f, 0.0f, 1.0f, 1.0f}, {0.0f, 1.0f, 1.0f, 1.0f},
+                                                  {1.0f, 0.0f, 1.0f, 1.0f}, {1.0f, 0.92156863f, 0.015686275f, 1.0f},
+                                                  {1.0f, 0.84f, 0.0f, 1.0f}};
+    if (!drawGizmos || gizmoColour < 0 || gizmoColour > 8)
+        return;
+    EffectGizmos::SetColor(kColours[gizmoColour]);
+    if (nodeCount > 1)
+    {
+        // Samples 0.0001, 0.0101, ... below 1, joined, closed at both ends.
+        float fraction = 0.0001f;
+        VeltoEngine::Vector3 previous = GetPointAtNormalized(fraction);
+        EffectGizmos::DrawLine(GetPointAtNormalized(0.0f), previous);
+        for (fraction += 0.01f; fraction < 1.0f; fraction += 0.01f)
+        {
+            const VeltoEngine::Vector3 next = GetPointAtNormalized(fraction);
+            EffectGizmos::DrawLine(previous, next);
+            previous = next;
+        }
+        EffectGizmos::DrawLine(previous, GetPointAtNormalized(1.0f));
+    }
+    Ref<VeltoEngine::Transform> own = get_transform();
+    for (int32_t i = 0; i < own->get_childCount(); ++i)
+        EffectGizmos::DrawSphere(own->GetChild(i)->get_position(), 0.05f);
 }
 
 void RNS::DescribeClass(ambrel::ClassBuilder<RNS>& c)

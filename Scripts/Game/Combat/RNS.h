@@ -51,8 +51,10 @@ public:
     VeltoEngine::Vector3 EvaluateSegment(Ref<RNSNode> node, float t);
     float LerpA(float t);
     float LerpB(float t);
-    // Editor drawing; a player build only rebuilds.
-    void DrawGizmos() { Rebuild(); }
+    // The editor's drawing of the path (through the game's gizmo recorder;
+    // the player has none): rebuilds, then the curve in the colour of
+    // gizmoColour (0 to 8) and a small sphere at every point.
+    void DrawGizmos();
     int32_t GetNodeCount() { return nodeCount; }
     // A flat strip of the given width along the path, one quad per step of
     // stepLength, relative to the component's position. A quad takes the

@@ -6,6 +6,7 @@
 #include "Scripts/Game/Effects/FxManager.h"
 #include "Scripts/Game/Flow/Level.h"
 #include "Scripts/Game/GameSupport.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/Physics.h"
 
 namespace tovanix
@@ -58,6 +59,8 @@ void SlowCloudObject::DescribeClass(ambrel::ClassBuilder<SlowCloudObject>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     c.Parent<VeltoEngine::MonoBehaviour>()
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(
+            VeltoEngine::NewComponentMenuPath<"Scripts/Power Up's/Slow Cloud Object">)
         .VELTO_FIELD(SlowCloudObject, lifetime)
         .VELTO_FIELD(SlowCloudObject, slowFactor)
         .VELTO_FIELD(SlowCloudObject, slowTime)

@@ -3,9 +3,11 @@
 #include "Scripts/Game/Combat/AbilityManager.h"
 #include "Scripts/Game/Combat/Monster.h"
 #include "Scripts/Game/Combat/TiltSteering.h"
+#include "Scripts/Game/Effects/EffectGizmos.h"
 #include "Scripts/Game/Flow/Level.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/VeltoEngine/Animation.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/Random.h"
 #include "Scripts/VeltoEngine/Time.h"
 
@@ -169,10 +171,17 @@ void StormCloudObject::StrikeStep(float frameTime)
         audio->PlayNow();
 }
 
+void StormCloudObject::DrawGizmos()
+{
+    EffectGizmos::DrawSphere(position + offset, radius);
+}
+
 void StormCloudObject::DescribeClass(ambrel::ClassBuilder<StormCloudObject>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     c.Parent<VeltoEngine::MonoBehaviour>()
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(
+            VeltoEngine::NewComponentMenuPath<"Scripts/Power Up's/Storm Cloud Object">)
         .VELTO_FIELD(StormCloudObject, lifetime)
         .VELTO_FIELD(StormCloudObject, damage)
         .VELTO_FIELD(StormCloudObject, radius)
@@ -205,6 +214,7 @@ void StormCloudObject::DescribeClass(ambrel::ClassBuilder<StormCloudObject>& c)
         .VELTO_METHOD(StormCloudObject, Stop)
         .VELTO_METHOD(StormCloudObject, DestroySelf)
         .VELTO_METHOD(StormCloudObject, BurnInRange)
-        .VELTO_METHOD(StormCloudObject, Tick);
+        .VELTO_METHOD(StormCloudObject, Tick)
+        .VELTO_METHOD(StormCloudObject, DrawGizmos);
 }
 } // namespace tovanix

@@ -71,6 +71,9 @@ public:
     void Restart();
     void Tick();
 
+    // The editor's sphere of the cloud's reach, at its position plus its offset.
+    void DrawGizmos();
+
     static void DescribeClass(ambrel::ClassBuilder<StormCloudObject>& c);
 
 private:

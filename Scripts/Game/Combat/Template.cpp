@@ -11,6 +11,7 @@
 #include "Scripts/Game/Flow/HelperClass.h"
 #include "Scripts/Game/Flow/Level.h"
 #include "Scripts/Game/GameSupport.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/Physics.h"
 #include "Scripts/VeltoEngine/Quaternion.h"
 #include "Scripts/VeltoEngine/Random.h"
@@ -431,6 +432,7 @@ void Template::DescribeClass(ambrel::ClassBuilder<Template>& c)
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     constexpr uint32_t kVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
     c.Parent<VeltoEngine::MonoBehaviour>()
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(VeltoEngine::NewComponentMenuPath<"Scripts/Power Up's/Template">)
         .VELTO_FIELD(Template, launchDistanceMin)
         .VELTO_FIELD(Template, launchDistanceMax)
         .VELTO_FIELD(Template, hopDuration)
@@ -502,34 +504,56 @@ void PowerUpMonsterCrasher::OnDropped(Ref<Monster> monster)
 
 void Earthquake::DescribeClass(ambrel::ClassBuilder<Earthquake>& c)
 {
-    c.Parent<Template>().VELTO_FIELD(Earthquake, settings);
+    c.Parent<Template>()
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(
+            VeltoEngine::NewComponentMenuPath<"Scripts/Power Up's/Earthquake">)
+        .VELTO_FIELD(Earthquake, settings);
 }
 void MoneyRain::DescribeClass(ambrel::ClassBuilder<MoneyRain>& c)
 {
-    c.Parent<Template>().VELTO_FIELD(MoneyRain, settings);
+    c.Parent<Template>()
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(
+            VeltoEngine::NewComponentMenuPath<"Scripts/Power Up's/Money Rain">)
+        .VELTO_FIELD(MoneyRain, settings);
 }
 void UpgradeAllTowers::DescribeClass(ambrel::ClassBuilder<UpgradeAllTowers>& c)
 {
-    c.Parent<Template>();
+    c.Parent<Template>().AttributeWith<VeltoEngine::ComponentMenuPath>(
+        VeltoEngine::NewComponentMenuPath<"Scripts/Power Up's/Upgrade All Towers">);
 }
 void MeteorShower::DescribeClass(ambrel::ClassBuilder<MeteorShower>& c)
 {
-    c.Parent<Template>().VELTO_FIELD(MeteorShower, settings);
+    c.Parent<Template>()
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(
+            VeltoEngine::NewComponentMenuPath<"Scripts/Power Up's/Meteor Shower">)
+        .VELTO_FIELD(MeteorShower, settings);
 }
 void PowerUpSlowCloud::DescribeClass(ambrel::ClassBuilder<PowerUpSlowCloud>& c)
 {
-    c.Parent<Template>().VELTO_FIELD(PowerUpSlowCloud, settings);
+    c.Parent<Template>()
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(
+            VeltoEngine::NewComponentMenuPath<"Scripts/Power Up's/Power Up Slow Cloud">)
+        .VELTO_FIELD(PowerUpSlowCloud, settings);
 }
 void PowerUpStormCloud::DescribeClass(ambrel::ClassBuilder<PowerUpStormCloud>& c)
 {
-    c.Parent<Template>().VELTO_FIELD(PowerUpStormCloud, settings);
+    c.Parent<Template>()
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(
+            VeltoEngine::NewComponentMenuPath<"Scripts/Power Up's/Power Up Storm Cloud">)
+        .VELTO_FIELD(PowerUpStormCloud, settings);
 }
 void PowerUpMonsterCrasher::DescribeClass(ambrel::ClassBuilder<PowerUpMonsterCrasher>& c)
 {
-    c.Parent<Template>().VELTO_FIELD(PowerUpMonsterCrasher, settings);
+    c.Parent<Template>()
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(
+            VeltoEngine::NewComponentMenuPath<"Scripts/Power Up's/Power Up Monster Crasher">)
+        .VELTO_FIELD(PowerUpMonsterCrasher, settings);
 }
 void PowerUpTornado::DescribeClass(ambrel::ClassBuilder<PowerUpTornado>& c)
 {
-    c.Parent<Template>().VELTO_FIELD(PowerUpTornado, settings);
+    c.Parent<Template>()
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(
+            VeltoEngine::NewComponentMenuPath<"Scripts/Power Up's/Power Up Tornado">)
+        .VELTO_FIELD(PowerUpTornado, settings);
 }
 } // namespace tovanix

@@ -3,9 +3,11 @@
 #include "Scripts/Game/Combat/AbilityManager.h"
 #include "Scripts/Game/Combat/Monster.h"
 #include "Scripts/Game/Combat/TiltSteering.h"
+#include "Scripts/Game/Effects/EffectGizmos.h"
 #include "Scripts/Game/Flow/AchievementTracker.h"
 #include "Scripts/Game/Flow/Level.h"
 #include "Scripts/Game/GameSupport.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 
 namespace tovanix
 {
@@ -147,10 +149,17 @@ void TornadoObject::Shrink(float dt)
     cachedTransform->set_localScale(fullScale * (growDuration > 0.0f ? growTimer / growDuration : 0.0f));
 }
 
+void TornadoObject::DrawGizmos()
+{
+    EffectGizmos::DrawSphere(position, radius);
+}
+
 void TornadoObject::DescribeClass(ambrel::ClassBuilder<TornadoObject>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     c.Parent<VeltoEngine::MonoBehaviour>()
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(
+            VeltoEngine::NewComponentMenuPath<"Scripts/Power Up's/Tornado Object">)
         .VELTO_FIELD(TornadoObject, lifetime)
         .VELTO_FIELD(TornadoObject, tiltSpeed)
         .VELTO_FIELD(TornadoObject, radius)
@@ -172,6 +181,7 @@ void TornadoObject::DescribeClass(ambrel::ClassBuilder<TornadoObject>& c)
         .VELTO_METHOD(TornadoObject, Show)
         .VELTO_METHOD(TornadoObject, IsShown)
         .VELTO_METHOD(TornadoObject, EndNow)
-        .VELTO_METHOD(TornadoObject, Tick);
+        .VELTO_METHOD(TornadoObject, Tick)
+        .VELTO_METHOD(TornadoObject, DrawGizmos);
 }
 } // namespace tovanix

@@ -56,6 +56,9 @@ public:
     void Restart();
     void Tick();
 
+    // The editor's wire sphere of the tornado's reach.
+    void DrawGizmos();
+
     static void DescribeClass(ambrel::ClassBuilder<TornadoObject>& c);
 
 private:

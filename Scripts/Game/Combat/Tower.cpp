@@ -13,6 +13,7 @@
 #include "Scripts/Game/Combat/TowerPlace.h"
 #include "Scripts/Game/Combat/TowerRange.h"
 #include "Scripts/Game/Combat/TowerWeapon.h"
+#include "Scripts/Game/Effects/EffectGizmos.h"
 #include "Scripts/Game/Effects/FxManager.h"
 #include "Scripts/Game/Effects/SoundPlayer.h"
 #include "Scripts/Game/Flow/AchievementTracker.h"
@@ -21,6 +22,7 @@
 #include "Scripts/Game/Flow/Level.h"
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/VeltoEngine/Animation.h"
+#include "Scripts/VeltoEngine/Application.h"
 #include "Scripts/VeltoEngine/Debug.h"
 #include "Scripts/VeltoEngine/Material.h"
 #include "Scripts/VeltoEngine/Physics.h"
@@ -210,7 +212,12 @@ void Tower::OnStop()
 
 void Tower::OnDrawRangeGizmo()
 {
-    // Editor drawing only: this build has no gizmo layer to draw into.
+    // Drawn through the game's gizmo recorder; the player installs none.
+    if (!drawRangeGizmo || !VeltoEngine::Application::get_isPlaying() || !VeltoEngine::Object::Exists(range) ||
+        !VeltoEngine::Object::Exists(anchor))
+        return;
+    EffectGizmos::SetColor(VeltoEngine::Color(1.0f, 0.0f, 1.0f, 0.125f));
+    EffectGizmos::DrawSphere(anchor->get_position(), range->GetRadius());
 }
 
 // ---- step dispatch ----

@@ -7,6 +7,7 @@
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/VeltoEngine/Animation.h"
 #include "Scripts/VeltoEngine/Debug.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/Quaternion.h"
 #include "Scripts/VeltoEngine/Random.h"
 
@@ -286,6 +287,8 @@ void TowerAnimation::DescribeClass(ambrel::ClassBuilder<TowerAnimation>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     c.Parent<VeltoEngine::MonoBehaviour>()
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(
+            VeltoEngine::NewComponentMenuPath<"Scripts/Animation/TowerAnimation">)
         .VELTO_FIELD(TowerAnimation, state, kRunTime)
         .VELTO_FIELD(TowerAnimation, stateBeforeLevelChange, kRunTime)
         .VELTO_FIELD(TowerAnimation, blinkObject, kRunTime)

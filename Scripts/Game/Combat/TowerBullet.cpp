@@ -4,10 +4,12 @@
 #include "Scripts/Game/Combat/Tower.h"
 #include "Scripts/Game/Combat/TowerBulletParts.h"
 #include "Scripts/Game/Combat/TowerWeapon.h"
+#include "Scripts/Game/Effects/EffectGizmos.h"
 #include "Scripts/Game/Flow/Level.h"
 #include "Scripts/VeltoEngine/Time.h"
 
 #include "Scripts/Game/GameSupport.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 
 namespace tovanix
 {
@@ -254,11 +256,26 @@ VeltoEngine::Vector3 TowerBullet::GetBlastExtents()
     return blastRenderer->get_bounds().GetExtents();
 }
 
+void TowerBullet::OnDrawGizmos()
+{
+    const VeltoEngine::Vector3 here = get_transform()->get_position();
+    if (state == BulletBlast && VeltoEngine::Object::Exists(blastRenderer))
+    {
+        EffectGizmos::SetColor(VeltoEngine::Color(0.0f, 1.0f, 0.0f, 1.0f));
+        EffectGizmos::DrawSphere(here, blastRenderer->get_bounds().GetExtents().x);
+    }
+    else if (state == BulletTravel && VeltoEngine::Object::Exists(shellRenderer))
+    {
+        EffectGizmos::DrawSolidSphere(here, shellRenderer->get_bounds().GetExtents().x);
+    }
+}
+
 void TowerBullet::DescribeClass(ambrel::ClassBuilder<TowerBullet>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     constexpr uint32_t kVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
     c.Parent<TowerBulletBase>()
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(VeltoEngine::NewComponentMenuPath<"Scripts/Tower/TowerBullet">)
         .VELTO_FIELD(TowerBullet, trailPrefab)
         .VELTO_FIELD(TowerBullet, shellPrefab)
         .VELTO_FIELD(TowerBullet, blastPrefab)
@@ -293,7 +310,8 @@ void TowerBullet::DescribeClass(ambrel::ClassBuilder<TowerBullet>& c)
         .VELTO_METHOD(TowerBullet, SetSlowFactor)
         .VELTO_METHOD(TowerBullet, GetSlowTime)
         .VELTO_METHOD(TowerBullet, SetSlowTime)
-        .VELTO_METHOD(TowerBullet, GetBlastExtents);
+        .VELTO_METHOD(TowerBullet, GetBlastExtents)
+        .VELTO_METHOD(TowerBullet, OnDrawGizmos);
 }
 
 void LifeTime::Update()
@@ -307,6 +325,9 @@ void LifeTime::Update()
 
 void LifeTime::DescribeClass(ambrel::ClassBuilder<LifeTime>& c)
 {
-    c.Parent<VeltoEngine::MonoBehaviour>().VELTO_FIELD(LifeTime, timeLeft).VELTO_METHOD(LifeTime, SetTime);
+    c.Parent<VeltoEngine::MonoBehaviour>()
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(VeltoEngine::NewComponentMenuPath<"Scripts/Inne/LifeTime">)
+        .VELTO_FIELD(LifeTime, timeLeft)
+        .VELTO_METHOD(LifeTime, SetTime);
 }
 } // namespace tovanix

@@ -136,6 +136,9 @@ public:
     void SetSlowTime(float value) { slowTime = value; }
     // The blast renderer's bounds extents; zero without a blast renderer.
     VeltoEngine::Vector3 GetBlastExtents();
+    // The editor's spheres: the blast's green wire outline while bursting, the
+    // shell's solid one while flying.
+    void OnDrawGizmos();
 
     static void DescribeClass(ambrel::ClassBuilder<TowerBullet>& c);
 };

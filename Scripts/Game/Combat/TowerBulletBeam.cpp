@@ -5,6 +5,7 @@
 #include "Scripts/Game/Combat/TowerBulletParts.h"
 #include "Scripts/Game/Combat/TowerLinkBeam.h"
 #include "Scripts/Game/Flow/FlowServices.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/Time.h"
 
 namespace tovanix
@@ -149,6 +150,8 @@ void TowerBulletLaser::DescribeClass(ambrel::ClassBuilder<TowerBulletLaser>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     c.Parent<TowerBulletBase>()
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(
+            VeltoEngine::NewComponentMenuPath<"Scripts/Tower/TowerBulletLaser">)
         .VELTO_FIELD(TowerBulletLaser, maxWidth)
         .VELTO_FIELD(TowerBulletLaser, beamLength)
         .VELTO_FIELD(TowerBulletLaser, frameCount)
@@ -251,6 +254,8 @@ void TowerBulletRayPair::DescribeClass(ambrel::ClassBuilder<TowerBulletRayPair>&
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     c.Parent<TowerBulletBase>()
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(
+            VeltoEngine::NewComponentMenuPath<"Scripts/Tower/TowerBulletLaser">)
         .VELTO_FIELD(TowerBulletRayPair, frameCount)
         .VELTO_FIELD(TowerBulletRayPair, frameTime)
         .VELTO_FIELD(TowerBulletRayPair, hitFxId)
@@ -400,6 +405,8 @@ void TowerBulletTwin1::DescribeClass(ambrel::ClassBuilder<TowerBulletTwin1>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     c.Parent<TowerBulletBase>()
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(
+            VeltoEngine::NewComponentMenuPath<"Scripts/Tower/TowerBulletTwin1">)
         .VELTO_FIELD(TowerBulletTwin1, maxWidth)
         .VELTO_FIELD(TowerBulletTwin1, frameCount)
         .VELTO_FIELD(TowerBulletTwin1, frameTime)

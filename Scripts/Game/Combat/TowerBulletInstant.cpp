@@ -1,6 +1,7 @@
 #include "Scripts/Game/Combat/TowerBulletInstant.h"
 
 #include "Scripts/Game/Combat/TowerBulletParts.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 
 namespace tovanix
 {
@@ -52,6 +53,8 @@ void TowerBulletInstantHit::DescribeClass(ambrel::ClassBuilder<TowerBulletInstan
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     c.Parent<TowerBulletBase>()
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(
+            VeltoEngine::NewComponentMenuPath<"Scripts/Tower/TowerBulletInstantHit">)
         .VELTO_FIELD(TowerBulletInstantHit, queryHits, kRunTime)
         .VELTO_FIELD(TowerBulletInstantHit, hitFxId)
         .VELTO_FIELD(TowerBulletInstantHit, target, kRunTime);
@@ -88,6 +91,8 @@ void TowerBulletSingle::DescribeClass(ambrel::ClassBuilder<TowerBulletSingle>& c
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     c.Parent<TowerBulletBase>()
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(
+            VeltoEngine::NewComponentMenuPath<"Scripts/Tower/TowerBulletSingle">)
         .VELTO_FIELD(TowerBulletSingle, target, kRunTime)
         .VELTO_FIELD(TowerBulletSingle, dotCount);
 }
@@ -227,6 +232,8 @@ void TowerBulletDual::DescribeClass(ambrel::ClassBuilder<TowerBulletDual>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     c.Parent<TowerBulletBase>()
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(
+            VeltoEngine::NewComponentMenuPath<"Scripts/Tower/TowerBulletDual">)
         .VELTO_FIELD(TowerBulletDual, queryHits, kRunTime)
         .VELTO_FIELD(TowerBulletDual, target, kRunTime)
         .VELTO_FIELD(TowerBulletDual, orbA, kRunTime)

@@ -4,7 +4,9 @@
 #include <numbers>
 
 #include "Scripts/Game/Combat/TowerBulletParts.h"
+#include "Scripts/Game/Effects/EffectGizmos.h"
 #include "Scripts/Game/Flow/FlowServices.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 
 namespace tovanix
 {
@@ -94,10 +96,26 @@ void TowerBulletLob::Hit(Ref<Monster> monster, bool firstContact)
     bulletparts::HitWithSlow(*this, monster, firstContact, true);
 }
 
+void TowerBulletLob::OnDrawGizmos()
+{
+    const VeltoEngine::Vector3 here = get_transform()->get_position();
+    if (state == BulletBlast && VeltoEngine::Object::Exists(blastRenderer))
+    {
+        EffectGizmos::SetColor(VeltoEngine::Color(0.0f, 1.0f, 0.0f, 1.0f));
+        EffectGizmos::DrawSphere(here, blastRenderer->get_bounds().GetExtents().x);
+    }
+    else if (state == BulletTravel && VeltoEngine::Object::Exists(shellRenderer))
+    {
+        EffectGizmos::DrawSolidSphere(here, shellRenderer->get_bounds().GetExtents().x);
+    }
+}
+
 void TowerBulletLob::DescribeClass(ambrel::ClassBuilder<TowerBulletLob>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     c.Parent<TowerBulletBase>()
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(
+            VeltoEngine::NewComponentMenuPath<"Scripts/Tower/TowerBulletLob">)
         .VELTO_FIELD(TowerBulletLob, trailPrefab)
         .VELTO_FIELD(TowerBulletLob, shellPrefab)
         .VELTO_FIELD(TowerBulletLob, blastPrefab)
@@ -131,7 +149,8 @@ void TowerBulletLob::DescribeClass(ambrel::ClassBuilder<TowerBulletLob>& c)
         .VELTO_METHOD(TowerBulletLob, GetSlowFactor)
         .VELTO_METHOD(TowerBulletLob, SetSlowFactor)
         .VELTO_METHOD(TowerBulletLob, GetSlowTime)
-        .VELTO_METHOD(TowerBulletLob, SetSlowTime);
+        .VELTO_METHOD(TowerBulletLob, SetSlowTime)
+        .VELTO_METHOD(TowerBulletLob, OnDrawGizmos);
 }
 
 // ---- the ground ray ----
@@ -250,10 +269,18 @@ void TowerBulletTwin::Hit(Ref<Monster> monster, bool firstContact)
     bulletparts::HitWithSlow(*this, monster, firstContact, true);
 }
 
+void TowerBulletTwin::OnDrawGizmos()
+{
+    if (VeltoEngine::Object::Exists(rayTail) && VeltoEngine::Object::Exists(rayHead))
+        EffectGizmos::DrawLine(rayTail->get_transform()->get_position(), rayHead->get_transform()->get_position());
+}
+
 void TowerBulletTwin::DescribeClass(ambrel::ClassBuilder<TowerBulletTwin>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     c.Parent<TowerBulletBase>()
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(
+            VeltoEngine::NewComponentMenuPath<"Scripts/Tower/TowerBulletTwin">)
         .VELTO_FIELD(TowerBulletTwin, rayGrowTime)
         .VELTO_FIELD(TowerBulletTwin, rayPrefab)
         .VELTO_FIELD(TowerBulletTwin, rayScale)
@@ -272,6 +299,7 @@ void TowerBulletTwin::DescribeClass(ambrel::ClassBuilder<TowerBulletTwin>& c)
         .VELTO_METHOD(TowerBulletTwin, GetSlowFactor)
         .VELTO_METHOD(TowerBulletTwin, SetSlowFactor)
         .VELTO_METHOD(TowerBulletTwin, GetSlowTime)
-        .VELTO_METHOD(TowerBulletTwin, SetSlowTime);
+        .VELTO_METHOD(TowerBulletTwin, SetSlowTime)
+        .VELTO_METHOD(TowerBulletTwin, OnDrawGizmos);
 }
 } // namespace tovanix

@@ -60,6 +60,8 @@ public:
     void SetSlowFactor(float value) { slowFactor = value; }
     float GetSlowTime() { return slowTime; }
     void SetSlowTime(float value) { slowTime = value; }
+    // The editor's spheres, as a straight shell's.
+    void OnDrawGizmos();
 
     static void DescribeClass(ambrel::ClassBuilder<TowerBulletLob>& c);
 };
@@ -99,6 +101,8 @@ public:
     void SetSlowFactor(float value) { slowFactor = value; }
     float GetSlowTime() { return slowTime; }
     void SetSlowTime(float value) { slowTime = value; }
+    // The editor's line along the ray, from its tail to its head.
+    void OnDrawGizmos();
 
     static void DescribeClass(ambrel::ClassBuilder<TowerBulletTwin>& c);
 };

@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "Scripts/Game/Combat/TowerBulletParts.h"
+#include "Scripts/Game/Effects/EffectGizmos.h"
 #include "Scripts/Game/Effects/SpriteBatch.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/Random.h"
 
 namespace tovanix
@@ -89,10 +91,17 @@ void TowerBulletSniper::Update()
     Finish();
 }
 
+void TowerBulletSniper::OnDrawGizmos()
+{
+    EffectGizmos::DrawSphere(targetPoint, hitRadius);
+}
+
 void TowerBulletSniper::DescribeClass(ambrel::ClassBuilder<TowerBulletSniper>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     c.Parent<TowerBulletBase>()
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(
+            VeltoEngine::NewComponentMenuPath<"Scripts/Tower/TowerBulletSniper">)
         .VELTO_FIELD(TowerBulletSniper, tracerU, kRunTime)
         .VELTO_FIELD(TowerBulletSniper, tailFraction, kRunTime)
         .VELTO_FIELD(TowerBulletSniper, hitRadius)
@@ -100,7 +109,8 @@ void TowerBulletSniper::DescribeClass(ambrel::ClassBuilder<TowerBulletSniper>& c
         .VELTO_FIELD(TowerBulletSniper, stripUv, kRunTime)
         .VELTO_FIELD(TowerBulletSniper, stripColors, kRunTime)
         .VELTO_FIELD(TowerBulletSniper, queryHits, kRunTime)
-        .VELTO_FIELD(TowerBulletSniper, tracerSpeed);
+        .VELTO_FIELD(TowerBulletSniper, tracerSpeed)
+        .VELTO_METHOD(TowerBulletSniper, OnDrawGizmos);
 }
 
 void BeamSprite::DescribeClass(ambrel::ClassBuilder<BeamSprite>& c)
@@ -203,6 +213,8 @@ void TowerBulletSpriteBeam::DescribeClass(ambrel::ClassBuilder<TowerBulletSprite
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     c.Parent<TowerBulletBase>()
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(
+            VeltoEngine::NewComponentMenuPath<"Scripts/Tower/TowerBulletLaser">)
         .VELTO_FIELD(TowerBulletSpriteBeam, lengthRange)
         .VELTO_FIELD(TowerBulletSpriteBeam, duration)
         .VELTO_FIELD(TowerBulletSpriteBeam, sprites)

@@ -35,6 +35,8 @@ public:
     void SubscribeClock() override;
     float Launch(Ref<TowerWeapon> weapon, Ref<Monster> target, Ref<Tower> owner) override;
     void Update();
+    // The editor's sphere of the hit radius at the target point.
+    void OnDrawGizmos();
 
     static void DescribeClass(ambrel::ClassBuilder<TowerBulletSniper>& c);
 };

@@ -15,6 +15,7 @@
 #include "Scripts/VeltoEngine/Transform.h"
 
 #include "Scripts/Game/GameSupport.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 
 namespace tovanix
 {
@@ -405,6 +406,7 @@ void TowerPlaceManager::DescribeClass(ambrel::ClassBuilder<TowerPlaceManager>& c
         .VELTO_METHOD(TowerPlaceManager, SetAllMarkerColors)
         .VELTO_METHOD(TowerPlaceManager, HideNamedChildOnAll)
         .VELTO_METHOD(TowerPlaceManager, RenamePlaces)
+        .MethodAttributeWith<VeltoEngine::ContextMenu>(VeltoEngine::NewContextMenu<"Enumerate Places">)
         .VELTO_METHOD(TowerPlaceManager, GetPlaceCount);
 }
 } // namespace tovanix

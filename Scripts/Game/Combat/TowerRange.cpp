@@ -11,6 +11,7 @@
 #include "Scripts/VeltoEngine/Time.h"
 
 #include "Scripts/Game/GameSupport.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 
 namespace tovanix
 {
@@ -165,6 +166,7 @@ void TowerRange::DescribeClass(ambrel::ClassBuilder<TowerRange>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     c.Parent<VeltoEngine::MonoBehaviour>()
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(VeltoEngine::NewComponentMenuPath<"Scripts/Tower/TowerRange">)
         .VELTO_FIELD(TowerRange, trackedMonsters, kRunTime)
         .VELTO_FIELD(TowerRange, owner, kRunTime)
         .VELTO_FIELD(TowerRange, armed, kRunTime)

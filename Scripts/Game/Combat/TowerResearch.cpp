@@ -6,6 +6,7 @@
 #include "Scripts/Game/Flow/AchievementTracker.h"
 #include "Scripts/Game/Flow/GUICamera.h"
 #include "Scripts/Game/Flow/GameClock.h"
+#include "Scripts/Game/Flow/GameTexts.h"
 #include "Scripts/Game/Flow/Level.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Menus/GUIMenuTowerSelect.h"
@@ -95,8 +96,12 @@ void TowerResearch::Start()
 {
     Ref<TowerResearch> self(this);
     Ref<TowerResearch> previous = get_Instance();
+    // Two research objects in one level would split its saved progress: an
+    // error, not the plain note the other managers leave.
     if (VeltoEngine::Object::Exists(previous) && previous.GetObject() != self.GetObject())
-        LogDuplicateInstance(Ref<VeltoEngine::Object>(self));
+        VeltoEngine::Debug::LogAsErrorWithContext(
+            Ref<System::Object>(Text(std::string(texts::kDuplicateInstance) + Utf8(get_name()))),
+            Ref<VeltoEngine::Object>(self));
     saved = FreshState();
     Statics<TowerResearch>().Instance = self;
     if (VeltoEngine::Object::Exists(animationRoot) && buttonAnimation.GetObject() == nullptr)

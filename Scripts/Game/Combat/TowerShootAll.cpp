@@ -12,6 +12,7 @@
 #include "Scripts/VeltoEngine/Quaternion.h"
 
 #include "Scripts/Game/GameSupport.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 
 namespace tovanix
 {
@@ -259,6 +260,7 @@ void TowerShootAll::DescribeClass(ambrel::ClassBuilder<TowerShootAll>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     c.Parent<Tower>()
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(VeltoEngine::NewComponentMenuPath<"Scripts/Tower/TowerShootAll">)
         .VELTO_FIELD(TowerShootAll, spreadStep)
         .VELTO_FIELD(TowerShootAll, shotInterval)
         .VELTO_FIELD(TowerShootAll, shotsPerLevel)

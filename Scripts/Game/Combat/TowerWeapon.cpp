@@ -4,6 +4,7 @@
 #include "Scripts/Game/Flow/Level.h"
 
 #include "Scripts/Game/GameSupport.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 
 namespace tovanix
 {
@@ -56,6 +57,7 @@ void TowerWeapon::DescribeClass(ambrel::ClassBuilder<TowerWeapon>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     c.Parent<VeltoEngine::MonoBehaviour>()
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(VeltoEngine::NewComponentMenuPath<"Scripts/Tower/TowerWeapon">)
         .VELTO_FIELD(TowerWeapon, muzzleFxId)
         .VELTO_FIELD(TowerWeapon, fireInterval)
         .VELTO_FIELD(TowerWeapon, range)

@@ -29,6 +29,12 @@ void DrawSphere(VeltoEngine::Vector3 center, float radius)
         s_Recorder->spheres.push_back({center, radius, s_Recorder->color});
 }
 
+void DrawSolidSphere(VeltoEngine::Vector3 center, float radius)
+{
+    if (s_Recorder != nullptr)
+        s_Recorder->spheres.push_back({center, radius, s_Recorder->color, true});
+}
+
 void DrawIcon(VeltoEngine::Vector3 position, const std::string& name)
 {
     if (s_Recorder != nullptr)

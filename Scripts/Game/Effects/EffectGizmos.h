@@ -23,6 +23,7 @@ struct GizmoSphere
     VeltoEngine::Vector3 center;
     float radius;
     VeltoEngine::Color color;
+    bool solid = false; // filled, not a wire outline
 };
 
 struct GizmoIcon
@@ -45,6 +46,7 @@ namespace EffectGizmos
 void SetColor(VeltoEngine::Color color);
 void DrawLine(VeltoEngine::Vector3 from, VeltoEngine::Vector3 to);
 void DrawSphere(VeltoEngine::Vector3 center, float radius);
+void DrawSolidSphere(VeltoEngine::Vector3 center, float radius);
 // An icon image of the editor's gizmo folder, by file name.
 void DrawIcon(VeltoEngine::Vector3 position, const std::string& name);
 } // namespace EffectGizmos

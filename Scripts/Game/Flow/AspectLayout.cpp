@@ -5,6 +5,7 @@
 #include "Scripts/VeltoEngine/Application.h"
 #include "Scripts/VeltoEngine/GameObject.h"
 #include "Scripts/VeltoEngine/Input.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/Time.h"
 #include "Scripts/VeltoEngine/Transform.h"
 
@@ -169,7 +170,11 @@ void AspectLayout::DescribeClass(ambrel::ClassBuilder<AspectLayout>& c)
         .VELTO_METHOD(AspectLayout, SetAspect)
         .VELTO_METHOD(AspectLayout, Apply, ambrel::kMethodPublic | ambrel::kMethodVirtual)
         .VELTO_METHOD(AspectLayout, Capture)
-        .VELTO_METHOD(AspectLayout, GetPositionForAspect);
+        .VELTO_METHOD(AspectLayout, GetPositionForAspect)
+        .VELTO_METHOD(AspectLayout, SaveAspectData)
+        .MethodAttributeWith<VeltoEngine::ContextMenu>(VeltoEngine::NewContextMenu<"Save Aspect Data">)
+        .VELTO_METHOD(AspectLayout, SetAspectData)
+        .MethodAttributeWith<VeltoEngine::ContextMenu>(VeltoEngine::NewContextMenu<"Set Aspect Data">);
 }
 
 // ---- CameraAspectSize ----
@@ -245,7 +250,11 @@ void CameraAspectSize::DescribeClass(ambrel::ClassBuilder<CameraAspectSize>& c)
         .StaticField("sharedAspect", &s_Statics.sharedAspect, ambrel::kFieldPrivate)
         .VELTO_METHOD(CameraAspectSize, ComputeAspect)
         .VELTO_METHOD(CameraAspectSize, SetAspect)
-        .VELTO_METHOD(CameraAspectSize, Capture);
+        .VELTO_METHOD(CameraAspectSize, Capture)
+        .VELTO_METHOD(CameraAspectSize, SaveAspectData)
+        .MethodAttributeWith<VeltoEngine::ContextMenu>(VeltoEngine::NewContextMenu<"Save Aspect Data">)
+        .VELTO_METHOD(CameraAspectSize, SetAspectData)
+        .MethodAttributeWith<VeltoEngine::ContextMenu>(VeltoEngine::NewContextMenu<"Set Aspect Data">);
 }
 
 // ---- DeviceOrientationFollower ----

@@ -75,6 +75,9 @@ public:
     virtual void Apply(Ref<AspectLayoutEntry> entry);
     void Capture(Ref<AspectLayoutEntry> entry);
     VeltoEngine::Vector3 GetPositionForAspect();
+    // The editor's context-menu commands; the player leaves the layout as it is.
+    void SaveAspectData() {}
+    void SetAspectData() {}
 
     static void DescribeClass(ambrel::ClassBuilder<AspectLayout>& c);
 };
@@ -100,6 +103,9 @@ public:
     void SetAspect(float aspect);
     void Apply(Ref<CameraAspectSizeEntry> entry);
     void Capture(Ref<CameraAspectSizeEntry> entry);
+    // The editor's context-menu commands; the player leaves the layout as it is.
+    void SaveAspectData() {}
+    void SetAspectData() {}
 
     static void DescribeClass(ambrel::ClassBuilder<CameraAspectSize>& c);
 };

@@ -5,6 +5,7 @@
 #include "Scripts/Game/Flow/GameTexts.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/VeltoEngine/Debug.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 
 namespace tovanix
 {
@@ -82,6 +83,7 @@ void DebugID::RemoveChangedListener(Ref<ChangedHandler> handler)
 void DebugID::DescribeClass(ambrel::ClassBuilder<DebugID>& c)
 {
     c.Parent<VeltoEngine::MonoBehaviour>()
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(VeltoEngine::NewComponentMenuPath<"Util/DebugID">)
         .VELTO_FIELD(DebugID, messages)
         .VELTO_FIELD(DebugID, Changed)
         .StaticField("instance", &s_Statics.instance, ambrel::kFieldPrivate)

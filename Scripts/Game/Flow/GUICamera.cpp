@@ -4,6 +4,7 @@
 
 #include "Scripts/Game/Combat/GUIButtonPowerUp.h"
 #include "Scripts/Game/Effects/ColourFades.h"
+#include "Scripts/Game/Effects/EffectGizmos.h"
 #include "Scripts/Game/Effects/MotionEffects.h"
 #include "Scripts/Game/Flow/BundleDownloader.h"
 #include "Scripts/Game/Flow/GameKeys.h"
@@ -18,6 +19,7 @@
 #include "Scripts/VeltoEngine/Application.h"
 #include "Scripts/VeltoEngine/Debug.h"
 #include "Scripts/VeltoEngine/Input.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/Mathf.h"
 #include "Scripts/VeltoEngine/Physics.h"
 #include "Scripts/VeltoEngine/SceneManagement.h"
@@ -343,6 +345,16 @@ Ref<System::Collections::IEnumerator> GUICamera::LevelStartRoutine(Ref<GUICamera
 void GUICamera::BeginLevelPlay()
 {
     Level::get_Instance()->BeginPlay();
+}
+
+void GUICamera::OnDrawGizmos()
+{
+    const VeltoEngine::Vector3 centre = get_transform()->get_position();
+    const VeltoEngine::Vector3 corners[] = {
+        centre + VeltoEngine::Vector3(-160.0f, -240.0f, 0.0f), centre + VeltoEngine::Vector3(160.0f, -240.0f, 0.0f),
+        centre + VeltoEngine::Vector3(160.0f, 240.0f, 0.0f), centre + VeltoEngine::Vector3(-160.0f, 240.0f, 0.0f)};
+    for (int32_t i = 0; i < 4; ++i)
+        EffectGizmos::DrawLine(corners[i], corners[(i + 1) % 4]);
 }
 
 void GUICamera::LoadPendingLevel()
@@ -862,6 +874,7 @@ bool GUICamera::IsPointerOverGUIWithoutPress()
 void GUICamera::DescribeClass(ambrel::ClassBuilder<GUICamera>& c)
 {
     c.Parent<VeltoEngine::MonoBehaviour>()
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(VeltoEngine::NewComponentMenuPath<"Scripts/GUI/GUICamera">)
         .VELTO_FIELD(GUICamera, towerButtonsRoot)
         .VELTO_FIELD(GUICamera, guiCamera)
         .VELTO_FIELD(GUICamera, pauseScreen)
@@ -901,6 +914,7 @@ void GUICamera::DescribeClass(ambrel::ClassBuilder<GUICamera>& c)
         .VELTO_METHOD(GUICamera, IsPointerOverGUI)
         .VELTO_METHOD(GUICamera, HandleBack, kGUICameraVirtual)
         .VELTO_METHOD(GUICamera, BeginLevelPlay)
+        .VELTO_METHOD(GUICamera, OnDrawGizmos)
         .VELTO_METHOD(GUICamera, LoadPendingLevel)
         .VELTO_METHOD(GUICamera, DownloadPendingLevel)
         .VELTO_METHOD(GUICamera, OnResumeRequested)

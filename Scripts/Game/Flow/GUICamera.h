@@ -106,6 +106,9 @@ public:
     void Awake();
     void Start();
     void Update();
+    // The scene editor's outline of the GUI's 320 x 480 design frame, centred
+    // on the component; the player draws no gizmos.
+    void OnDrawGizmos();
     void OnDestroy();
     // Lays out the bar, restores a saved battle when asked to, then lets the
     // loading screen reveal the level.

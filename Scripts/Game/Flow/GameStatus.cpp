@@ -17,6 +17,7 @@
 #include "Scripts/VeltoEngine/Analytics.h"
 #include "Scripts/VeltoEngine/Application.h"
 #include "Scripts/VeltoEngine/Debug.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/Mathf.h"
 #include "Scripts/VeltoEngine/Transform.h"
 
@@ -707,6 +708,7 @@ void GameStatus::DescribeClass(ambrel::ClassBuilder<GameStatus>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     c.Parent<VeltoEngine::MonoBehaviour>()
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(VeltoEngine::NewComponentMenuPath<"Scripts/Stage/GameStatus">)
         .VELTO_FIELD(GameStatus, sellRefundFactor)
         .VELTO_FIELD(GameStatus, speedSetting)
         .VELTO_FIELD(GameStatus, started, kRunTime)

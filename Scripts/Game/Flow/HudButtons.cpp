@@ -6,6 +6,7 @@
 #include "Scripts/Game/Flow/Level.h"
 #include "Scripts/Game/Flow/WaveManager.h"
 #include "Scripts/Game/GameSupport.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/Transform.h"
 
 namespace tovanix
@@ -236,6 +237,7 @@ void GUIButtonPause::DescribeClass(ambrel::ClassBuilder<GUIButtonPause>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     c.Parent<VeltoEngine::MonoBehaviour>()
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(VeltoEngine::NewComponentMenuPath<"Scripts/GUI/GUIButtonPause">)
         .VELTO_FIELD(GUIButtonPause, renderer, kRunTime)
         .VELTO_FIELD(GUIButtonPause, click, kRunTime)
         .VELTO_FIELD(GUIButtonPause, locked)
@@ -328,6 +330,7 @@ void GUIButtonPlay::DescribeClass(ambrel::ClassBuilder<GUIButtonPlay>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     c.Parent<VeltoEngine::MonoBehaviour>()
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(VeltoEngine::NewComponentMenuPath<"Scripts/GUI/GUIButtonPlay">)
         .VELTO_FIELD(GUIButtonPlay, renderer)
         .VELTO_FIELD(GUIButtonPlay, click, kRunTime)
         .VELTO_FIELD(GUIButtonPlay, disabled, kRunTime)

@@ -12,6 +12,7 @@
 #include "Scripts/Game/Progress/LevelCatalogue.h"
 #include "Scripts/Game/Progress/ProgressStore.h"
 #include "Scripts/Game/Progress/SaveManager.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/PlayerPrefs.h"
 
 namespace tovanix
@@ -274,13 +275,17 @@ void InitSaveGame::StartNextCycle()
 void InitSaveGame::DescribeClass(ambrel::ClassBuilder<InitSaveGame>& c)
 {
     c.Parent<VeltoEngine::MonoBehaviour>()
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(VeltoEngine::NewComponentMenuPath<"Scripts/Inne/InitSaveGame">)
         .VELTO_FIELD(InitSaveGame, callProgressStore)
         .VELTO_METHOD(InitSaveGame, Start)
         .VELTO_METHOD(InitSaveGame, InitialiseSave)
         .VELTO_METHOD(InitSaveGame, EnsureInitialised)
         .VELTO_METHOD(InitSaveGame, DeleteSave)
+        .MethodAttributeWith<VeltoEngine::ContextMenu>(VeltoEngine::NewContextMenu<"Skasuj Save'a">)
         .VELTO_METHOD(InitSaveGame, UnlockSpecialStages)
+        .MethodAttributeWith<VeltoEngine::ContextMenu>(VeltoEngine::NewContextMenu<"Unlock Buttons">)
         .VELTO_METHOD(InitSaveGame, UnlockLastStage)
+        .MethodAttributeWith<VeltoEngine::ContextMenu>(VeltoEngine::NewContextMenu<"Unlock Last Stage">)
         .VELTO_METHOD(InitSaveGame, PrepareTestSave)
         .VELTO_METHOD(InitSaveGame, ApplyStageResult)
         .VELTO_METHOD(InitSaveGame, IsStageDone)

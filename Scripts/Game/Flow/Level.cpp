@@ -19,6 +19,7 @@
 #include "Scripts/VeltoEngine/Application.h"
 #include "Scripts/VeltoEngine/Camera.h"
 #include "Scripts/VeltoEngine/Debug.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/Physics.h"
 #include "Scripts/VeltoEngine/SceneManagement.h"
 #include "Scripts/VeltoEngine/Time.h"
@@ -545,6 +546,7 @@ void Level::DescribeClass(ambrel::ClassBuilder<Level>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     c.Parent<VeltoEngine::MonoBehaviour>()
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(VeltoEngine::NewComponentMenuPath<"Scripts/Stage/Level">)
         .VELTO_FIELD(Level, startLives)
         .VELTO_FIELD(Level, startMoney)
         .VELTO_FIELD(Level, difficulty)
@@ -579,6 +581,8 @@ void Level::DescribeClass(ambrel::ClassBuilder<Level>& c)
         .VELTO_METHOD(Level, ComputeScreenCorners)
         .VELTO_METHOD(Level, SetGroundFilterMode)
         .VELTO_METHOD(Level, GetGroundMin)
-        .VELTO_METHOD(Level, GetGroundMax);
+        .VELTO_METHOD(Level, GetGroundMax)
+        .VELTO_METHOD(Level, ResetProgress)
+        .MethodAttributeWith<VeltoEngine::ContextMenu>(VeltoEngine::NewContextMenu<"Skasuj Save'a">);
 }
 } // namespace tovanix

@@ -384,7 +384,10 @@ void TutorialCoinChallenge::OnCoinCollected(Ref<Coin>)
 void TutorialCoinChallenge::OnCoinSpawned(Ref<VeltoEngine::GameObject> coinObject)
 {
     Ref<Coin> coin = coinObject->GetComponent<Coin>();
+    // Its blinking starts at half the time too, so a short-lived coin still
+    // warns before it goes.
     coin->SetLifetime(coin->lifetime * 0.5f);
+    coin->blinkTime *= 0.5f;
 }
 
 void TutorialCoinChallenge::OnDropLanded(Ref<Template>)

@@ -10,6 +10,7 @@
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/VeltoEngine/Application.h"
 #include "Scripts/VeltoEngine/Input.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/SceneManagement.h"
 
 namespace tovanix
@@ -219,6 +220,7 @@ void ContentDownloadScreen::DescribeClass(ambrel::ClassBuilder<ContentDownloadSc
         .Field("showWindow", &ContentDownloadScreen::showWindow, ambrel::kFieldPrivate)
         .Field("windowRect", &ContentDownloadScreen::windowRect, ambrel::kFieldPrivate)
         .Method<&ContentDownloadScreen::InitUrls>("InitUrls")
+        .MethodAttributeWith<VeltoEngine::ContextMenu>(VeltoEngine::NewContextMenu<"Init URL's">)
         .Method<&ContentDownloadScreen::DrawWindow>("DrawWindow", ambrel::kMethodPrivate)
         .Method<&ContentDownloadScreen::OnBundleLoaded>("OnBundleLoaded", ambrel::kMethodPrivate)
         .Method<&ContentDownloadScreen::OnRequestStarted>("OnRequestStarted", ambrel::kMethodPrivate)

@@ -4,10 +4,12 @@
 #include "Scripts/Game/Flow/CameraZoom.h"
 #include "Scripts/Game/Flow/GUICamera.h"
 #include "Scripts/Game/Flow/GameStatus.h"
+#include "Scripts/Game/Flow/GameTexts.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Menus/HintButton.h"
 #include "Scripts/Game/Menus/TowerBuyItem.h"
 #include "Scripts/VeltoEngine/Camera.h"
+#include "Scripts/VeltoEngine/Debug.h"
 #include "Scripts/VeltoEngine/Mathf.h"
 
 namespace tovanix
@@ -32,8 +34,12 @@ void GUIMenuTowerSelect::Register()
 {
     Ref<GUIMenuTowerSelect> self(this);
     Ref<GUIMenuTowerSelect> previous = get_Instance();
+    // A second radial menu is an error of the scene, not the plain note the
+    // managers leave.
     if (VeltoEngine::Object::Exists(previous) && previous.GetObject() != self.GetObject())
-        LogDuplicateInstance(Ref<VeltoEngine::Object>(self));
+        VeltoEngine::Debug::LogAsErrorWithContext(
+            Ref<System::Object>(Text(std::string(texts::kDuplicateInstance) + Utf8(get_name()))),
+            Ref<VeltoEngine::Object>(self));
     Statics<GUIMenuTowerSelect>().Instance = self;
     depth = get_transform()->get_position().z;
     if (pauseHandler.GetObject() == nullptr)

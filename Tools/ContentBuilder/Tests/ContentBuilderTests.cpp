@@ -585,6 +585,19 @@ TEST_F(ContentBuilderTest, TheFieldReferenceListsClassesAndDescribesTheirFields)
     EXPECT_EQ(ContentClassMenuPath("tovanix.SuperGUI"), "Scripts/GUI/SuperGUI");
     EXPECT_EQ(ContentClassMenuPath("tovanix.WaveNumberText"), "Scripts/GUI/TextWavesNum");
     EXPECT_EQ(ContentClassMenuPath("tovanix.Wave"), "");
+    // The battle's paths: one path may serve several classes (the beams), and
+    // a derived class does not take its base's (the level-end variants).
+    const std::pair<const char*, const char*> battle[] = {
+        {"tovanix.Level", "Scripts/Stage/Level"},
+        {"tovanix.GameStatus", "Scripts/Stage/GameStatus"},
+        {"tovanix.GameStatusNoDefeat", ""},
+        {"tovanix.MonsterBoss", "Scripts/Stage/Monster Boss"},
+        {"tovanix.Earthquake", "Scripts/Power Up's/Earthquake"},
+        {"tovanix.TowerBulletLaser", "Scripts/Tower/TowerBulletLaser"},
+        {"tovanix.TowerBulletSpriteBeam", "Scripts/Tower/TowerBulletLaser"},
+    };
+    for (const auto& [name, path] : battle)
+        EXPECT_EQ(ContentClassMenuPath(name), path) << name;
     EXPECT_EQ(ContentClassMenuPath("Camera"), "");
 
     std::string text;

@@ -12,6 +12,7 @@
 #include "Runtime/transform/Transform.h"
 #include "Scripts/Game/Combat/Gem.h"
 #include "Scripts/Game/Effects/EffectGizmos.h"
+#include "Scripts/Game/Flow/AchievementTracker.h"
 #include "Scripts/Game/Tests/Combat/EnemyFixture.h"
 #include "Scripts/VeltoEngine/Physics.h"
 #include "Scripts/VeltoEngine/TextMesh.h"
@@ -345,9 +346,12 @@ TEST_F(EnemyGemTest, ADroppedGemFliesHomeUnlessAMarkedMonsterIsNearer)
         Ref<tovanix::Monster> carrier = MonsterAt(c.dropAt);
         ASSERT_TRUE(m_Pile->TryGiveGem(carrier));
         Ref<tovanix::Gem> gem = (*carrier->Gems())[0]->gem->GetComponent<tovanix::Gem>();
+        const int32_t gemEvents = tovanix::AchievementTracker::get_Instance()->gemEvents;
         carrier->ReleaseGems();
         // Off the field: an empty-handed monster at the pile would raid it.
         monsters->Release(carrier);
+        // Only a gem sent home counts for the achievement tracker.
+        EXPECT_EQ(tovanix::AchievementTracker::get_Instance()->gemEvents - gemEvents, c.goesHome ? 1 : 0);
         if (c.goesHome)
         {
             EXPECT_EQ(gem->GetState(), tovanix::kGemReturning);

@@ -4,6 +4,7 @@
 
 #include "Platform/ambrel/GcIncludes.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Scripts/Game/Effects/EffectGizmos.h"
 #include "Scripts/Game/Tests/Combat/EnemyFixture.h"
 
 namespace GameTests
@@ -45,6 +46,22 @@ protected:
     }
     static inline Ref<tovanix::RNS> m_Line;
 };
+
+// The editor's sphere is the hit circle: at the centre, radius times scale.
+TEST_F(EnemyMonsterTest, TheGizmoIsTheHitCircleAtTheCentre)
+{
+    Ref<tovanix::Monster> monster = MakeMonster(m_Line);
+    monster->radius = 0.4f;
+    monster->State()->scale = 0.5f;
+    tovanix::GizmoRecorder recorder;
+    tovanix::ScopedGizmoRecorder scoped(recorder);
+    monster->DrawGizmos();
+    ASSERT_EQ(recorder.spheres.size(), 1u);
+    const VeltoEngine::Vector3 centre = monster->GetCenter();
+    EXPECT_EQ(recorder.spheres[0].center.x, centre.x);
+    EXPECT_EQ(recorder.spheres[0].center.z, centre.z);
+    EXPECT_FLOAT_EQ(recorder.spheres[0].radius, 0.2f);
+}
 
 TEST_F(EnemyMonsterTest, DamageKillsOnceAndAKillingHitNeverSlows)
 {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Scripts/Game/Effects/EffectGizmos.h"
 #include "Scripts/Game/Tests/Combat/EnemyFixture.h"
 
 namespace GameTests
@@ -123,6 +124,53 @@ TEST_F(EnemyPathTest, ARibbonMeshIsOneQuadPerStepAcrossThePathWithTiledCorners)
         EXPECT_FLOAT_EQ((*corners)[6].y, 0.5f);
         EXPECT_FLOAT_EQ((*corners)[7].y, 0.5f);
     }
+}
+
+// The editor's drawing: the curve from end to end in the table's colour and a
+// sphere at every point; nothing for a colour outside the table or when off.
+TEST_F(EnemyPathTest, TheGizmoDrawsTheCurveInItsColourAndASphereAtEveryPoint)
+{
+    Ref<tovanix::RNS> path = MakePath("Drawn", {V(0, 0, 0), V(0, 0, 4), V(3, 0, 8)});
+    const struct
+    {
+        int32_t colour;
+        bool drawn;
+        float r, g, b;
+    } cases[] = {{0, true, 1, 1, 1},     {2, true, 1, 0, 0},  {7, true, 1, 0.92156863f, 0.015686275f},
+                 {8, true, 1, 0.84f, 0}, {9, false, 0, 0, 0}, {-1, false, 0, 0, 0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.colour);
+        path->gizmoColour = c.colour;
+        tovanix::GizmoRecorder recorder;
+        tovanix::ScopedGizmoRecorder scoped(recorder);
+        path->DrawGizmos();
+        if (!c.drawn)
+        {
+            EXPECT_TRUE(recorder.lines.empty());
+            EXPECT_TRUE(recorder.spheres.empty());
+            continue;
+        }
+        EXPECT_EQ(recorder.color.r, c.r);
+        EXPECT_EQ(recorder.color.g, c.g);
+        EXPECT_EQ(recorder.color.b, c.b);
+        // 0 to 0.0001, the hundred samples joined, the last one to 1.
+        ASSERT_EQ(recorder.lines.size(), 101u);
+        EXPECT_EQ(recorder.lines.front().from.z, 0.0f);
+        for (size_t i = 1; i < recorder.lines.size(); ++i)
+            EXPECT_EQ(recorder.lines[i].from.x, recorder.lines[i - 1].to.x) << i;
+        EXPECT_EQ(recorder.lines.back().to.x, 3.0f);
+        EXPECT_EQ(recorder.lines.back().to.z, 8.0f);
+        ASSERT_EQ(recorder.spheres.size(), 3u);
+        EXPECT_EQ(recorder.spheres[1].center.z, 4.0f);
+        EXPECT_EQ(recorder.spheres[1].radius, 0.05f);
+    }
+    path->gizmoColour = 0;
+    path->drawGizmos = false;
+    tovanix::GizmoRecorder off;
+    tovanix::ScopedGizmoRecorder scoped(off);
+    path->DrawGizmos();
+    EXPECT_TRUE(off.lines.empty());
 }
 
 TEST_F(EnemyPathTest, NoRibbonForAPathOfOnePointOrAStepThatIsNotPositive)

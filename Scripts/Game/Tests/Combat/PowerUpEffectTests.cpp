@@ -1,6 +1,7 @@
 // What fired power-ups do: the manager's timed effects, the meteor, the
 // monster crasher, the tilt-steered objects, and the saved running
 // power-ups.
+#include "Scripts/Game/Effects/EffectGizmos.h"
 #include "Scripts/Game/Tests/Combat/PowerUpFixture.h"
 
 #include <cmath>
@@ -247,6 +248,19 @@ TEST_F(PowerUpEffectTest, AMeteorHitsOnlyMonstersStrictlyInsideItsReach)
     EXPECT_EQ(inside->GetHealth(), 6.0f);
 }
 
+// The editor's sphere of the meteor's impact reach, where it is.
+TEST_F(PowerUpEffectTest, TheMeteorGizmoIsItsReachAtItsPosition)
+{
+    Ref<Meteor> meteor = LiveMeteor(V(1, 0, 2));
+    tovanix::GizmoRecorder recorder;
+    tovanix::ScopedGizmoRecorder scoped(recorder);
+    meteor->DrawGizmos();
+    ASSERT_EQ(recorder.spheres.size(), 1u);
+    EXPECT_EQ(recorder.spheres[0].center.x, meteor->GetPosition().x);
+    EXPECT_EQ(recorder.spheres[0].center.y, meteor->GetPosition().y);
+    EXPECT_EQ(recorder.spheres[0].radius, meteor->radius);
+}
+
 TEST_F(PowerUpEffectTest, AMeteorLandingAfterTheLevelEndedShakesButHurtsNobodyAndFades)
 {
     Natives().frameDelta = 0.1f;
@@ -316,6 +330,20 @@ TEST_F(CrasherTest, TheDamagePoolIsSpentOnMonstersInReachThenItCrashes)
     // 10 - 4 left for the strong one, which survives.
     EXPECT_FLOAT_EQ(strong->GetHealth(), 14.0f);
     EXPECT_EQ(crasher->GetState(), 1);
+}
+
+TEST_F(CrasherTest, TheGizmoIsTheReachAroundTheCrasher)
+{
+    Ref<MonsterCrasherObject> crasher = LiveCrasher(10.0f);
+    crasher->get_transform()->set_position(V(3, 0, 4));
+    crasher->radius = 1.5f;
+    tovanix::GizmoRecorder recorder;
+    tovanix::ScopedGizmoRecorder scoped(recorder);
+    crasher->DrawGizmos();
+    ASSERT_EQ(recorder.spheres.size(), 1u);
+    EXPECT_EQ(recorder.spheres[0].center.x, 3.0f);
+    EXPECT_EQ(recorder.spheres[0].center.z, 4.0f);
+    EXPECT_EQ(recorder.spheres[0].radius, 1.5f);
 }
 
 TEST_F(CrasherTest, SetPathStopsAtACycleOfRandomContinuations)
@@ -423,6 +451,27 @@ TEST_F(TiltTest, TheStormCloudStrikesOneMonsterInReachAtMostEveryHalfSecond)
     EXPECT_EQ(strikes.size(), 4u);
     for (float lost : strikes)
         EXPECT_FLOAT_EQ(lost, cloud->damage);
+}
+
+// The editor's spheres: the storm cloud's reach at its position plus its
+// offset, the tornado's at its position.
+TEST_F(TiltTest, TheCloudAndTheTornadoDrawTheirReach)
+{
+    Ref<tovanix::StormCloudObject> cloud = LiveTilted<tovanix::StormCloudObject>("Cloud");
+    cloud->position = V(1, 0, 1);
+    cloud->offset = V(0, 0.5f, 0.25f);
+    Ref<tovanix::TornadoObject> tornado = LiveTilted<tovanix::TornadoObject>("Tornado");
+    tornado->position = V(-2, 0, 3);
+    tovanix::GizmoRecorder recorder;
+    tovanix::ScopedGizmoRecorder scoped(recorder);
+    cloud->DrawGizmos();
+    tornado->DrawGizmos();
+    ASSERT_EQ(recorder.spheres.size(), 2u);
+    EXPECT_EQ(recorder.spheres[0].center.y, 0.5f);
+    EXPECT_EQ(recorder.spheres[0].center.z, 1.25f);
+    EXPECT_EQ(recorder.spheres[0].radius, cloud->radius);
+    EXPECT_EQ(recorder.spheres[1].center.x, -2.0f);
+    EXPECT_EQ(recorder.spheres[1].radius, tornado->radius);
 }
 
 TEST_F(TiltTest, EndingATornadoWhileItGrowsShrinksItFromItsCurrentSize)

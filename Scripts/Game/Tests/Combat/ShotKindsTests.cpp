@@ -7,6 +7,7 @@
 #include "Scripts/Game/Combat/TowerBulletLob.h"
 #include "Scripts/Game/Combat/TowerBulletSniper.h"
 #include "Scripts/Game/Combat/TowerLinkBeam.h"
+#include "Scripts/Game/Effects/EffectGizmos.h"
 #include "Scripts/Game/Tests/Combat/ShotFixture.h"
 
 namespace GameTests
@@ -248,6 +249,32 @@ TEST_F(ShotKindsTest, ALinkTowersBeamStartsItsDamageAtTheMuzzlePlusTheLinkOffset
         Frames(2);
         EXPECT_EQ(shot->state, tovanix::BulletFinished) << c.owner;
     }
+}
+
+// The editor's drawings: the ground ray's line from its tail to its head, the
+// sniper's hit sphere at its target point.
+TEST_F(ShotKindsTest, TheRayAndTheSniperDrawTheirGizmos)
+{
+    Ref<tovanix::Monster> monster = MonsterAt(V(2.0f, 0.0f, 0.0f));
+    Ref<VeltoEngine::GameObject> rayPrefab = MakeAnchorPrefab("Ray");
+    Ref<tovanix::TowerBulletTwin> ray =
+        MakeShot<tovanix::TowerBulletTwin>([&](Ref<tovanix::TowerBulletTwin> s) { s->rayPrefab = rayPrefab; });
+    ray->LaunchAt(MakeWeapon(4.0f, 0.0f, 1.0f, 1.0f), MakeTower(0), V(4.0f, 0.0f, 0.0f));
+    tovanix::GizmoRecorder recorder;
+    tovanix::ScopedGizmoRecorder scoped(recorder);
+    ray->OnDrawGizmos();
+    ASSERT_EQ(recorder.lines.size(), 1u);
+    EXPECT_EQ(recorder.lines[0].from.x, ray->rayTail->get_transform()->get_position().x);
+    EXPECT_EQ(recorder.lines[0].to.x, ray->rayHead->get_transform()->get_position().x);
+    EXPECT_NE(recorder.lines[0].from.x, recorder.lines[0].to.x);
+
+    Ref<tovanix::TowerBulletSniper> sniper = MakeShot<tovanix::TowerBulletSniper>();
+    sniper->Launch(MakeWeapon(7.0f, 4.0f, 0.0f, 0.0f), monster, MakeTower(0));
+    sniper->OnDrawGizmos();
+    ASSERT_EQ(recorder.spheres.size(), 1u);
+    EXPECT_EQ(recorder.spheres[0].center.x, sniper->targetPoint.x);
+    EXPECT_EQ(recorder.spheres[0].center.z, sniper->targetPoint.z);
+    EXPECT_EQ(recorder.spheres[0].radius, sniper->hitRadius);
 }
 
 TEST_F(ShotKindsTest, ASniperTracerHitsTheMonsterAtTheAimPointOnceItHasPassedIt)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Scripts/Game/Combat/TowerBullet.h"
+#include "Scripts/Game/Effects/EffectGizmos.h"
 #include "Scripts/Game/Tests/Combat/ShotFixture.h"
 
 namespace GameTests
@@ -115,6 +116,34 @@ TEST_F(ShotShellTest, WithoutABlastTheContactDamagesSlowsAndSounds)
     EXPECT_EQ(monster->GetHealth(), 95.0f);
     EXPECT_TRUE(monster->IsSlowed());
     EXPECT_TRUE(Has("Sound.Play 12"));
+}
+
+// The editor's spheres: the shell's solid one in flight, the blast's green
+// wire outline once it bursts.
+TEST_F(ShotShellTest, TheGizmoIsTheShellInFlightAndTheBlastWhileItBursts)
+{
+    Ref<tovanix::Monster> target = MonsterAt(V(1.0f, 0.0f, 0.0f));
+    Ref<TowerBullet> shot = MakeShell();
+    shot->Launch(MakeWeapon(5.0f, 2.0f, 1.0f, 1.0f), target, MakeTower(0));
+    tovanix::GizmoRecorder flying;
+    {
+        tovanix::ScopedGizmoRecorder scoped(flying);
+        shot->OnDrawGizmos();
+    }
+    ASSERT_EQ(flying.spheres.size(), 1u);
+    EXPECT_TRUE(flying.spheres[0].solid);
+    EXPECT_FLOAT_EQ(flying.spheres[0].radius, shot->shellRenderer->get_bounds().GetExtents().x);
+    Frame();
+    ASSERT_EQ(shot->state, tovanix::BulletBlast);
+    tovanix::GizmoRecorder bursting;
+    tovanix::ScopedGizmoRecorder scoped(bursting);
+    shot->OnDrawGizmos();
+    ASSERT_EQ(bursting.spheres.size(), 1u);
+    EXPECT_FALSE(bursting.spheres[0].solid);
+    EXPECT_FLOAT_EQ(bursting.spheres[0].radius, shot->GetBlastExtents().x);
+    EXPECT_EQ(bursting.spheres[0].color.g, 1.0f);
+    EXPECT_EQ(bursting.spheres[0].color.r, 0.0f);
+    EXPECT_EQ(bursting.spheres[0].center.x, shot->get_transform()->get_position().x);
 }
 
 TEST_F(ShotShellTest, ABurstingShellHitsPlainlyAndItsBlastSlowsOnceAndFallsOffWithDistance)

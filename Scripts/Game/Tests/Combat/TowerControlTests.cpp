@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Runtime/Mono/ScriptWrapper.h"
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/renderers/MeshRenderer.h"
@@ -286,6 +287,30 @@ TEST_F(TowerControlTest, AMenuWithoutResearchObjectOffersNothing)
 }
 
 // ---- research ----
+
+// A second research object or radial menu is an error of the scene; the one
+// that registers last takes over.
+TEST_F(TowerControlTest, ASecondResearchObjectOrMenuLogsAnErrorAndTakesOver)
+{
+    MakeResearch({"Cannon"});
+    Ref<tovanix::GUIMenuTowerSelect> second =
+        AddControl<tovanix::GUIMenuTowerSelect>(MakeObject("Second menu", m_Root));
+    ASSERT_EQ(tovanix::GUIMenuTowerSelect::get_Instance().GetObject(), second.GetObject());
+    ScopedLogCapture log;
+    Ref<tovanix::TowerResearch> research = AddControl<tovanix::TowerResearch>(MakeObject("Second research", m_Root));
+    // The first menu, enabled again while the second is registered.
+    m_Menu->set_enabled(false);
+    m_Menu->set_enabled(true);
+    RunScriptTestFrame();
+    EXPECT_EQ(tovanix::TowerResearch::get_Instance().GetObject(), research.GetObject());
+    EXPECT_EQ(tovanix::GUIMenuTowerSelect::get_Instance().GetObject(), m_Menu.GetObject());
+    const std::vector<std::string> errors = log.Errors();
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_TRUE(std::any_of(errors.begin(), errors.end(),
+                            [](const std::string& e) { return e.find("Second research") != std::string::npos; }));
+    EXPECT_TRUE(std::any_of(errors.begin(), errors.end(),
+                            [](const std::string& e) { return e.find("TowerSelect") != std::string::npos; }));
+}
 
 TEST_F(TowerControlTest, HoldingTheResearchObjectOpensTheMenuOnlyAfterATenthOfASecond)
 {

@@ -6,6 +6,7 @@
 #include "Scripts/Game/Flow/GameKeys.h"
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/Game/Tests/Combat/TowerFixture.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 
 namespace GameTests
 {
@@ -125,6 +126,19 @@ TEST_F(TowerPlaceTest, LookupsCountOnlyFreeSpotsInChildOrder)
     a->SetFreeFlag(true);
     EXPECT_EQ(m_Places->CountFree(), 3);
     EXPECT_FALSE(a->get_gameObject()->get_activeSelf());
+}
+
+// The editor's "Enumerate Places" names the spots by the tag towers compare
+// with, in child order, whatever they were called before.
+TEST_F(TowerPlaceTest, EnumeratePlacesNamesEverySpotByItsIndex)
+{
+    Ref<tovanix::TowerPlace> a = MakePlace("Left", V(0, 0, 0));
+    Ref<tovanix::TowerPlace> b = MakePlace("Right", V(1, 0, 0));
+    ASSERT_TRUE(VeltoEngine::RunContextMenu(m_Places, "Enumerate Places"));
+    EXPECT_EQ(tovanix::Utf8(a->get_gameObject()->get_name()), std::string(tovanix::TowerPlaceManager::kPlaceTag) + "0");
+    EXPECT_EQ(tovanix::Utf8(b->get_gameObject()->get_name()), std::string(tovanix::TowerPlaceManager::kPlaceTag) + "1");
+    EXPECT_EQ(m_Places->FindPlaceByName(tovanix::Text(std::string(tovanix::TowerPlaceManager::kPlaceTag) + "1")).Get(),
+              b.Get());
 }
 
 TEST_F(TowerPlaceTest, SavedSpotsComeBackOnceAndAnUnsavedSpotStaysTaken)

@@ -12,6 +12,7 @@
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/shaders/Material.h"
+#include "Scripts/Game/Effects/EffectGizmos.h"
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/Game/Tests/Combat/TowerFixture.h"
 
@@ -171,6 +172,27 @@ TEST_F(TowerTest, BuildingPaysRegistersOccupiesAndMeasuresTheRange)
     tovanix::TowerManager::PlaceNewTower(tower->GetPlace(), second);
     EXPECT_EQ(towers->GetTowerCount(), 1);
     EXPECT_FLOAT_EQ(status->GetMoney(), 400.0f);
+}
+
+// The editor's range sphere: drawn only when asked for, in translucent
+// magenta, at the anchor with the main range's world radius.
+TEST_F(TowerTest, TheRangeGizmoIsDrawnOnlyWhenAskedFor)
+{
+    status->SetMoney(500.0f);
+    Ref<Tower> tower = BuildTower("Cannon", V(1, 0, 2));
+    tovanix::GizmoRecorder recorder;
+    tovanix::ScopedGizmoRecorder scoped(recorder);
+    tower->OnDrawGizmos();
+    EXPECT_TRUE(recorder.spheres.empty());
+    tower->drawRangeGizmo = true;
+    tower->OnDrawGizmos();
+    ASSERT_EQ(recorder.spheres.size(), 1u);
+    EXPECT_EQ(recorder.spheres[0].center.x, tower->anchor->get_position().x);
+    EXPECT_EQ(recorder.spheres[0].center.z, tower->anchor->get_position().z);
+    EXPECT_FLOAT_EQ(recorder.spheres[0].radius, 2.0f);
+    EXPECT_EQ(recorder.color.r, 1.0f);
+    EXPECT_EQ(recorder.color.g, 0.0f);
+    EXPECT_EQ(recorder.color.a, 0.125f);
 }
 
 TEST_F(TowerTest, AStreamDrawsAShotEverySecondEachHalfASecondAfterItsTrigger)

@@ -22,6 +22,7 @@
 #include "Scripts/Game/Flow/DebugWindow.h"
 #include "Scripts/Game/Flow/GameKeys.h"
 #include "Scripts/Game/Flow/InitSaveGame.h"
+#include "Scripts/Game/Flow/Level.h"
 #include "Scripts/Game/Flow/TouchQuery.h"
 #include "Scripts/Game/Progress/LevelCatalogue.h"
 #include "Scripts/Game/Progress/SaveManager.h"
@@ -29,6 +30,7 @@
 #include "Scripts/Game/Tests/Progress/ProgressFixture.h"
 #include "Scripts/VeltoEngine/GUI.h"
 #include "Scripts/VeltoEngine/GUISkin.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/PlayerPrefs.h"
 #include "Scripts/VeltoEngine/ScriptableObject.h"
 
@@ -504,6 +506,39 @@ TEST_F(SaveToolsTest, UnlockAllStagesOpensOnlyAbsentNotAvailableAndMenuLockedSta
     DebugWindow::UnlockAllStages();
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(Status(tovanix::LevelCatalogue::IdAt(static_cast<int32_t>(i))), cases[i].after) << i;
+}
+
+// The save tools' editor entries run by their texts, each with its
+// operation's effect; a text that no method carries runs nothing. The level's
+// own save reset is an entry of the same text.
+TEST_F(SaveToolsTest, TheSaveToolsEntriesRunByTheirTexts)
+{
+    auto items = [](const ambrel::Class* klass)
+    {
+        std::vector<std::string> texts;
+        for (const VeltoEngine::ContextMenuEntry& entry : VeltoEngine::ContextMenuEntriesOf(klass))
+            texts.push_back(entry.item);
+        return texts;
+    };
+    Ref<InitSaveGame> tools = AddNew<InitSaveGame>("Save Tools");
+    EXPECT_EQ(items(tools->GetClass()),
+              (std::vector<std::string>{"Skasuj Save'a", "Unlock Buttons", "Unlock Last Stage"}));
+    EXPECT_EQ(items(ambrel::ClassOf<tovanix::Level>()), (std::vector<std::string>{"Skasuj Save'a"}));
+    ASSERT_TRUE(VeltoEngine::RunContextMenu(tools, "Unlock Last Stage"));
+    EXPECT_EQ(SaveManager::GetInt(keys::kFinaleDoneKey, 0), 1);
+    EXPECT_EQ(SaveManager::GetInt(keys::kLastStageNoticeShown, 0), 1);
+    ASSERT_TRUE(VeltoEngine::RunContextMenu(tools, "Unlock Buttons"));
+    EXPECT_EQ(SaveManager::GetInt(keys::kSpecialStagesOpen, 0), 1);
+    // Deleting the save leaves only the initial one.
+    ASSERT_TRUE(VeltoEngine::RunContextMenu(tools, "Skasuj Save'a"));
+    EXPECT_EQ(SaveManager::GetInt(keys::kFinaleDoneKey, 0), 0);
+    EXPECT_EQ(Status(10), 2);
+
+    ScopedLogCapture log;
+    EXPECT_FALSE(VeltoEngine::RunContextMenu(tools, "Unlock All Stages"));
+    EXPECT_EQ(SaveManager::GetInt(keys::kFinaleDoneKey, 0), 0);
+    ASSERT_EQ(log.Errors().size(), 1u);
+    EXPECT_NE(log.Errors()[0].find("\"Unlock All Stages\""), std::string::npos) << log.Errors()[0];
 }
 
 TEST_F(SaveToolsTest, AStageResultNeverLowersAPerfectStageNorReopensACompletedOne)

@@ -8,6 +8,7 @@
 #include "Runtime/renderers/MeshRenderer.h"
 #include "Scripts/Game/Combat/GUIButtonPowerUp.h"
 #include "Scripts/Game/Combat/TowerResearch.h"
+#include "Scripts/Game/Effects/EffectGizmos.h"
 #include "Scripts/Game/Effects/MotionEffects.h"
 #include "Scripts/Game/Flow/GameKeys.h"
 #include "Scripts/Game/Flow/GameTexts.h"
@@ -34,6 +35,29 @@ void GuiSetPref(const std::string& key, const std::string& value)
 } // namespace
 
 using GuiCameraTest = GuiFixture;
+
+// The editor's outline: the 320 x 480 frame around the component, closed.
+TEST_F(GuiCameraTest, TheGizmoOutlinesTheDesignFrameAroundTheComponent)
+{
+    BuildGui({"TowerA"}, 1);
+    camera->get_transform()->set_position(VeltoEngine::Vector3(10.0f, 20.0f, 3.0f));
+    tovanix::GizmoRecorder recorder;
+    tovanix::ScopedGizmoRecorder scoped(recorder);
+    camera->OnDrawGizmos();
+    ASSERT_EQ(recorder.lines.size(), 4u);
+    const float corners[4][2] = {{-150.0f, -220.0f}, {170.0f, -220.0f}, {170.0f, 260.0f}, {-150.0f, 260.0f}};
+    for (size_t i = 0; i < 4; ++i)
+    {
+        const tovanix::GizmoLine& line = recorder.lines[i];
+        const size_t next = (i + 1) % 4;
+        EXPECT_EQ(line.from.x, corners[i][0]) << i;
+        EXPECT_EQ(line.from.y, corners[i][1]) << i;
+        EXPECT_EQ(line.to.x, corners[next][0]) << i;
+        EXPECT_EQ(line.to.y, corners[next][1]) << i;
+        EXPECT_EQ(line.from.z, 3.0f) << i;
+        EXPECT_EQ(line.to.z, 3.0f) << i;
+    }
+}
 
 TEST_F(GuiCameraTest, LoadingTheLevelCreepsTheBarThenTheRoutineFinishesItAndPlayBegins)
 {

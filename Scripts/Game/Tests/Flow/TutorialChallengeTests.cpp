@@ -195,10 +195,13 @@ TEST_F(TutorialChallengeTest, CoinChallengeCountsCoinsHalvesLifetimesAndEndsOnTh
     EXPECT_EQ(challenge->phase, tovanix::TutorialChallenge::kWaitingForStart);
     Ref<tovanix::Coin> coin = MakeCoin("Coin");
     coin->lifetime = 8.0f;
+    coin->blinkTime = 5.0f;
     CoinSpawned(coin);
     EXPECT_EQ(coin->lifetime, 4.0f);
+    EXPECT_EQ(coin->blinkTime, 2.5f);
     CoinSpawned(coin);
     EXPECT_EQ(coin->lifetime, 2.0f);
+    EXPECT_EQ(coin->blinkTime, 1.25f);
     for (int32_t i = 0; i < 6; ++i)
         CoinCollected(coin);
     EXPECT_EQ(challenge->score, 6);

@@ -11,6 +11,7 @@
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Menus/ContentDownloadScreen.h"
 #include "Scripts/Game/Tests/Flow/StartupFixture.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 
 namespace GameTests
 {
@@ -118,7 +119,8 @@ TEST_F(ContentScreenTest, AMissingBundleShowsTheWindowWithItsDownloadButton)
 
 TEST_F(ContentScreenTest, TheTotalCountsTheDoneEntriesAndTheRunningRequest)
 {
-    screen->InitUrls();
+    // The editor's "Init URL's" fills the default entries.
+    ASSERT_TRUE(VeltoEngine::RunContextMenu(screen, "Init URL's"));
     ASSERT_EQ(screen->entries->Count(), 24);
     EXPECT_EQ((*screen->entries)[23]->kind, ContentBundleEntry::kSavedFile);
     EXPECT_EQ(tovanix::Utf8((*screen->entries)[1]->bundleKey), "Stage_11");
