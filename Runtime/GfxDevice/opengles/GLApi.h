@@ -144,6 +144,7 @@ public:
         kCapAlphaToCoverage = 12,
         kCapScissorTest = 13,
         kCapStencilTest = 14,
+        kCapProgramPointSize = 16,
         kCapCount = 17,
     };
     static constexpr int32_t kMaxTextureUnits = 32;

@@ -298,6 +298,12 @@ public:
     bool IsShaderActive(int32_t stage) override;
     // Binds the pending render targets and uploads the built-in matrices.
     void BeforeDrawCall() override;
+    // Logs once when the current program's geometry stage reads another kind
+    // of primitive than the draw's topology gives it.
+    void CheckGeometryTopology(int32_t topology);
+    // Desktop GL sizes points from the program only with program point size on.
+    bool BeginPointSize(int32_t topology);
+    void EndPointSize(bool began);
     // topology: 0 triangles, 1 triangle strip, 3 lines, 4 line strip, 5 points.
     void DrawNullGeometry(int32_t topology, int32_t vertexCount, int32_t instanceCount) override;
 
