@@ -184,11 +184,30 @@ void GfxDeviceGLES::DestroySurfaceObject(RenderSurfaceBase* surface)
         return;
     RenderSurfaceGLES* gl = GfxDeviceGLESSurface(surface);
     DeleteFramebuffersUsing(*gl);
+    bool inActiveSetup = m_ActiveSetup.depth == surface;
     for (int32_t i = 0; i < m_ActiveSetup.colorCount; ++i)
-        if (m_ActiveSetup.color[i] == surface)
-            m_ActiveSetup.color[i] = nullptr;
-    if (m_ActiveSetup.depth == surface)
-        m_ActiveSetup.depth = nullptr;
+        inActiveSetup = inActiveSetup || m_ActiveSetup.color[i] == surface;
+    if (inActiveSetup && surface != m_BackBufferColor && surface != m_BackBufferDepth)
+    {
+        // Drawing on into a destroyed target would go nowhere: the back buffer
+        // takes over.
+        EngineLogFormat(kGfxDeviceGLESSurfacesSource, __LINE__, kGfxDeviceGLESErrorMode,
+                        "RenderTexture warning: Destroying active render texture. Switching to main context.");
+        RenderTargetSetup backBuffer;
+        backBuffer.color[0] = m_BackBufferColor;
+        backBuffer.colorCount = m_BackBufferColor != nullptr ? 1 : 0;
+        backBuffer.depth = m_BackBufferDepth;
+        m_ActiveSetup = backBuffer;
+        m_FramebufferDirty = true;
+    }
+    else if (inActiveSetup)
+    {
+        for (int32_t i = 0; i < m_ActiveSetup.colorCount; ++i)
+            if (m_ActiveSetup.color[i] == surface)
+                m_ActiveSetup.color[i] = nullptr;
+        if (m_ActiveSetup.depth == surface)
+            m_ActiveSetup.depth = nullptr;
+    }
     if (gl->referenceCount != nullptr && --*gl->referenceCount > 0)
     {
         // Copies of the surface still render into the GL objects: only this

@@ -254,6 +254,23 @@ TEST_F(GfxDeviceGLESTest, ClearOfARenderTargetReadsBack)
     gles.DestroyRenderSurface(depth);
 }
 
+TEST_F(GfxDeviceGLESTest, DestroyingTheActiveTargetReportsAndSwitchesToTheBackBuffer)
+{
+    GfxDeviceGLES& gles = Create(3);
+    RenderSurfaceBase* backBuffer = gles.GetActiveRenderColorSurface(0);
+    RenderSurfaceBase* color = gles.CreateRenderColorSurface(0, 64, 64, 1, 1, 2, 0, 0);
+    RenderSurfaceBase* other = gles.CreateRenderColorSurface(0, 64, 64, 1, 1, 2, 0, 0);
+    gles.ApplyRenderTargets(Target(color));
+    ScopedLogCapture log;
+    gles.DestroyRenderSurface(other); // not active: nothing to say
+    EXPECT_TRUE(log.Errors().empty());
+    gles.DestroyRenderSurface(color);
+    EXPECT_EQ(log.Count("RenderTexture warning: Destroying active render texture. Switching to main context."), 1u);
+    EXPECT_EQ(gles.GetActiveRenderColorSurface(0), backBuffer);
+    gles.Clear(1, ColorRGBAf{0.0f, 1.0f, 0.0f, 1.0f}, 1.0f, 0);
+    EXPECT_EQ(gles.Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "the clear went to the back buffer";
+}
+
 TEST_F(GfxDeviceGLESTest, ClearLoadActionAndResolveOfAMultisampledSurface)
 {
     GfxDeviceGLES& gles = Create(3);
