@@ -117,6 +117,10 @@ public:
     bool Init(int32_t level) override;
     void SetActiveContext(void* context) override;
     void ForgetCachedState() override;
+    // Around native plug-in code: GL errors are reported as the plug-in's, and
+    // afterwards nothing of the cached GL state is trusted.
+    void BeforePluginEvent() override;
+    void AfterPluginEvent() override;
     bool IsValidState() override;
     // A lost context is rebuilt with RecreateResources.
     bool HandleInvalidState() override;

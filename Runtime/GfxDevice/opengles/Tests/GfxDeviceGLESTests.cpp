@@ -271,6 +271,33 @@ TEST_F(GfxDeviceGLESTest, DestroyingTheActiveTargetReportsAndSwitchesToTheBackBu
     EXPECT_EQ(gles.Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "the clear went to the back buffer";
 }
 
+TEST_F(GfxDeviceGLESTest, GLErrorsOfPluginCodeAreReportedAsThePluginsAndCachedStateIsDropped)
+{
+    GfxDeviceGLES& gles = Create(3);
+    ScopedLogCapture log;
+    gles.IssuePluginCallback(
+        [](void* data)
+        {
+            auto& plugged = *static_cast<GfxDeviceGLES*>(data);
+            plugged.Api().glEnable(0x1234); // not a capability
+            plugged.Api().glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        },
+        &gles);
+    EXPECT_TRUE(log.Contains("OPENGL NATIVE PLUG-IN ERROR: GL_INVALID_ENUM: enum argument out of range"))
+        << log.ConsoleText();
+    // The plug-in's framebuffer bind is not trusted to be the device's: the
+    // next clear binds the target again and reads back.
+    RenderSurfaceBase* color = gles.CreateRenderColorSurface(0, 64, 64, 1, 1, 2, 0, 0);
+    gles.ApplyRenderTargets(Target(color));
+    gles.Clear(1, ColorRGBAf{1.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    gles.IssuePluginCallback(
+        [](void* data) { static_cast<GfxDeviceGLES*>(data)->Api().glBindFramebuffer(GL_FRAMEBUFFER, 0); }, &gles);
+    gles.Clear(1, ColorRGBAf{0.0f, 0.0f, 1.0f, 1.0f}, 1.0f, 0);
+    EXPECT_EQ(Pixel(5, 5), (std::array<uint8_t, 4>{0, 0, 255, 255}));
+    EXPECT_EQ(log.Errors().size(), 1u) << log.ConsoleText();
+    gles.DestroyRenderSurface(color);
+}
+
 TEST_F(GfxDeviceGLESTest, ClearLoadActionAndResolveOfAMultisampledSurface)
 {
     GfxDeviceGLES& gles = Create(3);
