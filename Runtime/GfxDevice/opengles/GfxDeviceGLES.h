@@ -471,6 +471,9 @@ private:
     // (before they change) of don't care invalidate the attachments.
     void ApplyLoadActions();
     void ApplyStoreActions();
+    // Render textures that generate their mipmaps automatically get them when
+    // a later setup is applied, after they were rendered into.
+    void GeneratePendingMips();
     void InvalidateAttachments(uint32_t colorMask, bool depth);
     void ReleaseBackBuffer();
     void UploadObjectMatrix(int32_t slot, const Matrix4x4f& matrix);
@@ -556,6 +559,7 @@ private:
     bool m_SRGBWriteRequested = false;
     bool m_SRGBWriteApplied = false;
     RenderTargetSetup m_ActiveSetup;
+    std::vector<RenderSurfaceBase*> m_PendingMipSurfaces;
     uint32_t m_ActiveFramebuffer = 0;
     bool m_FramebufferDirty = true;
     uint32_t m_BackBufferFramebuffer = 0;

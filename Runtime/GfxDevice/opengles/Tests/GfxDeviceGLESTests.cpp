@@ -298,6 +298,34 @@ TEST_F(GfxDeviceGLESTest, GLErrorsOfPluginCodeAreReportedAsThePluginsAndCachedSt
     gles.DestroyRenderSurface(color);
 }
 
+TEST_F(GfxDeviceGLESTest, AutoMipmappedTargetsGetTheirMipsWhenTheNextSetupIsApplied)
+{
+    GfxDeviceGLES& gles = Create(3);
+    struct Case
+    {
+        const char* name;
+        uint32_t flags;
+        std::array<uint8_t, 4> level1;
+    };
+    for (const Case& c : {Case{"mips generated automatically", 0x82, {255, 0, 0, 255}},
+                          Case{"mips kept as they are", 0x02, {0, 0, 0, 0}}})
+    {
+        RenderSurfaceBase* color = gles.CreateRenderColorSurface(gles.CreateTextureID(), 64, 64, 1, 1, 2, 0, c.flags);
+        RenderSurfaceBase* other = gles.CreateRenderColorSurface(0, 64, 64, 1, 1, 2, 0, 0);
+        gles.ApplyRenderTargets(Target(color));
+        gles.Clear(1, ColorRGBAf{1.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+        gles.ApplyRenderTargets(Target(other));
+        RenderTargetSetup level1 = Target(color);
+        level1.mipLevel = 1;
+        gles.ApplyRenderTargets(level1);
+        EXPECT_EQ(Pixel(5, 5), c.level1) << c.name;
+        gles.ApplyRenderTargets(Target(other));
+        gles.DestroyRenderSurface(color);
+        gles.DestroyRenderSurface(other);
+    }
+    EXPECT_EQ(gles.GetFrameStats().GetCounters().renderTargetChanges, 8);
+}
+
 TEST_F(GfxDeviceGLESTest, ClearLoadActionAndResolveOfAMultisampledSurface)
 {
     GfxDeviceGLES& gles = Create(3);
