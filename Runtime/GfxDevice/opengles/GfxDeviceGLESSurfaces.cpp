@@ -189,7 +189,10 @@ void GfxDeviceGLES::DestroySurfaceObject(RenderSurfaceBase* surface)
     bool inActiveSetup = m_ActiveSetup.depth == surface;
     for (int32_t i = 0; i < m_ActiveSetup.colorCount; ++i)
         inActiveSetup = inActiveSetup || m_ActiveSetup.color[i] == surface;
-    if (inActiveSetup && surface != m_BackBufferColor && surface != m_BackBufferDepth)
+    // The shell remakes its own surfaces in place (a resize): only a render
+    // texture of the engine's is reported.
+    if (inActiveSetup && surface != m_BackBufferColor && surface != m_BackBufferDepth &&
+        (surface->flags & kSurfaceExternalGLES) == 0)
     {
         // Drawing on into a destroyed target would go nowhere: the back buffer
         // takes over.
