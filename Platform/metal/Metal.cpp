@@ -999,6 +999,8 @@ RenderPipelineState* Device::NewRenderPipelineState(const RenderPipelineDescript
     }
     RenderPipelineState* state = new RenderPipelineState();
     state->SetLabel(desc.label);
+    state->sampleCount = desc.sampleCount;
+    state->alphaToCoverageEnabled = desc.alphaToCoverageEnabled;
     return state;
 }
 

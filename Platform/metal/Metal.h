@@ -316,6 +316,7 @@ public:
     uint32_t depthAttachmentPixelFormat = 0;
     uint32_t stencilAttachmentPixelFormat = 0;
     uint32_t sampleCount = 1;
+    bool alphaToCoverageEnabled = false;
     std::string label;
 };
 class RenderPipelineState : public Object
@@ -323,6 +324,9 @@ class RenderPipelineState : public Object
 public:
     RenderPipelineState() = default;
     std::string label;
+    // What it was made with, for the tests' eyes.
+    uint32_t sampleCount = 1;
+    bool alphaToCoverageEnabled = false;
 };
 
 class ComputePipelineState : public Object

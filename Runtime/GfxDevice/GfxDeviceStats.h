@@ -26,6 +26,8 @@ public:
         int32_t dynamicIndexUploads = 0;
         // Copies of the current target into a render texture.
         int32_t grabs = 0;
+        // Render-target setups applied that differ from the active one.
+        int32_t renderTargetChanges = 0;
     };
 
     GfxDeviceStats() = default;

@@ -1,6 +1,7 @@
 #include "Runtime/renderers/MeshRenderer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -91,6 +92,47 @@ uint32_t BatchIndexCost(const MeshBatchGeometry& geometry)
     return geometry.indexCount;
 }
 
+// Indices a statically batched run may draw at once.
+constexpr uint32_t kStaticBatchRunMaxIndices = 49152;
+
+// The run's nodes from first on that share the first one's static batch (its
+// combined mesh, the same buffers, submesh topology, renderer flags, property
+// block and world matrix) within the index budget; their submeshes go into
+// subMeshes. Answers the end.
+uint32_t StaticBatchRun(RenderNodeQueue& queue, const RenderNodeRunEntry* entries, uint32_t first, uint32_t count,
+                        std::vector<int32_t>& subMeshes)
+{
+    const RenderNode& head = queue.GetNode(entries[first].node);
+    const auto* record = static_cast<const MeshDrawRecord*>(head.customData);
+    int32_t tableSize = 0;
+    const SubMesh* table = record->GetSubMeshes(tableSize);
+    auto subMeshOf = [&](uint32_t entry)
+    { return static_cast<int32_t>(std::min<uint32_t>(entries[entry].subMesh, static_cast<uint32_t>(tableSize) - 1)); };
+    auto cost = [&](const SubMesh& subMesh)
+    { return static_cast<uint32_t>(subMesh.indexCount) + (subMesh.topology == kPrimitiveTriangleStrip ? 3u : 0u); };
+    subMeshes.assign(1, subMeshOf(first));
+    const uint32_t topology = table[subMeshes[0]].topology;
+    uint32_t indices = cost(table[subMeshes[0]]);
+    uint32_t end = first + 1;
+    for (; end < count; ++end)
+    {
+        const RenderNode& next = queue.GetNode(entries[end].node);
+        const auto* nextRecord = static_cast<const MeshDrawRecord*>(next.customData);
+        if (nextRecord == nullptr || next.settings.staticBatchSubMeshCount == 0 ||
+            next.staticBatchKey != head.staticBatchKey || !nextRecord->SharesDataWith(*record) ||
+            next.settings.propertyBlock != head.settings.propertyBlock || next.transformType != head.transformType ||
+            next.settings.flags != head.settings.flags ||
+            std::memcmp(next.worldMatrix.m_Data, head.worldMatrix.m_Data, sizeof(head.worldMatrix.m_Data)) != 0)
+            break;
+        const int32_t subMesh = subMeshOf(end);
+        if (table[subMesh].topology != topology || indices + cost(table[subMesh]) > kStaticBatchRunMaxIndices)
+            break;
+        indices += cost(table[subMesh]);
+        subMeshes.push_back(subMesh);
+    }
+    return end;
+}
+
 DynamicBatchInstance BatchInstance(const RenderNode& node, const MeshBatchGeometry& geometry)
 {
     DynamicBatchInstance instance;
@@ -166,6 +208,38 @@ void MeshNodeRunDraw(RenderNodeQueue& queue, const RenderNodeRunEntry* entries, 
     while (i < count)
     {
         const RenderNode& node = queue.GetNode(entries[i].node);
+        // Nodes of one static batch draw their submeshes of the combined mesh
+        // together, as few ranges as the index buffer allows.
+        if (const auto* record = static_cast<const MeshDrawRecord*>(node.customData);
+            record != nullptr && node.settings.staticBatchSubMeshCount != 0 && i + 1 < count &&
+            (node.transformType & kOddNegativeScaleTransform) == 0)
+        {
+            int32_t tableSize = 0;
+            const SubMesh* table = record->GetSubMeshes(tableSize);
+            MeshBuffers buffers;
+            if (table != nullptr && record->PrepareVertexBuffers(passResult, buffers, false))
+            {
+                std::vector<int32_t> subMeshes;
+                const uint32_t end = StaticBatchRun(queue, entries, i, count, subMeshes);
+                if (end > i + 1)
+                {
+                    if (node.settings.propertyBlock != nullptr)
+                        device->SetShaderPropertiesCopied(
+                            *static_cast<const ShaderPropertySheet*>(node.settings.propertyBlock));
+                    MeshDrawData data;
+                    data.indexBuffer = buffers.indexBuffer;
+                    data.streams = buffers.streams;
+                    data.streamCount = buffers.streamCount;
+                    data.declaration = buffers.declaration;
+                    data.subMeshes = table;
+                    data.subMeshCount = tableSize;
+                    DrawSubmeshesMerged(*device, node.worldMatrix, data, subMeshes.data(),
+                                        static_cast<int32_t>(subMeshes.size()), passResult);
+                    i = end;
+                    continue;
+                }
+            }
+        }
         MeshBatchGeometry first;
         if (dynamicBatching && i + 1 < count && NodeBatchGeometry(node, entries[i].subMesh, channels, first))
         {

@@ -1,8 +1,10 @@
 #include "Runtime/shaders/ShaderModule.h"
 
 #include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/core/Utilities/RuntimeInitialize.h"
 #include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/PassApplyContext.h"
 #include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/ShaderTags.h"
@@ -42,6 +44,20 @@ namespace
     RuntimeInitRegistration(0, &ShaderSystemStartup, &ShaderSystemShutdown, 0, nullptr);
 [[maybe_unused]] const int s_WindZoneListRegistered =
     RuntimeInitRegistration(0, &WindZoneListStartup, &WindZoneListShutdown, 0, nullptr);
+
+// The device asks the global pass state whether rendering is jobified before
+// it hands out more than one graphics job thread.
+class ShaderStateGraphicsJobThreads final : public IGraphicsJobThreadsService
+{
+public:
+    bool Enabled() override
+    {
+        const PassApplyContext* global = GetGlobalPassApplyContext();
+        return global != nullptr && global->graphicsJobs != 0;
+    }
+};
+
+ShaderStateGraphicsJobThreads s_GraphicsJobThreads;
 } // namespace
 
 void RegisterShaderModule()
@@ -53,4 +69,10 @@ void RegisterShaderModule()
     ScriptMapper::RegisterClass();
     Material::RegisterClass();
     ShaderVariantCollection::RegisterClass();
+    RegisterShaderModuleServices();
+}
+
+void RegisterShaderModuleServices()
+{
+    GraphicsJobThreadsServiceSlot().Register(&s_GraphicsJobThreads);
 }

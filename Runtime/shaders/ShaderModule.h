@@ -6,6 +6,10 @@
 // RegisterShaderModule registers the module's classes; the engine's class
 // registration calls it once, on the main thread.
 void RegisterShaderModule();
+// The services the module owns for the graphics device (the graphics job
+// threads, from the global pass state's job flag); RegisterShaderModule
+// calls it.
+void RegisterShaderModuleServices();
 
 // The shader system's start-up and clean-up callbacks (order 0).
 void ShaderSystemStartup(void* userData);

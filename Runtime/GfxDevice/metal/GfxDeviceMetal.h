@@ -7,6 +7,7 @@
 // any drawing become load actions, and read-back commits and waits.
 //
 // Operations this back end does not carry yet answer empty values.
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -419,6 +420,9 @@ private:
     // The clear shader's library and depth-stencil states, made on first use.
     metal::Ref<metal::Library> m_ClearLibrary;
     metal::Ref<metal::DepthStencilState> m_ClearDepthStencil[8];
+    // Clear pipelines by the pass's attachment formats, sample count and colour
+    // write mask, so repeated clears reuse theirs.
+    std::map<std::array<uint32_t, 12>, metal::Ref<metal::RenderPipelineState>> m_ClearPipelines;
 };
 
 // What the shell tells about a texture of its own that it wraps as a surface.

@@ -1,6 +1,7 @@
 // Clearing inside an open render pass: a full-target quad on the far plane,
 // drawn with the built-in clear shader, so depth always clears to far and
 // stencil to 0 whatever values the caller passed.
+#include <array>
 #include <cstring>
 
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
@@ -63,6 +64,7 @@ void GfxDeviceMetal::DestroyClearResources()
     m_ClearLibrary.Reset();
     for (auto& state : m_ClearDepthStencil)
         state.Reset();
+    m_ClearPipelines.clear();
 }
 
 void GfxDeviceMetal::ClearWithShader(uint32_t flags, const ColorRGBAf& color)
@@ -72,43 +74,56 @@ void GfxDeviceMetal::ClearWithShader(uint32_t flags, const ColorRGBAf& color)
     if (device == nullptr || encoder == nullptr)
         return;
 
-    metal::Ref<metal::RenderPipelineDescriptor> desc =
-        NewMetalDescriptor<metal::RenderPipelineDescriptor>(kMetalClassRenderPipelineDescriptor);
-    metal::Ref<metal::DepthStencilDescriptor> depthDesc =
-        NewMetalDescriptor<metal::DepthStencilDescriptor>(kMetalClassDepthStencilDescriptor);
-    if (!desc || !depthDesc || !InitClearResources(*device))
+    if (!InitClearResources(*device))
         return;
-    desc->vertexFunction =
-        metal::Ref<metal::Function>::Adopt(m_ClearLibrary->NewFunctionWithName("mtlClearVertexShader"));
-    desc->fragmentFunction =
-        metal::Ref<metal::Function>::Adopt(m_ClearLibrary->NewFunctionWithName("mtlClearFragmentShader"));
 
     // The pipeline follows the pass's attachments and the colour write mask.
     const metal::RenderPassDescriptor& pass = encoder->PassDescriptor();
+    std::array<uint32_t, 12> key{};
     for (int i = 0; i < 8; ++i)
-    {
-        desc->colorAttachments[i].pixelFormat =
-            pass.colorAttachments[i].texture ? pass.colorAttachments[i].texture->PixelFormat() : 0;
-        desc->colorAttachments[i].writeMask = (flags & 1) != 0 ? 15 : 0;
-    }
-    desc->depthAttachmentPixelFormat = pass.depthAttachment.texture ? pass.depthAttachment.texture->PixelFormat() : 0;
-    desc->stencilAttachmentPixelFormat =
-        pass.stencilAttachment.texture ? pass.stencilAttachment.texture->PixelFormat() : 0;
-    desc->sampleCount = pass.colorAttachments[0].texture ? pass.colorAttachments[0].texture->SampleCount() : 1;
-    desc->label = "Hidden/InternalClearMetal";
-    metal::Error error;
-    metal::Ref<metal::RenderPipelineState> pipeline =
-        metal::Ref<metal::RenderPipelineState>::Adopt(device->NewRenderPipelineState(*desc, &error));
+        key[i] = pass.colorAttachments[i].texture ? pass.colorAttachments[i].texture->PixelFormat() : 0;
+    key[8] = pass.depthAttachment.texture ? pass.depthAttachment.texture->PixelFormat() : 0;
+    key[9] = pass.stencilAttachment.texture ? pass.stencilAttachment.texture->PixelFormat() : 0;
+    key[10] = pass.colorAttachments[0].texture ? pass.colorAttachments[0].texture->SampleCount() : 1;
+    key[11] = (flags & 1) != 0 ? 15 : 0;
+    metal::Ref<metal::RenderPipelineState>& pipeline = m_ClearPipelines[key];
     if (!pipeline)
     {
-        ConsolePrintf("Metal: Error creating pipeline state (%s): %s\n%s", "Hidden/InternalClearMetal",
-                      error.description.c_str(), "");
-        return;
+        metal::Ref<metal::RenderPipelineDescriptor> desc =
+            NewMetalDescriptor<metal::RenderPipelineDescriptor>(kMetalClassRenderPipelineDescriptor);
+        if (!desc)
+            return;
+        desc->vertexFunction =
+            metal::Ref<metal::Function>::Adopt(m_ClearLibrary->NewFunctionWithName("mtlClearVertexShader"));
+        desc->fragmentFunction =
+            metal::Ref<metal::Function>::Adopt(m_ClearLibrary->NewFunctionWithName("mtlClearFragmentShader"));
+        for (int i = 0; i < 8; ++i)
+        {
+            desc->colorAttachments[i].pixelFormat = key[i];
+            desc->colorAttachments[i].writeMask = key[11];
+        }
+        desc->depthAttachmentPixelFormat = key[8];
+        desc->stencilAttachmentPixelFormat = key[9];
+        desc->sampleCount = key[10];
+        desc->label = "Hidden/InternalClearMetal";
+        metal::Error error;
+        pipeline = metal::Ref<metal::RenderPipelineState>::Adopt(device->NewRenderPipelineState(*desc, &error));
+        if (!pipeline)
+        {
+            m_ClearPipelines.erase(key);
+            ConsolePrintf("Metal: Error creating pipeline state (%s): %s\n%s", "Hidden/InternalClearMetal",
+                          error.description.c_str(), "");
+            return;
+        }
     }
 
     metal::Ref<metal::DepthStencilState>& depthState = m_ClearDepthStencil[flags & 7];
     if (!depthState)
     {
+        metal::Ref<metal::DepthStencilDescriptor> depthDesc =
+            NewMetalDescriptor<metal::DepthStencilDescriptor>(kMetalClassDepthStencilDescriptor);
+        if (!depthDesc)
+            return;
         depthDesc->depthCompareFunction = 7; // always
         depthDesc->depthWriteEnabled = (flags & 2) != 0;
         depthDesc->stencilEnabled = (flags & 4) != 0;

@@ -68,6 +68,7 @@ void GfxDeviceMetal::ApplyRenderTargets(const RenderTargetSetup& setup)
         same = setup.color[i] == m_ActiveSetup.color[i];
     if (same)
         return;
+    ++GetFrameStats().GetCounters().renderTargetChanges;
     ForgetCachedState();
     ActivateRenderTargetSetup(setup);
 }
@@ -162,6 +163,10 @@ void GfxDeviceMetal::BeginRenderPass(uint32_t flags, const ColorRGBAf& color, fl
         const bool resolveOnly = ResolveOnly(*surface);
         if (surface->samples >= 2)
         {
+            // A resolve-only pass renders colour into the single-sample resolve
+            // texture; its depth must match that sample count.
+            if (resolveOnly && !caps.metalHasStoreAndResolve && surface->resolvedDepth == nullptr)
+                CreateResolvedDepthTextures(*surface, surface->depthKind != 0 ? surface->depthKind : 2);
             // Multisampled depth never outlives its pass.
             m_ActiveSetup.depthStoreAction = 1;
         }

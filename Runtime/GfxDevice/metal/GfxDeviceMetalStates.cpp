@@ -44,7 +44,8 @@ void GfxDeviceMetal::ForgetCachedState()
     m_DepthStencilDirty = true;
     m_TexturesDirty = true;
     m_CurrentPipeline = nullptr;
-    m_StencilReference = -1;
+    // The stencil reference is kept: the next draw sends it again with the
+    // depth-stencil state, after a pass change or a mid-pass clear set its own.
 }
 
 const DeviceBlendState* GfxDeviceMetal::CreateBlendState(const BlendStateDesc& desc)

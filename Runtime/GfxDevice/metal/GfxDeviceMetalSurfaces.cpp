@@ -348,14 +348,15 @@ bool GfxDeviceMetal::CreateDepthSurfaceObject(RenderSurfaceBase* surface, int32_
     if (depthFormat == 0 || SurfaceHasNoStorage(surface))
         return true;
     MakeSurfaceTexture(depth, MetalDepthPixelFormat(depthFormat));
-    CreateResolvedDepthTextures(depth, depthFormat);
+    if (!GetGraphicsCaps().metalHasDepthResolve)
+        CreateResolvedDepthTextures(depth, depthFormat);
     return true;
 }
 
 void GfxDeviceMetal::CreateResolvedDepthTextures(RenderSurfaceMetalDepth& depth, int32_t depthKind)
 {
-    if (GetGraphicsCaps().metalHasDepthResolve || (depth.metalFlags & kMetalSurfaceResolveOnly) == 0 ||
-        depth.texture == nullptr)
+    depth.depthKind = depthKind;
+    if ((depth.metalFlags & kMetalSurfaceResolveOnly) == 0 || depth.texture == nullptr)
         return;
     // Without multisample depth resolve, a resolve-only surface renders into
     // single-sample copies.

@@ -117,6 +117,7 @@ metal::RenderPipelineState* MetalStateCaches::GetRenderPipelineState(const Rende
     desc->depthAttachmentPixelFormat = static_cast<uint32_t>(key.depthFormat);
     desc->stencilAttachmentPixelFormat = static_cast<uint32_t>(key.stencilFormat);
     desc->sampleCount = static_cast<uint32_t>(key.sampleCount);
+    desc->alphaToCoverageEnabled = key.sampleCount > 1 && key.blend != nullptr && (key.blend->flags & 2) != 0;
     for (int32_t i = 0; i < key.colorCount && i < 8; ++i)
     {
         metal::RenderPipelineColorAttachment& attachment = desc->colorAttachments[i];

@@ -345,6 +345,17 @@ void GLApi::UseProgram(uint32_t program, bool usesTessellation)
     glUseProgram(program);
 }
 
+void GLApi::SetPatchVertices(int32_t count)
+{
+    if (glPatchParameteri == nullptr || count <= 0)
+        return;
+    if (m_CacheEnabled && m_PatchVertices == count)
+        return;
+    m_PatchVertices = count;
+    constexpr GLenum kPatchVertices = 0x8E72;
+    glPatchParameteri(kPatchVertices, count);
+}
+
 void GLApi::EnableCap(int32_t cap)
 {
     if (cap < 0 || cap >= kCapCount)
@@ -639,6 +650,7 @@ void GLApi::AcquireContext(const GLObjectHandle& defaultVertexArray)
     if (caps.gles.hasPolygonMode)
         SetWireframe(false);
     SetClipDistances(0);
+    m_PatchVertices = -1; // GL's value is not known: the next count is set
     m_CurrentProgram = 0;
     m_ProgramUsesTessellation = false;
     glUseProgram(0);

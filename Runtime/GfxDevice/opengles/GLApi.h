@@ -144,6 +144,7 @@ public:
         kCapAlphaToCoverage = 12,
         kCapScissorTest = 13,
         kCapStencilTest = 14,
+        kCapProgramPointSize = 16,
         kCapCount = 17,
     };
     static constexpr int32_t kMaxTextureUnits = 32;
@@ -159,6 +160,8 @@ public:
     }
 
     void UseProgram(uint32_t program, bool usesTessellation);
+    // Vertices per patch of a tessellated draw; a repeated count is skipped.
+    void SetPatchVertices(int32_t count);
     uint32_t CurrentProgram() const
     {
         return m_CurrentProgram;
@@ -469,6 +472,7 @@ private:
     uint32_t m_SamplerName[kMaxTextureUnits] = {};
     bool m_Wireframe = false;
     uint32_t m_ClipDistanceMask = 0;
+    int32_t m_PatchVertices = -1;
     const DeviceStencilState* m_StencilState = nullptr;
     int32_t m_StencilRef = -1;
     uintptr_t m_ContextIdentity = GLObjectHandle::kNoContext;

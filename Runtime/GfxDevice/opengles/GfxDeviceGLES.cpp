@@ -408,6 +408,18 @@ void GfxDeviceGLES::DisableScissor()
         m_Api.DisableCap(GLApi::kCapScissorTest);
 }
 
+void GfxDeviceGLES::BeforePluginEvent()
+{
+    BindActiveTargets();
+    CheckGLErrors(m_Api, "OPENGL NATIVE PLUG-IN ERROR", kGfxDeviceGLESSource, __LINE__);
+}
+
+void GfxDeviceGLES::AfterPluginEvent()
+{
+    CheckGLErrors(m_Api, "OPENGL NATIVE PLUG-IN ERROR", kGfxDeviceGLESSource, __LINE__);
+    ForgetCachedState();
+}
+
 void GfxDeviceGLES::BindActiveTargets()
 {
     if (!m_FramebufferDirty || m_Api.glBindFramebuffer == nullptr)

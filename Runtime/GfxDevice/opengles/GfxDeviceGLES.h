@@ -117,6 +117,10 @@ public:
     bool Init(int32_t level) override;
     void SetActiveContext(void* context) override;
     void ForgetCachedState() override;
+    // Around native plug-in code: GL errors are reported as the plug-in's, and
+    // afterwards nothing of the cached GL state is trusted.
+    void BeforePluginEvent() override;
+    void AfterPluginEvent() override;
     bool IsValidState() override;
     // A lost context is rebuilt with RecreateResources.
     bool HandleInvalidState() override;
@@ -298,6 +302,12 @@ public:
     bool IsShaderActive(int32_t stage) override;
     // Binds the pending render targets and uploads the built-in matrices.
     void BeforeDrawCall() override;
+    // Logs once when the current program's geometry stage reads another kind
+    // of primitive than the draw's topology gives it.
+    void CheckGeometryTopology(int32_t topology);
+    // Desktop GL sizes points from the program only with program point size on.
+    bool BeginPointSize(int32_t topology);
+    void EndPointSize(bool began);
     // topology: 0 triangles, 1 triangle strip, 3 lines, 4 line strip, 5 points.
     void DrawNullGeometry(int32_t topology, int32_t vertexCount, int32_t instanceCount) override;
 
@@ -461,6 +471,9 @@ private:
     // (before they change) of don't care invalidate the attachments.
     void ApplyLoadActions();
     void ApplyStoreActions();
+    // Render textures that generate their mipmaps automatically get them when
+    // a later setup is applied, after they were rendered into.
+    void GeneratePendingMips();
     void InvalidateAttachments(uint32_t colorMask, bool depth);
     void ReleaseBackBuffer();
     void UploadObjectMatrix(int32_t slot, const Matrix4x4f& matrix);
@@ -546,6 +559,7 @@ private:
     bool m_SRGBWriteRequested = false;
     bool m_SRGBWriteApplied = false;
     RenderTargetSetup m_ActiveSetup;
+    std::vector<RenderSurfaceBase*> m_PendingMipSurfaces;
     uint32_t m_ActiveFramebuffer = 0;
     bool m_FramebufferDirty = true;
     uint32_t m_BackBufferFramebuffer = 0;

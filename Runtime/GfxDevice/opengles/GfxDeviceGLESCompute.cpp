@@ -961,6 +961,8 @@ void GfxDeviceGLES::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStre
     // The vertex count is on the GPU: the attributes cover the streams' buffers.
     SetVertexAttributes(channels, declaration, streams, 0, streamCount, 0);
     BeforeDrawCall();
+    CheckGeometryTopology(topology);
+    const bool pointSize = BeginPointSize(topology);
     const void* at = reinterpret_cast<const void*>(static_cast<uintptr_t>(argumentsOffset));
     if (indexed)
     {
@@ -970,6 +972,7 @@ void GfxDeviceGLES::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStre
     }
     else
         m_Api.glDrawArraysIndirect(mode, at);
+    EndPointSize(pointSize);
     m_Api.glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
     GfxDeviceStats::Counters& counters = GetFrameStats().GetCounters();
     ++counters.drawCalls;

@@ -22,6 +22,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLESInternal.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Utilities/CommandLine.h"
+#include "Runtime/core/Utilities/LogOnce.h"
 #include "Runtime/math/Matrix4x4.h"
 #include "Runtime/platform/GlesContextBridge.h"
 #include "Runtime/platform/ShellHooks.h"
@@ -30,7 +31,46 @@
 namespace
 {
 const char* const kGfxDeviceGLESDrawSource = "Runtime/GfxDevice/opengles/GfxDeviceGLESDraw";
+
+// A geometry stage's input is a primitive kind; GL feeds it strips of that kind
+// as well as lists, so the check compares kinds: 0 triangles, 1 lines, 2 points.
+int32_t PrimitiveKind(int32_t topology)
+{
+    switch (topology)
+    {
+    case kPrimitiveLines:
+    case kPrimitiveLineStrip:
+        return 1;
+    case kPrimitivePoints:
+        return 2;
+    default:
+        return 0;
+    }
+}
 } // namespace
+
+void GfxDeviceGLES::CheckGeometryTopology(int32_t topology)
+{
+    if (m_CurrentProgram != nullptr && m_CurrentProgram->HasGeometry() &&
+        PrimitiveKind(topology) != PrimitiveKind(m_CurrentProgram->GeometryInput()))
+        LogUnlessRepeated(
+            "The given primitive topology does not match with the topology expected by the geometry shader",
+            kLogModeError, 0);
+}
+
+bool GfxDeviceGLES::BeginPointSize(int32_t topology)
+{
+    if (topology != kPrimitivePoints || !IsGLApiLevelDesktop(m_Level))
+        return false;
+    m_Api.EnableCap(GLApi::kCapProgramPointSize);
+    return true;
+}
+
+void GfxDeviceGLES::EndPointSize(bool began)
+{
+    if (began)
+        m_Api.DisableCap(GLApi::kCapProgramPointSize);
+}
 
 void GfxDeviceGLES::DestroyGpuProgram(GpuProgram* program)
 {
@@ -368,6 +408,8 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStream* stre
         }
         if (!baseVertexDraws)
             baseVertex = 0;
+        CheckGeometryTopology(range.topology);
+        const bool pointSize = BeginPointSize(range.topology);
         const GLsizei instances = static_cast<GLsizei>(std::max<uint32_t>(range.instanceCount, 1));
         if (indices != nullptr && indices->Data() != nullptr)
         {
@@ -379,6 +421,7 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStream* stre
         else
             m_Api.DrawArrays(mode, static_cast<GLint>(range.firstVertex), static_cast<GLsizei>(range.vertexCount),
                              instances);
+        EndPointSize(pointSize);
 
         const uint32_t n = indices != nullptr ? range.indexCount : range.vertexCount;
         uint32_t primitives = 0;

@@ -184,11 +184,35 @@ void GfxDeviceGLES::DestroySurfaceObject(RenderSurfaceBase* surface)
         return;
     RenderSurfaceGLES* gl = GfxDeviceGLESSurface(surface);
     DeleteFramebuffersUsing(*gl);
+    m_PendingMipSurfaces.erase(std::remove(m_PendingMipSurfaces.begin(), m_PendingMipSurfaces.end(), surface),
+                               m_PendingMipSurfaces.end());
+    bool inActiveSetup = m_ActiveSetup.depth == surface;
     for (int32_t i = 0; i < m_ActiveSetup.colorCount; ++i)
-        if (m_ActiveSetup.color[i] == surface)
-            m_ActiveSetup.color[i] = nullptr;
-    if (m_ActiveSetup.depth == surface)
-        m_ActiveSetup.depth = nullptr;
+        inActiveSetup = inActiveSetup || m_ActiveSetup.color[i] == surface;
+    // The shell remakes its own surfaces in place (a resize): only a render
+    // texture of the engine's is reported.
+    if (inActiveSetup && surface != m_BackBufferColor && surface != m_BackBufferDepth &&
+        (surface->flags & kSurfaceExternalGLES) == 0)
+    {
+        // Drawing on into a destroyed target would go nowhere: the back buffer
+        // takes over.
+        EngineLogFormat(kGfxDeviceGLESSurfacesSource, __LINE__, kGfxDeviceGLESErrorMode,
+                        "RenderTexture warning: Destroying active render texture. Switching to main context.");
+        RenderTargetSetup backBuffer;
+        backBuffer.color[0] = m_BackBufferColor;
+        backBuffer.colorCount = m_BackBufferColor != nullptr ? 1 : 0;
+        backBuffer.depth = m_BackBufferDepth;
+        m_ActiveSetup = backBuffer;
+        m_FramebufferDirty = true;
+    }
+    else if (inActiveSetup)
+    {
+        for (int32_t i = 0; i < m_ActiveSetup.colorCount; ++i)
+            if (m_ActiveSetup.color[i] == surface)
+                m_ActiveSetup.color[i] = nullptr;
+        if (m_ActiveSetup.depth == surface)
+            m_ActiveSetup.depth = nullptr;
+    }
     if (gl->referenceCount != nullptr && --*gl->referenceCount > 0)
     {
         // Copies of the surface still render into the GL objects: only this
@@ -500,8 +524,26 @@ void GfxDeviceGLES::ResolveDepthIntoTexture(RenderSurfaceBase*, RenderSurfaceBas
     CheckGLErrors(m_Api, "ResolveDepthIntoTexture", kGfxDeviceGLESSurfacesSource, __LINE__);
 }
 
+void GfxDeviceGLES::GeneratePendingMips()
+{
+    for (RenderSurfaceBase* surface : m_PendingMipSurfaces)
+        GenerateMips(surface);
+    m_PendingMipSurfaces.clear();
+    for (int32_t i = 0; i < m_ActiveSetup.colorCount && i < kMaxColorRenderTargets; ++i)
+        if (RenderSurfaceBase* surface = m_ActiveSetup.color[i];
+            surface != nullptr && (surface->flags & 0x2) != 0 && (surface->flags & 0x80) != 0)
+            m_PendingMipSurfaces.push_back(surface);
+}
+
 void GfxDeviceGLES::ApplyRenderTargets(const RenderTargetSetup& setup)
 {
+    bool same = setup.depth == m_ActiveSetup.depth && setup.colorCount == m_ActiveSetup.colorCount &&
+                setup.mipLevel == m_ActiveSetup.mipLevel && setup.cubemapFace == m_ActiveSetup.cubemapFace &&
+                setup.depthSlice == m_ActiveSetup.depthSlice;
+    for (int32_t i = 0; same && i < kMaxColorRenderTargets; ++i)
+        same = setup.color[i] == m_ActiveSetup.color[i];
+    if (!same)
+        ++GetFrameStats().GetCounters().renderTargetChanges;
     ApplyStoreActions();
     m_ActiveSetup = setup;
     if (setup.mipLevel != 0 && !GetGraphicsCaps().gles.hasMipLevelRendering)
@@ -512,6 +554,7 @@ void GfxDeviceGLES::ApplyRenderTargets(const RenderTargetSetup& setup)
     }
     m_FramebufferDirty = true;
     BindActiveTargets();
+    GeneratePendingMips();
     ApplyLoadActions();
     const RenderSurfaceBase* first = setup.colorCount > 0 && setup.color[0] != nullptr ? setup.color[0] : setup.depth;
     if (first != nullptr)

@@ -508,6 +508,8 @@ void GlslGpuProgramGLES::ApplyParameters(const GpuProgramParameters& parameters,
     if (m_Program == 0 || m_Program == GLApi::kUnknownName)
         return;
     m_Api.UseProgram(m_Program, UsesTessellation());
+    if (UsesTessellation() && GetGraphicsCaps().gles.hasTessellationShaders)
+        m_Api.SetPatchVertices(m_PatchVertices);
     m_Api.SetClipDistances(m_ClipDistanceMask);
     if (constants != nullptr)
         constants->ResetBindSlots();

@@ -309,6 +309,12 @@ MeshVertexFormat* MeshDrawRecord::GetVertexFormat() const
     return m_RenderingData != nullptr ? m_RenderingData->m_VertexFormat : nullptr;
 }
 
+const SubMesh* MeshDrawRecord::GetSubMeshes(int32_t& count) const
+{
+    count = m_SharedData != nullptr ? static_cast<int32_t>(m_SharedData->m_SubMeshes.size()) : 0;
+    return count > 0 ? m_SharedData->m_SubMeshes.data() : nullptr;
+}
+
 bool MeshDrawRecord::GetSubMeshDrawRange(uint32_t requestedChannels, uint32_t subMesh, MeshBuffers& buffers,
                                          DrawRange& range, bool append) const
 {

@@ -45,6 +45,14 @@ public:
     bool GetSubMeshDrawRange(uint32_t requestedChannels, uint32_t subMesh, MeshBuffers& buffers, DrawRange& range,
                              bool append) const;
     MeshVertexFormat* GetVertexFormat() const;
+    // The mesh's submesh table as it was when the record was made; null and 0
+    // without one.
+    const SubMesh* GetSubMeshes(int32_t& count) const;
+    // Whether two records draw from the same mesh data and buffers.
+    bool SharesDataWith(const MeshDrawRecord& other) const
+    {
+        return m_SharedData == other.m_SharedData && m_RenderingData == other.m_RenderingData;
+    }
     // False (geometry empty) when the mesh keeps no CPU copy of its vertices,
     // spreads them over several streams or has no submeshes; the submesh
     // index is clamped to the last submesh.

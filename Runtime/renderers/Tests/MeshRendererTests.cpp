@@ -243,6 +243,46 @@ TEST_F(MeshRendererTest, NodeFillsSetBatchFlagsAndLeaveChangedMeshesToTheMainThr
     EXPECT_EQ(queue.GetNode(static_cast<uint32_t>(plain)).batchingKey[0], 0) << "never merged into a run";
 }
 
+// Nodes of one static batch draw their submeshes of the combined mesh in one
+// DrawBuffers call, back-to-back submeshes as one range; a node of another
+// mesh, or one alone, is drawn by itself.
+TEST_F(MeshRendererTest, StaticBatchRunDrawsItsSubmeshesMergedInOneCall)
+{
+    Mesh* combined = MakeMesh("combined");
+    Mesh* other = MakeMesh("other");
+    RenderNodeQueue queue(kMemTempJobAlloc);
+    std::vector<RenderNodeRunEntry> entries;
+    auto add = [&](Mesh* mesh, uint32_t subMesh, bool staticBatched)
+    {
+        GameObject& object = NewObject("batched");
+        AddFilter(object, mesh);
+        MeshRenderer& renderer = AddRenderer(object);
+        renderer.SetMaterialCount(1);
+        if (staticBatched)
+            renderer.SetStaticBatchInfo(static_cast<uint16_t>(subMesh), 1);
+        const int32_t node = Prepare(queue, renderer, false);
+        ASSERT_GE(node, 0);
+        entries.push_back({static_cast<uint32_t>(node), subMesh});
+    };
+    add(combined, 0, true);
+    add(combined, 1, true);
+    add(combined, 3, true);
+    add(other, 2, true);
+    add(combined, 2, false);
+    const RenderNode& first = queue.GetNode(entries[0].node);
+    ASSERT_NE(first.runDraw, nullptr);
+    first.runDraw(queue, entries.data(), static_cast<uint32_t>(entries.size()), 1, false, nullptr);
+    ASSERT_EQ(m_Device.m_Draws.size(), 3u);
+    const std::vector<DrawRange>& merged = m_Device.m_Draws[0].ranges;
+    ASSERT_EQ(merged.size(), 2u) << "submeshes 0 and 1 lie back to back, 3 does not";
+    EXPECT_EQ(merged[0].firstIndexByte, 0u);
+    EXPECT_EQ(merged[0].indexCount, 6u);
+    EXPECT_EQ(merged[1].firstIndexByte, 18u);
+    EXPECT_EQ(merged[1].indexCount, 3u);
+    EXPECT_EQ(m_Device.m_Draws[1].ranges.size(), 1u) << "another mesh's batch";
+    EXPECT_EQ(m_Device.m_Draws[2].ranges.size(), 1u) << "not statically batched";
+}
+
 TEST_F(MeshRendererTest, StoredLodMeshReadsAsTheFiltersMesh)
 {
     PPtr<Mesh> stored(1234);

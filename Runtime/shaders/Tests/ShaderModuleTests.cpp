@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/core/Utilities/RuntimeInitialize.h"
+#include "Runtime/shaders/PassApplyContext.h"
 #include "Runtime/shaders/ShaderKeywords.h"
 #include "Runtime/shaders/ShaderTags.h"
 #include "Runtime/shaders/WindZoneList.h"
@@ -40,6 +42,27 @@ TEST(ShaderModuleTest, StartUpBringsUpNamesTagsAndKeywordsAtOrderZero)
     EXPECT_EQ(ShaderTagRegistry::Intern("lightmode"), 1);
     EXPECT_EQ(ShaderKeywordRegistry::Intern("SPOT"), 0);
     EXPECT_EQ(ShaderKeywordRegistry::Intern("EDITOR_VISUALIZATION"), 31);
+}
+
+// The device hands out graphics job threads only while the global pass state
+// says rendering is jobified.
+TEST(ShaderModuleTest, GraphicsJobThreadsFollowTheGlobalPassStatesJobFlag)
+{
+    IGraphicsJobThreadsService* before = GraphicsJobThreadsServiceSlot().Register(nullptr);
+    RegisterShaderModuleServices();
+    EXPECT_TRUE(GraphicsJobThreadsServiceSlot().IsPresent());
+    const bool made = GetGlobalPassApplyContext() == nullptr;
+    if (made)
+        CreateGlobalPassApplyContext();
+    PassApplyContext& global = *GetGlobalPassApplyContext();
+    EXPECT_FALSE(GraphicsJobThreadsServiceSlot().Get().Enabled()) << "off at creation";
+    global.graphicsJobs = 1;
+    EXPECT_TRUE(GraphicsJobThreadsServiceSlot().Get().Enabled());
+    global.graphicsJobs = 0;
+    if (made)
+        DestroyGlobalPassApplyContext();
+    EXPECT_FALSE(GraphicsJobThreadsServiceSlot().Get().Enabled()) << "no pass state, no jobs";
+    GraphicsJobThreadsServiceSlot().Register(before);
 }
 
 // After start-up the wind-zone list is empty: its head is its own neighbour

@@ -84,6 +84,35 @@ TEST_F(GfxDeviceMetalDrawTest, StreamsAreBoundAgainOnlyWhenTheBaseVertexChanges)
     m_Device.DeleteBuffer(buffer);
 }
 
+TEST_F(GfxDeviceMetalDrawTest, MidPassClearsReuseTheirPipelineAndTheNextDrawKeepsItsStencilReference)
+{
+    std::vector<uint8_t> vertices(12 * 3, 0);
+    GfxBuffer* buffer =
+        m_Device.CreateBuffer(GfxBufferDesc{vertices.size(), kGfxBufferVertex, 0, 0}, vertices.data(), 0);
+    const VertexStream stream{buffer, 12};
+    DrawRange range;
+    range.topology = kPrimitiveTriangles;
+    range.vertexCount = 3;
+    StencilStateDesc stencilDesc;
+    stencilDesc.enabled = true;
+    m_Device.SetStencilState(m_Device.CreateStencilState(stencilDesc), 3);
+    m_Device.DrawBuffers(nullptr, &stream, 1, &range, 1, m_Declaration, 1);
+    ASSERT_TRUE(m_Device.IsRenderPassActive());
+
+    m_Device.Clear(1, ColorRGBAf{0.0f, 1.0f, 0.0f, 1.0f}, 1.0f, 0);
+    // A second clear of the same kind in the same pass needs no new pipeline.
+    m_Shell.Device()->FailNextRenderPipeline("no second pipeline");
+    m_Device.Clear(1, ColorRGBAf{0.0f, 0.0f, 1.0f, 1.0f}, 1.0f, 0);
+    EXPECT_EQ(RecordedLines(*m_Shell.Device(), "drawPrimitives type=3 start=0 count=6").size(), 2u);
+
+    m_Shell.Device()->ClearEncodedCommands();
+    m_Device.DrawBuffers(nullptr, &stream, 1, &range, 1, m_Declaration, 1);
+    const std::vector<std::string> references = RecordedLines(*m_Shell.Device(), "setStencilReferenceValue");
+    ASSERT_EQ(references.size(), 1u);
+    EXPECT_NE(references[0].find("setStencilReferenceValue 3"), std::string::npos) << references[0];
+    m_Device.DeleteBuffer(buffer);
+}
+
 TEST_F(GfxDeviceMetalDrawTest, WithoutIndirectDrawsTheArgumentsAreReadOnTheCpu)
 {
     GetGraphicsCaps().metalHasIndirectDraw = false;

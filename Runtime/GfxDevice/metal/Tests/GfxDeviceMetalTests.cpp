@@ -289,6 +289,40 @@ TEST_F(GfxDeviceMetalPassTest, AttachmentsFollowSamplesFacesAndLevels)
     m_Device.DestroyRenderSurface(depth);
 }
 
+TEST_F(GfxDeviceMetalPassTest, ResolveOnlyMultisamplePassPairsSingleSampleColourWithSingleSampleDepth)
+{
+    MakeBackBufferActive(m_Device, m_Shell);
+    GraphicsCaps& caps = GetGraphicsCaps();
+    caps.metalHasStoreAndResolve = false;
+    caps.metalHasDepthResolve = false;
+    caps.metalResetsMsaaFlagsOnUnbind = false;
+    RenderSurfaceBase* color = m_Device.CreateRenderColorSurface(0, 16, 16, 4, 1, 2, 0, 0);
+    RenderSurfaceBase* depth = m_Device.CreateRenderDepthSurface(0, 16, 16, 4, 1, 2, 2, 0);
+    // Made multisampled, then told their contents need not outlive the pass.
+    m_Device.SetSurfaceStorePolicy(color, kMetalSurfaceResolveOnly);
+    m_Device.SetSurfaceStorePolicy(depth, kMetalSurfaceResolveOnly);
+    RenderTargetSetup setup;
+    setup.colorCount = 1;
+    setup.color[0] = color;
+    setup.depth = depth;
+    const int32_t changesBefore = m_Device.GetFrameStats().GetCounters().renderTargetChanges;
+    m_Device.ApplyRenderTargets(setup);
+    m_Device.ApplyRenderTargets(setup); // the same setup again is no change
+    EXPECT_EQ(m_Device.GetFrameStats().GetCounters().renderTargetChanges, changesBefore + 1);
+    m_Device.EnsureRenderPass();
+    ASSERT_NE(m_Device.Encoders().renderEncoder.Get(), nullptr);
+    const metal::RenderPassDescriptor& pass = m_Device.Encoders().renderEncoder->PassDescriptor();
+    ASSERT_TRUE(pass.colorAttachments[0].texture && pass.depthAttachment.texture && pass.stencilAttachment.texture);
+    EXPECT_EQ(pass.colorAttachments[0].texture->SampleCount(), 1u) << "renders into the resolve texture";
+    EXPECT_EQ(pass.depthAttachment.texture->SampleCount(), 1u);
+    EXPECT_EQ(pass.stencilAttachment.texture->SampleCount(), 1u);
+    EXPECT_EQ(pass.depthAttachment.texture->PixelFormat(), metal::kPixelFormatDepth32Float);
+    EXPECT_EQ(pass.stencilAttachment.texture->PixelFormat(), metal::kPixelFormatStencil8);
+    m_Device.EndCurrentRenderPass();
+    m_Device.DestroyRenderSurface(color);
+    m_Device.DestroyRenderSurface(depth);
+}
+
 TEST_F(GfxDeviceMetalPassTest, ReadbackImageStaysInsideTheImage)
 {
     MakeBackBufferActive(m_Device, m_Shell);

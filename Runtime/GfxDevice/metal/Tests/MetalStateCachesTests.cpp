@@ -120,6 +120,33 @@ TEST_F(MetalDrawStateTest, AFailedPipelineIsPrintedOnceAndItsDrawsSkipped)
     EXPECT_TRUE(Draw(12, 8)) << "another key still draws";
 }
 
+TEST_F(MetalDrawStateTest, AlphaToCoverageFollowsTheBlendFlagOnlyWhenMultisampled)
+{
+    // Blend states are shared per description: the key holds the pointer.
+    BlendStateDesc coverage, plain;
+    coverage.flags = 2;
+    RenderPipelineKey key;
+    key.vertexProgram = static_cast<const GpuProgramMetal*>(m_Vertex.get());
+    key.fragmentProgram = static_cast<const GpuProgramMetal*>(m_Fragment.get());
+    key.colorCount = 1;
+    key.colorFormats[0] = metal::kPixelFormatBGRA8Unorm;
+    struct Case
+    {
+        int32_t samples;
+        const BlendStateDesc* blend;
+        bool expected;
+    };
+    for (const Case c : {Case{4, &coverage, true}, Case{1, &coverage, false}, Case{4, &plain, false}})
+    {
+        key.sampleCount = c.samples;
+        key.blend = c.blend;
+        const metal::RenderPipelineState* state = m_Device.Caches().GetRenderPipelineState(key, nullptr);
+        ASSERT_NE(state, nullptr);
+        EXPECT_EQ(state->alphaToCoverageEnabled, c.expected) << c.samples << " samples, flags " << c.blend->flags;
+        EXPECT_EQ(state->sampleCount, static_cast<uint32_t>(c.samples));
+    }
+}
+
 TEST_F(MetalDrawStateTest, DepthStencilStatesReverseDepthAndAreLabelledInOrder)
 {
     const DeviceDepthState* lessEqual = m_Device.CreateDepthState({true, 4});

@@ -298,6 +298,7 @@ struct GLApiTestCalls
     std::vector<GLenum> activeUnits;
     GLenum active = GL_TEXTURE0;
     int deletes = 0;
+    std::vector<GLint> patchVertices;
 };
 GLApiTestCalls* g_GLApiTestCalls = nullptr;
 
@@ -366,6 +367,22 @@ TEST_F(GLApiCacheTest, RepeatedProgramIsSkippedAndKeepsItsTessellationFlag)
     EXPECT_TRUE(api.ProgramUsesTessellation());
     api.UseProgram(6, false);
     EXPECT_EQ(calls.useProgram, 2);
+}
+
+TEST_F(GLApiCacheTest, PatchVerticesAreSetOncePerCountAndAgainAfterTheStateIsReissued)
+{
+    api.glPatchParameteri = [](GLenum name, GLint value)
+    {
+        if (name == 0x8E72)
+            g_GLApiTestCalls->patchVertices.push_back(value);
+    };
+    api.SetPatchVertices(4);
+    api.SetPatchVertices(4);
+    api.SetPatchVertices(3);
+    api.SetPatchVertices(0); // not a patch size
+    api.AcquireContext();
+    api.SetPatchVertices(3);
+    EXPECT_EQ(calls.patchVertices, (std::vector<GLint>{4, 3, 3}));
 }
 
 TEST_F(GLApiCacheTest, DeletingATextureUnbindsItFromEveryUnitAndKeepsTheActiveOne)

@@ -519,6 +519,77 @@ void main() { fragColor = _Color; }
     device->DeleteBuffer(indexBuffer);
 }
 
+TEST_F(GfxDeviceGLESDrawTest, DesktopPointsTakeTheProgramsSizeAndGeometryStagesCheckTheirPrimitive)
+{
+    gles.DestroyDevice();
+    device = nullptr;
+    ResetGraphicsCaps();
+    device = gles.CreateDevice(kGfxRendererOpenGLCore);
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(gles.CreateTarget(64, 64));
+    device->Clear(1, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    const float vertices[] = {-1, -1, 0, -1, 1, 0, 1, -1, 0, 1, 1, 0, 0, 0, 0};
+    GfxBuffer* vertexBuffer =
+        device->CreateBuffer(GfxBufferDesc{sizeof(vertices), kGfxBufferVertex, 0, 0}, vertices, 0);
+    VertexChannelLayout layout{};
+    layout.channels[0] = ChannelInfo{0, 0, 0, 3};
+    VertexStream stream{vertexBuffer, 12};
+    DrawRange point;
+    point.topology = kPrimitivePoints;
+    point.firstVertex = 4;
+    point.vertexCount = 1;
+    DrawRange strip;
+    strip.topology = kPrimitiveTriangleStrip;
+    strip.vertexCount = 4;
+
+    UseProgram(R"(
+#ifdef VERTEX
+#version 150
+in vec4 _glesVertex;
+void main() { gl_Position = _glesVertex; gl_PointSize = 9.0; }
+#endif
+#ifdef FRAGMENT
+#version 150
+uniform vec4 _Color;
+out vec4 fragColor;
+void main() { fragColor = _Color; }
+#endif
+)");
+    device->DrawBuffers(nullptr, &stream, 1, &point, 1, device->GetVertexDeclaration(layout), output.channelMask);
+    EXPECT_EQ(Pixel(35, 35), kGfxDeviceGLESDrawRed) << "a 9-pixel point around the centre";
+    EXPECT_FALSE(device->Api().IsCapEnabled(GLApi::kCapProgramPointSize)) << "only around the draw";
+
+    UseProgram(R"(
+#ifdef VERTEX
+#version 150
+in vec4 _glesVertex;
+void main() { gl_Position = _glesVertex; }
+#endif
+#ifdef GEOMETRY
+#version 150
+layout(triangles) in;
+layout(triangle_strip, max_vertices = 3) out;
+void main() { for (int i = 0; i < 3; ++i) { gl_Position = gl_in[i].gl_Position; EmitVertex(); } EndPrimitive(); }
+#endif
+#ifdef FRAGMENT
+#version 150
+uniform vec4 _Color;
+out vec4 fragColor;
+void main() { fragColor = _Color; }
+#endif
+)");
+    const char* mismatch =
+        "The given primitive topology does not match with the topology expected by the geometry shader";
+    ScopedLogCapture log;
+    device->DrawBuffers(nullptr, &stream, 1, &strip, 1, device->GetVertexDeclaration(layout), output.channelMask);
+    EXPECT_FALSE(log.Contains(mismatch)) << "a strip of triangles feeds a triangle input";
+    EXPECT_EQ(Pixel(2, 60), kGfxDeviceGLESDrawRed);
+    device->DrawBuffers(nullptr, &stream, 1, &point, 1, device->GetVertexDeclaration(layout), output.channelMask);
+    EXPECT_TRUE(log.Contains(mismatch));
+    device->Api().glGetError(); // GL refuses that draw
+    device->DeleteBuffer(vertexBuffer);
+}
+
 TEST_F(GfxDeviceGLESDrawTest, ThousandVertexImmediateStripLeavesNoGap)
 {
     UseProgram(R"(

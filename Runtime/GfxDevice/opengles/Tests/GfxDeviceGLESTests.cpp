@@ -254,6 +254,78 @@ TEST_F(GfxDeviceGLESTest, ClearOfARenderTargetReadsBack)
     gles.DestroyRenderSurface(depth);
 }
 
+TEST_F(GfxDeviceGLESTest, DestroyingTheActiveTargetReportsAndSwitchesToTheBackBuffer)
+{
+    GfxDeviceGLES& gles = Create(3);
+    RenderSurfaceBase* backBuffer = gles.GetActiveRenderColorSurface(0);
+    RenderSurfaceBase* color = gles.CreateRenderColorSurface(0, 64, 64, 1, 1, 2, 0, 0);
+    RenderSurfaceBase* other = gles.CreateRenderColorSurface(0, 64, 64, 1, 1, 2, 0, 0);
+    gles.ApplyRenderTargets(Target(color));
+    ScopedLogCapture log;
+    gles.DestroyRenderSurface(other); // not active: nothing to say
+    EXPECT_TRUE(log.Errors().empty());
+    gles.DestroyRenderSurface(color);
+    EXPECT_EQ(log.Count("RenderTexture warning: Destroying active render texture. Switching to main context."), 1u);
+    EXPECT_EQ(gles.GetActiveRenderColorSurface(0), backBuffer);
+    gles.Clear(1, ColorRGBAf{0.0f, 1.0f, 0.0f, 1.0f}, 1.0f, 0);
+    EXPECT_EQ(gles.Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "the clear went to the back buffer";
+}
+
+TEST_F(GfxDeviceGLESTest, GLErrorsOfPluginCodeAreReportedAsThePluginsAndCachedStateIsDropped)
+{
+    GfxDeviceGLES& gles = Create(3);
+    ScopedLogCapture log;
+    gles.IssuePluginCallback(
+        [](void* data)
+        {
+            auto& plugged = *static_cast<GfxDeviceGLES*>(data);
+            plugged.Api().glEnable(0x1234); // not a capability
+            plugged.Api().glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        },
+        &gles);
+    EXPECT_TRUE(log.Contains("OPENGL NATIVE PLUG-IN ERROR: GL_INVALID_ENUM: enum argument out of range"))
+        << log.ConsoleText();
+    // The plug-in's framebuffer bind is not trusted to be the device's: the
+    // next clear binds the target again and reads back.
+    RenderSurfaceBase* color = gles.CreateRenderColorSurface(0, 64, 64, 1, 1, 2, 0, 0);
+    gles.ApplyRenderTargets(Target(color));
+    gles.Clear(1, ColorRGBAf{1.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    gles.IssuePluginCallback(
+        [](void* data) { static_cast<GfxDeviceGLES*>(data)->Api().glBindFramebuffer(GL_FRAMEBUFFER, 0); }, &gles);
+    gles.Clear(1, ColorRGBAf{0.0f, 0.0f, 1.0f, 1.0f}, 1.0f, 0);
+    EXPECT_EQ(Pixel(5, 5), (std::array<uint8_t, 4>{0, 0, 255, 255}));
+    EXPECT_EQ(log.Errors().size(), 1u) << log.ConsoleText();
+    gles.DestroyRenderSurface(color);
+}
+
+TEST_F(GfxDeviceGLESTest, AutoMipmappedTargetsGetTheirMipsWhenTheNextSetupIsApplied)
+{
+    GfxDeviceGLES& gles = Create(3);
+    struct Case
+    {
+        const char* name;
+        uint32_t flags;
+        std::array<uint8_t, 4> level1;
+    };
+    for (const Case& c : {Case{"mips generated automatically", 0x82, {255, 0, 0, 255}},
+                          Case{"mips kept as they are", 0x02, {0, 0, 0, 0}}})
+    {
+        RenderSurfaceBase* color = gles.CreateRenderColorSurface(gles.CreateTextureID(), 64, 64, 1, 1, 2, 0, c.flags);
+        RenderSurfaceBase* other = gles.CreateRenderColorSurface(0, 64, 64, 1, 1, 2, 0, 0);
+        gles.ApplyRenderTargets(Target(color));
+        gles.Clear(1, ColorRGBAf{1.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+        gles.ApplyRenderTargets(Target(other));
+        RenderTargetSetup level1 = Target(color);
+        level1.mipLevel = 1;
+        gles.ApplyRenderTargets(level1);
+        EXPECT_EQ(Pixel(5, 5), c.level1) << c.name;
+        gles.ApplyRenderTargets(Target(other));
+        gles.DestroyRenderSurface(color);
+        gles.DestroyRenderSurface(other);
+    }
+    EXPECT_EQ(gles.GetFrameStats().GetCounters().renderTargetChanges, 8);
+}
+
 TEST_F(GfxDeviceGLESTest, ClearLoadActionAndResolveOfAMultisampledSurface)
 {
     GfxDeviceGLES& gles = Create(3);

@@ -88,6 +88,9 @@ void GlesTestContext::DestroyDevice()
 {
     if (m_Device != nullptr)
     {
+        // The target stops being the active one before it goes.
+        if (m_Color != nullptr || m_Depth != nullptr)
+            m_Device->ApplyRenderTargets(RenderTargetSetup{});
         if (m_Color != nullptr)
             m_Device->DestroyRenderSurface(m_Color);
         if (m_Depth != nullptr)
