@@ -2,6 +2,7 @@
 
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/VeltoEngine/Debug.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/Transform.h"
 
 namespace tovanix
@@ -197,6 +198,7 @@ void FxManager::DescribeClass(ambrel::ClassBuilder<FxManager>& c)
 {
     constexpr uint32_t kStatic = ambrel::kMethodPublic | ambrel::kMethodStatic;
     c.Parent<VeltoEngine::MonoBehaviour>()
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(VeltoEngine::NewComponentMenuPath<"Scripts/Managers/FxManager">)
         .Constructor<&FxManager::Ctor>()
         .VELTO_FIELD(FxManager, effects)
         .VELTO_FIELD(FxManager, effectById, ambrel::kFieldPrivate | ambrel::kFieldNotSerialized)

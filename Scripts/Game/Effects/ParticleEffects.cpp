@@ -3,6 +3,7 @@
 #include "Scripts/Game/Effects/GuiQuads.h"
 #include "Scripts/Game/Effects/SoundPlayer.h"
 #include "Scripts/Game/GameSupport.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/Random.h"
 #include "Scripts/VeltoEngine/Time.h"
 
@@ -90,6 +91,8 @@ void EmitterLifeTime::Update()
 void EmitterLifeTime::DescribeClass(ambrel::ClassBuilder<EmitterLifeTime>& c)
 {
     c.Parent<VeltoEngine::MonoBehaviour>()
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(
+            VeltoEngine::NewComponentMenuPath<"Scripts/Inne/EmitterLifeTime">)
         .VELTO_FIELD(EmitterLifeTime, lifeTime)
         .VELTO_FIELD(EmitterLifeTime, lifeEmitters, ambrel::kFieldPrivate | ambrel::kFieldNotSerialized)
         .VELTO_METHOD(EmitterLifeTime, SetLifeTime);
@@ -232,6 +235,7 @@ void FXTowerSell::DescribeClass(ambrel::ClassBuilder<FXTowerSell>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     c.Parent<VeltoEngine::MonoBehaviour>()
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(VeltoEngine::NewComponentMenuPath<"Scripts/Inne/FXTowerSell">)
         .VELTO_FIELD(FXTowerSell, rise)
         .VELTO_FIELD(FXTowerSell, duration)
         .VELTO_FIELD(FXTowerSell, scale, kRunTime)

@@ -9,6 +9,7 @@
 #include "Scripts/Game/Menus/SmallScreens.h"
 #include "Scripts/VeltoEngine/Animation.h"
 #include "Scripts/VeltoEngine/Debug.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/Random.h"
 #include "Scripts/VeltoEngine/Time.h"
 #include "Scripts/VeltoEngine/Transform.h"
@@ -119,11 +120,14 @@ bool ManagedSound::get_isPlaying()
 void ManagedSound::DescribeClass(ambrel::ClassBuilder<ManagedSound>& c)
 {
     c.Parent<VeltoEngine::MonoBehaviour>()
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(VeltoEngine::NewComponentMenuPath<"Audio/Managed sound">)
         .VELTO_FIELD(ManagedSound, soundPath)
         .VELTO_FIELD(ManagedSound, autoPlay)
         .VELTO_FIELD(ManagedSound, source, kSoundRunTime)
         .VELTO_METHOD(ManagedSound, Play)
+        .MethodAttributeWith<VeltoEngine::ContextMenu>(VeltoEngine::NewContextMenu<"Play">)
         .VELTO_METHOD(ManagedSound, Stop)
+        .MethodAttributeWith<VeltoEngine::ContextMenu>(VeltoEngine::NewContextMenu<"Stop">)
         .VELTO_METHOD(ManagedSound, get_Source)
         .VELTO_METHOD(ManagedSound, get_volume)
         .VELTO_METHOD(ManagedSound, set_volume)
@@ -143,7 +147,9 @@ void DJ::Start()
 
 void DJ::DescribeClass(ambrel::ClassBuilder<DJ>& c)
 {
-    c.Parent<VeltoEngine::MonoBehaviour>().VELTO_FIELD(DJ, clips);
+    c.Parent<VeltoEngine::MonoBehaviour>()
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(VeltoEngine::NewComponentMenuPath<"Scripts/Sound/DJ">)
+        .VELTO_FIELD(DJ, clips);
 }
 
 // ---- GrandparentAnimationTrigger ----

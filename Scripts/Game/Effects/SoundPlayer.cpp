@@ -1,6 +1,7 @@
 #include "Scripts/Game/Effects/SoundPlayer.h"
 
 #include "Scripts/Game/GameSupport.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/Transform.h"
 
 namespace tovanix
@@ -183,6 +184,7 @@ void SoundPlayer::DescribeClass(ambrel::ClassBuilder<SoundPlayer>& c)
 {
     constexpr uint32_t kVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
     c.Parent<VeltoEngine::MonoBehaviour>()
+        .AttributeWith<VeltoEngine::ComponentMenuPath>(VeltoEngine::NewComponentMenuPath<"Scripts/Sound/SoundManager">)
         .Constructor<&SoundPlayer::Ctor>()
         .VELTO_FIELD(SoundPlayer, soundEnabled)
         .VELTO_FIELD(SoundPlayer, pools)

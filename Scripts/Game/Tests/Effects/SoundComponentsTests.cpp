@@ -21,6 +21,7 @@
 #include "Scripts/Game/Menus/SmallScreens.h"
 #include "Scripts/Game/Tests/Effects/SoundFixture.h"
 #include "Scripts/Game/Tests/Flow/BattleFixture.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 
 namespace GameTests
 {
@@ -126,9 +127,14 @@ TEST_F(SoundComponentsTest, ManagedSoundsNamingOneChildShareItsSourceAndFindANew
     EXPECT_EQ(pathed->get_Source().GetObject(), shared.GetObject());
     EXPECT_EQ(bare->get_Source().GetObject(), shared.GetObject());
 
+    // The editor's entries reach the same source by their labels.
+    ASSERT_TRUE(VeltoEngine::RunContextMenu(Ref<System::Object>(pathed), "Play"));
+    EXPECT_TRUE(bare->get_isPlaying());
+    ASSERT_TRUE(VeltoEngine::RunContextMenu(Ref<System::Object>(bare), "Stop"));
+    EXPECT_FALSE(pathed->get_isPlaying()); // one stop silences every user of the source
     pathed->Play();
     EXPECT_TRUE(bare->get_isPlaying());
-    bare->Stop(); // one stop silences every user of the source
+    bare->Stop();
     EXPECT_FALSE(pathed->get_isPlaying());
 
     DestroyScriptTestObject(NativeOf(shared->get_gameObject()));
