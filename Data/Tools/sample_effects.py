@@ -272,6 +272,21 @@ def draw_pictures(folder):
     draw_owl_sheet(os.path.join(folder, "effects_owl_sheet.png"))
     draw_wing_sheet(os.path.join(folder, "effects_wing_sheet.png"))
     draw_vignette(os.path.join(folder, "effects_vignette.png"))
+    draw_warden_fill(os.path.join(folder, "effects_warden_fill.png"))
+
+
+def draw_warden_fill(path):
+    """The warden's health fill (64 x 16): a gold band, lighter along its
+    top, with notches every eighth of its length, so that a bar cropped to
+    the warden's health shows where it was cut."""
+    img = canvas(64, 16)
+    for y in range(16):
+        for x in range(64):
+            shade = 1.0 if 3 <= y <= 5 else (0.7 if y >= 13 else 0.85)
+            if x % 8 == 7:
+                shade *= 0.6
+            img[y][x] = (int(250 * shade), int(200 * shade), int(60 * shade), 255)
+    write_png(path, 64, 16, img)
 
 
 # ---------------------------------------------------------------- stages
@@ -612,6 +627,49 @@ def shared_assets():
             # The road ribbon clears its vertex colours: its shader must not
             # read them.
             {"class": "Shader", "name": "Tinted Texture", "generate": {"shader": "tinted-texture"}}] + coin_glow_assets()
+
+
+# ---------------------------------------------------------------- the lesser bosses' bars
+# Both lie in the boss's bar object (BossProgressBar fills them), built on
+# the unit square: the object's scale gives them the boss bar's 3 x 0.45.
+BOSS_BAR_SCALE = (3.0, 0.45, 1.0)
+
+
+def boss_bar_assets():
+    """The lesser bosses' bar materials: the herald's reads its fill from the
+    second texture channel (the boss bar's picture, fill in its lower half);
+    the warden's crops a gold fill over a frame from the boss bar's upper
+    half."""
+    frame = material("Effects Warden Frame Material", "Tinted Texture", "Boss Bar Texture", colour(1, 1, 1, 1))
+    frame["fields"]["m_SavedProperties"]["m_TexEnvs"][0][1]["m_Offset"] = {"x": 0, "y": 0.5}
+    frame["fields"]["m_SavedProperties"]["m_TexEnvs"][0][1]["m_Scale"] = {"x": 1, "y": 0.5}
+    return [{"class": "Shader", "name": "Fill Bar", "generate": {"shader": "fill-bar"}},
+            material("Effects Herald Bar Material", "Fill Bar", "Boss Bar Texture", colour(0.75, 0.9, 1.0, 1.0)),
+            png_texture("Effects Warden Fill", "effects_warden_fill.png"),
+            material("Effects Warden Fill Material", "Tinted Texture", "Effects Warden Fill", colour(1, 1, 1, 1)),
+            frame,
+            mesh("Effects Unit Square", {"shape": "quad", "size": [1, 1], "offset": [0.5, 0.5, 0.02]})]
+
+
+def herald_bar():
+    """A whole unit quad whose fill travels in the second texture channel
+    (ProgressBarScript) for the fill-bar material to draw."""
+    return [{"class": "MeshFilter"}, {"class": "MeshRenderer", "fields": {"m_Materials": ["Effects Herald Bar Material"]}},
+            {"script": "tovanix.ProgressBarScript", "fields": {"value": 1.0}}]
+
+
+def warden_bar():
+    """A quad that grows from the bar's left end to the warden's health,
+    cropping its gold picture with it (GUICtrlProgressBar, clipUV), over a
+    frame a little further from the camera."""
+    return [{"class": "MeshFilter"}, {"class": "MeshRenderer", "fields": {"m_Materials": ["Effects Warden Fill Material"]}},
+            {"script": "tovanix.GUICtrlProgressBar", "fields": {"value": 1.0, "clipUV": True}}]
+
+
+def warden_frame(prefix):
+    return {"gameObject": prefix + " Health Frame", "components": [
+        {"class": "MeshFilter", "fields": {"m_Mesh": "Effects Unit Square"}},
+        {"class": "MeshRenderer", "fields": {"m_Materials": ["Effects Warden Frame Material"]}}]}
 
 
 # Where the level select's start panel rests when open (its card is 180 x 250
