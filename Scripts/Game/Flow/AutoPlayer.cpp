@@ -141,6 +141,7 @@ void AutoPlayer::Awake()
     restartedHandler = System::Action<>::Create<&AutoPlayer::OnLevelRestarted>(self);
     killHandler = System::Action<Ref<Tower>>::Create<&AutoPlayer::CountTally>(self);
     pickupHandler = System::Action<Ref<Template>>::Create<&AutoPlayer::OnPickupLanded>(self);
+    powerUpHandler = System::Action<int32_t>::Create<&AutoPlayer::OnPowerUpCollected>(self);
     Coin::add_Collected(coinHandler);
     GameStatus::add_TowerPlaced(placedHandler);
     GameStatus::add_WaveStarted(waveStartedHandler);
@@ -150,6 +151,7 @@ void AutoPlayer::Awake()
     Level::add_Restarted(restartedHandler);
     Tower::add_KillScored(killHandler);
     Template::add_Landed(pickupHandler);
+    AbilityManager::add_PowerUpCollected(powerUpHandler);
 }
 
 void AutoPlayer::OnDestroy()
@@ -163,6 +165,7 @@ void AutoPlayer::OnDestroy()
     Level::remove_Restarted(restartedHandler);
     Tower::remove_KillScored(killHandler);
     Template::remove_Landed(pickupHandler);
+    AbilityManager::remove_PowerUpCollected(powerUpHandler);
 }
 
 void AutoPlayer::Start()
@@ -174,6 +177,16 @@ void AutoPlayer::Start()
 
 void AutoPlayer::Update()
 {
+    // A power-up picked up while the waves are under way (a challenge's
+    // pickups fall in long after its waves began) is used at once, not held
+    // until the next wave starts.
+    Ref<Level> level = Level::get_Instance();
+    if (powerUpCollected && waveStartCount > 0 && Object::Exists(level) && level->GetState() == kLevelRunning)
+    {
+        FirePowerUps();
+        // A queued power-up takes the button it freed: fired on a later frame.
+        powerUpCollected = HoldsPowerUp();
+    }
     Ref<GUICamera> gui = GUICamera::get_Instance();
     if (!Object::Exists(gui) || !Object::Exists(gui->hintBox))
         return;
@@ -621,13 +634,43 @@ void AutoPlayer::FirePowerUps()
         if (!Object::Exists(slot) || !Object::Exists(slot->GetPowerUp()))
             continue;
         Ref<Template> fired = slot->GetPowerUp();
+        const bool shower = fired->GetPowerUpType() == kPowerUpMeteorShower;
         slot->SetPowerUp(nullptr);
         manager->Activate(fired);
         if (!Object::Exists(manager) || !Object::Exists(slot))
             return;
+        // A person aims the shower with the finger; the bot has none (its
+        // pointer rests in a corner) and aims at the monster nearest the
+        // field's middle.
+        Ref<MonsterManager> monsters = MonsterManager::get_Instance();
+        if (shower && Object::Exists(monsters) && monsters->GetCount() > 0)
+        {
+            Ref<Monster> target = monsters->GetNearest(VeltoEngine::Vector3(0.0f, 0.0f, 0.0f));
+            if (Object::Exists(target))
+                manager->MeteorShower()->centre = target->GetCenter();
+        }
         if (!Object::Exists(slot->GetPowerUp()))
             slot->SetPowerUp(manager->DequeueNext());
     }
+}
+
+bool AutoPlayer::HoldsPowerUp()
+{
+    Ref<AbilityManager> manager = AbilityManager::get_Instance();
+    if (!Object::Exists(manager) || manager->slots.GetObject() == nullptr)
+        return false;
+    for (int32_t i = 0; i < manager->slots->Count(); ++i)
+    {
+        Ref<GUIButtonPowerUp> slot = (*manager->slots)[i];
+        if (Object::Exists(slot) && Object::Exists(slot->GetPowerUp()))
+            return true;
+    }
+    return false;
+}
+
+void AutoPlayer::OnPowerUpCollected(int32_t)
+{
+    powerUpCollected = true;
 }
 
 void AutoPlayer::OnWaveCleared(Ref<Wave> wave)
@@ -749,6 +792,7 @@ void AutoPlayer::OnLevelRestarted()
 {
     AddOne(waveAttemptCounts, waveIndex);
     waveStartCount = 0;
+    powerUpCollected = false;
     waveIndex = 0;
     coinTotal = 0.0f;
     decisionCount = 1;
@@ -855,6 +899,8 @@ void AutoPlayer::DescribeClass(ambrel::ClassBuilder<AutoPlayer>& c)
         .VELTO_FIELD(AutoPlayer, pauseHandler, kHidden)
         .VELTO_FIELD(AutoPlayer, restartedHandler, kHidden)
         .VELTO_FIELD(AutoPlayer, killHandler, kHidden)
+        .VELTO_FIELD(AutoPlayer, powerUpHandler, kHidden)
+        .VELTO_FIELD(AutoPlayer, powerUpCollected, kHidden)
         .Constructor<&AutoPlayer::Ctor>()
         .VELTO_METHOD(AutoPlayer, RequestRetry, kAutoPlayerVirtual)
         .VELTO_METHOD(AutoPlayer, StoreNextStage)

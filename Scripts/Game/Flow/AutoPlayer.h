@@ -113,6 +113,11 @@ public:
     Ref<System::Action<>> restartedHandler;
     Ref<System::Action<Ref<Tower>>> killHandler;
     Ref<System::Action<Ref<Template>>> pickupHandler;
+    Ref<System::Action<int32_t>> powerUpHandler;
+    // Set when a pickup is collected; the next frame of a running battle
+    // fires what the buttons then hold (the manager fills a button after
+    // its collected event).
+    bool powerUpCollected = false;
 
     struct StaticFields
     {
@@ -125,9 +130,9 @@ public:
     static bool HasLiveInstance() { return VeltoEngine::Object::Exists(get_Instance()); }
 
     void Ctor();
-    // Publishes the instance and subscribes the eight handlers.
+    // Publishes the instance and subscribes the nine handlers.
     void Awake();
-    // Removes the eight handlers.
+    // Removes the nine handlers.
     void OnDestroy();
     // Mutes the game's sounds and has the clock restart the level, so the
     // first attempt starts clean.
@@ -207,6 +212,9 @@ public:
     // releasing the button over the field).
     void OnPickupLanded(Ref<Template> pickup);
     void FirePowerUps();
+    void OnPowerUpCollected(int32_t type);
+    // Whether a power-up button holds a power-up.
+    bool HoldsPowerUp();
 
     static void DescribeClass(ambrel::ClassBuilder<AutoPlayer>& c);
 };

@@ -6,6 +6,7 @@
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Scripts/Game/Combat/CombatServices.h"
+#include "Scripts/Game/Combat/Meteor.h"
 #include "Scripts/Game/Effects/GuiQuads.h"
 #include "Scripts/Game/Flow/AutoPlayer.h"
 #include "Scripts/Game/Flow/GameStatus.h"
@@ -175,6 +176,8 @@ TEST_F(PowerUpTest, TheBotCollectsALandedPickupAndFiresWhatTheButtonsHold)
     // One more waits in the queue; firing empties the button into the
     // effect, and the queued one takes the button and is fired in turn on
     // the next call.
+    // No wave is under way: only these calls fire.
+    player->waveStartCount = 0;
     Ref<Template> queued = Collected<tovanix::UpgradeAllTowers>("Queued");
     ASSERT_EQ(abilities->Queue()->Count(), 1);
     player->FirePowerUps();
@@ -186,6 +189,69 @@ TEST_F(PowerUpTest, TheBotCollectsALandedPickupAndFiresWhatTheButtonsHold)
     EXPECT_FALSE(button->IsShown());
     player->FirePowerUps(); // nothing held: nothing happens
     EXPECT_FALSE(button->IsShown());
+    status->SetAutoPlayer(false, true, false);
+}
+
+TEST_F(PowerUpTest, OnceTheWavesHaveBegunTheBotFiresWhatItCollectsOnTheNextFrames)
+{
+    Ref<GUIButtonPowerUp> button = MakeButton("Button");
+    SetSlots(button);
+    status->SetAutoPlayer(true, true, false);
+    Ref<tovanix::AutoPlayer> player = status->GetAutoPlayerComponent();
+    ASSERT_TRUE(VeltoEngine::Object::Exists(player));
+    RunScriptTestFrame();
+    Frames(2);
+    // Before the first wave a collected power-up waits in its button.
+    Ref<Template> early = Collected<tovanix::UpgradeAllTowers>("Early");
+    player->Update();
+    EXPECT_EQ(button->GetPowerUp().Get(), early.Get());
+    // With the waves under way (a challenge's pickups fall in long after its
+    // waves began), the next frame fires it; the one queued behind it takes
+    // the button and goes on the frame after; then nothing is left to fire.
+    player->waveStartCount = 1;
+    Ref<Template> late = Collected<tovanix::UpgradeAllTowers>("Late");
+    ASSERT_EQ(abilities->Queue()->Count(), 1);
+    player->Update();
+    EXPECT_EQ(abilities->Queue()->Count(), 0);
+    EXPECT_EQ(button->GetPowerUp().Get(), late.Get());
+    player->Update();
+    EXPECT_FALSE(button->IsShown());
+    EXPECT_FALSE(player->powerUpCollected);
+    EXPECT_TRUE(Gone(early));
+    EXPECT_TRUE(Gone(late));
+    // A paused battle holds what it collects until it runs again.
+    Ref<Template> paused = Collected<tovanix::UpgradeAllTowers>("Paused");
+    level->SetState(tovanix::kLevelPaused);
+    player->Update();
+    EXPECT_EQ(button->GetPowerUp().Get(), paused.Get());
+    level->SetState(tovanix::kLevelRunning);
+    player->Update();
+    EXPECT_TRUE(Gone(paused));
+    status->SetAutoPlayer(false, true, false);
+}
+
+TEST_F(PowerUpTest, TheBotAimsAMeteorShowerAtTheMonsterNearestTheFieldsMiddle)
+{
+    Ref<GUIButtonPowerUp> button = MakeButton("Button");
+    SetSlots(button);
+    status->SetAutoPlayer(true, true, false);
+    Ref<tovanix::AutoPlayer> player = status->GetAutoPlayerComponent();
+    RunScriptTestFrame();
+    Frames(2);
+    Ref<tovanix::RNS> road = MakePath("Road", {V(-8, 0, 3), V(8, 0, 3)});
+    Ref<tovanix::Monster> far = MakeMonster(road);
+    Ref<tovanix::Monster> near = MakeMonster(road);
+    Ref<tovanix::MeteorShower> shower = MakePickup<tovanix::MeteorShower>(V(0, 0, 0), "Shower");
+    shower->Settings()->meteorPrefab = MakeEffectPrefab<tovanix::Meteor>("Meteor")->get_gameObject();
+    TapAndCollect(shower);
+    ASSERT_EQ(button->GetPowerUp().Get(), shower.Get());
+    near->State()->position = V(1, 0, 3);
+    far->State()->position = V(-7, 0, 3);
+    player->FirePowerUps();
+    const Vector3 centre = abilities->MeteorShower()->centre;
+    EXPECT_EQ(centre.x, near->GetCenter().x);
+    EXPECT_EQ(centre.z, near->GetCenter().z);
+    EXPECT_NEAR(centre.x, 1.0f, 0.5f);
     status->SetAutoPlayer(false, true, false);
 }
 
