@@ -303,7 +303,7 @@ def shared_objects():
         {"script": "tovanix.StormCloudObject", "fields": {
             "lifetime": 8.0, "damage": 12.0, "radius": 2.5, "strikeInterval": 0.4, "flyInDuration": 0.6,
             "flyInCurve": ms.linear_curve(), "body": "Storm Cloud Body/Transform",
-            "lightning": "Storm Lightning/EllipsoidParticleEmitter"}}],
+            "lightning": "Storm Lightning/EllipsoidParticleEmitter", "bolt": "Storm Bolt/tovanix.PlanetNebula"}}],
         "children": [{"gameObject": "Storm Cloud Body", "components": [filt("Cloud Mesh"), renderer(["Storm Material"])],
                       "children": [{"gameObject": "Storm Lightning", "transform": {"m_LocalPosition": vec(0, 1.5, 0)},
                                     "components": [
@@ -312,7 +312,8 @@ def shared_objects():
                                             "minEnergy": 0.2, "maxEnergy": 0.3, "minEmission": 12, "maxEmission": 16,
                                             "worldVelocity": vec(0, -8, 0), "m_Ellipsoid": vec(0.3, 0.2, 0.3)}},
                                         {"class": "ParticleAnimator"},
-                                        {"class": "ParticleRenderer", "fields": {"m_Materials": ["Lightning Material"]}}]}]}]})
+                                        {"class": "ParticleRenderer", "fields": {"m_Materials": ["Lightning Material"]}}]}]},
+                     sample_effects.storm_bolt("Storm Lightning/Transform")]})
     objs.append({"gameObject": "Tornado", "components": [
         {"script": "tovanix.TornadoObject", "fields": {"lifetime": 7.0, "radius": 1.5, "growDuration": 0.4}},
         filt("Tornado Mesh"), renderer(["Tornado Material"])]})
@@ -360,7 +361,7 @@ def shared_objects():
     ]
     objs.append(boss_prefab("Boss", 1500, [{"class": "MeshFilter"}, renderer(["Boss Bar Material"]),
                                             {"script": "tovanix.MyProgressBar", "fields": {"size": {"x": 3.0, "y": 0.45}}}]))
-    objs += sample_effects.boss_bar_assets()
+    objs += sample_effects.boss_bar_assets() + sample_effects.storm_bolt_assets()
     # The lesser bosses: the herald of the last stage's middle wave, whose
     # bar fills through the second texture channel, and the warden at the
     # end of the endless mode, whose bar crops its picture to its health.
@@ -436,9 +437,13 @@ def boss_prefab(name, health, bar_components, scale=1.0, bar_scale=None, bar_chi
                         {"script": "tovanix.CinematicBars", "fields": {
                             "showOnStart": True, "showDuration": 0.6, "hideDuration": 0.6, "maximumInset": 0.12,
                             "bars": prefix + " Entrance Mark/MeshFilter"}},
-                        {"script": "tovanix.EffectSequencer", "fields": {"playOnStart": True, "steps": [
-                            {"kind": 4, "target": prefix + " Entrance", "message": "Hide", "delay": 3.0}]}}],
-                     "children": [{"gameObject": prefix + " Entrance Mark", "components": [{"class": "MeshFilter"}]}]}],
+                        # The warning fades out after two seconds, the bars open a
+                        # second later.
+                        {"script": "tovanix.EffectSequencer", "fields": {"playOnStart": True, "steps":
+                            sample_effects.boss_warning_steps(prefix) + [
+                                {"kind": 4, "target": prefix + " Entrance", "message": "Hide", "delay": 1.0}]}}],
+                     "children": [{"gameObject": prefix + " Entrance Mark", "components": [{"class": "MeshFilter"}]},
+                                  sample_effects.boss_warning(prefix)]}],
                    script="tovanix.MonsterBoss")
 
 

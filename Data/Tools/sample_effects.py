@@ -273,6 +273,7 @@ def draw_pictures(folder):
     draw_wing_sheet(os.path.join(folder, "effects_wing_sheet.png"))
     draw_vignette(os.path.join(folder, "effects_vignette.png"))
     draw_warden_fill(os.path.join(folder, "effects_warden_fill.png"))
+    draw_warning_sign(os.path.join(folder, "effects_warning_sign.png"))
 
 
 def draw_warden_fill(path):
@@ -287,6 +288,33 @@ def draw_warden_fill(path):
                 shade *= 0.6
             img[y][x] = (int(250 * shade), int(200 * shade), int(60 * shade), 255)
     write_png(path, 64, 16, img)
+
+
+def draw_warning_sign(path):
+    """The boss's warning (64 x 64): a red-rimmed amber triangle with a dark
+    exclamation mark, on a clear ground."""
+    size = 64
+    img = canvas(size, size)
+
+    def inside(x, y, inset):
+        # The triangle's apex at the top middle, its base along the bottom.
+        top, bottom = 4 + inset * 2.0, 60 - inset
+        if y < top or y > bottom:
+            return False
+        half = (y - 4) * 0.55 - inset * 1.2
+        return abs(x - 32) <= half
+    for y in range(size):
+        for x in range(size):
+            px, py = x + 0.5, y + 0.5
+            if inside(px, py, 5):
+                img[y][x] = (250, 200, 40, 255)
+            elif inside(px, py, 0):
+                img[y][x] = (200, 30, 30, 255)
+    for y in range(22, 44):
+        for x in range(29, 35):
+            img[y][x] = (40, 25, 10, 255)
+    ellipse(img, 32, 50, 3.2, 3.2, (40, 25, 10, 255))
+    write_png(path, size, size, img)
 
 
 # ---------------------------------------------------------------- stages
@@ -648,7 +676,46 @@ def boss_bar_assets():
             png_texture("Effects Warden Fill", "effects_warden_fill.png"),
             material("Effects Warden Fill Material", "Tinted Texture", "Effects Warden Fill", colour(1, 1, 1, 1)),
             frame,
-            mesh("Effects Unit Square", {"shape": "quad", "size": [1, 1], "offset": [0.5, 0.5, 0.02]})]
+            mesh("Effects Unit Square", {"shape": "quad", "size": [1, 1], "offset": [0.5, 0.5, 0.02]}),
+            png_texture("Effects Warning Sign", "effects_warning_sign.png"),
+            material("Effects Warning Material", "Transparent Textured", "Effects Warning Sign", colour(1, 1, 1, 1))]
+
+
+def storm_bolt_assets():
+    return [material("Effects Bolt Material", "Tinted Texture", "White", colour(1.0, 0.97, 0.6, 1.0))]
+
+
+def storm_bolt(anchor):
+    """The storm cloud's bolt: a streak (PlanetNebula over its SplinePath)
+    that the cloud switches on at each strike, from the anchor (the cloud's
+    lightning point) down to the monster struck; its inner points jitter
+    sideways for the streak's short life."""
+    return {"gameObject": "Storm Bolt", "components": [
+        {"class": "MeshFilter"},
+        {"class": "MeshRenderer", "fields": {"m_Materials": ["Effects Bolt Material"]}},
+        {"script": "tovanix.SplinePath"},
+        {"script": "tovanix.PlanetNebula", "fields": {
+            "anchor": anchor, "path": "Storm Bolt/tovanix.SplinePath", "sides": 1, "rings": 12, "nodeCount": 6,
+            "minLife": 0.2, "maxLife": 0.35, "driftSpeed": 4.0, "radiusScale": 0.35, "radiusCurve": flat(1.0)}}]}
+
+
+def boss_warning(prefix):
+    """The warning sign over a boss as it enters: shown from the start (a
+    QuadFadeVisible starts shown) and faded out by the entrance's sequence
+    (boss_warning_steps), lying flat under the camera."""
+    return {"gameObject": prefix + " Warning",
+            "transform": {"m_LocalPosition": vec(0, 4.5, 0), "m_LocalRotation": {"x": 0.7071068, "y": 0, "z": 0,
+                                                                                "w": 0.7071068}},
+            "components": [{"class": "MeshFilter"},
+                           {"class": "MeshRenderer", "fields": {"m_Materials": ["Effects Warning Material"]}},
+                           {"script": "tovanix.FastGUITextureC", "fields": {
+                               "size": {"x": 2.4, "y": 2.4}, "anchor": 4, "uvMax": {"x": 1, "y": 1}}},
+                           {"script": "tovanix.QuadFadeVisible", "fields": {"duration": 0.8, "color": colour(1, 1, 1, 1)}}]}
+
+
+def boss_warning_steps(prefix, delay=2.0):
+    """The entrance sequence's step that fades the warning out."""
+    return [{"kind": 4, "target": prefix + " Warning", "message": "BeginFadeOut", "delay": delay}]
 
 
 def herald_bar():

@@ -162,7 +162,15 @@ void StormCloudObject::StrikeStep(float frameTime)
         lightning->set_emit(true);
     Ref<Monster> struck = (*found)[VeltoEngine::Random::RangeInt(0, found->Count())]->monster;
     if (VeltoEngine::Object::Exists(struck))
+    {
+        if (VeltoEngine::Object::Exists(bolt))
+        {
+            bolt->endPoint = struck->GetCenter();
+            bolt->set_Playing(true);
+        }
+        // The damage may end the monster (and re-enter): read nothing of it after.
         struck->TakeDamageAndStun(damage);
+    }
     found->Clear();
     strikeTimer = strikeInterval;
     if (VeltoEngine::Object::Exists(audio) && !audio->get_isPlaying())
@@ -180,6 +188,7 @@ void StormCloudObject::DescribeClass(ambrel::ClassBuilder<StormCloudObject>& c)
         .VELTO_FIELD(StormCloudObject, offset)
         .VELTO_FIELD(StormCloudObject, strikeInterval)
         .VELTO_FIELD(StormCloudObject, lightning)
+        .VELTO_FIELD(StormCloudObject, bolt)
         .VELTO_FIELD(StormCloudObject, flyInCurve)
         .VELTO_FIELD(StormCloudObject, flyInDuration)
         .VELTO_FIELD(StormCloudObject, body)
