@@ -9,8 +9,8 @@
 #include "Scripts/Game/Combat/MonsterCrasherObject.h"
 #include "Scripts/Game/Combat/SlowCloudObject.h"
 #include "Scripts/Game/Combat/StormCloudObject.h"
-#include "Scripts/Game/Effects/SplineSweeps.h"
 #include "Scripts/Game/Combat/TornadoObject.h"
+#include "Scripts/Game/Effects/SplineSweeps.h"
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/VeltoEngine/Camera.h"
 
