@@ -65,6 +65,15 @@ void StormCloudObject::Restart()
     TiltSteering::Calibrate(calibration, orientation);
 }
 
+void StormCloudObject::AimAt(Vector3 point)
+{
+    target = Vector3(point.x, target.y, point.z);
+    flyInStart = Vector3(bottomRight.x + 2.0f, target.y, target.z);
+    flyInPath = target - flyInStart;
+    if (state == kFlyingIn && flyInTimer == 0.0f && cachedTransform.GetObject() != nullptr)
+        cachedTransform->set_position(flyInStart);
+}
+
 void StormCloudObject::Show(bool show)
 {
     if (show)

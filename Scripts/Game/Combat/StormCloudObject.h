@@ -74,6 +74,9 @@ public:
     // Every monster in reach of the strike centre loses damage × dt.
     void BurnInRange();
     void Restart();
+    // Flies in to the point (at the aim's height) instead of the touch
+    // point: for a player without a finger on the field (the bot).
+    void AimAt(VeltoEngine::Vector3 point);
     void Tick();
 
     static void DescribeClass(ambrel::ClassBuilder<StormCloudObject>& c);

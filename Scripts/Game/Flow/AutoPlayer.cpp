@@ -7,6 +7,7 @@
 #include "Scripts/Game/Combat/GUIButtonPowerUp.h"
 #include "Scripts/Game/Combat/Monster.h"
 #include "Scripts/Game/Combat/MonsterManager.h"
+#include "Scripts/Game/Combat/StormCloudObject.h"
 #include "Scripts/Game/Combat/Template.h"
 #include "Scripts/Game/Combat/Tower.h"
 #include "Scripts/Game/Combat/TowerLinkBeam.h"
@@ -634,24 +635,48 @@ void AutoPlayer::FirePowerUps()
         if (!Object::Exists(slot) || !Object::Exists(slot->GetPowerUp()))
             continue;
         Ref<Template> fired = slot->GetPowerUp();
-        const bool shower = fired->GetPowerUpType() == kPowerUpMeteorShower;
+        const int32_t kind = fired->GetPowerUpType();
+        // A second storm cloud would replace the one still striking: it
+        // waits in its button until that one is over.
+        if (kind == kPowerUpStormCloud && StormCloudBusy(manager))
+            continue;
         slot->SetPowerUp(nullptr);
         manager->Activate(fired);
         if (!Object::Exists(manager) || !Object::Exists(slot))
             return;
-        // A person aims the shower with the finger; the bot has none (its
-        // pointer rests in a corner) and aims at the monster nearest the
-        // field's middle.
-        Ref<MonsterManager> monsters = MonsterManager::get_Instance();
-        if (shower && Object::Exists(monsters) && monsters->GetCount() > 0)
-        {
-            Ref<Monster> target = monsters->GetNearest(VeltoEngine::Vector3(0.0f, 0.0f, 0.0f));
-            if (Object::Exists(target))
-                manager->MeteorShower()->centre = target->GetCenter();
-        }
+        AimFired(manager, kind);
         if (!Object::Exists(slot->GetPowerUp()))
             slot->SetPowerUp(manager->DequeueNext());
     }
+}
+
+void AutoPlayer::AimFired(Ref<AbilityManager> manager, int32_t kind)
+{
+    // A person aims a shower or a storm cloud with the finger; the bot has
+    // none (its pointer rests in a corner) and aims at the monster nearest
+    // the field's middle.
+    Ref<MonsterManager> monsters = MonsterManager::get_Instance();
+    if (!Object::Exists(monsters) || monsters->GetCount() == 0)
+        return;
+    Ref<Monster> target = monsters->GetNearest(VeltoEngine::Vector3(0.0f, 0.0f, 0.0f));
+    if (!Object::Exists(target))
+        return;
+    if (kind == kPowerUpMeteorShower)
+        manager->MeteorShower()->centre = target->GetCenter();
+    else if (kind == kPowerUpStormCloud && Object::Exists(manager->stormCloudInstance))
+    {
+        Ref<StormCloudObject> cloud = manager->stormCloudInstance->GetComponent<StormCloudObject>();
+        if (Object::Exists(cloud))
+            cloud->AimAt(target->GetCenter());
+    }
+}
+
+bool AutoPlayer::StormCloudBusy(Ref<AbilityManager> manager)
+{
+    if (!Object::Exists(manager->stormCloudInstance))
+        return false;
+    Ref<StormCloudObject> cloud = manager->stormCloudInstance->GetComponent<StormCloudObject>();
+    return Object::Exists(cloud) && cloud->IsShown() && cloud->state != StormCloudObject::kIdle;
 }
 
 bool AutoPlayer::HoldsPowerUp()

@@ -36,6 +36,7 @@ class Monster;
 class Tower;
 class Wave;
 class GUICamera;
+class AbilityManager;
 
 class AutoPlayer : public VeltoEngine::MonoBehaviour
 {
@@ -215,6 +216,10 @@ public:
     void OnPowerUpCollected(int32_t type);
     // Whether a power-up button holds a power-up.
     bool HoldsPowerUp();
+    // Whether the storm cloud fired last still flies in or strikes.
+    bool StormCloudBusy(Ref<AbilityManager> manager);
+    // Aims a shower or a storm cloud just fired at a monster.
+    void AimFired(Ref<AbilityManager> manager, int32_t kind);
 
     static void DescribeClass(ambrel::ClassBuilder<AutoPlayer>& c);
 };

@@ -14,6 +14,10 @@ bodies reach the screen in their own colours, and so do the meteors.
   --meteors N   some capture must show at least N pixels of a meteor's
                 orange over the road's band: the bot fires the meteor
                 showers it collects, aimed at the monsters
+  --score N     the run goes on to the challenge's result, whose score must
+                be N or more: on the power-ups-only challenge, what the
+                bot's storm clouds (flown in over the monsters, one at a
+                time) strike down
 
 The run must log none of the --forbid texts.
 
@@ -21,6 +25,7 @@ Exit status 0 when every capture shows what it should.
 """
 import argparse
 import os
+import re
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "Tools", "capture"))
@@ -75,20 +80,23 @@ def main():
     # A walker is about 34 pixels across at full size; wounds shrink it.
     parser.add_argument("--pixels-each", type=int, default=700)
     parser.add_argument("--meteors", type=int, default=0, help="meteor pixels some capture must show")
+    parser.add_argument("--score", type=int, default=0, help="the least score of the challenge's result")
     parser.add_argument("--step", type=int, default=2, help="pixels counted: every step-th in each direction")
     parser.add_argument("--forbid", action="append", default=[], help="a text the run must not log (repeatable)")
     parser.add_argument("--timeout", type=int, default=900)
     args = parser.parse_args()
     if not 1 <= args.first_tick <= args.last_tick or args.every < 1:
         parser.error("--first-tick, --last-tick and --every: a range of ticks from 1")
-    if args.walkers <= 0 and args.meteors <= 0:
-        parser.error("nothing to check: give --walkers or --meteors")
-    args.frames = args.last_tick + 2
-    args.player_options = ["-headless"]
+    if args.walkers <= 0 and args.meteors <= 0 and args.score <= 0:
+        parser.error("nothing to check: give --walkers, --meteors or --score")
+    # A challenge's result comes after its 30 seconds and the bot's restart.
+    args.frames = max(args.last_tick + 2, 2400) if args.score > 0 else args.last_tick + 2
+    # "-report" prints the result line when the level's end screen shows.
+    args.player_options = ["-headless"] + (["-report"] if args.score > 0 else [])
 
     work, captures = capture_test.tick_captures(args.work, args.first_tick, args.last_tick, args.every)
     try:
-        capture_test.run_sample(args, work, captures)
+        text = capture_test.run_sample(args, work, captures)
         counts = [(tick,) + field_counts(path, args.step) for tick, path in captures]
     except capture_test.PictureError as error:
         print("challenge_check: %s" % error, file=sys.stderr)
@@ -107,6 +115,15 @@ def main():
         if most < args.meteors:
             failures.append("no capture shows a meteor shower (at most %d meteor pixels, %d wanted)" %
                             (most, args.meteors))
+    if args.score > 0:
+        result = re.search(r"tovanix: stage \S+ result (\w+) score (\d+)", text)
+        if result is None:
+            failures.append("the run printed no result line")
+        else:
+            print("result: %s, score %s" % (result.group(1), result.group(2)))
+            if result.group(1) != "won" or int(result.group(2)) < args.score:
+                failures.append("the challenge ended %s with score %s (%d wanted)" %
+                                (result.group(1), result.group(2), args.score))
     return capture_test.report_failures("challenge_check", failures, work)
 
 

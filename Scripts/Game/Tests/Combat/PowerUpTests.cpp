@@ -7,6 +7,7 @@
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Scripts/Game/Combat/CombatServices.h"
 #include "Scripts/Game/Combat/Meteor.h"
+#include "Scripts/Game/Combat/StormCloudObject.h"
 #include "Scripts/Game/Effects/GuiQuads.h"
 #include "Scripts/Game/Flow/AutoPlayer.h"
 #include "Scripts/Game/Flow/GameStatus.h"
@@ -252,6 +253,46 @@ TEST_F(PowerUpTest, TheBotAimsAMeteorShowerAtTheMonsterNearestTheFieldsMiddle)
     EXPECT_EQ(centre.x, near->GetCenter().x);
     EXPECT_EQ(centre.z, near->GetCenter().z);
     EXPECT_NEAR(centre.x, 1.0f, 0.5f);
+    status->SetAutoPlayer(false, true, false);
+}
+
+TEST_F(PowerUpTest, TheBotFliesAStormCloudInToTheMonsterNearestTheFieldsMiddle)
+{
+    Ref<GUIButtonPowerUp> button = MakeButton("Button");
+    SetSlots(button);
+    status->SetAutoPlayer(true, true, false);
+    Ref<tovanix::AutoPlayer> player = status->GetAutoPlayerComponent();
+    RunScriptTestFrame();
+    Frames(2);
+    Ref<tovanix::RNS> road = MakePath("Road", {V(-8, 0, 3), V(8, 0, 3)});
+    Ref<tovanix::Monster> far = MakeMonster(road);
+    Ref<tovanix::Monster> near = MakeMonster(road);
+    Ref<tovanix::PowerUpStormCloud> storm = MakePickup<tovanix::PowerUpStormCloud>(V(0, 0, 0), "Storm pickup");
+    storm->Settings()->prefab = MakeEffectPrefab<tovanix::StormCloudObject>("Storm")->get_gameObject();
+    TapAndCollect(storm);
+    ASSERT_EQ(button->GetPowerUp().Get(), storm.Get());
+    near->State()->position = V(2, 0, 3);
+    far->State()->position = V(-7, 0, 3);
+    player->FirePowerUps();
+    ASSERT_TRUE(VeltoEngine::Object::Exists(abilities->stormCloudInstance));
+    Ref<tovanix::StormCloudObject> cloud = abilities->stormCloudInstance->GetComponent<tovanix::StormCloudObject>();
+    ASSERT_TRUE(VeltoEngine::Object::Exists(cloud));
+    EXPECT_EQ(cloud->target.x, near->GetCenter().x);
+    EXPECT_EQ(cloud->target.z, near->GetCenter().z);
+    // It flies in from beyond the right edge along the monster's row.
+    EXPECT_EQ(cloud->flyInStart.z, cloud->target.z);
+    EXPECT_EQ(cloud->get_transform()->get_position().x, cloud->flyInStart.x);
+    // A second one waits in its button while the first still flies or
+    // strikes, and goes once the first is over.
+    Ref<tovanix::PowerUpStormCloud> next = MakePickup<tovanix::PowerUpStormCloud>(V(0, 0, 0), "Next pickup");
+    next->Settings()->prefab = storm->Settings()->prefab;
+    TapAndCollect(next);
+    player->FirePowerUps();
+    EXPECT_EQ(button->GetPowerUp().Get(), next.Get());
+    EXPECT_EQ(abilities->stormCloudInstance->GetComponent<tovanix::StormCloudObject>().Get(), cloud.Get());
+    cloud->state = tovanix::StormCloudObject::kIdle;
+    player->FirePowerUps();
+    EXPECT_FALSE(button->IsShown());
     status->SetAutoPlayer(false, true, false);
 }
 
