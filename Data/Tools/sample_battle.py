@@ -303,7 +303,7 @@ def shared_objects():
         {"script": "tovanix.StormCloudObject", "fields": {
             "lifetime": 8.0, "damage": 12.0, "radius": 2.5, "strikeInterval": 0.4, "flyInDuration": 0.6,
             "flyInCurve": ms.linear_curve(), "body": "Storm Cloud Body/Transform",
-            "lightning": "Storm Lightning/EllipsoidParticleEmitter"}}],
+            "lightning": "Storm Lightning/EllipsoidParticleEmitter", "bolt": "Storm Bolt/tovanix.PlanetNebula"}}],
         "children": [{"gameObject": "Storm Cloud Body", "components": [filt("Cloud Mesh"), renderer(["Storm Material"])],
                       "children": [{"gameObject": "Storm Lightning", "transform": {"m_LocalPosition": vec(0, 1.5, 0)},
                                     "components": [
@@ -312,7 +312,8 @@ def shared_objects():
                                             "minEnergy": 0.2, "maxEnergy": 0.3, "minEmission": 12, "maxEmission": 16,
                                             "worldVelocity": vec(0, -8, 0), "m_Ellipsoid": vec(0.3, 0.2, 0.3)}},
                                         {"class": "ParticleAnimator"},
-                                        {"class": "ParticleRenderer", "fields": {"m_Materials": ["Lightning Material"]}}]}]}]})
+                                        {"class": "ParticleRenderer", "fields": {"m_Materials": ["Lightning Material"]}}]}]},
+                     sample_effects.storm_bolt("Storm Lightning/Transform")]})
     objs.append({"gameObject": "Tornado", "components": [
         {"script": "tovanix.TornadoObject", "fields": {"lifetime": 7.0, "radius": 1.5, "growDuration": 0.4}},
         filt("Tornado Mesh"), renderer(["Tornado Material"])]})
@@ -358,34 +359,16 @@ def shared_objects():
         texture("Boss Bar Texture", "battle_boss_bar.png"),
         material("Boss Bar Material", "Tinted Texture", "Boss Bar Texture", colour(1.0, 1.0, 1.0, 1.0)),
     ]
-    boss = monster("Boss", {"speed": 35, "minSpeed": 20, "maxHealth": 1500, "monsterType": 0, "radius": 1.3,
-                            "healthDrainTime": 0.5, "minScale": 1.0, "body": "Boss Body",
-                            "modelRenderer": "Boss Body/MeshRenderer", "bossSound": 5, "grabDuration": 1.0,
-                            "normalTexture": "Boss Skin Normal", "slowTexture": "Boss Skin Slow",
-                            "carryTexture": "Boss Skin Carry"},
-                   [{"gameObject": "Boss Body", "key": "Boss Body",
-                     "components": [filt("Boss Body Mesh"), renderer(["Boss Material"])],
-                     "children": [{"gameObject": "Boss Horn %d" % i, "transform": {"m_LocalPosition": vec(x, 2.5, 0.2)},
-                                   "components": [filt("Boss Horn Mesh"), renderer(["Boss Horn Material"])]}
-                                  for i, x in ((1, -0.6), (2, 0.6))]},
-                    # A mesh bar (its frame and empty part from the texture's
-                    # upper half, the fill from its lower half) turned to lie
-                    # flat under the camera, its left end at x -1.5.
-                    {"gameObject": "Boss Health",
-                     "transform": {"m_LocalPosition": vec(-1.5, 3.2, 2.0),
-                                   "m_LocalRotation": {"x": 0.7071068, "y": 0, "z": 0, "w": 0.7071068}},
-                     "components": [{"class": "MeshFilter"}, renderer(["Boss Bar Material"]),
-                                    {"script": "tovanix.MyProgressBar", "fields": {"size": {"x": 3.0, "y": 0.45}}},
-                                    {"script": "tovanix.BossProgressBar"}]},
-                    {"gameObject": "Boss Entrance", "components": [
-                        {"script": "tovanix.CinematicBars", "fields": {
-                            "showOnStart": True, "showDuration": 0.6, "hideDuration": 0.6, "maximumInset": 0.12,
-                            "bars": "Boss Entrance Mark/MeshFilter"}},
-                        {"script": "tovanix.EffectSequencer", "fields": {"playOnStart": True, "steps": [
-                            {"kind": 4, "target": "Boss Entrance", "message": "Hide", "delay": 3.0}]}}],
-                     "children": [{"gameObject": "Boss Entrance Mark", "components": [{"class": "MeshFilter"}]}]}],
-                   script="tovanix.MonsterBoss")
-    objs.append(boss)
+    objs.append(boss_prefab("Boss", 1500, [{"class": "MeshFilter"}, renderer(["Boss Bar Material"]),
+                                            {"script": "tovanix.MyProgressBar", "fields": {"size": {"x": 3.0, "y": 0.45}}}]))
+    objs += sample_effects.boss_bar_assets() + sample_effects.storm_bolt_assets()
+    # The lesser bosses: the herald of the last stage's middle wave, whose
+    # bar fills through the second texture channel, and the warden at the
+    # end of the endless mode, whose bar crops its picture to its health.
+    objs.append(boss_prefab("Herald", 450, sample_effects.herald_bar(), scale=0.75,
+                            bar_scale=sample_effects.BOSS_BAR_SCALE))
+    objs.append(boss_prefab("Warden", 700, sample_effects.warden_bar(), scale=0.85,
+                            bar_scale=sample_effects.BOSS_BAR_SCALE, bar_children=[sample_effects.warden_frame("Warden")]))
     # The cannon's monsters: armoured walkers that the cannon at the end of
     # their road shoots onto the fork.
     objs += [
@@ -422,6 +405,46 @@ def shared_objects():
         {"script": "tovanix.GemLikeCoin", "fields": {"hopDuration": 0.5, "hopHeight": 1.5,
                                                      "spriteIndex": sample_effects.GEM_SPRITE}}]})
     return objs
+
+
+def boss_prefab(name, health, bar_components, scale=1.0, bar_scale=None, bar_children=None):
+    """A boss: a scaled hide that turns blue while slowed and gold while it
+    carries gems, a bar over it that shows its health (bar_components: the
+    mesh bar BossProgressBar fills), and the letterbox bars of its entrance,
+    which close in as it appears and open again."""
+    prefix = name
+    return monster(name, {"speed": 35, "minSpeed": 20, "maxHealth": health, "monsterType": 0, "radius": 1.3 * scale,
+                          "healthDrainTime": 0.5, "minScale": scale, "body": prefix + " Body",
+                          "modelRenderer": prefix + " Body/MeshRenderer", "bossSound": 5, "grabDuration": 1.0,
+                          "normalTexture": "Boss Skin Normal", "slowTexture": "Boss Skin Slow",
+                          "carryTexture": "Boss Skin Carry"},
+                   [{"gameObject": prefix + " Body", "key": prefix + " Body",
+                     **({"transform": {"m_LocalScale": vec(scale, scale, scale)}} if scale != 1.0 else {}),
+                     "components": [filt("Boss Body Mesh"), renderer(["Boss Material"])],
+                     "children": [{"gameObject": prefix + " Horn %d" % i, "transform": {"m_LocalPosition": vec(x, 2.5, 0.2)},
+                                   "components": [filt("Boss Horn Mesh"), renderer(["Boss Horn Material"])]}
+                                  for i, x in ((1, -0.6), (2, 0.6))]},
+                    # A mesh bar (its frame and empty part from the texture's
+                    # upper half, the fill from its lower half) turned to lie
+                    # flat under the camera, its left end at x -1.5.
+                    {"gameObject": prefix + " Health",
+                     "transform": {"m_LocalPosition": vec(-1.5, 3.2 * scale, 2.0),
+                                   "m_LocalRotation": {"x": 0.7071068, "y": 0, "z": 0, "w": 0.7071068},
+                                   **({"m_LocalScale": vec(*bar_scale)} if bar_scale else {})},
+                     "components": bar_components + [{"script": "tovanix.BossProgressBar"}],
+                     **({"children": bar_children} if bar_children else {})},
+                    {"gameObject": prefix + " Entrance", "components": [
+                        {"script": "tovanix.CinematicBars", "fields": {
+                            "showOnStart": True, "showDuration": 0.6, "hideDuration": 0.6, "maximumInset": 0.12,
+                            "bars": prefix + " Entrance Mark/MeshFilter"}},
+                        # The warning fades out after two seconds, the bars open a
+                        # second later.
+                        {"script": "tovanix.EffectSequencer", "fields": {"playOnStart": True, "steps":
+                            sample_effects.boss_warning_steps(prefix) + [
+                                {"kind": 4, "target": prefix + " Entrance", "message": "Hide", "delay": 1.0}]}}],
+                     "children": [{"gameObject": prefix + " Entrance Mark", "components": [{"class": "MeshFilter"}]},
+                                  sample_effects.boss_warning(prefix)]}],
+                   script="tovanix.MonsterBoss")
 
 
 # ---------------------------------------------------------------- monster looks
@@ -543,7 +566,7 @@ def stage_14():
              ("Monster Path", "FlyerMedium", 8, 110, 4.0, 0.9, d[2]),
              ("Monster Path B", "ShellWalker", 8, 120, 4.0, 1.0, d[3]),
              ("Monster Path", "WalkerMedium", 10, 140, 4.0, 0.8, d[4]),
-             ("Monster Path B", "ShellWalker", 10, 150, 4.0, 0.8, d[5]),
+             ("Monster Path B", "ShellWalker", 10, 150, 4.0, 0.8, dict(d[5], bossPrefab=ref("Herald"), bossHealthFactor=1.0)),
              ("Monster Path", "WalkerLarge", 8, 170, 4.0, 1.0, d[6]),
              ("Monster Path", "WalkerSmall", 6, 200, 4.0, 1.0,
               dict(d[7], bossPrefab=ref("Boss"), bossHealthFactor=1.0))]
@@ -624,6 +647,9 @@ def stage_endless():
     waves = []
     for i in range(ENDLESS_WAVES):
         extra = {"healthBonus": 3.0 * i, "dropPrefab": ref(pickup_prefab_name(kinds[i % len(kinds)]))}
+        if i == ENDLESS_WAVES - 1:
+            # The last wave ends with the warden.
+            extra.update(bossPrefab=ref("Warden"), bossHealthFactor=1.0)
         waves.append(("Monster Path", monsters[i % len(monsters)], 6 + i // 2, 90 + 10 * i, 2.0 if i == 0 else 4.0,
                       1.0, extra))
     level = ms.stage("Stage_Endless", 20, 1600, places, paths, waves, ([60, 110, 120, 255], [80, 135, 140, 255]),

@@ -74,16 +74,20 @@ def kill_stage():
     spots and meteor showers falling in every few seconds."""
     waves = [("Monster Path", "WalkerSmall", 10, 20, 1.0, 1.4),
              ("Monster Path", "WalkerMedium", 8, 25, 3.0, 1.6),
-             ("Monster Path", "WalkerSmall", 12, 25, 3.0, 1.2)]
+             ("Monster Path", "WalkerSmall", 12, 25, 3.0, 1.2),
+             ("Monster Path", "WalkerLarge", 10, 30, 2.0, 6.0)]
     return _stage(KILL_STAGE, 10, 600, [(-9, 1), (0, 3.5), (7, 0)], waves)
 
 
 def coin_stage():
     """Collect as many coins as possible in 30 seconds: the monsters' coins
-    fade fast, and money rain pickups bring more."""
-    waves = [("Monster Path", "WalkerSmall", 12, 20, 1.0, 1.2),
-             ("Monster Path", "WalkerSmall", 12, 20, 3.0, 1.2),
-             ("Monster Path", "WalkerMedium", 8, 25, 3.0, 1.5)]
+    fade fast, and money rain pickups bring more. Hardy walkers come one by
+    one, the next every second or so (the waves' intervals are in tenths):
+    they walk well into the field under the towers' fire, so the road is
+    never empty while the coins fall."""
+    waves = [("Monster Path", "WalkerLarge", 10, 20, 1.0, 9.0),
+             ("Monster Path", "WalkerMedium", 10, 20, 0.5, 8.0, {"healthBonus": 30.0}),
+             ("Monster Path", "WalkerLarge", 8, 25, 0.5, 10.0)]
     return _stage(COIN_STAGE, 10, 600, [(-9, 1), (0, 3.5), (7, 0)], waves)
 
 

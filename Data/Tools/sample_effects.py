@@ -272,6 +272,49 @@ def draw_pictures(folder):
     draw_owl_sheet(os.path.join(folder, "effects_owl_sheet.png"))
     draw_wing_sheet(os.path.join(folder, "effects_wing_sheet.png"))
     draw_vignette(os.path.join(folder, "effects_vignette.png"))
+    draw_warden_fill(os.path.join(folder, "effects_warden_fill.png"))
+    draw_warning_sign(os.path.join(folder, "effects_warning_sign.png"))
+
+
+def draw_warden_fill(path):
+    """The warden's health fill (64 x 16): a gold band, lighter along its
+    top, with notches every eighth of its length, so that a bar cropped to
+    the warden's health shows where it was cut."""
+    img = canvas(64, 16)
+    for y in range(16):
+        for x in range(64):
+            shade = 1.0 if 3 <= y <= 5 else (0.7 if y >= 13 else 0.85)
+            if x % 8 == 7:
+                shade *= 0.6
+            img[y][x] = (int(250 * shade), int(200 * shade), int(60 * shade), 255)
+    write_png(path, 64, 16, img)
+
+
+def draw_warning_sign(path):
+    """The boss's warning (64 x 64): a red-rimmed amber triangle with a dark
+    exclamation mark, on a clear ground."""
+    size = 64
+    img = canvas(size, size)
+
+    def inside(x, y, inset):
+        # The triangle's apex at the top middle, its base along the bottom.
+        top, bottom = 4 + inset * 2.0, 60 - inset
+        if y < top or y > bottom:
+            return False
+        half = (y - 4) * 0.55 - inset * 1.2
+        return abs(x - 32) <= half
+    for y in range(size):
+        for x in range(size):
+            px, py = x + 0.5, y + 0.5
+            if inside(px, py, 5):
+                img[y][x] = (250, 200, 40, 255)
+            elif inside(px, py, 0):
+                img[y][x] = (200, 30, 30, 255)
+    for y in range(22, 44):
+        for x in range(29, 35):
+            img[y][x] = (40, 25, 10, 255)
+    ellipse(img, 32, 50, 3.2, 3.2, (40, 25, 10, 255))
+    write_png(path, size, size, img)
 
 
 # ---------------------------------------------------------------- stages
@@ -612,6 +655,88 @@ def shared_assets():
             # The road ribbon clears its vertex colours: its shader must not
             # read them.
             {"class": "Shader", "name": "Tinted Texture", "generate": {"shader": "tinted-texture"}}] + coin_glow_assets()
+
+
+# ---------------------------------------------------------------- the lesser bosses' bars
+# Both lie in the boss's bar object (BossProgressBar fills them), built on
+# the unit square: the object's scale gives them the boss bar's 3 x 0.45.
+BOSS_BAR_SCALE = (3.0, 0.45, 1.0)
+
+
+def boss_bar_assets():
+    """The lesser bosses' bar materials: the herald's reads its fill from the
+    second texture channel (the boss bar's picture, fill in its lower half);
+    the warden's crops a gold fill over a frame from the boss bar's upper
+    half."""
+    frame = material("Effects Warden Frame Material", "Tinted Texture", "Boss Bar Texture", colour(1, 1, 1, 1))
+    frame["fields"]["m_SavedProperties"]["m_TexEnvs"][0][1]["m_Offset"] = {"x": 0, "y": 0.5}
+    frame["fields"]["m_SavedProperties"]["m_TexEnvs"][0][1]["m_Scale"] = {"x": 1, "y": 0.5}
+    return [{"class": "Shader", "name": "Fill Bar", "generate": {"shader": "fill-bar"}},
+            material("Effects Herald Bar Material", "Fill Bar", "Boss Bar Texture", colour(0.75, 0.9, 1.0, 1.0)),
+            png_texture("Effects Warden Fill", "effects_warden_fill.png"),
+            material("Effects Warden Fill Material", "Tinted Texture", "Effects Warden Fill", colour(1, 1, 1, 1)),
+            frame,
+            mesh("Effects Unit Square", {"shape": "quad", "size": [1, 1], "offset": [0.5, 0.5, 0.02]}),
+            png_texture("Effects Warning Sign", "effects_warning_sign.png"),
+            material("Effects Warning Material", "Transparent Textured", "Effects Warning Sign", colour(1, 1, 1, 1))]
+
+
+def storm_bolt_assets():
+    return [material("Effects Bolt Material", "Tinted Texture", "White", colour(1.0, 0.97, 0.6, 1.0))]
+
+
+def storm_bolt(anchor):
+    """The storm cloud's bolt: a streak (PlanetNebula over its SplinePath)
+    that the cloud switches on at each strike, from the anchor (the cloud's
+    lightning point) down to the monster struck; its inner points jitter
+    sideways for the streak's short life."""
+    return {"gameObject": "Storm Bolt", "components": [
+        {"class": "MeshFilter"},
+        {"class": "MeshRenderer", "fields": {"m_Materials": ["Effects Bolt Material"]}},
+        {"script": "tovanix.SplinePath"},
+        {"script": "tovanix.PlanetNebula", "fields": {
+            "anchor": anchor, "path": "Storm Bolt/tovanix.SplinePath", "sides": 1, "rings": 12, "nodeCount": 6,
+            "minLife": 0.2, "maxLife": 0.35, "driftSpeed": 4.0, "radiusScale": 0.35, "radiusCurve": flat(1.0)}}]}
+
+
+def boss_warning(prefix):
+    """The warning sign over a boss as it enters: shown from the start (a
+    QuadFadeVisible starts shown) and faded out by the entrance's sequence
+    (boss_warning_steps), lying flat under the camera."""
+    return {"gameObject": prefix + " Warning",
+            "transform": {"m_LocalPosition": vec(0, 4.5, 0), "m_LocalRotation": {"x": 0.7071068, "y": 0, "z": 0,
+                                                                                "w": 0.7071068}},
+            "components": [{"class": "MeshFilter"},
+                           {"class": "MeshRenderer", "fields": {"m_Materials": ["Effects Warning Material"]}},
+                           {"script": "tovanix.FastGUITextureC", "fields": {
+                               "size": {"x": 2.4, "y": 2.4}, "anchor": 4, "uvMax": {"x": 1, "y": 1}}},
+                           {"script": "tovanix.QuadFadeVisible", "fields": {"duration": 0.8, "color": colour(1, 1, 1, 1)}}]}
+
+
+def boss_warning_steps(prefix, delay=2.0):
+    """The entrance sequence's step that fades the warning out."""
+    return [{"kind": 4, "target": prefix + " Warning", "message": "BeginFadeOut", "delay": delay}]
+
+
+def herald_bar():
+    """A whole unit quad whose fill travels in the second texture channel
+    (ProgressBarScript) for the fill-bar material to draw."""
+    return [{"class": "MeshFilter"}, {"class": "MeshRenderer", "fields": {"m_Materials": ["Effects Herald Bar Material"]}},
+            {"script": "tovanix.ProgressBarScript", "fields": {"value": 1.0}}]
+
+
+def warden_bar():
+    """A quad that grows from the bar's left end to the warden's health,
+    cropping its gold picture with it (GUICtrlProgressBar, clipUV), over a
+    frame a little further from the camera."""
+    return [{"class": "MeshFilter"}, {"class": "MeshRenderer", "fields": {"m_Materials": ["Effects Warden Fill Material"]}},
+            {"script": "tovanix.GUICtrlProgressBar", "fields": {"value": 1.0, "clipUV": True}}]
+
+
+def warden_frame(prefix):
+    return {"gameObject": prefix + " Health Frame", "components": [
+        {"class": "MeshFilter", "fields": {"m_Mesh": "Effects Unit Square"}},
+        {"class": "MeshRenderer", "fields": {"m_Materials": ["Effects Warden Frame Material"]}}]}
 
 
 # Where the level select's start panel rests when open (its card is 180 x 250

@@ -89,6 +89,9 @@
 //                                                         no depth write, 3000
 //   "tinted-texture"        "Velto/Tinted Texture"        _MainTex x _Color, blended,
 //                                                         both faces, no vertex colour
+//   "fill-bar"              "Velto/Fill Bar"              _MainTex's lower half where u * u
+//                                                         <= u of the second channel, its
+//                                                         upper half elsewhere, x _Color
 //   "text"                  "Velto/Text"                  vertex colour x _Color,
 //                                                         alpha x _MainTex's alpha
 //   "two-layer"             "Velto/Two Layer"             as textured x _DetailTex

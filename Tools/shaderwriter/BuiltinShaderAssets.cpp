@@ -888,6 +888,27 @@ const char* const kContentTintedTextureGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "void main() { VELTO_FRAGCOLOR = _Color * VELTO_TEXTURE2D(_MainTex, xlv_TEXCOORD0); }\n"
     "#endif\n";
 
+// A bar whose fill travels in the second texture channel: u of the first
+// channel runs 0 to 1 across the quad, u of the second 0 to the fill, so a
+// point lies in the fill where u * u <= u2. The fill shows the lower half of
+// _MainTex, the rest its upper half (the frame and the empty groove); times
+// _Color, blended, seen from both sides.
+const char* const kContentFillBarGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
+    "VELTO_ATTRIBUTE highp vec4 _glesMultiTexCoord0;\n"
+    "VELTO_ATTRIBUTE highp vec4 _glesMultiTexCoord1;\n"
+    "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
+    "VELTO_VARYING highp float xlv_TEXCOORD1;\n"
+    "void main() { " BUILTIN_SHADER_POSITION
+    "xlv_TEXCOORD0 = _glesMultiTexCoord0.xy; xlv_TEXCOORD1 = _glesMultiTexCoord1.x; }\n"
+    "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE "uniform sampler2D _MainTex;\n"
+    "uniform lowp vec4 _Color;\n"
+    "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
+    "VELTO_VARYING highp float xlv_TEXCOORD1;\n"
+    "void main() { highp float half_v = xlv_TEXCOORD0.y * 0.5; "
+    "bool filled = xlv_TEXCOORD0.x * xlv_TEXCOORD0.x <= xlv_TEXCOORD1 + 0.0001; "
+    "VELTO_FRAGCOLOR = _Color * VELTO_TEXTURE2D(_MainTex, vec2(xlv_TEXCOORD0.x, filled ? half_v : 0.5 + half_v)); }\n"
+    "#endif\n";
+
 // A full-screen image with a texture laid over it by the texture's alpha;
 // the image keeps its own alpha.
 const char* const kContentOverlayImageGlsl =
@@ -1651,6 +1672,7 @@ const std::vector<ContentShaderKind>& ContentShaderKinds()
         {"textured", "Velto/Textured"},
         {"transparent-textured", "Velto/Transparent Textured"},
         {"tinted-texture", "Velto/Tinted Texture"},
+        {"fill-bar", "Velto/Fill Bar"},
         {"text", "Velto/Text"},
         {"two-layer", "Velto/Two Layer"},
         {"lit", "Velto/Lit"},
@@ -1833,6 +1855,13 @@ bool MakeContentShaderAsset(const std::string& kind, ShaderAssetDescription& out
     if (kind == "tinted-texture")
     {
         SerializedPass& pass = BuiltinAddPass(out, kContentTintedTextureGlsl);
+        pass.m_State.culling.val = kBuiltinCullOff;
+        ContentMakeTransparent(out, pass);
+        return true;
+    }
+    if (kind == "fill-bar")
+    {
+        SerializedPass& pass = BuiltinAddPass(out, kContentFillBarGlsl);
         pass.m_State.culling.val = kBuiltinCullOff;
         ContentMakeTransparent(out, pass);
         return true;

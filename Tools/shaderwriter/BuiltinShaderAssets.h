@@ -33,7 +33,10 @@
 // alpha-blended, no depth write, queue "Transparent" = 3000), "tinted-texture"
 // ("Velto/Tinted Texture": _MainTex with its tiling and offset times _Color,
 // blended as the transparent kind and seen from both sides; the vertex
-// colours are not read) and "text"
+// colours are not read), "fill-bar" ("Velto/Fill Bar": a bar whose fill
+// travels in u of the second texture channel, the fill from _MainTex's lower
+// half and the rest from its upper half, blended and seen from both sides)
+// and "text"
 // ("Velto/Text": the vertex colour times _Color, its alpha times _MainTex's
 // alpha, blended as the transparent kind and seen from both sides), "two-layer"
 // ("Velto/Two Layer": as textured, times a second texture _DetailTex with

@@ -67,6 +67,15 @@ void StormCloudObject::Restart()
     TiltSteering::Calibrate(calibration, orientation);
 }
 
+void StormCloudObject::AimAt(Vector3 point)
+{
+    target = Vector3(point.x, target.y, point.z);
+    flyInStart = Vector3(bottomRight.x + 2.0f, target.y, target.z);
+    flyInPath = target - flyInStart;
+    if (state == kFlyingIn && flyInTimer == 0.0f && cachedTransform.GetObject() != nullptr)
+        cachedTransform->set_position(flyInStart);
+}
+
 void StormCloudObject::Show(bool show)
 {
     if (show)
@@ -164,7 +173,15 @@ void StormCloudObject::StrikeStep(float frameTime)
         lightning->set_emit(true);
     Ref<Monster> struck = (*found)[VeltoEngine::Random::RangeInt(0, found->Count())]->monster;
     if (VeltoEngine::Object::Exists(struck))
+    {
+        if (VeltoEngine::Object::Exists(bolt))
+        {
+            bolt->endPoint = struck->GetCenter();
+            bolt->set_Playing(true);
+        }
+        // The damage may end the monster (and re-enter): read nothing of it after.
         struck->TakeDamageAndStun(damage);
+    }
     found->Clear();
     strikeTimer = strikeInterval;
     if (VeltoEngine::Object::Exists(audio) && !audio->get_isPlaying())
@@ -189,6 +206,7 @@ void StormCloudObject::DescribeClass(ambrel::ClassBuilder<StormCloudObject>& c)
         .VELTO_FIELD(StormCloudObject, offset)
         .VELTO_FIELD(StormCloudObject, strikeInterval)
         .VELTO_FIELD(StormCloudObject, lightning)
+        .VELTO_FIELD(StormCloudObject, bolt)
         .VELTO_FIELD(StormCloudObject, flyInCurve)
         .VELTO_FIELD(StormCloudObject, flyInDuration)
         .VELTO_FIELD(StormCloudObject, body)

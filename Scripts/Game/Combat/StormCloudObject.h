@@ -2,12 +2,14 @@
 // tovanix.StormCloudObject: the storm cloud power-up. It flies in from
 // beyond the field's right edge to the touch point, is then steered by the
 // device's tilt and strikes one monster in reach at a time, at most once per
-// `strikeInterval`; when its lifetime is over it reports its end and plays
+// `strikeInterval` (a bolt, when set, flashes down to the monster struck);
+// when its lifetime is over it reports its end and plays
 // its disappearance. The fly-in and the strike cooldown run on frame time,
 // the rest on game-clock time while the level runs. Main thread only.
 #include <cstdint>
 
 #include "Scripts/Game/Combat/MonsterManager.h"
+#include "Scripts/Game/Effects/SplineSweeps.h"
 #include "Scripts/Game/Flow/GameClock.h"
 #include "Scripts/VeltoEngine/AnimationCurve.h"
 #include "Scripts/VeltoEngine/Audio.h"
@@ -35,6 +37,9 @@ public:
     VeltoEngine::Vector3 offset{0.0f, 0.0f, 0.0f};
     float strikeInterval = 0.5f;
     Ref<VeltoEngine::ParticleEmitter> lightning;
+    // Optional: a streak switched on at each strike from its anchor (the
+    // cloud) down to the struck monster.
+    Ref<PlanetNebula> bolt;
     Ref<VeltoEngine::AnimationCurve> flyInCurve;
     float flyInDuration = 0.5f;
     Ref<VeltoEngine::Transform> body;
@@ -69,6 +74,9 @@ public:
     // Every monster in reach of the strike centre loses damage × dt.
     void BurnInRange();
     void Restart();
+    // Flies in to the point (at the aim's height) instead of the touch
+    // point: for a player without a finger on the field (the bot).
+    void AimAt(VeltoEngine::Vector3 point);
     void Tick();
 
     // The editor's sphere of the cloud's reach, at its position plus its offset.

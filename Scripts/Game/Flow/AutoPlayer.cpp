@@ -7,6 +7,7 @@
 #include "Scripts/Game/Combat/GUIButtonPowerUp.h"
 #include "Scripts/Game/Combat/Monster.h"
 #include "Scripts/Game/Combat/MonsterManager.h"
+#include "Scripts/Game/Combat/StormCloudObject.h"
 #include "Scripts/Game/Combat/Template.h"
 #include "Scripts/Game/Combat/Tower.h"
 #include "Scripts/Game/Combat/TowerLinkBeam.h"
@@ -141,6 +142,7 @@ void AutoPlayer::Awake()
     restartedHandler = System::Action<>::Create<&AutoPlayer::OnLevelRestarted>(self);
     killHandler = System::Action<Ref<Tower>>::Create<&AutoPlayer::CountTally>(self);
     pickupHandler = System::Action<Ref<Template>>::Create<&AutoPlayer::OnPickupLanded>(self);
+    powerUpHandler = System::Action<int32_t>::Create<&AutoPlayer::OnPowerUpCollected>(self);
     Coin::add_Collected(coinHandler);
     GameStatus::add_TowerPlaced(placedHandler);
     GameStatus::add_WaveStarted(waveStartedHandler);
@@ -150,6 +152,7 @@ void AutoPlayer::Awake()
     Level::add_Restarted(restartedHandler);
     Tower::add_KillScored(killHandler);
     Template::add_Landed(pickupHandler);
+    AbilityManager::add_PowerUpCollected(powerUpHandler);
 }
 
 void AutoPlayer::OnDestroy()
@@ -163,6 +166,7 @@ void AutoPlayer::OnDestroy()
     Level::remove_Restarted(restartedHandler);
     Tower::remove_KillScored(killHandler);
     Template::remove_Landed(pickupHandler);
+    AbilityManager::remove_PowerUpCollected(powerUpHandler);
 }
 
 void AutoPlayer::Start()
@@ -174,6 +178,16 @@ void AutoPlayer::Start()
 
 void AutoPlayer::Update()
 {
+    // A power-up picked up while the waves are under way (a challenge's
+    // pickups fall in long after its waves began) is used at once, not held
+    // until the next wave starts.
+    Ref<Level> level = Level::get_Instance();
+    if (powerUpCollected && waveStartCount > 0 && Object::Exists(level) && level->GetState() == kLevelRunning)
+    {
+        FirePowerUps();
+        // A queued power-up takes the button it freed: fired on a later frame.
+        powerUpCollected = HoldsPowerUp();
+    }
     Ref<GUICamera> gui = GUICamera::get_Instance();
     if (!Object::Exists(gui) || !Object::Exists(gui->hintBox))
         return;
@@ -621,13 +635,67 @@ void AutoPlayer::FirePowerUps()
         if (!Object::Exists(slot) || !Object::Exists(slot->GetPowerUp()))
             continue;
         Ref<Template> fired = slot->GetPowerUp();
+        const int32_t kind = fired->GetPowerUpType();
+        // A second storm cloud would replace the one still striking: it
+        // waits in its button until that one is over.
+        if (kind == kPowerUpStormCloud && StormCloudBusy(manager))
+            continue;
         slot->SetPowerUp(nullptr);
         manager->Activate(fired);
         if (!Object::Exists(manager) || !Object::Exists(slot))
             return;
+        AimFired(manager, kind);
         if (!Object::Exists(slot->GetPowerUp()))
             slot->SetPowerUp(manager->DequeueNext());
     }
+}
+
+void AutoPlayer::AimFired(Ref<AbilityManager> manager, int32_t kind)
+{
+    // A person aims a shower or a storm cloud with the finger; the bot has
+    // none (its pointer rests in a corner) and aims at the monster nearest
+    // the field's middle.
+    Ref<MonsterManager> monsters = MonsterManager::get_Instance();
+    if (!Object::Exists(monsters) || monsters->GetCount() == 0)
+        return;
+    Ref<Monster> target = monsters->GetNearest(VeltoEngine::Vector3(0.0f, 0.0f, 0.0f));
+    if (!Object::Exists(target))
+        return;
+    if (kind == kPowerUpMeteorShower)
+        manager->MeteorShower()->centre = target->GetCenter();
+    else if (kind == kPowerUpStormCloud && Object::Exists(manager->stormCloudInstance))
+    {
+        Ref<StormCloudObject> cloud = manager->stormCloudInstance->GetComponent<StormCloudObject>();
+        if (Object::Exists(cloud))
+            cloud->AimAt(target->GetCenter());
+    }
+}
+
+bool AutoPlayer::StormCloudBusy(Ref<AbilityManager> manager)
+{
+    if (!Object::Exists(manager->stormCloudInstance))
+        return false;
+    Ref<StormCloudObject> cloud = manager->stormCloudInstance->GetComponent<StormCloudObject>();
+    return Object::Exists(cloud) && cloud->IsShown() && cloud->state != StormCloudObject::kIdle;
+}
+
+bool AutoPlayer::HoldsPowerUp()
+{
+    Ref<AbilityManager> manager = AbilityManager::get_Instance();
+    if (!Object::Exists(manager) || manager->slots.GetObject() == nullptr)
+        return false;
+    for (int32_t i = 0; i < manager->slots->Count(); ++i)
+    {
+        Ref<GUIButtonPowerUp> slot = (*manager->slots)[i];
+        if (Object::Exists(slot) && Object::Exists(slot->GetPowerUp()))
+            return true;
+    }
+    return false;
+}
+
+void AutoPlayer::OnPowerUpCollected(int32_t)
+{
+    powerUpCollected = true;
 }
 
 void AutoPlayer::OnWaveCleared(Ref<Wave> wave)
@@ -749,6 +817,7 @@ void AutoPlayer::OnLevelRestarted()
 {
     AddOne(waveAttemptCounts, waveIndex);
     waveStartCount = 0;
+    powerUpCollected = false;
     waveIndex = 0;
     coinTotal = 0.0f;
     decisionCount = 1;
@@ -855,6 +924,8 @@ void AutoPlayer::DescribeClass(ambrel::ClassBuilder<AutoPlayer>& c)
         .VELTO_FIELD(AutoPlayer, pauseHandler, kHidden)
         .VELTO_FIELD(AutoPlayer, restartedHandler, kHidden)
         .VELTO_FIELD(AutoPlayer, killHandler, kHidden)
+        .VELTO_FIELD(AutoPlayer, powerUpHandler, kHidden)
+        .VELTO_FIELD(AutoPlayer, powerUpCollected, kHidden)
         .Constructor<&AutoPlayer::Ctor>()
         .VELTO_METHOD(AutoPlayer, RequestRetry, kAutoPlayerVirtual)
         .VELTO_METHOD(AutoPlayer, StoreNextStage)

@@ -36,6 +36,7 @@ class Monster;
 class Tower;
 class Wave;
 class GUICamera;
+class AbilityManager;
 
 class AutoPlayer : public VeltoEngine::MonoBehaviour
 {
@@ -113,6 +114,11 @@ public:
     Ref<System::Action<>> restartedHandler;
     Ref<System::Action<Ref<Tower>>> killHandler;
     Ref<System::Action<Ref<Template>>> pickupHandler;
+    Ref<System::Action<int32_t>> powerUpHandler;
+    // Set when a pickup is collected; the next frame of a running battle
+    // fires what the buttons then hold (the manager fills a button after
+    // its collected event).
+    bool powerUpCollected = false;
 
     struct StaticFields
     {
@@ -125,9 +131,9 @@ public:
     static bool HasLiveInstance() { return VeltoEngine::Object::Exists(get_Instance()); }
 
     void Ctor();
-    // Publishes the instance and subscribes the eight handlers.
+    // Publishes the instance and subscribes the nine handlers.
     void Awake();
-    // Removes the eight handlers.
+    // Removes the nine handlers.
     void OnDestroy();
     // Mutes the game's sounds and has the clock restart the level, so the
     // first attempt starts clean.
@@ -207,6 +213,13 @@ public:
     // releasing the button over the field).
     void OnPickupLanded(Ref<Template> pickup);
     void FirePowerUps();
+    void OnPowerUpCollected(int32_t type);
+    // Whether a power-up button holds a power-up.
+    bool HoldsPowerUp();
+    // Whether the storm cloud fired last still flies in or strikes.
+    bool StormCloudBusy(Ref<AbilityManager> manager);
+    // Aims a shower or a storm cloud just fired at a monster.
+    void AimFired(Ref<AbilityManager> manager, int32_t kind);
 
     static void DescribeClass(ambrel::ClassBuilder<AutoPlayer>& c);
 };

@@ -11,6 +11,7 @@
 #include "Scripts/Game/Combat/SlowCloudObject.h"
 #include "Scripts/Game/Combat/StormCloudObject.h"
 #include "Scripts/Game/Combat/TornadoObject.h"
+#include "Scripts/Game/Effects/SplineSweeps.h"
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/VeltoEngine/Camera.h"
 
@@ -472,6 +473,25 @@ TEST_F(TiltTest, TheCloudAndTheTornadoDrawTheirReach)
     EXPECT_EQ(recorder.spheres[0].radius, cloud->radius);
     EXPECT_EQ(recorder.spheres[1].center.x, -2.0f);
     EXPECT_EQ(recorder.spheres[1].radius, tornado->radius);
+}
+
+TEST_F(TiltTest, AStrikeSwitchesTheBoltOnDownToTheMonsterStruck)
+{
+    Ref<tovanix::StormCloudObject> cloud = LiveTilted<tovanix::StormCloudObject>("Cloud");
+    cloud->radius = 100.0f;
+    Ref<tovanix::PlanetNebula> bolt = LiveTilted<tovanix::PlanetNebula>("Bolt");
+    bolt->anchor = cloud->get_transform();
+    bolt->set_enabled(false);
+    cloud->bolt = bolt;
+    Frames(31); // the fly-in ends on frame 30; nothing in reach yet
+    EXPECT_FALSE(bolt->get_Playing());
+    Ref<tovanix::Monster> struck = MonsterAt(V(2, 0, 1), 1000.0f);
+    Frame();
+    ASSERT_LT(struck->GetHealth(), 1000.0f);
+    EXPECT_TRUE(bolt->get_Playing());
+    EXPECT_EQ(bolt->endPoint.x, struck->GetCenter().x);
+    EXPECT_EQ(bolt->endPoint.z, struck->GetCenter().z);
+    EXPECT_GE(bolt->lifeTimer, bolt->minLife);
 }
 
 TEST_F(TiltTest, EndingATornadoWhileItGrowsShrinksItFromItsCurrentSize)

@@ -6,6 +6,8 @@
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Scripts/Game/Combat/CombatServices.h"
+#include "Scripts/Game/Combat/Meteor.h"
+#include "Scripts/Game/Combat/StormCloudObject.h"
 #include "Scripts/Game/Effects/GuiQuads.h"
 #include "Scripts/Game/Flow/AutoPlayer.h"
 #include "Scripts/Game/Flow/GameStatus.h"
@@ -175,6 +177,8 @@ TEST_F(PowerUpTest, TheBotCollectsALandedPickupAndFiresWhatTheButtonsHold)
     // One more waits in the queue; firing empties the button into the
     // effect, and the queued one takes the button and is fired in turn on
     // the next call.
+    // No wave is under way: only these calls fire.
+    player->waveStartCount = 0;
     Ref<Template> queued = Collected<tovanix::UpgradeAllTowers>("Queued");
     ASSERT_EQ(abilities->Queue()->Count(), 1);
     player->FirePowerUps();
@@ -185,6 +189,109 @@ TEST_F(PowerUpTest, TheBotCollectsALandedPickupAndFiresWhatTheButtonsHold)
     EXPECT_TRUE(Gone(queued));
     EXPECT_FALSE(button->IsShown());
     player->FirePowerUps(); // nothing held: nothing happens
+    EXPECT_FALSE(button->IsShown());
+    status->SetAutoPlayer(false, true, false);
+}
+
+TEST_F(PowerUpTest, OnceTheWavesHaveBegunTheBotFiresWhatItCollectsOnTheNextFrames)
+{
+    Ref<GUIButtonPowerUp> button = MakeButton("Button");
+    SetSlots(button);
+    status->SetAutoPlayer(true, true, false);
+    Ref<tovanix::AutoPlayer> player = status->GetAutoPlayerComponent();
+    ASSERT_TRUE(VeltoEngine::Object::Exists(player));
+    RunScriptTestFrame();
+    Frames(2);
+    // Before the first wave a collected power-up waits in its button.
+    Ref<Template> early = Collected<tovanix::UpgradeAllTowers>("Early");
+    player->Update();
+    EXPECT_EQ(button->GetPowerUp().Get(), early.Get());
+    // With the waves under way (a challenge's pickups fall in long after its
+    // waves began), the next frame fires it; the one queued behind it takes
+    // the button and goes on the frame after; then nothing is left to fire.
+    player->waveStartCount = 1;
+    Ref<Template> late = Collected<tovanix::UpgradeAllTowers>("Late");
+    ASSERT_EQ(abilities->Queue()->Count(), 1);
+    player->Update();
+    EXPECT_EQ(abilities->Queue()->Count(), 0);
+    EXPECT_EQ(button->GetPowerUp().Get(), late.Get());
+    player->Update();
+    EXPECT_FALSE(button->IsShown());
+    EXPECT_FALSE(player->powerUpCollected);
+    EXPECT_TRUE(Gone(early));
+    EXPECT_TRUE(Gone(late));
+    // A paused battle holds what it collects until it runs again.
+    Ref<Template> paused = Collected<tovanix::UpgradeAllTowers>("Paused");
+    level->SetState(tovanix::kLevelPaused);
+    player->Update();
+    EXPECT_EQ(button->GetPowerUp().Get(), paused.Get());
+    level->SetState(tovanix::kLevelRunning);
+    player->Update();
+    EXPECT_TRUE(Gone(paused));
+    status->SetAutoPlayer(false, true, false);
+}
+
+TEST_F(PowerUpTest, TheBotAimsAMeteorShowerAtTheMonsterNearestTheFieldsMiddle)
+{
+    Ref<GUIButtonPowerUp> button = MakeButton("Button");
+    SetSlots(button);
+    status->SetAutoPlayer(true, true, false);
+    Ref<tovanix::AutoPlayer> player = status->GetAutoPlayerComponent();
+    RunScriptTestFrame();
+    Frames(2);
+    Ref<tovanix::RNS> road = MakePath("Road", {V(-8, 0, 3), V(8, 0, 3)});
+    Ref<tovanix::Monster> far = MakeMonster(road);
+    Ref<tovanix::Monster> near = MakeMonster(road);
+    Ref<tovanix::MeteorShower> shower = MakePickup<tovanix::MeteorShower>(V(0, 0, 0), "Shower");
+    shower->Settings()->meteorPrefab = MakeEffectPrefab<tovanix::Meteor>("Meteor")->get_gameObject();
+    TapAndCollect(shower);
+    ASSERT_EQ(button->GetPowerUp().Get(), shower.Get());
+    near->State()->position = V(1, 0, 3);
+    far->State()->position = V(-7, 0, 3);
+    player->FirePowerUps();
+    const Vector3 centre = abilities->MeteorShower()->centre;
+    EXPECT_EQ(centre.x, near->GetCenter().x);
+    EXPECT_EQ(centre.z, near->GetCenter().z);
+    EXPECT_NEAR(centre.x, 1.0f, 0.5f);
+    status->SetAutoPlayer(false, true, false);
+}
+
+TEST_F(PowerUpTest, TheBotFliesAStormCloudInToTheMonsterNearestTheFieldsMiddle)
+{
+    Ref<GUIButtonPowerUp> button = MakeButton("Button");
+    SetSlots(button);
+    status->SetAutoPlayer(true, true, false);
+    Ref<tovanix::AutoPlayer> player = status->GetAutoPlayerComponent();
+    RunScriptTestFrame();
+    Frames(2);
+    Ref<tovanix::RNS> road = MakePath("Road", {V(-8, 0, 3), V(8, 0, 3)});
+    Ref<tovanix::Monster> far = MakeMonster(road);
+    Ref<tovanix::Monster> near = MakeMonster(road);
+    Ref<tovanix::PowerUpStormCloud> storm = MakePickup<tovanix::PowerUpStormCloud>(V(0, 0, 0), "Storm pickup");
+    storm->Settings()->prefab = MakeEffectPrefab<tovanix::StormCloudObject>("Storm")->get_gameObject();
+    TapAndCollect(storm);
+    ASSERT_EQ(button->GetPowerUp().Get(), storm.Get());
+    near->State()->position = V(2, 0, 3);
+    far->State()->position = V(-7, 0, 3);
+    player->FirePowerUps();
+    ASSERT_TRUE(VeltoEngine::Object::Exists(abilities->stormCloudInstance));
+    Ref<tovanix::StormCloudObject> cloud = abilities->stormCloudInstance->GetComponent<tovanix::StormCloudObject>();
+    ASSERT_TRUE(VeltoEngine::Object::Exists(cloud));
+    EXPECT_EQ(cloud->target.x, near->GetCenter().x);
+    EXPECT_EQ(cloud->target.z, near->GetCenter().z);
+    // It flies in from beyond the right edge along the monster's row.
+    EXPECT_EQ(cloud->flyInStart.z, cloud->target.z);
+    EXPECT_EQ(cloud->get_transform()->get_position().x, cloud->flyInStart.x);
+    // A second one waits in its button while the first still flies or
+    // strikes, and goes once the first is over.
+    Ref<tovanix::PowerUpStormCloud> next = MakePickup<tovanix::PowerUpStormCloud>(V(0, 0, 0), "Next pickup");
+    next->Settings()->prefab = storm->Settings()->prefab;
+    TapAndCollect(next);
+    player->FirePowerUps();
+    EXPECT_EQ(button->GetPowerUp().Get(), next.Get());
+    EXPECT_EQ(abilities->stormCloudInstance->GetComponent<tovanix::StormCloudObject>().Get(), cloud.Get());
+    cloud->state = tovanix::StormCloudObject::kIdle;
+    player->FirePowerUps();
     EXPECT_FALSE(button->IsShown());
     status->SetAutoPlayer(false, true, false);
 }
