@@ -931,6 +931,9 @@ void Monster::ResetFromTemplate(Ref<Monster> source, Ref<ScaleObjGrow> sourceEff
     monsterType = source->monsterType;
     healthDrainTime = source->healthDrainTime;
     speed = source->speed;
+    // Setup divides the floor by 100 like the speed; the pooled copy's own
+    // value is already divided, so it comes from the template too.
+    minSpeed = source->minSpeed;
     maxHealth = source->maxHealth;
     minScale = source->minScale;
     radius = source->radius;

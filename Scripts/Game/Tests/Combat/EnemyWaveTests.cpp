@@ -186,6 +186,7 @@ TEST_F(EnemyWaveTest, AnOverrunSpawnsFurtherAlongOnTheNominalScheduleFreshOrPool
 
 TEST_F(EnemyWaveTest, ASecondWaveNoLargerThanTheFirstReusesPooledMonsters)
 {
+    s_Prefab->minSpeed = 20.0f;
     Ref<tovanix::Wave> first = Standard(3);
     first->StartCountdown();
     RunTo(first, 6);
@@ -204,7 +205,10 @@ TEST_F(EnemyWaveTest, ASecondWaveNoLargerThanTheFirstReusesPooledMonsters)
     for (int32_t i = 0; i < 3; ++i)
         EXPECT_NE(std::find(made.begin(), made.end(), (*monsters->active)[i].Get()), made.end());
     // Reset from the prefab: full health, set-up speed, back at the start.
+    // The slow floor too: kept from the pooled copy it was divided again on
+    // every reuse, and slowed monsters crept ever slower.
     EXPECT_EQ((*monsters->active)[2]->speed, 0.6f);
+    EXPECT_EQ((*monsters->active)[2]->minSpeed, 0.2f);
     EXPECT_EQ((*monsters->active)[2]->GetHealth(), 10.0f);
 }
 
