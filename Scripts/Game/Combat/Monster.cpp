@@ -1202,7 +1202,9 @@ void Monster::LoadState(Ref<System::String> key, Ref<MonsterState> saved)
 
 void Monster::DrawGizmos()
 {
-    EffectGizmos::DrawSphere(GetCenter(), GetRadius());
+    // The outline shows the body's scaled circle for every monster, also for
+    // the boss, whose hit radius does not scale.
+    EffectGizmos::DrawSphere(GetCenter(), radius * State()->scale);
 }
 
 void Monster::DescribeClass(ambrel::ClassBuilder<Monster>& c)

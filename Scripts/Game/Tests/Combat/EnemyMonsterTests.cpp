@@ -48,19 +48,23 @@ protected:
 };
 
 // The editor's sphere is the hit circle: at the centre, radius times scale.
-TEST_F(EnemyMonsterTest, TheGizmoIsTheHitCircleAtTheCentre)
+TEST_F(EnemyMonsterTest, TheGizmoIsTheScaledBodyCircleAtTheCentre)
 {
-    Ref<tovanix::Monster> monster = MakeMonster(m_Line);
-    monster->radius = 0.4f;
-    monster->State()->scale = 0.5f;
-    tovanix::GizmoRecorder recorder;
-    tovanix::ScopedGizmoRecorder scoped(recorder);
-    monster->DrawGizmos();
-    ASSERT_EQ(recorder.spheres.size(), 1u);
-    const VeltoEngine::Vector3 centre = monster->GetCenter();
-    EXPECT_EQ(recorder.spheres[0].center.x, centre.x);
-    EXPECT_EQ(recorder.spheres[0].center.z, centre.z);
-    EXPECT_FLOAT_EQ(recorder.spheres[0].radius, 0.2f);
+    // The boss's hit radius ignores its scale; its outline does not.
+    Ref<tovanix::Monster> cases[] = {MakeMonster(m_Line), MakeBoss(m_Line)};
+    for (Ref<tovanix::Monster> monster : cases)
+    {
+        monster->radius = 0.4f;
+        monster->State()->scale = 0.5f;
+        tovanix::GizmoRecorder recorder;
+        tovanix::ScopedGizmoRecorder scoped(recorder);
+        monster->DrawGizmos();
+        ASSERT_EQ(recorder.spheres.size(), 1u);
+        const VeltoEngine::Vector3 centre = monster->GetCenter();
+        EXPECT_EQ(recorder.spheres[0].center.x, centre.x);
+        EXPECT_EQ(recorder.spheres[0].center.z, centre.z);
+        EXPECT_FLOAT_EQ(recorder.spheres[0].radius, 0.2f) << tovanix::Utf8(monster->get_name());
+    }
 }
 
 TEST_F(EnemyMonsterTest, DamageKillsOnceAndAKillingHitNeverSlows)

@@ -4,6 +4,8 @@
 #include "Scripts/Game/Effects/EffectGizmos.h"
 #include "Scripts/Game/Tests/Combat/PowerUpFixture.h"
 
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
+
 #include <cmath>
 
 #include "Scripts/Game/Combat/Meteor.h"
@@ -155,6 +157,44 @@ TEST_F(PowerUpEffectTest, ARecordWithoutCoinsOrMeteorsDropsNothing)
     EXPECT_EQ(abilities->meteorsLeft, -1.0f);
     EXPECT_EQ(Count("Ended 2"), 1);
     EXPECT_EQ(Count("Ended 4"), 1);
+}
+
+TEST_F(PowerUpEffectTest, AnEffectWithoutItsPrefabOrItsPathLogsAnErrorAndStartsNothing)
+{
+    const struct
+    {
+        const char* effect;
+        void (AbilityManager::*start)();
+        const char* error;
+    } cases[] = {
+        {"meteor shower", &AbilityManager::StartMeteorShower, "The meteor shower has no meteor prefab"},
+        {"slow cloud", &AbilityManager::StartSlowCloud, "The slow cloud has no prefab"},
+        {"storm cloud", &AbilityManager::StartStormCloud, "The storm cloud has no prefab"},
+        {"tornado", &AbilityManager::StartTornado, "The tornado has no prefab"},
+        {"crasher", &AbilityManager::StartCrasher, "The monster crasher has no prefab"},
+    };
+    for (const auto& c : cases)
+    {
+        ScopedLogCapture logs;
+        (abilities.Get()->*c.start)();
+        EXPECT_EQ(logs.Errors(), std::vector<std::string>{c.error}) << c.effect;
+    }
+    EXPECT_FALSE(abilities->meteorShowerActive);
+    EXPECT_FALSE(Alive(abilities->stormCloudInstance));
+    EXPECT_FALSE(Alive(abilities->tornadoInstance));
+    EXPECT_FALSE(Alive(abilities->crasherInstance));
+    for (const char* event : {"Started 4", "Started 6", "Started 8"})
+        EXPECT_EQ(Count(event), 0) << event;
+
+    // A crasher without a path could never drive nor end: it is not made,
+    // and its power-up counts as over.
+    abilities->Crasher()->prefab = MakeEffectPrefab<MonsterCrasherObject>("Vehicle")->get_gameObject();
+    abilities->Crasher()->path = nullptr;
+    ScopedLogCapture logs;
+    abilities->StartCrasher();
+    EXPECT_EQ(logs.Errors(), std::vector<std::string>{"The monster crasher has no path"});
+    EXPECT_FALSE(Alive(abilities->crasherInstance));
+    EXPECT_FALSE(Alive(abilities->Crasher()->prefab));
 }
 
 TEST_F(PowerUpEffectTest, ASlowCloudSlowsEveryMonsterWhereverItIsReleasedAndLeavesNoCloud)
