@@ -16,11 +16,29 @@
 # diff.png. Run with VELTO_UPDATE_REFERENCES=1 in the environment, the test
 # writes the captures as the new references (scripts/update-captures.sh).
 # EVENTS plays the file's scripted touches and keys ("-events"); PLAY seeds a
-# person's run (no bot plays). The sanitizer build's programs run with the leak
+# person's run (no bot plays). Registered only where VELTO_PLAYER_CHECKS is on
+# (below). The sanitizer build's programs run with the leak
 # checker on (VELTO_TEST_ENVIRONMENT). Without xvfb-run no such test is
 # registered.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 find_program(VELTO_XVFB_RUN xvfb-run)
+
+# The player-level checks of what a person sees (these capture comparisons,
+# the menu walks and the scripted plays read from frames) are registered in
+# one configuration: the optimised build, the engine people play. They took
+# most of each suite's time and prove no more the second time; what the
+# sanitizer adds at player level it still gets from the player runs every
+# build keeps (the sample run, the scene-change frames, the damaged-data and
+# damaged-save replays, the bots' wins, the plays by hand). Every unit test
+# program runs in both builds. VELTO_PLAYER_CHECKS says whether this build
+# registers them; -DVELTO_SANITIZE_PLAYER_CHECKS=ON brings them into a
+# sanitizer build too.
+option(VELTO_SANITIZE_PLAYER_CHECKS
+    "Register the capture comparisons and menu walks in a sanitizer build too" OFF)
+set(VELTO_PLAYER_CHECKS ON)
+if(VELTO_SANITIZE AND NOT VELTO_SANITIZE_PLAYER_CHECKS)
+    set(VELTO_PLAYER_CHECKS OFF)
+endif()
 
 if(VELTO_BUILD_TESTS)
     add_test(NAME capture_compare_tests
@@ -35,6 +53,9 @@ function(velto_add_capture_test name)
     endif()
     if(NOT VELTO_XVFB_RUN)
         message(STATUS "${name} not registered: no xvfb-run")
+        return()
+    endif()
+    if(NOT VELTO_PLAYER_CHECKS)
         return()
     endif()
     list(JOIN ARG_TICKS "," ticks)

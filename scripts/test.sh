@@ -63,12 +63,15 @@ export CCACHE_NOHASHDIR=1
 # made without this script are cached the same way.
 
 debug_info=${VELTO_DEBUG_INFO:--g1}
-# CI (.ci/run sets CI=true) compiles the benchmarks and runs none: there they
-# are built at -O0, about half the compile time; elsewhere with the engine's
-# flags, the ones their figures are for.
+# CI (.ci/run sets CI=true) compiles the benchmarks and runs none: there their
+# code is compiled at -O0 for errors only (-fsyntax-only, no object code, no
+# links; Benchmarks/CMakeLists.txt); elsewhere they are built and linked with
+# the engine's flags, the ones their figures are for.
 benchmark_code_flags=
+benchmark_compile_check=OFF
 if [ "${CI:-}" = true ]; then
     benchmark_code_flags=-O0
+    benchmark_compile_check=ON
 fi
 # The sanitizer build's optimisation (scripts/ci-time.sh --baseline sets -O1).
 sanitize_optimisation=${VELTO_SANITIZE_OPTIMISATION:--O0}
@@ -108,6 +111,7 @@ configure() {
                 -DVELTO_TEST_CODE_FLAGS=-O0 \
                 -DVELTO_BUILD_BENCHMARKS=ON \
                 -DVELTO_BENCHMARK_CODE_FLAGS="$benchmark_code_flags" \
+                -DVELTO_BENCHMARK_COMPILE_CHECK="$benchmark_compile_check" \
                 -DVELTO_WERROR=ON \
                 ${VELTO_EXTRA_CMAKE_ARGS:-}
             ;;
