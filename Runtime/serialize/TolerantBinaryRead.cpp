@@ -1402,7 +1402,8 @@ void TolerantBinaryRead::SkipCompiledSiblings()
             ? m_StoredRoot
             : TypeTreeIterator(m_StoredRoot.GetTree(), m_Compiled[frame.m_CompiledEntry].m_Child);
     int64_t position = frame.m_Position;
-    for (TypeTreeIterator child = parent.FirstChild(); !child.IsNull() && !HasFailed(); child = NextStoredSibling(child))
+    for (TypeTreeIterator child = parent.FirstChild(); !child.IsNull() && !HasFailed();
+         child = NextStoredSibling(child))
         SkipStoredEntry(child, position);
     // A failed read goes on as the steps go on: their answers after a failure
     // (where a lookup left its frame, how a value is read from a failed

@@ -2641,8 +2641,8 @@ TEST(TolerantReadPlanTest, DamagedTreesReadTheSameFromTheCompiledTableAsThroughT
 namespace
 {
 // A record like the stored objects the player reads most: a name, fixed
-// values, a flag, an array of values, a structure of fixed size made of
-// structures (a colour ramp), flags after it and a value aligned after them.
+// values, a flag, a structure of fixed size made of structures (a colour
+// ramp), an array of values, flags and a value aligned after them.
 struct Shade
 {
     float r = 0, g = 0, b = 0, a = 0;
@@ -2659,8 +2659,8 @@ struct Ramped
     core::string name;
     int32_t level = -1;
     bool enabled = false;
-    dynamic_array<int32_t> values;
     Ramp ramp;
+    dynamic_array<int32_t> values;
     bool visible = false;
     uint16_t flags = 0;
     double weight = -1;
@@ -2694,8 +2694,8 @@ void TransferValue(T& transfer, Ramped& v)
     TransferField(transfer, "level", v.level);
     TransferField(transfer, "enabled", v.enabled);
     TransferAlign(transfer);
-    TransferField(transfer, "values", v.values);
     TransferField(transfer, "ramp", v.ramp);
+    TransferField(transfer, "values", v.values);
     TransferField(transfer, "visible", v.visible);
     TransferField(transfer, "flags", v.flags);
     TransferAlign(transfer);
@@ -2769,7 +2769,8 @@ TEST(TolerantReadPlanTest, TablesOfDamagedSizesNamesAndFlagsReadAsTheSteps)
     // table.
     auto compare = [&](const TypeTree& tree, const ByteArray& stream, const std::string& what, int* fromTable)
     {
-        MemoryCacheReader reader(stream);
+        // Blocks smaller than an object, as a file's reader hands them out.
+        MemoryCacheReader reader(stream, 64);
         TolerantBinaryRead compiled;
         TolerantBinaryRead stepsOnly;
         stepsOnly.UseCompiledReads(false);
@@ -2835,9 +2836,11 @@ TEST(TolerantReadPlanTest, TablesOfDamagedSizesNamesAndFlagsReadAsTheSteps)
             for (uint32_t damagedEntry = 1; damagedEntry < entries; ++damagedEntry)
             {
                 const int32_t size = soundTree.GetEntry(damagedEntry).m_ByteSize;
+                // (A size past the data puts the counts after it outside the
+                // object: reading them fails the cursor.)
                 std::vector<std::pair<Damage, int32_t>> damages = {
-                    {Damage::kSize, -1}, {Damage::kSize, 0},          {Damage::kFlipArray, 0},
-                    {Damage::kFlipAlign, 0}, {Damage::kFlipChildAligns, 0}};
+                    {Damage::kSize, -1},     {Damage::kSize, 0},      {Damage::kSize, 1 << 20},
+                    {Damage::kFlipArray, 0}, {Damage::kFlipAlign, 0}, {Damage::kFlipChildAligns, 0}};
                 if (size > 0)
                 {
                     for (int32_t delta : {-1, 1, 4})
@@ -2871,22 +2874,22 @@ TEST(TolerantReadPlanTest, TablesOfDamagedSizesNamesAndFlagsReadAsTheSteps)
                     what += "entry " + std::to_string(damagedEntry) + " ";
                     switch (damage)
                     {
-                        case Damage::kSize:
-                            damaged.m_ByteSize = value;
-                            what += "of size " + std::to_string(value);
-                            break;
-                        case Damage::kFlipArray:
-                            damaged.m_IsArray = damaged.m_IsArray != 0 ? 0 : 1;
-                            what += "with its array flag flipped";
-                            break;
-                        case Damage::kFlipAlign:
-                            damaged.m_MetaFlag ^= kMetaFlagAlignAfter;
-                            what += "with its alignment flipped";
-                            break;
-                        case Damage::kFlipChildAligns:
-                            damaged.m_MetaFlag ^= kMetaFlagAnyChildAligns;
-                            what += "with its children's alignment flipped";
-                            break;
+                    case Damage::kSize:
+                        damaged.m_ByteSize = value;
+                        what += "of size " + std::to_string(value);
+                        break;
+                    case Damage::kFlipArray:
+                        damaged.m_IsArray = damaged.m_IsArray != 0 ? 0 : 1;
+                        what += "with its array flag flipped";
+                        break;
+                    case Damage::kFlipAlign:
+                        damaged.m_MetaFlag ^= kMetaFlagAlignAfter;
+                        what += "with its alignment flipped";
+                        break;
+                    case Damage::kFlipChildAligns:
+                        damaged.m_MetaFlag ^= kMetaFlagAnyChildAligns;
+                        what += "with its children's alignment flipped";
+                        break;
                     }
                     compare(tree, sound, what, nullptr);
                 }
@@ -2895,13 +2898,13 @@ TEST(TolerantReadPlanTest, TablesOfDamagedSizesNamesAndFlagsReadAsTheSteps)
     }
 
     // The array's count in each object: the name's length (4 bytes), its
-    // characters padded to 4, "level" and "enabled" padded to 4.
+    // characters padded to 4, "level", "enabled" padded to 4, the ramp.
     for (int32_t count : {0, 1, 3, -1, 0x3fffffff, 0x7fffffff})
     {
         ByteArray stream = sound;
         for (int k = 0; k < kObjects; ++k)
         {
-            const uint64_t at = starts[k] + 4 + ((uint64_t(k) + 1 + 3) & ~uint64_t(3)) + 4 + 4;
+            const uint64_t at = starts[k] + 4 + ((uint64_t(k) + 1 + 3) & ~uint64_t(3)) + 4 + 4 + 35;
             int32_t stored = 0;
             std::memcpy(&stored, stream.data() + at, sizeof(stored));
             ASSERT_EQ(stored, k + 1) << "the fixture's count lies at " << at;
