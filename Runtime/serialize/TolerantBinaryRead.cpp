@@ -203,6 +203,52 @@ size_t BasicValueSize(const char* typeName)
 
 namespace
 {
+// The bytes a read of one basic value of the type name takes; 0 for a name
+// that is no basic value.
+size_t ReadValueSize(const char* typeName)
+{
+    if (NamesEqual(typeName, kTypeNameBool))
+        return 1;
+    return BasicValueSize(typeName);
+}
+
+// Whether the stored entry's byte size is the bytes the steps take for it when
+// they read it as asked: a basic value the size of the asked type, a
+// structure of fixed size the sum of its members' fixed sizes, an array no
+// fixed size at all (its count decides). An entry of no fixed size that is no
+// array takes what its members take. A damaged size that disagrees would put
+// the table's places for the entry, its members or what follows elsewhere
+// than the steps' reads; such an entry is read through the steps.
+bool StoredSizeAgreesWithRead(const TypeTree& tree, uint32_t index, const char* askedType, uint32_t flags)
+{
+    const TypeTreeEntry& stored = tree.GetEntry(index);
+    if (stored.m_IsArray != 0)
+        return stored.m_ByteSize == -1;
+    const TypeTreeIterator entry(&tree, index);
+    const TypeTreeIterator first = StoredFirstChild(entry);
+    if (first.IsNull())
+    {
+        if ((flags & kTolerantCompoundField) != 0)
+            return stored.m_ByteSize == 0 || stored.m_ByteSize == -1;
+        const size_t size = ReadValueSize(askedType);
+        return size != 0 && stored.m_ByteSize == static_cast<int32_t>(size);
+    }
+    if (!IsFixedSize(stored))
+        return stored.m_ByteSize >= -1;
+    int64_t members = 0;
+    for (TypeTreeIterator child = first; !child.IsNull(); child = child.NextSibling())
+    {
+        const TypeTreeEntry& member = child.Entry();
+        if (!IsFixedSize(member))
+            return false;
+        members += member.m_ByteSize;
+    }
+    return members == stored.m_ByteSize;
+}
+} // namespace
+
+namespace
+{
 constexpr uint32_t kUnknownRun = UINT32_MAX;
 
 // Where a stored entry lies in every object of a tree: a distance from the
@@ -447,6 +493,13 @@ void TolerantReadPlan::Compile()
             }
             const StoredLayout::Place& place = layout.PlaceOf(step.m_Found);
             if (place.run == kUnknownRun || !runKnown[place.run])
+            {
+                whole = false;
+                break;
+            }
+            // The table places the entry and what follows from stored sizes:
+            // only one whose size is what the steps' read takes is compiled.
+            if (!StoredSizeAgreesWithRead(*m_Tree, step.m_Found, step.m_TypeName, step.m_Flags))
             {
                 whole = false;
                 break;
@@ -1334,20 +1387,28 @@ void TolerantBinaryRead::SkipCompiledSiblings()
     // or size is damaged fails the read there, which skipping all of them from
     // the parent's data does too. (Without it the table would read the values
     // after such a question from a read that the steps failed.)
-    if (m_FrameCount == 0 || m_Failed)
+    // (A count read past the data fails the cursor, not m_Failed: either is a
+    // failed read.)
+    if (m_FrameCount == 0)
         return;
+    if (HasFailed())
+    {
+        LeaveCompiledTable();
+        return;
+    }
     const TolerantReadFrame& frame = m_Frames[m_FrameCount - 1];
     const TypeTreeIterator parent =
         frame.m_CompiledEntry == kCompiledRootEntry
             ? m_StoredRoot
             : TypeTreeIterator(m_StoredRoot.GetTree(), m_Compiled[frame.m_CompiledEntry].m_Child);
     int64_t position = frame.m_Position;
-    for (TypeTreeIterator child = parent.FirstChild(); !child.IsNull() && !m_Failed; child = NextStoredSibling(child))
+    for (TypeTreeIterator child = parent.FirstChild(); !child.IsNull() && !HasFailed();
+         child = NextStoredSibling(child))
         SkipStoredEntry(child, position);
     // A failed read goes on as the steps go on: their answers after a failure
     // (where a lookup left its frame, how a value is read from a failed
     // cursor) are not the table's.
-    if (m_Failed)
+    if (HasFailed())
         LeaveCompiledTable();
 }
 

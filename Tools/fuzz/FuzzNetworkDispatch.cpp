@@ -16,8 +16,9 @@
 // Bits 2-4 of the kind name the sender: peer A, peer B, the proxy, the
 // facilitator, or a stranger. The manager runs one frame after each record.
 // Scene views (owner 0) are registered, so state updates have a view to land
-// on: ID 1 observes a transform, ID 2 a rigid body and ID 3 an animation
-// with one clip (one state to unpack). Nothing a peer sends may crash the manager
+// on: ID 1 observes a transform, ID 2 a rigid body, ID 3 an animation
+// with one clip (one state to unpack) and ID 4 a script component whose
+// OnSerializeNetworkView reads its state from the stream. Nothing a peer sends may crash the manager
 // or make it read outside the packet.
 #include <cstdint>
 #include <cstdlib>
@@ -29,6 +30,7 @@
 #include <vector>
 
 #include "Platform/raknet/RakPeerInterface.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/animation/Animation.h"
 #include "Runtime/animation/AnimationClip.h"
 #include "Runtime/networking/NetworkManager.h"
@@ -40,7 +42,9 @@
 #include "Runtime/services/ComponentAddition.h"
 #include "Runtime/services/ObjectDestruction.h"
 #include "Runtime/transform/Transform.h"
+#include "Tools/fuzz/FuzzScriptWorld.h"
 #include "Tools/fuzz/FuzzSupport.h"
+#include "artifacts/generated/common/runtime/InternalCallRegistrar.h"
 
 namespace
 {
@@ -318,11 +322,22 @@ void FuzzStartNetworkWorld()
     FuzzInitializeEngine();
     if (StartHeadlessEngine() == nullptr)
         std::abort();
+    // The script's stream calls the network natives.
+    RegisterNetworkNatives();
+    FuzzStartScriptWorld();
     // Destroyed objects are freed at once, on this thread: a use after free
     // shows with the input that causes it.
     StopBatchDeleteThread();
 }
 } // namespace
+
+// The engine and the script world start once, before any input, so that the
+// leak check tells what they keep until exit from what an input allocates.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    FuzzStartNetworkWorld();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -356,8 +371,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         manager->ConnectAsClient("127.0.0.1", 50001, "");
 
     // The observed objects, each behind a view of its own.
-    constexpr size_t kViews = 3;
-    const char* const observedClasses[kViews] = {nullptr, "Rigidbody", "Animation"};
+    constexpr size_t kViews = 4;
+    const char* const observedClasses[kViews] = {nullptr, "Rigidbody", "Animation", "MonoBehaviour"};
     InstanceID syncedIDs[kViews] = {};
     NetworkView views[kViews];
     AnimationClip* clip = nullptr;
@@ -380,6 +395,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (observed == nullptr)
             std::abort(); // the observed component was not made
         views[v].m_Observed = observed;
+        if (auto* behaviour = ObjectCast<::MonoBehaviour>(observed))
+            behaviour->SetScriptClass(FuzzScriptClass());
         if (Animation* animation = ObjectCast<Animation>(observed))
         {
             clip = static_cast<AnimationClip*>(

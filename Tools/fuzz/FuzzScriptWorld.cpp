@@ -115,7 +115,9 @@ void DescribeFuzzImage(ambrel::ImageBuilder& image)
                                   .Field("path", &FuzzScript::path)
                                   .Field("nested", &FuzzScript::nested)
                                   .Field("target", &FuzzScript::target)
-                                  .Field("style", &FuzzScript::style);
+                                  .Field("style", &FuzzScript::style)
+                                  .Method<&FuzzScript::OnSerializeNetworkView>("OnSerializeNetworkView",
+                                                                               ambrel::kMethodPrivate);
                           });
 }
 } // namespace

@@ -11,6 +11,7 @@
 #include "Platform/corlib/CorlibTypes.h"
 #include "Platform/corlib/List.h"
 #include "Runtime/Mono/ScriptingBackend.h"
+#include "Scripts/VeltoEngine/BitStream.h"
 #include "Scripts/VeltoEngine/GUIStyle.h"
 #include "Scripts/VeltoEngine/MonoBehaviour.h"
 #include "Scripts/VeltoEngine/SerializableValues.h"
@@ -37,6 +38,20 @@ public:
     Ref<FuzzNested> nested;
     Ref<VeltoEngine::Object> target;
     Ref<VeltoEngine::GUIStyle> style;
+
+    // A network view's state as a script packs it: a number, a flag, a value
+    // with a tolerance, a place and a turn (not stored fields).
+    void OnSerializeNetworkView(Ref<VeltoEngine::BitStream> stream)
+    {
+        stream->Serialize(count);
+        stream->Serialize(visible);
+        stream->Serialize(speed, 0.01f);
+        stream->Serialize(place);
+        stream->Serialize(turn);
+    }
+    bool visible = false;
+    VeltoEngine::Vector3 place = VeltoEngine::Vector3(0.0f, 0.0f, 0.0f);
+    VeltoEngine::Quaternion turn = VeltoEngine::Quaternion(0.0f, 0.0f, 0.0f, 1.0f);
 };
 } // namespace FuzzScripts
 

@@ -2637,3 +2637,280 @@ TEST(TolerantReadPlanTest, DamagedTreesReadTheSameFromTheCompiledTableAsThroughT
         }
     }
 }
+
+namespace
+{
+// A record like the stored objects the player reads most: a name, fixed
+// values, a flag, a structure of fixed size made of structures (a colour
+// ramp), an array of values, flags and a value aligned after them.
+struct Shade
+{
+    float r = 0, g = 0, b = 0, a = 0;
+};
+struct Ramp
+{
+    Shade first;
+    Shade last;
+    uint16_t mode = 0;
+    uint8_t keys = 0;
+};
+struct Ramped
+{
+    core::string name;
+    int32_t level = -1;
+    bool enabled = false;
+    Ramp ramp;
+    dynamic_array<int32_t> values;
+    bool visible = false;
+    uint16_t flags = 0;
+    double weight = -1;
+};
+} // namespace
+
+VELTO_STRUCT_SERIALIZE_TRAITS(Shade, "Shade")
+VELTO_STRUCT_SERIALIZE_TRAITS(Ramp, "Ramp")
+VELTO_STRUCT_SERIALIZE_TRAITS(Ramped, "Ramped")
+
+template <typename T>
+void TransferValue(T& transfer, Shade& v)
+{
+    TransferField(transfer, "r", v.r);
+    TransferField(transfer, "g", v.g);
+    TransferField(transfer, "b", v.b);
+    TransferField(transfer, "a", v.a);
+}
+template <typename T>
+void TransferValue(T& transfer, Ramp& v)
+{
+    TransferField(transfer, "first", v.first);
+    TransferField(transfer, "last", v.last);
+    TransferField(transfer, "mode", v.mode);
+    TransferField(transfer, "keys", v.keys);
+}
+template <typename T>
+void TransferValue(T& transfer, Ramped& v)
+{
+    TransferField(transfer, "name", v.name);
+    TransferField(transfer, "level", v.level);
+    TransferField(transfer, "enabled", v.enabled);
+    TransferAlign(transfer);
+    TransferField(transfer, "ramp", v.ramp);
+    TransferField(transfer, "values", v.values);
+    TransferField(transfer, "visible", v.visible);
+    TransferField(transfer, "flags", v.flags);
+    TransferAlign(transfer);
+    TransferField(transfer, "weight", v.weight);
+}
+
+namespace
+{
+Ramped MakeRamped(int k)
+{
+    Ramped value;
+    value.name = std::string(size_t(1 + k), 'n').c_str();
+    value.level = 10 + k;
+    value.enabled = (k & 1) == 0;
+    for (int i = 0; i <= k; ++i)
+        value.values.PushBack(100 * k + i);
+    value.ramp.first = Shade{0.5f, float(k), 1.5f, 2.0f};
+    value.ramp.last = Shade{3.0f, 4.0f, float(-k), 5.0f};
+    value.ramp.mode = uint16_t(7 + k);
+    value.ramp.keys = uint8_t(2 + k);
+    value.visible = (k & 1) != 0;
+    value.flags = uint16_t(0x100 + k);
+    value.weight = 0.25 * k;
+    return value;
+}
+
+std::string DescribeRamped(const Ramped& v)
+{
+    std::string text = std::string(v.name.c_str()) + " " + std::to_string(v.level) + (v.enabled ? " on" : " off");
+    for (size_t i = 0; i < v.values.size(); ++i)
+        text += " " + std::to_string(v.values[i]);
+    const Shade* shades[2] = {&v.ramp.first, &v.ramp.last};
+    for (const Shade* shade : shades)
+    {
+        char colour[96];
+        std::snprintf(colour, sizeof(colour), " (%g %g %g %g)", double(shade->r), double(shade->g), double(shade->b),
+                      double(shade->a));
+        text += colour;
+    }
+    text += " mode=" + std::to_string(v.ramp.mode) + " keys=" + std::to_string(v.ramp.keys) +
+            (v.visible ? " visible" : " hidden") + " flags=" + std::to_string(v.flags) +
+            " weight=" + std::to_string(v.weight);
+    return text;
+}
+} // namespace
+
+// Trees damaged as a damaged file damages them, each kind of entry in turn:
+// one entry renamed (to a sibling's name or to a name no field asks) together
+// with one entry of a damaged byte size (one that disagrees with the bytes
+// its members or its value take) or damaged flags (array, alignment), and
+// sound trees over objects whose array count is damaged. Each object is read
+// twice, so that the table is made from the steps of the very object it then
+// reads: the table reads it as the steps do, with the same values and the
+// same failure, and a sound tree is read from the table.
+TEST(TolerantReadPlanTest, TablesOfDamagedSizesNamesAndFlagsReadAsTheSteps)
+{
+    AllocationManagerInstance().EnsureMainThreadAllocators();
+    constexpr int kObjects = 4;
+    ByteArray sound;
+    TypeTree soundTree;
+    uint64_t starts[kObjects + 1] = {};
+    for (int k = 0; k < kObjects; ++k)
+    {
+        Ramped stored = MakeRamped(k);
+        AppendStored(stored, sound, k == 0 ? &soundTree : nullptr);
+        starts[k + 1] = sound.size();
+    }
+    const uint32_t entries = soundTree.EntryCount();
+
+    // Whether each object read the same both ways; counts reads begun on the
+    // table.
+    auto compare = [&](const TypeTree& tree, const ByteArray& stream, const std::string& what, int* fromTable)
+    {
+        // Blocks smaller than an object, as a file's reader hands them out.
+        MemoryCacheReader reader(stream, 64);
+        TolerantBinaryRead compiled;
+        TolerantBinaryRead stepsOnly;
+        stepsOnly.UseCompiledReads(false);
+        TolerantReadPlan compiledPlan;
+        TolerantReadPlan stepsPlan;
+        TolerantBinaryRead* readers[2] = {&compiled, &stepsOnly};
+        TolerantReadPlan* plans[2] = {&compiledPlan, &stepsPlan};
+        for (int pass = 0; pass < 2 * kObjects; ++pass)
+        {
+            const int k = pass / 2;
+            const uint64_t start = starts[k];
+            const uint64_t length = starts[k + 1] - start;
+            std::string read[2];
+            bool failed[2] = {};
+            for (int r = 0; r < 2; ++r)
+            {
+                ScopedLogCapture log;
+                readers[r]
+                    ->Init(tree.Root(), int64_t(start), int64_t(length), kTransferNoOptions, kMemDefault, plans[r])
+                    .MoveToRange(reader, start, length);
+                if (r == 0 && fromTable != nullptr && compiled.ReadsCompiled())
+                    ++*fromTable;
+                Ramped value;
+                TransferField(*readers[r], "Base", value);
+                read[r] = DescribeRamped(value);
+                readers[r]->GetCursor().FinishRange();
+                failed[r] = readers[r]->HasFailed();
+            }
+            if (read[0] != read[1] || failed[0] != failed[1])
+            {
+                ADD_FAILURE() << what << ", object " << k << ": table \"" << read[0] << "\" failed " << failed[0]
+                              << ", steps \"" << read[1] << "\" failed " << failed[1];
+                break;
+            }
+        }
+        compiled.GetCursor().Finish();
+        stepsOnly.GetCursor().Finish();
+    };
+
+    int soundFromTable = 0;
+    compare(soundTree, sound, "sound tree", &soundFromTable);
+    EXPECT_GE(soundFromTable, kObjects) << "the sound tree is read from the table";
+
+    enum class Damage
+    {
+        kSize,
+        kFlipArray,
+        kFlipAlign,
+        kFlipChildAligns,
+    };
+    enum class Rename
+    {
+        kNone,
+        kSibling,
+        kUnasked,
+    };
+    for (uint32_t named = 1; named < entries; ++named)
+    {
+        for (Rename rename : {Rename::kNone, Rename::kSibling, Rename::kUnasked})
+        {
+            if ((rename == Rename::kNone) != (named == 1))
+                continue;
+            for (uint32_t damagedEntry = 1; damagedEntry < entries; ++damagedEntry)
+            {
+                const int32_t size = soundTree.GetEntry(damagedEntry).m_ByteSize;
+                // (A size past the data puts the counts after it outside the
+                // object: reading them fails the cursor.)
+                std::vector<std::pair<Damage, int32_t>> damages = {
+                    {Damage::kSize, -1},     {Damage::kSize, 0},      {Damage::kSize, 1 << 20},
+                    {Damage::kFlipArray, 0}, {Damage::kFlipAlign, 0}, {Damage::kFlipChildAligns, 0}};
+                if (size > 0)
+                {
+                    for (int32_t delta : {-1, 1, 4})
+                        damages.push_back({Damage::kSize, size + delta});
+                }
+                else
+                {
+                    damages.push_back({Damage::kSize, 1});
+                    damages.push_back({Damage::kSize, 4});
+                }
+                for (const auto& [damage, value] : damages)
+                {
+                    TypeTree tree;
+                    {
+                        Ramped first = MakeRamped(0);
+                        BuildValueTree(first, tree);
+                    }
+                    std::string what;
+                    TypeTreeEntry& renamed = tree.GetEntry(named);
+                    if (rename == Rename::kSibling)
+                    {
+                        renamed.m_NameStrOffset = tree.GetEntry(named % (entries - 1) + 1).m_NameStrOffset;
+                        what += "entry " + std::to_string(named) + " renamed, ";
+                    }
+                    else if (rename == Rename::kUnasked)
+                    {
+                        renamed.m_NameStrOffset = renamed.m_TypeStrOffset;
+                        what += "entry " + std::to_string(named) + " renamed unasked, ";
+                    }
+                    TypeTreeEntry& damaged = tree.GetEntry(damagedEntry);
+                    what += "entry " + std::to_string(damagedEntry) + " ";
+                    switch (damage)
+                    {
+                    case Damage::kSize:
+                        damaged.m_ByteSize = value;
+                        what += "of size " + std::to_string(value);
+                        break;
+                    case Damage::kFlipArray:
+                        damaged.m_IsArray = damaged.m_IsArray != 0 ? 0 : 1;
+                        what += "with its array flag flipped";
+                        break;
+                    case Damage::kFlipAlign:
+                        damaged.m_MetaFlag ^= kMetaFlagAlignAfter;
+                        what += "with its alignment flipped";
+                        break;
+                    case Damage::kFlipChildAligns:
+                        damaged.m_MetaFlag ^= kMetaFlagAnyChildAligns;
+                        what += "with its children's alignment flipped";
+                        break;
+                    }
+                    compare(tree, sound, what, nullptr);
+                }
+            }
+        }
+    }
+
+    // The array's count in each object: the name's length (4 bytes), its
+    // characters padded to 4, "level", "enabled" padded to 4, the ramp.
+    for (int32_t count : {0, 1, 3, -1, 0x3fffffff, 0x7fffffff})
+    {
+        ByteArray stream = sound;
+        for (int k = 0; k < kObjects; ++k)
+        {
+            const uint64_t at = starts[k] + 4 + ((uint64_t(k) + 1 + 3) & ~uint64_t(3)) + 4 + 4 + 35;
+            int32_t stored = 0;
+            std::memcpy(&stored, stream.data() + at, sizeof(stored));
+            ASSERT_EQ(stored, k + 1) << "the fixture's count lies at " << at;
+            if (k >= 2)
+                std::memcpy(stream.data() + at, &count, sizeof(count));
+        }
+        compare(soundTree, stream, "count " + std::to_string(count), nullptr);
+    }
+}
