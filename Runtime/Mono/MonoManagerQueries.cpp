@@ -3,8 +3,11 @@
 #include <cstring>
 #include <string>
 
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptExceptions.h"
+#include "Runtime/Mono/ScriptObjectOperations.h"
 #include "Runtime/Mono/ScriptRuntimeUtilities.h"
 #include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/Mono/ScriptingClassCache.h"
@@ -188,7 +191,11 @@ ScriptingArrayPtr MonoManager::FindAllObjectsOfType(ScriptingObjectPtr type, int
             }
             else if (Velto::Component* component = ObjectCast<Velto::Component>(object))
             {
-                if (!IsActiveGameObject(component->GetGameObject()))
+                // A script asset has no game object: it counts as active.
+                const MonoBehaviour* behaviour = ObjectCast<MonoBehaviour>(object);
+                const bool scriptAsset =
+                    behaviour != nullptr && GetScriptKind(*behaviour) == kScriptTypeScriptableObject;
+                if (!scriptAsset && !IsActiveGameObject(component->GetGameObject()))
                     continue;
             }
         }

@@ -11,6 +11,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptCall.h"
+#include "Runtime/Mono/ScriptObjectOperations.h"
 #include "Runtime/Mono/ScriptingClassCache.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/objects/ClassRegistry.h"
@@ -74,10 +75,15 @@ VeltoEngine::ScriptableObject* ScriptAssetNativesInstanceOf(ScriptingClassPtr kl
     MonoBehaviour* behaviour = ScriptAssetNativesProduce(klass, wrapper);
     if (behaviour == nullptr || behaviour->GetInstance() != wrapper)
         return nullptr;
+    const InstanceID id = behaviour->GetInstanceID();
     System::Object* thrown = nullptr;
     RuntimeApiObjectInitCatch(wrapper, &thrown);
     if (thrown != nullptr)
-        LogScriptException(static_cast<ScriptingExceptionPtr>(thrown), behaviour->GetInstanceID(), nullptr);
+        LogScriptException(static_cast<ScriptingExceptionPtr>(thrown), id, nullptr);
+    // The constructor may have destroyed the asset: look it up again before
+    // it gets its defaults and its Awake / OnEnable.
+    if (FindInstanceIDInMemory(id) == behaviour)
+        InitializeNewScriptObject(*behaviour, true);
     return WrapperAs<VeltoEngine::ScriptableObject>(wrapper);
 }
 
@@ -128,7 +134,8 @@ void WarnScriptableObjectNew(VeltoEngine::ScriptableObject* self)
     EngineLogFormat(__FILE__, __LINE__, kLogModeWarning,
                     "%s%s%s must be instantiated using the ScriptableObject.CreateInstance method instead of new %s.",
                     hasNamespace ? nameSpace : "", hasNamespace ? "." : "", name, name);
-    ScriptAssetNativesProduce(klass, self);
+    if (MonoBehaviour* behaviour = ScriptAssetNativesProduce(klass, self))
+        InitializeNewScriptObject(*behaviour, true);
 }
 } // namespace
 
