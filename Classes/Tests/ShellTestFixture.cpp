@@ -44,7 +44,7 @@ RenderSurfaceBase* MakeSurface(RenderSurfaceBase* existing, bool isColor, bool p
 class RecordingDevice final : public IShellGraphicsDeviceService
 {
 public:
-    bool CreateDevice() override
+    bool CreateDevice(bool) override
     {
         if (Recorder().deviceFails)
             return false;

@@ -9,7 +9,7 @@
 class StandInShellDevice final : public IShellGraphicsDeviceService
 {
 public:
-    bool CreateDevice() override
+    bool CreateDevice(bool) override
     {
         NotifyGfxInited();
         return true;

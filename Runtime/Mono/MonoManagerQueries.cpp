@@ -7,6 +7,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptExceptions.h"
+#include "Runtime/Mono/ScriptObjectOperations.h"
 #include "Runtime/Mono/ScriptRuntimeUtilities.h"
 #include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/Mono/ScriptingClassCache.h"

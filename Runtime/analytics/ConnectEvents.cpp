@@ -4,6 +4,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 
 #include "Runtime/core/Utilities/EngineVersion.h"
 #include "Runtime/platform/ApplicationInfo.h"
+#include "Runtime/platform/SystemInformation.h"
 #include "Runtime/serialize/JsonWriteTransfer.h"
 #include "Runtime/services/BuildSettings.h"
 
@@ -22,21 +24,6 @@ namespace VeltoEngine::Connect
 namespace
 {
 constexpr uint32_t kDeviceInfoHashSeed = 0x8F37154B;
-
-// Physical memory from /proc/meminfo's "MemTotal" (kB), in MB.
-uint32_t ReadPhysicalMemoryMb()
-{
-    FILE* file = std::fopen("/proc/meminfo", "r");
-    if (file == nullptr)
-        return 0;
-    char line[256];
-    unsigned long long kilobytes = 0;
-    while (std::fgets(line, sizeof(line), file) != nullptr)
-        if (std::sscanf(line, "MemTotal: %llu kB", &kilobytes) == 1)
-            break;
-    std::fclose(file);
-    return static_cast<uint32_t>(kilobytes / 1024);
-}
 
 } // namespace
 
@@ -50,13 +37,12 @@ ConnectDeviceFacts ReadPlatformDeviceFacts()
         facts.osVersion = names.release;
         facts.model = names.machine;
         facts.deviceName = names.nodename;
-        facts.cpu = names.machine;
     }
-    if (facts.cpu.empty())
-        facts.cpu = "UNKNOWN";
+    // The platform's own answers, as its system description gives them.
+    facts.cpu = GetProcessorArchitectureName().c_str();
     const long processors = sysconf(_SC_NPROCESSORS_ONLN);
     facts.cpuCount = processors > 0 ? static_cast<uint32_t>(processors) : 1;
-    facts.ramMb = ReadPhysicalMemoryMb();
+    facts.ramMb = static_cast<uint32_t>(std::max(0, GetPhysicalMemoryMB()));
     facts.lang = "en";
     if (ApplicationInfo* app = GetApplicationInfo())
     {

@@ -203,6 +203,7 @@ void Camera::Cull(const CameraCullingRequest& request, CameraCullingOutput& outp
     }
     if (!IsValidToRender())
         return;
+    GetEngineCallbacks().CameraCullBegin.Invoke(this);
     CameraRegistry* registry = GetCameraRegistry();
     const int32_t rememberedCamera = registry != nullptr ? registry->GetCurrentCameraID() : 0;
     CameraStackState* rememberedStack = registry != nullptr ? registry->GetCurrentStack() : nullptr;
@@ -392,6 +393,7 @@ void Camera::Render(CameraCullingOutput& output, const CameraMatrices* matrices,
     if (device != nullptr && !device->IsInsideFrame())
         device->BeginFrame();
     m_IsRendering = true;
+    GetEngineCallbacks().CameraRenderBegin.Invoke(this);
 
     if ((renderFlags & kRenderFlagReplacement) == 0)
     {

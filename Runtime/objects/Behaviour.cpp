@@ -53,7 +53,8 @@ void Behaviour::UpdateEnabledState(bool active)
 {
     if (active)
     {
-        if (m_Enabled == m_AddedToManager)
+        // As truth values: a stored byte other than 0 or 1 still means enabled.
+        if ((m_Enabled != 0) == (m_AddedToManager != 0))
             return;
         if (m_Enabled != 0)
         {

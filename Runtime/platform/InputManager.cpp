@@ -238,10 +238,7 @@ void InputAxis::Update(float deltaTime)
                 m_Value = std::min(0.0f, m_Value + deltaTime * m_Gravity);
         }
     }
-    else
-    {
-        return;
-    }
+    // Any other type keeps its value; the inversion below undoes the one above.
     if (m_Invert)
     {
         m_Value = -m_Value;

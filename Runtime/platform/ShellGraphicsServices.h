@@ -37,7 +37,9 @@ public:
     virtual ~IShellGraphicsDeviceService() = default;
     // Creates the device of the selected rendering API (it calls
     // NotifyGfxInited before it returns); false when none could be made.
-    virtual bool CreateDevice() = 0;
+    // forceDirect makes it draw on the calling thread whatever the threading
+    // options ask.
+    virtual bool CreateDevice(bool forceDirect) = 0;
     virtual void TearDownDevice() = 0;
     // Waits until the device has finished every command given so far.
     virtual void FinishRendering() = 0;

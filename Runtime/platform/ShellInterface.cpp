@@ -178,9 +178,9 @@ bool InitEngineWithoutGraphics(const char* bundlePath)
     return true;
 }
 
-bool InitEngineGraphics(int32_t /*forceDirect*/)
+bool InitEngineGraphics(int32_t forceDirect)
 {
-    if (!g_BatchModeAtStart && !ShellGraphicsDeviceServiceSlot().Get().CreateDevice())
+    if (!g_BatchModeAtStart && !ShellGraphicsDeviceServiceSlot().Get().CreateDevice(forceDirect != 0))
         return FailStartup("gfx device intialization failed");
     if (ScreenManager* screen = ScreenManagerInstance())
         screen->GetLowerResBlitTexture();
@@ -219,12 +219,12 @@ void SetShellLogCallback(ConsolePrintCallback callback)
 
 void ShutdownEngine()
 {
+    UnmountAssetCatalog();
     if (Player().stopPlayer != nullptr)
         Player().stopPlayer();
     if (GetShellCallbacks().destroyAllDisplaySurfaces != nullptr)
         GetShellCallbacks().destroyAllDisplaySurfaces();
     ShellGraphicsDeviceServiceSlot().Get().TearDownDevice();
-    UnmountAssetCatalog();
     if (Player().cleanupRuntime != nullptr)
         Player().cleanupRuntime();
 }

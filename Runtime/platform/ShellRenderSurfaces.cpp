@@ -8,7 +8,7 @@ namespace
 class NullShellGraphicsDeviceService final : public IShellGraphicsDeviceService
 {
 public:
-    bool CreateDevice() override
+    bool CreateDevice(bool) override
     {
         LogServiceSkippedOnce("InitEngineGraphics: no graphics device service, device creation skipped");
         return false;

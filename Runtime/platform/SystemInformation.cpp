@@ -97,11 +97,18 @@ bool SetFileBackupFlags(const char* path, uint32_t mask, uint32_t value)
 
 int32_t GetPhysicalMemoryMB()
 {
+    // Read once it is known; an answer of 0 is asked again next time.
+    static std::atomic<int32_t> s_Cached{0};
+    const int32_t cached = s_Cached.load(std::memory_order_relaxed);
+    if (cached != 0)
+        return cached;
     const long pages = sysconf(_SC_PHYS_PAGES);
     const long pageSize = sysconf(_SC_PAGESIZE);
     if (pages <= 0 || pageSize <= 0)
         return 0;
-    return static_cast<int32_t>(static_cast<int64_t>(pages) * pageSize / (1024 * 1024));
+    const int32_t megabytes = static_cast<int32_t>(static_cast<int64_t>(pages) * pageSize / (1024 * 1024));
+    s_Cached.store(megabytes, std::memory_order_relaxed);
+    return megabytes;
 }
 
 int32_t GraphicsMemoryMBForPhysical(int32_t physicalMB)
@@ -119,10 +126,15 @@ int32_t GetGraphicsMemoryMB()
     return GraphicsMemoryMBForPhysical(GetPhysicalMemoryMB());
 }
 
+std::string ProcessorArchitectureNameOf(const char* machine)
+{
+    return machine != nullptr && machine[0] != '\0' ? std::string(machine) : std::string("UNKNOWN");
+}
+
 std::string GetProcessorArchitectureName()
 {
     utsname names{};
-    return uname(&names) == 0 ? std::string(names.machine) : std::string();
+    return ProcessorArchitectureNameOf(uname(&names) == 0 ? names.machine : nullptr);
 }
 
 namespace

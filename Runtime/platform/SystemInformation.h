@@ -43,7 +43,10 @@ int32_t GetPhysicalMemoryMB();
 // The smallest power of two at or above the megabytes, divided by 4 (0 for 0).
 int32_t GraphicsMemoryMBForPhysical(int32_t physicalMB);
 int32_t GetGraphicsMemoryMB();
+// The running machine's architecture name, "UNKNOWN" when there is none.
 std::string GetProcessorArchitectureName();
+// The architecture name for a machine text (null or empty: "UNKNOWN").
+std::string ProcessorArchitectureNameOf(const char* machine);
 // "<system name> <version>".
 std::string GetOperatingSystemText();
 

@@ -269,6 +269,7 @@ void TouchTable::Shutdown()
 {
     Reset();
     ClearAccelerationSamples();
+    ShellViewServiceSlot().Get().StopDeviceOrientationNotifications();
 }
 
 uint32_t TouchTable::GetTouchCount()

@@ -637,7 +637,7 @@ bool PlayerStop(bool forced)
     CleanupEngine();
     ShutdownScriptRuntime();
     StopJobSystem();
-    TouchTable::Initialize();
+    TouchTable::Shutdown();
     DestroyPersistentManager();
     return true;
 }

@@ -122,9 +122,11 @@ namespace
 class GraphicsDeviceServiceGLES final : public IShellGraphicsDeviceService
 {
 public:
-    bool CreateDevice() override
+    bool CreateDevice(bool forceDirect) override
     {
         ParseGfxThreadingOptions();
+        if (forceDirect)
+            SetGfxThreadingOption(kGfxThreadingDirect);
         return CreateGfxDevice(0) != nullptr;
     }
     void TearDownDevice() override { TearDownGfxDevice(); }

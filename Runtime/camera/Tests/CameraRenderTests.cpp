@@ -65,10 +65,17 @@ TEST_F(CameraRenderTest, MessagesArriveInRenderOrder)
                                                          static_cast<CameraMessageRecorder*>(receiver)->m_Name +
                                                          ":OnRenderObject");
                                                  });
+    // The engine-wide camera events open the cull and the render.
+    auto cullBegin = [](Camera*) { CameraMessageRecorder::Log().push_back("cull begin"); };
+    auto renderBegin = [](Camera*) { CameraMessageRecorder::Log().push_back("render begin"); };
+    GetEngineCallbacks().CameraCullBegin.Register(+cullBegin);
+    GetEngineCallbacks().CameraRenderBegin.Register(+renderBegin);
     GetCameraRegistry()->RenderCameras(0, nullptr);
+    GetEngineCallbacks().CameraCullBegin.Unregister(+cullBegin);
+    GetEngineCallbacks().CameraRenderBegin.Unregister(+renderBegin);
     EXPECT_EQ(CameraMessageRecorder::Log(),
-              (std::vector<std::string>{"cam:OnPreCull", "obj:OnWillRenderObject", "cam:OnPreRender",
-                                        "cam:OnPostRender", "cam:OnRenderObject"}));
+              (std::vector<std::string>{"cull begin", "cam:OnPreCull", "obj:OnWillRenderObject", "render begin",
+                                        "cam:OnPreRender", "cam:OnPostRender", "cam:OnRenderObject"}));
     GetCameraRegistry()->RemoveRenderObjectCallback(cameraRecorder);
 }
 

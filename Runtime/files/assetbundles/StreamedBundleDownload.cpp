@@ -168,13 +168,19 @@ void StreamedBundleDownload::Collect()
     if (m_Failed.load(std::memory_order_acquire) || m_Operation == nullptr || !IsComplete())
         return;
     m_Collected.store(true, std::memory_order_release);
-    std::lock_guard<std::recursive_mutex> lock(StreamedDownloadListLock());
-    if (m_Next != nullptr)
+    bool last = false;
     {
-        Unlink();
-        // The list's reference; the caller still holds its own.
-        --m_RefCount;
+        std::lock_guard<std::recursive_mutex> lock(StreamedDownloadListLock());
+        if (m_Next != nullptr)
+        {
+            Unlink();
+            // The list's reference. It is the last one when the web request
+            // let go after the final piece and before this collection.
+            last = --m_RefCount == 0;
+        }
     }
+    if (last)
+        delete this;
 }
 
 void StreamedBundleDownload::WaitUntilCollected()

@@ -118,6 +118,10 @@ void Mesh::OnDataLoaded()
 
 void Mesh::OnLoaded(int32_t loadMode)
 {
+    // The collision forms are cooked from the data as it was read, before
+    // anything else sees the mesh and before a mesh that is not readable lets
+    // its vertex data go.
+    OnDataLoaded();
     Super::OnLoaded(loadMode);
     FinishLoading();
     if (m_MeshID == 0)

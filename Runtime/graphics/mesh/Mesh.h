@@ -126,8 +126,8 @@ public:
 
     void CleanupBeforeDestroy() override;
     void OnLoaded(int32_t loadMode) override;
-    // Called by the loader right after the data was read: cooks the collision
-    // meshes that "m_MeshUsageFlags" asks for.
+    // Cooks the collision meshes that "m_MeshUsageFlags" asks for; the first
+    // step of OnLoaded, on the main thread (the cooker is shared).
     void OnDataLoaded();
     void FinishLoading();
 

@@ -11,6 +11,7 @@
 #include "Runtime/objects/BehaviourManager.h"
 #include "Runtime/objects/Tests/AllocationCallCounter.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
+#include "Runtime/serialize/Tests/TransferTestSupport.h"
 
 // A behaviour in all three managers, with its execution order, that logs its
 // hooks ("<name>.Update") and may run an action from its Update.
@@ -148,6 +149,27 @@ TEST_F(BehaviourTest, RegistersOnlyWhileEnabledAndActive)
     EXPECT_FALSE(behaviour->IsAddedToManager());
     EXPECT_EQ(behaviour->m_RemoveCalls, 2);
     EXPECT_TRUE(RunUpdatePass().empty());
+}
+
+// A stored enabled byte of 2 is enabled, and a second update of the state does
+// not register the behaviour twice.
+TEST_F(BehaviourTest, AStoredEnabledByteOtherThanOneRegistersOnce)
+{
+    TestOrderedBehaviour* source = NewTestObject<TestOrderedBehaviour>();
+    ByteArray bytes = WriteWith([&](DirectBinaryWrite& t) { source->Behaviour::TransferFields(t); });
+    DestroyObject(source);
+    ASSERT_GE(bytes.size(), 4u);
+    bytes[bytes.size() - 4] = 2; // the enabled byte, before the alignment
+    TestOrderedBehaviour* behaviour = NewTestObject<TestOrderedBehaviour>();
+    ASSERT_TRUE(
+        ReadWith<DirectBinaryRead>(bytes, [&](DirectBinaryRead& t) { behaviour->Behaviour::TransferFields(t); }));
+    m_Host->AddComponentInternal(behaviour);
+    ASSERT_TRUE(behaviour->IsAddedToManager());
+    behaviour->UpdateEnabledState(true);
+    EXPECT_EQ(behaviour->m_AddCalls, 1);
+    behaviour->UpdateEnabledState(false);
+    EXPECT_EQ(behaviour->m_RemoveCalls, 1);
+    EXPECT_FALSE(behaviour->IsAddedToManager());
 }
 
 TEST_F(BehaviourTest, BucketsRunInExecutionOrderAndKeepRegistrationOrderWithin)

@@ -26,7 +26,7 @@ public:
     void (*counters)(uint64_t*, int32_t, int32_t*, int32_t) = nullptr;
     bool (*createBlit)(GLESBlitResources&, int32_t, bool) = nullptr;
     void (*deleteBlit)(uint32_t, const uint32_t*, int32_t) = nullptr;
-    bool CreateDevice() override { return false; }
+    bool CreateDevice(bool) override { return false; }
     void TearDownDevice() override {}
     void FinishRendering() override {}
     void RestartFrameTiming() override {}

@@ -133,6 +133,11 @@ TEST_F(InputManagerTest, JoystickAxesApplyDeadZoneAndInversion)
     EXPECT_NEAR(Axis(10).m_Value, -0.5f, 1e-6f); // the inverted "Vertical"
     m_Input->ProcessFrame();
     EXPECT_NEAR(Axis(10).m_Value, -0.5f, 1e-6f); // inversion does not accumulate
+    // An axis of a type the manager does not drive keeps its value, inverted or not.
+    Axis(10).m_Type = 7;
+    m_Input->ProcessFrame();
+    EXPECT_NEAR(Axis(10).m_Value, -0.5f, 1e-6f);
+    Axis(10).m_Type = 2;
 
     // Out of range: ignored on write, 0 on read.
     m_Input->SetJoystickPosition(12, 0, 1.0f);

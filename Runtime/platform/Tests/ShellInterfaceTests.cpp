@@ -46,7 +46,12 @@ class RecordingGraphicsDevice final : public IShellGraphicsDeviceService
 {
 public:
     bool (*create)() = nullptr;
-    bool CreateDevice() override { return create != nullptr && create(); }
+    bool CreateDevice(bool forceDirect) override
+    {
+        directRequested = forceDirect;
+        return create != nullptr && create();
+    }
+    bool directRequested = false;
     void TearDownDevice() override {}
     void FinishRendering() override {}
     void RestartFrameTiming() override { g_Calls.push_back("restart timing"); }
@@ -232,6 +237,10 @@ TEST_F(ShellInterfaceTest, BatchModeAtStartMeansNoDeviceAndBatchLoopSteps)
     RunPlayerLoopFromShell();
     EXPECT_EQ(s_Steps, (std::vector<std::string>{"device", "graphics", "render", "loop"}));
     EXPECT_EQ(g_ExitStatus, -1);
+    EXPECT_FALSE(g_Device.directRequested);
+    // A non-zero forceDirect reaches the device, which then renders on this thread.
+    EXPECT_TRUE(InitEngineGraphics(1));
+    EXPECT_TRUE(g_Device.directRequested);
 }
 
 TEST_F(ShellInterfaceTest, QuitFlagsTakeTheQuitPathAndStopTakesTheStopPath)

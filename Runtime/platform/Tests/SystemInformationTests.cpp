@@ -95,6 +95,9 @@ TEST(SystemInformationTest, GraphicsMemoryIsAQuarterOfTheNextPowerOfTwo)
         EXPECT_EQ(GraphicsMemoryMBForPhysical(c.first), c.second) << c.first;
     EXPECT_GT(GetPhysicalMemoryMB(), 0);
     EXPECT_FALSE(GetProcessorArchitectureName().empty());
+    EXPECT_EQ(ProcessorArchitectureNameOf("arm64"), "arm64");
+    EXPECT_EQ(ProcessorArchitectureNameOf(""), "UNKNOWN");
+    EXPECT_EQ(ProcessorArchitectureNameOf(nullptr), "UNKNOWN");
 }
 
 TEST(SystemInformationTest, BackupFlagsChangeTheAttributeOnlyWhenAsked)

@@ -8,6 +8,7 @@
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/platform/ScreenState.h"
+#include "Runtime/platform/ShellOwnerServices.h"
 
 namespace
 {
@@ -64,7 +65,7 @@ protected:
 
 TEST_F(TouchTableTest, FingerThatBeginsAndEndsBetweenFramesIsPublishedAsBeganThenEnded)
 {
-    Send({Make(1, kTouchBegan, 10, 10, 1.0)});
+    Send({Make(1, 0, 10, 10, 1.0)});
     Send({Make(1, kTouchEnded, 30, 10, 1.01, 10, 10)});
     TouchTable::UpdatePhases();
     ASSERT_EQ(TouchTable::GetTouchCount(), 1u);
@@ -83,7 +84,7 @@ TEST_F(TouchTableTest, FingerThatBeginsAndEndsBetweenFramesIsPublishedAsBeganThe
 
 TEST_F(TouchTableTest, MovesInOneFrameSumAndAQuietFingerIsStationary)
 {
-    Send({Make(1, kTouchBegan, 10, 10, 1.0)});
+    Send({Make(1, 0, 10, 10, 1.0)});
     TouchTable::UpdatePhases();
     Send({Make(1, kTouchStationary, 10, 10, 1.01)});
     Send({Make(1, kTouchMoved, 11, 10, 1.02, 10, 10)});
@@ -185,6 +186,31 @@ TEST_F(TouchTableTest, ViewRulesAndPointConversion)
     ASSERT_EQ(TouchTable::GetTouchCount(), 1u);
     EXPECT_EQ(Published(0).positionX, 320.0f);
     EXPECT_EQ(Published(0).positionY, 480.0f);
+}
+
+TEST_F(TouchTableTest, ShutdownEmptiesTheTablesAndStopsOrientationNotifications)
+{
+    struct RecordingView final : IShellViewService
+    {
+        int32_t GetDeviceOrientation() override { return 0; }
+        void StopDeviceOrientationNotifications() override { ++stops; }
+        bool IsMultipleTouchEnabled() override { return false; }
+        void SetMultipleTouchEnabled(bool) override {}
+        int stops = 0;
+    } view;
+    ShellViewServiceSlot().Register(&view);
+    Send({Make(1, 0, 10, 10, 1.0)});
+    TouchTable::AddAccelerationSample(1, 2, 3, 1.0);
+    TouchTable::UpdatePhases();
+    ASSERT_EQ(TouchTable::GetTouchCount(), 1u);
+
+    TouchTable::Shutdown();
+    ShellViewServiceSlot().Unregister(&view);
+    EXPECT_EQ(view.stops, 1);
+    EXPECT_EQ(TouchTable::GetTouchCount(), 0u);
+    float last[3] = {-1, -1, -1};
+    TouchTable::GetLastAcceleration(last);
+    EXPECT_EQ(last[0], 0.0f);
 }
 
 TEST_F(TouchTableTest, AccelerationSamplesKeepOneHundredTwentyPerFrameAndTheLastValue)

@@ -322,7 +322,8 @@ void WWWTransport::ReportData(const void* bytes, int32_t length, int64_t estimat
         std::unique_lock<std::mutex> lock;
         if (m_Response != nullptr)
             lock = std::unique_lock<std::mutex>(m_Response->lock);
-        if (m_Response == nullptr || m_Response->status.IsRedirect())
+        // Without a response part the status reads as -1, no redirect.
+        if (m_Response != nullptr && m_Response->status.IsRedirect())
             return; // a redirect answer's body is not the content
         if (m_Download == nullptr)
             return;

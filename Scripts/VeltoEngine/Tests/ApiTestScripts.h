@@ -77,9 +77,13 @@ public:
         ++s_Constructed;
     }
     int32_t Twice(int32_t value) { return 2 * value; }
+    void Awake() { ++s_Awakened; }
+    void OnEnable() { ++s_Enabled; }
 
     int32_t m_Pages = 0;
     static inline int s_Constructed = 0;
+    static inline int s_Awakened = 0;
+    static inline int s_Enabled = 0;
 
     static void DescribeClass(ambrel::ClassBuilder<Note>& c);
 };

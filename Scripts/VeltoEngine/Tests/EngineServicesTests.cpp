@@ -439,13 +439,22 @@ TEST_F(EngineServicesTest, CreateInstanceMakesScriptAssetsAndRefusesOtherClasses
                      "Instance of Game.Nothing couldn't be created because there is no script with that name."}));
 
     const int constructedBefore = ApiTestScripts::Note::s_Constructed;
+    const int awakenedBefore = ApiTestScripts::Note::s_Awakened;
+    const int enabledBefore = ApiTestScripts::Note::s_Enabled;
     Ref<ScriptableObject> byName = ScriptableObject::CreateInstance(System::String::New("Game.Note"));
     Ref<ApiTestScripts::Note> byType = ScriptableObject::CreateInstance<ApiTestScripts::Note>();
     ASSERT_TRUE(ScriptObject::Exists(byName));
     ASSERT_TRUE(ScriptObject::Exists(byType));
     EXPECT_TRUE(Is<ApiTestScripts::Note>(byName));
     EXPECT_EQ(ApiTestScripts::Note::s_Constructed, constructedBefore + 2);
+    // Each asset has had its loaded notification before the caller sees it.
+    EXPECT_EQ(ApiTestScripts::Note::s_Awakened, awakenedBefore + 2);
+    EXPECT_EQ(ApiTestScripts::Note::s_Enabled, enabledBefore + 2);
     EXPECT_TRUE(log.Warnings().empty()) << "the engine binds before the constructor runs";
+    // Having no game object, a script asset is found by the active-only search.
+    Ref<Array<VeltoEngine::Object>> found = VeltoEngine::Object::FindObjectsOfType(TypeOf<ApiTestScripts::Note>());
+    ASSERT_NE(found.Get(), nullptr);
+    EXPECT_GE(found->get_Length(), 2);
 }
 
 TEST_F(EngineServicesTest, AScriptAssetGivenToAnEngineObjectIsBoundBeforeItsConstructorRuns)
@@ -469,7 +478,9 @@ TEST_F(EngineServicesTest, AScriptAssetGivenToAnEngineObjectIsBoundBeforeItsCons
 TEST_F(EngineServicesTest, NewOnAScriptAssetClassWarnsOnceAndStillBindsAUsableObject)
 {
     ScopedLogCapture log;
+    const int awakenedBefore = ApiTestScripts::Note::s_Awakened;
     Ref<ApiTestScripts::Note> note = New<ApiTestScripts::Note>();
+    EXPECT_EQ(ApiTestScripts::Note::s_Awakened, awakenedBefore + 1);
     EXPECT_EQ(log.Warnings(), (Calls{"Game.Note must be instantiated using the ScriptableObject.CreateInstance method "
                                      "instead of new Note."}));
     ASSERT_TRUE(ScriptObject::Exists(note));

@@ -581,9 +581,24 @@ TEST_F(AssetBundleLoadTest, StreamedDownloadFailuresAndEarlyRelease)
     early->FeedData(bytes.data(), bytes.size() / 2, false);
     early->Release();
     ReleaseRunningStreamedBundleDownloads();
-    PathSet after;
-    if (DirectoryExists("mem:/"))
-        ListDirectory("mem:/", after, kListAsEnumerated, "");
-    EXPECT_EQ(after.size(), foldersBefore);
+    const auto memoryFolders = []
+    {
+        PathSet entries;
+        if (DirectoryExists("mem:/"))
+            ListDirectory("mem:/", entries, kListAsEnumerated, "");
+        return entries.size();
+    };
+    EXPECT_EQ(memoryFolders(), foldersBefore);
+
+    // Released after its last piece but before the update collects it: the
+    // collection drops the last reference and the folder goes.
+    auto* finished = new StreamedBundleDownload("http://h/f", Hash128(), 0, false);
+    finished->FeedData(bytes.data(), bytes.size(), true);
+    ASSERT_TRUE(finished->IsComplete());
+    ASSERT_FALSE(finished->HasFailed());
+    EXPECT_EQ(memoryFolders(), foldersBefore + 1);
+    finished->Release();
+    UpdateStreamedBundleDownloads();
+    EXPECT_EQ(memoryFolders(), foldersBefore);
 }
 } // namespace

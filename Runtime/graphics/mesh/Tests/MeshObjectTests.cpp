@@ -7,6 +7,25 @@
 
 #include "Runtime/graphics/mesh/Tests/MeshTestSupport.h"
 
+namespace
+{
+// Numbers the cooked forms it is asked for.
+class MeshCountingPhysics final : public IPhysicsMeshService
+{
+public:
+    void* CreatePhysicsMesh(Object*, bool convex, bool, const Matrix4x4f&, uint32_t, float) override
+    {
+        (convex ? convexCooks : triangleCooks)++;
+        return reinterpret_cast<void*>(static_cast<uintptr_t>(0x100 + triangleCooks + convexCooks));
+    }
+    void ReleaseTriangleMesh(void*) override {}
+    void ReleaseConvexMesh(void*) override {}
+    void* CreateMeshFromCookedData(bool, const uint8_t*, size_t) override { return nullptr; }
+    int triangleCooks = 0;
+    int convexCooks = 0;
+};
+} // namespace
+
 TEST_F(MeshTest, ANewMeshHasOneEmptySubMeshAndBothChangeBits)
 {
     Mesh* mesh = MakeMesh();
@@ -186,4 +205,23 @@ TEST_F(MeshTest, CopyTransformedMovesPositionsAndNormalsButNotTheBounds)
     // The source is untouched.
     source->ExtractPositions(positions.data());
     EXPECT_EQ(positions[1], Vector3f(1, 2, 3));
+}
+
+TEST_F(MeshTest, LoadingCooksTheCollisionFormsTheUsageFlagsAskFor)
+{
+    MeshCountingPhysics physics;
+    ScopedOwnerService<IPhysicsMeshService> scope(PhysicsMeshServiceSlot(), &physics);
+    Mesh* triangles = MakeMeshWithVertices(3, {0, 1, 2});
+    triangles->SetMeshUsageFlags(kMeshCollisionTriangles);
+    triangles->OnLoaded(3);
+    EXPECT_EQ(physics.triangleCooks, 1);
+    EXPECT_EQ(physics.convexCooks, 0);
+    // Loaded again (a clone, an activation): the cooked form is kept.
+    triangles->OnLoaded(4);
+    EXPECT_EQ(physics.triangleCooks, 1);
+
+    Mesh* plain = MakeMeshWithVertices(3, {0, 1, 2});
+    plain->OnLoaded(3);
+    EXPECT_EQ(physics.triangleCooks + physics.convexCooks, 1);
+    triangles->GetCollision().Release();
 }

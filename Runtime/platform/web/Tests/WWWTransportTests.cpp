@@ -417,6 +417,19 @@ TEST_F(WWWTransportTest, BlockingModeStopsAtARedirect)
     EXPECT_EQ(download.GetLength(), 0u);
 }
 
+// A transfer started without a response part still hands the body over.
+TEST_F(WWWTransportTest, ABodyReachesTheDownloadWithoutAResponsePart)
+{
+    server.Serve("/plain", LoopbackResponse{"200 OK", {}, "hello"});
+    DownloadHandlerBuffer download;
+    WWWTransport transport;
+    EXPECT_EQ(transport.Start(core::string(server.Url("/plain").c_str()), WWWTransport::kNoTimeout,
+                              WWWTransport::kMethodGet, core::string(), nullptr, nullptr, &download, nullptr, true),
+              0);
+    EXPECT_TRUE(transport.IsDone());
+    EXPECT_EQ(download.GetLength(), 5u);
+}
+
 // Asked not to follow redirects, a request that runs on its own ends at the
 // first one as a blocking one does: its status, "Location" the absolute
 // target, no body, and the target is never asked for.

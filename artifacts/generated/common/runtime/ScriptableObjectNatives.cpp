@@ -12,6 +12,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptCall.h"
+#include "Runtime/Mono/ScriptObjectOperations.h"
 #include "Runtime/Mono/ScriptingClassCache.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/objects/ClassRegistry.h"
@@ -76,15 +77,15 @@ VeltoEngine::ScriptableObject* ScriptAssetNativesInstanceOf(ScriptingClassPtr kl
     MonoBehaviour* behaviour = ScriptAssetNativesProduce(klass, wrapper);
     if (behaviour == nullptr || behaviour->GetInstance() != wrapper)
         return nullptr;
+    const InstanceID id = behaviour->GetInstanceID();
     System::Object* thrown = nullptr;
     RuntimeApiObjectInitCatch(wrapper, &thrown);
-    const InstanceID id = behaviour->GetInstanceID();
     if (thrown != nullptr)
         LogScriptException(static_cast<ScriptingExceptionPtr>(thrown), id, nullptr);
-    // The awake step (Awake, then OnEnable) of an asset without game object;
-    // the constructor may have destroyed it.
+    // The constructor may have destroyed the asset: look it up again before
+    // it gets its defaults and its Awake / OnEnable.
     if (FindInstanceIDInMemory(id) == behaviour)
-        behaviour->OnLoaded(kLoadModeDefault);
+        InitializeNewScriptObject(*behaviour, true);
     return WrapperAs<VeltoEngine::ScriptableObject>(wrapper);
 }
 
@@ -136,7 +137,7 @@ void WarnScriptableObjectNew(VeltoEngine::ScriptableObject* self)
                     "%s%s%s must be instantiated using the ScriptableObject.CreateInstance method instead of new %s.",
                     hasNamespace ? nameSpace : "", hasNamespace ? "." : "", name, name);
     if (MonoBehaviour* behaviour = ScriptAssetNativesProduce(klass, self))
-        behaviour->OnLoaded(kLoadModeDefault);
+        InitializeNewScriptObject(*behaviour, true);
 }
 } // namespace
 
