@@ -12,6 +12,7 @@
 #include "Runtime/core/Threads/ThreadIdentity.h"
 #include "Runtime/core/Utilities/CommandLine.h"
 #include "Runtime/platform/ShellInterface.h"
+#include "Runtime/platform/SystemInformation.h"
 
 namespace
 {
@@ -180,8 +181,9 @@ GfxDevice* CreateGfxDevice(uint32_t flags)
         return nullptr;
     if (!secondary)
         g_GfxSetupCurrentDevice.store(device, std::memory_order_release);
-    // Completing the caps runs the caps-finalised callbacks.
-    GetEngineCallbacks().GfxDeviceCreated.Invoke();
+    // Completing the caps (the deferred-path flags) runs the caps-finalised
+    // callbacks.
+    GetGraphicsCaps().UpdateDeferredSupport(GetPhysicalMemoryMB());
     if (!secondary)
     {
         TextureIdMap::Create();

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "Runtime/core/EngineCallbacks.h"
+
 GraphicsCaps::GraphicsCaps()
 {
     renderTextureFormatSupported[7] = true;
@@ -81,6 +83,9 @@ void GraphicsCaps::UpdateDeferredSupport(int32_t physicalMemoryMB)
     deferredLightingSupported =
         shaderLevel >= 30 && renderTextureFormatSupported[1] && (physicalMemoryMB >= 450 || physicalMemoryMB == 0);
     deferredShadingSupported = false;
+    // The record is complete: settings derived from it (the lightmap and GI
+    // output formats, instancing support) are made now.
+    GetEngineCallbacks().GfxDeviceCreated.Invoke();
 }
 
 GraphicsCaps& GetGraphicsCaps()

@@ -171,7 +171,9 @@ struct GraphicsCaps
     // device's renderer; activeColorSpace the player settings' (1 linear, -1
     // without settings).
     std::string CheckGpuRequirements(int32_t renderer, int32_t activeColorSpace) const;
-    // physicalMemoryMB 0 when unknown.
+    // The two deferred-path flags, then the caps-finalised callbacks
+    // (GfxDeviceCreated). The device factory calls it after every device it
+    // makes. physicalMemoryMB 0 when unknown.
     void UpdateDeferredSupport(int32_t physicalMemoryMB);
 };
 

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/core/EngineLog.h"
+#include "Runtime/core/Jobs/JobSystem.h"
 #include "Runtime/files/cache/AsyncReadManager.h"
 #include "Runtime/files/loading/LoadingHooks.h"
 #include "Runtime/graphics/SharedTextureData.h"
@@ -167,6 +168,11 @@ void PrepareRequestImages(AsyncUploadRequest& request)
         prepare(request.convertedImage, false);
     prepare(request.paddedImage, true);
 }
+
+void PrepareRequestImagesJob(void* data)
+{
+    PrepareRequestImages(*static_cast<AsyncUploadRequest*>(data));
+}
 } // namespace
 
 uint32_t MakeAsyncUploadSamplerWord(int32_t levels, int32_t aniso, int32_t dimension, int32_t lightmapFormat,
@@ -271,6 +277,16 @@ AsyncResourceUploadQueue::~AsyncResourceUploadQueue()
         for (int32_t i = 0; i < kReadSlots; ++i)
             reader->WaitForCompletion(m_Slots[i].command);
     }
+    // A request read but still being prepared belongs to its slot alone.
+    for (int32_t i = 0; i < kReadSlots; ++i)
+    {
+        if (AsyncUploadRequest* request = m_Slots[i].request)
+        {
+            if (request->jobStarted)
+                WaitJobSyncPoint(request->jobFence);
+            delete request;
+        }
+    }
     delete[] m_Slots;
     delete m_Ring;
     for (AsyncUploadRequest* request : m_RequestPool)
@@ -327,6 +343,8 @@ void AsyncResourceUploadQueue::FinishRequest(AsyncUploadRequest* request)
         m_Ring->Release(request->reserved);
     request->reserved = 0;
     request->texture = nullptr;
+    request->jobStarted = false;
+    ResetJobSyncPoint(request->jobFence);
     ++m_Processed;
     request->tag.fetch_add(1);
     std::lock_guard<std::mutex> guard(m_PoolLock);
@@ -343,6 +361,8 @@ void AsyncResourceUploadQueue::Process(GfxDevice* device, int32_t timeSliceMs, i
     {
         AsyncUploadRequest* request = m_Ready.front();
         m_Ready.pop_front();
+        if (request->jobStarted)
+            WaitJobSyncPoint(request->jobFence);
         UploadRequest(device, *request);
         const int32_t texID = request->texID;
         FinishRequest(request);
@@ -449,16 +469,30 @@ void AsyncResourceUploadQueue::PollReads()
         if (status == kAsyncReadPending || status == kAsyncReadIdle)
             return;
         AsyncUploadRequest* request = slot.request;
-        slot.request = nullptr;
-        slot.command.status.store(kAsyncReadIdle);
         if (status == kAsyncReadDone)
         {
+            // The copies are made on a job worker; reads stay in order, so a
+            // later slot waits behind this one until its job is done.
             if ((request->flags & kAsyncUploadNeedsPreparedCopies) != 0)
-                PrepareRequestImages(*request);
+            {
+                if (!request->jobStarted)
+                {
+                    request->jobStarted = true;
+                    SubmitJob(request->jobFence, &PrepareRequestImagesJob, request, 0);
+                }
+                if (!IsJobSyncPointDone(request->jobFence))
+                    return;
+            }
+            slot.request = nullptr;
+            slot.command.status.store(kAsyncReadIdle);
             m_Ready.push_back(request);
         }
         else
         {
+            slot.request = nullptr;
+            slot.command.status.store(kAsyncReadIdle);
+            if (request->jobStarted)
+                WaitJobSyncPoint(request->jobFence);
             ConsolePrintf("async texture load: failed to load %s from %s\n", request->name.c_str(),
                           request->filePath.c_str());
             FinishRequest(request);
@@ -588,6 +622,8 @@ void AsyncResourceUploadQueue::WaitForRequest(GfxDevice* device, int32_t texID, 
         AsyncReadManager* reader = GetAsyncReadManager();
         if (slot.command.IsPending() && reader != nullptr)
             reader->WaitForCompletion(slot.command);
+        else if (slot.request != nullptr && slot.request->jobStarted)
+            WaitJobSyncPointKeep(slot.request->jobFence);
         else if (m_Ready.empty() && slot.request == nullptr && m_Parked == nullptr)
         {
             std::lock_guard<std::mutex> guard(m_IncomingLock);

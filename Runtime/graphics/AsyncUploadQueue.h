@@ -2,7 +2,8 @@
 // The asynchronous texture upload queue. Textures whose pixels live in a side
 // file submit a request; the queue reads the bytes with the asynchronous file
 // reader into one ring buffer (at most 32 reads in flight), prepares
-// device-sized copies when the texture needs them, uploads in submission
+// device-sized copies on a job worker when the texture needs them (polling
+// moves on only once that job is done), uploads in submission
 // order within a time slice, and bumps the request's tag when it is finished
 // (uploaded or failed). The ring exists only while requests are pending.
 //
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "Runtime/core/Containers/EngineString.h"
+#include "Runtime/core/Jobs/JobTypes.h"
 #include "Runtime/core/Utilities/OwnerService.h"
 #include "Runtime/graphics/TextureFormat.h"
 
@@ -69,6 +71,10 @@ struct AsyncUploadRequest
     std::atomic<uint32_t> tag{1};
     uint32_t reserved = 0;
     int32_t mipsToSkip = 0;
+    // The job that makes the prepared copies once the bytes are read; the
+    // upload waits for it.
+    JobSyncPoint jobFence;
+    bool jobStarted = false;
     core::string filePath;
     core::string name;
 

@@ -108,14 +108,12 @@ void Cubemap::RebuildMipMap()
         return;
     }
     UnshareImageData();
+    // A store that only describes its faces (pixels streamed) has nothing to
+    // filter.
+    if (!m_TexData->HasBytes())
+        return;
     for (int32_t face = 0; face < kCubemapFaces; ++face)
-    {
-        // Null when the store only describes its faces (pixels streamed).
-        uint8_t* data = m_TexData->GetLevelData(face, 0);
-        if (data != nullptr &&
-            m_TexData->GetMipCount() >= ComputeMipCount(m_TexData->GetWidth(), m_TexData->GetWidth(), 1))
-            CreateMipMap(data, m_TexData->GetWidth(), m_TexData->GetWidth(), 1, m_TexData->GetFormat());
-    }
+        RebuildStoreMipLevels(*m_TexData, face);
 }
 
 void Cubemap::FillAsyncUploadRequest(AsyncUploadRequest& request, int32_t)

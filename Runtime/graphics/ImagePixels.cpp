@@ -167,10 +167,32 @@ bool PixelsWritable(TextureFormat format)
 }
 
 // Formats whose blocks this build can decode for any rectangle.
+bool PixelsIsPVRTC(TextureFormat format)
+{
+    return format >= TextureFormat::PVRTC_RGB_2bpp && format <= TextureFormat::PVRTC_RGBA_4bpp;
+}
+
+bool PixelsIsASTC(TextureFormat format)
+{
+    return format >= TextureFormat::ASTC_4x4_RGB && format <= TextureFormat::ASTC_12x12_RGBA;
+}
+
+// Formats the software decoders read: ETC and ASTC for any rectangle (their
+// blocks decode on their own), PVRTC only as a whole image (each pixel
+// blends four neighbouring blocks).
 bool PixelsRegionDecodable(TextureFormat format)
 {
     return format == TextureFormat::ETC1_RGB || format == TextureFormat::ETC2_RGB8 ||
-           format == TextureFormat::ETC2_RGB8A1 || format == TextureFormat::ETC2_RGBA8;
+           format == TextureFormat::ETC2_RGB8A1 || format == TextureFormat::ETC2_RGBA8 || PixelsIsASTC(format) ||
+           PixelsIsPVRTC(format);
+}
+
+int32_t PixelsRegionBlockEdge(TextureFormat format)
+{
+    static const int32_t kAstcEdges[6] = {4, 5, 6, 8, 10, 12};
+    if (PixelsIsASTC(format))
+        return kAstcEdges[(static_cast<int32_t>(format) - static_cast<int32_t>(TextureFormat::ASTC_4x4_RGB)) % 6];
+    return 4;
 }
 
 // Validates a rectangle read; logs and returns false on the first failure.
@@ -197,9 +219,8 @@ bool PixelsCheckRead(int32_t width, int32_t height, TextureFormat format, int32_
     }
     if (IsCompressedTextureFormat(format))
     {
-        // Only formats whose blocks decode independently can be read piecewise;
-        // PVRTC and ASTC have no decoder in this build yet.
-        if (PixelsRegionDecodable(format))
+        const bool wholeImage = x == 0 && y == 0 && w == width && h == height;
+        if (PixelsRegionDecodable(format) && (!PixelsIsPVRTC(format) || wholeImage))
             return true;
         PIXELS_LOG_ERROR("%s", kPixelsCompressedError);
         return false;
@@ -220,13 +241,22 @@ struct PixelsRegion
     int32_t bufferWidth = 0;
 };
 
-// Decodes the 4 x 4 blocks covering (x, y, w, h), block row by block row,
-// reading no further than the image's stored size.
+// Decodes the blocks covering (x, y, w, h), block row by block row (PVRTC:
+// the whole image), reading no further than the image's stored size.
 PixelsRegion DecompressRegion(const uint8_t* data, int32_t width, int32_t height, TextureFormat format, int32_t x,
                               int32_t y, int32_t w, int32_t h)
 {
-    const int32_t edge = 4;
     PixelsRegion region;
+    if (PixelsIsPVRTC(format))
+    {
+        region.bufferWidth = width;
+        region.rgba.assign(static_cast<size_t>(width) * height * 4, 0);
+        SoftwareTextureDecompressor(format, TextureFormat::RGBA32, width, height, data,
+                                    static_cast<size_t>(ComputeTextureSize(width, height, format)), width, height,
+                                    region.rgba.data());
+        return region;
+    }
+    const int32_t edge = PixelsRegionBlockEdge(format);
     region.x0 = x - x % edge;
     region.y0 = y - y % edge;
     const int32_t decodedWidth = (x + w - region.x0 + edge - 1) / edge * edge;

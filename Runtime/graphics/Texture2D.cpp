@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/graphics/AsyncUploadQueue.h"
+#include "Runtime/graphics/ImageBlitter.h"
 #include "Runtime/graphics/ImagePixels.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS(Texture2D, "Texture2D", "", 28, kClassFlagsNone)
@@ -78,6 +79,27 @@ bool SkipMipLevels(int32_t n, TextureFormat format, int32_t levels, int64_t& off
         ++skipped;
     }
     return width <= maxSize && height <= maxSize;
+}
+
+void RebuildStoreMipLevels(SharedTextureData& store, int32_t image)
+{
+    // CreateMipMap writes the full chain: only a store that holds it may be
+    // given to it. A shorter chain (a stored mip count) is filtered level by
+    // level the same way, and never past its last level.
+    if (store.GetMipCount() >= ComputeMipCount(store.GetWidth(), store.GetHeight(), 1))
+    {
+        if (uint8_t* data = store.GetLevelData(image, 0))
+            CreateMipMap(data, store.GetWidth(), store.GetHeight(), 1, store.GetFormat());
+        return;
+    }
+    for (int32_t level = 1; level < store.GetMipCount(); ++level)
+    {
+        ImageView above;
+        ImageView below;
+        if (!store.GetImageView(above, image, level - 1) || !store.GetImageView(below, image, level))
+            return;
+        BlitImage(below, above, BlitMode::Bilinear);
+    }
 }
 
 Texture2D::Texture2D(MemoryLabel label, ObjectCreationMode mode)
@@ -570,17 +592,8 @@ void Texture2D::RebuildMipMap()
         TextureLogError(GetInstanceID(), "Rebuilding mipmaps of compressed textures is not supported");
         return;
     }
-    // CreateMipMap fills the full chain; a store holding fewer levels is
-    // rebuilt level by level from its own first level only as far as it goes.
-    const int32_t fullLevels = ComputeMipCount(m_TexData->GetWidth(), m_TexData->GetHeight(), 1);
-    if (m_TexData->GetMipCount() < fullLevels)
-        return;
     for (int32_t image = 0; image < m_TexData->GetImageCount(); ++image)
-    {
-        uint8_t* data = m_TexData->GetLevelData(image, 0);
-        if (data != nullptr)
-            CreateMipMap(data, m_TexData->GetWidth(), m_TexData->GetHeight(), 1, m_TexData->GetFormat());
-    }
+        RebuildStoreMipLevels(*m_TexData, image);
 }
 
 void Texture2D::Apply(bool updateMipmaps, bool makeNoLongerReadable)

@@ -158,6 +158,11 @@ protected:
     TextureID m_PaddedTexID = 0;
 };
 
+// Recomputes levels 1 .. mip count - 1 of one image of a store from its
+// level 0, each level filtered from the one above it. A store holding the
+// full chain gets what CreateMipMap gives; a shorter chain gets its own levels
+// and nothing past them.
+void RebuildStoreMipLevels(SharedTextureData& store, int32_t image);
 // One side of the device copy of a texture side.
 int32_t ComputeDeviceTextureSize(int32_t size, bool hasMips, TextureFormat format);
 // Skips up to n levels (never leaving a side below 8, then more while a side

@@ -6,8 +6,10 @@
 
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/Utilities/CommandLine.h"
 #include "Runtime/platform/ShellHooks.h"
 
@@ -174,6 +176,37 @@ TEST_F(GfxDeviceSetupTest, CreateInstallsTheFactoryDeviceAndTearDownRemovesIt)
     EXPECT_FALSE(TextureIdMap::Exists());
     EXPECT_EQ(g_SetupTestDeviceEvents[1], 1);
     TearDownGfxDevice();
+}
+
+// The factory completes the caps' deferred flags before the caps-finalised
+// callbacks run, so a camera asking for deferred lighting on a capable device
+// gets it.
+TEST_F(GfxDeviceSetupTest, CreationCompletesTheDeferredFlagsBeforeTheCapsCallbacks)
+{
+    RegisterGfxDeviceCreator(kGfxRendererOpenGLES3x, &SetupTestCreator);
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const GraphicsCaps saved = caps;
+    caps.shaderLevel = 30;
+    caps.renderTextureFormatSupported[1] = true;
+    caps.deferredLightingSupported = false;
+    static int32_t s_Calls;
+    static bool s_SeenLighting;
+    s_Calls = 0;
+    s_SeenLighting = false;
+    auto record = []()
+    {
+        ++s_Calls;
+        s_SeenLighting = GetGraphicsCaps().deferredLightingSupported;
+    };
+    GetEngineCallbacks().GfxDeviceCreated.Register(+record);
+    const bool created = CreateGfxDevice(0) != nullptr;
+    GetEngineCallbacks().GfxDeviceCreated.Unregister(+record);
+    const bool lighting = GetGraphicsCaps().deferredLightingSupported;
+    GetGraphicsCaps() = saved;
+    ASSERT_TRUE(created);
+    EXPECT_EQ(s_Calls, 1);
+    EXPECT_TRUE(s_SeenLighting);
+    EXPECT_TRUE(lighting);
 }
 
 TEST_F(GfxDeviceSetupTest, CreationStartsFromTheStoredJobsAndWritesBackTheOverride)

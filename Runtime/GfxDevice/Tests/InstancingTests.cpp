@@ -230,6 +230,35 @@ TEST(GraphicsCapsTest, RequirementMessages)
               "OpenGL 3.2 is required. Your GPU (TestGPU) or OpenGL drivers only supports OpenGL 3.1");
 }
 
+// Deferred lighting needs shader level 30, depth render textures and 450 MB
+// (an unreadable size counts as enough); deferred shading is never offered.
+TEST(GraphicsCapsTest, DeferredSupportFromLevelDepthTexturesAndMemory)
+{
+    struct Case
+    {
+        int32_t shaderLevel;
+        bool depthTextures;
+        int32_t memoryMB;
+        bool lighting;
+    };
+    const Case cases[] = {{30, true, 450, true},
+                          {30, true, 449, false},
+                          {30, true, 0, true},
+                          {29, true, 4096, false},
+                          {45, false, 4096, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.memoryMB);
+        GraphicsCaps caps;
+        caps.shaderLevel = c.shaderLevel;
+        caps.renderTextureFormatSupported[1] = c.depthTextures;
+        caps.deferredShadingSupported = true;
+        caps.UpdateDeferredSupport(c.memoryMB);
+        EXPECT_EQ(caps.deferredLightingSupported, c.lighting);
+        EXPECT_FALSE(caps.deferredShadingSupported);
+    }
+}
+
 namespace
 {
 int32_t s_SpritePrepares = 0;

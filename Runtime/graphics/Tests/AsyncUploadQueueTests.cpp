@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Runtime/core/EngineLog.h"
+#include "Runtime/core/Jobs/JobSystem.h"
 #include "Runtime/files/cache/AsyncReadManager.h"
 #include "Runtime/files/loading/LoadingHooks.h"
 #include "Runtime/files/vfs/FileSystemRoot.h"
@@ -166,6 +169,58 @@ TEST_F(AsyncUploadQueueTest, AZeroTimeSliceUploadsNothingButStillIssuesReads)
     EXPECT_FALSE(AsyncResourceUploadQueue::IsRequestDone(request, tag));
     m_Queue.WaitForRequest(&m_Device, 801, request, tag, 1);
     EXPECT_EQ(UploadedIDs(), std::vector<std::string>{"801"});
+}
+
+// Device-sized copies are made by a job behind the request's fence: while
+// that job waits behind a busy worker, polling stops at the slot and nothing
+// uploads; once the job has run, the converted copy (not the raw bytes) goes
+// to the device.
+TEST_F(AsyncUploadQueueTest, PreparedCopiesAreMadeByAJobTheUploadWaitsFor)
+{
+    ASSERT_FALSE(JobSystemExists());
+    ASSERT_TRUE(CreateJobSystemQueue(1));
+    struct QueueGuard
+    {
+        ~QueueGuard() { DestroyJobSystemQueue(); }
+    } guard;
+    std::atomic<bool> release{false};
+    JobSyncPoint blocker;
+    SubmitJob(
+        blocker,
+        [](void* data)
+        {
+            auto* flag = static_cast<std::atomic<bool>*>(data);
+            while (!flag->load())
+                std::this_thread::yield();
+        },
+        &release, 0);
+
+    const std::string path = WriteFile("prepared", 6u * 6u * 4u, 9);
+    AsyncUploadRequest* request = Request(901, path, 6, 6);
+    request->flags |= kAsyncUploadNeedsPreparedCopies;
+    const AsyncUploadImage deviceSized{nullptr, 8u * 8u * 4u, 8, 8, 1, static_cast<int32_t>(TextureFormat::RGBA32), 1};
+    request->convertedImage = deviceSized;
+    request->paddedImage = deviceSized;
+    const uint32_t tag = m_Queue.SubmitRequest(request);
+    // Until the read lands and its job is submitted (bounded, not timed).
+    for (int i = 0; i < 1000000 && !request->jobStarted && UploadedIDs().empty(); ++i)
+    {
+        m_Queue.Process(&m_Device, 1000, 1, 0);
+        std::this_thread::yield();
+    }
+    EXPECT_TRUE(request->jobStarted);
+    m_Queue.Process(&m_Device, 1000, 1, 0);
+    EXPECT_TRUE(UploadedIDs().empty());
+    EXPECT_FALSE(AsyncResourceUploadQueue::IsRequestDone(request, tag));
+
+    release.store(true);
+    WaitJobSyncPoint(blocker);
+    m_Queue.WaitForRequest(&m_Device, 901, request, tag, 1);
+    const auto uploads = m_Device.CallsOf(RecordingGfxDevice::kSlot_UploadTexture2D);
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(uploads[0].arguments[0], "901");
+    EXPECT_EQ(uploads[0].arguments[4], "8");
+    EXPECT_EQ(uploads[0].arguments[5], "8");
 }
 
 struct RingStep

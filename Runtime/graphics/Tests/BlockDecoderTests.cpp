@@ -1,4 +1,4 @@
-// PVRTC and ASTC decoding.
+// PVRTC and ASTC decoding, and pixel reads through the decoders.
 #include <astcenc.h>
 #include <gtest/gtest.h>
 
@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/graphics/ImagePixels.h"
 #include "Runtime/graphics/SoftwareTextureDecompressor.h"
 
 namespace
@@ -242,5 +244,55 @@ TEST(AstcDecoderTest, ShortDataDecodesTheMissingBlocksFromZeros)
     EXPECT_TRUE(SoftwareTextureDecompressor(TextureFormat::ASTC_4x4_RGBA, TextureFormat::RGBA32, 8, 8, first.get(), 16,
                                             8, 8, out.data()));
     EXPECT_NEAR(out[0], pixels[0], 40);
+}
+// ASTC reads decode only the blocks covering the rectangle (6 x 6 blocks
+// here) and give the pixels the whole-image decode gives; PVRTC reads decode
+// the whole image and are refused for any smaller rectangle.
+TEST(CompressedPixelReadTest, AstcRectanglesAndWholePvrtcImagesReadTheDecodedPixels)
+{
+    const int32_t width = 12, height = 12;
+    std::vector<uint8_t> source;
+    const std::vector<uint8_t> astc = AstcEncodeGradient(width, height, 6, source);
+    std::vector<uint8_t> whole(size_t(width) * height * 4);
+    ASSERT_TRUE(SoftwareTextureDecompressor(TextureFormat::ASTC_6x6_RGBA, TextureFormat::RGBA32, width, height,
+                                            astc.data(), astc.size(), width, height, whole.data()));
+    auto wholeAt = [&](const std::vector<uint8_t>& image, int32_t x, int32_t y)
+    {
+        const uint8_t* p = image.data() + (size_t(y) * width + x) * 4;
+        return ColorRGBA32(p[0], p[1], p[2], p[3]);
+    };
+    ColorRGBA32 one;
+    ASSERT_TRUE(GetImagePixels32(astc.data(), width, height, TextureFormat::ASTC_6x6_RGBA, 7, 7, 1, 1, &one));
+    EXPECT_EQ(one, wholeAt(whole, 7, 7));
+    // A rectangle across the four blocks, row by row from its bottom row.
+    ColorRGBA32 block[3 * 4];
+    ASSERT_TRUE(GetImagePixels32(astc.data(), width, height, TextureFormat::ASTC_6x6_RGBA, 4, 5, 3, 4, block));
+    for (int32_t row = 0; row < 4; ++row)
+        for (int32_t column = 0; column < 3; ++column)
+            EXPECT_EQ(block[row * 3 + column], wholeAt(whole, 4 + column, 5 + row)) << column << "," << row;
+    const ColorRGBAf single = GetImagePixel(astc.data(), width, height, TextureFormat::ASTC_6x6_RGBA, true, 11, 0);
+    EXPECT_FLOAT_EQ(single.r * 255.0f, wholeAt(whole, 11, 0).r);
+
+    // 8 x 8 PVRTC 4 bits per pixel: 2 x 2 blocks of distinct colours.
+    std::vector<uint8_t> pvrtc(32);
+    for (int i = 0; i < 4; ++i)
+        PutPvrtcBlock(pvrtc.data() + 8 * i, 0x55555555u * uint32_t(i & 1), kPvrtcWhiteA | (uint32_t(i) << 20));
+    std::vector<uint8_t> pvrtcWhole(8 * 8 * 4);
+    ASSERT_TRUE(SoftwareTextureDecompressor(TextureFormat::PVRTC_RGBA_4bpp, TextureFormat::RGBA32, 8, 8, pvrtc.data(),
+                                            pvrtc.size(), 8, 8, pvrtcWhole.data()));
+    std::vector<ColorRGBA32> all(8 * 8);
+    ASSERT_TRUE(GetImagePixels32(pvrtc.data(), 8, 8, TextureFormat::PVRTC_RGBA_4bpp, 0, 0, 8, 8, all.data()));
+    for (int32_t i = 0; i < 8 * 8; ++i)
+        EXPECT_EQ(all[i],
+                  ColorRGBA32(pvrtcWhole[i * 4], pvrtcWhole[i * 4 + 1], pvrtcWhole[i * 4 + 2], pvrtcWhole[i * 4 + 3]))
+            << i;
+    const ColorRGBAf pvrtcPixel = GetImagePixel(pvrtc.data(), 8, 8, TextureFormat::PVRTC_RGBA_4bpp, true, 3, 5);
+    EXPECT_FLOAT_EQ(pvrtcPixel.g * 255.0f, pvrtcWhole[(5 * 8 + 3) * 4 + 1]);
+
+    ScopedLogCapture log;
+    EXPECT_FALSE(GetImagePixels32(pvrtc.data(), 8, 8, TextureFormat::PVRTC_RGBA_4bpp, 0, 0, 4, 4, all.data()));
+    ASSERT_EQ(log.Errors().size(), 1u);
+    EXPECT_EQ(log.Errors()[0], "Cannot access pixel data of compressed texture formats which cannot be partially "
+                               "decompressed (such as Crunch).");
 }
 } // namespace

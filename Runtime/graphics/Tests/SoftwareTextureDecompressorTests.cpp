@@ -116,9 +116,12 @@ TEST(SoftwareTextureDecompressorTest, PixelReadsDecodeTheCoveringBlocks)
     ASSERT_TRUE(GetImagePixels32(small.data(), 6, 6, TextureFormat::ETC1_RGB, 5, 5, 1, 1, pixels));
     EXPECT_EQ(pixels[0], ColorRGBA32(2, 2, 2, 255));
 
+    // Formats without a decoder here are refused with the partial-decode text.
     ScopedLogCapture log;
-    EXPECT_FALSE(GetImagePixels32(data.data(), 8, 8, TextureFormat::ASTC_6x6_RGB, 0, 0, 1, 1, pixels));
+    EXPECT_FALSE(GetImagePixels32(data.data(), 8, 8, TextureFormat::DXT5, 0, 0, 1, 1, pixels));
     ASSERT_EQ(log.Errors().size(), 1u);
+    EXPECT_EQ(log.Errors()[0], "Cannot access pixel data of compressed texture formats which cannot be partially "
+                               "decompressed (such as Crunch).");
 }
 
 TEST(SoftwareTextureDecompressorTest, WarningNamesTheFamily)

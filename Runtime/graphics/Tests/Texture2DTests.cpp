@@ -5,9 +5,11 @@
 #include <png.h>
 
 #include <cstring>
+#include <vector>
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/core/Utilities/LogOnce.h"
+#include "Runtime/graphics/Cubemap.h"
 #include "Runtime/graphics/ImageDecoder.h"
 #include "Runtime/graphics/ImageEncoders.h"
 #include "Runtime/graphics/PngDecoder.h"
@@ -274,6 +276,48 @@ TEST_F(Texture2DTest, RebuildingMipsOfCompressedDataIsRefused)
     texture->RebuildMipMap();
     ASSERT_EQ(log.Errors().size(), 1u);
     EXPECT_EQ(log.Errors()[0], "Rebuilding mipmaps of compressed textures is not supported");
+}
+
+// A texture holding fewer levels than its full chain (a stored mip count)
+// still gets its own levels rebuilt, for a plain texture and each cube face,
+// and nothing is written past its last level.
+TEST_F(Texture2DTest, AShorterMipChainIsRebuiltAsFarAsItGoes)
+{
+    Texture2D* plain = NewTexture<Texture2D>();
+    ASSERT_TRUE(plain->InitTexture(8, 8, static_cast<int32_t>(TextureFormat::RGBA32), kTextureInitMipmaps, 1, 2));
+    Cubemap* cube = NewTexture<Cubemap>();
+    ASSERT_TRUE(cube->InitTexture(8, 8, static_cast<int32_t>(TextureFormat::RGBA32), kTextureInitMipmaps, 6, 2));
+    for (Texture2D* texture : {plain, static_cast<Texture2D*>(cube)})
+    {
+        SharedTextureData& store = *texture->GetStore();
+        ASSERT_EQ(store.GetMipCount(), 2);
+        for (int32_t image = 0; image < store.GetImageCount(); ++image)
+        {
+            uint8_t* level0 = store.GetLevelData(image, 0);
+            for (int32_t i = 0; i < 8 * 8; ++i)
+            {
+                const uint8_t pixel[4] = {10, 20, 30, static_cast<uint8_t>(40 + image)};
+                std::memcpy(level0 + i * 4, pixel, 4);
+            }
+        }
+        const size_t end = store.GetDataSize();
+        const std::vector<uint8_t> tail(
+            store.GetData() + static_cast<size_t>(store.GetImageSize()) * store.GetImageCount(), store.GetData() + end);
+        texture->RebuildMipMap();
+        for (int32_t image = 0; image < store.GetImageCount(); ++image)
+        {
+            const uint8_t* level1 = store.GetLevelData(image, 1);
+            for (int32_t i = 0; i < 4 * 4; ++i)
+            {
+                const uint8_t expected[4] = {10, 20, 30, static_cast<uint8_t>(40 + image)};
+                ASSERT_EQ(std::memcmp(level1 + i * 4, expected, 4), 0) << "image " << image << " pixel " << i;
+            }
+        }
+        EXPECT_EQ(
+            std::vector<uint8_t>(store.GetData() + static_cast<size_t>(store.GetImageSize()) * store.GetImageCount(),
+                                 store.GetData() + end),
+            tail);
+    }
 }
 
 TEST_F(Texture2DTest, HalfFormatsWithoutLinearFilteringKeepPointFiltering)
