@@ -505,10 +505,14 @@ def shared_objects():
             "m_Legacy": True, "m_WrapMode": 2, "m_SampleRate": 30,
             "m_PositionCurves": [{"curve": {"m_Curve": keys, "m_PreInfinity": 2, "m_PostInfinity": 2,
                                             "m_RotationOrder": 4}, "path": "Body"}]}})
-    # Monster prefabs: a body mesh per type and a health bar over it.
+    # Monster prefabs: a body mesh per type and a health bar over it. The
+    # bodies are solid models, not sprite quads, so each names its renderer
+    # as its model: a model takes no sprite frames (a quad's four texture
+    # coordinates do not fit its mesh) and keeps its size whatever its health.
     for name, fields, body, rgba in MONSTERS:
         f = dict(fields)
-        f.update({"body": name + " Body", "healthBar": name + " Health/tovanix.HealthBarStrip",
+        f.update({"body": name + " Body", "modelRenderer": name + " Body/MeshRenderer",
+                  "healthBar": name + " Health/tovanix.HealthBarStrip",
                   "deathEffect": FX_DEATH, "deathSound": 3, "hitSound": 2})
         objs.append(mesh(name + " Body Mesh", body, rgba))
         objs.append({"gameObject": name, "components": [{"script": "tovanix.Monster", "fields": f}],

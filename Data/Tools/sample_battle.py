@@ -370,7 +370,8 @@ def shared_objects():
     objs.append(boss_prefab("Warden", 700, sample_effects.warden_bar(), scale=0.85,
                             bar_scale=sample_effects.BOSS_BAR_SCALE, bar_children=[sample_effects.warden_frame("Warden")]))
     # The cannon's monsters: armoured walkers that the cannon at the end of
-    # their road shoots onto the fork.
+    # their road shoots onto the fork (solid models, as the sample's other
+    # monsters: see MONSTERS in make_sample.py).
     objs += [
         texture("Cannon Texture", "battle_cannon.png"),
         material("Cannon Material", "Textured", "Cannon Texture"),
@@ -382,6 +383,7 @@ def shared_objects():
     ]
     objs.append(monster("ShellWalker", {"speed": 85, "minSpeed": 35, "maxHealth": 45, "monsterType": 0, "radius": 0.6,
                                         "healthDrainTime": 0.5, "minScale": 0.3, "body": "ShellWalker Body",
+                                        "modelRenderer": "ShellWalker Body/MeshRenderer",
                                         "healthBar": "ShellWalker Health/tovanix.HealthBarStrip"},
                         [{"gameObject": "ShellWalker Body", "key": "ShellWalker Body",
                           "components": [filt("Shell Walker Mesh"), renderer(["Body Material"])],

@@ -1,8 +1,10 @@
 # Builds the sample content, seeds the preferences of a headless bot run and
 # lets the game's program play one stage of the catalogue (cmake -P) on the
 # fake clock with a fixed seed: the run's result line must name the stage and
-# say it was won, and the program must exit 0, with no script exception and
-# none of the lines of a wave missing its sound set or creature animation.
+# say it was won, and the program must exit 0, with no script exception, none
+# of the lines of a wave missing its sound set or creature animation, and no
+# write refused as out of bounds (a mesh given texture coordinates that do not
+# fit its vertices, say).
 #   BUILDER   the velto-content program
 #   PLAYER    the game's program (tovanix)
 #   DATA      the content sources (Data/)
@@ -38,7 +40,7 @@ endif()
 if(NOT status STREQUAL "0")
     message(FATAL_ERROR "the won run of ${STAGE} ended with status ${status}:\n${text}")
 endif()
-foreach(unwanted "Exception" "the wave has no sound set" "the wave has no creature animation")
+foreach(unwanted "Exception" "the wave has no sound set" "the wave has no creature animation" "is out of bounds")
     string(FIND "${text}" "${unwanted}" at)
     if(NOT at EQUAL -1)
         message(FATAL_ERROR "the run of ${STAGE} logged \"${unwanted}\":\n${text}")
