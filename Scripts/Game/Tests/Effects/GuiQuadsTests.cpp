@@ -52,6 +52,9 @@ protected:
         }
     }
 
+public:
+    // Named by the test body through member pointers, which clang checks
+    // against the fixture's own access.
     template <typename T>
     Ref<VeltoEngine::MonoBehaviour> MakeBar()
     {
@@ -65,6 +68,7 @@ protected:
         bar->OnDrawGizmos();
     }
 
+protected:
     GameObject* m_Object = nullptr;
 };
 
