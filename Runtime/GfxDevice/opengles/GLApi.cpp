@@ -629,6 +629,14 @@ void GLApi::AcquireContext(const GLObjectHandle& defaultVertexArray)
     if (GetGraphicsCaps().gles.hasSRGBWriteControl)
         DisableCap(kCapFramebufferSRGB);
     EnableCap(kCapDither);
+    // Desktop GL leaves multisampling to the context and samples cube maps
+    // per face unless told otherwise; ES always blends across cube faces.
+    if (IsGLApiLevelDesktop(m_Level))
+    {
+        if (GetGraphicsCaps().msaaRenderTexturesSupported)
+            EnableCap(kCapMultisample);
+        EnableCap(kCapCubeMapSeamless);
+    }
     glDepthMask(GL_FALSE);
     EnableCap(kCapDepthTest);
     glDepthFunc(GL_ALWAYS);
@@ -684,6 +692,10 @@ void GLApi::AcquireContext(const GLObjectHandle& defaultVertexArray)
             glBindBuffer(GL_COPY_READ_BUFFER, 0);
             glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
         }
+        if (caps.gles.hasDrawIndirect)
+            glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
+        if (caps.computeShadersSupported)
+            glBindBuffer(GL_DISPATCH_INDIRECT_BUFFER, 0);
     }
     for (uint32_t& slot : m_UniformBuffer)
         slot = kUnknownName;

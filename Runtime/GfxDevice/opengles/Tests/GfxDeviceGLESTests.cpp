@@ -505,6 +505,8 @@ TEST_F(GfxDeviceGLESTest, DesktopCoreContextGivesLevel12WithCapsFromTheDriver)
     EXPECT_FALSE(caps.gles.isES);
     EXPECT_TRUE(caps.gles.hasPolygonMode);
     EXPECT_TRUE(caps.computeShadersSupported);
+    // The desktop context samples cube maps across their faces, as ES does.
+    EXPECT_TRUE(device->Api().glIsEnabled(0x884F /* seamless cube maps */));
     const std::string expected =
         "OPENGL LOG: Creating OpenGL 4.5 graphics device ; Context level  <OpenGL 4.5> ; "
         "Context handle " +
