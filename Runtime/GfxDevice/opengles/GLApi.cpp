@@ -756,7 +756,13 @@ void GLApi::ClearBuffers(uint32_t bits, const float color[4], bool alphaOnly, in
     if ((bits & GL_COLOR_BUFFER_BIT) != 0)
         glClearColor(color[0], color[1], color[2], color[3]);
     if ((bits & GL_DEPTH_BUFFER_BIT) != 0)
-        glClearDepthf(depth);
+    {
+        // Desktop GL before 4.1 has only the double form.
+        if (glClearDepthf != nullptr && (IsGLApiLevelES(m_Level) || glClearDepth == nullptr))
+            glClearDepthf(depth);
+        else if (glClearDepth != nullptr)
+            glClearDepth(static_cast<double>(depth));
+    }
     if ((bits & GL_STENCIL_BUFFER_BIT) != 0)
         glClearStencil(stencil);
     glClear(bits);

@@ -526,7 +526,19 @@ TEST_F(GfxDeviceGLESTest, DesktopCoreContextGivesLevel12WithCapsFromTheDriver)
     device->ApplyRenderTargets(Target(color));
     device->Clear(1, ColorRGBAf{0.0f, 0.5f, 1.0f, 1.0f}, 1.0f, 0);
     EXPECT_EQ(Pixel(7, 9), (std::array<uint8_t, 4>{0, 128, 255, 255}));
-    DestroyTestSurfaces(*device, {color});
+    // A desktop driver without the float depth clear (before 4.1) clears
+    // depth through the double form.
+    RenderSurfaceBase* depth = device->CreateRenderDepthSurface(0, 64, 64, 1, 1, 2, 2, 0);
+    device->ApplyRenderTargets(Target(color, depth));
+    GLApi& api = device->Api();
+    const auto clearDepthf = api.glClearDepthf;
+    api.glClearDepthf = nullptr;
+    device->Clear(2, ColorRGBAf{}, 0.25f, 0);
+    api.glClearDepthf = clearDepthf;
+    GLint clearValue = 0;
+    api.glGetIntegerv(GL_DEPTH_CLEAR_VALUE, &clearValue);
+    EXPECT_NEAR(static_cast<double>(clearValue) / 2147483647.0, 0.25, 1e-6);
+    DestroyTestSurfaces(*device, {color, depth});
     EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
