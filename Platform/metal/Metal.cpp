@@ -970,10 +970,17 @@ Library* Device::NewLibraryWithSource(const char* source, const CompileOptions*,
     if (!m_LibraryFailure.empty() || source == nullptr)
     {
         if (error != nullptr)
+        {
             error->description = source == nullptr ? std::string("no source") : m_LibraryFailure;
+            error->failureReason = source == nullptr ? std::string() : m_LibraryFailureReason;
+        }
         m_LibraryFailure.clear();
+        m_LibraryFailureReason.clear();
         return nullptr;
     }
+    if (!m_LibraryWarning.empty() && error != nullptr)
+        error->description = m_LibraryWarning;
+    m_LibraryWarning.clear();
     Library* library = new Library();
     static const std::regex kEntry(R"(\b(vertex|fragment|kernel)\s+[A-Za-z_][\w:<>]*\s+([A-Za-z_]\w*)\s*\()");
     const std::string text(source);
@@ -1033,9 +1040,15 @@ DepthStencilState* Device::NewDepthStencilState(const DepthStencilDescriptor& de
     return state;
 }
 
-void Device::FailNextLibrary(const std::string& message)
+void Device::FailNextLibrary(const std::string& message, const std::string& reason)
 {
     m_LibraryFailure = message;
+    m_LibraryFailureReason = reason;
+}
+
+void Device::WarnNextLibrary(const std::string& message)
+{
+    m_LibraryWarning = message;
 }
 
 void Device::FailNextRenderPipeline(const std::string& message)

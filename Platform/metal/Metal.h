@@ -607,6 +607,7 @@ private:
 struct Error
 {
     std::string description;
+    std::string failureReason;
 };
 
 // The system device. Every "New…" call returns an object owned by the caller
@@ -645,7 +646,9 @@ public:
     DepthStencilState* NewDepthStencilState(const DepthStencilDescriptor& desc);
 
     // Test controls. Failures given here are answered by the next call of that kind.
-    void FailNextLibrary(const std::string& message);
+    void FailNextLibrary(const std::string& message, const std::string& reason = std::string());
+    // The next library compiles but comes back with this warning in its error.
+    void WarnNextLibrary(const std::string& message);
     void FailNextRenderPipeline(const std::string& message);
     void FailNextComputePipeline(const std::string& message);
     // While paused the GPU completes nothing except through CompleteOldest.
@@ -676,7 +679,7 @@ private:
     std::unique_ptr<Gpu> m_Gpu;
     mutable std::mutex m_RecordMutex;
     std::vector<std::string> m_Recording;
-    std::string m_LibraryFailure, m_PipelineFailure, m_ComputeFailure;
+    std::string m_LibraryFailure, m_LibraryFailureReason, m_LibraryWarning, m_PipelineFailure, m_ComputeFailure;
     uint64_t m_NextCommandBuffer = 1;
     uint64_t m_BuffersCreated = 0;
 };

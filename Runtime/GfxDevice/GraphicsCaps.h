@@ -44,6 +44,9 @@ struct GraphicsCapsGLES
     bool hasMultisampleBlit = false, hasDrawBuffers = false, hasMapBuffer = false, hasMapBufferRange = false;
     bool hasCopyBuffer = false, hasSamplerObjects = false, hasInvalidateFramebuffer = false;
     bool hasPackedDepthStencil = false, hasDepth24 = false, hasIntegerAttributes = false;
+    // 16-bit depth stored non-linearly ("GL_NV_depth_nonlinear"), for more
+    // precision far from the camera.
+    bool depthNonLinear = false;
     bool hasMipLevelControl = false, hasCopyImage = false, hasDebugLabel = false;
     bool hasReadFormatQuery = false, hasSeparateShaderObjects = false;
     bool hasFragmentHighp = false, hasGeometryShaders = false, hasTessellationShaders = false;

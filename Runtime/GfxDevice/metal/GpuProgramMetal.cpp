@@ -171,9 +171,12 @@ metal::Library* CompileMetalLibrary(const char* source, size_t length, bool fast
     const std::string text(source, length);
     metal::Error error;
     metal::Library* library = device->NewLibraryWithSource(text.c_str(), options.Get(), &error);
-    if (library == nullptr)
+    // Warnings come back in the error as failures do, with a library that is
+    // still used.
+    if (library == nullptr || !error.description.empty() || !error.failureReason.empty())
     {
-        ConsolePrintf("%s\n%s\n\n", error.description.empty() ? "<unknown>" : error.description.c_str(), "");
+        ConsolePrintf("%s\n%s\n\n", error.description.empty() ? "<unknown>" : error.description.c_str(),
+                      error.failureReason.c_str());
         PrintLongText(text.c_str());
     }
     return library;

@@ -629,6 +629,14 @@ void GLApi::AcquireContext(const GLObjectHandle& defaultVertexArray)
     if (GetGraphicsCaps().gles.hasSRGBWriteControl)
         DisableCap(kCapFramebufferSRGB);
     EnableCap(kCapDither);
+    // Desktop GL leaves multisampling to the context and samples cube maps
+    // per face unless told otherwise; ES always blends across cube faces.
+    if (IsGLApiLevelDesktop(m_Level))
+    {
+        if (GetGraphicsCaps().msaaRenderTexturesSupported)
+            EnableCap(kCapMultisample);
+        EnableCap(kCapCubeMapSeamless);
+    }
     glDepthMask(GL_FALSE);
     EnableCap(kCapDepthTest);
     glDepthFunc(GL_ALWAYS);
@@ -684,6 +692,10 @@ void GLApi::AcquireContext(const GLObjectHandle& defaultVertexArray)
             glBindBuffer(GL_COPY_READ_BUFFER, 0);
             glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
         }
+        if (caps.gles.hasDrawIndirect)
+            glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
+        if (caps.computeShadersSupported)
+            glBindBuffer(GL_DISPATCH_INDIRECT_BUFFER, 0);
     }
     for (uint32_t& slot : m_UniformBuffer)
         slot = kUnknownName;
@@ -744,7 +756,13 @@ void GLApi::ClearBuffers(uint32_t bits, const float color[4], bool alphaOnly, in
     if ((bits & GL_COLOR_BUFFER_BIT) != 0)
         glClearColor(color[0], color[1], color[2], color[3]);
     if ((bits & GL_DEPTH_BUFFER_BIT) != 0)
-        glClearDepthf(depth);
+    {
+        // Desktop GL before 4.1 has only the double form.
+        if (glClearDepthf != nullptr && (IsGLApiLevelES(m_Level) || glClearDepth == nullptr))
+            glClearDepthf(depth);
+        else if (glClearDepth != nullptr)
+            glClearDepth(static_cast<double>(depth));
+    }
     if ((bits & GL_STENCIL_BUFFER_BIT) != 0)
         glClearStencil(stencil);
     glClear(bits);

@@ -139,11 +139,13 @@ public:
         kCapDepthTest = 4,
         kCapDither = 5,
         kCapFramebufferSRGB = 6,
+        kCapMultisample = 8,
         kCapPolygonOffsetFill = 9,
         kCapPolygonOffsetLine = 10,
         kCapAlphaToCoverage = 12,
         kCapScissorTest = 13,
         kCapStencilTest = 14,
+        kCapCubeMapSeamless = 15,
         kCapProgramPointSize = 16,
         kCapCount = 17,
     };

@@ -189,6 +189,7 @@ void GLCapsComputeAndDraw(const GLCapsQuery& q)
     caps.usesGLClipConventions = true;
     gles.backBufferFormat = 0;
     gles.hasDebugLabel = q.Ext("GL_EXT_debug_label");
+    gles.depthNonLinear = q.UnclampedExt("GL_NV_depth_nonlinear");
 
     caps.computeShadersSupported =
         (q.level >= 10 && q.level <= 12) || q.es31 ||

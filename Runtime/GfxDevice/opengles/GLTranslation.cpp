@@ -167,13 +167,14 @@ void GLTranslation::BuildFormats(const GraphicsCaps& caps, int32_t level)
     row(32, GL_R32I, GL_RED_INTEGER, GL_INT, 1, 4, kGLFormatInteger);
     row(33, GL_RG32I, GL_RG_INTEGER, GL_INT, 2, 8, kGLFormatInteger);
     row(34, GL_RGBA32I, GL_RGBA_INTEGER, GL_INT, 4, 16, kGLFormatInteger);
-    row(35, GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, 4, 2, kGLFormatDepth);
+    const uint32_t depth16 = gles.depthNonLinear ? GL_DEPTH_COMPONENT16_NONLINEAR_NV : GL_DEPTH_COMPONENT16;
+    row(35, depth16, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, 4, 2, kGLFormatDepth);
     if (gles.hasPackedDepthStencil)
         row(36, GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, 4, 3, kGLFormatDepth | kGLFormatStencil);
     else if (gles.hasDepth24)
         row(36, GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_UNSIGNED_BYTE, 4, 3, kGLFormatDepth | kGLFormatStencil);
     else
-        row(36, GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, 4, 3, kGLFormatDepth | kGLFormatStencil);
+        row(36, depth16, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, 4, 3, kGLFormatDepth | kGLFormatStencil);
     row(37, GL_STENCIL_INDEX8, 0, 0, 4, 1, kGLFormatStencil);
     row(38, GL_COVERAGE_COMPONENT4_NV, 0, 0, 4, 0, 0);
 

@@ -54,11 +54,19 @@ TEST_F(GpuProgramMetalTest, FailuresArePrintedAndMarkTheProgramUnsupported)
     EXPECT_NE(log.ConsoleText().find("Metal: Failed to get shader entry point 'absent'\n"), std::string::npos);
 
     log.Clear();
-    m_Shell.Device()->FailNextLibrary("expected ';'");
+    m_Shell.Device()->FailNextLibrary("expected ';'", "Compilation failed");
     const std::vector<char> valid = ShaderData("vert", kSource);
     std::unique_ptr<GpuProgram> broken(CreateGpuProgramMetal(kGpuProgramMetalVertex, valid.data(), nullptr));
     EXPECT_FALSE(broken->IsSupported());
-    EXPECT_NE(log.ConsoleText().find("expected ';'\n"), std::string::npos);
+    EXPECT_NE(log.ConsoleText().find("expected ';'\nCompilation failed\n\n"), std::string::npos);
+    EXPECT_NE(log.ConsoleText().find("vertex float4 vert"), std::string::npos) << "the source is printed";
+
+    // A warning is printed with the source too, and its library is used.
+    log.Clear();
+    m_Shell.Device()->WarnNextLibrary("unused variable 'x'");
+    std::unique_ptr<GpuProgram> warned(CreateGpuProgramMetal(kGpuProgramMetalVertex, valid.data(), nullptr));
+    EXPECT_TRUE(warned->IsSupported());
+    EXPECT_NE(log.ConsoleText().find("unused variable 'x'\n\n\n"), std::string::npos) << log.ConsoleText();
     EXPECT_NE(log.ConsoleText().find("vertex float4 vert"), std::string::npos) << "the source is printed";
 
     // Data whose source offset does not lie past the name makes an empty program, still supported.

@@ -202,8 +202,7 @@ void main() { fragColor = vec4(1.0); }
     device->SetGpuProgramName(&lit, "Broken");
     EXPECT_EQ(GLLabel(GL_PROGRAM, lit.Program()), "Velto/Lit");
 
-    device->DestroyRenderSurface(color);
-    device->DestroyRenderSurface(depth);
+    DestroyTestSurfaces(*device, {color, depth});
     device->DeleteBuffer(vertices);
     api.glDeleteShader(shader);
     api.glDeleteProgram(program);
@@ -290,7 +289,7 @@ TEST_F(GLApiDebugTest, FramebufferBitsOfTheBoundTargetOnEsAndDesktopCore)
         // Without multisampling in the caps the samples are not asked.
         GetGraphicsCaps().gles.maxAASamples = 1;
         EXPECT_EQ(api.GetFramebufferBits().samples, 0) << renderer;
-        device->DestroyRenderSurface(msaa);
+        DestroyTestSurfaces(*device, {msaa});
         EXPECT_EQ(api.glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << renderer;
     }
 }

@@ -108,6 +108,12 @@ TEST(GLTranslationTest, RowsFollowTheLevelAndTheCaps)
     caps.gles.hasDepth24 = false;
     EXPECT_EQ(GLTranslationBuilt(caps, kGLApiLevelES30).FormatDesc(36).internalFormat,
               static_cast<uint32_t>(GL_DEPTH_COMPONENT16));
+    // A driver with non-linear depth stores both 16-bit rows that way.
+    caps.gles.depthNonLinear = true;
+    const GLTranslation nonLinear = GLTranslationBuilt(caps, kGLApiLevelES30);
+    EXPECT_EQ(nonLinear.FormatDesc(35).internalFormat, static_cast<uint32_t>(GL_DEPTH_COMPONENT16_NONLINEAR_NV));
+    EXPECT_EQ(nonLinear.FormatDesc(36).internalFormat, static_cast<uint32_t>(GL_DEPTH_COMPONENT16_NONLINEAR_NV));
+    caps.gles.depthNonLinear = false;
     // Vivante keeps S3TC out of immutable storage; sRGB twins fall back to
     // the linear format without sRGB support.
     caps.gles.isVivante = true;

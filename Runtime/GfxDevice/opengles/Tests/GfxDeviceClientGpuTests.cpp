@@ -174,7 +174,7 @@ TEST(GfxDeviceClientGpuTest, ThreadedSceneReadsBackAsTheDirectScene)
     client->AcquireThreadOwnership();
     EXPECT_EQ(real->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     program.program.reset();
-    real->DestroyRenderSurface(target);
+    DestroyTestSurfaces(*real, {target});
     client->ReleaseThreadOwnership();
     delete client;
     SetGfxThreadingMode(kGfxThreadingModeDirect);

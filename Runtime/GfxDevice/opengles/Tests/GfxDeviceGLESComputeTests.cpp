@@ -226,7 +226,7 @@ void main()
             EXPECT_EQ(texel[1], y * 85) << x << "," << y;
             EXPECT_EQ(texel[2], 255);
         }
-    device->DestroyRenderSurface(surface);
+    DestroyTestSurfaces(*device, {surface});
 }
 
 TEST_F(GfxDeviceGLESComputeTest, BuffersAreReadAsBufferTexturesAndWrittenAsBufferImages)
@@ -378,7 +378,7 @@ void main()
                                        written.begin() + static_cast<std::ptrdiff_t>(i * 4 + 4)),
                   (std::vector<uint8_t>{texels[i * 4 + 2], texels[i * 4 + 1], texels[i * 4], texels[i * 4 + 3]}))
             << i;
-    device->DestroyRenderSurface(surface);
+    DestroyTestSurfaces(*device, {surface});
 }
 
 TEST_F(GfxDeviceGLESComputeTest, ReflectionMakesStorageBlocksAtomicCountersAndImages)
@@ -660,7 +660,7 @@ void main() { imageStore(_Result, ivec2(0), vec4(1.0)); }
     api.glGetIntegeri_v(GL_SHADER_STORAGE_BUFFER_BINDING, 2, &storage);
     EXPECT_EQ(static_cast<uintptr_t>(storage), reinterpret_cast<uintptr_t>(device->GetNativeComputeBuffer(50)));
     device->ClearRandomWriteTargets();
-    device->DestroyRenderSurface(surface);
+    DestroyTestSurfaces(*device, {surface});
 }
 
 TEST_F(GfxDeviceGLESComputeTest, ProgramUniformsFindTheirShapeByLocation)

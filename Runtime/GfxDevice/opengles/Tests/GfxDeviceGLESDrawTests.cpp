@@ -677,7 +677,7 @@ void main() { fragColor = _Color; }
                 EXPECT_LT(p[0], 255) << x << ", " << y;
             }
         }
-    device->DestroyRenderSurface(msaa);
+    DestroyTestSurfaces(*device, {msaa});
 }
 
 TEST_F(GfxDeviceGLESDrawTest, UniformBlockValuesReachTheDraw)
@@ -924,7 +924,7 @@ TEST_F(GfxDeviceGLESDrawTest, DrawsIntoTheRenderTargetAfterResourcesAreRecreated
     EXPECT_EQ(Pixel(63, 0), (std::array<uint8_t, 4>{240, 20, 100, 255}));
     EXPECT_EQ(context->Framebuffers().size(), 2u);
     EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    device->DestroyRenderSurface(shellColor);
+    DestroyTestSurfaces(*device, {shellColor});
 }
 
 namespace

@@ -250,8 +250,7 @@ TEST_F(GfxDeviceGLESTest, ClearOfARenderTargetReadsBack)
     // Outside the target there is nothing to read.
     std::array<uint8_t, 4> outside{};
     EXPECT_FALSE(gles.ReadPixels(60, 60, 8, 8, outside.data()));
-    gles.DestroyRenderSurface(color);
-    gles.DestroyRenderSurface(depth);
+    DestroyTestSurfaces(gles, {color, depth});
 }
 
 TEST_F(GfxDeviceGLESTest, DestroyingTheActiveTargetReportsAndSwitchesToTheBackBuffer)
@@ -295,7 +294,7 @@ TEST_F(GfxDeviceGLESTest, GLErrorsOfPluginCodeAreReportedAsThePluginsAndCachedSt
     gles.Clear(1, ColorRGBAf{0.0f, 0.0f, 1.0f, 1.0f}, 1.0f, 0);
     EXPECT_EQ(Pixel(5, 5), (std::array<uint8_t, 4>{0, 0, 255, 255}));
     EXPECT_EQ(log.Errors().size(), 1u) << log.ConsoleText();
-    gles.DestroyRenderSurface(color);
+    DestroyTestSurfaces(gles, {color});
 }
 
 TEST_F(GfxDeviceGLESTest, AutoMipmappedTargetsGetTheirMipsWhenTheNextSetupIsApplied)
@@ -312,6 +311,7 @@ TEST_F(GfxDeviceGLESTest, AutoMipmappedTargetsGetTheirMipsWhenTheNextSetupIsAppl
     {
         RenderSurfaceBase* color = gles.CreateRenderColorSurface(gles.CreateTextureID(), 64, 64, 1, 1, 2, 0, c.flags);
         RenderSurfaceBase* other = gles.CreateRenderColorSurface(0, 64, 64, 1, 1, 2, 0, 0);
+        const int32_t changesBefore = gles.GetFrameStats().GetCounters().renderTargetChanges;
         gles.ApplyRenderTargets(Target(color));
         gles.Clear(1, ColorRGBAf{1.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
         gles.ApplyRenderTargets(Target(other));
@@ -320,10 +320,9 @@ TEST_F(GfxDeviceGLESTest, AutoMipmappedTargetsGetTheirMipsWhenTheNextSetupIsAppl
         gles.ApplyRenderTargets(level1);
         EXPECT_EQ(Pixel(5, 5), c.level1) << c.name;
         gles.ApplyRenderTargets(Target(other));
-        gles.DestroyRenderSurface(color);
-        gles.DestroyRenderSurface(other);
+        EXPECT_EQ(gles.GetFrameStats().GetCounters().renderTargetChanges - changesBefore, 4) << c.name;
+        DestroyTestSurfaces(gles, {color, other});
     }
-    EXPECT_EQ(gles.GetFrameStats().GetCounters().renderTargetChanges, 8);
 }
 
 TEST_F(GfxDeviceGLESTest, ClearLoadActionAndResolveOfAMultisampledSurface)
@@ -341,8 +340,7 @@ TEST_F(GfxDeviceGLESTest, ClearLoadActionAndResolveOfAMultisampledSurface)
     cleared.colorLoadAction[0] = 1;
     gles.ApplyRenderTargets(cleared);
     EXPECT_EQ(Pixel(32, 32), (std::array<uint8_t, 4>{0, 0, 0, 0}));
-    gles.DestroyRenderSurface(msaa);
-    gles.DestroyRenderSurface(resolved);
+    DestroyTestSurfaces(gles, {msaa, resolved});
 }
 
 TEST_F(GfxDeviceGLESTest, BackBufferIsAnOffscreenFramebuffer)
@@ -382,7 +380,7 @@ TEST_F(GfxDeviceGLESTest, PresentMakesTheBackBufferOpaqueAndKeepsTheState)
     gles.Clear(1, ColorRGBAf{1.0f, 1.0f, 0.0f, 0.0f}, 1.0f, 0);
     EXPECT_EQ(Pixel(40, 40), (std::array<uint8_t, 4>{255, 255, 0, 0}));
     gles.EndFrame();
-    gles.DestroyRenderSurface(other);
+    DestroyTestSurfaces(gles, {other});
 }
 
 namespace
@@ -466,7 +464,7 @@ TEST_F(GfxDeviceGLESTest, SRGBWritesStartOffAndMipLevelsNeedTheCaps)
         capture.Contains("Warning: Rendering to mipmap levels other than zero is not supported on this device"));
     gles.Clear(1, ColorRGBAf{0.0f, 1.0f, 0.0f, 1.0f}, 1.0f, 0);
     EXPECT_EQ(Pixel(63, 63), (std::array<uint8_t, 4>{0, 255, 0, 255}));
-    gles.DestroyRenderSurface(color);
+    DestroyTestSurfaces(gles, {color});
 }
 
 TEST_F(GfxDeviceGLESTest, FactoryCreatesTheDeviceForTheGLRenderers)
@@ -507,6 +505,8 @@ TEST_F(GfxDeviceGLESTest, DesktopCoreContextGivesLevel12WithCapsFromTheDriver)
     EXPECT_FALSE(caps.gles.isES);
     EXPECT_TRUE(caps.gles.hasPolygonMode);
     EXPECT_TRUE(caps.computeShadersSupported);
+    // The desktop context samples cube maps across their faces, as ES does.
+    EXPECT_TRUE(device->Api().glIsEnabled(0x884F /* seamless cube maps */));
     const std::string expected =
         "OPENGL LOG: Creating OpenGL 4.5 graphics device ; Context level  <OpenGL 4.5> ; "
         "Context handle " +
@@ -526,7 +526,19 @@ TEST_F(GfxDeviceGLESTest, DesktopCoreContextGivesLevel12WithCapsFromTheDriver)
     device->ApplyRenderTargets(Target(color));
     device->Clear(1, ColorRGBAf{0.0f, 0.5f, 1.0f, 1.0f}, 1.0f, 0);
     EXPECT_EQ(Pixel(7, 9), (std::array<uint8_t, 4>{0, 128, 255, 255}));
-    device->DestroyRenderSurface(color);
+    // A desktop driver without the float depth clear (before 4.1) clears
+    // depth through the double form.
+    RenderSurfaceBase* depth = device->CreateRenderDepthSurface(0, 64, 64, 1, 1, 2, 2, 0);
+    device->ApplyRenderTargets(Target(color, depth));
+    GLApi& api = device->Api();
+    const auto clearDepthf = api.glClearDepthf;
+    api.glClearDepthf = nullptr;
+    device->Clear(2, ColorRGBAf{}, 0.25f, 0);
+    api.glClearDepthf = clearDepthf;
+    GLint clearValue = 0;
+    api.glGetIntegerv(GL_DEPTH_CLEAR_VALUE, &clearValue);
+    EXPECT_NEAR(static_cast<double>(clearValue) / 2147483647.0, 0.25, 1e-6);
+    DestroyTestSurfaces(*device, {color, depth});
     EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
@@ -595,7 +607,7 @@ TEST_F(GfxDeviceGLESTest, FramebufferObjectsAreCachedPerContext)
 
     // Destroyed while the second context is current: the master's object
     // waits for the master to be current again.
-    gles.DestroyRenderSurface(color);
+    DestroyTestSurfaces(gles, {color});
     EXPECT_TRUE(other->Framebuffers().empty());
     EXPECT_EQ(other->OrphanedFramebufferCount(), 0u);
     EXPECT_TRUE(master->Framebuffers().empty());
@@ -638,7 +650,7 @@ TEST_F(GfxDeviceGLESTest, ReadbackIntoAnImageStaysInsideIt)
     EXPECT_FALSE(gles.ReadbackImage(&otherTarget, 0, 0, 8, 8, 0, 0));
     EXPECT_TRUE(
         capture.Contains("ReadbackImage: reading into image format 5 needs pixel conversion, which is not available"));
-    gles.DestroyRenderSurface(color);
+    DestroyTestSurfaces(gles, {color});
 }
 
 // glReadPixels refuses a multisampled framebuffer; reads of one see its
@@ -669,7 +681,7 @@ TEST_F(GfxDeviceGLESTest, ReadbackOfAMultisampledTargetReadsItsResolvedPixels)
         EXPECT_EQ(pixel, wanted);
     }
     EXPECT_EQ(gles.Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    gles.DestroyRenderSurface(color);
+    DestroyTestSurfaces(gles, {color});
 }
 
 namespace
@@ -739,8 +751,7 @@ TEST_F(GfxDeviceGLESTest, AScaledResolveGoesThroughAnIntermediateWhereTheDriverC
         EXPECT_NE(warnings[1].find("RenderTexture: Resolving NULL buffers."), std::string::npos);
     }
     EXPECT_EQ(g_GfxDeviceGLESBlits, 3);
-    for (RenderSurfaceBase* surface : {msaa, half, same, depth})
-        gles.DestroyRenderSurface(surface);
+    DestroyTestSurfaces(gles, {msaa, half, same, depth});
 }
 
 TEST_F(GfxDeviceGLESTest, RenderbuffersAreMadeAndDeletedOnce)
@@ -791,10 +802,10 @@ TEST_F(GfxDeviceGLESTest, SeveralColourTargetsShareOneFramebufferPerCombination)
     EXPECT_EQ(cache.size(), before + 3);
     // Destroying the second surface drops what uses it and keeps the rest.
     gles.ApplyRenderTargets(Target(first));
-    gles.DestroyRenderSurface(second);
+    DestroyTestSurfaces(gles, {second});
     EXPECT_EQ(cache.size(), before + 1);
     EXPECT_EQ(Pixel(5, 5), (std::array<uint8_t, 4>{0, 0, 0, 255}));
-    gles.DestroyRenderSurface(first);
+    DestroyTestSurfaces(gles, {first});
 }
 
 // The shell asks the live device about extensions and its renderer's name;
@@ -1003,8 +1014,7 @@ TEST_F(GfxDeviceGLESTest, DiscardedContentsAreInvalidatedOnceWhenTheTargetChange
     EXPECT_EQ(g_GfxDeviceGLESInvalidations, 5);
     GetGraphicsCaps().gles.hasInvalidateFramebuffer = true;
     api.glInvalidateFramebuffer = g_GfxDeviceGLESRealInvalidate;
-    for (RenderSurfaceBase* surface : {first, depth, second})
-        gles.DestroyRenderSurface(surface);
+    DestroyTestSurfaces(gles, {first, depth, second});
 }
 
 TEST_F(GfxDeviceGLESTest, ResolveDepthIntoTextureCopiesTheActiveDepth)
@@ -1022,6 +1032,5 @@ TEST_F(GfxDeviceGLESTest, ResolveDepthIntoTextureCopiesTheActiveDepth)
     gles.ApplyRenderTargets(Target(nullptr, copy));
     EXPECT_NEAR(GfxDeviceGLESReadDepth(gles.Api(), 10, 50), 0.25f, 1e-3f);
     EXPECT_EQ(gles.Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    for (RenderSurfaceBase* surface : {color, depth, copy})
-        gles.DestroyRenderSurface(surface);
+    DestroyTestSurfaces(gles, {color, depth, copy});
 }

@@ -451,7 +451,7 @@ TEST_F(GfxDeviceGLESTextureTest, RenderTexturesAreSampledByTheirTextureID)
     device->ApplyRenderTargets(setup);
     DrawTexture(21);
     EXPECT_EQ(Pixel(10, 10), kTextureBlue);
-    device->DestroyRenderSurface(target);
+    DestroyTestSurfaces(*device, {target});
     EXPECT_EQ(device->FindTexture(21), nullptr);
     EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
@@ -567,8 +567,7 @@ TEST_F(GfxDeviceGLESTextureTest, SurfacesAskingForMoreSamplesThanTheDeviceHasGet
     RenderSurfaceBase* depth = device->CreateRenderDepthSurface(0, 16, 16, maximum * 2, 1, 2, 2, 0);
     EXPECT_EQ(depth->samples, maximum);
     EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    device->DestroyRenderSurface(many);
-    device->DestroyRenderSurface(depth);
+    DestroyTestSurfaces(*device, {many, depth});
 }
 
 namespace
@@ -677,7 +676,7 @@ TEST_F(GfxDeviceGLESSurfaceTest, ASharedSurfaceKeepsItsTextureUntilTheLastCopyGo
     EXPECT_EQ(device->FindTexture(102)->name, name);
 
     // The first destruction removes only that surface's own texture ID.
-    device->DestroyRenderSurface(original);
+    DestroyTestSurfaces(*device, {original});
     EXPECT_EQ(device->FindTexture(101), nullptr);
     EXPECT_EQ(driver.deletedTextures, 0);
     Target(copy);
@@ -685,7 +684,7 @@ TEST_F(GfxDeviceGLESSurfaceTest, ASharedSurfaceKeepsItsTextureUntilTheLastCopyGo
     ASSERT_TRUE(device->ReadPixels(3, 3, 1, 1, green.data()));
     EXPECT_EQ(green, (TexturePixelGLES{0, 255, 0, 255}));
 
-    device->DestroyRenderSurface(copy);
+    DestroyTestSurfaces(*device, {copy});
     EXPECT_EQ(device->FindTexture(102), nullptr);
     EXPECT_EQ(driver.deletedTextures, 1);
     Target(gles.Color());
@@ -720,7 +719,7 @@ TEST_F(GfxDeviceGLESSurfaceTest, SurfacesOverGLObjectsMadeOutsideTheDevice)
     EXPECT_EQ(placeholder->flags, kSurfaceNoTextureBacking | kSurfaceExternalGLES);
     EXPECT_EQ(placeholder->dimension, 2);
     EXPECT_EQ(placeholder->textureID, 0);
-    device->DestroyRenderSurface(placeholder);
+    DestroyTestSurfaces(*device, {placeholder});
 
     // A renderbuffer made elsewhere becomes a target: samples clamped to the
     // device's, drawn into and read back.
@@ -735,7 +734,7 @@ TEST_F(GfxDeviceGLESSurfaceTest, SurfacesOverGLObjectsMadeOutsideTheDevice)
     TexturePixelGLES pixel{};
     ASSERT_TRUE(device->ReadPixels(9, 9, 1, 1, pixel.data()));
     EXPECT_EQ(pixel, (TexturePixelGLES{0, 128, 255, 255}));
-    device->DestroyRenderSurface(surface);
+    DestroyTestSurfaces(*device, {surface});
     Target(gles.Color());
     EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
@@ -881,8 +880,7 @@ TEST_P(GfxDeviceGLESGrabTest, CopiesTheRectangleExactlyAtItsOffset)
             ASSERT_EQ(got, expected) << x << "," << y;
         }
     EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    device->DestroyRenderSurface(destination);
-    device->DestroyRenderSurface(source);
+    DestroyTestSurfaces(*device, {destination, source});
 }
 INSTANTIATE_TEST_SUITE_P(GLES, GfxDeviceGLESGrabTest, testing::ValuesIn(kGfxDeviceGLESGrabCases),
                          [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
@@ -927,8 +925,7 @@ TEST_F(GfxDeviceGLESTextureTest, GrabsThatCannotCopyLogAndChangeNothing)
     device->ApplyRenderTargets(setup);
     EXPECT_EQ(Pixel(5, 5), (TexturePixelGLES{255, 255, 0, 255}));
     EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    device->DestroyRenderSurface(source);
-    device->DestroyRenderSurface(destination);
+    DestroyTestSurfaces(*device, {source, destination});
 }
 } // namespace
 

@@ -123,3 +123,21 @@ void GlesTestContext::Destroy()
     m_ArgumentsSet = false;
     m_Created = false;
 }
+
+void DestroyTestSurfaces(GfxDevice& device, std::initializer_list<RenderSurfaceBase*> surfaces)
+{
+    bool active = false;
+    for (RenderSurfaceBase* surface : surfaces)
+    {
+        if (surface == nullptr)
+            continue;
+        active = active || device.GetActiveRenderDepthSurface() == surface;
+        for (int32_t i = 0; i < device.GetActiveRenderTargetCount(); ++i)
+            active = active || device.GetActiveRenderColorSurface(i) == surface;
+    }
+    if (active)
+        device.ApplyRenderTargets(RenderTargetSetup{});
+    for (RenderSurfaceBase* surface : surfaces)
+        if (surface != nullptr)
+            device.DestroyRenderSurface(surface); // the caller's copy is left as it is
+}

@@ -7,6 +7,7 @@
 // case needs), then a target. Tear-down gives back the target, the device and
 // the shell callbacks it changed. One context at a time; main thread only.
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,3 +76,8 @@ private:
     ShellCallbacks m_SavedCallbacks;
     bool m_Created = false;
 };
+
+// A test's clean-up of surfaces it made: when one of them is in the device's
+// active target, an empty setup is applied first, so that the device's report
+// of a destroyed active render texture shows only where a test means it.
+void DestroyTestSurfaces(GfxDevice& device, std::initializer_list<RenderSurfaceBase*> surfaces);

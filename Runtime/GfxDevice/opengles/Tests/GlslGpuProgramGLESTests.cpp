@@ -527,5 +527,5 @@ TEST_F(GlslGpuProgramGLESTest, CombinedProgramWithoutPrecisionDrawsExactRed)
 
     device->DestroyGpuProgram(program.release());
     EXPECT_EQ(device->CurrentGlslProgram(), nullptr);
-    device->DestroyRenderSurface(color);
+    DestroyTestSurfaces(*device, {color});
 }
