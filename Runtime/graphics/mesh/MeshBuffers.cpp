@@ -256,11 +256,17 @@ DrawRange Mesh::GetSubMeshDrawRange(uint32_t subMeshIndex, bool stripsReplaced) 
 
 // ---- MeshDrawRecord ---------------------------------------------------------------
 
-MeshDrawRecord::MeshDrawRecord(Mesh& mesh)
+MeshDrawRecord::MeshDrawRecord(Mesh& mesh, Mesh* additional)
 {
     m_SharedData = mesh.AcquireSharedData();
     m_RenderingData = &mesh.GetRenderingData();
     m_RenderingData->AddRef();
+    if (additional != nullptr && additional != &mesh)
+    {
+        m_AdditionalSharedData = additional->AcquireSharedData();
+        m_AdditionalRenderingData = &additional->GetRenderingData();
+        m_AdditionalRenderingData->AddRef();
+    }
 }
 
 MeshDrawRecord::~MeshDrawRecord()
@@ -274,8 +280,14 @@ void MeshDrawRecord::Release()
         m_SharedData->UnrefAndDelete();
     if (m_RenderingData != nullptr)
         m_RenderingData->UnrefAndDelete();
+    if (m_AdditionalSharedData != nullptr)
+        m_AdditionalSharedData->UnrefAndDelete();
+    if (m_AdditionalRenderingData != nullptr)
+        m_AdditionalRenderingData->UnrefAndDelete();
     m_SharedData = nullptr;
     m_RenderingData = nullptr;
+    m_AdditionalSharedData = nullptr;
+    m_AdditionalRenderingData = nullptr;
 }
 
 bool MeshDrawRecord::PrepareVertexBuffers(uint32_t requestedChannels, MeshBuffers& buffers, bool append) const
@@ -292,15 +304,26 @@ bool MeshDrawRecord::PrepareVertexBuffers(uint32_t requestedChannels, MeshBuffer
         buffers.indexBuffer = m_RenderingData->m_IndexBuffer;
         buffers.streamCount = 0;
     }
-    for (const VertexStream& stream : m_RenderingData->m_Streams)
+    const auto appendStreams = [&buffers](const SharedMeshRenderingData& data)
     {
-        if (stream.buffer == nullptr || buffers.streamCount >= kMaxVertexStreams)
-            break;
-        buffers.streams[buffers.streamCount++] = stream;
-    }
+        int32_t added = 0;
+        for (const VertexStream& stream : data.m_Streams)
+        {
+            if (stream.buffer == nullptr || buffers.streamCount >= kMaxVertexStreams)
+                break;
+            buffers.streams[buffers.streamCount++] = stream;
+            ++added;
+        }
+        return added;
+    };
+    appendStreams(*m_RenderingData);
+    MeshVertexFormat* second = nullptr;
+    if (m_AdditionalRenderingData != nullptr && m_AdditionalRenderingData->m_VertexFormat != nullptr &&
+        appendStreams(*m_AdditionalRenderingData) > 0)
+        second = m_AdditionalRenderingData->m_VertexFormat;
     if (!append)
         buffers.declaration =
-            m_RenderingData->m_VertexFormat->GetVertexDeclaration(*device, requestedChannels, nullptr, false);
+            m_RenderingData->m_VertexFormat->GetVertexDeclaration(*device, requestedChannels, second, false);
     return buffers.indexBuffer != nullptr || buffers.streamCount > 0;
 }
 

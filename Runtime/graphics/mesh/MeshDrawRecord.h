@@ -3,6 +3,9 @@
 // references to the mesh's shared data and rendering data, so that a later
 // change or upload of the mesh never alters a draw already queued. It never
 // uploads. Release drops every reference (the node's clean-up calls it).
+// A renderer's additional-streams mesh is held the same way: its streams are
+// drawn after the mesh's own, read through its vertex format as the second
+// format of the declaration.
 #include <cstdint>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -33,7 +36,7 @@ struct MeshBatchGeometry
 class MeshDrawRecord
 {
 public:
-    explicit MeshDrawRecord(Mesh& mesh);
+    explicit MeshDrawRecord(Mesh& mesh, Mesh* additional = nullptr);
     ~MeshDrawRecord();
     MeshDrawRecord(const MeshDrawRecord&) = delete;
     MeshDrawRecord& operator=(const MeshDrawRecord&) = delete;
@@ -51,8 +54,10 @@ public:
     // Whether two records draw from the same mesh data and buffers.
     bool SharesDataWith(const MeshDrawRecord& other) const
     {
-        return m_SharedData == other.m_SharedData && m_RenderingData == other.m_RenderingData;
+        return m_SharedData == other.m_SharedData && m_RenderingData == other.m_RenderingData &&
+               m_AdditionalRenderingData == other.m_AdditionalRenderingData;
     }
+    bool HasAdditionalStreams() const { return m_AdditionalRenderingData != nullptr; }
     // False (geometry empty) when the mesh keeps no CPU copy of its vertices,
     // spreads them over several streams or has no submeshes; the submesh
     // index is clamped to the last submesh.
@@ -61,4 +66,6 @@ public:
 private:
     SharedMeshData* m_SharedData = nullptr;
     SharedMeshRenderingData* m_RenderingData = nullptr;
+    SharedMeshData* m_AdditionalSharedData = nullptr;
+    SharedMeshRenderingData* m_AdditionalRenderingData = nullptr;
 };
