@@ -7,6 +7,7 @@
 
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceBatching.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/graphics/mesh/Mesh.h"
@@ -223,11 +224,20 @@ bool Mesh::PrepareVertexBuffers(MeshBuffers& buffers, uint32_t requestedChannels
     };
     appendStreams(*m_RenderingData);
     MeshVertexFormat* second = nullptr;
+    uint32_t available = format->GetChannelMask();
     if (additional != nullptr && additional->m_RenderingData != nullptr &&
         appendStreams(*additional->m_RenderingData) > 0)
+    {
         second = additional->m_RenderingData->m_VertexFormat;
+        if (second != nullptr)
+            available |= second->GetChannelMask();
+    }
     if (!append)
+    {
+        AddDefaultVertexStreams(*device, buffers.streams, buffers.streamCount, kMaxVertexStreams, GetVertexCount(),
+                                requestedChannels, available);
         buffers.declaration = format->GetVertexDeclaration(*device, requestedChannels, second, false);
+    }
     return buffers.indexBuffer != nullptr || buffers.streamCount > 0;
 }
 
@@ -318,12 +328,20 @@ bool MeshDrawRecord::PrepareVertexBuffers(uint32_t requestedChannels, MeshBuffer
     };
     appendStreams(*m_RenderingData);
     MeshVertexFormat* second = nullptr;
+    uint32_t available = m_RenderingData->m_VertexFormat->GetChannelMask();
     if (m_AdditionalRenderingData != nullptr && m_AdditionalRenderingData->m_VertexFormat != nullptr &&
         appendStreams(*m_AdditionalRenderingData) > 0)
+    {
         second = m_AdditionalRenderingData->m_VertexFormat;
+        available |= second->GetChannelMask();
+    }
     if (!append)
+    {
+        AddDefaultVertexStreams(*device, buffers.streams, buffers.streamCount, kMaxVertexStreams,
+                                m_SharedData->GetVertexCount(), requestedChannels, available);
         buffers.declaration =
             m_RenderingData->m_VertexFormat->GetVertexDeclaration(*device, requestedChannels, second, false);
+    }
     return buffers.indexBuffer != nullptr || buffers.streamCount > 0;
 }
 
