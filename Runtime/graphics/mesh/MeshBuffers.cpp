@@ -266,6 +266,18 @@ DrawRange Mesh::GetSubMeshDrawRange(uint32_t subMeshIndex, bool stripsReplaced) 
 
 // ---- MeshDrawRecord ---------------------------------------------------------------
 
+namespace
+{
+// The layout an extra stream of last frame's skinned positions is read with:
+// a Float x3 Normal at offset 0.
+const MeshVertexFormat* PreviousPositionVertexFormat()
+{
+    ChannelInfo channels[kChannelCount] = {};
+    channels[kChannelNormal] = {0, 0, static_cast<uint8_t>(VertexFormat::kFloat), 3};
+    return GetMeshVertexFormatManager().GetVertexFormat(channels);
+}
+} // namespace
+
 MeshDrawRecord::MeshDrawRecord(Mesh& mesh, Mesh* additional)
 {
     m_SharedData = mesh.AcquireSharedData();
@@ -300,7 +312,8 @@ void MeshDrawRecord::Release()
     m_AdditionalRenderingData = nullptr;
 }
 
-bool MeshDrawRecord::PrepareVertexBuffers(uint32_t requestedChannels, MeshBuffers& buffers, bool append) const
+bool MeshDrawRecord::PrepareVertexBuffers(uint32_t requestedChannels, MeshBuffers& buffers, bool append,
+                                          GfxBuffer* replacement, GfxBuffer* extra) const
 {
     GfxDevice* device = CurrentGfxDevice();
     if (device == nullptr || m_RenderingData == nullptr || m_RenderingData->m_VertexFormat == nullptr ||
@@ -326,14 +339,28 @@ bool MeshDrawRecord::PrepareVertexBuffers(uint32_t requestedChannels, MeshBuffer
         }
         return added;
     };
+    const int32_t first = buffers.streamCount;
     appendStreams(*m_RenderingData);
-    MeshVertexFormat* second = nullptr;
+    if (replacement != nullptr)
+    {
+        if (buffers.streamCount == first)
+            buffers.streams[buffers.streamCount++] = VertexStream{nullptr, m_RenderingData->m_Streams[0].stride};
+        buffers.streams[first].buffer = replacement;
+    }
+    const MeshVertexFormat* second = nullptr;
     uint32_t available = m_RenderingData->m_VertexFormat->GetChannelMask();
     if (m_AdditionalRenderingData != nullptr && m_AdditionalRenderingData->m_VertexFormat != nullptr &&
         appendStreams(*m_AdditionalRenderingData) > 0)
     {
         second = m_AdditionalRenderingData->m_VertexFormat;
         available |= second->GetChannelMask();
+    }
+    if (extra != nullptr && buffers.streamCount > first && buffers.streamCount < kMaxVertexStreams)
+    {
+        buffers.streams[buffers.streamCount++] = VertexStream{extra, buffers.streams[first].stride};
+        requestedChannels |= 1u << kChannelNormal;
+        available |= 1u << kChannelNormal;
+        second = PreviousPositionVertexFormat();
     }
     if (!append)
     {
@@ -357,9 +384,10 @@ const SubMesh* MeshDrawRecord::GetSubMeshes(int32_t& count) const
 }
 
 bool MeshDrawRecord::GetSubMeshDrawRange(uint32_t requestedChannels, uint32_t subMesh, MeshBuffers& buffers,
-                                         DrawRange& range, bool append) const
+                                         DrawRange& range, bool append, GfxBuffer* replacement, GfxBuffer* extra) const
 {
-    if (!PrepareVertexBuffers(requestedChannels, buffers, append) || m_SharedData->m_SubMeshes.empty())
+    if (!PrepareVertexBuffers(requestedChannels, buffers, append, replacement, extra) ||
+        m_SharedData->m_SubMeshes.empty())
         return false;
     GfxDevice* device = CurrentGfxDevice();
     const bool stripsReplaced = device->IsShaderActive(kShaderStageHull) || device->IsShaderActive(kShaderStageDomain);

@@ -42,11 +42,17 @@ public:
     MeshDrawRecord& operator=(const MeshDrawRecord&) = delete;
 
     void Release();
-    bool PrepareVertexBuffers(uint32_t requestedChannels, MeshBuffers& buffers, bool append) const;
+    // A replacement buffer takes stream 0's place (a skinned copy of the
+    // mesh's vertices); an extra buffer, when the set has room, follows the
+    // mesh's streams with stream 0's stride and reaches the shader as the
+    // Normal channel (last frame's skinned positions). Default streams for
+    // required channels come last, as the declaration numbers them.
+    bool PrepareVertexBuffers(uint32_t requestedChannels, MeshBuffers& buffers, bool append,
+                              GfxBuffer* replacement = nullptr, GfxBuffer* extra = nullptr) const;
     // The submesh index is clamped to the last submesh; strips or quads are
     // drawn from their triangle copy by the bound program's tessellation stages.
     bool GetSubMeshDrawRange(uint32_t requestedChannels, uint32_t subMesh, MeshBuffers& buffers, DrawRange& range,
-                             bool append) const;
+                             bool append, GfxBuffer* replacement = nullptr, GfxBuffer* extra = nullptr) const;
     MeshVertexFormat* GetVertexFormat() const;
     // The mesh's submesh table as it was when the record was made; null and 0
     // without one.
