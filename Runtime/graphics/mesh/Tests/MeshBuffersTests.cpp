@@ -201,3 +201,47 @@ TEST_F(MeshTest, MissingRequiredChannelsReadDefaultStreamsTheDeclarationNames)
     }
     GetGraphicsCaps().autoFilledVertexChannels = saved;
 }
+
+// The declaration a format builds: TexCoord1 falls back to TexCoord0's data,
+// a second format's streams follow the first's and its channels win, and a
+// required channel nobody has reads its default stream (Color at offset 0 as
+// UNorm8 x4; Normal and Tangent sharing one stream, 0 and 4, or 0 and 12 with
+// float defaults).
+TEST(MeshVertexFormatTest, DeclarationsFallBackRemapAndFeedDefaults)
+{
+    constexpr uint32_t kPosition = 1u << kChannelPosition, kNormal = 1u << kChannelNormal, kColor = 1u << kChannelColor,
+                       kUV0 = 1u << kChannelTexCoord0, kUV1 = 1u << kChannelTexCoord1, kTangent = 1u << kChannelTangent;
+    ChannelInfo own[kChannelCount] = {};
+    BuildDefaultChannelLayout(kPosition | kUV0, kDefaultChannelFormats, own);
+    ChannelInfo extraChannels[kChannelCount] = {};
+    BuildDefaultChannelLayout(kColor, kDefaultChannelFormats, extraChannels);
+    MeshVertexFormatManager manager;
+    MeshVertexFormat* format = manager.GetVertexFormat(own);
+    MeshVertexFormat* second = manager.GetVertexFormat(extraChannels);
+    EXPECT_EQ(format->GetSerial(), 1);
+    EXPECT_EQ(manager.GetVertexFormat(own), format) << "equal layouts share one format";
+
+    VertexChannelLayout layout = format->BuildDeclarationLayout(kPosition | kUV1, nullptr, false, 0);
+    EXPECT_EQ(layout.channels[kChannelTexCoord1].offset, own[kChannelTexCoord0].offset);
+    EXPECT_EQ(layout.channels[kChannelTexCoord1].dimension, own[kChannelTexCoord0].dimension);
+
+    layout = format->BuildDeclarationLayout(kPosition | kColor, second, false, 0);
+    EXPECT_EQ(layout.channels[kChannelColor].stream, 1) << "after the first format's stream";
+    EXPECT_EQ(layout.channels[kChannelColor].format, extraChannels[kChannelColor].format);
+
+    const uint32_t required = kNormal | kColor | kTangent;
+    layout = format->BuildDeclarationLayout(kPosition | kColor | kNormal | kTangent, nullptr, false, required);
+    EXPECT_EQ(layout.channels[kChannelNormal].stream, 1) << "defaults numbered in channel order";
+    EXPECT_EQ(layout.channels[kChannelColor].stream, 2);
+    EXPECT_EQ(layout.channels[kChannelTangent].stream, 1);
+    EXPECT_EQ(layout.channels[kChannelColor].offset, 0);
+    EXPECT_EQ(layout.channels[kChannelColor].format, static_cast<uint8_t>(VertexFormat::kUNorm8));
+    EXPECT_EQ(layout.channels[kChannelColor].dimension, 4);
+    EXPECT_EQ(layout.channels[kChannelTangent].offset, 4);
+    layout = format->BuildDeclarationLayout(kPosition | kNormal | kTangent, nullptr, true, required);
+    EXPECT_EQ(layout.channels[kChannelNormal].format, static_cast<uint8_t>(VertexFormat::kFloat));
+    EXPECT_EQ(layout.channels[kChannelNormal].dimension, 3);
+    EXPECT_EQ(layout.channels[kChannelTangent].offset, 12);
+    layout = format->BuildDeclarationLayout(kPosition | kColor, nullptr, false, 0);
+    EXPECT_EQ(layout.channels[kChannelColor].dimension, 0) << "not required: left unbound";
+}
