@@ -7,6 +7,7 @@
 
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceBatching.h"
 #include "Runtime/core/Threads/ThreadIdentity.h"
 
 namespace
@@ -480,14 +481,19 @@ void GenericDynamicVBO::ReleaseChunkInternal(const DynamicVBOChunkHandle& handle
         m_Device->EndBufferWrite(chunk->indexBuffer, size_t(2) * indicesWritten);
 }
 
-void GenericDynamicVBO::DrawChunkInternal(const DynamicVBOChunkHandle& handle, uint32_t requestedChannels, uint32_t,
-                                          VertexDeclaration* declaration, DrawRange* ranges, int32_t rangeCount,
-                                          uint32_t stride)
+void GenericDynamicVBO::DrawChunkInternal(const DynamicVBOChunkHandle& handle, uint32_t requestedChannels,
+                                          uint32_t availableChannels, VertexDeclaration* declaration, DrawRange* ranges,
+                                          int32_t rangeCount, uint32_t stride)
 {
     DynamicVBOChunk* chunk = GetChunkRecord(handle, false);
     if (chunk == nullptr || stride == 0)
         return;
-    VertexStream stream{chunk->vertexBuffer, stride};
+    // The chunk's stream, then default streams for what the declaration
+    // feeds from them (at most two).
+    constexpr int32_t kStreamCapacity = 3;
+    VertexStream streams[kStreamCapacity] = {{chunk->vertexBuffer, stride}};
+    int32_t streamCount = 1;
+    uint32_t vertexCount = 0;
     GfxBuffer* indexBuffer = chunk->hasIndices ? chunk->indexBuffer : nullptr;
     for (int32_t i = 0; i < rangeCount; ++i)
     {
@@ -501,8 +507,11 @@ void GenericDynamicVBO::DrawChunkInternal(const DynamicVBOChunkHandle& handle, u
         {
             r.firstVertex = (stride - 1 + chunk->vertexByteOffset + r.firstVertex) / stride;
         }
+        vertexCount = std::max(vertexCount, r.baseVertex + r.firstVertex + r.vertexCount);
     }
-    m_Device->DrawBuffers(indexBuffer, &stream, 1, ranges, rangeCount, declaration, requestedChannels);
+    AddDefaultVertexStreams(*m_Device, streams, streamCount, kStreamCapacity, vertexCount, requestedChannels,
+                            availableChannels);
+    m_Device->DrawBuffers(indexBuffer, streams, streamCount, ranges, rangeCount, declaration, requestedChannels);
 }
 
 void GenericDynamicVBO::BeginFrame(uint32_t frame)

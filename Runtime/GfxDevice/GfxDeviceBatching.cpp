@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/core/Jobs/JobRanges.h"
 #include "Runtime/core/Jobs/JobSystem.h"
 #include "Runtime/core/Utilities/ElapsedRealtime.h"
@@ -579,4 +580,25 @@ GfxBuffer* GetDefaultVertexBuffer(GfxDevice& device, int32_t kind, uint32_t vert
     GfxBuffer* buffer = device.CreateBuffer(desc, pattern.data(), 0);
     device.SetCachedDefaultVertexBuffer(kind, buffer);
     return buffer;
+}
+
+void AddDefaultVertexStreams(GfxDevice& device, VertexStream* streams, int32_t& streamCount, int32_t streamCapacity,
+                             uint32_t vertexCount, uint32_t requestedChannels, uint32_t availableChannels)
+{
+    const uint32_t missing = requestedChannels & ~availableChannels & GetGraphicsCaps().autoFilledVertexChannels;
+    bool added[2] = {false, false};
+    for (int32_t channel = 0; channel < kChannelCount && (1u << channel) <= missing; ++channel)
+    {
+        if ((missing & (1u << channel)) == 0)
+            continue;
+        const int32_t kind = channel == kChannelNormal || channel == kChannelTangent ? 1 : 0;
+        if (added[kind] || streamCount >= streamCapacity)
+            continue;
+        uint32_t stride = 0;
+        GfxBuffer* buffer = GetDefaultVertexBuffer(device, kind, vertexCount, &stride);
+        if (buffer == nullptr)
+            continue;
+        added[kind] = true;
+        streams[streamCount++] = VertexStream{buffer, stride};
+    }
 }

@@ -78,6 +78,14 @@ void DrawDynamicBatches(GfxDevice& device, const DynamicBatchInstance* instances
 // normal and tangent) holding at least vertexCount elements.
 GfxBuffer* GetDefaultVertexBuffer(GfxDevice& device, int32_t kind, uint32_t vertexCount, uint32_t* elementSize);
 
+// Channels a draw asks for and its vertices lack, when the device insists on
+// being fed them (GraphicsCaps::autoFilledVertexChannels), read from default
+// streams appended after the draw's own: one for normal and tangent (kind 1),
+// one for the others (kind 0), in the order the vertex declaration numbers
+// them (MeshVertexFormat). A full set gets none.
+void AddDefaultVertexStreams(GfxDevice& device, VertexStream* streams, int32_t& streamCount, int32_t streamCapacity,
+                             uint32_t vertexCount, uint32_t requestedChannels, uint32_t availableChannels);
+
 // Copies vertexCount vertices of the source layout into destination (stride
 // destinationStride), transforming positions, normals and tangents.
 void TransformBatchVertices(const BatchMeshSource& mesh, const Matrix4x4f& transform, uint32_t firstVertex,

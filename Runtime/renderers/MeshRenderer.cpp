@@ -74,8 +74,10 @@ constexpr uint32_t kBatchRunMaxSubMeshIndices = 31999;
 bool NodeBatchGeometry(const RenderNode& node, uint32_t subMesh, uint32_t channels, MeshBatchGeometry& geometry)
 {
     const auto* record = static_cast<const MeshDrawRecord*>(node.customData);
-    if (record == nullptr || node.settings.propertyBlock != nullptr || node.settings.staticBatchSubMeshCount != 0 ||
-        (node.transformType & kOddNegativeScaleTransform) != 0 || !record->GetBatchGeometry(subMesh, geometry))
+    // A batch copies the mesh's own vertices only: extra streams would be lost.
+    if (record == nullptr || record->HasAdditionalStreams() || node.settings.propertyBlock != nullptr ||
+        node.settings.staticBatchSubMeshCount != 0 || (node.transformType & kOddNegativeScaleTransform) != 0 ||
+        !record->GetBatchGeometry(subMesh, geometry))
         return false;
     return geometry.source.topology != kPrimitiveLineStrip && geometry.indexCount <= kBatchRunMaxSubMeshIndices &&
            CanDynamicBatch(true, geometry.batchingFlag, channels, geometry.meshVertexCount);
@@ -296,11 +298,11 @@ void MeshNodeCleanup(RenderNodeQueue& queue, uint32_t nodeIndex)
     node.customData = nullptr;
 }
 
-void AttachMeshDrawRecord(RenderNode& node, RenderNodeBuffer& buffer, Mesh& mesh)
+void AttachMeshDrawRecord(RenderNode& node, RenderNodeBuffer& buffer, Mesh& mesh, Mesh* additional)
 {
     node.staticBatchKey = static_cast<int32_t>(mesh.GetMeshID());
     void* memory = buffer.Allocate(sizeof(MeshDrawRecord));
-    node.customData = new (memory) MeshDrawRecord(mesh);
+    node.customData = new (memory) MeshDrawRecord(mesh, additional);
     node.customRender = &MeshNodeDraw;
     node.drawCallbacks[0] = nullptr;
     node.drawCallbacks[1] = &MeshNodeDraw;
@@ -343,7 +345,7 @@ int32_t PrepareMeshNode(RenderNodeQueue& queue, const RenderNodeFillItem& item, 
         ReleaseRenderNode(node);
         return -2;
     }
-    AttachMeshDrawRecord(node, *item.buffer, *mesh);
+    AttachMeshDrawRecord(node, *item.buffer, *mesh, additional);
     const bool staticBatched = renderer->GetStaticBatchInfo().subMeshCount != 0;
     node.batchingKey[0] = staticBatched ? 1 : 3;
     node.batchingKey[1] = 0;
@@ -550,11 +552,14 @@ int32_t MeshRenderer::FillRenderNode(RenderNodeQueue& queue, const RenderNodeFil
         return -1;
     if (MeshChanged(m_CachedMesh))
         m_CachedMesh->UpdateDeviceBuffers();
+    if (MeshChanged(m_CachedAdditionalMesh))
+        m_CachedAdditionalMesh->UpdateDeviceBuffers();
     const int32_t index = FillRenderNodeDefault(queue, item);
     if (index < 0)
         return index;
     // The default fill leaves the batching key 0: such a node is drawn alone.
-    AttachMeshDrawRecord(queue.GetNode(static_cast<uint32_t>(index)), *item.buffer, *m_CachedMesh);
+    AttachMeshDrawRecord(queue.GetNode(static_cast<uint32_t>(index)), *item.buffer, *m_CachedMesh,
+                         m_CachedAdditionalMesh);
     return index;
 }
 

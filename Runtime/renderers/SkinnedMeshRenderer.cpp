@@ -78,27 +78,15 @@ void DrawSkinnedNode(RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t passRe
     GfxDevice* device = CurrentGfxDevice();
     if (record == nullptr || device == nullptr || record->current == nullptr || record->current->m_Buffer == nullptr)
         return;
+    // The skinned copy of stream 0 replaces the mesh's own; last frame's copy
+    // is the extra stream of the motion-vector draw.
+    GfxBuffer* previous = motionVectors && record->previous != nullptr ? record->previous->m_Buffer : nullptr;
     MeshBuffers buffers;
     DrawRange range;
-    if (!record->mesh.GetSubMeshDrawRange(passResult, subMesh, buffers, range, false) || buffers.streamCount == 0)
+    if (!record->mesh.GetSubMeshDrawRange(passResult, subMesh, buffers, range, false, record->current->m_Buffer,
+                                          previous) ||
+        buffers.streamCount == 0)
         return;
-    // The skinned copy of stream 0 replaces the mesh's own.
-    buffers.streams[0].buffer = record->current->m_Buffer;
-    if (motionVectors && record->previous != nullptr && record->previous->m_Buffer != nullptr &&
-        buffers.streamCount < kMaxVertexStreams)
-    {
-        VertexStream& extra = buffers.streams[buffers.streamCount++];
-        extra.buffer = record->previous->m_Buffer;
-        extra.stride = buffers.streams[0].stride;
-        // Last frame's skinned positions reach the shader as the Normal channel:
-        // the extra stream is read with a format holding only a Float x3 normal
-        // at offset 0.
-        ChannelInfo channels[kChannelCount] = {};
-        channels[kChannelNormal] = {0, 0, static_cast<uint8_t>(VertexFormat::kFloat), 3};
-        const MeshVertexFormat* previousFormat = GetMeshVertexFormatManager().GetVertexFormat(channels);
-        if (MeshVertexFormat* format = record->mesh.GetVertexFormat())
-            buffers.declaration = format->GetVertexDeclaration(*device, passResult, previousFormat, false);
-    }
     if (node.settings.propertyBlock != nullptr)
         device->SetShaderPropertiesCopied(*static_cast<const ShaderPropertySheet*>(node.settings.propertyBlock));
     device->DrawBuffers(buffers.indexBuffer, buffers.streams, buffers.streamCount, &range, 1, buffers.declaration,

@@ -26,6 +26,8 @@
 #include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/renderers/RendererUpdateManager.h"
 #include "Runtime/transform/RectTransform.h"
+#include "Runtime/transform/Transform.h"
+#include "Runtime/transform/TransformTree.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(SpriteRenderer, "SpriteRenderer", "", SpriteRenderer::kClassID,
                                             kClassFlagsNone, &SpriteRenderer::InitializeClass,
@@ -230,11 +232,38 @@ void SpriteRenderer::TransferFields(TransferFunction& transfer)
 }
 VELTO_IMPLEMENT_TRANSFERS(SpriteRenderer)
 
+namespace
+{
+// The odd-negative-scale bit of a transform type: the winding flip a
+// mirrored mesh needs.
+constexpr int32_t kSpriteMirroredTransformType = 4;
+
+// The default refresh, without the winding flip: a sprite mirrored by its
+// scale draws, sorts and batches like any other (its shaders cull nothing).
+void UpdateSpriteRendererTransforms(RendererUpdateJob& job, uint32_t first, const TransformTreeRef* transforms,
+                                    uint32_t count)
+{
+    DefaultRendererUpdate(job, first, transforms, count);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        SpriteRenderer* renderer = nullptr;
+        if (job.single != nullptr)
+            renderer = ObjectCast<SpriteRenderer>(job.single);
+        else if (Transform* transform = transforms[i].m_Tree->m_Transforms[transforms[i].m_Index])
+            if (GameObject* gameObject = transform->GetGameObject())
+                renderer =
+                    static_cast<SpriteRenderer*>(gameObject->FindComponentOfType(SpriteRenderer::GetClassInfoStatic()));
+        if (renderer != nullptr)
+            renderer->GetRendererData().transformType &= ~kSpriteMirroredTransformType;
+    }
+}
+} // namespace
+
 void SpriteRenderer::InitializeClass()
 {
     RegisterRenderNodeCallbacks(kRendererSprite, &PrepareSpriteRenderNodes, &PrepareSpriteRenderNodesOnWorker, nullptr,
                                 nullptr);
-    GetRendererUpdateManager().RegisterRendererType(kRendererSprite, &DefaultRendererUpdate);
+    GetRendererUpdateManager().RegisterRendererType(kRendererSprite, &UpdateSpriteRendererTransforms);
     GetGfxDeviceCallbackLists().spriteAndText.Unregister(&MarkAllNineSliceRenderDataDirty);
     GetGfxDeviceCallbackLists().spriteAndText.Register(&MarkAllNineSliceRenderDataDirty);
     InstallSpriteRectTransformHook();

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <thread>
 
+#include "Runtime/GfxDevice/GfxDeviceBatching.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 
@@ -166,6 +168,31 @@ TEST(DynamicVBOTest, RangeOffsetsBecomeBaseVertexAndHandlesExpire)
     const size_t draws = device.m_Draws.size();
     vbo.DrawChunk(chunk, 1, 1, nullptr, nullptr, 0);
     EXPECT_EQ(device.m_Draws.size(), draws);
+}
+
+// A chunk drawn for channels its layout lacks gets the device's default
+// streams after its own, sized for the furthest vertex the ranges reach.
+TEST(DynamicVBOTest, MissingRequiredChannelsGetDefaultStreams)
+{
+    const uint32_t saved = GetGraphicsCaps().autoFilledVertexChannels;
+    GetGraphicsCaps().autoFilledVertexChannels = (1u << 1) | (1u << 2) | (1u << 7);
+    RecordingGfxDevice device;
+    DynamicVBO& vbo = GfxDevice::DynamicVBOInstance(device);
+    DynamicVBOChunkHandle chunk;
+    ASSERT_TRUE(vbo.GetChunk(12, 40, 6, kPrimitiveTriangles, chunk));
+    vbo.ReleaseChunk(chunk, 40, 6);
+    const DynamicVBODrawRange range{12, 12 * 30, 10, 0, 6};
+    const uint32_t positionColourNormal = 1u | (1u << 2) | (1u << 1);
+    vbo.DrawChunk(chunk, positionColourNormal, 1u, nullptr, &range, 1);
+    vbo.DrawChunk(chunk, positionColourNormal, positionColourNormal, nullptr, &range, 1);
+    GetGraphicsCaps().autoFilledVertexChannels = saved;
+    ASSERT_EQ(device.m_Draws.size(), 2u);
+    const RecordedDraw& draw = device.m_Draws[0];
+    ASSERT_EQ(draw.streams.size(), 3u);
+    EXPECT_EQ(draw.streams[1].buffer, GetDefaultVertexBuffer(device, 1, 40, nullptr)) << "normal first";
+    EXPECT_EQ(draw.streams[2].buffer, GetDefaultVertexBuffer(device, 0, 40, nullptr));
+    EXPECT_GE(draw.streams[2].buffer->GetDesc().size, 40u * 8u) << "sized for base vertex 30 + 10 vertices";
+    EXPECT_EQ(device.m_Draws[1].streams.size(), 1u) << "nothing missing";
 }
 
 TEST(DynamicVBOTest, QuadIndicesStayWithTheThreadThatWroteThem)

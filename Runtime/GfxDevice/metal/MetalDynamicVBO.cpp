@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceBatching.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/metal/BufferMetal.h"
 
@@ -90,9 +91,9 @@ void* MetalDynamicVBO::AllocateIndexSpace(size_t bytes, const DynamicVBOChunkHan
     return Allocate(bytes, handle, false);
 }
 
-void MetalDynamicVBO::DrawChunkInternal(const DynamicVBOChunkHandle& handle, uint32_t requestedChannels, uint32_t,
-                                        VertexDeclaration* declaration, DrawRange* ranges, int32_t rangeCount,
-                                        uint32_t stride)
+void MetalDynamicVBO::DrawChunkInternal(const DynamicVBOChunkHandle& handle, uint32_t requestedChannels,
+                                        uint32_t availableChannels, VertexDeclaration* declaration, DrawRange* ranges,
+                                        int32_t rangeCount, uint32_t stride)
 {
     Record* record = FindRecord(handle, false);
     if (record == nullptr)
@@ -103,7 +104,12 @@ void MetalDynamicVBO::DrawChunkInternal(const DynamicVBOChunkHandle& handle, uin
         vertices = std::make_unique<BufferMetal>(record->vertices);
     if (record->chunk.hasIndices && record->indices.buffer != nullptr)
         indices = std::make_unique<BufferMetal>(record->indices);
-    const VertexStream stream{vertices.get(), stride};
+    // The chunk's stream, then default streams for what the declaration feeds
+    // from them (at most two).
+    constexpr int32_t kStreamCapacity = 3;
+    VertexStream streams[kStreamCapacity] = {{vertices.get(), stride}};
+    int32_t streamCount = vertices ? 1 : 0;
+    uint32_t vertexCount = 0;
     for (int32_t i = 0; i < rangeCount; ++i)
     {
         DrawRange& r = ranges[i];
@@ -114,10 +120,14 @@ void MetalDynamicVBO::DrawChunkInternal(const DynamicVBOChunkHandle& handle, uin
         }
         else
             r.firstVertex = stride != 0 ? (stride - 1 + record->vertices.offset + r.firstVertex) / stride : 0;
+        vertexCount = std::max(vertexCount, r.baseVertex + r.firstVertex + r.vertexCount);
     }
     // The streams start at the buffer's origin: the offsets are in the ranges.
     GfxDevice* device = UnderlyingGfxDevice() != nullptr ? UnderlyingGfxDevice() : m_Device;
-    if (device != nullptr)
-        device->DrawBuffers(indices.get(), &stream, vertices ? 1 : 0, ranges, rangeCount, declaration,
-                            requestedChannels);
+    if (device == nullptr)
+        return;
+    if (streamCount == 1)
+        AddDefaultVertexStreams(*device, streams, streamCount, kStreamCapacity, vertexCount, requestedChannels,
+                                availableChannels);
+    device->DrawBuffers(indices.get(), streams, streamCount, ranges, rangeCount, declaration, requestedChannels);
 }

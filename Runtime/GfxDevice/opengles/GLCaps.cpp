@@ -116,6 +116,9 @@ void GLCapsDriverStrings(GLCapsQuery& q)
     GraphicsCaps& caps = q.caps;
     GraphicsCapsGLES& gles = q.caps.gles;
     caps.shaderLevel = GLCapsShaderLevel(q.level);
+    // Normal, colour and tangent inputs a mesh lacks are fed from default
+    // streams rather than left to GL's constant attribute values.
+    caps.autoFilledVertexChannels = 134;
     caps.gpuVendor = api.GetDriverString(0);
     caps.gpuName = api.GetDriverString(1);
     q.version = api.GetDriverString(2);

@@ -9,6 +9,7 @@
 
 #include "Platform/kit/GLContext.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GfxDeviceBatching.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxImageServices.h"
 #include "Runtime/GfxDevice/GfxReadbackImage.h"
@@ -320,9 +321,11 @@ void GfxDeviceGLES::SetVertexAttributes(uint32_t channelMask, const VertexDeclar
         {
             if (defaultVertexCount == 0)
                 continue;
+            // Sized for the draw, read with its own element size: a buffer
+            // made for fewer vertices, or read at a wider stride, would be
+            // read past its end.
             const int32_t kind = (channel == 1 || channel == 7) ? 1 : 0;
-            source = GetCachedDefaultVertexBuffer(kind);
-            stride = 16;
+            source = GetDefaultVertexBuffer(*this, kind, defaultVertexCount, &stride);
         }
         else
         {
@@ -368,7 +371,7 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStream* stre
         return;
     uint32_t maxVertices = 0;
     for (int32_t i = 0; i < rangeCount; ++i)
-        maxVertices = std::max(maxVertices, ranges[i].vertexCount);
+        maxVertices = std::max(maxVertices, ranges[i].baseVertex + ranges[i].firstVertex + ranges[i].vertexCount);
     const bool baseVertexDraws = GetGraphicsCaps().gles.hasBaseVertex && m_Api.glDrawElementsBaseVertex != nullptr;
     if (baseVertexDraws)
         SetVertexAttributes(channels, declaration, streams, 0, streamCount, maxVertices);

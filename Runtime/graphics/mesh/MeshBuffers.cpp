@@ -7,6 +7,7 @@
 
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceBatching.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/graphics/mesh/Mesh.h"
@@ -223,11 +224,20 @@ bool Mesh::PrepareVertexBuffers(MeshBuffers& buffers, uint32_t requestedChannels
     };
     appendStreams(*m_RenderingData);
     MeshVertexFormat* second = nullptr;
+    uint32_t available = format->GetChannelMask();
     if (additional != nullptr && additional->m_RenderingData != nullptr &&
         appendStreams(*additional->m_RenderingData) > 0)
+    {
         second = additional->m_RenderingData->m_VertexFormat;
+        if (second != nullptr)
+            available |= second->GetChannelMask();
+    }
     if (!append)
+    {
+        AddDefaultVertexStreams(*device, buffers.streams, buffers.streamCount, kMaxVertexStreams, GetVertexCount(),
+                                requestedChannels, available);
         buffers.declaration = format->GetVertexDeclaration(*device, requestedChannels, second, false);
+    }
     return buffers.indexBuffer != nullptr || buffers.streamCount > 0;
 }
 
@@ -256,11 +266,29 @@ DrawRange Mesh::GetSubMeshDrawRange(uint32_t subMeshIndex, bool stripsReplaced) 
 
 // ---- MeshDrawRecord ---------------------------------------------------------------
 
-MeshDrawRecord::MeshDrawRecord(Mesh& mesh)
+namespace
+{
+// The layout an extra stream of last frame's skinned positions is read with:
+// a Float x3 Normal at offset 0.
+const MeshVertexFormat* PreviousPositionVertexFormat()
+{
+    ChannelInfo channels[kChannelCount] = {};
+    channels[kChannelNormal] = {0, 0, static_cast<uint8_t>(VertexFormat::kFloat), 3};
+    return GetMeshVertexFormatManager().GetVertexFormat(channels);
+}
+} // namespace
+
+MeshDrawRecord::MeshDrawRecord(Mesh& mesh, Mesh* additional)
 {
     m_SharedData = mesh.AcquireSharedData();
     m_RenderingData = &mesh.GetRenderingData();
     m_RenderingData->AddRef();
+    if (additional != nullptr && additional != &mesh)
+    {
+        m_AdditionalSharedData = additional->AcquireSharedData();
+        m_AdditionalRenderingData = &additional->GetRenderingData();
+        m_AdditionalRenderingData->AddRef();
+    }
 }
 
 MeshDrawRecord::~MeshDrawRecord()
@@ -274,11 +302,18 @@ void MeshDrawRecord::Release()
         m_SharedData->UnrefAndDelete();
     if (m_RenderingData != nullptr)
         m_RenderingData->UnrefAndDelete();
+    if (m_AdditionalSharedData != nullptr)
+        m_AdditionalSharedData->UnrefAndDelete();
+    if (m_AdditionalRenderingData != nullptr)
+        m_AdditionalRenderingData->UnrefAndDelete();
     m_SharedData = nullptr;
     m_RenderingData = nullptr;
+    m_AdditionalSharedData = nullptr;
+    m_AdditionalRenderingData = nullptr;
 }
 
-bool MeshDrawRecord::PrepareVertexBuffers(uint32_t requestedChannels, MeshBuffers& buffers, bool append) const
+bool MeshDrawRecord::PrepareVertexBuffers(uint32_t requestedChannels, MeshBuffers& buffers, bool append,
+                                          GfxBuffer* replacement, GfxBuffer* extra) const
 {
     GfxDevice* device = CurrentGfxDevice();
     if (device == nullptr || m_RenderingData == nullptr || m_RenderingData->m_VertexFormat == nullptr ||
@@ -292,15 +327,48 @@ bool MeshDrawRecord::PrepareVertexBuffers(uint32_t requestedChannels, MeshBuffer
         buffers.indexBuffer = m_RenderingData->m_IndexBuffer;
         buffers.streamCount = 0;
     }
-    for (const VertexStream& stream : m_RenderingData->m_Streams)
+    const auto appendStreams = [&buffers](const SharedMeshRenderingData& data)
     {
-        if (stream.buffer == nullptr || buffers.streamCount >= kMaxVertexStreams)
-            break;
-        buffers.streams[buffers.streamCount++] = stream;
+        int32_t added = 0;
+        for (const VertexStream& stream : data.m_Streams)
+        {
+            if (stream.buffer == nullptr || buffers.streamCount >= kMaxVertexStreams)
+                break;
+            buffers.streams[buffers.streamCount++] = stream;
+            ++added;
+        }
+        return added;
+    };
+    const int32_t first = buffers.streamCount;
+    appendStreams(*m_RenderingData);
+    if (replacement != nullptr)
+    {
+        if (buffers.streamCount == first)
+            buffers.streams[buffers.streamCount++] = VertexStream{nullptr, m_RenderingData->m_Streams[0].stride};
+        buffers.streams[first].buffer = replacement;
+    }
+    const MeshVertexFormat* second = nullptr;
+    uint32_t available = m_RenderingData->m_VertexFormat->GetChannelMask();
+    if (m_AdditionalRenderingData != nullptr && m_AdditionalRenderingData->m_VertexFormat != nullptr &&
+        appendStreams(*m_AdditionalRenderingData) > 0)
+    {
+        second = m_AdditionalRenderingData->m_VertexFormat;
+        available |= second->GetChannelMask();
+    }
+    if (extra != nullptr && buffers.streamCount > first && buffers.streamCount < kMaxVertexStreams)
+    {
+        buffers.streams[buffers.streamCount++] = VertexStream{extra, buffers.streams[first].stride};
+        requestedChannels |= 1u << kChannelNormal;
+        available |= 1u << kChannelNormal;
+        second = PreviousPositionVertexFormat();
     }
     if (!append)
+    {
+        AddDefaultVertexStreams(*device, buffers.streams, buffers.streamCount, kMaxVertexStreams,
+                                m_SharedData->GetVertexCount(), requestedChannels, available);
         buffers.declaration =
-            m_RenderingData->m_VertexFormat->GetVertexDeclaration(*device, requestedChannels, nullptr, false);
+            m_RenderingData->m_VertexFormat->GetVertexDeclaration(*device, requestedChannels, second, false);
+    }
     return buffers.indexBuffer != nullptr || buffers.streamCount > 0;
 }
 
@@ -316,9 +384,10 @@ const SubMesh* MeshDrawRecord::GetSubMeshes(int32_t& count) const
 }
 
 bool MeshDrawRecord::GetSubMeshDrawRange(uint32_t requestedChannels, uint32_t subMesh, MeshBuffers& buffers,
-                                         DrawRange& range, bool append) const
+                                         DrawRange& range, bool append, GfxBuffer* replacement, GfxBuffer* extra) const
 {
-    if (!PrepareVertexBuffers(requestedChannels, buffers, append) || m_SharedData->m_SubMeshes.empty())
+    if (!PrepareVertexBuffers(requestedChannels, buffers, append, replacement, extra) ||
+        m_SharedData->m_SubMeshes.empty())
         return false;
     GfxDevice* device = CurrentGfxDevice();
     const bool stripsReplaced = device->IsShaderActive(kShaderStageHull) || device->IsShaderActive(kShaderStageDomain);

@@ -3,6 +3,9 @@
 // references to the mesh's shared data and rendering data, so that a later
 // change or upload of the mesh never alters a draw already queued. It never
 // uploads. Release drops every reference (the node's clean-up calls it).
+// A renderer's additional-streams mesh is held the same way: its streams are
+// drawn after the mesh's own, read through its vertex format as the second
+// format of the declaration.
 #include <cstdint>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -33,17 +36,23 @@ struct MeshBatchGeometry
 class MeshDrawRecord
 {
 public:
-    explicit MeshDrawRecord(Mesh& mesh);
+    explicit MeshDrawRecord(Mesh& mesh, Mesh* additional = nullptr);
     ~MeshDrawRecord();
     MeshDrawRecord(const MeshDrawRecord&) = delete;
     MeshDrawRecord& operator=(const MeshDrawRecord&) = delete;
 
     void Release();
-    bool PrepareVertexBuffers(uint32_t requestedChannels, MeshBuffers& buffers, bool append) const;
+    // A replacement buffer takes stream 0's place (a skinned copy of the
+    // mesh's vertices); an extra buffer, when the set has room, follows the
+    // mesh's streams with stream 0's stride and reaches the shader as the
+    // Normal channel (last frame's skinned positions). Default streams for
+    // required channels come last, as the declaration numbers them.
+    bool PrepareVertexBuffers(uint32_t requestedChannels, MeshBuffers& buffers, bool append,
+                              GfxBuffer* replacement = nullptr, GfxBuffer* extra = nullptr) const;
     // The submesh index is clamped to the last submesh; strips or quads are
     // drawn from their triangle copy by the bound program's tessellation stages.
     bool GetSubMeshDrawRange(uint32_t requestedChannels, uint32_t subMesh, MeshBuffers& buffers, DrawRange& range,
-                             bool append) const;
+                             bool append, GfxBuffer* replacement = nullptr, GfxBuffer* extra = nullptr) const;
     MeshVertexFormat* GetVertexFormat() const;
     // The mesh's submesh table as it was when the record was made; null and 0
     // without one.
@@ -51,8 +60,10 @@ public:
     // Whether two records draw from the same mesh data and buffers.
     bool SharesDataWith(const MeshDrawRecord& other) const
     {
-        return m_SharedData == other.m_SharedData && m_RenderingData == other.m_RenderingData;
+        return m_SharedData == other.m_SharedData && m_RenderingData == other.m_RenderingData &&
+               m_AdditionalRenderingData == other.m_AdditionalRenderingData;
     }
+    bool HasAdditionalStreams() const { return m_AdditionalRenderingData != nullptr; }
     // False (geometry empty) when the mesh keeps no CPU copy of its vertices,
     // spreads them over several streams or has no submeshes; the submesh
     // index is clamped to the last submesh.
@@ -61,4 +72,6 @@ public:
 private:
     SharedMeshData* m_SharedData = nullptr;
     SharedMeshRenderingData* m_RenderingData = nullptr;
+    SharedMeshData* m_AdditionalSharedData = nullptr;
+    SharedMeshRenderingData* m_AdditionalRenderingData = nullptr;
 };

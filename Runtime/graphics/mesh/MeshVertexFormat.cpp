@@ -4,6 +4,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/core/Utilities/LazyStatic.h"
 
 namespace
@@ -25,7 +26,7 @@ int32_t MeshVertexFormatStreamCount(const ChannelInfo* channels, uint32_t mask)
 
 uint32_t GetDeviceRequiredVertexChannels()
 {
-    return 0;
+    return GetGraphicsCaps().autoFilledVertexChannels;
 }
 
 MeshVertexFormat::MeshVertexFormat(int32_t serial, const ChannelInfo* channels, bool useUnderlyingDevice)

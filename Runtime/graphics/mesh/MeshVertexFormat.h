@@ -65,5 +65,5 @@ private:
 MeshVertexFormatManager& GetMeshVertexFormatManager();
 
 // Channels the device must always be fed (from default streams when the mesh
-// lacks them). This device reads no such list, so none are required.
+// lacks them): the capability record's auto-filled channels.
 uint32_t GetDeviceRequiredVertexChannels();

@@ -8,6 +8,8 @@
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/culling/CullingScene.h"
+#include "Runtime/graphics/mesh/MeshVertexFormat.h"
+#include "Runtime/graphics/mesh/SharedMeshRenderingData.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
@@ -241,6 +243,72 @@ TEST_F(MeshRendererTest, NodeFillsSetBatchFlagsAndLeaveChangedMeshesToTheMainThr
     const int32_t plain = renderer.FillRenderNode(queue, item);
     ASSERT_GE(plain, 0);
     EXPECT_EQ(queue.GetNode(static_cast<uint32_t>(plain)).batchingKey[0], 0) << "never merged into a run";
+}
+
+// The additional-streams mesh is drawn with the mesh: its buffers follow the
+// mesh's streams and its format is the declaration's second format, on both
+// fill paths; such a node never joins a dynamic batch, which copies only the
+// mesh's own vertices.
+TEST_F(MeshRendererTest, AdditionalStreamsMeshIsDrawnAfterTheMeshsOwnStreams)
+{
+    Mesh* mesh = MakeMesh();
+    Mesh* colours = MakeMesh("colours");
+    const std::vector<ColorRGBA32> tint(colours->GetVertexCount(), ColorRGBA32(10, 20, 30, 255));
+    colours->SetColors32(tint.data(), static_cast<uint32_t>(tint.size()));
+    GameObject& object = NewObject("streams");
+    AddFilter(object, mesh);
+    MeshRenderer& renderer = AddRenderer(object);
+    renderer.SetMaterialCount(1);
+    renderer.SetAdditionalVertexStreams(colours->GetInstanceID());
+    renderer.UpdateCachedMeshes();
+    RenderNodeQueue queue(kMemTempJobAlloc);
+    const uint32_t channels = (1u << kChannelPosition) | (1u << kChannelColor);
+
+    const int32_t prepared = Prepare(queue, renderer, false);
+    ASSERT_GE(prepared, 0);
+    RenderNodeFillItem item;
+    item.renderer = &renderer;
+    item.buffer = &queue.MainThreadBuffer();
+    item.nodeIndex = queue.AddNode();
+    const int32_t filled = renderer.FillRenderNode(queue, item);
+    ASSERT_GE(filled, 0);
+    ASSERT_EQ(colours->GetChangeFlags(), 0) << "the additional mesh was uploaded";
+    MeshVertexFormat* own = mesh->GetRenderingData().m_VertexFormat;
+    MeshVertexFormat* second = colours->GetRenderingData().m_VertexFormat;
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(second, nullptr);
+    VertexDeclaration* expected = own->GetVertexDeclaration(m_Device, channels, second, false);
+    ASSERT_NE(expected, own->GetVertexDeclaration(m_Device, channels, nullptr, false));
+
+    for (const int32_t index : {prepared, filled})
+    {
+        m_Device.m_Draws.clear();
+        const RenderNode& node = queue.GetNode(static_cast<uint32_t>(index));
+        node.customRender(queue, static_cast<uint32_t>(index), channels, 0);
+        ASSERT_EQ(m_Device.m_Draws.size(), 1u) << index;
+        const RecordedDraw& draw = m_Device.m_Draws[0];
+        ASSERT_EQ(draw.streams.size(), 2u) << index;
+        EXPECT_EQ(draw.streams[0].buffer, mesh->GetRenderingData().m_Streams[0].buffer);
+        EXPECT_EQ(draw.streams[1].buffer, colours->GetRenderingData().m_Streams[0].buffer);
+        EXPECT_EQ(draw.declaration, expected) << index;
+    }
+
+    // Two such nodes side by side are drawn one by one, each with its streams.
+    GameObject& twin = NewObject("twin");
+    AddFilter(twin, mesh);
+    MeshRenderer& other = AddRenderer(twin);
+    other.SetMaterialCount(1);
+    other.SetAdditionalVertexStreams(colours->GetInstanceID());
+    other.UpdateCachedMeshes();
+    const int32_t secondNode = Prepare(queue, other, false);
+    ASSERT_GE(secondNode, 0);
+    std::vector<RenderNodeRunEntry> entries = {{static_cast<uint32_t>(prepared), 0},
+                                               {static_cast<uint32_t>(secondNode), 0}};
+    m_Device.m_Draws.clear();
+    queue.GetNode(entries[0].node).runDraw(queue, entries.data(), 2, channels, true, nullptr);
+    ASSERT_EQ(m_Device.m_Draws.size(), 2u) << "not merged into a dynamic batch";
+    for (const RecordedDraw& draw : m_Device.m_Draws)
+        EXPECT_EQ(draw.streams.size(), 2u);
 }
 
 // Nodes of one static batch draw their submeshes of the combined mesh in one

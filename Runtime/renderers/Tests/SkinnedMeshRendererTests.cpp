@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/GfxDeviceBatching.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/Mono/IAnimation.h"
 #include "Runtime/Mono/ModuleRegistry.h"
@@ -627,7 +629,7 @@ TEST_F(SkinnedMeshRendererTest, NodeDrawsTheSkinnedStreamAndTheMotionPassAddsLas
     const int32_t bones[1] = {object.GetTransform()->GetInstanceID()};
     renderer.SetBones(bones, 1);
 
-    const auto drawStreams = [&](bool motion)
+    const auto drawStreams = [&](bool motion, uint32_t channels = 1u)
     {
         RenderNodeQueue queue(kMemTempJobAlloc);
         const int32_t index = Fill(queue, renderer);
@@ -636,7 +638,7 @@ TEST_F(SkinnedMeshRendererTest, NodeDrawsTheSkinnedStreamAndTheMotionPassAddsLas
             return std::vector<VertexStream>();
         RenderNode& node = queue.GetNode(uint32_t(index));
         m_Device.m_Draws.clear();
-        (motion ? node.drawCallbacks[0] : node.customRender)(queue, uint32_t(index), 1u, 0);
+        (motion ? node.drawCallbacks[0] : node.customRender)(queue, uint32_t(index), channels, 0);
         node.cleanup(queue, uint32_t(index));
         return m_Device.m_Draws.empty() ? std::vector<VertexStream>() : m_Device.m_Draws.back().streams;
     };
@@ -657,6 +659,17 @@ TEST_F(SkinnedMeshRendererTest, NodeDrawsTheSkinnedStreamAndTheMotionPassAddsLas
     EXPECT_EQ(streams[1].buffer, last);
     EXPECT_EQ(streams[1].stride, streams[0].stride);
     EXPECT_EQ(drawStreams(false).size(), 1u);
+
+    // A required channel the mesh lacks is fed after last frame's stream,
+    // where the declaration numbers its default stream.
+    const uint32_t saved = GetGraphicsCaps().autoFilledVertexChannels;
+    GetGraphicsCaps().autoFilledVertexChannels = 1u << kChannelColor;
+    renderer.StorePreviousFrameMatrix();
+    streams = drawStreams(true, 1u | (1u << kChannelColor));
+    GetGraphicsCaps().autoFilledVertexChannels = saved;
+    ASSERT_EQ(streams.size(), 3u);
+    EXPECT_EQ(streams[1].buffer, renderer.GetPreviousSkinnedBuffer()->m_Buffer);
+    EXPECT_EQ(streams[2].buffer, GetDefaultVertexBuffer(m_Device, 0, mesh->GetVertexCount(), nullptr));
 }
 
 TEST_F(SkinnedMeshRendererTest, NonSkinnedMeshWithDirtyBoundsTakesTheMeshBounds)

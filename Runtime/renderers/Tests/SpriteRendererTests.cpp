@@ -9,10 +9,12 @@
 #include "Runtime/camera/DrawBatcher.h"
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/culling/CullingScene.h"
 #include "Runtime/graphics/TextureServices.h"
 #include "Runtime/objects/CurveBinding.h"
 #include "Runtime/objects/IAnimationBinding.h"
 #include "Runtime/renderers/QualitySettings.h"
+#include "Runtime/renderers/RendererUpdateManager.h"
 #include "Runtime/renderers/SplashImageRenderer.h"
 #include "Runtime/renderers/SplashScreenSettings.h"
 #include "Runtime/renderers/Tests/SpriteTestSupport.h"
@@ -100,6 +102,25 @@ TEST_F(SpriteRendererTest, SlicedBoundsFollowTheSizeAroundThePivot)
     EXPECT_EQ(renderer.GetOwnRenderData().GetMeshData()->GetVertexCount(), 0u);
     EXPECT_FALSE(renderer.WasSpriteAssigned());
     EXPECT_EQ(renderer.GetActiveRenderData(), nullptr);
+}
+
+// A sprite mirrored by its scale keeps the ordinary winding (and so batches
+// with unmirrored ones); the move still reaches its matrix and bounds.
+TEST_F(SpriteRendererTest, MirroredSpriteKeepsTheOrdinaryWinding)
+{
+    Sprite* sprite = MakeSprite(200, 100, 100, MakeTexture(200, 100));
+    SpriteRenderer& renderer = AddRenderer("mirrored", sprite);
+    GetCullingScene().ApplyPendingChanges();
+    ASSERT_TRUE(renderer.IsRegistered());
+    Transform* transform = renderer.GetGameObject()->GetTransform();
+    transform->SetLocalScale(Vector3f(-1, 1, 1));
+    transform->SetPosition(Vector3f(3, 0, 0));
+    ASSERT_NE(transform->GetTransformType() & 4u, 0u);
+    GetRendererUpdateManager().UpdateAll(GetCullingScene());
+    const RendererData& data = renderer.GetRendererData();
+    EXPECT_EQ(data.transformType & 4, 0);
+    EXPECT_FLOAT_EQ(data.worldMatrix.Get(0, 0), -1.0f);
+    EXPECT_FLOAT_EQ(data.worldBounds.m_Center.x, 3.0f - data.localBounds.m_Center.x);
 }
 
 // A draw mode that arrives by a field copy (a load without the three lowest

@@ -208,5 +208,14 @@ TEST_F(GfxDeviceMetalDrawTest, DynamicChunksDrawFromTheirScratchOffsetInVertices
     // 72 + 108 bytes of vertices, then these 108: base vertex 5, bound at 5 x 36.
     EXPECT_NE(binds.back().find("offset=180 "), std::string::npos) << binds.back();
     EXPECT_EQ(RecordedLines(*m_Shell.Device(), "drawIndexedPrimitives type=3 count=3").size(), 1u);
+
+    // A colour the chunk lacks and the device fills comes from the default
+    // colour buffer, bound after the chunk's own.
+    const uint32_t colour = 1u << kChannelColor;
+    ASSERT_EQ(m_Device.GetCachedDefaultVertexBuffer(0), nullptr);
+    vbo.DrawChunk(indexed, 1u | colour, 1u, m_Declaration, nullptr, 0);
+    GfxBuffer* defaults = m_Device.GetCachedDefaultVertexBuffer(0);
+    ASSERT_NE(defaults, nullptr) << "the default colour buffer was made for the draw";
+    EXPECT_GE(defaults->GetDesc().size, 6u * 8u);
 }
 } // namespace

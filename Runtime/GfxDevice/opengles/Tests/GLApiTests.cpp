@@ -191,6 +191,7 @@ TEST_F(GLApiTest, CapsTakeTheDriverLimitsAndVersionText)
     EXPECT_EQ(caps.maxTextureImageUnits, 32);
     EXPECT_EQ(caps.maxRenderTargets, 8);
     EXPECT_EQ(caps.driverVersionText, "Mesa 22.3.6");
+    EXPECT_EQ(caps.autoFilledVertexChannels, 134u) << "normal, colour and tangent come from default streams";
     EXPECT_EQ(caps.apiFullVersionText, "OpenGL ES 3.2 Mesa 22.3.6");
     EXPECT_EQ(caps.gles.esMajorVersion, 3);
     EXPECT_TRUE(caps.gles.isPowerVR);

@@ -221,6 +221,16 @@ TEST_F(GfxDeviceGLESDrawTest, AttributesTakeTheLocationOfTheirPlaceInTheMask)
     device->SetVertexAttributes(0b11, device->GetVertexDeclaration(external), &stream, 0, 1, 0);
     EXPECT_EQ(device->EnabledAttributeMask(), 0b1u);
     EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    // With a count it reads the default buffer of its kind, at that buffer's
+    // element size and made large enough for the count.
+    external.channels[1] = ChannelInfo{1, 0, 2, 4};
+    device->SetVertexAttributes(0b11, device->GetVertexDeclaration(external), &stream, 0, 1, 40);
+    EXPECT_EQ(device->EnabledAttributeMask(), 0b11u);
+    EXPECT_EQ(Attribute(1, GL_VERTEX_ATTRIB_ARRAY_STRIDE), 8);
+    GfxBuffer* defaults = device->GetCachedDefaultVertexBuffer(1);
+    ASSERT_NE(defaults, nullptr);
+    EXPECT_GE(defaults->GetDesc().size, 40u * 8u);
+    EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     device->DeleteBuffer(buffer);
 }
 
