@@ -36,6 +36,7 @@ StreamReadCursor::StreamReadCursor()
     , m_LockedBytes(0)
     , m_SpanStart(s_EmptyBlock)
     , m_SpanBytes(0)
+    , m_FailedBlockEnd(s_EmptyBlock)
 {
 }
 
@@ -127,6 +128,7 @@ void StreamReadCursor::Swap(StreamReadCursor& other)
     std::swap(m_State, other.m_State);
     std::swap(m_BlockPosition, other.m_BlockPosition);
     std::swap(m_LockedBytes, other.m_LockedBytes);
+    std::swap(m_FailedBlockEnd, other.m_FailedBlockEnd);
     // A span stands for its reader's position in its own cursor's block:
     // neither holds after the trade.
     CloseSpan();
@@ -185,7 +187,7 @@ uint64_t StreamReadCursor::Finish()
     KeepRange();
     m_Reader->UnlockCacheBlock(m_BlockIndex);
     SetBlockIndex(-1);
-    m_Current = m_BlockStart = m_BlockEnd = s_EmptyBlock;
+    m_Current = m_BlockStart = m_BlockEnd = m_FailedBlockEnd = s_EmptyBlock;
     m_LockedBytes = 0;
     CloseSpan();
     return position;
@@ -198,8 +200,29 @@ void StreamReadCursor::ReportReadFailure()
     const core::string path = m_Reader->GetPathName();
     EngineLogFormat(__FILE__, __LINE__, kCorruptedLogMode,
                     "The file '%s' is corrupted! Remove it and launch velto again!\n[Read failed!]", path.c_str());
+    MarkFailed();
+}
+
+void StreamReadCursor::MarkFailed()
+{
+    if (HasFailed())
+        return;
+    // The range must not follow the hidden end (see RangeEnd).
+    KeepRange();
     m_State |= kFailed;
+    m_FailedBlockEnd = m_BlockEnd;
+    m_BlockEnd = m_BlockStart;
     CloseSpan();
+}
+
+void StreamReadCursor::MoveOverFailedRead(uint64_t position, uint64_t count, bool fresh)
+{
+    const uint64_t blockPosition = BlockPosition();
+    const uint64_t visible = static_cast<uint64_t>(m_FailedBlockEnd - m_BlockStart);
+    if (position < blockPosition || position - blockPosition > visible)
+        return;
+    const uint64_t at = position - blockPosition;
+    m_Current = m_BlockStart + at + (!fresh && count <= visible - at ? count : 0);
 }
 
 void StreamReadCursor::ReportCorrupted()
@@ -208,8 +231,7 @@ void StreamReadCursor::ReportCorrupted()
     EngineLogFormat(__FILE__, __LINE__, kCorruptedLogMode,
                     "The file '%s' is corrupted! Remove it and launch velto again!\n[Position out of bounds!]",
                     path.c_str());
-    m_State |= kFailed;
-    CloseSpan();
+    MarkFailed();
 }
 
 bool StreamReadCursor::CheckRangeSlow(uint64_t position, uint64_t count)
@@ -218,8 +240,7 @@ bool StreamReadCursor::CheckRangeSlow(uint64_t position, uint64_t count)
         return false;
     if (m_Reader == nullptr)
     {
-        m_State |= kFailed;
-        CloseSpan();
+        MarkFailed();
         return false;
     }
     // Sums saturate: a count from damaged data may be near 2^64.
@@ -253,14 +274,13 @@ void StreamReadCursor::ReadSlowAt(uint64_t position, void* destination, uint64_t
     // Read splits larger copies into blocks before it gets here.
     VELTO_INTERNAL_ASSERT(m_BlockSize == 0 || count <= m_BlockSize);
     uint8_t* out = static_cast<uint8_t*>(destination);
+    const bool failedBefore = HasFailed();
     if (!CheckRange(position, count))
     {
         // A positioned read still moves the cursor, so that Finish reports where
         // the read went; only within the locked bytes, so that later fast reads
         // never leave the block.
-        const uint64_t blockPosition = BlockPosition();
-        if (position >= blockPosition && position - blockPosition <= static_cast<uint64_t>(m_BlockEnd - m_BlockStart))
-            m_Current = m_BlockStart + (position - blockPosition);
+        MoveOverFailedRead(position, count, !failedBefore);
         std::memset(out, 0, count);
         return;
     }
@@ -307,6 +327,12 @@ void StreamReadCursor::ReadBlock(void* destination, uint64_t count)
     }
     uint8_t* out = static_cast<uint8_t*>(destination);
     uint64_t position = GetPosition();
+    if (HasFailed())
+    {
+        MoveOverFailedRead(position, count, false);
+        std::memset(out, 0, count);
+        return;
+    }
     if (!CheckRange(position, count))
     {
         std::memset(out, 0, count);
@@ -324,6 +350,12 @@ void StreamReadCursor::ReadBlock(void* destination, uint64_t count)
         ReadSlowAt(position, out, head);
         out += head;
         position += head;
+        // The bytes after a failed piece read as zeros, never from the reader.
+        if (HasFailed())
+        {
+            std::memset(out, 0, end - position);
+            return;
+        }
     }
     const uint64_t wholeBlocks = (std::min(m_FileLength, end) - position) / m_BlockSize;
     if (wholeBlocks != 0)
@@ -354,6 +386,8 @@ void StreamReadCursor::Skip(uint64_t count)
 {
     if (static_cast<uint64_t>(std::max<ptrdiff_t>(m_BlockEnd - m_Current, 0)) >= count)
         m_Current += count;
+    else if (HasFailed())
+        MoveOverFailedRead(GetPosition(), count, false);
     else
         SetPosition(GetPosition() + count);
 }

@@ -7,14 +7,19 @@
 // [range start, range end) or past the end of the source logs (once per cursor,
 // mode 0x8011) "The file '<path>' is corrupted! Remove it and launch velto
 // again!\n[Position out of bounds!]" and marks the cursor failed; from then on
-// every slow or bulk read yields zeros and SetPosition no longer moves, so a
-// damaged file reads as default-looking data instead of crashing. A read the
-// source cannot serve (a block shorter than its share of the source, a failed
-// bulk read) logs "...\n[Read failed!]" once and marks the cursor failed the
-// same way, so the object's read reports the failure. Reads inside
-// an already locked block take the fast path without a range test; the locked
-// block is clipped to the range end at Init so the first block cannot leak
-// bytes past the range, and every block to the source's length.
+// every read yields zeros and SetPosition no longer moves, so a damaged file
+// reads as default-looking data instead of crashing. A read the source cannot
+// serve (a block shorter than its share of the source, a failed bulk read)
+// logs "...\n[Read failed!]" once and marks the cursor failed the same way,
+// so the object's read reports the failure. Reads inside an already locked
+// block take the fast path without a range test; the locked block is clipped
+// to the range end at Init so the first block cannot leak bytes past the
+// range, and every block to the source's length. A failed cursor shows the
+// fast paths an empty block, so that a read inside the block it holds yields
+// zeros like every other (two readers of one damaged object, holding
+// different blocks, then read the same values); its position still moves
+// over such a read as it moved before the failure, so that the end an object
+// read reports does not depend on it.
 //
 // Exactly one block is locked between Init and Finish. Not synchronised; a
 // cursor belongs to one object read at a time.
@@ -385,6 +390,15 @@ private:
     bool CheckRangeSlow(uint64_t position, uint64_t count);
     void ReportCorrupted();
     void ReportReadFailure();
+    // Marks the cursor failed: keeps the range, hides the locked bytes from the
+    // fast paths (m_BlockEnd to the block start) and closes the span.
+    void MarkFailed();
+    // For a failed cursor: moves the position over count bytes from position
+    // as a read of them did before the failure (past them when they lay in
+    // the block as it was then clipped, to position when only it lay there,
+    // else nowhere); fresh: whether the read that failed the cursor is the
+    // one being moved over (then the fast path never had it).
+    void MoveOverFailedRead(uint64_t position, uint64_t count, bool fresh);
 
     uint8_t* m_Current;
     uint8_t* m_BlockStart;
@@ -414,4 +428,6 @@ private:
     // block and the bytes from there to m_BlockEnd; 0 bytes when closed.
     uint8_t* m_SpanStart;
     uint64_t m_SpanBytes;
+    // While failed: where m_BlockEnd was when the cursor failed.
+    uint8_t* m_FailedBlockEnd;
 };

@@ -170,6 +170,96 @@ TEST(StreamReadCursorTest, OutOfRangeReadsReportOnceAndYieldZeros)
     }
 }
 
+// Once failed, a read inside the locked block yields zeros as a read outside
+// it does (two readers of one object, holding different blocks, must read the
+// same values after a failure), while the position moves over it as it moved
+// before the failure; the next range reads real bytes again.
+TEST(StreamReadCursorTest, AFailedCursorReadsZerosInsideItsLockedBlock)
+{
+    using ReadKind = uint64_t (*)(StreamReadCursor&, uint32_t&);
+    struct ReadCase
+    {
+        const char* name;
+        ReadKind read;
+        uint64_t positionAfter; // from position 4
+    };
+    const ReadCase cases[] = {
+        {"Read",
+         [](StreamReadCursor& c, uint32_t& v)
+         {
+             c.Read(v);
+             return uint64_t(1);
+         },
+         8},
+        {"ReadAt",
+         [](StreamReadCursor& c, uint32_t& v)
+         {
+             c.ReadAt(8, v);
+             return uint64_t(1);
+         },
+         12},
+        {"ReadBlock",
+         [](StreamReadCursor& c, uint32_t& v)
+         {
+             c.ReadBlock(&v, sizeof(v));
+             return uint64_t(1);
+         },
+         8},
+        {"ReadBlock past the block",
+         [](StreamReadCursor& c, uint32_t& v)
+         {
+             uint8_t bytes[20];
+             std::memset(bytes, 0xAB, sizeof(bytes));
+             c.ReadBlock(bytes, sizeof(bytes));
+             std::memcpy(&v, bytes + 16, sizeof(v));
+             return uint64_t(std::all_of(bytes, bytes + sizeof(bytes), [](uint8_t b) { return b == 0; }));
+         },
+         4},
+        {"TryRead", [](StreamReadCursor& c, uint32_t& v) { return uint64_t(!c.TryRead(v)); }, 4},
+        {"TryReadAt", [](StreamReadCursor& c, uint32_t& v) { return uint64_t(!c.TryReadAt(8, v)); }, 4},
+        {"TryReadBytesAt", [](StreamReadCursor& c, uint32_t& v) { return uint64_t(!c.TryReadBytesAt(8, &v, 4)); }, 4},
+        {"OpenRun", [](StreamReadCursor& c, uint32_t&) { return uint64_t(c.OpenRun(4) == nullptr); }, 4},
+        {"Skip",
+         [](StreamReadCursor& c, uint32_t&)
+         {
+             c.Skip(4);
+             return uint64_t(1);
+         },
+         8},
+    };
+    for (const ReadCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RecordingReader reader(64);
+        ScopedLogCapture log;
+        StreamReadCursor cursor;
+        cursor.Init(reader, 0, 32);
+        cursor.SetPosition(4);
+        uint32_t value = 0xFFFFFFFF;
+        // Past the range: fails the cursor, which stays at 4 in block 0.
+        cursor.ReadAt(40, value);
+        ASSERT_TRUE(cursor.HasFailed());
+        ASSERT_EQ(cursor.GetPosition(), 4u);
+        ASSERT_EQ(cursor.GetBlockIndex(), 0);
+
+        value = 0xFFFFFFFF;
+        EXPECT_EQ(c.read(cursor, value), 1u) << "read real bytes from the locked block";
+        // (A read that answers false leaves the value alone.)
+        EXPECT_TRUE(value == 0xFFFFFFFF || value == 0u) << value;
+        EXPECT_EQ(cursor.GetPosition(), c.positionAfter);
+        EXPECT_EQ(log.Entries().size(), 1u);
+
+        // The next object's range: a sound read again, from the same block.
+        cursor.FinishRange();
+        cursor.MoveToRange(reader, 8, 8);
+        EXPECT_FALSE(cursor.HasFailed());
+        cursor.Read(value);
+        EXPECT_EQ(value, 0x0B0A0908u);
+        cursor.Finish();
+        EXPECT_EQ(reader.locked, 0);
+    }
+}
+
 TEST(StreamReadCursorTest, SeveralViolationsInOneCallEachReport)
 {
     RecordingReader reader(32);
@@ -228,7 +318,21 @@ TEST(StreamReadCursorTest, ShortBlockReadsAsZerosAndFailsTheStream)
     EXPECT_TRUE(inside.HasFailed());
     inside.Finish();
 
-    ASSERT_EQ(log.Errors().size(), 2u) << "once per cursor";
+    // A bulk read whose first piece lies in the short block: the whole blocks
+    // after it read as zeros too, not from the reader.
+    StreamReadCursor bulk;
+    bulk.Init(reader, 0, 64);
+    bulk.SetPosition(18);
+    reader.reads.clear();
+    uint8_t bytes[30];
+    std::memset(bytes, 0xAB, sizeof(bytes));
+    bulk.ReadBlock(bytes, sizeof(bytes));
+    EXPECT_TRUE(bulk.HasFailed());
+    EXPECT_TRUE(std::all_of(bytes, bytes + sizeof(bytes), [](uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(reader.reads.empty());
+    bulk.Finish();
+
+    ASSERT_EQ(log.Errors().size(), 3u) << "once per cursor";
     for (const std::string& message : log.Errors())
         EXPECT_EQ(message, "The file 'test.bin' is corrupted! Remove it and launch velto again!\n[Read failed!]");
 }

@@ -2704,10 +2704,11 @@ void TransferValue(T& transfer, Ramped& v)
 
 namespace
 {
-Ramped MakeRamped(int k)
+// nameLength: the first object's name's; each later one's is one longer.
+Ramped MakeRamped(int k, size_t nameLength)
 {
     Ramped value;
-    value.name = std::string(size_t(1 + k), 'n').c_str();
+    value.name = std::string(nameLength + size_t(k), 'n').c_str();
     value.level = 10 + k;
     value.enabled = (k & 1) == 0;
     for (int i = 0; i <= k; ++i)
@@ -2749,17 +2750,22 @@ std::string DescribeRamped(const Ramped& v)
 // sound trees over objects whose array count is damaged. Each object is read
 // twice, so that the table is made from the steps of the very object it then
 // reads: the table reads it as the steps do, with the same values and the
-// same failure, and a sound tree is read from the table.
-TEST(TolerantReadPlanTest, TablesOfDamagedSizesNamesAndFlagsReadAsTheSteps)
+// same failure, and a sound tree is read from the table. Read with names
+// short and blocks smaller than an object, and with names long enough and
+// blocks large enough that the table and the steps hold different blocks
+// when a read fails (a failed cursor then reads zeros in the block it holds
+// as it does everywhere else).
+namespace
 {
-    AllocationManagerInstance().EnsureMainThreadAllocators();
+void CheckTablesReadAsTheSteps(size_t nameLength, uint64_t blockSize)
+{
     constexpr int kObjects = 4;
     ByteArray sound;
     TypeTree soundTree;
     uint64_t starts[kObjects + 1] = {};
     for (int k = 0; k < kObjects; ++k)
     {
-        Ramped stored = MakeRamped(k);
+        Ramped stored = MakeRamped(k, nameLength);
         AppendStored(stored, sound, k == 0 ? &soundTree : nullptr);
         starts[k + 1] = sound.size();
     }
@@ -2769,8 +2775,7 @@ TEST(TolerantReadPlanTest, TablesOfDamagedSizesNamesAndFlagsReadAsTheSteps)
     // table.
     auto compare = [&](const TypeTree& tree, const ByteArray& stream, const std::string& what, int* fromTable)
     {
-        // Blocks smaller than an object, as a file's reader hands them out.
-        MemoryCacheReader reader(stream, 64);
+        MemoryCacheReader reader(stream, blockSize);
         TolerantBinaryRead compiled;
         TolerantBinaryRead stepsOnly;
         stepsOnly.UseCompiledReads(false);
@@ -2855,7 +2860,7 @@ TEST(TolerantReadPlanTest, TablesOfDamagedSizesNamesAndFlagsReadAsTheSteps)
                 {
                     TypeTree tree;
                     {
-                        Ramped first = MakeRamped(0);
+                        Ramped first = MakeRamped(0, nameLength);
                         BuildValueTree(first, tree);
                     }
                     std::string what;
@@ -2904,7 +2909,7 @@ TEST(TolerantReadPlanTest, TablesOfDamagedSizesNamesAndFlagsReadAsTheSteps)
         ByteArray stream = sound;
         for (int k = 0; k < kObjects; ++k)
         {
-            const uint64_t at = starts[k] + 4 + ((uint64_t(k) + 1 + 3) & ~uint64_t(3)) + 4 + 4 + 35;
+            const uint64_t at = starts[k] + 4 + ((uint64_t(nameLength) + uint64_t(k) + 3) & ~uint64_t(3)) + 4 + 4 + 35;
             int32_t stored = 0;
             std::memcpy(&stored, stream.data() + at, sizeof(stored));
             ASSERT_EQ(stored, k + 1) << "the fixture's count lies at " << at;
@@ -2912,5 +2917,20 @@ TEST(TolerantReadPlanTest, TablesOfDamagedSizesNamesAndFlagsReadAsTheSteps)
                 std::memcpy(stream.data() + at, &count, sizeof(count));
         }
         compare(soundTree, stream, "count " + std::to_string(count), nullptr);
+    }
+}
+} // namespace
+
+TEST(TolerantReadPlanTest, TablesOfDamagedSizesNamesAndFlagsReadAsTheSteps)
+{
+    AllocationManagerInstance().EnsureMainThreadAllocators();
+    // Blocks smaller than an object, as a file's reader hands them out.
+    {
+        SCOPED_TRACE("short names, 64-byte blocks");
+        CheckTablesReadAsTheSteps(1, 64);
+    }
+    {
+        SCOPED_TRACE("250-character names, 256-byte blocks");
+        CheckTablesReadAsTheSteps(250, 256);
     }
 }
