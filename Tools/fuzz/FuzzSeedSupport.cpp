@@ -181,17 +181,20 @@ Bytes ToBytes(const ByteArray& array)
     return Bytes(array.begin(), array.end());
 }
 
-Bytes TolerantForm(uint8_t kind, const TypeTree& tree, const ByteArray& native)
+Bytes TolerantSeed(const Bytes& flat, const ByteArray& native)
 {
-    const Bytes flat = FlatTree(tree);
-    Bytes tolerant;
-    tolerant.push_back(kind);
+    Bytes seed;
     const uint32_t length = static_cast<uint32_t>(flat.size());
     for (int shift : {24, 16, 8, 0})
-        tolerant.push_back(static_cast<uint8_t>(length >> shift));
-    tolerant.insert(tolerant.end(), flat.begin(), flat.end());
-    tolerant.insert(tolerant.end(), native.begin(), native.end());
-    return tolerant;
+        seed.push_back(static_cast<uint8_t>(length >> shift));
+    seed.insert(seed.end(), flat.begin(), flat.end());
+    seed.insert(seed.end(), native.begin(), native.end());
+    return seed;
+}
+
+Bytes TolerantForm(uint8_t kind, const TypeTree& tree, const ByteArray& native)
+{
+    return Prefixed({kind}, TolerantSeed(FlatTree(tree), native));
 }
 
 void ThreeFormSeeds(const TypeTree& tree, const ByteArray& native, uint8_t kind, const std::string& name,

@@ -51,8 +51,11 @@ Bytes StreamBytes(const raknet::BitStream& stream);
 
 void AppendDispatchRecord(Bytes& session, uint8_t kind, const Bytes& bytes);
 
-// The tolerant reader's form of stored bytes: the kind, the flat tree's length
-// (big-endian), the flat tree, then the bytes.
+// A tolerant-read input: the flat tree's length (big-endian), the tree, the data.
+Bytes TolerantSeed(const Bytes& flat, const ByteArray& native);
+
+// The tolerant reader's form of stored bytes behind an object-read target's
+// reader kind: the kind, then TolerantSeed of the flat tree and the bytes.
 Bytes TolerantForm(uint8_t kind, const TypeTree& tree, const ByteArray& native);
 
 // Bytes with their type tree written as three seeds, each behind its reader
