@@ -87,15 +87,43 @@ def stages_of(folder):
         return json.load(source).get("stages", [])
 
 
-def hand_run_arguments(description, events):
-    """The options of a check that plays the sample by hand (headless, the
-    person's moves from an events file): parsed, with args.play and the
-    off-screen player set."""
+def sample_run_parser(description):
+    """An option parser with the options every run of the sample takes: the
+    content builder, the game, the content sources and the work folder."""
     parser = argparse.ArgumentParser(description=description)
     parser.add_argument("--builder", required=True, help="the velto-content program")
     parser.add_argument("--player", required=True, help="the game's program")
     parser.add_argument("--data", help="the content sources (the sample's Data folder by default)")
     parser.add_argument("--work", required=True, help="a scratch folder (replaced)")
+    return parser
+
+
+def tick_run_parser(description, first_tick, last_tick, every):
+    """sample_run_parser with the range of ticks to capture (--first-tick,
+    --last-tick, --every) and these defaults; parse_tick_run finishes it."""
+    parser = sample_run_parser(description)
+    parser.add_argument("--first-tick", type=int, default=first_tick)
+    parser.add_argument("--last-tick", type=int, default=last_tick)
+    parser.add_argument("--every", type=int, default=every)
+    return parser
+
+
+def parse_tick_run(parser):
+    """The options of a tick_run_parser, with --forbid and --timeout added:
+    parsed, a range of ticks from 1 checked."""
+    parser.add_argument("--forbid", action="append", default=[], help="a text the run must not log (repeatable)")
+    parser.add_argument("--timeout", type=int, default=900)
+    args = parser.parse_args()
+    if not 1 <= args.first_tick <= args.last_tick or args.every < 1:
+        parser.error("--first-tick, --last-tick and --every: a range of ticks from 1")
+    return args
+
+
+def hand_run_arguments(description, events):
+    """The options of a check that plays the sample by hand (headless, the
+    person's moves from an events file): parsed, with args.play and the
+    off-screen player set."""
+    parser = sample_run_parser(description)
     parser.add_argument("--events", required=True, help="the hand's moves (%s)" % events)
     parser.add_argument("--forbid", action="append", default=[], help="a text the run must not log (repeatable)")
     parser.add_argument("--timeout", type=int, default=900)
@@ -167,11 +195,7 @@ def run_sample(args, work, captures):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--builder", required=True, help="the velto-content program")
-    parser.add_argument("--player", required=True, help="the game's program")
-    parser.add_argument("--data", help="the content sources (the sample's Data folder by default)")
-    parser.add_argument("--work", required=True, help="a scratch folder (replaced)")
+    parser = sample_run_parser(__doc__.split("\n\n")[0])
     parser.add_argument("--references", required=True, help="the folder of the reviewed pictures")
     parser.add_argument("--ticks", required=True, help="the ticks to capture, comma-separated")
     parser.add_argument("--stage", help="the stage the run starts at (\"-stage\"; the build's first scene by default)")

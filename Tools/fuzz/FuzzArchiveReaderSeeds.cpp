@@ -10,6 +10,20 @@ namespace fuzzseeds
 {
 namespace
 {
+// The archive the writer left at path (counted as a failure when it did not
+// finish), read back and removed.
+Bytes TakeWrittenArchive(bool ok, const std::string& path)
+{
+    if (!ok)
+    {
+        std::fprintf(stderr, "velto_fuzz_seeds: the archive writer failed\n");
+        ++s_Failures;
+    }
+    Bytes bytes = ReadFile(path);
+    std::remove(path.c_str());
+    return bytes;
+}
+
 // An archive of the engine's writer, built in a file next to the seeds.
 Bytes WriteArchive(bool useTemporaryFile, bool streamed, int compression, uint32_t chunkSize)
 {
@@ -23,14 +37,7 @@ Bytes WriteArchive(bool useTemporaryFile, bool streamed, int compression, uint32
                     writer.AddData(stream.data(), stream.size()) && writer.AddNode("level0", 4, 0, 1000) &&
                     writer.AddNode("sharedassets0.assets", 4, 1000, stream.size() - 1000 - 10) &&
                     writer.AddNode("data/empty.resS", 0, stream.size() - 10, 0) && writer.Finish(&crc);
-    if (!ok)
-    {
-        std::fprintf(stderr, "velto_fuzz_seeds: the archive writer failed\n");
-        ++s_Failures;
-    }
-    Bytes bytes = ReadFile(path);
-    std::remove(path.c_str());
-    return bytes;
+    return TakeWrittenArchive(ok, path);
 }
 
 // An archive whose node paths try to leave the data folder: absolute, with
@@ -47,14 +54,7 @@ Bytes WriteEscapingArchive()
     for (size_t i = 0; ok && i < sizeof(nodes) / sizeof(nodes[0]); ++i)
         ok = writer.AddNode(nodes[i], 0, i * 100, 100);
     ok = ok && writer.Finish(&crc);
-    if (!ok)
-    {
-        std::fprintf(stderr, "velto_fuzz_seeds: the archive writer failed\n");
-        ++s_Failures;
-    }
-    Bytes bytes = ReadFile(path);
-    std::remove(path.c_str());
-    return bytes;
+    return TakeWrittenArchive(ok, path);
 }
 } // namespace
 

@@ -27,15 +27,7 @@ void OlderLayoutSeed(const char* target, const std::string& name, const char* ty
         builder.EndField();
     }
     const ByteArray bytes = WriteWith([&](DirectBinaryWrite& transfer) { fields(transfer); });
-    const Bytes flat = FlatTree(old);
-    Bytes tolerant;
-    tolerant.push_back(2);
-    const uint32_t length = static_cast<uint32_t>(flat.size());
-    for (int shift : {24, 16, 8, 0})
-        tolerant.push_back(static_cast<uint8_t>(length >> shift));
-    tolerant.insert(tolerant.end(), flat.begin(), flat.end());
-    tolerant.insert(tolerant.end(), bytes.begin(), bytes.end());
-    WriteSeed(target, name, tolerant);
+    WriteSeed(target, name, TolerantForm(2, old, bytes));
 }
 } // namespace
 

@@ -55,21 +55,8 @@ void FontSeeds()
                 core.m_CharacterRects.push_back(info);
             }
         }
-        TypeTree tree;
-        BuildObjectTypeTree(*font, tree, kTransferNoOptions);
-        const ByteArray native = WriteWith([&](DirectBinaryWrite& transfer) { font->Transfer(transfer); });
         const std::string name = dynamic != 0 ? "font-dynamic" : "font-static";
-        WriteSeed("font_read", name + "-direct", Prefixed({0}, ToBytes(native)));
-        WriteSeed("font_read", name + "-swapped", Prefixed({1}, ToBytes(SwapByTree(tree, native))));
-        const Bytes flat = FlatTree(tree);
-        Bytes tolerant;
-        tolerant.push_back(2);
-        const uint32_t length = static_cast<uint32_t>(flat.size());
-        for (int shift : {24, 16, 8, 0})
-            tolerant.push_back(static_cast<uint8_t>(length >> shift));
-        tolerant.insert(tolerant.end(), flat.begin(), flat.end());
-        tolerant.insert(tolerant.end(), native.begin(), native.end());
-        WriteSeed("font_read", name + "-tolerant", tolerant);
+        ObjectReadSeed(*font, 0, name, "font_read");
         DestroyObject(font);
     }
     if (dejaVu.empty())

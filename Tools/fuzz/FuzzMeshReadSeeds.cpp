@@ -35,21 +35,8 @@ void MeshSeeds()
         influence.boneIndex[1] = 1;
         mesh->GetSharedData().m_BoneInfluences.ResizeFill(4, influence);
         mesh->SetMeshCompression(static_cast<uint8_t>(level));
-        TypeTree tree;
-        BuildObjectTypeTree(*mesh, tree, kTransferNoOptions);
-        const ByteArray native = WriteWith([&](DirectBinaryWrite& transfer) { mesh->Transfer(transfer); });
         const std::string name = "mesh-level" + std::to_string(level);
-        WriteSeed("mesh_read", name + "-direct", Prefixed({0}, ToBytes(native)));
-        WriteSeed("mesh_read", name + "-swapped", Prefixed({1}, ToBytes(SwapByTree(tree, native))));
-        const Bytes flat = FlatTree(tree);
-        Bytes tolerant;
-        tolerant.push_back(2);
-        const uint32_t length = static_cast<uint32_t>(flat.size());
-        for (int shift : {24, 16, 8, 0})
-            tolerant.push_back(static_cast<uint8_t>(length >> shift));
-        tolerant.insert(tolerant.end(), flat.begin(), flat.end());
-        tolerant.insert(tolerant.end(), native.begin(), native.end());
-        WriteSeed("mesh_read", name + "-tolerant", tolerant);
+        ObjectReadSeed(*mesh, 0, name, "mesh_read");
         DestroyObject(mesh);
     }
 }

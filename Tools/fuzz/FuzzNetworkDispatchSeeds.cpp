@@ -49,14 +49,20 @@ Bytes DispatchCall(const char* name, const raknet::BitStream& parameters)
     return StreamBytes(call);
 }
 
-// A state message for the transform a view observes, behind a timestamp.
-Bytes DispatchState(uint8_t identifier, const NetworkViewID& viewID, float x)
+// A state message's start: the timestamp, the message's identifier and the view.
+void BeginState(raknet::BitStream& stream, uint8_t identifier, const NetworkViewID& viewID)
 {
-    raknet::BitStream stream;
     stream.WriteUInt8(raknet::kIdTimestamp);
     stream.WriteUInt64(1000);
     stream.WriteUInt8(identifier);
     NetworkViewID::Encode(stream, viewID);
+}
+
+// A state message for the transform a view observes, behind a timestamp.
+Bytes DispatchState(uint8_t identifier, const NetworkViewID& viewID, float x)
+{
+    raknet::BitStream stream;
+    BeginState(stream, identifier, viewID);
     for (float value : {x, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f})
         stream.WriteFloat(value);
     return StreamBytes(stream);
@@ -67,10 +73,7 @@ template <typename TPack>
 Bytes DispatchPackedState(uint8_t identifier, const NetworkViewID& viewID, TPack pack)
 {
     raknet::BitStream stream;
-    stream.WriteUInt8(raknet::kIdTimestamp);
-    stream.WriteUInt64(1000);
-    stream.WriteUInt8(identifier);
-    NetworkViewID::Encode(stream, viewID);
+    BeginState(stream, identifier, viewID);
     StatePacker packer(stream, nullptr, false);
     pack(packer);
     return StreamBytes(stream);

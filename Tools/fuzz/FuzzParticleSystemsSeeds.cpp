@@ -18,17 +18,7 @@ void ValueReadSeed(TValue& value, uint8_t kind, const std::string& name, const c
     TypeTree tree;
     BuildValueTree(value, tree);
     const ByteArray native = WriteWith([&](DirectBinaryWrite& transfer) { value.Transfer(transfer); });
-    WriteSeed(target, name + "-direct", Prefixed({kind}, ToBytes(native)));
-    WriteSeed(target, name + "-swapped", Prefixed({static_cast<uint8_t>(kind | 1)}, ToBytes(SwapByTree(tree, native))));
-    const Bytes flat = FlatTree(tree);
-    Bytes tolerant;
-    tolerant.push_back(static_cast<uint8_t>(kind | 2));
-    const uint32_t length = static_cast<uint32_t>(flat.size());
-    for (int shift : {24, 16, 8, 0})
-        tolerant.push_back(static_cast<uint8_t>(length >> shift));
-    tolerant.insert(tolerant.end(), flat.begin(), flat.end());
-    tolerant.insert(tolerant.end(), native.begin(), native.end());
-    WriteSeed(target, name + "-tolerant", tolerant);
+    ThreeFormSeeds(tree, native, kind, name, target);
 }
 } // namespace
 

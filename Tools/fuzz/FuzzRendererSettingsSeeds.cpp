@@ -68,15 +68,7 @@ void RendererSettingsSeeds()
             TransferField(transfer, "m_QualitySettings", quality->m_QualitySettings);
             TransferField(transfer, "m_DefaultMobileQuality", mobile);
         });
-    const Bytes flat = FlatTree(old);
-    Bytes tolerant;
-    tolerant.push_back(static_cast<uint8_t>(4 | 2));
-    const uint32_t length = static_cast<uint32_t>(flat.size());
-    for (int shift : {24, 16, 8, 0})
-        tolerant.push_back(static_cast<uint8_t>(length >> shift));
-    tolerant.insert(tolerant.end(), flat.begin(), flat.end());
-    tolerant.insert(tolerant.end(), bytes.begin(), bytes.end());
-    WriteSeed("renderer_settings", "quality-version4-tolerant", tolerant);
+    WriteSeed("renderer_settings", "quality-version4-tolerant", TolerantForm(4 | 2, old, bytes));
     DestroyObject(quality);
 
     // A sprite with a quad and nine-slice borders, a sliced sprite renderer
@@ -134,15 +126,8 @@ void RendererSettingsSeeds()
     for (int16_t version : {2, 5, 6, 7})
     {
         lightTree.GetEntry(0).m_Version = version;
-        const Bytes lightFlat = FlatTree(lightTree);
-        Bytes seed;
-        seed.push_back(static_cast<uint8_t>(40 | 2));
-        const uint32_t lightLength = static_cast<uint32_t>(lightFlat.size());
-        for (int shift : {24, 16, 8, 0})
-            seed.push_back(static_cast<uint8_t>(lightLength >> shift));
-        seed.insert(seed.end(), lightFlat.begin(), lightFlat.end());
-        seed.insert(seed.end(), lightBytes.begin(), lightBytes.end());
-        WriteSeed("renderer_settings", "light-version" + std::to_string(version) + "-tolerant", seed);
+        WriteSeed("renderer_settings", "light-version" + std::to_string(version) + "-tolerant",
+                  TolerantForm(40 | 2, lightTree, lightBytes));
     }
     DestroyObject(light);
 

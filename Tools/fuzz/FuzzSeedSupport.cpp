@@ -181,6 +181,30 @@ Bytes ToBytes(const ByteArray& array)
     return Bytes(array.begin(), array.end());
 }
 
+Bytes TolerantSeed(const Bytes& flat, const ByteArray& native)
+{
+    Bytes seed;
+    const uint32_t length = static_cast<uint32_t>(flat.size());
+    for (int shift : {24, 16, 8, 0})
+        seed.push_back(static_cast<uint8_t>(length >> shift));
+    seed.insert(seed.end(), flat.begin(), flat.end());
+    seed.insert(seed.end(), native.begin(), native.end());
+    return seed;
+}
+
+Bytes TolerantForm(uint8_t kind, const TypeTree& tree, const ByteArray& native)
+{
+    return Prefixed({kind}, TolerantSeed(FlatTree(tree), native));
+}
+
+void ThreeFormSeeds(const TypeTree& tree, const ByteArray& native, uint8_t kind, const std::string& name,
+                    const char* target)
+{
+    WriteSeed(target, name + "-direct", Prefixed({kind}, ToBytes(native)));
+    WriteSeed(target, name + "-swapped", Prefixed({static_cast<uint8_t>(kind | 1)}, ToBytes(SwapByTree(tree, native))));
+    WriteSeed(target, name + "-tolerant", TolerantForm(static_cast<uint8_t>(kind | 2), tree, native));
+}
+
 // The bytes written into a bit stream.
 Bytes StreamBytes(const raknet::BitStream& stream)
 {

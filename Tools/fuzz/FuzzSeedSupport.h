@@ -51,6 +51,19 @@ Bytes StreamBytes(const raknet::BitStream& stream);
 
 void AppendDispatchRecord(Bytes& session, uint8_t kind, const Bytes& bytes);
 
+// A tolerant-read input: the flat tree's length (big-endian), the tree, the data.
+Bytes TolerantSeed(const Bytes& flat, const ByteArray& native);
+
+// The tolerant reader's form of stored bytes behind an object-read target's
+// reader kind: the kind, then TolerantSeed of the flat tree and the bytes.
+Bytes TolerantForm(uint8_t kind, const TypeTree& tree, const ByteArray& native);
+
+// Bytes with their type tree written as three seeds, each behind its reader
+// kind: "-direct" (kind), "-swapped" (kind | 1, byte-swapped by the tree) and
+// "-tolerant" (kind | 2, TolerantForm).
+void ThreeFormSeeds(const TypeTree& tree, const ByteArray& native, uint8_t kind, const std::string& name,
+                    const char* target);
+
 // An object as its writer stores it, for every reader of an object-read
 // target: the native bytes, the byte-swapped bytes and the type-tree form,
 // each behind its reader kind.
@@ -60,17 +73,7 @@ void ObjectReadSeed(TObject& object, uint8_t kind, const std::string& name, cons
     TypeTree tree;
     BuildObjectTypeTree(object, tree, kTransferNoOptions);
     const ByteArray native = WriteWith([&](DirectBinaryWrite& transfer) { object.Transfer(transfer); });
-    WriteSeed(target, name + "-direct", Prefixed({kind}, ToBytes(native)));
-    WriteSeed(target, name + "-swapped", Prefixed({static_cast<uint8_t>(kind | 1)}, ToBytes(SwapByTree(tree, native))));
-    const Bytes flat = FlatTree(tree);
-    Bytes tolerant;
-    tolerant.push_back(static_cast<uint8_t>(kind | 2));
-    const uint32_t length = static_cast<uint32_t>(flat.size());
-    for (int shift : {24, 16, 8, 0})
-        tolerant.push_back(static_cast<uint8_t>(length >> shift));
-    tolerant.insert(tolerant.end(), flat.begin(), flat.end());
-    tolerant.insert(tolerant.end(), native.begin(), native.end());
-    WriteSeed(target, name + "-tolerant", tolerant);
+    ThreeFormSeeds(tree, native, kind, name, target);
 }
 
 // Each target's seeds (in its seeds file).

@@ -56,18 +56,6 @@ void AppendNested(Bytes& nested, const TypeTreeIterator& node, bool version2)
     for (TypeTreeIterator child = node.FirstChild(); !child.IsNull(); child = child.NextSibling())
         AppendNested(nested, child, version2);
 }
-
-// A tolerant-read input: the flat tree's length (big-endian), the tree, the data.
-Bytes TolerantSeed(const Bytes& flat, const ByteArray& native)
-{
-    Bytes seed;
-    const uint32_t length = static_cast<uint32_t>(flat.size());
-    for (int shift = 24; shift >= 0; shift -= 8)
-        seed.push_back(static_cast<uint8_t>(length >> shift));
-    seed.insert(seed.end(), flat.begin(), flat.end());
-    seed.insert(seed.end(), native.begin(), native.end());
-    return seed;
-}
 } // namespace
 
 void SerializeSeeds()

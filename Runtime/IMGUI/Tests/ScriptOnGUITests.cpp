@@ -363,6 +363,30 @@ TEST_F(ScriptOnGUITest, PopEventTakesTheFirstQueuedEvent)
     EXPECT_FALSE(VeltoEngine::Event::PopEvent(event));
 }
 
+Ref<System::String> GUIScriptText(const char* value)
+{
+    return Ref<System::String>(System::String::New(value));
+}
+
+// What a call raised: the exception's class (NullReferenceException by that
+// name) and message, or "nothing".
+template <typename Body>
+std::string GUIScriptRaised(Body body)
+{
+    try
+    {
+        body();
+    }
+    catch (const ambrel::ManagedExceptionThrow& thrown)
+    {
+        return std::string(ambrel::ClassOf<System::NullReferenceException>() == thrown.Exception()->GetClass()
+                               ? "NullReferenceException"
+                               : thrown.Exception()->GetClass()->m_Name) +
+               " " + thrown.Exception()->get_Message()->ToUtf8();
+    }
+    return std::string("nothing");
+}
+
 TEST_F(ScriptOnGUITest, AFreshEventIsAnIgnoreWithAnEmptyCommandAndANullOneRaisesGetRef)
 {
     Ref<VeltoEngine::Event> event = New<VeltoEngine::Event>();
@@ -373,38 +397,22 @@ TEST_F(ScriptOnGUITest, AFreshEventIsAnIgnoreWithAnEmptyCommandAndANullOneRaises
     event->set_keyCode(70000);
     EXPECT_EQ(event->get_keyCode(), 4464);
 
-    auto raised = [](auto body)
-    {
-        try
-        {
-            body();
-        }
-        catch (const ambrel::ManagedExceptionThrow& thrown)
-        {
-            return std::string(ambrel::ClassOf<System::NullReferenceException>() == thrown.Exception()->GetClass()
-                                   ? "NullReferenceException"
-                                   : thrown.Exception()->GetClass()->m_Name) +
-                   " " + thrown.Exception()->get_Message()->ToUtf8();
-        }
-        return std::string("nothing");
-    };
     static InternalCall<int32_t(System::Object*)> s_RawType("VeltoEngine.Event::get_rawType()");
     static InternalCall<System::String*(System::Object*)> s_Command("VeltoEngine.Event::get_commandName()");
     static InternalCall<void(System::Object*, int32_t)> s_Init("VeltoEngine.Event::Init(System.Int32)");
     static InternalCall<void(System::Object*)> s_Cleanup("VeltoEngine.Event::Cleanup()");
-    EXPECT_EQ(raised([] { s_RawType(nullptr); }), "NullReferenceException GetRef");
-    EXPECT_EQ(raised([] { s_Command(nullptr); }), "NullReferenceException GetRef");
-    EXPECT_EQ(raised([] { s_Init(nullptr, 0); }), "NullReferenceException GetRef");
+    EXPECT_EQ(GUIScriptRaised([] { s_RawType(nullptr); }), "NullReferenceException GetRef");
+    EXPECT_EQ(GUIScriptRaised([] { s_Command(nullptr); }), "NullReferenceException GetRef");
+    EXPECT_EQ(GUIScriptRaised([] { s_Init(nullptr, 0); }), "NullReferenceException GetRef");
     // Cleanup of nothing frees nothing and raises nothing.
-    EXPECT_EQ(raised([] { s_Cleanup(nullptr); }), "nothing");
+    EXPECT_EQ(GUIScriptRaised([] { s_Cleanup(nullptr); }), "nothing");
 }
 
 TEST_F(ScriptOnGUITest, SharedContentsAreReusedAndClearedToNullTexts)
 {
     using VeltoEngine::GUIContent;
-    auto text = [](const char* value) { return Ref<System::String>(System::String::New(value)); };
-    Ref<GUIContent> first = GUIContent::ShareText(text("one"));
-    Ref<GUIContent> second = GUIContent::ShareText(text("two"));
+    Ref<GUIContent> first = GUIContent::ShareText(GUIScriptText("one"));
+    Ref<GUIContent> second = GUIContent::ShareText(GUIScriptText("two"));
     EXPECT_EQ(first.GetObject(), second.GetObject());
     EXPECT_EQ(second->GetText()->ToUtf8(), "two");
     GUIContent::ClearShared();
@@ -430,11 +438,6 @@ TEST_F(ScriptOnGUITest, ScriptClipsGoOnTheCurrentStateStack)
     EXPECT_EQ(state.m_Clip.GetCount(), 1u);
     state.m_Clip.EndClip(state.GetEvent());
 }
-Ref<System::String> GUIScriptText(const char* value)
-{
-    return Ref<System::String>(System::String::New(value));
-}
-
 TEST_F(ScriptOnGUITest, OffsetsRemoveTheirEdgesAndStyleOffsetsWriteIntoTheStyle)
 {
     Ref<VeltoEngine::RectOffset> offset = New<VeltoEngine::RectOffset>(1, 2, 3, 4);
@@ -490,27 +493,12 @@ TEST_F(ScriptOnGUITest, NewStylesAndStatesStartFromTheDefaultsAndCopiesAreIndepe
 
 TEST_F(ScriptOnGUITest, RefusedStyleRecordsRaiseAndReleasesFreeOnce)
 {
-    auto raised = [](auto body)
-    {
-        try
-        {
-            body();
-        }
-        catch (const ambrel::ManagedExceptionThrow& thrown)
-        {
-            return std::string(ambrel::ClassOf<System::NullReferenceException>() == thrown.Exception()->GetClass()
-                                   ? "NullReferenceException"
-                                   : thrown.Exception()->GetClass()->m_Name) +
-                   " " + thrown.Exception()->get_Message()->ToUtf8();
-        }
-        return std::string("nothing");
-    };
     Ref<VeltoEngine::GUIStyle> empty = New<VeltoEngine::GUIStyle>();
     empty->Finalize();
-    EXPECT_EQ(raised([&] { New<VeltoEngine::GUIStyle>(empty); }), "NullReferenceException GetRef");
-    EXPECT_EQ(raised([&] { New<VeltoEngine::GUIStyle>(Ref<VeltoEngine::GUIStyle>()); }),
+    EXPECT_EQ(GUIScriptRaised([&] { New<VeltoEngine::GUIStyle>(empty); }), "NullReferenceException GetRef");
+    EXPECT_EQ(GUIScriptRaised([&] { New<VeltoEngine::GUIStyle>(Ref<VeltoEngine::GUIStyle>()); }),
               "NullReferenceException GetRef");
-    EXPECT_EQ(raised([&] { empty->get_fontSize(); }), "NullReferenceException GetRef");
+    EXPECT_EQ(GUIScriptRaised([&] { empty->get_fontSize(); }), "NullReferenceException GetRef");
 
     // The natives refuse parts outside the record instead of reading past it.
     Ref<VeltoEngine::GUIStyle> style = New<VeltoEngine::GUIStyle>();
@@ -519,8 +507,8 @@ TEST_F(ScriptOnGUITest, RefusedStyleRecordsRaiseAndReleasesFreeOnce)
     static InternalCall<void(VeltoEngine::GUIStyle*, int32_t, void**)> s_OffsetPtr(
         "VeltoEngine.GUIStyle::INTERNAL_CALL_GetRectOffsetPtr(VeltoEngine.GUIStyle,System.Int32,System.IntPtr&)");
     void* address = nullptr;
-    EXPECT_EQ(raised([&] { s_StatePtr(style.Get(), 8, &address); }).rfind("ArgumentException", 0), 0u);
-    EXPECT_EQ(raised([&] { s_OffsetPtr(style.Get(), -1, &address); }).rfind("ArgumentException", 0), 0u);
+    EXPECT_EQ(GUIScriptRaised([&] { s_StatePtr(style.Get(), 8, &address); }).rfind("ArgumentException", 0), 0u);
+    EXPECT_EQ(GUIScriptRaised([&] { s_OffsetPtr(style.Get(), -1, &address); }).rfind("ArgumentException", 0), 0u);
     EXPECT_EQ(address, nullptr);
 
     // A release clears the field, so a second one frees nothing (ASan).

@@ -23,7 +23,6 @@ The run must log none of the --forbid texts.
 
 Exit status 0 when every capture shows what it should.
 """
-import argparse
 import os
 import re
 import sys
@@ -67,26 +66,15 @@ def field_counts(path, step):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--builder", required=True, help="the velto-content program")
-    parser.add_argument("--player", required=True, help="the game's program")
-    parser.add_argument("--data", help="the content sources (the sample's Data folder by default)")
-    parser.add_argument("--work", required=True, help="a scratch folder (replaced)")
+    parser = capture_test.tick_run_parser(__doc__.split("\n\n")[0], 600, 1700, 100)
     parser.add_argument("--stage", required=True, help="the challenge's stage key")
-    parser.add_argument("--first-tick", type=int, default=600)
-    parser.add_argument("--last-tick", type=int, default=1700)
-    parser.add_argument("--every", type=int, default=100)
     parser.add_argument("--walkers", type=int, default=0, help="walkers every capture must show")
     # A walker is about 34 pixels across at full size; wounds shrink it.
     parser.add_argument("--pixels-each", type=int, default=700)
     parser.add_argument("--meteors", type=int, default=0, help="meteor pixels some capture must show")
     parser.add_argument("--score", type=int, default=0, help="the least score of the challenge's result")
     parser.add_argument("--step", type=int, default=2, help="pixels counted: every step-th in each direction")
-    parser.add_argument("--forbid", action="append", default=[], help="a text the run must not log (repeatable)")
-    parser.add_argument("--timeout", type=int, default=900)
-    args = parser.parse_args()
-    if not 1 <= args.first_tick <= args.last_tick or args.every < 1:
-        parser.error("--first-tick, --last-tick and --every: a range of ticks from 1")
+    args = capture_test.parse_tick_run(parser)
     if args.walkers <= 0 and args.meteors <= 0 and args.score <= 0:
         parser.error("nothing to check: give --walkers, --meteors or --score")
     # A challenge's result comes after its 30 seconds and the bot's restart.

@@ -16,7 +16,6 @@ core in at least --flames different sizes. The run must log none of the
 
 Exit status 0 when the crowd shows and the fire burns.
 """
-import argparse
 import os
 import shutil
 import sys
@@ -53,25 +52,14 @@ def flame_pixels(path, tolerance=20):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--builder", required=True, help="the velto-content program")
-    parser.add_argument("--player", required=True, help="the game's program")
-    parser.add_argument("--data", help="the content sources (the sample's Data folder by default)")
-    parser.add_argument("--work", required=True, help="a scratch folder (replaced)")
-    parser.add_argument("--first-tick", type=int, default=200)
-    parser.add_argument("--last-tick", type=int, default=400)
-    parser.add_argument("--every", type=int, default=10)
+    parser = capture_test.tick_run_parser(__doc__.split("\n\n")[0], 200, 400, 10)
     parser.add_argument("--walkers", type=int, default=60)
     # A walker is 34 pixels across at full size; in the crowd the next one
     # follows about 19 pixels behind it, and wounds shrink it to 0.6.
     parser.add_argument("--pixels-each", type=int, default=300)
     parser.add_argument("--flames", type=int, default=3, help="different flame pictures wanted")
     parser.add_argument("--step", type=int, default=2, help="pixels counted: every step-th in each direction")
-    parser.add_argument("--forbid", action="append", default=[], help="a text the run must not log (repeatable)")
-    parser.add_argument("--timeout", type=int, default=900)
-    args = parser.parse_args()
-    if not 1 <= args.first_tick <= args.last_tick or args.every < 1:
-        parser.error("--first-tick, --last-tick and --every: a range of ticks from 1")
+    args = capture_test.parse_tick_run(parser)
     args.stage = "Stage_13"
     args.frames = args.last_tick + 2
     args.player_options = ["-headless"]

@@ -17,7 +17,6 @@ apart. The run must log none of the --forbid texts.
 
 Exit status 0 when the walk-in lasts and the bird flies.
 """
-import argparse
 import os
 import shutil
 import sys
@@ -56,23 +55,12 @@ def bird_spot(path, step=2):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--builder", required=True, help="the velto-content program")
-    parser.add_argument("--player", required=True, help="the game's program")
-    parser.add_argument("--data", help="the content sources (the sample's Data folder by default)")
-    parser.add_argument("--work", required=True, help="a scratch folder (replaced)")
-    parser.add_argument("--first-tick", type=int, default=120)
-    parser.add_argument("--last-tick", type=int, default=720)
-    parser.add_argument("--every", type=int, default=30)
+    parser = capture_test.tick_run_parser(__doc__.split("\n\n")[0], 120, 720, 30)
     parser.add_argument("--seconds", type=float, default=4.0, help="the walk-in wanted")
     parser.add_argument("--seen", type=int, default=500, help="pixels that show the creature or the flyers")
     parser.add_argument("--bird-seen", type=int, default=150, help="pixels that show the bird")
     parser.add_argument("--bird-moves", type=float, default=60.0, help="pixels the bird must fly between captures")
-    parser.add_argument("--forbid", action="append", default=[], help="a text the run must not log (repeatable)")
-    parser.add_argument("--timeout", type=int, default=900)
-    args = parser.parse_args()
-    if not 1 <= args.first_tick <= args.last_tick or args.every < 1:
-        parser.error("--first-tick, --last-tick and --every: a range of ticks from 1")
+    args = capture_test.parse_tick_run(parser)
     args.stage = "Stage_11"
     args.play = True
     # Played before: a first play's opening hints hold the wave until read.

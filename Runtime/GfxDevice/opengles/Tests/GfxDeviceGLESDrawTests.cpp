@@ -129,6 +129,17 @@ protected:
         put(tail, sizeof(tail));
         device->SetGlslProgram(program.get(), &parameters, stream.data(), stream.size());
     }
+    // Replaces the set-up's device with a desktop core one drawing into a new
+    // 64x64 target.
+    void UseDesktopCoreDevice()
+    {
+        gles.DestroyDevice();
+        device = nullptr;
+        ResetGraphicsCaps();
+        device = gles.CreateDevice(kGfxRendererOpenGLCore);
+        ASSERT_NE(device, nullptr);
+        ASSERT_TRUE(gles.CreateTarget(64, 64));
+    }
     std::array<uint8_t, 4> Pixel(int32_t x, int32_t y)
     {
         std::array<uint8_t, 4> rgba{};
@@ -150,6 +161,15 @@ protected:
 };
 
 constexpr std::array<uint8_t, 4> kGfxDeviceGLESDrawRed{255, 0, 0, 255};
+
+// The desktop GLSL fragment stage that fills with _Color (red, see UseProgram).
+constexpr const char* kGfxDeviceGLESDesktopColourFragment = R"(#ifdef FRAGMENT
+#version 150
+uniform vec4 _Color;
+out vec4 fragColor;
+void main() { fragColor = _Color; }
+#endif
+)";
 
 // A program that draws each vertex in its own colour, and the vertex it reads:
 // a position and four colour bytes.
@@ -487,13 +507,8 @@ TEST_F(GfxDeviceGLESDrawTest, DynamicChunksOfAFrameShareOneArea)
 
 TEST_F(GfxDeviceGLESDrawTest, DesktopCoreDeviceDrawsADesktopGlslProgram)
 {
-    gles.DestroyDevice();
-    device = nullptr;
-    ResetGraphicsCaps();
-    device = gles.CreateDevice(kGfxRendererOpenGLCore);
-    ASSERT_NE(device, nullptr);
+    ASSERT_NO_FATAL_FAILURE(UseDesktopCoreDevice());
     ASSERT_EQ(device->Level(), kGLApiLevelCore45);
-    ASSERT_TRUE(gles.CreateTarget(64, 64));
     device->Clear(1, ColorRGBAf{0.0f, 0.0f, 1.0f, 1.0f}, 1.0f, 0);
     // Desktop GLSL: no precision statement is added.
     UseProgram(R"(
@@ -502,13 +517,7 @@ TEST_F(GfxDeviceGLESDrawTest, DesktopCoreDeviceDrawsADesktopGlslProgram)
 in vec4 _glesVertex;
 void main() { gl_Position = _glesVertex; }
 #endif
-#ifdef FRAGMENT
-#version 150
-uniform vec4 _Color;
-out vec4 fragColor;
-void main() { fragColor = _Color; }
-#endif
-)");
+)" + std::string(kGfxDeviceGLESDesktopColourFragment));
     const float vertices[] = {-1, -1, 0, -1, 1, 0, 1, -1, 0, 1, 1, 0};
     const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
     GfxBuffer* vertexBuffer =
@@ -531,12 +540,7 @@ void main() { fragColor = _Color; }
 
 TEST_F(GfxDeviceGLESDrawTest, DesktopPointsTakeTheProgramsSizeAndGeometryStagesCheckTheirPrimitive)
 {
-    gles.DestroyDevice();
-    device = nullptr;
-    ResetGraphicsCaps();
-    device = gles.CreateDevice(kGfxRendererOpenGLCore);
-    ASSERT_NE(device, nullptr);
-    ASSERT_TRUE(gles.CreateTarget(64, 64));
+    ASSERT_NO_FATAL_FAILURE(UseDesktopCoreDevice());
     device->Clear(1, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
     const float vertices[] = {-1, -1, 0, -1, 1, 0, 1, -1, 0, 1, 1, 0, 0, 0, 0};
     GfxBuffer* vertexBuffer =
@@ -558,13 +562,7 @@ TEST_F(GfxDeviceGLESDrawTest, DesktopPointsTakeTheProgramsSizeAndGeometryStagesC
 in vec4 _glesVertex;
 void main() { gl_Position = _glesVertex; gl_PointSize = 9.0; }
 #endif
-#ifdef FRAGMENT
-#version 150
-uniform vec4 _Color;
-out vec4 fragColor;
-void main() { fragColor = _Color; }
-#endif
-)");
+)" + std::string(kGfxDeviceGLESDesktopColourFragment));
     device->DrawBuffers(nullptr, &stream, 1, &point, 1, device->GetVertexDeclaration(layout), output.channelMask);
     EXPECT_EQ(Pixel(35, 35), kGfxDeviceGLESDrawRed) << "a 9-pixel point around the centre";
     EXPECT_FALSE(device->Api().IsCapEnabled(GLApi::kCapProgramPointSize)) << "only around the draw";
@@ -581,13 +579,7 @@ layout(triangles) in;
 layout(triangle_strip, max_vertices = 3) out;
 void main() { for (int i = 0; i < 3; ++i) { gl_Position = gl_in[i].gl_Position; EmitVertex(); } EndPrimitive(); }
 #endif
-#ifdef FRAGMENT
-#version 150
-uniform vec4 _Color;
-out vec4 fragColor;
-void main() { fragColor = _Color; }
-#endif
-)");
+)" + std::string(kGfxDeviceGLESDesktopColourFragment));
     const char* mismatch =
         "The given primitive topology does not match with the topology expected by the geometry shader";
     ScopedLogCapture log;

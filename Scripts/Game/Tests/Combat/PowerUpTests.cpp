@@ -39,6 +39,29 @@ protected:
         button->Update();
         TestInput().released = false;
     }
+    // The bot playing with one power-up button, and two monsters on a road
+    // along z = 3 for its aim to choose between.
+    struct BotAimScene
+    {
+        Ref<GUIButtonPowerUp> button;
+        Ref<tovanix::AutoPlayer> player;
+        Ref<tovanix::Monster> near;
+        Ref<tovanix::Monster> far;
+    };
+    BotAimScene StartBotBetweenTwoMonsters()
+    {
+        BotAimScene scene;
+        scene.button = MakeButton("Button");
+        SetSlots(scene.button);
+        status->SetAutoPlayer(true, true, false);
+        scene.player = status->GetAutoPlayerComponent();
+        RunScriptTestFrame();
+        Frames(2);
+        Ref<tovanix::RNS> road = MakePath("Road", {V(-8, 0, 3), V(8, 0, 3)});
+        scene.far = MakeMonster(road);
+        scene.near = MakeMonster(road);
+        return scene;
+    }
     // A pickup of the class, collected into the manager.
     template <typename T>
     Ref<T> Collected(const std::string& name = "Pickup")
@@ -233,15 +256,7 @@ TEST_F(PowerUpTest, OnceTheWavesHaveBegunTheBotFiresWhatItCollectsOnTheNextFrame
 
 TEST_F(PowerUpTest, TheBotAimsAMeteorShowerAtTheMonsterNearestTheFieldsMiddle)
 {
-    Ref<GUIButtonPowerUp> button = MakeButton("Button");
-    SetSlots(button);
-    status->SetAutoPlayer(true, true, false);
-    Ref<tovanix::AutoPlayer> player = status->GetAutoPlayerComponent();
-    RunScriptTestFrame();
-    Frames(2);
-    Ref<tovanix::RNS> road = MakePath("Road", {V(-8, 0, 3), V(8, 0, 3)});
-    Ref<tovanix::Monster> far = MakeMonster(road);
-    Ref<tovanix::Monster> near = MakeMonster(road);
+    const auto [button, player, near, far] = StartBotBetweenTwoMonsters();
     Ref<tovanix::MeteorShower> shower = MakePickup<tovanix::MeteorShower>(V(0, 0, 0), "Shower");
     shower->Settings()->meteorPrefab = MakeEffectPrefab<tovanix::Meteor>("Meteor")->get_gameObject();
     TapAndCollect(shower);
@@ -258,15 +273,7 @@ TEST_F(PowerUpTest, TheBotAimsAMeteorShowerAtTheMonsterNearestTheFieldsMiddle)
 
 TEST_F(PowerUpTest, TheBotFliesAStormCloudInToTheMonsterNearestTheFieldsMiddle)
 {
-    Ref<GUIButtonPowerUp> button = MakeButton("Button");
-    SetSlots(button);
-    status->SetAutoPlayer(true, true, false);
-    Ref<tovanix::AutoPlayer> player = status->GetAutoPlayerComponent();
-    RunScriptTestFrame();
-    Frames(2);
-    Ref<tovanix::RNS> road = MakePath("Road", {V(-8, 0, 3), V(8, 0, 3)});
-    Ref<tovanix::Monster> far = MakeMonster(road);
-    Ref<tovanix::Monster> near = MakeMonster(road);
+    const auto [button, player, near, far] = StartBotBetweenTwoMonsters();
     Ref<tovanix::PowerUpStormCloud> storm = MakePickup<tovanix::PowerUpStormCloud>(V(0, 0, 0), "Storm pickup");
     storm->Settings()->prefab = MakeEffectPrefab<tovanix::StormCloudObject>("Storm")->get_gameObject();
     TapAndCollect(storm);
