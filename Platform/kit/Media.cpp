@@ -242,6 +242,46 @@ PlayerItem::PlayerItem(std::shared_ptr<Asset> asset)
 
 PlayerItem::~PlayerItem() = default;
 
+std::shared_ptr<PlayerItem> PlayerItem::Create(std::shared_ptr<Asset> asset, std::string* error)
+{
+    std::string reason;
+    if (asset == nullptr)
+        reason = "No asset to make an item of.";
+    else
+        reason = asset->Description().itemCreationError;
+    if (!reason.empty())
+    {
+        if (error != nullptr)
+            *error = reason;
+        return nullptr;
+    }
+    return std::make_shared<PlayerItem>(std::move(asset));
+}
+
+std::shared_ptr<VideoOutput> VideoOutput::Create(const Asset& asset, std::string* error)
+{
+    std::string reason = asset.Description().outputCreationError;
+    if (reason.empty())
+    {
+        // The output converts the first video track's pictures to BGRA: a
+        // track the demuxer gives no picture size (or none at all) has no
+        // buffer to convert into.
+        const std::vector<const TrackDescription*> video = asset.Tracks(true);
+        if (video.empty())
+            reason = "The movie \"" + asset.URL() + "\" has no video track to output.";
+        else if (!(video.front()->width >= 1.0) || !(video.front()->height >= 1.0))
+            reason = "The video track of \"" + asset.URL() + "\" has no picture size (" +
+                     std::to_string(video.front()->width) + " x " + std::to_string(video.front()->height) + ").";
+    }
+    if (!reason.empty())
+    {
+        if (error != nullptr)
+            *error = reason;
+        return nullptr;
+    }
+    return std::make_shared<VideoOutput>();
+}
+
 uint64_t PlayerItem::ObserveStatus(std::function<void(ItemStatus)> observer, bool initial)
 {
     const uint64_t token = m_NextToken++;
@@ -318,6 +358,22 @@ Player::Player(std::shared_ptr<PlayerItem> item)
 {
     m_AnchorClock = Now();
     Attach(item);
+}
+
+std::unique_ptr<Player> Player::Create(std::shared_ptr<PlayerItem> item, std::string* error)
+{
+    std::string reason;
+    if (item == nullptr)
+        reason = "No item to play.";
+    else if (item->GetAsset() != nullptr)
+        reason = item->GetAsset()->Description().playerCreationError;
+    if (!reason.empty())
+    {
+        if (error != nullptr)
+            *error = reason;
+        return nullptr;
+    }
+    return std::make_unique<Player>(std::move(item));
 }
 
 Player::~Player()

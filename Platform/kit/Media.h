@@ -125,6 +125,11 @@ struct AssetDescription
     std::string itemError;
     // Not empty: a frame reader cannot be made for this asset.
     std::string readerError;
+    // Not empty: the framework makes no item, no player of the item, or no
+    // pixel-buffer output for this asset, for this reason.
+    std::string itemCreationError;
+    std::string playerCreationError;
+    std::string outputCreationError;
 };
 
 // Bytes handed to a resource-loading request without a copy: the owner's
@@ -250,6 +255,10 @@ struct VideoOutput
     uint32_t pixelFormat = kPixelFormatBGRA;
     bool metalCompatible = false;
     bool glesCompatible = false;
+
+    // An output for the asset's pictures; null, with the reason, when the
+    // asset has no first video track with a picture size to convert into.
+    static std::shared_ptr<VideoOutput> Create(const Asset& asset, std::string* error);
 };
 
 struct AudioMixInput
@@ -264,6 +273,9 @@ class PlayerItem
 public:
     explicit PlayerItem(std::shared_ptr<Asset> asset);
     ~PlayerItem();
+    // An item of the asset; null, with the reason, when there is no asset or
+    // the framework refuses it.
+    static std::shared_ptr<PlayerItem> Create(std::shared_ptr<Asset> asset, std::string* error);
     const std::shared_ptr<Asset>& GetAsset() const { return m_Asset; }
     ItemStatus Status() const { return m_Status; }
     const std::string& ErrorDescription() const { return m_Error; }
@@ -315,6 +327,9 @@ class Player
 public:
     explicit Player(std::shared_ptr<PlayerItem> item);
     ~Player();
+    // A player of the item; null, with the reason, when there is no item or
+    // the framework refuses it.
+    static std::unique_ptr<Player> Create(std::shared_ptr<PlayerItem> item, std::string* error);
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;
 

@@ -321,7 +321,15 @@ void AVFoundationMediaLoader::Prepare(const std::vector<std::string>& keys)
     m_FailedLoadTracksAttempts = 0;
     if (!m_Asset->IsPlayable())
         VELTO_LOG_WARNING("Video may not be playable.");
-    m_PlayerItem = std::make_shared<kit::media::PlayerItem>(m_Asset);
+    std::string reason;
+    m_PlayerItem = kit::media::PlayerItem::Create(m_Asset, &reason);
+    if (m_PlayerItem == nullptr)
+    {
+        VELTO_LOG_ERROR("AVFoundationMediaLoader::Prepare: no playback item for %s: %s", m_Asset->URL().c_str(),
+                        reason.c_str());
+        ReportError("Player failed to create playback item for [%s]", m_Asset->URL().c_str());
+        return;
+    }
     kit::NotificationCenter& center = kit::NotificationCenter::Default();
     center.AddObserver(
         this, kit::media::kItemDidPlayToEndTimeNotification, [this](const kit::Notification&) { PlayerReachedEnd(); },
@@ -334,7 +342,14 @@ void AVFoundationMediaLoader::Prepare(const std::vector<std::string>& keys)
         m_PlayerItem->ObserveStatus([this](kit::media::ItemStatus status) { ItemStatusChanged(status); }, true);
     if (!*alive)
         return;
-    m_Player = std::make_unique<kit::media::Player>(m_PlayerItem);
+    m_Player = kit::media::Player::Create(m_PlayerItem, &reason);
+    if (m_Player == nullptr)
+    {
+        VELTO_LOG_ERROR("AVFoundationMediaLoader::Prepare: no player for %s: %s", m_Asset->URL().c_str(),
+                        reason.c_str());
+        ReportError("Player failed to initialize with [%s]", m_Asset->URL().c_str());
+        return;
+    }
     m_ItemToken =
         m_Player->ObserveCurrentItem([this](kit::media::PlayerItem* item) { CurrentItemChanged(item); }, true);
 }
@@ -380,7 +395,15 @@ void AVFoundationMediaLoader::ConfigureOutput()
 {
     if (m_VideoOutput != nullptr || m_PlayerItem == nullptr)
         return;
-    m_VideoOutput = std::make_shared<kit::media::VideoOutput>();
+    std::string reason;
+    m_VideoOutput = kit::media::VideoOutput::Create(*m_Asset, &reason);
+    if (m_VideoOutput == nullptr)
+    {
+        VELTO_LOG_ERROR("AVFoundationMediaLoader::ConfigureOutput: no video output for %s: %s", m_Asset->URL().c_str(),
+                        reason.c_str());
+        ReportError("Player failed to create video output.");
+        return;
+    }
     m_VideoOutput->pixelFormat = kit::media::kPixelFormatBGRA;
     m_VideoOutput->metalCompatible = RendererIsMetal();
     m_VideoOutput->glesCompatible = !RendererIsMetal();

@@ -335,3 +335,52 @@ TEST_F(MediaLoaderTest, AMovieTheDecoderRefusesFailsToLoadWithItsReasonInTheLog)
     EXPECT_NE(log.Errors()[0].find(path), std::string::npos) << log.Errors()[0];
 }
 } // namespace
+
+// Each step that makes a framework object can come back empty; the loader
+// names the clip to the error callback, logs the framework's reason and never
+// becomes ready.
+TEST_F(MediaLoaderTest, AnItemPlayerOrOutputThatCannotBeMadeIsReported)
+{
+    struct Case
+    {
+        const char* name;
+        void (*refuse)(kit::media::AssetDescription&);
+        const char* callbackText; // "%s" is the clip's URL
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"no-item.mp4", [](kit::media::AssetDescription& clip) { clip.itemCreationError = "item refused"; },
+         "Player failed to create playback item for [%s]", "item refused"},
+        {"no-player.mp4", [](kit::media::AssetDescription& clip) { clip.playerCreationError = "player refused"; },
+         "Player failed to initialize with [%s]", "player refused"},
+        {"no-output.mp4", [](kit::media::AssetDescription& clip) { clip.outputCreationError = "output refused"; },
+         "Player failed to create video output.", "output refused"},
+        // A video track the demuxer gives no picture size has nothing to convert into.
+        {"no-size.mp4", [](kit::media::AssetDescription& clip) { clip.tracks[0].width = 0; },
+         "Player failed to create video output.", "has no picture size"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        kit::media::AssetDescription clip = MediaLoaderClip(640, 1.0);
+        c.refuse(clip);
+        const std::string path = AddFileClip(c.name, clip);
+        const std::string url = "file://" + path;
+        std::string expected = c.callbackText;
+        if (const size_t at = expected.find("%s"); at != std::string::npos)
+            expected.replace(at, 2, url);
+        m_Events = MediaLoaderEvents();
+        ScopedLogCapture log;
+        AVFoundationMediaLoader& loader = MakeLoader();
+        ASSERT_TRUE(loader.OpenWithURL(core::string(path.c_str())));
+        loader.Play();
+        Turns(20);
+        EXPECT_FALSE(loader.IsReady());
+        EXPECT_FALSE(loader.IsPlaying());
+        EXPECT_EQ(m_Events.ready, 0);
+        EXPECT_EQ(m_Events.errors, (std::vector<std::string>{expected}));
+        ASSERT_EQ(log.Errors().size(), 1u);
+        EXPECT_NE(log.Errors()[0].find(c.logged), std::string::npos) << log.Errors()[0];
+        EXPECT_NE(log.Errors()[0].find(url), std::string::npos) << log.Errors()[0];
+    }
+}
