@@ -447,18 +447,22 @@ void ConstellationBoard::InitConstellations()
         if (group.GetObject() == nullptr || !VeltoEngine::Object::Exists(group->picture))
             continue;
         Ref<VeltoEngine::Transform> picture = group->picture->get_transform();
-        std::vector<Ref<ConstellationSlot>> found;
+        // Two passes over the children: script references may live only in
+        // script arrays, which the collector scans, never in a std:: vector.
+        int32_t found = 0;
         for (int32_t i = 0; i < picture->get_childCount(); ++i)
+            if (VeltoEngine::Object::Exists(picture->GetChild(i)->get_gameObject()->GetComponent<ConstellationSlot>()))
+                ++found;
+        group->slots = Array<ConstellationSlot>::New(found);
+        int32_t next = 0;
+        for (int32_t i = 0; i < picture->get_childCount() && next < found; ++i)
         {
             Ref<ConstellationSlot> slot = picture->GetChild(i)->get_gameObject()->GetComponent<ConstellationSlot>();
-            if (VeltoEngine::Object::Exists(slot))
-                found.push_back(slot);
-        }
-        group->slots = Array<ConstellationSlot>::New(static_cast<int32_t>(found.size()));
-        for (size_t i = 0; i < found.size(); ++i)
-        {
-            (*group->slots)[static_cast<int32_t>(i)] = found[i];
-            found[i]->get_gameObject()->set_name(Text(kSlotNamePrefix + std::to_string(i + 1)));
+            if (!VeltoEngine::Object::Exists(slot))
+                continue;
+            (*group->slots)[next] = slot;
+            ++next;
+            slot->get_gameObject()->set_name(Text(kSlotNamePrefix + std::to_string(next)));
         }
     }
 }

@@ -98,7 +98,9 @@ TEST_F(ObjectNativesTest, ScriptableObjectsCountAsSceneObjectsAndAsUnloadableAss
 {
     Ref<GameScripts::Asset> asset = VeltoEngine::ScriptableObject::CreateInstance<GameScripts::Asset>();
     ASSERT_NE(asset.GetObject(), nullptr);
-    Ref<Array<VeltoEngine::Object>> found = VeltoEngine::Object::FindObjectsOfType(TypeOf<GameScripts::Asset>());
+    // The array is typed by the class asked for.
+    Ref<Array<GameScripts::Asset>> found = Ref<Array<GameScripts::Asset>>::FromObject(
+        VeltoEngine::Object::FindObjectsOfType(TypeOf<GameScripts::Asset>()).GetObject());
     ASSERT_NE(found.GetObject(), nullptr);
     bool holds = false;
     for (int32_t i = 0; i < found->Count(); ++i)
