@@ -569,13 +569,15 @@ TEST_F(BoardTest, TheSetUpEntriesCollectSlotsAndGemsFromTheChildren)
     made->groups = Array<tovanix::ConstellationGroup>::New(2);
     Ref<tovanix::ConstellationGroup> pictured = New<tovanix::ConstellationGroup>();
     pictured->picture = Plain("Picture");
-    std::vector<Ref<tovanix::ConstellationSlot>> children;
+    // A script array, not a std:: vector: the collector scans only those.
+    Ref<Array<tovanix::ConstellationSlot>> children = Array<tovanix::ConstellationSlot>::New(2);
+    int32_t madeSlots = 0;
     for (const char* name : {"Left", "Plain", "Right"})
     {
         Ref<VeltoEngine::GameObject> child = Plain(name);
         child->get_transform()->SetParent(pictured->picture->get_transform(), false);
         if (std::string(name) != "Plain")
-            children.push_back(child->AddComponent<tovanix::ConstellationSlot>());
+            (*children)[madeSlots++] = child->AddComponent<tovanix::ConstellationSlot>();
     }
     Ref<tovanix::ConstellationGroup> bare = New<tovanix::ConstellationGroup>();
     bare->slots = Array<tovanix::ConstellationSlot>::New(1);
@@ -583,10 +585,10 @@ TEST_F(BoardTest, TheSetUpEntriesCollectSlotsAndGemsFromTheChildren)
     (*made->groups)[1] = bare;
     ASSERT_TRUE(VeltoEngine::RunContextMenu(made, "InitConstellations"));
     ASSERT_EQ(pictured->SlotCount(), 2);
-    EXPECT_EQ((*pictured->slots)[0].GetObject(), children[0].GetObject());
-    EXPECT_EQ((*pictured->slots)[1].GetObject(), children[1].GetObject());
-    EXPECT_EQ(tovanix::Utf8(children[0]->get_gameObject()->get_name()), "Star1");
-    EXPECT_EQ(tovanix::Utf8(children[1]->get_gameObject()->get_name()), "Star2");
+    EXPECT_EQ((*pictured->slots)[0].GetObject(), (*children)[0].GetObject());
+    EXPECT_EQ((*pictured->slots)[1].GetObject(), (*children)[1].GetObject());
+    EXPECT_EQ(tovanix::Utf8((*children)[0]->get_gameObject()->get_name()), "Star1");
+    EXPECT_EQ(tovanix::Utf8((*children)[1]->get_gameObject()->get_name()), "Star2");
     EXPECT_EQ(bare->SlotCount(), 1);
 
     made->launchPoint = Plain("Launch");
@@ -600,7 +602,7 @@ TEST_F(BoardTest, TheSetUpEntriesCollectSlotsAndGemsFromTheChildren)
 
     tovanix::GizmoRecorder recorder;
     tovanix::ScopedGizmoRecorder scoped(recorder);
-    children[1]->OnDrawGizmos();
+    (*children)[1]->OnDrawGizmos();
     ASSERT_EQ(recorder.spheres.size(), 1u);
     EXPECT_FLOAT_EQ(recorder.spheres[0].radius, 0.2f);
 }
