@@ -57,7 +57,7 @@ VELTO_GFX_SLOT(43, PURE, void, DisableScissor, (), ()) \
 VELTO_GFX_SLOT(44, PURE, bool, IsScissorEnabled, (), ()) \
 VELTO_GFX_SLOT(45, PURE, GfxRect, GetScissorRect, (), ()) \
 VELTO_GFX_SLOT(46, PURE, void, SetTextures, (int32_t stage, int32_t count, const TextureBinding* bindings), (stage, count, bindings)) \
-VELTO_GFX_SLOT(47, PURE, void, SetTextureParams, (int32_t textureID, int32_t dimension, int32_t filter, int32_t wrap, int32_t anisotropy, bool hasMipmaps, int32_t settings, float mipBias), (textureID, dimension, filter, wrap, anisotropy, hasMipmaps, settings, mipBias)) \
+VELTO_GFX_SLOT(47, PURE, void, SetTextureParams, (int32_t textureID, int32_t dimension, int32_t filter, int32_t wrap, int32_t anisotropy, bool hasMipmaps, int32_t settings, float mipBias, int32_t shadowSamplingMode), (textureID, dimension, filter, wrap, anisotropy, hasMipmaps, settings, mipBias, shadowSamplingMode)) \
 VELTO_GFX_SLOT(48, PURE, void, SetShaderPropertiesCopied, (const ShaderPropertySheet& sheet), (sheet)) \
 VELTO_GFX_SLOT(49, BASE, void, SetShaderPropertiesShared, (const ShaderPropertySheet& sheet), (sheet)) \
 VELTO_GFX_SLOT(50, BASE, GpuProgram*, CreateGpuProgram, (int32_t type, const char* source, GpuProgramCreateOutput* output), (type, source, output)) \

@@ -22,8 +22,10 @@ class CubemapArray : public PixelBufferTexture
 
     CubemapArray(MemoryLabel label, ObjectCreationMode mode);
 
-    // The loading step: queues the upload of streamed pixels.
-    void OnLoadingThreadLoaded() { StartStreamedUpload(m_CubemapCount * 6, 0); }
+    // The loading step, run by the persistent manager right after the data is
+    // read from its file (and before OnLoaded): queues the upload of streamed
+    // pixels.
+    void PostReadHook() override { StartStreamedUpload(m_CubemapCount * 6, 0); }
     int32_t GetDataWidth() const override { return m_Width; }
     int32_t GetDataHeight() const override { return m_Width; }
     int32_t GetElementCount() const override { return m_CubemapCount * 6; }

@@ -75,6 +75,8 @@ struct RenderTextureSpec
 int64_t EstimateRenderTextureMemory(int32_t width, int32_t height, int32_t volumeDepth, int32_t colorFormat,
                                     int32_t depthFormat, int32_t dimension, bool mips);
 
+class TempRenderTexturePool;
+
 class RenderTexture : public Texture
 {
     VELTO_DECLARE_OBJECT_CLASS(RenderTexture, Texture)
@@ -116,6 +118,12 @@ class RenderTexture : public Texture
     bool Create();
     // The texture after Create, or null when it has no surfaces.
     static RenderTexture* CreateIfNeeded(RenderTexture* texture);
+    // A temporary from the pool for a request in the callers' terms
+    // (MakeRenderTextureSpec, volume depth 1); null when the pool is null or
+    // cannot meet the request.
+    static RenderTexture* GetTemporary(TempRenderTexturePool* pool, int32_t width, int32_t height, int32_t depthFormat,
+                                       int32_t colorFormat, uint32_t creationFlags, int32_t readWrite,
+                                       int32_t antiAliasing);
     // Gives the surfaces back to the device; the description stays. The
     // active texture is reported and the back buffer bound first.
     void Release();

@@ -41,6 +41,50 @@ TempRenderTexturePool::~TempRenderTexturePool()
     DestroyAll();
 }
 
+RenderTextureSpec MakeRenderTextureSpec(int32_t width, int32_t height, int32_t depthFormat, int32_t colorFormat,
+                                        uint32_t creationFlags, int32_t volumeDepth, int32_t readWrite,
+                                        int32_t antiAliasing)
+{
+    RenderTextureSpec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.antiAliasing = antiAliasing;
+    spec.volumeDepth = volumeDepth;
+    spec.colorFormat = colorFormat;
+    spec.depthFormat = depthFormat;
+    if ((creationFlags & kTempRTCreateCube) != 0)
+        spec.dimension = kTexDimCube;
+    else if ((creationFlags & kTempRTCreate2DArray) != 0)
+        spec.dimension = kTexDim2DArray;
+    else
+        spec.dimension = kTexDim2D;
+    spec.shadowSamplingMode = 2;
+    spec.stereoUsage = 0;
+    // readWrite 1 asks for linear (no sRGB) reads and writes.
+    uint32_t flags = kGenerateMips | kFlipAllowed;
+    if (readWrite != 1)
+        flags |= kSRGB;
+    if ((creationFlags & kTempRTCreateRandomWrite) != 0)
+        flags |= kRandomWrite;
+    if ((creationFlags & kTempRTCreateScriptRequested) != 0)
+        flags |= kScriptRequested;
+    if ((creationFlags & kTempRTCreateDepthSurfaceBit) != 0)
+        flags |= kDepthCreationBit;
+    spec.flags = flags;
+    return spec;
+}
+
+RenderTexture* RenderTexture::GetTemporary(TempRenderTexturePool* pool, int32_t width, int32_t height,
+                                           int32_t depthFormat, int32_t colorFormat, uint32_t creationFlags,
+                                           int32_t readWrite, int32_t antiAliasing)
+{
+    if (pool == nullptr)
+        return nullptr;
+    RenderTextureSpec spec =
+        MakeRenderTextureSpec(width, height, depthFormat, colorFormat, creationFlags, 1, readWrite, antiAliasing);
+    return pool->GetTemporary(spec);
+}
+
 bool TempRenderTexturePool::SpecMatches(const RenderTextureSpec& stored, const RenderTextureSpec& requested)
 {
     return stored.width == requested.width && stored.height == requested.height &&

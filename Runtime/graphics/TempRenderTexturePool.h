@@ -10,6 +10,25 @@
 
 #include "Runtime/graphics/RenderTexture.h"
 
+// Creation flags of a temporary request.
+enum TempRenderTextureCreationFlags : uint32_t
+{
+    kTempRTCreateCube = 0x1,
+    kTempRTCreateScriptRequested = 0x2,
+    kTempRTCreateDepthSurfaceBit = 0x4,
+    kTempRTCreateRandomWrite = 0x10,
+    kTempRTCreate2DArray = 0x20,
+};
+
+// The description of a temporary request: a cube (0x1), else a 2D array
+// (0x20), else 2D; always GenerateMips and FlipAllowed, so that rendering into
+// it is flipped where the device needs it; SRGB unless readWrite is 1
+// (linear); RandomWrite from 0x10, ScriptRequested from 0x2 and the depth
+// surface's creation bit (0x40) from 0x4; never MipMap.
+RenderTextureSpec MakeRenderTextureSpec(int32_t width, int32_t height, int32_t depthFormat, int32_t colorFormat,
+                                        uint32_t creationFlags, int32_t volumeDepth, int32_t readWrite,
+                                        int32_t antiAliasing);
+
 class TempRenderTexturePool
 {
 public:

@@ -374,7 +374,6 @@ void GetAnisoLimits(int32_t& minimum, int32_t& maximum)
 void ApplySamplerSettings(const GLTextureSettings& settings, TextureID id, int32_t dimension, bool hasMips,
                           int32_t colorSpace, int32_t shadowSamplingMode, bool nonPowerOfTwo)
 {
-    (void)shadowSamplingMode;
     int32_t wrap = settings.m_WrapMode;
     if (nonPowerOfTwo && GetGraphicsCaps().npotTextureSupport < 2 && dimension == kTexDim2D)
         wrap = 1;
@@ -387,7 +386,7 @@ void ApplySamplerSettings(const GLTextureSettings& settings, TextureID id, int32
         aniso = settings.m_Aniso < g_TextureUserMaxAniso ? settings.m_Aniso : g_TextureUserMaxAniso;
     if (GfxDevice* device = TextureDevice())
         device->SetTextureParams(id, dimension, settings.m_FilterMode, wrap, aniso, hasMips, colorSpace,
-                                 settings.m_MipBias);
+                                 settings.m_MipBias, shadowSamplingMode);
 }
 
 void ClampFilterForTextureFormat(GLTextureSettings& settings, int32_t textureFormat)

@@ -48,8 +48,10 @@ class Texture2D : public Texture
 
     void CleanupBeforeDestroy() override;
     void OnLoaded(int32_t loadMode) override;
-    // The loading step: queues the upload of streamed pixels.
-    void OnLoadingThreadLoaded() { StartStreamedUpload(1, 0); }
+    // The loading step, run by the persistent manager right after the data is
+    // read from its file (and before OnLoaded): queues the upload of streamed
+    // pixels.
+    void PostReadHook() override { StartStreamedUpload(1, 0); }
     void Reset() override;
     int64_t GetExtraMemorySize() const override { return 256; }
 

@@ -27,8 +27,10 @@ class Texture2DArray : public PixelBufferTexture
 
     Texture2DArray(MemoryLabel label, ObjectCreationMode mode);
 
-    // The loading step: queues the upload of streamed pixels.
-    void OnLoadingThreadLoaded() { StartStreamedUpload(m_Depth, 0); }
+    // The loading step, run by the persistent manager right after the data is
+    // read from its file (and before OnLoaded): queues the upload of streamed
+    // pixels.
+    void PostReadHook() override { StartStreamedUpload(m_Depth, 0); }
     int32_t GetDataWidth() const override { return m_Width; }
     int32_t GetDataHeight() const override { return m_Height; }
     int32_t GetElementCount() const override { return m_Depth; }

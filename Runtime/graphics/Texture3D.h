@@ -21,8 +21,10 @@ class Texture3D : public PixelBufferTexture
 
     Texture3D(MemoryLabel label, ObjectCreationMode mode);
 
-    // The loading step: queues the upload of streamed pixels.
-    void OnLoadingThreadLoaded() { StartStreamedUpload(m_Depth, 0); }
+    // The loading step, run by the persistent manager right after the data is
+    // read from its file (and before OnLoaded): queues the upload of streamed
+    // pixels.
+    void PostReadHook() override { StartStreamedUpload(m_Depth, 0); }
     int32_t GetDataWidth() const override { return m_Width; }
     int32_t GetDataHeight() const override { return m_Height; }
     int32_t GetElementCount() const override { return m_Depth; }

@@ -36,16 +36,10 @@ void ReleaseToPool(InstanceID id)
 
 RenderTexture* TakeGrabTemporary(int32_t width, int32_t height, int32_t colorFormat)
 {
-    TempRenderTexturePool* pool = GetTempRenderTexturePool();
-    if (pool == nullptr || width < 1 || height < 1)
+    if (width < 1 || height < 1)
         return nullptr;
-    RenderTextureSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.colorFormat = colorFormat;
-    spec.depthFormat = kRTDepthNone;
-    spec.flags = kGenerateMips | kFlipAllowed | kSRGB;
-    RenderTexture* texture = pool->GetTemporary(spec);
+    RenderTexture* texture =
+        RenderTexture::GetTemporary(GetTempRenderTexturePool(), width, height, kRTDepthNone, colorFormat, 0, 0, 1);
     if (texture != nullptr)
         texture->SetName("GrabPass Temp");
     return texture;

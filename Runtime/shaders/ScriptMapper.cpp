@@ -139,19 +139,26 @@ template <typename TransferFunction>
 void ScriptMapper::TransferFields(TransferFunction& transfer)
 {
     Super::TransferFields(transfer);
-    ScriptMapperStoredMap stored;
-    for (const auto& [id, name] : m_ObjectToName)
-        stored.m_ObjectToName.push_back(ScriptMapperEntry{PPtr<Shader>(id), name});
-    TransferField(transfer, "m_Shaders", stored);
-    if constexpr (std::is_same_v<TransferFunction, DirectBinaryRead> ||
-                  std::is_same_v<TransferFunction, SwappedBinaryRead> ||
-                  std::is_same_v<TransferFunction, TolerantBinaryRead> ||
-                  std::is_same_v<TransferFunction, IDRemapTransfer>)
+    // Under this option a mapper that preloads no shaders has no shader map in
+    // the stream; the preload value is the one held at the time of the
+    // transfer (a reader has not read its own yet).
+    constexpr uint32_t kScriptMapperOmitUnpreloadedShaders = 1u << 25;
+    if ((transfer.GetOptions() & kScriptMapperOmitUnpreloadedShaders) == 0 || m_PreloadShaders)
     {
-        m_ObjectToName.clear();
-        for (const ScriptMapperEntry& entry : stored.m_ObjectToName)
-            m_ObjectToName.emplace(entry.first.GetInstanceID(), entry.second);
-        RebuildNameIndex();
+        ScriptMapperStoredMap stored;
+        for (const auto& [id, name] : m_ObjectToName)
+            stored.m_ObjectToName.push_back(ScriptMapperEntry{PPtr<Shader>(id), name});
+        TransferField(transfer, "m_Shaders", stored);
+        if constexpr (std::is_same_v<TransferFunction, DirectBinaryRead> ||
+                      std::is_same_v<TransferFunction, SwappedBinaryRead> ||
+                      std::is_same_v<TransferFunction, TolerantBinaryRead> ||
+                      std::is_same_v<TransferFunction, IDRemapTransfer>)
+        {
+            m_ObjectToName.clear();
+            for (const ScriptMapperEntry& entry : stored.m_ObjectToName)
+                m_ObjectToName.emplace(entry.first.GetInstanceID(), entry.second);
+            RebuildNameIndex();
+        }
     }
     TransferField(transfer, "m_PreloadShaders", m_PreloadShaders);
     TransferAlign(transfer);

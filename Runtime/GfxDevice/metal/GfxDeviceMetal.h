@@ -188,7 +188,7 @@ public:
     void UploadTexture2DArray(int32_t textureID, const void* data, size_t size, int32_t width, int32_t height,
                               int32_t depth, int32_t format, int32_t mipCount, uint32_t flags) override;
     void SetTextureParams(int32_t textureID, int32_t dimension, int32_t filter, int32_t wrap, int32_t anisotropy,
-                          bool hasMipmaps, int32_t settings, float mipBias) override;
+                          bool hasMipmaps, int32_t settings, float mipBias, int32_t shadowSamplingMode) override;
     void SetTextures(int32_t stage, int32_t count, const TextureBinding* bindings) override;
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t mode) override;
     void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;

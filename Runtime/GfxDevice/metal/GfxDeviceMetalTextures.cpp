@@ -266,7 +266,7 @@ void GfxDeviceMetal::UploadTextureSubData2D(int32_t textureID, const void* data,
 }
 
 void GfxDeviceMetal::SetTextureParams(int32_t textureID, int32_t, int32_t filter, int32_t wrap, int32_t anisotropy,
-                                      bool hasMipmaps, int32_t, float)
+                                      bool hasMipmaps, int32_t, float, int32_t)
 {
     SetMetalSamplerParams(textureID, filter, wrap, anisotropy, hasMipmaps);
 }

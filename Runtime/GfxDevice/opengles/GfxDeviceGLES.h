@@ -232,7 +232,7 @@ public:
     // texture units and copies.
     void SetTextures(int32_t stage, int32_t count, const TextureBinding* bindings) override;
     void SetTextureParams(int32_t textureID, int32_t dimension, int32_t filter, int32_t wrap, int32_t anisotropy,
-                          bool hasMipmaps, int32_t settings, float mipBias) override;
+                          bool hasMipmaps, int32_t settings, float mipBias, int32_t shadowSamplingMode) override;
     void RegisterNativeTexture(int32_t textureID, void* nativeTexture, int32_t dimension) override;
     bool UnregisterNativeTexture(int32_t textureID) override;
     void UploadTexture2D(int32_t textureID, int32_t dimension, const void* data, size_t size, int32_t width,

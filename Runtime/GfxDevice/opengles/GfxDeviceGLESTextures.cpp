@@ -151,7 +151,8 @@ void GfxDeviceGLES::SetTextures(int32_t, int32_t count, const TextureBinding* bi
 }
 
 void GfxDeviceGLES::SetTextureParams(int32_t textureID, int32_t dimension, int32_t filter, int32_t wrap,
-                                     int32_t anisotropy, bool hasMipmaps, int32_t, float mipBias)
+                                     int32_t anisotropy, bool hasMipmaps, int32_t, float mipBias,
+                                     int32_t shadowSamplingMode)
 {
     if (dimension < kGLTexDim2D || dimension > kGLTexDimCubeArray || m_Api.glTexParameteri == nullptr)
         return;
@@ -159,8 +160,9 @@ void GfxDeviceGLES::SetTextureParams(int32_t textureID, int32_t dimension, int32
     BindTextureUnit(texture.name, texture.target, 0, 4);
     if (filter == 2 && !hasMipmaps)
         filter = 1;
-    // Compare mode 2 leaves comparison as the texture has it.
-    m_Api.SetTextureSampling(texture.target, filter, wrap, anisotropy, hasMipmaps, 2, mipBias, 0);
+    // Shadow sampling mode 0 compares against the depth, 1 reads the raw depth
+    // and 2 (no depth-compare texture) leaves comparison as the texture has it.
+    m_Api.SetTextureSampling(texture.target, filter, wrap, anisotropy, hasMipmaps, shadowSamplingMode, mipBias, 0);
 }
 
 void GfxDeviceGLES::RegisterNativeTexture(int32_t textureID, void* nativeTexture, int32_t dimension)

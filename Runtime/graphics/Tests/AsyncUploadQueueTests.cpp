@@ -281,7 +281,8 @@ TEST_F(AsyncUploadQueueTest, AStreamedTextureUploadsThroughTheQueueAndKeepsNoSto
     texture->GetStreamData().path = path.c_str();
     texture->GetStreamData().offset = 16;
     texture->GetStreamData().size = 8 * 8 * 4;
-    texture->OnLoadingThreadLoaded();
+    // The loading step the persistent manager runs after reading an object.
+    static_cast<Object*>(texture)->PostReadHook();
     ASSERT_NE(texture->m_AsyncRequest, nullptr);
     // The loading thread holds the texture back while its upload is in flight.
     void* record = nullptr;

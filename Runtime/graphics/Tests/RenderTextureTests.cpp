@@ -187,6 +187,27 @@ TEST_F(RenderTextureTest, ADepthFormatWithoutDepthBufferGetsSixteenBitsAndSample
     EXPECT_EQ(texture->GetTextureID(), texture->GetDepthSurface()->textureID);
 }
 
+// The sampling mode of a shadow map reaches the device's sampler state: depth
+// comparison once created, raw depth when asked; a colour texture sends 2.
+TEST_F(RenderTextureTest, TheShadowSamplingModeIsSentWithTheSamplerState)
+{
+    const auto sentMode = [this]
+    {
+        const std::vector<std::string> arguments = LastCallOf(RecordingGfxDevice::kSlot_SetTextureParams);
+        return arguments.size() > 8 ? arguments[8] : std::string();
+    };
+    RenderTexture* colour = NewRenderTexture(16, 16);
+    ASSERT_TRUE(colour->Create());
+    EXPECT_EQ("2", sentMode());
+    RenderTexture* shadow = NewRenderTexture(16, 16);
+    shadow->SetColorFormat(kRTFormatShadowMap);
+    shadow->SetDepthFormat(kRTDepth16);
+    ASSERT_TRUE(shadow->Create());
+    EXPECT_EQ("0", sentMode());
+    shadow->SetShadowSamplingMode(1);
+    EXPECT_EQ("1", sentMode());
+}
+
 TEST_F(RenderTextureTest, SettersRefuseBadValuesAndChangesOfACreatedTexture)
 {
     RenderTexture* texture = NewRenderTexture(64, 64);

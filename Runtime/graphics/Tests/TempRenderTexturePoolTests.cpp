@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/graphics/Tests/TextureTestSupport.h"
 #include "Runtime/graphics/TextureServices.h"
@@ -105,6 +107,46 @@ TEST_F(TempRenderTexturePoolTest, MatchingIgnoresOnlyTheFlagsThatNeedNoNewSurfac
         EXPECT_NE(other, first) << c.what;
         m_Pool.ReleaseTemporary(other);
     }
+}
+
+struct TempRequestCase
+{
+    const char* name;
+    uint32_t creationFlags;
+    int32_t readWrite;
+    int32_t dimension;
+    uint32_t flags;
+};
+const TempRequestCase kTempRequestCases[] = {
+    {"Plain", 0, 0, kTexDim2D, kGenerateMips | kFlipAllowed | kSRGB},
+    {"LinearCube", kTempRTCreateCube, 1, kTexDimCube, kGenerateMips | kFlipAllowed},
+    {"SRGBArray", kTempRTCreate2DArray, 2, kTexDim2DArray, kGenerateMips | kFlipAllowed | kSRGB},
+    {"CubeBeforeArray", kTempRTCreateCube | kTempRTCreate2DArray, 0, kTexDimCube, kGenerateMips | kFlipAllowed | kSRGB},
+    {"ScriptRandomWriteDepthBit",
+     kTempRTCreateScriptRequested | kTempRTCreateRandomWrite | kTempRTCreateDepthSurfaceBit, 1, kTexDim2D,
+     kGenerateMips | kFlipAllowed | kScriptRequested | kRandomWrite | kDepthCreationBit},
+};
+
+// A request in the callers' terms: the creation flags choose the dimension
+// and the flags; every temporary may be flipped and never has mip maps.
+TEST_F(TempRenderTexturePoolTest, RequestsBecomeDescriptionsByTheirCreationFlags)
+{
+    for (const TempRequestCase& test : kTempRequestCases)
+    {
+        const RenderTextureSpec spec = MakeRenderTextureSpec(64, 32, 1, 3, test.creationFlags, 2, test.readWrite, 4);
+        EXPECT_EQ(spec.dimension, test.dimension) << test.name;
+        EXPECT_EQ(spec.flags, test.flags) << test.name;
+        EXPECT_EQ(std::vector<int32_t>({spec.width, spec.height, spec.depthFormat, spec.colorFormat, spec.volumeDepth,
+                                        spec.antiAliasing, spec.shadowSamplingMode, spec.stereoUsage}),
+                  std::vector<int32_t>({64, 32, 1, 3, 2, 4, 2, 0}))
+            << test.name;
+    }
+    EXPECT_EQ(RenderTexture::GetTemporary(nullptr, 16, 16, 0, 0, 0, 0, 1), nullptr);
+    RenderTexture* texture = RenderTexture::GetTemporary(&m_Pool, 16, 8, 0, 0, 0, 1, 1);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetSpec().volumeDepth, 1);
+    EXPECT_NE(texture->GetSpec().flags & kFlipAllowed, 0u);
+    m_Pool.ReleaseTemporary(texture);
 }
 
 TEST_F(TempRenderTexturePoolTest, InvalidRequestsGiveNothingSilently)

@@ -250,7 +250,8 @@ TEST_F(TextureGpuTest, StreamedTextureDrawsAsTheInlineOne)
     file->Release();
     EXPECT_STREQ(streamed->GetName(), "Streamed");
     EXPECT_EQ(streamed->GetStreamData().offset, 16u);
-    streamed->OnLoadingThreadLoaded();
+    // The loading step the persistent manager runs after reading an object.
+    static_cast<Object*>(streamed)->PostReadHook();
     streamed->OnLoaded(0);
     EXPECT_TRUE(streamed->IsUploaded());
     EXPECT_EQ(streamed->GetStore(), nullptr);

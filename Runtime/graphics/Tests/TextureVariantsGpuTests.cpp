@@ -242,7 +242,8 @@ TEST_F(TextureVariantsGpuTest, AStreamedNonReadableVolumeKeepsNoBufferAndDrawsIt
     file->Release();
     EXPECT_STREQ(streamed->GetName(), "StreamedVolume");
     EXPECT_EQ(streamed->GetDepth(), 2);
-    streamed->OnLoadingThreadLoaded();
+    // The loading step the persistent manager runs after reading an object.
+    static_cast<Object*>(streamed)->PostReadHook();
     // Without CPU pixels the load does not wait for the queue; the queue's
     // next run (here: waited for) uploads the side file's bytes.
     streamed->OnLoaded(0);

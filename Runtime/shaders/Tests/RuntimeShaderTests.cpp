@@ -16,6 +16,8 @@
 #include "Runtime/memory/AllocationManager.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/serialize/DirectBinaryWrite.h"
+#include "Runtime/serialize/Tests/TransferTestSupport.h"
 #include "Runtime/shaders/GpuProgramBlob.h"
 #include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/shaders/SerializedShader.h"
@@ -301,6 +303,24 @@ TEST_F(RuntimeShaderTest, OfTwoShadersWithOneNameTheLaterWinsUnlessHidden)
     EXPECT_EQ(ScriptMapper::FindShader("Twin"), second);
     second->SetHideFlags(61);
     EXPECT_EQ(ScriptMapper::FindShader("Twin"), first);
+}
+
+// Option bit 25 leaves the shader map out of the stream of a mapper that
+// preloads no shaders; a preloading mapper and other transfers keep it.
+TEST_F(RuntimeShaderTest, TheShaderMapIsLeftOutUnderItsOptionUnlessShadersArePreloaded)
+{
+    Shader* shader = NewShader(Form("Mapped", {MakeSubShader({MakePass("")})}));
+    ScriptMapper* mapper = Mapper();
+    mapper->AddShader(shader, "Mapped");
+    const TransferOptions omit = static_cast<TransferOptions>(1u << 25);
+    const auto size = [mapper](TransferOptions options)
+    { return WriteWith([&](DirectBinaryWrite& transfer) { mapper->Transfer(transfer); }, options).size(); };
+    const size_t full = size(kTransferNoOptions);
+    // The map holds at least its element count, a reference and the name.
+    EXPECT_GE(full - size(omit), 4u + 4u + std::strlen("Mapped"));
+    mapper->m_PreloadShaders = true;
+    EXPECT_EQ(size(omit), full);
+    mapper->m_PreloadShaders = false;
 }
 
 TEST_F(RuntimeShaderTest, ARecheckedShaderLosingItsLastSubShaderEndsOnTheDefaultRuntime)

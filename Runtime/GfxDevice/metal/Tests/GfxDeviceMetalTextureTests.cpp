@@ -84,8 +84,8 @@ TEST_F(GfxDeviceMetalTextureTest, SamplersAreSharedPerKeyLabelledAndClampAnisotr
     const uint8_t rgba[4] = {1, 2, 3, 4};
     m_Device.UploadTexture2D(11, 2, rgba, 4, 1, 1, 4, 1, 0);
     m_Device.UploadTexture2D(12, 2, rgba, 4, 1, 1, 4, 1, 0);
-    m_Device.SetTextureParams(11, 2, 1, 1, 32, false, 0, 0.0f);
-    m_Device.SetTextureParams(12, 2, 1, 1, 32, false, 0, 0.0f);
+    m_Device.SetTextureParams(11, 2, 1, 1, 32, false, 0, 0.0f, 2);
+    m_Device.SetTextureParams(12, 2, 1, 1, 32, false, 0, 0.0f, 2);
     metal::SamplerState* a = m_Device.GetMetalSamplerState(GetMetalTextureEntry(11)->samplerKey);
     metal::SamplerState* b = m_Device.GetMetalSamplerState(GetMetalTextureEntry(12)->samplerKey);
     ASSERT_NE(a, nullptr);

@@ -63,7 +63,7 @@ protected:
     void Upload(const std::vector<uint8_t>& texels, int32_t edge)
     {
         device->UploadTexture2D(kBlitTexture, 2, texels.data(), texels.size(), edge, edge, 4, 1, 0);
-        device->SetTextureParams(kBlitTexture, 2, 0, 1, 1, false, 0, 0.0f);
+        device->SetTextureParams(kBlitTexture, 2, 0, 1, 1, false, 0, 0.0f, 2);
     }
     std::vector<uint8_t> ReadTarget()
     {

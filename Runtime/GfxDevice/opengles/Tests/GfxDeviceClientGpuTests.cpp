@@ -81,7 +81,7 @@ std::vector<uint8_t> DrawClientScene(GfxDevice& device, uint32_t channelMask, in
     for (size_t i = 0; i < texels.size(); ++i)
         texels[i] = static_cast<uint8_t>(i % 4 == 3 ? 255 : 128 + (i * 37) % 127);
     device.UploadTexture2D(21, 2, texels.data(), texels.size(), kClientSceneSize, kClientSceneSize, 4, 1, 0);
-    device.SetTextureParams(21, 2, 0, 1, 1, false, 0, 0.0f);
+    device.SetTextureParams(21, 2, 0, 1, 1, false, 0, 0.0f, 2);
     TextureBinding binding;
     binding.textureID = 21;
     binding.unit = textureUnit;

@@ -97,7 +97,7 @@ out vec4 fragColor;
     void Upload(int32_t textureID, int32_t format, const std::vector<uint8_t>& data, int32_t edge, int32_t mips = 1)
     {
         device->UploadTexture2D(textureID, 2, data.data(), data.size(), edge, edge, format, mips, 0);
-        device->SetTextureParams(textureID, 2, 0, 1, 1, mips > 1, 0, 0.0f);
+        device->SetTextureParams(textureID, 2, 0, 1, 1, mips > 1, 0, 0.0f, 2);
     }
     TexturePixelGLES Pixel(int32_t x, int32_t y)
     {
@@ -490,7 +490,7 @@ TEST_F(GfxDeviceGLESTextureTest, AllocationStopsBlockChainsAtTheirSmallestEdge)
 TEST_F(GfxDeviceGLESTextureTest, TrilinearWithoutMipmapsSamplesBilinear)
 {
     Upload(4, 4, std::vector<uint8_t>(16, 0xFF), 2);
-    device->SetTextureParams(4, 2, 2, 0, 1, false, 0, 0.0f);
+    device->SetTextureParams(4, 2, 2, 0, 1, false, 0, 0.0f, 2);
     GLApi& api = device->Api();
     const GLApi::SavedTextureBinding saved = api.BindForWork(
         static_cast<uint32_t>(reinterpret_cast<uintptr_t>(device->GetNativeTexturePointer(4))), GL_TEXTURE_2D);
@@ -501,6 +501,47 @@ TEST_F(GfxDeviceGLESTextureTest, TrilinearWithoutMipmapsSamplesBilinear)
     api.RestoreAfterWork(saved);
     EXPECT_EQ(minFilter, GL_LINEAR);
     EXPECT_EQ(wrap, GL_REPEAT);
+}
+
+// A shadow map is sampled with depth comparison (mode 0); a raw-depth read of
+// the same texture switches comparison off (mode 1); a texture that is no
+// depth-compare texture (mode 2) keeps whatever comparison it has.
+TEST_F(GfxDeviceGLESTextureTest, ShadowSamplingModeSetsTheCompareMode)
+{
+    ASSERT_TRUE(GetGraphicsCaps().shadowSamplersSupported);
+    Upload(5, 4, std::vector<uint8_t>(16, 0xFF), 2);
+    GLApi& api = device->Api();
+    const uint32_t name = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(device->GetNativeTexturePointer(5)));
+    const auto compare = [&](int32_t mode)
+    {
+        device->SetTextureParams(5, 2, 1, 1, 1, false, 0, 0.0f, mode);
+        const GLApi::SavedTextureBinding saved = api.BindForWork(name, GL_TEXTURE_2D);
+        GLint compareMode = -1;
+        GLint compareFunc = -1;
+        api.glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, &compareMode);
+        api.glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, &compareFunc);
+        api.RestoreAfterWork(saved);
+        return std::array<GLint, 2>{compareMode, compareFunc};
+    };
+    const struct
+    {
+        int32_t mode;
+        GLint compareMode;
+    } steps[] = {{0, GL_COMPARE_REF_TO_TEXTURE},
+                 {2, GL_COMPARE_REF_TO_TEXTURE},
+                 {1, GL_NONE},
+                 {2, GL_NONE},
+                 {0, GL_COMPARE_REF_TO_TEXTURE}};
+    for (const auto& step : steps)
+    {
+        const std::array<GLint, 2> state = compare(step.mode);
+        EXPECT_EQ(state[0], step.compareMode) << "mode " << step.mode;
+        if (step.compareMode == GL_COMPARE_REF_TO_TEXTURE)
+        {
+            EXPECT_EQ(state[1], GL_LEQUAL) << "mode " << step.mode;
+        }
+    }
+    EXPECT_EQ(api.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 struct GfxDeviceGLESReadbackCase
@@ -1072,7 +1113,7 @@ TEST_P(GfxDeviceGLESShapeTest, EveryLayerAndLevelReadsBackAsUploaded)
         // Six columns, each sampling along one axis: +X, -X, +Y, -Y, +Z, -Z
         // are faces 0 to 5. An axis meets its face at the centre, which
         // nearest filtering reads from texel (2, 2) of a 4 x 4 face.
-        device->SetTextureParams(9, 4, 0, 1, 1, false, 0, 0.0f);
+        device->SetTextureParams(9, 4, 0, 1, 1, false, 0, 0.0f, 2);
         UseCoveringProgram("uniform samplerCube _MainTex;\n"
                            "const vec3 kAxes[6] = vec3[6](vec3(1.0, 0.0, 0.0), vec3(-1.0, 0.0, 0.0), vec3(0.0, 1.0, "
                            "0.0), vec3(0.0, -1.0, 0.0), vec3(0.0, 0.0, 1.0), vec3(0.0, 0.0, -1.0));\n"

@@ -30,12 +30,6 @@
 
 namespace
 {
-// The render-texture format codes the three-argument GetTemporary passes.
-constexpr int32_t kRenderTextureFormatDefault = 7;
-constexpr int32_t kRenderTextureFormatDefaultHDR = 9;
-// Read/write modes: 0 follows the project's colour space, 1 linear, 2 sRGB.
-constexpr int32_t kRenderTextureReadWriteLinear = 1;
-
 // Every pixel-level native refuses a texture whose pixels scripts may not
 // touch, before any work.
 ::Texture2D* TextureNativesReadable(VeltoEngine::Texture2D* self)
@@ -173,22 +167,11 @@ ScriptingObjectPtr RenderTextureGetTemporary(int32_t width, int32_t height, int3
     TempRenderTexturePool* pool = GetTempRenderTexturePool();
     if (pool == nullptr)
         RaiseVeltoException("RenderTexture.GetTemporary: the temporary render-texture pool does not exist.");
-    GfxDevice* device = CurrentGfxDevice();
-    RenderTextureSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.depthFormat = RenderTextureDepthCode(depthBits);
-    spec.antiAliasing = antiAliasing;
-    spec.colorFormat = format;
-    // The default formats are the device's; without one the plain 32-bit
-    // colour format.
-    if (format == kRenderTextureFormatDefault)
-        spec.colorFormat = device != nullptr ? device->ResolveDefaultRenderTextureFormat(false) : 0;
-    else if (format == kRenderTextureFormatDefaultHDR && device != nullptr)
-        spec.colorFormat = device->ResolveDefaultHDRRenderTextureFormat(false);
-    // The pool keeps sRGB only where the project renders in linear space.
-    spec.flags = kScriptRequested | (readWrite != kRenderTextureReadWriteLinear ? kSRGB : 0u);
-    RenderTexture* texture = pool->GetTemporary(spec);
+    // The default format codes stay as given: the texture resolves them for
+    // the active colour space when it is made, and the pool keeps sRGB only
+    // where the project renders in linear space.
+    RenderTexture* texture = RenderTexture::GetTemporary(pool, width, height, RenderTextureDepthCode(depthBits), format,
+                                                         kTempRTCreateScriptRequested, readWrite, antiAliasing);
     return texture != nullptr ? ScriptWrapperOf(texture) : nullptr;
 }
 

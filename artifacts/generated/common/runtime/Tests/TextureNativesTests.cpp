@@ -289,6 +289,10 @@ TEST_F(TextureNativesTest, TemporariesComeFromThePoolWithTheirDepthCode)
     Ref<VeltoEngine::RenderTexture> longForm = VeltoEngine::RenderTexture::GetTemporary(32, 16, 16, 7, 0, 1);
     EXPECT_EQ(longForm.Get(), shortForm.Get());
     EXPECT_EQ(static_cast<::RenderTexture*>(static_cast<Object*>(longForm->m_CachedPtr))->GetSpec().antiAliasing, 1);
+    // A script temporary is rendered into with the flipped projection where
+    // the device needs it, like every other temporary.
+    EXPECT_NE(
+        static_cast<::RenderTexture*>(static_cast<Object*>(longForm->m_CachedPtr))->GetSpec().flags & kFlipAllowed, 0u);
     VeltoEngine::RenderTexture::ReleaseTemporary(longForm);
     Ref<VeltoEngine::RenderTexture> fourSamples = VeltoEngine::RenderTexture::GetTemporary(32, 16, 16, 7, 0, 4);
     EXPECT_NE(fourSamples.Get(), shortForm.Get());
