@@ -69,9 +69,14 @@ void RendererSetMaterial(RendererNativesRenderer self, RendererNativesMaterial m
 }
 
 // The world bounding box as centre and extents, the layout script bounds share.
+// A box with no size reads as no bounds at all: all zero, not a point at the
+// renderer's position.
 void RendererGetBounds(RendererNativesRenderer self, AABB* bounds)
 {
     RendererNativesSelf(self)->GetWorldAABB(*bounds);
+    const Vector3f& extent = bounds->m_Extent;
+    if (extent.x == 0.0f && extent.y == 0.0f && extent.z == 0.0f)
+        *bounds = AABB::Zero();
 }
 
 void RendererSetSkipCulling(RendererNativesRenderer self, int32_t skip)
