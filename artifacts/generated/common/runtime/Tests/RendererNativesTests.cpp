@@ -142,12 +142,25 @@ TEST_F(RendererNativesTest, SortingValuesAndLayerLookups)
 }
 
 // A renderer with nothing to draw has a box of no size at its position; scripts
-// read that as no bounds, all zero.
+// read that as no bounds, all zero. The bounds are those of the game object's
+// first renderer.
 TEST_F(RendererNativesTest, BoundsWithoutSizeReadAsAllZero)
 {
     m_GameObject->GetTransform()->SetPosition(Vector3f(5, 6, 7));
     AABB box(Vector3f(1, 1, 1), Vector3f(1, 1, 1));
     s_GetBounds(m_Self, &box);
+    EXPECT_EQ(Vector3f(0, 0, 0), box.m_Center);
+    EXPECT_EQ(Vector3f(0, 0, 0), box.m_Extent);
+
+    // Asked of a second renderer, the answer is still the first renderer's.
+    auto* line = NewTestObject<::LineRenderer>();
+    line->Reset();
+    m_GameObject->AddComponentInternal(line);
+    AABB own;
+    line->GetWorldAABB(own);
+    ASSERT_NE(Vector3f(0, 0, 0), own.m_Extent);
+    box = AABB(Vector3f(1, 1, 1), Vector3f(1, 1, 1));
+    s_GetBounds(static_cast<RendererNativesSelf>(ScriptWrapperOf(line)), &box);
     EXPECT_EQ(Vector3f(0, 0, 0), box.m_Center);
     EXPECT_EQ(Vector3f(0, 0, 0), box.m_Extent);
 }
