@@ -4,6 +4,8 @@
 // stored, and MinMaxAABB (corners), used where a box grows point by point.
 // Nothing here allocates, logs or keeps state; every function may be called
 // from any thread.
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "Runtime/math/Vector3.h"
@@ -27,6 +29,22 @@ struct AABB
     constexpr Vector3f GetMax() const { return m_Center + m_Extent; }
 
     static constexpr AABB Zero() { return AABB(); }
+
+    // False when any of the six floats is an infinity or a NaN (an all-ones
+    // exponent); such a box must not reach culling.
+    static bool IsFinite(const AABB& box)
+    {
+        const float values[6] = {box.m_Center.x, box.m_Center.y, box.m_Center.z,
+                                 box.m_Extent.x, box.m_Extent.y, box.m_Extent.z};
+        for (float value : values)
+        {
+            uint32_t bits;
+            std::memcpy(&bits, &value, sizeof(bits));
+            if ((bits & 0x7F800000u) == 0x7F800000u)
+                return false;
+        }
+        return true;
+    }
 };
 
 static_assert(sizeof(AABB) == 24, "AABB is six packed floats: centre, then extent");

@@ -387,9 +387,11 @@ void Renderer::BecameVisible()
 void Renderer::BecameInvisible()
 {
     m_Data.settings.flags &= ~kRendererVisible;
-    InvokeEvent(kRendererEventBecameInvisible);
+    // The mirror of BecameVisible: scripts hear the end first, the event-list
+    // observers last.
     MessageData data;
     DispatchMessage(kOnBecameInvisible, data);
+    InvokeEvent(kRendererEventBecameInvisible);
 }
 
 int32_t Renderer::GetLayer() const

@@ -250,6 +250,9 @@ void RendererMaterialAnimationBinding::SetFloatValue(const CurveTarget& target, 
     if ((kind & 0xC0000000u) == 0x80000000u)
     {
         sheet->SetFloat(name, 0, value);
+        // Batching compares content hashes: a stale one would draw two
+        // differently animated renderers as one.
+        sheet->ComputeHashes();
         return;
     }
     const int32_t component = static_cast<int32_t>((kind >> 28) & 3u);
@@ -261,6 +264,7 @@ void RendererMaterialAnimationBinding::SetFloatValue(const CurveTarget& target, 
     // A colour component travels as a gamma value: flag 1 converts it in a
     // linear project.
     sheet->SetVector(name, vector, (kind & 0x40000000u) != 0 ? 1u : 0u);
+    sheet->ComputeHashes();
     // Curves are applied in component order: once blue is written this sample's
     // emission colour is complete and the realtime GI hears of it once. Only
     // renderers with a realtime lightmap take part.

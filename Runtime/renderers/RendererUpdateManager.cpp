@@ -75,6 +75,27 @@ void RendererUpdateManager::RegisterRendererType(int32_t type, RendererUpdateCal
     if (type < 0 || type >= kTypeCount)
         return;
     TypeEntry& entry = m_Types[type];
+    TransformChangeDispatch* dispatch = GetTransformChangeDispatch();
+    // Registered again (a subclass after its base, a clean-up restoring the
+    // default): the system this entry owned must stay gathered for the types
+    // that share it, and the dispatch's few systems are not spent anew.
+    int32_t freed = -1;
+    if (entry.ownsSystem && entry.callback == callback)
+    {
+        m_ForcedMask = dispatch != nullptr ? dispatch->GetKindMask(8) : 0;
+        return;
+    }
+    if (entry.ownsSystem)
+    {
+        freed = entry.system;
+        for (int32_t i = 0; i < kTypeCount; ++i)
+            if (i != type && m_Types[i].system == entry.system && !m_Types[i].ownsSystem)
+            {
+                m_Types[i].ownsSystem = true;
+                freed = -1;
+                break;
+            }
+    }
     entry.callback = callback;
     entry.system = -1;
     entry.ownsSystem = false;
@@ -84,8 +105,13 @@ void RendererUpdateManager::RegisterRendererType(int32_t type, RendererUpdateCal
             entry.system = m_Types[i].system;
             break;
         }
-    TransformChangeDispatch* dispatch = GetTransformChangeDispatch();
-    if (entry.system == -1 && dispatch != nullptr)
+    if (entry.system == -1 && freed != -1)
+    {
+        // The system nobody else uses any more serves the new callback.
+        entry.system = freed;
+        entry.ownsSystem = true;
+    }
+    else if (entry.system == -1 && dispatch != nullptr)
     {
         entry.system = dispatch->RegisterSystem(15);
         entry.ownsSystem = entry.system != -1;

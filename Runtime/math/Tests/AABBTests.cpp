@@ -83,6 +83,25 @@ INSTANTIATE_TEST_SUITE_P(Bounds, BoxPairTest, testing::ValuesIn(kBoxPairCases),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
 } // namespace
 
+// Any one of the six floats at infinity or NaN makes the box non-finite; the
+// largest finite float and denormals do not.
+TEST(AABBTest, IsFiniteRejectsAnInfinityOrNaNInAnyOfTheSixFloats)
+{
+    EXPECT_TRUE(AABB::IsFinite(AABB(Vector3f(1, -2, 3), Vector3f(0.5f, 0, 4))));
+    EXPECT_TRUE(AABB::IsFinite(AABB(Vector3f(std::numeric_limits<float>::max(), 0, 0),
+                                    Vector3f(std::numeric_limits<float>::denorm_min(), 0, 0))));
+    const float bad[] = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                         std::numeric_limits<float>::quiet_NaN()};
+    for (float value : bad)
+        for (int slot = 0; slot < 6; ++slot)
+        {
+            float f[6] = {1, 2, 3, 4, 5, 6};
+            f[slot] = value;
+            EXPECT_FALSE(AABB::IsFinite(AABB(Vector3f(f[0], f[1], f[2]), Vector3f(f[3], f[4], f[5]))))
+                << "slot " << slot << " value " << value;
+        }
+}
+
 TEST(AABBTest, CornersComeInXFastestOrder)
 {
     Vector3f corners[8];

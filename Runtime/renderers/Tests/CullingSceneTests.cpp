@@ -262,6 +262,47 @@ TEST_F(CullingSceneTest, PreviousMatricesAreStoredOnlyWhenTheStampAdvances)
     EXPECT_TRUE(SameMatrix(data.worldMatrix, data.previousWorldMatrix));
 }
 
+// Class set-up may register a type again (a subclass after its base, a
+// clean-up restoring the default): a type that shared the first registration's
+// system must still be updated by the pass, and no system is spent anew.
+int32_t s_CountedUpdates = 0;
+void CountingUpdate(RendererUpdateJob&, uint32_t, const TransformTreeRef*, uint32_t count)
+{
+    s_CountedUpdates += static_cast<int32_t>(count);
+}
+void OtherUpdate(RendererUpdateJob&, uint32_t, const TransformTreeRef*, uint32_t) {}
+
+TEST_F(CullingSceneTest, RegisteringATypeAgainKeepsItsSharersUpdated)
+{
+    TransformChangeDispatch* dispatch = GetTransformChangeDispatch();
+    ASSERT_NE(nullptr, dispatch);
+    for (RendererUpdateCallback again : {&CountingUpdate, &OtherUpdate})
+    {
+        RendererUpdateManager manager;
+        manager.RegisterRendererType(1, &CountingUpdate);
+        manager.RegisterRendererType(6, &CountingUpdate);
+        const int32_t shared = manager.GetSystemIndex(6);
+        ASSERT_NE(-1, shared);
+        EXPECT_EQ(shared, manager.GetSystemIndex(1));
+        manager.RegisterRendererType(1, again);
+        if (again == &CountingUpdate)
+        {
+            EXPECT_EQ(shared, manager.GetSystemIndex(1)) << "the same callback keeps its system";
+        }
+        EXPECT_EQ(shared, manager.GetSystemIndex(6));
+
+        TestMeshRenderer& renderer = AddRendererObject(again == &CountingUpdate ? "same" : "other", false);
+        Transform* transform = renderer.GetGameObject()->GetTransform();
+        const TransformTreeRef ref = transform->GetTransformTreeRef();
+        dispatch->SetSystemInterested(*ref.m_Tree, ref.m_Index, shared, true);
+        transform->SetPosition(Vector3f(2, 0, 0));
+        s_CountedUpdates = 0;
+        manager.UpdateAll(Scene());
+        EXPECT_EQ(1, s_CountedUpdates) << (again == &CountingUpdate ? "same callback" : "other callback");
+        dispatch->SetSystemInterested(*ref.m_Tree, ref.m_Index, shared, false);
+    }
+}
+
 TEST_F(CullingSceneTest, FullDispatchLeavesTheTypeWithoutASystem)
 {
     TransformChangeDispatch* dispatch = GetTransformChangeDispatch();

@@ -137,6 +137,11 @@ TEST_F(RendererBindingTest, BindingObjectsDriveSlotsAndMaterialProperties)
         EXPECT_FLOAT_EQ(properties.GetFloatValue(target), c.before) << "from the material";
         properties.SetFloatValue(target, c.written);
         EXPECT_FLOAT_EQ(properties.GetFloatValue(target), c.written) << "from the renderer's own values";
+        // The sheet's content hash follows the write, or batching would merge
+        // renderers whose animated values differ.
+        ShaderPropertySheet rehashed(*renderer.GetCustomProperties());
+        rehashed.ComputeHashes();
+        EXPECT_EQ(rehashed.ContentHash(), renderer.GetCustomProperties()->ContentHash());
     }
     EXPECT_FLOAT_EQ(material->GetColor(FastPropertyName("_Color")).g, 0.2f) << "the shared material is untouched";
     GenericBinding missing;

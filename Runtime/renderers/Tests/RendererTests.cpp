@@ -241,13 +241,19 @@ TEST_F(RendererTest, RegisteringWhileIteratingWaitsForThePendingChanges)
 TEST_F(RendererTest, DeactivatingAVisibleRendererSendsInvisibleOnce)
 {
     TestMeshRenderer& renderer = AddRendererObject("A");
+    // Event-list observers (animation culling) hear before the visible message
+    // and after the invisible one.
+    renderer.AddEventCallback([](void*, Object*, int32_t code)
+                              { VisibilityRecorder::Log().push_back("event " + std::to_string(code)); },
+                              nullptr);
     const int32_t visible[] = {renderer.GetSceneHandle()};
     Scene().MarkVisibleNodes(nullptr, 0, visible, 1);
     EXPECT_TRUE(renderer.IsVisibleInScene());
     renderer.GetGameObject()->SetActive(false);
     Scene().FinishVisibilityFrame();
     Scene().FinishVisibilityFrame();
-    EXPECT_EQ((std::vector<std::string>{"A:OnBecameVisible", "A:OnBecameInvisible"}), VisibilityRecorder::Log());
+    EXPECT_EQ((std::vector<std::string>{"event 0", "A:OnBecameVisible", "A:OnBecameInvisible", "event 1"}),
+              VisibilityRecorder::Log());
 }
 
 // Records the references a remap pass visits and keeps them.

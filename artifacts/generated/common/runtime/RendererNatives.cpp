@@ -15,6 +15,7 @@
 #include "Runtime/camera/ImageEffects.h"
 #include "Runtime/math/Gradient.h"
 #include "Runtime/memory/MemoryManager.h"
+#include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/TagManager.h"
 #include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/renderers/Renderer.h"
@@ -69,9 +70,25 @@ void RendererSetMaterial(RendererNativesRenderer self, RendererNativesMaterial m
 }
 
 // The world bounding box as centre and extents, the layout script bounds share.
+// The bounds of the game object's first renderer, which need not be the one
+// asked. A box with no size reads as no bounds at all: all zero, not a point
+// at the renderer's position.
 void RendererGetBounds(RendererNativesRenderer self, AABB* bounds)
 {
-    RendererNativesSelf(self)->GetWorldAABB(*bounds);
+    ::Renderer* asked = RendererNativesSelf(self);
+    GameObject* gameObject = asked->GetGameObject();
+    auto* renderer = gameObject != nullptr
+                         ? static_cast<::Renderer*>(gameObject->FindComponentOfType(::Renderer::GetClassInfoStatic()))
+                         : asked;
+    if (renderer == nullptr)
+    {
+        *bounds = AABB::Zero();
+        return;
+    }
+    renderer->GetWorldAABB(*bounds);
+    const Vector3f& extent = bounds->m_Extent;
+    if (extent.x == 0.0f && extent.y == 0.0f && extent.z == 0.0f)
+        *bounds = AABB::Zero();
 }
 
 void RendererSetSkipCulling(RendererNativesRenderer self, int32_t skip)

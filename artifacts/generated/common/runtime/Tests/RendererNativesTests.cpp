@@ -7,11 +7,13 @@
 #include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/Mono/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptingClassCache.h"
+#include "Runtime/math/AABB.h"
 #include "Runtime/math/Gradient.h"
 #include "Runtime/renderers/LineParameters.h"
 #include "Runtime/renderers/LineRenderer.h"
 #include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/shaders/Material.h"
+#include "Runtime/transform/Transform.h"
 #include "Scripts/VeltoEngine/Material.h"
 #include "Scripts/VeltoEngine/Renderer.h"
 #include "artifacts/generated/common/runtime/NativeHandleWrapper.h"
@@ -32,6 +34,8 @@ InternalCall<System::Array*(RendererNativesSelf)> s_GetSharedMaterials("VeltoEng
 InternalCall<int32_t(RendererNativesSelf)> s_GetSortingLayerID("VeltoEngine.Renderer::get_sortingLayerID()");
 InternalCall<int32_t(RendererNativesSelf)> s_GetSortingOrder("VeltoEngine.Renderer::get_sortingOrder()");
 InternalCall<int32_t(int32_t)> s_LayerValueFromID("VeltoEngine.SortingLayer::GetLayerValueFromID(System.Int32)");
+InternalCall<void(RendererNativesSelf, AABB*)>
+    s_GetBounds("VeltoEngine.Renderer::INTERNAL_get_bounds(VeltoEngine.Bounds&)");
 InternalCall<int32_t()> s_MaxInstances("VeltoEngine.Graphics::Internal_GetMaxDrawMeshInstanceCount()");
 InternalCall<void(ScriptingObjectPtr, ScriptingObjectPtr, VeltoEngine::Material*, int32_t, int32_t)> s_BlitMaterial(
     "VeltoEngine.Graphics::Internal_BlitMaterial(VeltoEngine.Texture,VeltoEngine.RenderTexture,VeltoEngine.Material,"
@@ -135,6 +139,30 @@ TEST_F(RendererNativesTest, SortingValuesAndLayerLookups)
     EXPECT_EQ(s_LayerValueFromID(987654), 0);
     EXPECT_EQ(s_MaxInstances(), 1023);
     EXPECT_EQ(RaisedMessage<System::NullReferenceException>([&] { s_GetSortingOrder(nullptr); }), "");
+}
+
+// A renderer with nothing to draw has a box of no size at its position; scripts
+// read that as no bounds, all zero. The bounds are those of the game object's
+// first renderer.
+TEST_F(RendererNativesTest, BoundsWithoutSizeReadAsAllZero)
+{
+    m_GameObject->GetTransform()->SetPosition(Vector3f(5, 6, 7));
+    AABB box(Vector3f(1, 1, 1), Vector3f(1, 1, 1));
+    s_GetBounds(m_Self, &box);
+    EXPECT_EQ(Vector3f(0, 0, 0), box.m_Center);
+    EXPECT_EQ(Vector3f(0, 0, 0), box.m_Extent);
+
+    // Asked of a second renderer, the answer is still the first renderer's.
+    auto* line = NewTestObject<::LineRenderer>();
+    line->Reset();
+    m_GameObject->AddComponentInternal(line);
+    AABB own;
+    line->GetWorldAABB(own);
+    ASSERT_NE(Vector3f(0, 0, 0), own.m_Extent);
+    box = AABB(Vector3f(1, 1, 1), Vector3f(1, 1, 1));
+    s_GetBounds(static_cast<RendererNativesSelf>(ScriptWrapperOf(line)), &box);
+    EXPECT_EQ(Vector3f(0, 0, 0), box.m_Center);
+    EXPECT_EQ(Vector3f(0, 0, 0), box.m_Extent);
 }
 
 TEST_F(RendererNativesTest, BlitWithoutAMaterialRaises)
