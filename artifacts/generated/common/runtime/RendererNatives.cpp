@@ -15,7 +15,6 @@
 #include "Runtime/camera/ImageEffects.h"
 #include "Runtime/math/Gradient.h"
 #include "Runtime/memory/MemoryManager.h"
-#include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/TagManager.h"
 #include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/renderers/Renderer.h"
@@ -70,22 +69,12 @@ void RendererSetMaterial(RendererNativesRenderer self, RendererNativesMaterial m
 }
 
 // The world bounding box as centre and extents, the layout script bounds share.
-// The bounds of the game object's first renderer, which need not be the one
-// asked. A box with no size reads as no bounds at all: all zero, not a point
-// at the renderer's position.
+// A box with no size reads as no bounds at all: all zero, not a point at the
+// renderer's position. The box is the renderer's own: a second renderer on
+// the game object answers for itself, not for the first.
 void RendererGetBounds(RendererNativesRenderer self, AABB* bounds)
 {
-    ::Renderer* asked = RendererNativesSelf(self);
-    GameObject* gameObject = asked->GetGameObject();
-    auto* renderer = gameObject != nullptr
-                         ? static_cast<::Renderer*>(gameObject->FindComponentOfType(::Renderer::GetClassInfoStatic()))
-                         : asked;
-    if (renderer == nullptr)
-    {
-        *bounds = AABB::Zero();
-        return;
-    }
-    renderer->GetWorldAABB(*bounds);
+    RendererNativesSelf(self)->GetWorldAABB(*bounds);
     const Vector3f& extent = bounds->m_Extent;
     if (extent.x == 0.0f && extent.y == 0.0f && extent.z == 0.0f)
         *bounds = AABB::Zero();

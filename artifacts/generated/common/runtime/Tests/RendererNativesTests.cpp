@@ -142,8 +142,8 @@ TEST_F(RendererNativesTest, SortingValuesAndLayerLookups)
 }
 
 // A renderer with nothing to draw has a box of no size at its position; scripts
-// read that as no bounds, all zero. The bounds are those of the game object's
-// first renderer.
+// read that as no bounds, all zero. A second renderer on the game object
+// answers with its own box.
 TEST_F(RendererNativesTest, BoundsWithoutSizeReadAsAllZero)
 {
     m_GameObject->GetTransform()->SetPosition(Vector3f(5, 6, 7));
@@ -152,7 +152,6 @@ TEST_F(RendererNativesTest, BoundsWithoutSizeReadAsAllZero)
     EXPECT_EQ(Vector3f(0, 0, 0), box.m_Center);
     EXPECT_EQ(Vector3f(0, 0, 0), box.m_Extent);
 
-    // Asked of a second renderer, the answer is still the first renderer's.
     auto* line = NewTestObject<::LineRenderer>();
     line->Reset();
     m_GameObject->AddComponentInternal(line);
@@ -161,8 +160,8 @@ TEST_F(RendererNativesTest, BoundsWithoutSizeReadAsAllZero)
     ASSERT_NE(Vector3f(0, 0, 0), own.m_Extent);
     box = AABB(Vector3f(1, 1, 1), Vector3f(1, 1, 1));
     s_GetBounds(static_cast<RendererNativesSelf>(ScriptWrapperOf(line)), &box);
-    EXPECT_EQ(Vector3f(0, 0, 0), box.m_Center);
-    EXPECT_EQ(Vector3f(0, 0, 0), box.m_Extent);
+    EXPECT_EQ(own.m_Center, box.m_Center);
+    EXPECT_EQ(own.m_Extent, box.m_Extent);
 }
 
 TEST_F(RendererNativesTest, BlitWithoutAMaterialRaises)
