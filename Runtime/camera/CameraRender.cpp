@@ -36,10 +36,18 @@
 #include "Runtime/shaders/GrabPasses.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/PassApplyContext.h"
+#include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/ShaderTags.h"
 
 namespace
 {
+// Cameras between their is-rendering guards, the outer ones of a nested
+// render included. An outer camera's loops hold passes of the shader
+// runtimes while a script renders another camera (from its OnPreRender or
+// an image effect), so the shader fix-ups, which may destroy runtimes, run
+// only after the outermost render.
+int32_t s_CamerasRendering = 0;
+
 constexpr int32_t kToEnabledScripts = kMessageSendToScripts | kMessageSendToScriptsWhenEnabled;
 constexpr uint32_t kCameraRenderHideFlag = 64;
 
@@ -393,6 +401,7 @@ void Camera::Render(CameraCullingOutput& output, const CameraMatrices* matrices,
     if (device != nullptr && !device->IsInsideFrame())
         device->BeginFrame();
     m_IsRendering = true;
+    ++s_CamerasRendering;
     GetEngineCallbacks().CameraRenderBegin.Invoke(this);
 
     if ((renderFlags & kRenderFlagReplacement) == 0)
@@ -408,6 +417,7 @@ void Camera::Render(CameraCullingOutput& output, const CameraMatrices* matrices,
         if (!IsRegistered())
         {
             m_IsRendering = false;
+            --s_CamerasRendering;
             output.WaitForJobs();
             return;
         }
@@ -421,6 +431,7 @@ void Camera::Render(CameraCullingOutput& output, const CameraMatrices* matrices,
         EngineLog("After executing OnPreRender callback Camera is no longer valid to render.", 0, __FILE__, __LINE__,
                   kLogModeWarning, GetInstanceID());
         m_IsRendering = false;
+        --s_CamerasRendering;
         return;
     }
 
@@ -467,6 +478,10 @@ void Camera::Render(CameraCullingOutput& output, const CameraMatrices* matrices,
         }
         if (device != nullptr)
             device->SetInvertWinding(false);
+        // Variants found unusable while drawing are pruned before the next
+        // camera draws with them.
+        if (s_CamerasRendering == 1)
+            Shader::ProcessPendingFixups();
     }
     if (!scripted && !destroyed && ((renderFlags & kRenderFlagEvenIfDisabled) != 0 || GetEnabled()))
     {
@@ -489,6 +504,7 @@ void Camera::Render(CameraCullingOutput& output, const CameraMatrices* matrices,
     ReleaseGrabTextures();
     m_CurrentTarget = m_TargetTexture;
     m_IsRendering = false;
+    --s_CamerasRendering;
     if (!destroyed && ((renderFlags & kRenderFlagEvenIfDisabled) != 0 || GetEnabled()) &&
         (renderFlags & kRenderFlagReplacement) == 0)
         RenderGUILayer();

@@ -184,4 +184,34 @@ TEST_F(RenderLoopDriverTest, WireframeAndCameraMatricesRestoredWhenNothingDraws)
     EXPECT_GT(lastView, lastProjection);
     SetCurrentGfxDevice(&m_ShaderDevice);
 }
+// Shader fix-ups run after a camera's render, so the next camera draws
+// without the variants found unusable; never inside an outer camera's
+// render, whose loops may still hold passes of the runtime.
+Shader* s_FixupShader = nullptr;
+bool s_OwnRuntimeAfterInnerRender = false;
+
+TEST_F(RenderLoopDriverTest, ShaderFixupsRunAfterTheOutermostCameraRender)
+{
+    s_FixupShader = NewShader("Test/Fixed", {{""}});
+    ASSERT_NE(s_FixupShader->GetRuntime(), Shader::GetDefaultRuntime());
+    Camera& outer = NewCamera("outer");
+    Camera& inner = NewCamera("inner");
+    auto* recorder = NewTestObject<CameraMessageRecorder>();
+    recorder->m_Name = "outer";
+    recorder->m_Camera = &inner;
+    recorder->m_ActOn = "OnPreRender";
+    recorder->m_Action = [](CameraMessageRecorder& self)
+    {
+        Shader::QueueRuntimeRemoval(s_FixupShader);
+        self.m_Camera->StandaloneRender(Camera::kRenderFlagSetViewport, nullptr, "",
+                                        &Camera::DefaultPerformRenderFunction::Instance());
+        s_OwnRuntimeAfterInnerRender = s_FixupShader->GetRuntime() != Shader::GetDefaultRuntime();
+    };
+    ObjectOf(outer).AddComponentInternal(recorder);
+    outer.StandaloneRender(Camera::kRenderFlagSetViewport, nullptr, "",
+                           &Camera::DefaultPerformRenderFunction::Instance());
+    EXPECT_TRUE(s_OwnRuntimeAfterInnerRender);
+    EXPECT_EQ(s_FixupShader->GetRuntime(), Shader::GetDefaultRuntime());
+    s_FixupShader = nullptr;
+}
 } // namespace
