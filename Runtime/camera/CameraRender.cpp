@@ -37,6 +37,7 @@
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/PassApplyContext.h"
 #include "Runtime/shaders/Shader.h"
+#include "Runtime/shaders/ShaderKeywords.h"
 #include "Runtime/shaders/ShaderTags.h"
 
 namespace
@@ -535,6 +536,15 @@ void Camera::SetupRender(const CameraMatrices& matrices, uint32_t renderFlags)
     RenderTextureInfo info;
     m_RendersHDR =
         m_CurrentTarget != 0 && GetRenderTextureInfo(m_CurrentTarget, info) && IsFloatColorFormat(info.colorFormat);
+    // Shaders pick their high-dynamic-range variants from the target drawn into.
+    if (PassApplyContext* global = GetGlobalPassApplyContext())
+    {
+        static const int32_t s_HDRKeyword = ShaderKeywordRegistry::Intern("VELTO_HDR_ON");
+        if (m_RendersHDR)
+            global->keywords.Set(s_HDRKeyword);
+        else
+            global->keywords.Reset(s_HDRKeyword);
+    }
     if ((renderFlags & kRenderFlagSetViewport) != 0)
         SetViewport();
     GfxDevice* device = CurrentGfxDevice();

@@ -214,4 +214,26 @@ TEST_F(RenderLoopDriverTest, ShaderFixupsRunAfterTheOutermostCameraRender)
     EXPECT_EQ(s_FixupShader->GetRuntime(), Shader::GetDefaultRuntime());
     s_FixupShader = nullptr;
 }
+// The high-dynamic-range keyword follows the target each render draws into.
+TEST_F(RenderLoopDriverTest, SetupRenderSetsTheHDRKeywordFromTheTarget)
+{
+    Camera& camera = NewCamera("hdr");
+    const int32_t keyword = ShaderKeywordRegistry::Intern("VELTO_HDR_ON");
+    PassApplyContext& global = *GetGlobalPassApplyContext();
+    const CameraMatrices matrices = camera.GetCameraMatrices();
+    struct Row
+    {
+        int32_t colorFormat; // 0: no target
+        bool hdr;
+    };
+    for (const Row& row : {Row{2, true}, Row{0, false}, Row{2, true}, Row{7, false}})
+    {
+        camera.SetCurrentTarget(row.colorFormat != 0 ? AddRenderTexture(8, 8, row.colorFormat) : 0);
+        camera.SetupRender(matrices, 0);
+        EXPECT_EQ(camera.GetRendersHDR(), row.hdr) << row.colorFormat;
+        EXPECT_EQ(global.keywords.Test(keyword), row.hdr) << row.colorFormat;
+    }
+    camera.SetCurrentTarget(0);
+    SetActiveRenderTextureID(0);
+}
 } // namespace
