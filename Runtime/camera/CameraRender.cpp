@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Mono/ScriptCall.h"
 #include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/Mono/ScriptingClassCache.h"
@@ -160,7 +161,13 @@ struct SavedRenderState
     Matrix4x4f world;
     Matrix4x4f view;
     Matrix4x4f projection;
+    // The global depth textures of the camera around the render; a slot is
+    // taken only when the property exists.
+    TexturePropertyValue depthTextures[2];
+    bool hasDepthTexture[2] = {false, false};
 };
+
+const char* const kSavedDepthTextureNames[2] = {"_CameraDepthTexture", "_CameraDepthNormalsTexture"};
 } // namespace
 
 OwnerServiceSlot<ILightProbeProxyVolumeService>& LightProbeProxyVolumeServiceSlot()
@@ -681,6 +688,17 @@ void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacement, const c
             saved.projection = device->GetProjectionMatrix();
         }
         saved.activeTexture = GetActiveRenderTextureID();
+        // The render publishes and then releases its own depth textures; the
+        // camera around it keeps drawing with its own.
+        if (PassApplyContext* global = GetGlobalPassApplyContext(); global != nullptr && global->globalSheet != nullptr)
+            for (int32_t i = 0; i < 2; ++i)
+            {
+                const int32_t offset =
+                    global->globalSheet->FindTextureValueOffset(FastPropertyName(kSavedDepthTextureNames[i]));
+                saved.hasDepthTexture[i] = offset >= 0;
+                if (offset >= 0)
+                    saved.depthTextures[i] = global->globalSheet->GetTextureValue(offset);
+            }
         if (registry != nullptr)
         {
             saved.currentCamera = registry->GetCurrentCameraID();
@@ -737,4 +755,9 @@ void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacement, const c
         device->StoreWorldTransform(saved.world);
         device->UpdateViewProjectionMatrices();
     }
+    if (PassApplyContext* global = GetGlobalPassApplyContext(); global != nullptr && global->globalSheet != nullptr)
+        for (int32_t i = 0; i < 2; ++i)
+            if (saved.hasDepthTexture[i])
+                global->globalSheet->SetTextureValue(FastPropertyName(kSavedDepthTextureNames[i]),
+                                                     saved.depthTextures[i]);
 }
