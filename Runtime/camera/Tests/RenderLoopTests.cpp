@@ -54,11 +54,15 @@ TEST_F(RenderLoopDriverTest, SortingGroupReplacesNodeBoundsAndValue)
     AddNode("alone", {NewMaterial(shader)}, Vector3f(0, 0, 2));
     m_Queue.GetNode(0).settings.sortingGroupKey = static_cast<int32_t>(1u << 12);
 
+    // The scene takes its groups from the table when it is built; a later
+    // change of the table does not reach this render.
+    std::vector<SortingGroupEntry>& table = SortingGroupTable::Get().Entries();
+    table.resize(2);
+    table[1].bounds = AABB(Vector3f(0, 0, 10), Vector3f(1, 1, 1));
+    table[1].sortingValue = 77;
     CameraCullingOutput output;
     auto* scene = new SharedRendererScene(output);
-    scene->sortingGroups.resize(2);
-    scene->sortingGroups[1].bounds = AABB(Vector3f(0, 0, 10), Vector3f(1, 1, 1));
-    scene->sortingGroups[1].sortingValue = 77;
+    table.clear();
     RenderLoopContext& context = Context();
     context.scene = scene; // the context releases it
     BuildRenderObjectLists(context);
