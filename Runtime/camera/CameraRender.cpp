@@ -25,6 +25,7 @@
 #include "Runtime/camera/IntermediateRenderer.h"
 #include "Runtime/camera/LightsService.h"
 #include "Runtime/camera/RenderLoop.h"
+#include "Runtime/camera/SavedRenderState.h"
 #include "Runtime/camera/ScriptableRenderPipeline.h"
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/EngineLog.h"
@@ -148,24 +149,6 @@ GfxRect ToGfxRect(const Rectf& rect)
     return GfxRect{static_cast<int32_t>(rect.x), static_cast<int32_t>(rect.y), static_cast<int32_t>(rect.width),
                    static_cast<int32_t>(rect.height)};
 }
-
-struct SavedRenderState
-{
-    GfxRect viewport;
-    GfxRect scissor;
-    bool scissorEnabled = false;
-    RenderTextureID activeTexture = 0;
-    bool sRGBWrite = false;
-    int32_t currentCamera = 0;
-    CameraStackState* currentStack = nullptr;
-    Matrix4x4f world;
-    Matrix4x4f view;
-    Matrix4x4f projection;
-    // The global depth textures of the camera around the render; a slot is
-    // taken only when the property exists.
-    TexturePropertyValue depthTextures[2];
-    bool hasDepthTexture[2] = {false, false};
-};
 
 const char* const kSavedDepthTextureNames[2] = {"_CameraDepthTexture", "_CameraDepthNormalsTexture"};
 } // namespace
@@ -666,6 +649,65 @@ void Camera::CleanupAfterRendering(CameraCullingOutput* /*output*/)
     CameraEventsServiceSlot().Get().CleanupAfterRendering(*this);
 }
 
+void SaveRenderState(SavedRenderState& saved)
+{
+    if (GfxDevice* device = CurrentGfxDevice())
+    {
+        saved.viewport = device->GetViewport();
+        saved.scissorEnabled = device->IsScissorEnabled();
+        saved.scissor = device->GetScissorRect();
+        saved.sRGBWrite = device->GetSRGBWrite();
+        saved.world = device->GetWorldMatrix();
+        saved.view = device->GetViewMatrix();
+        saved.projection = device->GetProjectionMatrix();
+    }
+    saved.activeTexture = GetActiveRenderTextureID();
+    if (CameraRegistry* registry = GetCameraRegistry())
+    {
+        saved.currentCamera = registry->GetCurrentCameraID();
+        saved.currentStack = registry->GetCurrentStack();
+    }
+    // The render publishes and then releases its own depth textures; the
+    // camera around it keeps drawing with its own.
+    if (PassApplyContext* global = GetGlobalPassApplyContext(); global != nullptr && global->globalSheet != nullptr)
+        for (int32_t i = 0; i < 2; ++i)
+        {
+            const int32_t offset =
+                global->globalSheet->FindTextureValueOffset(FastPropertyName(kSavedDepthTextureNames[i]));
+            saved.hasDepthTexture[i] = offset >= 0;
+            if (offset >= 0)
+                saved.depthTextures[i] = global->globalSheet->GetTextureValue(offset);
+        }
+}
+
+void RestoreRenderState(const SavedRenderState& saved)
+{
+    CameraRegistry* registry = GetCameraRegistry();
+    if (registry != nullptr)
+        registry->SetCurrentCameraID(saved.currentCamera, saved.currentStack);
+    if (Camera* previous = registry != nullptr ? registry->GetCurrentCamera() : nullptr)
+        previous->SetupRender(previous->GetCameraMatrices(), 0);
+    SetActiveRenderTextureID(saved.activeTexture);
+    if (GfxDevice* device = CurrentGfxDevice())
+    {
+        device->SetSRGBWrite(saved.sRGBWrite);
+        device->SetViewport(saved.viewport);
+        if (saved.scissorEnabled)
+            device->SetScissorRect(saved.scissor);
+        else
+            device->DisableScissor();
+        device->StoreProjection(saved.projection);
+        device->StoreViewTransform(saved.view);
+        device->StoreWorldTransform(saved.world);
+        device->UpdateViewProjectionMatrices();
+    }
+    if (PassApplyContext* global = GetGlobalPassApplyContext(); global != nullptr && global->globalSheet != nullptr)
+        for (int32_t i = 0; i < 2; ++i)
+            if (saved.hasDepthTexture[i])
+                global->globalSheet->SetTextureValue(FastPropertyName(kSavedDepthTextureNames[i]),
+                                                     saved.depthTextures[i]);
+}
+
 void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacement, const char* tag,
                               PerformRenderFunction* perform)
 {
@@ -674,37 +716,8 @@ void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacement, const c
     GfxDevice* device = CurrentGfxDevice();
     const bool saveState = (renderFlags & kRenderFlagStandalone) == 0;
     SavedRenderState saved;
-    CameraRegistry* registry = GetCameraRegistry();
     if (saveState)
-    {
-        if (device != nullptr)
-        {
-            saved.viewport = device->GetViewport();
-            saved.scissorEnabled = device->IsScissorEnabled();
-            saved.scissor = device->GetScissorRect();
-            saved.sRGBWrite = device->GetSRGBWrite();
-            saved.world = device->GetWorldMatrix();
-            saved.view = device->GetViewMatrix();
-            saved.projection = device->GetProjectionMatrix();
-        }
-        saved.activeTexture = GetActiveRenderTextureID();
-        // The render publishes and then releases its own depth textures; the
-        // camera around it keeps drawing with its own.
-        if (PassApplyContext* global = GetGlobalPassApplyContext(); global != nullptr && global->globalSheet != nullptr)
-            for (int32_t i = 0; i < 2; ++i)
-            {
-                const int32_t offset =
-                    global->globalSheet->FindTextureValueOffset(FastPropertyName(kSavedDepthTextureNames[i]));
-                saved.hasDepthTexture[i] = offset >= 0;
-                if (offset >= 0)
-                    saved.depthTextures[i] = global->globalSheet->GetTextureValue(offset);
-            }
-        if (registry != nullptr)
-        {
-            saved.currentCamera = registry->GetCurrentCameraID();
-            saved.currentStack = registry->GetCurrentStack();
-        }
-    }
+        SaveRenderState(saved);
     {
         CameraStackScope stack(*this);
         if (m_ImplicitAspect)
@@ -735,29 +748,6 @@ void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacement, const c
         if (begunFrame && device != nullptr)
             device->EndFrame();
     }
-    if (!saveState)
-        return;
-    if (registry != nullptr)
-        registry->SetCurrentCameraID(saved.currentCamera, saved.currentStack);
-    if (Camera* previous = registry != nullptr ? registry->GetCurrentCamera() : nullptr)
-        previous->SetupRender(previous->GetCameraMatrices(), 0);
-    SetActiveRenderTextureID(saved.activeTexture);
-    if (device != nullptr)
-    {
-        device->SetSRGBWrite(saved.sRGBWrite);
-        device->SetViewport(saved.viewport);
-        if (saved.scissorEnabled)
-            device->SetScissorRect(saved.scissor);
-        else
-            device->DisableScissor();
-        device->StoreProjection(saved.projection);
-        device->StoreViewTransform(saved.view);
-        device->StoreWorldTransform(saved.world);
-        device->UpdateViewProjectionMatrices();
-    }
-    if (PassApplyContext* global = GetGlobalPassApplyContext(); global != nullptr && global->globalSheet != nullptr)
-        for (int32_t i = 0; i < 2; ++i)
-            if (saved.hasDepthTexture[i])
-                global->globalSheet->SetTextureValue(FastPropertyName(kSavedDepthTextureNames[i]),
-                                                     saved.depthTextures[i]);
+    if (saveState)
+        RestoreRenderState(saved);
 }
