@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraCanvasHooks.h"
 #include "Runtime/camera/CameraCulling.h"
@@ -33,6 +34,15 @@ void ApplySceneChanges()
     GetCullingScene().ApplyPendingChanges();
 }
 
+// The device releases its transient resources: the intermediate renderers
+// hold buffers of this frame, so every list of them is emptied.
+void ReleaseIntermediateRenderers()
+{
+    ClearGlobalIntermediateRenderers();
+    if (s_CameraRegistry != nullptr)
+        s_CameraRegistry->ClearIntermediateRenderers();
+}
+
 bool CameraActiveAndEnabled(Camera& camera)
 {
     GameObject* gameObject = camera.GetGameObject();
@@ -48,12 +58,17 @@ CameraRegistry* GetCameraRegistry()
 void CreateCameraRegistry()
 {
     if (s_CameraRegistry == nullptr)
+    {
         s_CameraRegistry = new CameraRegistry();
+        GetGfxDeviceCallbackLists().cameraAndCanvas.Register(&ReleaseIntermediateRenderers);
+    }
     CreateHaloManager();
 }
 
 void DestroyCameraRegistry()
 {
+    if (s_CameraRegistry != nullptr)
+        GetGfxDeviceCallbackLists().cameraAndCanvas.Unregister(&ReleaseIntermediateRenderers);
     delete s_CameraRegistry;
     s_CameraRegistry = nullptr;
     DestroyHaloManager();

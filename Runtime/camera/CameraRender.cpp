@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Mono/ScriptCall.h"
 #include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/Mono/ScriptingClassCache.h"
@@ -24,6 +25,7 @@
 #include "Runtime/camera/IntermediateRenderer.h"
 #include "Runtime/camera/LightsService.h"
 #include "Runtime/camera/RenderLoop.h"
+#include "Runtime/camera/SavedRenderState.h"
 #include "Runtime/camera/ScriptableRenderPipeline.h"
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/EngineLog.h"
@@ -36,10 +38,19 @@
 #include "Runtime/shaders/GrabPasses.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/PassApplyContext.h"
+#include "Runtime/shaders/Shader.h"
+#include "Runtime/shaders/ShaderKeywords.h"
 #include "Runtime/shaders/ShaderTags.h"
 
 namespace
 {
+// Cameras between their is-rendering guards, the outer ones of a nested
+// render included. An outer camera's loops hold passes of the shader
+// runtimes while a script renders another camera (from its OnPreRender or
+// an image effect), so the shader fix-ups, which may destroy runtimes, run
+// only after the outermost render.
+int32_t s_CamerasRendering = 0;
+
 constexpr int32_t kToEnabledScripts = kMessageSendToScripts | kMessageSendToScriptsWhenEnabled;
 constexpr uint32_t kCameraRenderHideFlag = 64;
 
@@ -139,19 +150,7 @@ GfxRect ToGfxRect(const Rectf& rect)
                    static_cast<int32_t>(rect.height)};
 }
 
-struct SavedRenderState
-{
-    GfxRect viewport;
-    GfxRect scissor;
-    bool scissorEnabled = false;
-    RenderTextureID activeTexture = 0;
-    bool sRGBWrite = false;
-    int32_t currentCamera = 0;
-    CameraStackState* currentStack = nullptr;
-    Matrix4x4f world;
-    Matrix4x4f view;
-    Matrix4x4f projection;
-};
+const char* const kSavedDepthTextureNames[2] = {"_CameraDepthTexture", "_CameraDepthNormalsTexture"};
 } // namespace
 
 OwnerServiceSlot<ILightProbeProxyVolumeService>& LightProbeProxyVolumeServiceSlot()
@@ -393,6 +392,7 @@ void Camera::Render(CameraCullingOutput& output, const CameraMatrices* matrices,
     if (device != nullptr && !device->IsInsideFrame())
         device->BeginFrame();
     m_IsRendering = true;
+    ++s_CamerasRendering;
     GetEngineCallbacks().CameraRenderBegin.Invoke(this);
 
     if ((renderFlags & kRenderFlagReplacement) == 0)
@@ -408,6 +408,7 @@ void Camera::Render(CameraCullingOutput& output, const CameraMatrices* matrices,
         if (!IsRegistered())
         {
             m_IsRendering = false;
+            --s_CamerasRendering;
             output.WaitForJobs();
             return;
         }
@@ -421,6 +422,7 @@ void Camera::Render(CameraCullingOutput& output, const CameraMatrices* matrices,
         EngineLog("After executing OnPreRender callback Camera is no longer valid to render.", 0, __FILE__, __LINE__,
                   kLogModeWarning, GetInstanceID());
         m_IsRendering = false;
+        --s_CamerasRendering;
         return;
     }
 
@@ -467,6 +469,10 @@ void Camera::Render(CameraCullingOutput& output, const CameraMatrices* matrices,
         }
         if (device != nullptr)
             device->SetInvertWinding(false);
+        // Variants found unusable while drawing are pruned before the next
+        // camera draws with them.
+        if (s_CamerasRendering == 1)
+            Shader::ProcessPendingFixups();
     }
     if (!scripted && !destroyed && ((renderFlags & kRenderFlagEvenIfDisabled) != 0 || GetEnabled()))
     {
@@ -489,6 +495,7 @@ void Camera::Render(CameraCullingOutput& output, const CameraMatrices* matrices,
     ReleaseGrabTextures();
     m_CurrentTarget = m_TargetTexture;
     m_IsRendering = false;
+    --s_CamerasRendering;
     if (!destroyed && ((renderFlags & kRenderFlagEvenIfDisabled) != 0 || GetEnabled()) &&
         (renderFlags & kRenderFlagReplacement) == 0)
         RenderGUILayer();
@@ -519,6 +526,15 @@ void Camera::SetupRender(const CameraMatrices& matrices, uint32_t renderFlags)
     RenderTextureInfo info;
     m_RendersHDR =
         m_CurrentTarget != 0 && GetRenderTextureInfo(m_CurrentTarget, info) && IsFloatColorFormat(info.colorFormat);
+    // Shaders pick their high-dynamic-range variants from the target drawn into.
+    if (PassApplyContext* global = GetGlobalPassApplyContext())
+    {
+        static const int32_t s_HDRKeyword = ShaderKeywordRegistry::Intern("VELTO_HDR_ON");
+        if (m_RendersHDR)
+            global->keywords.Set(s_HDRKeyword);
+        else
+            global->keywords.Reset(s_HDRKeyword);
+    }
     if ((renderFlags & kRenderFlagSetViewport) != 0)
         SetViewport();
     GfxDevice* device = CurrentGfxDevice();
@@ -633,6 +649,65 @@ void Camera::CleanupAfterRendering(CameraCullingOutput* /*output*/)
     CameraEventsServiceSlot().Get().CleanupAfterRendering(*this);
 }
 
+void SaveRenderState(SavedRenderState& saved)
+{
+    if (GfxDevice* device = CurrentGfxDevice())
+    {
+        saved.viewport = device->GetViewport();
+        saved.scissorEnabled = device->IsScissorEnabled();
+        saved.scissor = device->GetScissorRect();
+        saved.sRGBWrite = device->GetSRGBWrite();
+        saved.world = device->GetWorldMatrix();
+        saved.view = device->GetViewMatrix();
+        saved.projection = device->GetProjectionMatrix();
+    }
+    saved.activeTexture = GetActiveRenderTextureID();
+    if (CameraRegistry* registry = GetCameraRegistry())
+    {
+        saved.currentCamera = registry->GetCurrentCameraID();
+        saved.currentStack = registry->GetCurrentStack();
+    }
+    // The render publishes and then releases its own depth textures; the
+    // camera around it keeps drawing with its own.
+    if (PassApplyContext* global = GetGlobalPassApplyContext(); global != nullptr && global->globalSheet != nullptr)
+        for (int32_t i = 0; i < 2; ++i)
+        {
+            const int32_t offset =
+                global->globalSheet->FindTextureValueOffset(FastPropertyName(kSavedDepthTextureNames[i]));
+            saved.hasDepthTexture[i] = offset >= 0;
+            if (offset >= 0)
+                saved.depthTextures[i] = global->globalSheet->GetTextureValue(offset);
+        }
+}
+
+void RestoreRenderState(const SavedRenderState& saved)
+{
+    CameraRegistry* registry = GetCameraRegistry();
+    if (registry != nullptr)
+        registry->SetCurrentCameraID(saved.currentCamera, saved.currentStack);
+    if (Camera* previous = registry != nullptr ? registry->GetCurrentCamera() : nullptr)
+        previous->SetupRender(previous->GetCameraMatrices(), 0);
+    SetActiveRenderTextureID(saved.activeTexture);
+    if (GfxDevice* device = CurrentGfxDevice())
+    {
+        device->SetSRGBWrite(saved.sRGBWrite);
+        device->SetViewport(saved.viewport);
+        if (saved.scissorEnabled)
+            device->SetScissorRect(saved.scissor);
+        else
+            device->DisableScissor();
+        device->StoreProjection(saved.projection);
+        device->StoreViewTransform(saved.view);
+        device->StoreWorldTransform(saved.world);
+        device->UpdateViewProjectionMatrices();
+    }
+    if (PassApplyContext* global = GetGlobalPassApplyContext(); global != nullptr && global->globalSheet != nullptr)
+        for (int32_t i = 0; i < 2; ++i)
+            if (saved.hasDepthTexture[i])
+                global->globalSheet->SetTextureValue(FastPropertyName(kSavedDepthTextureNames[i]),
+                                                     saved.depthTextures[i]);
+}
+
 void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacement, const char* tag,
                               PerformRenderFunction* perform)
 {
@@ -641,26 +716,8 @@ void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacement, const c
     GfxDevice* device = CurrentGfxDevice();
     const bool saveState = (renderFlags & kRenderFlagStandalone) == 0;
     SavedRenderState saved;
-    CameraRegistry* registry = GetCameraRegistry();
     if (saveState)
-    {
-        if (device != nullptr)
-        {
-            saved.viewport = device->GetViewport();
-            saved.scissorEnabled = device->IsScissorEnabled();
-            saved.scissor = device->GetScissorRect();
-            saved.sRGBWrite = device->GetSRGBWrite();
-            saved.world = device->GetWorldMatrix();
-            saved.view = device->GetViewMatrix();
-            saved.projection = device->GetProjectionMatrix();
-        }
-        saved.activeTexture = GetActiveRenderTextureID();
-        if (registry != nullptr)
-        {
-            saved.currentCamera = registry->GetCurrentCameraID();
-            saved.currentStack = registry->GetCurrentStack();
-        }
-    }
+        SaveRenderState(saved);
     {
         CameraStackScope stack(*this);
         if (m_ImplicitAspect)
@@ -691,24 +748,6 @@ void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacement, const c
         if (begunFrame && device != nullptr)
             device->EndFrame();
     }
-    if (!saveState)
-        return;
-    if (registry != nullptr)
-        registry->SetCurrentCameraID(saved.currentCamera, saved.currentStack);
-    if (Camera* previous = registry != nullptr ? registry->GetCurrentCamera() : nullptr)
-        previous->SetupRender(previous->GetCameraMatrices(), 0);
-    SetActiveRenderTextureID(saved.activeTexture);
-    if (device != nullptr)
-    {
-        device->SetSRGBWrite(saved.sRGBWrite);
-        device->SetViewport(saved.viewport);
-        if (saved.scissorEnabled)
-            device->SetScissorRect(saved.scissor);
-        else
-            device->DisableScissor();
-        device->StoreProjection(saved.projection);
-        device->StoreViewTransform(saved.view);
-        device->StoreWorldTransform(saved.world);
-        device->UpdateViewProjectionMatrices();
-    }
+    if (saveState)
+        RestoreRenderState(saved);
 }

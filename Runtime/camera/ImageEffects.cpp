@@ -243,6 +243,14 @@ bool Graphics::Blit(RenderTextureID source, RenderTextureID destination, int32_t
         sheet.SetTexture(kMainTex, texture);
         sheet.SetTextureScaleOffset(kMainTex, s, o);
     }
+    // The camera depth textures are read through the same part of the screen
+    // as the source.
+    static const FastPropertyName kDepthScaleOffsets[4] = {
+        FastPropertyName("_CameraDepthTexture_ST"), FastPropertyName("_CameraDepthNormalsTexture_ST"),
+        FastPropertyName("_LastCameraDepthTexture_ST"), FastPropertyName("_LastCameraDepthNormalsTexture_ST")};
+    const float scaleOffset[4] = {scale.x, scale.y, offset.x, offset.y};
+    for (const FastPropertyName& name : kDepthScaleOffsets)
+        sheet.SetVector(name, scaleOffset, 0);
     PassApplyContext* context = GetGlobalPassApplyContext();
     const int32_t first = pass == -1 ? 0 : pass;
     const int32_t last = pass == -1 ? passCount : pass + 1;

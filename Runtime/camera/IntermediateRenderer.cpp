@@ -335,4 +335,5 @@ SharedRendererScene::SharedRendererScene(CameraCullingOutput& output)
 {
     PrepareRenderNodeQueue(output, 3, nodes);
     WaitJobSyncPoint(output.lightSync);
+    SortingGroupTable::Get().CopyTo(sortingGroups);
 }

@@ -14,6 +14,7 @@
 #include "Runtime/core/Containers/DynamicArray.h"
 #include "Runtime/core/Containers/ThreadSharedObject.h"
 #include "Runtime/culling/BaseRenderer.h"
+#include "Runtime/objects/SortingGroupTable.h"
 #include "Runtime/objects/UserList.h"
 
 class SharedGfxBuffer;
@@ -168,12 +169,9 @@ public:
     RenderNodeQueue nodes;
     RenderNodeQueue commandBufferNodes;
     // Sorting groups, indexed by a node's sorting-group index (bits 12-31 of
-    // its key): the group's bounds and sorting value replace the node's.
-    struct SortingGroup
-    {
-        AABB bounds;
-        uint32_t sortingValue = 0;
-    };
+    // its key): the group's bounds and sorting value replace the node's. A
+    // copy of the sorting-group table taken when the scene is built.
+    using SortingGroup = SortingGroupEntry;
     std::vector<SortingGroup> sortingGroups;
 
 protected:

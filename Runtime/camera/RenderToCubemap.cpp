@@ -12,6 +12,7 @@
 #include "Runtime/camera/CameraStack.h"
 #include "Runtime/camera/ImageEffects.h"
 #include "Runtime/camera/IntermediateRenderer.h"
+#include "Runtime/camera/SavedRenderState.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/graphics/Cubemap.h"
 #include "Runtime/graphics/RenderTexture.h"
@@ -379,8 +380,8 @@ bool Camera::RenderToCubemap(Texture* texture, uint32_t faceMask, CameraCullingC
     }
 
     // Everything a face render changes on the camera and the device.
-    const GfxRect savedViewport = device->GetViewport();
-    const RenderTextureID savedActive = GetActiveRenderTextureID();
+    SavedRenderState saved;
+    SaveRenderState(saved);
     const RenderTextureID savedTarget = m_TargetTexture;
     const int32_t savedPath = m_RenderingPath;
     const float savedFov = m_FieldOfView;
@@ -455,8 +456,7 @@ bool Camera::RenderToCubemap(Texture* texture, uint32_t faceMask, CameraCullingC
         MarkProjectionDirty();
         SetTargetTexture(savedTarget);
     }
-    SetActiveRenderTextureID(savedActive);
-    device->SetViewport(savedViewport);
+    RestoreRenderState(saved);
     device->SetInvertWinding(false);
     ReleaseTemporaryRenderTexture(working);
     if (cubemap != nullptr)

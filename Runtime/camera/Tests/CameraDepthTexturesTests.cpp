@@ -212,6 +212,31 @@ TEST_F(CameraDepthTexturesTest, BuiltinTexturesAreClearedPublishedAndGivenBack)
     EXPECT_EQ(camera.GetDepthNormalsTexture(), 0);
 }
 
+// A render on demand publishes and releases its own depth textures; unless
+// it is told not to save the state, the textures published before come back.
+TEST_F(CameraDepthTexturesTest, AStandaloneRenderGivesBackTheGlobalDepthTextures)
+{
+    UseDepthNormalsShader();
+    Camera& camera = NewCamera("camera");
+    camera.SetRenderingPath(1);
+    camera.SetDepthTextureMode(3);
+    ShaderPropertySheet& global = *GetGlobalPassApplyContext()->globalSheet;
+    const auto published = [&](const char* name)
+    {
+        const int32_t offset = global.FindTextureValueOffset(FastPropertyName(name));
+        return offset < 0 ? 0 : global.GetTextureValue(offset).textureID;
+    };
+    for (const bool saveState : {true, false})
+    {
+        global.SetTextureByID(FastPropertyName("_CameraDepthTexture"), 4242, 2, 0);
+        global.SetTextureByID(FastPropertyName("_CameraDepthNormalsTexture"), 4343, 2, 0);
+        camera.StandaloneRender(saveState ? Camera::kRenderFlagSetViewport : Camera::kRenderFlagStandalone, nullptr, "",
+                                &Camera::DefaultPerformRenderFunction::Instance());
+        EXPECT_EQ(published("_CameraDepthTexture") == 4242, saveState);
+        EXPECT_EQ(published("_CameraDepthNormalsTexture") == 4343, saveState);
+    }
+}
+
 TEST_F(CameraDepthTexturesTest, AnEmptyPoolSkipsTheTextureSilently)
 {
     Camera& camera = NewCamera("camera");

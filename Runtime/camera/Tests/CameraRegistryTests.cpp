@@ -1,8 +1,10 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/camera/CameraStack.h"
 #include "Runtime/camera/ImageEffects.h"
+#include "Runtime/camera/IntermediateRenderer.h"
 #include "Runtime/camera/RenderLoop.h"
 #include "Runtime/camera/Tests/CameraTestSupport.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
@@ -255,5 +257,21 @@ TEST_F(CameraRegistryTest, RefusedBuiltinTemporaryWarnsOnEveryRequest)
     EXPECT_EQ(state.GetBuiltinTemporary(10, 64, 32, 2, 7, 0, 0, 1), texture);
     state.End();
     EXPECT_EQ(CameraTestTextures().released, std::vector<int32_t>{texture});
+}
+// The device's release of transient resources empties the scene-wide and
+// every camera's intermediate renderers.
+TEST_F(CameraRegistryTest, DeviceReleaseEmptiesEveryIntermediateRendererList)
+{
+    Camera& camera = NewCamera("camera");
+    Matrix4x4f identity;
+    identity.MakeIdentity();
+    for (Camera* owner : {static_cast<Camera*>(nullptr), &camera})
+        CanvasBatchIntermediateRenderer::Create(nullptr, nullptr, nullptr, 0, nullptr, identity, 0, AABB(), 0, 0, 0, 0,
+                                                owner);
+    ASSERT_EQ(GetGlobalIntermediateRenderers().GetCount(), 1u);
+    ASSERT_EQ(camera.GetIntermediateRenderers().GetCount(), 1u);
+    GetGfxDeviceCallbackLists().cameraAndCanvas.Invoke();
+    EXPECT_EQ(GetGlobalIntermediateRenderers().GetCount(), 0u);
+    EXPECT_EQ(camera.GetIntermediateRenderers().GetCount(), 0u);
 }
 } // namespace

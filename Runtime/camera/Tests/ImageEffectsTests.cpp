@@ -203,10 +203,17 @@ public:
             sheet.GetTextureAuxiliary(offset, "_ST", scaleOffset);
         m_MainTex.push_back(offset >= 0 ? sheet.GetTextureValue(offset).textureID : -1);
         m_ScaleOffset.push_back(std::vector<float>(scaleOffset, scaleOffset + 4));
+        static const FastPropertyName kDepthST("_LastCameraDepthNormalsTexture_ST");
+        float depth[4] = {0, 0, 0, 0};
+        const int32_t index = sheet.FindProperty(kDepthST, kShaderPropVector);
+        if (index >= 0)
+            sheet.GetVector(index, depth);
+        m_DepthScaleOffset.push_back(std::vector<float>(depth, depth + 4));
         ShaderTestDevice::SetShaderPropertiesCopied(sheet);
     }
     std::vector<int32_t> m_MainTex;
     std::vector<std::vector<float>> m_ScaleOffset;
+    std::vector<std::vector<float>> m_DepthScaleOffset;
 };
 
 TEST_F(BlitTest, EveryPassDrawsWithTheSourceAsMainTexture)
@@ -227,6 +234,9 @@ TEST_F(BlitTest, EveryPassDrawsWithTheSourceAsMainTexture)
     ASSERT_NE(id, 0);
     EXPECT_EQ(device.m_MainTex, (std::vector<int32_t>{id, id, id, -1}));
     EXPECT_EQ(device.m_ScaleOffset[0], (std::vector<float>{0.5f, 2.0f, 0.25f, 0.0f}));
+    // The camera depth textures' scale-offsets follow, with or without the source.
+    EXPECT_EQ(device.m_DepthScaleOffset[0], (std::vector<float>{0.5f, 2.0f, 0.25f, 0.0f}));
+    EXPECT_EQ(device.m_DepthScaleOffset[3], (std::vector<float>{1.0f, 1.0f, 0.0f, 0.0f}));
     EXPECT_EQ(s_Quads, 4);
 }
 

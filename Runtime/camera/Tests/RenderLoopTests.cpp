@@ -54,11 +54,15 @@ TEST_F(RenderLoopDriverTest, SortingGroupReplacesNodeBoundsAndValue)
     AddNode("alone", {NewMaterial(shader)}, Vector3f(0, 0, 2));
     m_Queue.GetNode(0).settings.sortingGroupKey = static_cast<int32_t>(1u << 12);
 
+    // The scene takes its groups from the table when it is built; a later
+    // change of the table does not reach this render.
+    std::vector<SortingGroupEntry>& table = SortingGroupTable::Get().Entries();
+    table.resize(2);
+    table[1].bounds = AABB(Vector3f(0, 0, 10), Vector3f(1, 1, 1));
+    table[1].sortingValue = 77;
     CameraCullingOutput output;
     auto* scene = new SharedRendererScene(output);
-    scene->sortingGroups.resize(2);
-    scene->sortingGroups[1].bounds = AABB(Vector3f(0, 0, 10), Vector3f(1, 1, 1));
-    scene->sortingGroups[1].sortingValue = 77;
+    table.clear();
     RenderLoopContext& context = Context();
     context.scene = scene; // the context releases it
     BuildRenderObjectLists(context);
@@ -183,5 +187,57 @@ TEST_F(RenderLoopDriverTest, WireframeAndCameraMatricesRestoredWhenNothingDraws)
     EXPECT_GE(lastProjection, 0);
     EXPECT_GT(lastView, lastProjection);
     SetCurrentGfxDevice(&m_ShaderDevice);
+}
+// Shader fix-ups run after a camera's render, so the next camera draws
+// without the variants found unusable; never inside an outer camera's
+// render, whose loops may still hold passes of the runtime.
+Shader* s_FixupShader = nullptr;
+bool s_OwnRuntimeAfterInnerRender = false;
+
+TEST_F(RenderLoopDriverTest, ShaderFixupsRunAfterTheOutermostCameraRender)
+{
+    s_FixupShader = NewShader("Test/Fixed", {{""}});
+    ASSERT_NE(s_FixupShader->GetRuntime(), Shader::GetDefaultRuntime());
+    Camera& outer = NewCamera("outer");
+    Camera& inner = NewCamera("inner");
+    auto* recorder = NewTestObject<CameraMessageRecorder>();
+    recorder->m_Name = "outer";
+    recorder->m_Camera = &inner;
+    recorder->m_ActOn = "OnPreRender";
+    recorder->m_Action = [](CameraMessageRecorder& self)
+    {
+        Shader::QueueRuntimeRemoval(s_FixupShader);
+        self.m_Camera->StandaloneRender(Camera::kRenderFlagSetViewport, nullptr, "",
+                                        &Camera::DefaultPerformRenderFunction::Instance());
+        s_OwnRuntimeAfterInnerRender = s_FixupShader->GetRuntime() != Shader::GetDefaultRuntime();
+    };
+    ObjectOf(outer).AddComponentInternal(recorder);
+    outer.StandaloneRender(Camera::kRenderFlagSetViewport, nullptr, "",
+                           &Camera::DefaultPerformRenderFunction::Instance());
+    EXPECT_TRUE(s_OwnRuntimeAfterInnerRender);
+    EXPECT_EQ(s_FixupShader->GetRuntime(), Shader::GetDefaultRuntime());
+    s_FixupShader = nullptr;
+}
+// The high-dynamic-range keyword follows the target each render draws into.
+TEST_F(RenderLoopDriverTest, SetupRenderSetsTheHDRKeywordFromTheTarget)
+{
+    Camera& camera = NewCamera("hdr");
+    const int32_t keyword = ShaderKeywordRegistry::Intern("VELTO_HDR_ON");
+    PassApplyContext& global = *GetGlobalPassApplyContext();
+    const CameraMatrices matrices = camera.GetCameraMatrices();
+    struct Row
+    {
+        int32_t colorFormat; // 0: no target
+        bool hdr;
+    };
+    for (const Row& row : {Row{2, true}, Row{0, false}, Row{2, true}, Row{7, false}})
+    {
+        camera.SetCurrentTarget(row.colorFormat != 0 ? AddRenderTexture(8, 8, row.colorFormat) : 0);
+        camera.SetupRender(matrices, 0);
+        EXPECT_EQ(camera.GetRendersHDR(), row.hdr) << row.colorFormat;
+        EXPECT_EQ(global.keywords.Test(keyword), row.hdr) << row.colorFormat;
+    }
+    camera.SetCurrentTarget(0);
+    SetActiveRenderTextureID(0);
 }
 } // namespace

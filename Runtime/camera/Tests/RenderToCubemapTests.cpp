@@ -255,6 +255,27 @@ TEST_F(RenderToCubemapTest, ALegacyDeferredCameraRendersItsFacesForwardAndKeepsI
     EXPECT_TRUE(camera.IsImplicitWorldToCamera());
 }
 
+// A face render publishes its own depth texture and gives it back to the
+// pool; the depth texture published before the cube render is in place again.
+TEST_F(RenderToCubemapTest, TheFacesLeaveTheGlobalDepthTextureAsTheyFoundIt)
+{
+    GetGraphicsCaps().renderTextureFormatSupported[1] = true;
+    Camera& camera = NewCamera("probe");
+    camera.SetRenderingPath(1);
+    camera.SetDepthTextureMode(1);
+    ShaderPropertySheet& global = *GetGlobalPassApplyContext()->globalSheet;
+    const FastPropertyName name("_CameraDepthTexture");
+    global.SetTextureByID(name, 4242, 2, 0);
+    EXPECT_TRUE(camera.RenderToCubemap(Cube(8), 1u, nullptr, nullptr));
+    const int32_t offset = global.FindTextureValueOffset(name);
+    ASSERT_GE(offset, 0);
+    EXPECT_EQ(global.GetTextureValue(offset).textureID, 4242);
+    bool depthTextureTaken = false;
+    for (const RenderTextureDesc& desc : CameraTestTextures().requests)
+        depthTextureTaken |= desc.name != nullptr && std::string(desc.name) == "Camera DepthTexture";
+    EXPECT_TRUE(depthTextureTaken) << "the face rendered its depth texture";
+}
+
 TEST_F(RenderToCubemapTest, TheCullingCallbackSeesEveryVisibleListAndMayEmptyIt)
 {
     Camera& camera = NewCamera("probe");
