@@ -2431,6 +2431,7 @@ SCENES = [
     ("Credits", sample_screens.settings_scene),
     (sample_tutorial.TRAINING_STAGE, sample_tutorial.training_stage),
     *sample_challenges.SCENES,
+    ("ContentCheck", sample_screens.content_check_scene),
 ]
 
 

@@ -66,6 +66,7 @@ TEXTS = [
     ("SettingsResetNo", "Keep", "Behalten"),
     ("ShelfTitle", "Trophies", "Trophäen"),
     ("ShelfButton", "Trophies", "Trophäen"),
+    ("SettingsContent", "Content", "Inhalte"),
     # The level select's journey card (the badge's own lines are the
     # sample's "RemainingCount" and "RemainingNone").
     ("JourneyPerStage", "10 points for each stage", "10 Punkte für jede Stufe"),
@@ -582,6 +583,9 @@ def settings_materials():
             M.material("Settings Badge", ref("Transparent Textured"), ref("Screens Badge English"))]
 
 
+CONTENT_BUTTON = (220.0, -156.0)
+
+
 def settings_scene():
     """"Credits", shown as the settings: the language button and its badge, two volume sliders
     (every sound, and the buttons' click), the about roll with the progress
@@ -651,6 +655,10 @@ def settings_scene():
          "components": [M.box(SLIDER_W, TRACK_H), {"script": "tovanix.GUICtrlScreenSlider"}]},
         hint, about_roll(), download_panel(), tips_pager(), tips_pointer(), reset_dialog()] + settings_tip() + [
         button("Back Button", -215, -150, "SettingsBack", w=120),
+        # The content check, which offers the download of missing packs.
+        button("Content Button", CONTENT_BUTTON[0], CONTENT_BUTTON[1], "SettingsContent", w=120, h=30, extra=[
+            {"script": "tovanix.SceneButton", "fields": {
+                "scene": "ContentCheck", "hitCollider": "Content Button/BoxCollider"}}]),
     ]
     objs += volume_column("Master", MASTER_X, "SettingsVolume", MASTER_VOLUME_KEY,
                           {"slider": "Master Slider/tovanix.SliderControl"})
@@ -792,3 +800,45 @@ def trophy_shelf(tag):
     screen_a = {"gameObject": "ShelfScreenA", "components": [{"script": "tovanix.SuperGUI"}]}
     return [toggle_clip, shelf, screen_a,
             button("Trophies Button", SHELF_TOGGLE[0], SHELF_TOGGLE[1], "ShelfButton", w=120, h=30)]
+
+
+CHECK_BACK_LAYER = 18
+
+
+def content_check_scene():
+    """"ContentCheck": the check that the extra stages' pack is present
+    (ContentDownloadScreen). When the pack is already kept it goes on to the
+    main menu at once; otherwise its window offers the download, follows it
+    and, with no content server reachable, says so; a tap then goes on.
+    Its Back button (ModeSceneButton, also the back key) leaves it."""
+    half = M.VIEW_H / 2
+    camera = {"gameObject": "GUICamera", "fields": {"m_Tag": 5},
+              "transform": {"m_LocalPosition": M.vec(0, 0, M.MENU_CAMERA_Z)},
+              "components": [{"class": "Camera", "fields": {
+                  "orthographic": True, "orthographic size": half, "m_Depth": 0, "m_ClearFlags": 2,
+                  "m_BackGroundColor": M.colour(0.03, 0.05, 0.12, 1.0),
+                  "m_CullingMask": {"m_Bits": M.BATTLE_MASK & ~(1 << CHECK_BACK_LAYER)},
+                  "near clip plane": 1, "far clip plane": 2000}}, {"class": "GUILayer"}],
+              # Back on a camera of its own, drawn after the GUI camera's
+              # full-screen backdrop.
+              "children": [{"gameObject": "Check Back Camera", "components": [{"class": "Camera", "fields": {
+                  "orthographic": True, "orthographic size": half, "m_Depth": 1, "m_ClearFlags": 3,
+                  "m_CullingMask": {"m_Bits": 1 << CHECK_BACK_LAYER}, "near clip plane": 1,
+                  "far clip plane": 2000}}]}]}
+
+    def backdrop(name):
+        return {"gameObject": name, "fields": {"m_Layer": M.MENU_LAYER},
+                "transform": {"m_LocalPosition": M.vec(0, 0, 0), "m_LocalScale": M.vec(0, 0, 1)},
+                "components": [{"class": "GUITexture", "fields": {
+                    "m_Texture": M.ref("Title Picture"), "m_Color": M.colour(0.5, 0.5, 0.5, 0.5)}}]}
+    # Back sits in the strip under the window, which covers the rest.
+    click = {"class": "AudioSource", "fields": {"m_audioClip": M.ref("MenuClick"), "m_PlayOnAwake": False}}
+    back = M.gui_quad("Check Back", 0, -half + 9, 110, 16, "Settings Button", layer=CHECK_BACK_LAYER, extra=[
+        M.box(110, 16), click, {"script": "tovanix.ModeSceneButton", "fields": {"hitCollider": "Check Back/BoxCollider"}}],
+        children=[label("Check Back Label", 0, 0, "SettingsBack", size=11, layer=CHECK_BACK_LAYER)])
+    check = {"gameObject": "Content Check", "components": [{"script": "tovanix.ContentDownloadScreen", "fields": {
+        "backgroundA": "Backdrop A/GUITexture", "backgroundB": "Backdrop B/GUITexture",
+        "entries": [{"kind": 1, "bundleKey": "Extra1", "url": PACK_ADDRESS}]}}]}
+    objs = M.persistent_services() + [camera, backdrop("Backdrop A"), backdrop("Backdrop B"), check, back]
+    objs += settings_materials() + M.gui_materials() + [M.loading_cover(), M.localizer()]
+    return {"objects": objs}

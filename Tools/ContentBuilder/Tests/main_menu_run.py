@@ -99,6 +99,10 @@ goes round the menus:
   tick 2710   Escape in the main menu asks whether to quit (2745); Quit
               closes the player
 
+then two short ones, headless, try the settings' content check (see
+content_check below): one from the settings with the content server up,
+one from the check itself with the server gone.
+
 Usage: main_menu_run.py --builder VELTO_CONTENT --player TOVANIX --data DATA --work WORK
 Exit status 0 when every check passes.
 """
@@ -224,6 +228,24 @@ BEST_SCORE_ROW = [(x, 352) for x in range(45, 170)]
 # The row of the settings' drag hint, whose text takes the menus' shared
 # accent colour (a colour asset), and that gold.
 DRAG_HINT_ROW = [(x, 280) for x in range(220, 440)]
+
+
+# The settings' Content button; in the content check its window's Download
+# button, the row of the line saying the download stopped, and Back under
+# the window.
+CONTENT = (553, 343)
+CHECK_DOWNLOAD = (88, 56)
+CHECK_STOPPED_ROW = 64
+CHECK_BACK = (292, 367)
+# A point of the settings that no control takes (a first press there puts the tip away).
+EMPTY = (440, 100)
+# The row of the window's first line, right of its start: the offer's
+# description reaches there, the first pack's line ("1: waiting") does not.
+CHECK_OFFER_ROW = [(x, 35) for x in range(100, 270)]
+
+
+def text_in(shot, points):
+    return sum(1 for point in points if is_text(shot(point)))
 
 
 def is_accent_text(rgb):
@@ -567,6 +589,43 @@ def check(shots, checks):
             fail("tick %d at %s: %s, read %s" % (tick, point, what, rgb))
 
 
+def content_check(args, pack):
+    """The settings' content check ("ContentCheck", ContentDownloadScreen with
+    a Back button that is also the back key, ModeSceneButton). From the
+    settings with the loopback server up, Content opens the check, whose
+    window offers the download (shown at 400); Download fetches the pack and
+    goes on to the main menu by itself (650). From the check with the
+    server gone: Download fails, the window says so (160), and Escape
+    leaves for the main menu (450)."""
+    server = PackServer(pack)
+    try:
+        _, shots = play(args, "content", "Credits", (400, 650),
+                        stage_select_run.tap(230, EMPTY) + stage_select_run.tap(250, CONTENT) +
+                        stage_select_run.tap(420, CHECK_DOWNLOAD), 660,
+                        server.address)
+    finally:
+        server.stop()
+    if server.requests != [PACK_PATH]:
+        fail("the content check asked the loopback server for %s, wanted %s once" % (server.requests, PACK_PATH))
+    if text_in(shots[400], CHECK_OFFER_ROW) < 20:
+        fail("tick 400: no download offered after Content in the settings")
+    check(shots, [(650, PLAY, is_button, "the menu's Play button once the content check downloaded the pack")])
+    # The server is gone now: its address refuses the connection.
+    _, shots = play(args, "content_offline", "ContentCheck", (100, 160, 450),
+                    stage_select_run.tap(110, CHECK_DOWNLOAD) + "200 key escape down\n203 key escape up\n", 460,
+                    server.address)
+    if "download of %s%s failed" % (server.address, PACK_PATH) not in play.output:
+        fail("the content check's download did not fail with no server:\n%s" % play.output[-3000:])
+    offer = [text_in(shots[tick], CHECK_OFFER_ROW) for tick in (100, 160)]
+    if offer[0] < 20 or offer[1] > 2:
+        fail("ticks 100 and 160: the offer's line covers %s pixels, wanted it shown, then gone after Download" % offer)
+    check(shots, [(160, CHECK_BACK, is_button, "the content check's Back button under its window"),
+                  (450, PLAY, is_button, "the menu's Play button after Escape in the content check")])
+    failed = text_in(shots[160], [(x, CHECK_STOPPED_ROW) for x in range(38, 270)])
+    if failed < 20:
+        fail("tick 160: the content check's stopped line covers %d pixels of its row, wanted its text" % failed)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--builder", required=True)
@@ -779,6 +838,7 @@ def main():
     with open(prefs, encoding="utf-8") as handle:
         if "MasterVolume" in json.load(handle):
             fail("after the reset the saved volume is still stored")
+    content_check(args, pack)
     print("main_menu_run: the fader cleared, the credits glide there and back and their roll scrolls in its window, the emblem beat its wings and "
           "tilted to the keys, the welcome burst sparkled and went, ten taps on the emblem earned an achievement, the dial turned and eased back, the hints' pane hid, the globe's first marker popped in, Play opened the level select, and the title handed "
           "over to the menu")
