@@ -133,6 +133,10 @@ void RenderDeferredLights(RenderLoopContext& context, const std::vector<Deferred
                           RenderTextureID cameraTarget, bool hdr, std::vector<DeferredLightShadow>& shadows,
                           bool keepShadowsForForward, bool prePass = false);
 
+// Names a deferred target (texture 0 is skipped) and gives it point
+// filtering: its texels are read one for one by the screen-space passes.
+void NameDeferredTarget(RenderTextureID texture, const char* name);
+
 // A built-in temporary of the current camera stack, which gives it back when
 // the stack ends; outside a stack a pool temporary, added to owned for
 // ReleaseDeferredTemporaries at the end of the path.

@@ -261,6 +261,15 @@ void SetGlobalRenderTexture(const char* name, RenderTextureID texture)
     global->globalSheet->SetTexture(FastPropertyName(name), object);
 }
 
+void NameDeferredTarget(RenderTextureID texture, const char* name)
+{
+    if (texture == 0)
+        return;
+    if (Object* object = FindInstanceIDInMemory(texture))
+        object->SetName(name);
+    CameraRenderTextures().SetFilterMode(texture, 0);
+}
+
 RenderTextureID GetDeferredTemporary(int32_t type, int32_t width, int32_t height, int32_t depthFormat,
                                      int32_t colorFormat, int32_t readWrite, std::vector<RenderTextureID>& owned)
 {
@@ -455,6 +464,9 @@ bool RenderDeferredGBuffer(DeferredDrawList& list, RenderTextureID cameraTarget,
     targetCount = shadowMaskMode == 1 ? 5 : 4;
     if (targetCount == 5)
         targets[4] = GetDeferredTemporary(16, w, h, 0, 0, 1, owned);
+    for (int32_t i = 0; i < targetCount; ++i)
+        if (!(hdr && i == 3))
+            NameDeferredTarget(targets[i], "Deferred GBuffer");
     ICameraRenderTextureService& textures = CameraRenderTextures();
     ICameraEventsService& events = CameraEventsServiceSlot().Get();
     const bool clears = camera->GetClearFlags() != Camera::kClearNothing;

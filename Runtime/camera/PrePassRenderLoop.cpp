@@ -39,6 +39,7 @@ RenderTextureID RenderPrePassBase(DeferredDrawList& list, RenderTextureID camera
     device.SetInvertWinding(false);
     const bool clears = camera.GetClearFlags() != Camera::kClearNothing;
     const RenderTextureID normals = GetDeferredTemporary(7, targetInfo.width, targetInfo.height, 0, 0, 1, owned);
+    NameDeferredTarget(normals, "Deferred NormalsSpec");
     if (normals == 0 || !CameraRenderTextures().SetActiveTargets(&normals, 1, cameraTarget, clears ? 12u : 4u))
     {
         EngineLogFormat(__FILE__, __LINE__, kLogModeError,
@@ -117,6 +118,7 @@ RenderTextureID RenderPrePassLights(const DeferredDrawList& list, const std::vec
         lightBuffer != 0 ? 0 : GetDeferredTemporary(8, kFakeLightBufferSize, kFakeLightBufferSize, 0, 0, 1, owned);
     if (fake != 0)
     {
+        NameDeferredTarget(fake, "Fake Light Buffer");
         textures.SetActive(fake);
         if (global != nullptr)
         {

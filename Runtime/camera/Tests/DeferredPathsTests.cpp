@@ -328,6 +328,37 @@ TEST_F(DeferredPathTest, WithoutLightsTheFakeLightBufferIsClearedForTheFinalPass
     }
 }
 
+// The screen-space passes read the G-buffer, the normals and the fake light
+// buffer one texel for one: every one of them is point filtered.
+TEST_F(DeferredPathTest, TheDeferredTargetsArePointFiltered)
+{
+    GiveDeferredShader();
+    AddNode("deferred", {NewMaterial(NewShader("Velto/Deferred", {{"DEFERRED"}}))});
+    AddNode("pp", {NewMaterial(NewShader("Velto/PrePass", {{"PREPASSBASE", "PREPASSFINAL"}}))});
+    const FakeRenderTextures& textures = CameraTestTextures();
+    for (const int32_t path : {3, 2})
+    {
+        SCOPED_TRACE("path " + std::to_string(path));
+        const int32_t first = textures.nextTemporary;
+        CameraTestTextures().filterModes.clear();
+        CameraTestTextures().targetBindings.clear();
+        Run(path);
+        std::vector<int32_t> made;
+        if (path == 3)
+            made = GBufferBinding();
+        else
+            for (int32_t id = first; id < textures.nextTemporary; ++id)
+                made.push_back(id);
+        ASSERT_GE(made.size(), path == 3 ? 4u : 2u);
+        for (const int32_t id : made)
+        {
+            const auto mode = textures.filterModes.find(id);
+            ASSERT_NE(mode, textures.filterModes.end()) << id;
+            EXPECT_EQ(mode->second, 0) << id;
+        }
+    }
+}
+
 // With a light and the pre-pass light shader, the lights go into a light
 // buffer of the camera's size, cleared like the fake one, and no fake buffer
 // is made; without the shader the final pass falls back to the fake buffer.
