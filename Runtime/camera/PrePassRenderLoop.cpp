@@ -204,6 +204,14 @@ void RunLightPrePassPath(RenderLoopContext& context, const dynamic_array<RenderO
     const RenderTextureID lightBuffer =
         RenderPrePassLights(list, lights, layers, normals, cameraTarget, targetInfo, owned, out);
     RenderPrePassFinal(list, cameraTarget, lightBuffer);
+    // The camera's own depth-normals pass is skipped on the deferred paths:
+    // the texture comes from the base pass's normals.
+    if ((camera->GetDepthTextureMode() & 2) != 0)
+    {
+        const RenderTextureID normalsAsGBuffer[4] = {0, 0, normals, 0};
+        out.depthNormals = CombineDepthNormals(context, normalsAsGBuffer, targetInfo.width, targetInfo.height, owned);
+        CameraRenderTextures().SetActive(cameraTarget);
+    }
     device->StoreViewTransform(context.worldToCamera);
     device->SetInvertWinding(false);
     ReleaseDeferredTemporaries(owned);

@@ -620,6 +620,34 @@ TEST_F(DeferredPathTest, DepthNormalsComeFromTheGBufferAndTheLeftoversJoinThem)
     SetManagerInTable(kScriptMapperSlot, nullptr);
     DestroyObject(mapper);
 }
+
+// The light pre-pass camera's own depth-normals pass is skipped too: the
+// texture is combined from the base pass's normals when asked for.
+TEST_F(DeferredPathTest, APrePassCameraGetsItsDepthNormalsFromTheBasePass)
+{
+    auto* mapper = static_cast<ScriptMapper*>(
+        Object::Produce(ScriptMapper::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    SetManagerInTable(kScriptMapperSlot, mapper);
+    mapper->AddShader(NewShader("Hidden/Internal-CombineDepthNormals", {{""}}), "Hidden/Internal-CombineDepthNormals");
+    AddNode("pp", {NewMaterial(NewShader("Velto/PrePass", {{"PREPASSBASE", "PREPASSFINAL"}}))});
+    for (const int32_t mode : {0, 2})
+    {
+        SCOPED_TRACE("depth texture mode " + std::to_string(mode));
+        m_Camera->SetDepthTextureMode(mode);
+        m_ClearDevice.m_Clears.clear();
+        Run(2);
+        const bool wanted = mode == 2;
+        EXPECT_EQ(m_Output.depthNormals != 0, wanted);
+        const bool cleared =
+            std::any_of(m_ClearDevice.m_Clears.begin(), m_ClearDevice.m_Clears.end(),
+                        [](const auto& clear) { return clear.second.r == 0.5f && clear.second.b == 1.0f; });
+        EXPECT_EQ(cleared, wanted);
+        EXPECT_EQ(CameraTestTextures().active, m_Target);
+    }
+    m_Camera->SetDepthTextureMode(0);
+    SetManagerInTable(kScriptMapperSlot, nullptr);
+    DestroyObject(mapper);
+}
 } // namespace
 
 TEST(DeferredDrawJobsTest, ChunksFollowTheJobCountAndTheMinimumPerJob)
