@@ -4,6 +4,7 @@
 // the camera target. Objects without pre-pass passes go to the leftovers.
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraServices.h"
@@ -16,6 +17,7 @@
 #include "Runtime/camera/LightsService.h"
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/camera/RenderTargetUtilities.h"
+#include "Runtime/camera/ShadowsService.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/PassApplyContext.h"
@@ -198,6 +200,13 @@ void RunLightPrePassPath(RenderLoopContext& context, const dynamic_array<RenderO
         return;
     }
     out.depthSource = normals;
+    // As on the deferred shading path, the forward-drawn objects join the
+    // frame's depth before the light pass copies it.
+    const bool depthWanted = (camera->GetDepthTextureMode() & 1) != 0;
+    if (GetGraphicsCaps().depthTexturesSupported &&
+        (depthWanted || (context.cullingOutput != nullptr &&
+                         ShadowsServiceSlot().Get().MainLightCastsShadows(*context.cullingOutput))))
+        RenderForwardOpaqueDepth(context, leftovers, normals, cameraTarget, depthWanted);
     SetGlobalRenderTexture("_CameraNormalsTexture", normals);
     SetGlobalRenderTexture("_LastCameraNormalsTexture", normals);
 

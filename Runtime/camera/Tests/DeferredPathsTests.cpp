@@ -477,7 +477,8 @@ TEST_F(DeferredPathTest, ForwardObjectsJoinTheFrameDepthForTheMaskAndTheDepthTex
     context.nodes = &scene->nodes;
     context.scene = scene;
     context.cullingOutput = &output;
-    Shader* deferred = NewShader("Velto/Deferred", {{"DEFERRED", "SHADOWCASTER"}});
+    Shader* deferred =
+        NewShader("Velto/Deferred", {{"DEFERRED", "PREPASSBASE", "PREPASSFINAL", "SHADOWCASTER"}});
     Shader* forward = NewShader("Velto/Forward", {{"FORWARDBASE", "SHADOWCASTER"}});
     AddNodeTo(scene->nodes, "deferred", {NewMaterial(deferred)}, Vector3f(0, 0, 5));
     AddNodeTo(scene->nodes, "receiver", {NewMaterial(forward)}, Vector3f(0, 0, 6)).settings.flags |=
@@ -493,22 +494,24 @@ TEST_F(DeferredPathTest, ForwardObjectsJoinTheFrameDepthForTheMaskAndTheDepthTex
         {0, true, {"receiver/0"}},
         {1, false, {"plain/0", "receiver/0"}},
     };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE("depth texture mode " + std::to_string(c.depthTextureMode) +
-                     (c.mainLightShadows ? ", shadowed main light" : ""));
-        m_Camera->SetDepthTextureMode(c.depthTextureMode);
-        shadows.mainLightShadows = c.mainLightShadows;
-        RenderLoopDrawLog().clear();
-        const dynamic_array<RenderObjectRecord> leftovers = Run(3);
-        EXPECT_EQ(Names(leftovers, m_Names).size(), 2u);
-        std::vector<std::string> log = RenderLoopDrawLog();
-        ASSERT_FALSE(log.empty());
-        EXPECT_EQ(log.front(), "deferred/0") << "the G-buffer first";
-        log.erase(log.begin());
-        std::sort(log.begin(), log.end());
-        EXPECT_EQ(log, c.depthDraws);
-    }
+    for (const int32_t path : {3, 2})
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE("path " + std::to_string(path) + ", depth texture mode " +
+                         std::to_string(c.depthTextureMode) + (c.mainLightShadows ? ", shadowed main light" : ""));
+            m_Camera->SetDepthTextureMode(c.depthTextureMode);
+            shadows.mainLightShadows = c.mainLightShadows;
+            RenderLoopDrawLog().clear();
+            const dynamic_array<RenderObjectRecord> leftovers = Run(path);
+            EXPECT_EQ(Names(leftovers, m_Names).size(), 2u);
+            std::vector<std::string> log = RenderLoopDrawLog();
+            ASSERT_FALSE(log.empty());
+            EXPECT_EQ(log.front(), "deferred/0") << "the G-buffer or base pass first";
+            // The pre-pass path's final pass draws the object once more.
+            log.erase(std::remove(log.begin(), log.end(), "deferred/0"), log.end());
+            std::sort(log.begin(), log.end());
+            EXPECT_EQ(log, c.depthDraws);
+        }
     m_Camera->SetDepthTextureMode(0);
     for (uint32_t i = 0; i < scene->nodes.GetNodeCount(); ++i)
         ReleaseRenderNode(scene->nodes.GetNode(i));
