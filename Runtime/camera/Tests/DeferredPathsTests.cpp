@@ -477,8 +477,7 @@ TEST_F(DeferredPathTest, ForwardObjectsJoinTheFrameDepthForTheMaskAndTheDepthTex
     context.nodes = &scene->nodes;
     context.scene = scene;
     context.cullingOutput = &output;
-    Shader* deferred =
-        NewShader("Velto/Deferred", {{"DEFERRED", "PREPASSBASE", "PREPASSFINAL", "SHADOWCASTER"}});
+    Shader* deferred = NewShader("Velto/Deferred", {{"DEFERRED", "PREPASSBASE", "PREPASSFINAL", "SHADOWCASTER"}});
     Shader* forward = NewShader("Velto/Forward", {{"FORWARDBASE", "SHADOWCASTER"}});
     AddNodeTo(scene->nodes, "deferred", {NewMaterial(deferred)}, Vector3f(0, 0, 5));
     AddNodeTo(scene->nodes, "receiver", {NewMaterial(forward)}, Vector3f(0, 0, 6)).settings.flags |=
@@ -497,8 +496,8 @@ TEST_F(DeferredPathTest, ForwardObjectsJoinTheFrameDepthForTheMaskAndTheDepthTex
     for (const int32_t path : {3, 2})
         for (const auto& c : cases)
         {
-            SCOPED_TRACE("path " + std::to_string(path) + ", depth texture mode " +
-                         std::to_string(c.depthTextureMode) + (c.mainLightShadows ? ", shadowed main light" : ""));
+            SCOPED_TRACE("path " + std::to_string(path) + ", depth texture mode " + std::to_string(c.depthTextureMode) +
+                         (c.mainLightShadows ? ", shadowed main light" : ""));
             m_Camera->SetDepthTextureMode(c.depthTextureMode);
             shadows.mainLightShadows = c.mainLightShadows;
             RenderLoopDrawLog().clear();
