@@ -1,5 +1,6 @@
 #include "Runtime/camera/GUIElement.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Runtime/GfxDevice/DynamicVBO.h"
@@ -159,13 +160,10 @@ Vector2f ComputeGUITextureScale(Texture& texture)
     if (!npot || keptAtImageSize || texture.GetLightmapFormat() == 6)
         return Vector2f(1.0f, 1.0f);
     const int32_t k = texture.HasMipMap() ? GetTextureMipLimit() : 0;
+    // Each shifted size stays at least 1: a mip limit past the image's own
+    // size must not give a zero scale.
     const auto axis = [k](int32_t image, int32_t device)
-    {
-        const int32_t shiftedDevice = device >> k;
-        if (shiftedDevice < 1)
-            return 1.0f;
-        return float(image >> k) / float(shiftedDevice);
-    };
+    { return float(std::max(image >> k, 1)) / float(std::max(device >> k, 1)); };
     return Vector2f(axis(imageWidth, width), axis(imageHeight, height));
 }
 

@@ -177,6 +177,23 @@ TEST_F(GUITest, NonPowerOfTwoImageInALargerTextureShowsOnlyTheImage)
     sheet->UnrefAndDelete();
     Texture2D* square = MakeTexture(64, 64);
     EXPECT_EQ(ComputeGUITextureScale(*square), Vector2f(1, 1));
+    // With mip maps the sizes are taken at the global mip limit, each at
+    // least 1: 100 >> 7 and 50 >> 7 are 0, 128 >> 7 is 1, 64 >> 7 is 0.
+    auto* mipped = NewTestObject<Texture2D>();
+    ASSERT_TRUE(mipped->InitTexture(100, 50, 4, 0, 1, 7));
+    m_Textures.push_back(mipped);
+    ASSERT_TRUE(mipped->HasMipMap());
+    const struct
+    {
+        int32_t mipLimit;
+        Vector2f scale;
+    } limits[] = {{1, Vector2f(50.0f / 64.0f, 25.0f / 32.0f)}, {7, Vector2f(1, 1)}};
+    for (const auto& row : limits)
+    {
+        SetTextureMipLimit(row.mipLimit, false);
+        EXPECT_EQ(ComputeGUITextureScale(*mipped), row.scale) << "mip limit " << row.mipLimit;
+    }
+    SetTextureMipLimit(0, false);
 }
 
 TEST_F(GUITest, ElementRectangleAndItsHalfOpenHitTest)
