@@ -312,10 +312,19 @@ protected:
         EXPECT_LE(0, biasIndex);
         BuiltinVector4& bias = m_Gles.Device()->GetBuiltinState().vectors[std::max(biasIndex, 0)];
         bias = BuiltinVector4{0.25f, 0, 0, 0};
+        // So do the billboards' viewer values: the casters see them from the
+        // light, the camera's passes afterwards from the camera.
+        int32_t billboardIndex = -1;
+        FindBuiltinVector("velto_BillboardCameraParams", billboardIndex);
+        EXPECT_LE(0, billboardIndex);
+        BuiltinVector4& billboard = m_Gles.Device()->GetBuiltinState().vectors[std::max(billboardIndex, 0)];
+        billboard = BuiltinVector4{1.0f, 2.0f, 3.0f, 0.5f};
         const RenderTextureID map = RenderShadowMap(*header, *GetGlobalPassApplyContext());
         EXPECT_NE(0, map);
         EXPECT_EQ(0.25f, bias.x);
         EXPECT_EQ(0.0f, bias.z);
+        EXPECT_EQ(2.0f, billboard.y);
+        EXPECT_EQ(0.5f, billboard.w);
         bias = BuiltinVector4{0, 0, 0, 0};
         EXPECT_EQ(m_Gles.Device()->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
         result.cascades = header->cascadeCount;
