@@ -312,10 +312,19 @@ protected:
         EXPECT_LE(0, biasIndex);
         BuiltinVector4& bias = m_Gles.Device()->GetBuiltinState().vectors[std::max(biasIndex, 0)];
         bias = BuiltinVector4{0.25f, 0, 0, 0};
+        // So do the billboards' viewer values: the casters see them from the
+        // light, the camera's passes afterwards from the camera.
+        int32_t billboardIndex = -1;
+        FindBuiltinVector("velto_BillboardCameraParams", billboardIndex);
+        EXPECT_LE(0, billboardIndex);
+        BuiltinVector4& billboard = m_Gles.Device()->GetBuiltinState().vectors[std::max(billboardIndex, 0)];
+        billboard = BuiltinVector4{1.0f, 2.0f, 3.0f, 0.5f};
         const RenderTextureID map = RenderShadowMap(*header, *GetGlobalPassApplyContext());
         EXPECT_NE(0, map);
         EXPECT_EQ(0.25f, bias.x);
         EXPECT_EQ(0.0f, bias.z);
+        EXPECT_EQ(2.0f, billboard.y);
+        EXPECT_EQ(0.5f, billboard.w);
         bias = BuiltinVector4{0, 0, 0, 0};
         EXPECT_EQ(m_Gles.Device()->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
         result.cascades = header->cascadeCount;
@@ -1246,14 +1255,15 @@ TEST_F(ForwardShadowGpuTest, DeferredPointAndSpotLightsLightTheFloorUnderThemInA
     }
 }
 
-// What the recording executor saw: the buffer's name and the viewport the
-// device had when it ran.
+// What the recording executor saw: the buffer's name, the viewport the
+// device had when it ran and the billboards' viewer values.
 struct LightEventRun
 {
     std::string name;
     int32_t x = 0;
     int32_t y = 0;
     bool hadNodes = false;
+    BuiltinVector4 billboardViewer{0, 0, 0, 0};
 };
 std::vector<LightEventRun>& LightEventRuns()
 {
@@ -1263,7 +1273,11 @@ std::vector<LightEventRun>& LightEventRuns()
 void RecordLightEventRun(RenderingCommandBuffer& buffer, void*, void* nodes)
 {
     const GfxRect viewport = CurrentGfxDevice()->GetViewport();
-    LightEventRuns().push_back({buffer.GetName().c_str(), viewport.x, viewport.y, nodes != nullptr});
+    int32_t billboardIndex = -1;
+    FindBuiltinVector("velto_BillboardCameraParams", billboardIndex);
+    const BuiltinVector4 viewer = billboardIndex >= 0 ? CurrentGfxDevice()->GetBuiltinState().vectors[billboardIndex]
+                                                      : BuiltinVector4{-1, -1, -1, -1};
+    LightEventRuns().push_back({buffer.GetName().c_str(), viewport.x, viewport.y, nodes != nullptr, viewer});
 }
 
 TEST_F(ForwardShadowSceneGpuTest, TheLightsCommandBuffersRunAroundTheMapItsCascadesAndTheMask)
@@ -1312,6 +1326,19 @@ TEST_F(ForwardShadowSceneGpuTest, TheLightsCommandBuffersRunAroundTheMapItsCasca
         EXPECT_EQ(runs[3].x, runs[4].x);
         for (const LightEventRun& run : runs)
             EXPECT_TRUE(run.hadNodes) << run.name << " gets a node queue for the renderers it draws";
+        // A cascade's billboards face the light's view from no position; the
+        // map's end gives the camera's viewer values back.
+        const Vector3f cameraPosition = ObjectOf(*camera).GetTransform()->GetPosition();
+        ASSERT_GT(SqrMagnitude(cameraPosition), 0.0f);
+        for (int32_t pass : {1, 3})
+        {
+            EXPECT_EQ(0.0f, runs[pass].billboardViewer.x);
+            EXPECT_EQ(0.0f, runs[pass].billboardViewer.y);
+            EXPECT_EQ(0.0f, runs[pass].billboardViewer.z);
+        }
+        EXPECT_FLOAT_EQ(cameraPosition.x, runs[6].billboardViewer.x) << "after map";
+        EXPECT_FLOAT_EQ(cameraPosition.y, runs[6].billboardViewer.y);
+        EXPECT_FLOAT_EQ(cameraPosition.z, runs[6].billboardViewer.z);
     }
     LightEventRuns().clear();
 }

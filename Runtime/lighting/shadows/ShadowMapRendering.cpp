@@ -16,6 +16,7 @@
 #include "Runtime/lighting/shadows/ShadowMapJob.h"
 #include "Runtime/math/Plane.h"
 #include "Runtime/objects/BaseObject.h"
+#include "Runtime/renderers/BillboardParams.h"
 #include "Runtime/renderers/RenderingCommandBuffer.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/PassApplyContext.h"
@@ -386,6 +387,10 @@ RenderTextureID RenderShadowMap(ShadowMapJobHeader& header, PassApplyContext& co
         RunLightCommandBuffers(events, kLightEventBeforeShadowMap, allPasses, context);
     }
 
+    // Billboards among the casters face the light, not the camera; the
+    // camera's values come back when the scope ends.
+    BillboardParamsScope billboards(context.keywords, device->GetBuiltinState());
+    const Vector3f noViewer(0.0f, 0.0f, 0.0f);
     const bool cascadeMasks = header.lightType == kLightDirectional;
     auto runPass = [&](int32_t passBit, const std::vector<int32_t>* recordMasks)
     {
@@ -416,6 +421,9 @@ RenderTextureID RenderShadowMap(ShadowMapJobHeader& header, PassApplyContext& co
             device->StoreProjection(header.faceProjections[face]);
             device->StoreViewTransform(header.faceViews[face]);
             device->UpdateViewProjectionMatrices();
+            Matrix4x4f identity;
+            identity.MakeIdentity();
+            billboards.Set(true, identity, header.lightPosition);
             Matrix4x4f faceWorldToClip;
             MatrixProduct4x4(header.faceProjections[face], header.faceViews[face], faceWorldToClip);
             ShadowCubeFaceMasks(faceWorldToClip, header.casterRecords, faceMasks);
@@ -430,6 +438,7 @@ RenderTextureID RenderShadowMap(ShadowMapJobHeader& header, PassApplyContext& co
         device->StoreProjection(header.spotProjection);
         device->StoreViewTransform(header.spotView);
         device->UpdateViewProjectionMatrices();
+        billboards.Set(false, header.spotView, noViewer);
         const float glRange = caps.usesGLClipConventions ? 2.0f : 1.0f;
         SetBuiltinVector(*device, "velto_LightShadowBias",
                          light.shadows.m_Bias * glRange * (header.reversedDepth ? -1.0f : 1.0f), 0, 0, 0);
@@ -454,6 +463,7 @@ RenderTextureID RenderShadowMap(ShadowMapJobHeader& header, PassApplyContext& co
             device->StoreProjection(cascade.projection);
             device->StoreViewTransform(cascade.worldToView);
             device->UpdateViewProjectionMatrices();
+            billboards.Set(false, cascade.worldToView, noViewer);
             const float m22 = device->GetDeviceProjectionMatrix().Get(2, 2);
             const float texel = std::max(cascade.texelSize[0], cascade.texelSize[1]);
             SetBuiltinVector(*device, "velto_LightShadowBias", -(header.bias * m22), 1.0f, normalBias * texel, 0.0f);
@@ -484,6 +494,7 @@ RenderTextureID RenderShadowMap(ShadowMapJobHeader& header, PassApplyContext& co
     }
     device->SetInvertWinding(invert);
     device->SetViewport(savedViewport);
+    billboards.Restore();
     RunLightCommandBuffers(events, kLightEventAfterShadowMap, allPasses, context);
     if (biasIndex >= 0)
         device->GetBuiltinState().vectors[biasIndex] = biasOnEntry;
