@@ -722,6 +722,8 @@ namespace
 template <typename T, typename Read>
 T SaveManagerReadOrReset(Ref<System::String> key, T defaultValue, Read read)
 {
+    // A missing key is the caller's fault, not a damaged entry to reset.
+    SaveManagerRequireText(key, "key");
     T value = defaultValue;
     bool damaged = false;
     std::string reason;
