@@ -141,8 +141,17 @@ struct SaveManagerKeyForms
     int32_t offset = 0;
 };
 
+// A missing key or value text is the caller's fault; storing it as an empty
+// text would make every such call share one entry.
+void SaveManagerRequireText(const Ref<System::String>& text, const char* name)
+{
+    if (text.GetObject() == nullptr)
+        Raise<System::ArgumentNullException>(name);
+}
+
 SaveManagerKeyForms SaveManagerKeys(const Ref<System::String>& key)
 {
+    SaveManagerRequireText(key, "key");
     SaveManagerKeyForms forms;
     forms.offset = ProgressSettings::Current().initialOffset;
     const std::string scrambled = SaveManagerScramble(SaveManagerChars(key), forms.offset);
@@ -310,6 +319,7 @@ void SaveManager::UnscramblePair(Ref<System::String>& storedKey, Ref<System::Str
 void SaveManager::SetValue(Ref<System::String> key, Ref<System::String> value)
 {
     SaveManagerKeyForms forms = SaveManagerKeys(key);
+    SaveManagerRequireText(value, "value");
     Ref<System::String> storedValue = ScrambleText(value, forms.offset);
     if (!PrefsSetString(forms.stored.Get(), storedValue.Get()))
         SaveManagerRefused();
@@ -712,6 +722,8 @@ namespace
 template <typename T, typename Read>
 T SaveManagerReadOrReset(Ref<System::String> key, T defaultValue, Read read)
 {
+    // A missing key is the caller's fault, not a damaged entry to reset.
+    SaveManagerRequireText(key, "key");
     T value = defaultValue;
     bool damaged = false;
     std::string reason;

@@ -226,7 +226,7 @@ void ProgressBackupPanel::ImportValue(Ref<System::String> key, Ref<System::Strin
     const SyncKind syncKind = static_cast<SyncKind>(kind);
     if (StoreNumberOfKind(syncKind, key, text))
         return;
-    // A played flag goes up but is never restored; a best score is not restored.
+    // A played flag goes up but is never restored.
     int32_t number = 0;
     if (syncKind == SyncKind::LevelState && TryParseIntText(text, number))
         MergeLevelState(key, number, SaveManager::ReadIntOrReset(key, 0), remote);

@@ -291,6 +291,20 @@ TEST_F(SaveManagerTest, TextsThatDoNotParseRaise)
     EXPECT_EQ("OverflowException", RaisedClassName([] { SaveManager::GetFloat(Text("huge"), 0); }));
     SaveManager::SetString(Text("tiny"), Text("-1e39"));
     EXPECT_EQ(-INFINITY, SaveManager::GetFloat(Text("tiny"), 0));
+    // A missing key or value text is refused, not stored as an empty text.
+    EXPECT_EQ("ArgumentNullException", RaisedClassName([] { SaveManager::SetInt(Ref<System::String>(), 1); }));
+    EXPECT_EQ("ArgumentNullException",
+              RaisedClassName([] { SaveManager::GetString(Ref<System::String>(), Text("d")); }));
+    EXPECT_EQ("ArgumentNullException",
+              RaisedClassName([] { SaveManager::SetString(Text("k"), Ref<System::String>()); }));
+    {
+        ScopedLogCapture log;
+        EXPECT_EQ("ArgumentNullException",
+                  RaisedClassName([] { SaveManager::ReadIntOrReset(Ref<System::String>(), 3); }));
+        EXPECT_TRUE(log.Errors().empty());
+    }
+    EXPECT_FALSE(SaveManager::HasKey(Text("")));
+    EXPECT_FALSE(SaveManager::HasKey(Text("k")));
     // The lenient parsers answer their default instead.
     EXPECT_EQ(7, SaveManager::ParseIntOr(Text("abc"), 7));
     EXPECT_EQ(2.5f, SaveManager::ParseFloatOr(Text("x1"), 2.5f));

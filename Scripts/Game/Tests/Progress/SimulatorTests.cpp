@@ -56,6 +56,7 @@ protected:
         social.SimScoreReported.Clear();
         social.SimScoreFailed.Clear();
         social.SimPlayersLoaded.Clear();
+        social.SimPlayersFailed.Clear();
         tovanix::CloudSave::UseSimulatedBackend(false);
         tovanix::CloudSaveSimulated::Restart();
         CloudFixture::TearDown();
@@ -260,6 +261,31 @@ TEST_F(SimulatorTest, LoadingPlayersReturnsOnlyTheKnownOnesInTheAskedOrder)
     SocialSimulator::LoadPlayers(ids);
     Frames(40);
     EXPECT_EQ((Lines{"b", "a"}), Calls());
+}
+
+// A players file holding one id twice cannot be read as a map: the caller
+// still gets its one answer (the failure, naming the error) and the runner goes.
+TEST_F(SimulatorTest, ADamagedPlayersFileAnswersTheFailureAndRemovesTheRunner)
+{
+    Ref<tovanix::SocialRecordList> players = New<tovanix::SocialRecordList>();
+    players->Add(tovanix::SocialRecord::Make("a", "A", false));
+    players->Add(tovanix::SocialRecord::Make("a", "again", false));
+    SocialSimulator::SaveList(SocialSimulator::kPlayersFile, players);
+    SocialSimulator::Events().SimPlayersLoaded.Add(System::Action<Ref<tovanix::SocialRecordList>>::FromLambda(
+        [](Ref<tovanix::SocialRecordList>) { Calls().push_back("loaded"); }));
+    SocialSimulator::Events().SimPlayersFailed.Add(
+        System::Action<Ref<System::String>>::FromLambda([](Ref<System::String> t) { RecordText("failed", t); }));
+    Ref<Array<System::String>> ids = Array<System::String>::New(1);
+    (*ids)[0] = Text("a");
+    ScopedLogCapture log;
+    SocialSimulator::LoadPlayers(ids);
+    Frames(40);
+    ASSERT_EQ(1u, Calls().size());
+    EXPECT_EQ(0u, Calls()[0].rfind("failed ", 0)) << Calls()[0];
+    EXPECT_EQ(1u, log.Errors().size());
+    System::Array* runners =
+        reinterpret_cast<System::Array*>(VeltoEngine::Object::FindObjectsOfType(TypeOf<SocialSimulator>()).GetObject());
+    EXPECT_EQ(0, runners != nullptr ? runners->get_Length() : 0);
 }
 } // namespace
 } // namespace GameTests
