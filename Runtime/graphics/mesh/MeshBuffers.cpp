@@ -194,6 +194,24 @@ void Mesh::ReleaseDeviceBuffers()
     m_ChangeFlags |= kMeshVerticesChanged | kMeshIndicesChanged;
 }
 
+namespace
+{
+// Appends a mesh's device streams up to its first empty one, as many as the
+// draw has room for; answers how many went in.
+int32_t AppendMeshStreams(MeshBuffers& buffers, const SharedMeshRenderingData& data)
+{
+    int32_t added = 0;
+    for (const VertexStream& stream : data.m_Streams)
+    {
+        if (stream.buffer == nullptr || buffers.streamCount >= kMaxVertexStreams)
+            break;
+        buffers.streams[buffers.streamCount++] = stream;
+        ++added;
+    }
+    return added;
+}
+} // namespace
+
 bool Mesh::PrepareVertexBuffers(MeshBuffers& buffers, uint32_t requestedChannels, Mesh* additional, bool append)
 {
     if ((m_IsReadable || m_KeepVertices) && (m_ChangeFlags & (kMeshVerticesChanged | kMeshIndicesChanged)) != 0)
@@ -210,23 +228,11 @@ bool Mesh::PrepareVertexBuffers(MeshBuffers& buffers, uint32_t requestedChannels
         buffers.indexBuffer = m_RenderingData->m_IndexBuffer;
         buffers.streamCount = 0;
     }
-    const auto appendStreams = [&buffers](const SharedMeshRenderingData& data)
-    {
-        int32_t added = 0;
-        for (const VertexStream& stream : data.m_Streams)
-        {
-            if (stream.buffer == nullptr || buffers.streamCount >= kMaxVertexStreams)
-                break;
-            buffers.streams[buffers.streamCount++] = stream;
-            ++added;
-        }
-        return added;
-    };
-    appendStreams(*m_RenderingData);
+    AppendMeshStreams(buffers, *m_RenderingData);
     MeshVertexFormat* second = nullptr;
     uint32_t available = format->GetChannelMask();
     if (additional != nullptr && additional->m_RenderingData != nullptr &&
-        appendStreams(*additional->m_RenderingData) > 0)
+        AppendMeshStreams(buffers, *additional->m_RenderingData) > 0)
     {
         second = additional->m_RenderingData->m_VertexFormat;
         if (second != nullptr)
@@ -327,20 +333,8 @@ bool MeshDrawRecord::PrepareVertexBuffers(uint32_t requestedChannels, MeshBuffer
         buffers.indexBuffer = m_RenderingData->m_IndexBuffer;
         buffers.streamCount = 0;
     }
-    const auto appendStreams = [&buffers](const SharedMeshRenderingData& data)
-    {
-        int32_t added = 0;
-        for (const VertexStream& stream : data.m_Streams)
-        {
-            if (stream.buffer == nullptr || buffers.streamCount >= kMaxVertexStreams)
-                break;
-            buffers.streams[buffers.streamCount++] = stream;
-            ++added;
-        }
-        return added;
-    };
     const int32_t first = buffers.streamCount;
-    appendStreams(*m_RenderingData);
+    AppendMeshStreams(buffers, *m_RenderingData);
     if (replacement != nullptr)
     {
         if (buffers.streamCount == first)
@@ -350,7 +344,7 @@ bool MeshDrawRecord::PrepareVertexBuffers(uint32_t requestedChannels, MeshBuffer
     const MeshVertexFormat* second = nullptr;
     uint32_t available = m_RenderingData->m_VertexFormat->GetChannelMask();
     if (m_AdditionalRenderingData != nullptr && m_AdditionalRenderingData->m_VertexFormat != nullptr &&
-        appendStreams(*m_AdditionalRenderingData) > 0)
+        AppendMeshStreams(buffers, *m_AdditionalRenderingData) > 0)
     {
         second = m_AdditionalRenderingData->m_VertexFormat;
         available |= second->GetChannelMask();

@@ -4,7 +4,6 @@
 #include "Scripts/Game/Combat/Tower.h"
 #include "Scripts/Game/Combat/TowerBulletParts.h"
 #include "Scripts/Game/Combat/TowerWeapon.h"
-#include "Scripts/Game/Effects/EffectGizmos.h"
 #include "Scripts/Game/Flow/Level.h"
 #include "Scripts/VeltoEngine/Time.h"
 
@@ -258,16 +257,7 @@ VeltoEngine::Vector3 TowerBullet::GetBlastExtents()
 
 void TowerBullet::OnDrawGizmos()
 {
-    const VeltoEngine::Vector3 here = get_transform()->get_position();
-    if (state == BulletBlast && VeltoEngine::Object::Exists(blastRenderer))
-    {
-        EffectGizmos::SetColor(VeltoEngine::Color(0.0f, 1.0f, 0.0f, 1.0f));
-        EffectGizmos::DrawSphere(here, blastRenderer->get_bounds().GetExtents().x);
-    }
-    else if (state == BulletTravel && VeltoEngine::Object::Exists(shellRenderer))
-    {
-        EffectGizmos::DrawSolidSphere(here, shellRenderer->get_bounds().GetExtents().x);
-    }
+    bulletparts::DrawShellGizmos(*this);
 }
 
 void TowerBullet::DescribeClass(ambrel::ClassBuilder<TowerBullet>& c)

@@ -98,16 +98,7 @@ void TowerBulletLob::Hit(Ref<Monster> monster, bool firstContact)
 
 void TowerBulletLob::OnDrawGizmos()
 {
-    const VeltoEngine::Vector3 here = get_transform()->get_position();
-    if (state == BulletBlast && VeltoEngine::Object::Exists(blastRenderer))
-    {
-        EffectGizmos::SetColor(VeltoEngine::Color(0.0f, 1.0f, 0.0f, 1.0f));
-        EffectGizmos::DrawSphere(here, blastRenderer->get_bounds().GetExtents().x);
-    }
-    else if (state == BulletTravel && VeltoEngine::Object::Exists(shellRenderer))
-    {
-        EffectGizmos::DrawSolidSphere(here, shellRenderer->get_bounds().GetExtents().x);
-    }
+    bulletparts::DrawShellGizmos(*this);
 }
 
 void TowerBulletLob::DescribeClass(ambrel::ClassBuilder<TowerBulletLob>& c)

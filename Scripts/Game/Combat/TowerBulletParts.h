@@ -11,6 +11,7 @@
 #include "Scripts/Game/Combat/Tower.h"
 #include "Scripts/Game/Combat/TowerBullet.h"
 #include "Scripts/Game/Combat/TowerWeapon.h"
+#include "Scripts/Game/Effects/EffectGizmos.h"
 #include "Scripts/Game/Effects/FxManager.h"
 #include "Scripts/Game/Effects/SoundPlayer.h"
 #include "Scripts/Game/Flow/HelperClass.h"
@@ -392,5 +393,21 @@ void HitWithSlow(Shell& s, Ref<Monster> monster, bool firstContact, bool playSou
         died = monster->TakeDamage(s.GetDamage(monster));
     }
     CreditKill(died, s.owner);
+}
+// The editor's spheres of a shell: its burst's reach in green while it
+// bursts, the shell itself while it flies.
+template <typename Shell>
+void DrawShellGizmos(Shell& s)
+{
+    const VeltoEngine::Vector3 here = s.get_transform()->get_position();
+    if (s.state == BulletBlast && VeltoEngine::Object::Exists(s.blastRenderer))
+    {
+        EffectGizmos::SetColor(VeltoEngine::Color(0.0f, 1.0f, 0.0f, 1.0f));
+        EffectGizmos::DrawSphere(here, s.blastRenderer->get_bounds().GetExtents().x);
+    }
+    else if (s.state == BulletTravel && VeltoEngine::Object::Exists(s.shellRenderer))
+    {
+        EffectGizmos::DrawSolidSphere(here, s.shellRenderer->get_bounds().GetExtents().x);
+    }
 }
 } // namespace tovanix::bulletparts
