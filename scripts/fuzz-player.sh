@@ -60,9 +60,16 @@
 #   --strict         refused and script-exception runs fail the run as well
 #   --kept DIR       also replays every kept failure in DIR (Tools/fuzz/corpus/player),
 #                    each of which must pass (not refused, no script exception):
-#                    each sub-folder holds damaged data files under their own names,
-#                    or a "patch" of lines "<file> <offset> <hex bytes>" and
-#                    "<file> cut <length>" applied to the freshly built data
+#                    each sub-folder holds a "patch" that names the objects and
+#                    fields it damages (Tools/fuzz/player_mutate.py apply_patch),
+#                    applied to the freshly built data, or damaged data files
+#                    under their own names with a "content-hash" file of the
+#                    build they were made against; an input whose patch no longer
+#                    finds what it names, or whose hash is not this build's,
+#                    fails as "unreached" (it would pass without testing its fault)
+# The mutants damage only the files that a run on the sound data reads (found
+# once by their access times), and each result says whether its run read the
+# damaged file; every failure keeps the patch that replays it by name.
 # Bounds of one run: 120 s of processor time (ulimit -t) and 300 s on the wall
 # clock (hung); memory through ulimit -v (8 GiB: the allocators reserve address
 # space up front) for a program without AddressSanitizer, which reserves
@@ -259,23 +266,37 @@ run_one() {
     mkdir -p "$run/home/library"
     cp -al "$base/bundle" "$run/bundle"
     cp -r "$base/Preferences" "$run/home/library/Preferences"
+    local unreached=
     if [[ -n "${folder:-}" ]]; then
         local file
         for file in "$folder"/*; do
-            if [ "$(basename "$file")" = patch ]; then
-                python3 "$mutate" --patch "$file" "$run/bundle/Data" >/dev/null
-            else
-                rm -f "$run/bundle/Data/$(basename "$file")"
-                cp "$file" "$run/bundle/Data/"
-            fi
+            case "$(basename "$file")" in
+                patch)
+                    python3 "$mutate" --patch "$file" "$run/bundle/Data" "$(cat "$base/content-hash")" \
+                        >/dev/null 2>"$run/unreached" || unreached=$(cat "$run/unreached") ;;
+                content-hash)
+                    [ "$(cat "$file")" = "$(cat "$base/content-hash")" ] ||
+                        unreached="its damaged files were made against content $(cat "$file"), this build is $(cat "$base/content-hash")" ;;
+                *)
+                    rm -f "$run/bundle/Data/$(basename "$file")"
+                    cp "$file" "$run/bundle/Data/"
+                    [ -f "$folder/content-hash" ] || unreached="its damaged file $(basename "$file") has no content-hash beside it" ;;
+            esac
         done
         description="kept $(basename "$folder"): $(cd "$folder" && ls | tr '\n' ' ')"
+        if [ -n "$unreached" ]; then
+            # The input no longer damages what it was kept for: it tests nothing.
+            printf 'unreached status -: %s: %s\n' "$description" "$unreached" >"$work/results/$name"
+            rm -rf "$run"
+            return 0
+        fi
     elif [ "$saves" = 1 ]; then
         description="preferences.json: $(python3 "$prefs_mutate" "$name" "$run/home/library/Preferences/preferences.json" \
             "$base/battle-keys.json")"
         cp "$run/home/library/Preferences/preferences.json" "$run/damaged.json"
     else
-        description=$(python3 "$mutate" "$name" "$run/bundle/Data")
+        description=$(python3 "$mutate" "$name" "$run/bundle/Data" --out "$run/patch" --files "$base/opened-files")
+        echo "content-hash $(cat "$base/content-hash")" >>"$run/patch"
     fi
     local command=(env HOME="$run/home" XDG_DATA_HOME="$run/home/data" XDG_CACHE_HOME="$run/home/cache"
         XDG_CONFIG_HOME="$run/home/config" VELTO_LIBRARY_PATH="$run/home/library"
@@ -292,6 +313,18 @@ run_one() {
         fi
         exec timeout -k 10 300 "${command[@]}"
     ) >"$run/log" 2>&1 || status=$?
+    if [ -z "${folder:-}" ] && [ "$saves" = 0 ]; then
+        # Whether the run read the damaged file: it is a file of its own, and
+        # its access time passes its change time once it is read.
+        local damaged_file=$run/bundle/Data/${description%%:*}
+        local times
+        times=$(stat -c '%.9X %.9Y' "$damaged_file" 2>/dev/null || echo "0 0")
+        if awk '{ exit !($1 > $2) }' <<<"$times"; then
+            description="$description (read)"
+        else
+            description="$description (not read)"
+        fi
+    fi
     if grep -qE "hard rss limit|allocation-size-too-big|requested allocation size|out of memory|std::bad_alloc" "$run/log"; then
         outcome=over-memory
     elif [ "$status" -eq 124 ] || [ "$status" -eq 137 ] || [ "$status" -eq 152 ]; then
@@ -323,6 +356,8 @@ run_one() {
     damaged=${description%%:*}
     [[ -n "${folder:-}" ]] && damaged=
     [[ -n "$damaged" && -f "$run/bundle/Data/$damaged" ]] && cp "$run/bundle/Data/$damaged" "$keep/"
+    # The patch that names what was damaged: a kept input (Tools/fuzz/corpus/player) is this folder's patch.
+    [ -f "$run/patch" ] && cp "$run/patch" "$keep/patch"
     [ "$saves" = 1 ] && cp "$run/home/library/Preferences/preferences.json" "$keep/preferences-at-exit.json" 2>/dev/null || true
     if [ "$saves" = 1 ]; then
         cp "$base/Preferences/preferences.json" "$keep/preferences-damaged.json"
@@ -356,6 +391,7 @@ HOME=$base/home "$content" build "$base/bundle/Data" --data "$root/Data" >"$base
     { cat "$base/build.log" >&2; exit 1; }
 HOME=$base/home "$content" seed "$base/Preferences" --data "$root/Data" >>"$base/build.log" 2>&1 ||
     { cat "$base/build.log" >&2; exit 1; }
+sed -n 's/.*content hash \([0-9a-f]*\).*/\1/p' "$base/build.log" | head -1 >"$base/content-hash"
 
 if [ "$saves" = 1 ]; then
     # The seed holds a saved battle: a watched bot's run of the first stage
@@ -422,6 +458,28 @@ json.dump([[k, v] for k, v in bot.items() if k not in play and watch.get(k) == v
     rm -rf "$clean"
 fi
 
+if [ "$saves" = 0 ] && [ "$count" -gt 0 ]; then
+    # The files a run on the sound data reads (their access times pass the
+    # year 2000 set here): damage to another file cannot change the run, so
+    # the mutants pick among these.
+    sound=$work/runs/sound
+    mkdir -p "$sound/home/library"
+    cp -r "$base/bundle" "$sound/bundle"
+    cp -r "$base/Preferences" "$sound/home/library/Preferences"
+    find "$sound/bundle/Data" -type f -exec touch -a -d 2000-01-01 {} +
+    (cd "$sound/bundle" && env HOME="$sound/home" XDG_DATA_HOME="$sound/home/data" XDG_CACHE_HOME="$sound/home/cache" \
+        XDG_CONFIG_HOME="$sound/home/config" VELTO_LIBRARY_PATH="$sound/home/library" VELTO_CACHES_PATH="$sound/home/caches" \
+        "$player" -batchmode -bundle "$sound/bundle" -fakeclock -seed 7 -frames 700 -report -events "$events") \
+        >"$sound/log" 2>&1 || true
+    (cd "$sound/bundle/Data" && find . -maxdepth 1 -type f -newerat 2000-01-02 -printf '%f\n' | sort) >"$base/opened-files"
+    if [ ! -s "$base/opened-files" ]; then
+        # Access times are not kept on this file system: every file.
+        (cd "$base/bundle/Data" && find . -maxdepth 1 -type f -printf '%f\n' | sort) >"$base/opened-files"
+        echo "fuzz-player: access times are not kept here; the mutants pick among every data file" >&2
+    fi
+    rm -rf "$sound"
+fi
+
 # Whether the player has AddressSanitizer (its address space is bounded by
 # its options, not by ulimit -v).
 asan=$(nm -D "$player" 2>/dev/null | grep -c __asan_init || true)
@@ -444,7 +502,8 @@ fi
 
 total=0
 declare -A counts=([passed]=0 [refused]=0 [script-exception]=0 [crashed]=0 [hung]=0 [over-memory]=0 [no-stage]=0
-    [unlogged]=0 [lost]=0 [level-select]=0)
+    [unlogged]=0 [lost]=0 [level-select]=0 [unreached]=0)
+read_damaged=$(cat "$work"/results/* 2>/dev/null | grep -c ' (read)$' || true)
 for result in "$work"/results/*; do
     [ -f "$result" ] || continue
     outcome=$(cut -d' ' -f1 "$result")
@@ -456,7 +515,9 @@ echo "fuzz-player: $total runs: ${counts[passed]} passed, ${counts[refused]} ref
     "${counts[script-exception]} ended by a script exception, ${counts[crashed]} crashed, ${counts[hung]} hung," \
     "${counts[over-memory]} over memory$([ "$saves" = 1 ] && echo ", ${counts[level-select]} passed at the level select" \
         "(the damage took the stage request), ${counts[no-stage]} without the stage," \
-        "${counts[unlogged]} with an unlogged damaged key, ${counts[lost]} with a lost key") (failures kept in $work/failures)"
+        "${counts[unlogged]} with an unlogged damaged key, ${counts[lost]} with a lost key")$(
+        [ "$saves" = 1 ] || [ "$count" = 0 ] || echo "; $read_damaged mutants read their damaged file")$(
+        [ "${counts[unreached]}" = 0 ] || echo "; ${counts[unreached]} kept inputs no longer reach what they damage") (failures kept in $work/failures)"
 allowed=$((counts[passed] + counts[level-select]))
 [ "$strict" = 1 ] || allowed=$((allowed + ${counts[refused]} + ${counts[script-exception]}))
 # A kept input is a mended fault: it passes whole, without the leave the

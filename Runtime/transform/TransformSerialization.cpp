@@ -123,17 +123,21 @@ void Transform::CheckConsistency()
 // A transform detached from a game object that does not list it is never
 // destroyed with a hierarchy: the destruction of its root
 // would skip it, free the tree, and leave the game objects below it bound to
-// the freed tree. It leaves its father, its children become roots, and a tree
-// already built over the old links is released (the next use builds one).
+// the freed tree. It leaves its father and its children become roots. A tree
+// already built over the old links is released and built again over the new
+// ones: the transforms that shared it (the old root's, already loaded) are
+// read through their tree from now on.
 bool Transform::LeaveHierarchyWithoutGameObject()
 {
     if (m_Father == nullptr && m_Children.empty())
         return false;
     EngineLog("CheckConsistency: Transform has no game object; it leaves its hierarchy", 0, __FILE__, __LINE__,
               kLogModeError, GetInstanceID());
-    if (m_Tree != nullptr)
+    const bool hadTree = m_Tree != nullptr;
+    if (hadTree)
         ReleaseTransformTree();
-    if (m_Father != nullptr)
+    Transform* father = m_Father;
+    if (father != nullptr)
         LeaveFatherLink();
     for (Transform* child : m_Children)
     {
@@ -142,9 +146,17 @@ bool Transform::LeaveHierarchyWithoutGameObject()
             if (child->m_Tree != nullptr)
                 child->ReleaseTransformTree();
             child->m_Father = nullptr;
+            if (hadTree)
+                child->EnsureTransformTree();
         }
     }
     m_Children.Clear();
+    if (hadTree)
+    {
+        EnsureTransformTree();
+        if (father != nullptr)
+            father->EnsureTransformTree();
+    }
     return true;
 }
 

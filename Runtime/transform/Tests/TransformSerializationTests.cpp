@@ -598,6 +598,9 @@ TEST_F(TransformSerializationTest, StrayTransformItsGameObjectDoesNotListIsDetac
         GameObject* owner = MakeGameObject("owner", own);
         father->AppendChildLink(stray);
         stray->AppendChildLink(child);
+        // The father's tree is built over the stored links before the stray's
+        // check runs (it loaded first).
+        father->EnsureTransformTree();
         // The stored form naming the owner (the first four bytes).
         ByteArray bytes = WriteWith([&](DirectBinaryWrite& t) { stray->Transfer(t); });
         const InstanceID storedOwner = owner->GetInstanceID();
@@ -613,7 +616,14 @@ TEST_F(TransformSerializationTest, StrayTransformItsGameObjectDoesNotListIsDetac
         EXPECT_EQ(nullptr, stray->GetParent());
         EXPECT_EQ(nullptr, child->GetParent());
         EXPECT_EQ(childObject, child->GetGameObject());
-        EXPECT_EQ(1, father->EnsureTransformTree().CountHierarchy());
+        // Every transform that shared the released tree is read through a
+        // tree of its own hierarchy again, without being asked to build one.
+        for (const Transform* transform : {father, stray, child})
+        {
+            EXPECT_NE(nullptr, transform->GetTransformTreeRef().m_Tree);
+            EXPECT_EQ(0, transform->GetTransformTreeRef().m_Index);
+        }
+        EXPECT_EQ(1, father->CountHierarchy());
         ASSERT_FALSE(capture.Entries().empty());
         EXPECT_EQ("CheckConsistency: GameObject does not reference component Transform. Fixing.",
                   capture.Entries()[0].message);
