@@ -16,8 +16,8 @@ run, headless with screenshots:
               card fades in on the way (the backdrop's checker still shows
               through it at tick 500, not at 650), and whose Back
               button shows at tick 600 where the menu showed nothing; the
-              checker backdrop in the margin beside the card has drifted
-              by tick 650, and the credits roll has moved up through its
+              checker backdrop in the margin beside the card flickers
+              between its two phases (ticks 600-680), and the credits roll has moved up through its
               window on the card, its text cut off at the window's edges;
               ticks 600-680 the card's ornaments move: two lamps glow
               through one shared sheet together, a flag walks its sheet, a
@@ -649,14 +649,15 @@ def main():
         (900, PLAY, is_button, "the Play button after the glide home"),
     ]
     check(shots, checks)
-    # The backdrop is a two-tone checker whose texture scrolls while the
-    # credits are open: both tones show in the margin, and they have moved.
+    # The backdrop is a two-tone checker that the open credits flicker by
+    # half a tile: both tones show in the margin, and over the card's shots
+    # it shows both of its phases (the tones swapped, and back).
     before = [shots[600](point) for point in MARGIN]
-    after = [shots[650](point) for point in MARGIN]
     if len(set(before)) < 2:
         fail("tick 600: the credits' margin shows one colour %s, not the backdrop's checker" % (before[0],))
-    if before == after:
-        fail("ticks 600 and 650: the credits' backdrop did not drift")
+    phases = {tuple(shots[tick](point) for point in MARGIN) for tick in CREDITS_SHOTS}
+    if len(phases) < 2:
+        fail("ticks %s: the credits' backdrop did not flicker" % (CREDITS_SHOTS,))
     # The roll scrolls up at 24 points a second once the camera has come:
     # 50 ticks carry its lines up by 20 points, and nothing of it shows on
     # the card outside its window.
