@@ -5,8 +5,8 @@
 #include <limits>
 #include <string>
 
-#include "Scripts/Game/Flow/AchievementTracker.h"
 #include "Scripts/Game/Effects/OffsetScrollers.h"
+#include "Scripts/Game/Flow/AchievementTracker.h"
 #include "Scripts/Game/Flow/Localizer.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Menus/EventChains.h"

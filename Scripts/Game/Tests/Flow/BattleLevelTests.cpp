@@ -69,7 +69,7 @@ TEST_F(LevelTest, PauseKeepsTheTimeScaleStandsTheScriptsStillAndResumeGivesThemB
     level->SetPaused(true);
     EXPECT_EQ(level->GetState(), 3);
     EXPECT_TRUE(Natives().timeScaleSets.empty());
-    EXPECT_FALSE(waves->get_enabled()); // off the GUI's layer: frozen
+    EXPECT_FALSE(waves->get_enabled());       // off the GUI's layer: frozen
     tovanix::PauseMenu::RaiseResumePressed(); // the level's own handler resumes
     EXPECT_EQ(level->GetState(), 2);
     EXPECT_TRUE(waves->get_enabled());

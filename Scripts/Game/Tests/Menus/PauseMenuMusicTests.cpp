@@ -11,8 +11,8 @@
 #include "Scripts/Game/Menus/PauseMenu.h"
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/Game/Progress/SocialCenter.h"
-#include "Scripts/Game/Tests/Flow/BattleFixture.h"
 #include "Scripts/Game/Tests/Effects/SoundFixture.h"
+#include "Scripts/Game/Tests/Flow/BattleFixture.h"
 #include "Scripts/VeltoEngine/PlayerPrefs.h"
 #include "Scripts/VeltoEngine/Renderer.h"
 
