@@ -1834,15 +1834,18 @@ def menu_materials():
             material("Menu Glow Material", ref("Transparent Textured"), ref("Soft Disc"), colour(0.5, 0.3, 0.8, 0.4))]
 
 
-def menu_backdrop(name):
+def menu_backdrop(name, wakes_on_open=False):
     # The screen's background effect: a checker wider than the view behind
     # its card whose texture flickers by half a tile (its tones swap) at
     # random moments while the screen is open; the screen starts the
     # flicker on open and stops it on close, which puts the checker back.
+    # A flicker starts switched off until the screen starts it, unless its
+    # screen is hidden until the first open (wakes_on_open): it wakes then,
+    # after the open has started it, so its start must leave it running.
     w, h = 760, 440
     quad = gui_quad(name, 0, 0, w, h, "Menu Backdrop", layer=MENU_LAYER, z=8, extra=[
         {"script": "tovanix.RandomOffsetFlicker", "fields": {
-            "minInterval": 0.1, "maxInterval": 0.3, "threshold": 0.5, "startDisabled": True,
+            "minInterval": 0.1, "maxInterval": 0.3, "threshold": 0.5, "startDisabled": not wakes_on_open,
             "targetRenderer": name + "/MeshRenderer"}}])
     quad["components"][2]["fields"]["uvMax"] = {"x": w / 64.0, "y": h / 64.0}
     return quad
@@ -2136,7 +2139,8 @@ def main_menu_scene():
                    "playerLine": "Credits Player/TextMesh", "extraBehaviour": "Credits Window Camera/Camera",
                    "backgroundEffect": "Credits Backdrop/tovanix.RandomOffsetFlicker"}}],
                "children": [
-                   menu_backdrop("Credits Backdrop"),
+                   # The credits' screen is hidden until they first open.
+                   menu_backdrop("Credits Backdrop", wakes_on_open=True),
                    gui_quad("Credits Card", 0, 0, 600, 340, "Menu Card", layer=MENU_LAYER, z=5),
                    gui_text("Credits Heading", 0, 145, "Credits", size=20, layer=MENU_LAYER),
                    {"gameObject": "Credits Roll", "fields": {"m_Layer": ROLL_LAYER},
