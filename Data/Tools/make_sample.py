@@ -1230,8 +1230,9 @@ def gui_scene():
                                                          sample_tutorial.gui_screens()}}]},
         # The pointer front end offers every pointer to the screen stack first,
         # so it lives in the scene that holds the stack (the battle scene is
-        # loaded into this one).
-        {"gameObject": "Touch", "components": [{"script": "tovanix.TouchController", "fields": {
+        # loaded into this one); on the GUI's layer, it keeps taking the pause
+        # screen's taps while a pause stands the battle's scripts still.
+        {"gameObject": "Touch", "fields": {"m_Layer": GUI_LAYER}, "components": [{"script": "tovanix.TouchController", "fields": {
             "screenStack": "Screens/tovanix.ScreenStack"}}]},
         {"gameObject": "GUI Camera", "fields": {"m_Layer": GUI_LAYER}, "transform": {"m_LocalPosition": vec(0, 0, -100)},
          "components": [{"class": "Camera", "fields": {"orthographic": True, "orthographic size": top, "m_Depth": 2,
@@ -1819,10 +1820,11 @@ def menu_materials():
             material("Menu Card", ref("Transparent Textured"), ref("White"), colour(0.08, 0.1, 0.2, 0.9)),
             material("Menu Accent", ref("Transparent Textured"), ref("White"), colour(1.0, 0.8, 0.2, 1.0)),
             material("Menu Wing", ref("Transparent Textured"), ref("White"), colour(0.9, 0.92, 1.0, 1.0)),
-            # A dim checker that tiles seamlessly, for the backdrops that
-            # drift behind the credits and the help pages.
+            # A dim checker of two cells a tile, for the backdrops that
+            # flicker behind the credits and the help pages (half a tile
+            # across swaps its tones).
             {"class": "Texture2D", "name": "Menu Backdrop Texture", "generate": {"texture": {
-                "width": 64, "height": 64, "cell": 16, "colors": [[14, 22, 48, 255], [24, 36, 72, 255]]}}},
+                "width": 64, "height": 64, "cell": 32, "colors": [[14, 22, 48, 255], [24, 36, 72, 255]]}}},
             material("Menu Backdrop", ref("Textured"), "Menu Backdrop Texture"),
             # The welcome burst: pink sparkles (their fade tints them white,
             # so the pink is the texture's) over a faint glow.
@@ -1832,14 +1834,19 @@ def menu_materials():
             material("Menu Glow Material", ref("Transparent Textured"), ref("Soft Disc"), colour(0.5, 0.3, 0.8, 0.4))]
 
 
-def menu_backdrop(name):
+def menu_backdrop(name, wakes_on_open=False):
     # The screen's background effect: a checker wider than the view behind
-    # its card whose texture drifts while the screen is open (the screen
-    # enables the scroller on open and disables it on close).
+    # its card whose texture flickers by half a tile (its tones swap) at
+    # random moments while the screen is open; the screen starts the
+    # flicker on open and stops it on close, which puts the checker back.
+    # A flicker starts switched off until the screen starts it, unless its
+    # screen is hidden until the first open (wakes_on_open): it wakes then,
+    # after the open has started it, so its start must leave it running.
     w, h = 760, 440
     quad = gui_quad(name, 0, 0, w, h, "Menu Backdrop", layer=MENU_LAYER, z=8, extra=[
-        {"script": "tovanix.MaterialUvScroller", "fields": {"m_Enabled": False, "entries": [
-            {"propertyName": "_MainTex", "speed": {"x": 0.4, "y": 0.25}}]}}])
+        {"script": "tovanix.RandomOffsetFlicker", "fields": {
+            "minInterval": 0.1, "maxInterval": 0.3, "threshold": 0.5, "startDisabled": not wakes_on_open,
+            "targetRenderer": name + "/MeshRenderer"}}])
     quad["components"][2]["fields"]["uvMax"] = {"x": w / 64.0, "y": h / 64.0}
     return quad
 
@@ -2130,9 +2137,10 @@ def main_menu_scene():
                    "scroller": "Credits Roll/tovanix.KineticScrollGlide",
                    "closeButton": "Credits Close", "menuCamera": "GUICamera/tovanix.MainMenuCameraScript",
                    "playerLine": "Credits Player/TextMesh", "extraBehaviour": "Credits Window Camera/Camera",
-                   "backgroundEffect": "Credits Backdrop/tovanix.MaterialUvScroller"}}],
+                   "backgroundEffect": "Credits Backdrop/tovanix.RandomOffsetFlicker"}}],
                "children": [
-                   menu_backdrop("Credits Backdrop"),
+                   # The credits' screen is hidden until they first open.
+                   menu_backdrop("Credits Backdrop", wakes_on_open=True),
                    gui_quad("Credits Card", 0, 0, 600, 340, "Menu Card", layer=MENU_LAYER, z=5),
                    gui_text("Credits Heading", 0, 145, "Credits", size=20, layer=MENU_LAYER),
                    {"gameObject": "Credits Roll", "fields": {"m_Layer": ROLL_LAYER},
@@ -2154,7 +2162,7 @@ def main_menu_scene():
                        "menuCamera": "GUICamera/tovanix.MainMenuCameraScript", "pageText": "Help Page Text/TextMesh",
                        "pages": ["Help Page %d" % (i + 1) for i in range(len(pages))], "easing": 1.0,
                        "spacing": 700.0, "dragSensitivity": 1.0,
-                       "backgroundEffect": "Help Backdrop/tovanix.MaterialUvScroller"}}],
+                       "backgroundEffect": "Help Backdrop/tovanix.RandomOffsetFlicker"}}],
                    "children": [
                        menu_backdrop("Help Backdrop"),
                        gui_quad("Help Card", 0, 0, 600, 340, "Menu Card", layer=MENU_LAYER, z=5),

@@ -8,7 +8,9 @@
 // already disabled stay disabled, objects created while frozen are left
 // alone. A second freeze adds what the first did not catch.
 //
-// A static service with no per-frame work; main thread only.
+// A static service with no per-frame work; main thread only. The level's
+// pause freezes and its resume restores; leaving a paused battle restores
+// first, so that what outlives the scene runs again.
 #include <cstdint>
 
 #include "Platform/ambrel/Script.h"

@@ -4,6 +4,7 @@
 
 #include "Scripts/Game/Combat/GUIButtonPowerUp.h"
 #include "Scripts/Game/Effects/ColourFades.h"
+#include "Scripts/Game/Effects/EffectFreezer.h"
 #include "Scripts/Game/Effects/EffectGizmos.h"
 #include "Scripts/Game/Effects/MotionEffects.h"
 #include "Scripts/Game/Flow/BundleDownloader.h"
@@ -393,6 +394,9 @@ void GUICamera::OnEndDialogRestart()
 
 void GUICamera::QuitToMenu()
 {
+    // The paused battle is left: what the pause stood still (the loading
+    // cover and the services that outlive the scene among it) runs again.
+    EffectFreezer::SetFrozen(false);
     HideInfoPanel();
     SaveManager::SetInt(Text(keys::kResumeFlag), 0);
     SaveManager::SetString(Text(keys::kPendingScene), Text(keys::kReturnScene));

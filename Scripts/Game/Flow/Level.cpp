@@ -6,6 +6,7 @@
 #include "Scripts/Game/Combat/MonsterManager.h"
 #include "Scripts/Game/Combat/Tower.h"
 #include "Scripts/Game/Combat/TowerManager.h"
+#include "Scripts/Game/Effects/EffectFreezer.h"
 #include "Scripts/Game/Effects/EffectServices.h"
 #include "Scripts/Game/Flow/Drag.h"
 #include "Scripts/Game/Flow/GameKeys.h"
@@ -184,6 +185,10 @@ void Level::SetPaused(bool paused)
         VeltoEngine::Time::set_timeScale(1.0f);
         state = kLevelRunning;
     }
+    // What moves by the frame time (emitters, trails, scripts off the GUI's
+    // layer) stands still while the level is paused and is given back on
+    // resume, before the listeners hear of it.
+    EffectFreezer::SetFrozen(paused);
     GameStatus::RaisePauseChanged(paused);
 }
 

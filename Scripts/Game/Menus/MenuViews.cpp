@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "Scripts/Game/Effects/OffsetScrollers.h"
 #include "Scripts/Game/Flow/AchievementTracker.h"
 #include "Scripts/Game/Flow/Localizer.h"
 #include "Scripts/Game/GameSupport.h"
@@ -42,6 +43,18 @@ void ViewSetEnabled(Ref<VeltoEngine::Behaviour> behaviour, bool enabled)
 {
     if (Object::Exists(behaviour))
         behaviour->set_enabled(enabled);
+}
+
+// Begin enables the flicker; Stop also writes the zero offset, so the
+// backdrop reopens as it was first shown.
+void ViewStartEffect(Ref<RandomOffsetFlicker> effect, bool start)
+{
+    if (!Object::Exists(effect))
+        return;
+    if (start)
+        effect->Begin();
+    else
+        effect->Stop();
 }
 
 void ViewSetActive(Ref<VeltoEngine::GameObject> object, bool active)
@@ -136,7 +149,7 @@ void MenuCredits::Open()
     open = true;
     if (Object::Exists(content))
         content->SetPosition(0.0f);
-    ViewSetEnabled(backgroundEffect, true);
+    ViewStartEffect(backgroundEffect, true);
     if (Object::Exists(emitter))
         emitter->set_emit(true);
     ViewSetEnabled(extraBehaviour, true);
@@ -153,7 +166,7 @@ void MenuCredits::Open()
 void MenuCredits::Close()
 {
     open = false;
-    ViewSetEnabled(backgroundEffect, false);
+    ViewStartEffect(backgroundEffect, false);
     if (Object::Exists(emitter))
         emitter->set_emit(false);
     ViewSetEnabled(extraBehaviour, false);
@@ -478,7 +491,7 @@ void MenuHelp::OnButton(Ref<System::String> buttonName)
 void MenuHelp::Open()
 {
     set_enabled(true);
-    ViewSetEnabled(backgroundEffect, true);
+    ViewStartEffect(backgroundEffect, true);
     ResetPages();
 }
 
@@ -486,7 +499,7 @@ void MenuHelp::Close()
 {
     active = false;
     set_enabled(false);
-    ViewSetEnabled(backgroundEffect, false);
+    ViewStartEffect(backgroundEffect, false);
     ViewRaise(Statics<MenuHelp>().Closed);
 }
 

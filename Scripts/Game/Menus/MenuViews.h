@@ -4,8 +4,9 @@
 // pages, swiped or stepped with arrows, with a pointer that swings around its
 // home on every page change (OrbitNudge). Both take input only once the
 // camera is (nearly) at the end of its path and raise Closed when they close,
-// which sends the camera home. The background effects are plain behaviours
-// switched on while the view is open. Main thread only.
+// which sends the camera home. Each view starts its background effect (a
+// texture-offset flicker) on open and stops it on close, which also puts the
+// texture offset back to zero. Main thread only.
 #include <cstdint>
 
 #include "Platform/corlib/Delegate.h"
@@ -20,6 +21,7 @@ namespace tovanix
 class KineticScrollBase;
 class KineticScrollGlide;
 class MainMenuCameraScript;
+class RandomOffsetFlicker;
 using MenuViewHandler = System::Action<>;
 
 class MenuCredits : public SuperGUI
@@ -30,7 +32,7 @@ public:
 
     Ref<KineticScrollBase> scroller;
     float autoScrollSpeed = 0.05f;
-    Ref<VeltoEngine::Behaviour> backgroundEffect;
+    Ref<RandomOffsetFlicker> backgroundEffect;
     Ref<KineticScrollGlide> content;
     Ref<VeltoEngine::GameObject> closeButton;
     Ref<MainMenuCameraScript> menuCamera;
@@ -132,7 +134,7 @@ public:
     float easing = 1.0f;
     float spacing = 3.0f;
     float dragSensitivity = 0.01f;
-    Ref<VeltoEngine::Behaviour> backgroundEffect;
+    Ref<RandomOffsetFlicker> backgroundEffect;
     Ref<VeltoEngine::GameObject> indicatorOn;
     Ref<VeltoEngine::GameObject> indicatorOff;
     bool active = false;

@@ -1,6 +1,7 @@
 #include "Scripts/Game/Menus/PauseMenu.h"
 
 #include "Scripts/Game/Effects/MusicManager.h"
+#include "Scripts/Game/Flow/AchievementTracker.h"
 #include "Scripts/Game/Flow/GUICamera.h"
 #include "Scripts/Game/Flow/GameKeys.h"
 #include "Scripts/Game/Flow/Level.h"
@@ -191,6 +192,8 @@ void PauseMenu::CycleSoundMode()
 {
     PlayClick(soundModeSound);
     PauseRaise(Statics<PauseMenu>().SoundModePressed);
+    // The sound button's own achievement, earned by a press (once).
+    AchievementTracker::ReportSoundToggle();
     const int32_t mode = SaveManager::ReadIntOrReset(keys::kSoundMode, 1);
     // A scene without music (a bare menu) still cycles the modes.
     Ref<MusicManager> music = MusicManager::get_Instance();

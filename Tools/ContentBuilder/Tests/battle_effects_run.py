@@ -24,6 +24,8 @@ that the battle's effects show:
                  gone after two seconds
   tick 700       a tap on the gate's lamp after the sale counts it as a
                  discovery
+  tick 780       Escape pauses the battle: while the pause screen shows
+                 (ticks 800-845) the checker on the gate's disc stands still
 
   tick 555       before the sale: the ground over the spot
   tick 610       the column, pale
@@ -80,6 +82,9 @@ BEFORE, PALE, FADING, GONE = 555, 610, 660, 760
 # sold tower's selection must not stop the player): its ClickEffect counts
 # the lamp as the first discovery (saved).
 LAMP, LAMP_TAP = (597, 258), 700
+# Escape pauses the battle; what runs on the frame time stands still until
+# it resumes (the pause screen, in the middle, leaves the gate in view).
+PAUSE_AT, PAUSED_TICKS = 780, (800, 815, 830, 845)
 
 EVENTS = """400 touch 0 down 507 345
 402 touch 0 move 472 293
@@ -94,7 +99,7 @@ EVENTS = """400 touch 0 down 507 345
 560 touch 0 down %d %d
 600 touch 0 up %d %d
 """ % (PLACE_5 + PLACE_5 + SELL_BUTTON + SELL_BUTTON) + "%d touch 0 down %d %d\n%d touch 0 up %d %d\n" % (
-    (LAMP_TAP,) + LAMP + (LAMP_TAP + 3,) + LAMP)
+    (LAMP_TAP,) + LAMP + (LAMP_TAP + 3,) + LAMP) + "%d key escape down\n%d key escape up\n" % (PAUSE_AT, PAUSE_AT + 2)
 
 
 def fail(message):
@@ -192,12 +197,13 @@ def main():
     if seeded.returncode != 0:
         fail("velto-content seed failed (%d): %s%s" % (seeded.returncode, seeded.stdout, seeded.stderr))
     shots = tuple(sorted(set(GATE_TICKS + COIN_TICKS + (BEFORE, PALE, FADING, GONE, LAMP_DARK, LAMP_LIT, LAMP_BURST,
-                                                         LAMP_DONE) + LAMP_CHARGING + TRAIL_TICKS + TRAIL_GONE)))
+                                                         LAMP_DONE) + LAMP_CHARGING + TRAIL_TICKS + TRAIL_GONE +
+                             PAUSED_TICKS)))
     events_file = os.path.join(args.work, "events.txt")
     with open(events_file, "w") as handle:
         handle.write("".join("%d screenshot shot%d.png\n" % (tick, tick) for tick in shots) + EVENTS)
     run = subprocess.run([args.player, "-headless", "-bundle", bundle, "-stage", "Stage_11", "-fakeclock", "-seed",
-                          "7", "-frames", str(GONE + 10), "-events", events_file], cwd=bundle, env=environment,
+                          "7", "-frames", str(PAUSED_TICKS[-1] + 5), "-events", events_file], cwd=bundle, env=environment,
                          capture_output=True, text=True, timeout=600)
     text = run.stdout + run.stderr
     if run.returncode != 0:
@@ -225,6 +231,12 @@ def main():
         if sparks < 40:
             fail("tick %d: %d spark pixels over the arc into the gate, wanted a stream" % (tick, sparks))
 
+    # The disc's checker steps on the frame time (its beacon's sequence runs
+    # on timed calls, which a pause leaves going).
+    paused = {pixel[tick](GATE_DISC) for tick in PAUSED_TICKS}
+    if len(paused) != 1:
+        fail("ticks %s: the checker on the paused battle's gate kept stepping: %s" % (PAUSED_TICKS, sorted(paused)))
+
     check_gate_lamp(pixel)
     check_path_trail(pixel)
     edge = [pixel[tick](COIN_EDGE) for tick in COIN_TICKS]
@@ -247,7 +259,7 @@ def main():
         fail("after the tap on the gate's lamp its discovery and the count read %s, wanted 1 and 1" % found)
     print("battle_effects_run: the path's trail ran once, the gate's lamp charged and lit, the gate's beacon "
           "blinks, its disc steps and sparks stream into it, the money icon turns, and the sold tower's column "
-          "rose, faded and went, and a tap on the lamp counted it as a discovery")
+          "rose, faded and went, a tap on the lamp counted it as a discovery, and the pause stood the gate's disc still")
     shutil.rmtree(args.work, ignore_errors=True)
 
 

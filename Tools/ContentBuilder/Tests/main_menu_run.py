@@ -16,8 +16,8 @@ run, headless with screenshots:
               card fades in on the way (the backdrop's checker still shows
               through it at tick 500, not at 650), and whose Back
               button shows at tick 600 where the menu showed nothing; the
-              checker backdrop in the margin beside the card has drifted
-              by tick 650, and the credits roll has moved up through its
+              checker backdrop in the margin beside the card flickers
+              between its two phases (ticks 600-680), and the credits roll has moved up through its
               window on the card, its text cut off at the window's edges;
               ticks 600-680 the card's ornaments move: two lamps glow
               through one shared sheet together, a flag walks its sheet, a
@@ -32,7 +32,8 @@ run, headless with screenshots:
   tick 910    a tap on Help: the camera glides to the help pages, which
               rise into place from below (still well below it at tick
               990); the pointer under the page counter rests at home
-              (tick 1145);
+              (tick 1145); the checker backdrop beside their card
+              flickers (ticks 1145-1190);
               the next-page arrow (1150) swings it out to the lower right
               (1190), the previous-page arrow (1200) round to the lower
               left (1240)
@@ -147,6 +148,9 @@ HELP, HELP_NEXT, HELP_PREVIOUS = (333, 261), (593, 187), (73, 187)
 NUDGE_BOX = [(x, y) for x in range(290, 380) for y in range(45, 180)]
 NUDGE_HOME = (333, 69)
 NUDGE_SHOTS = (990, 1145, 1190, 1240)
+# Once the help pages have risen into place, the margin beside their card
+# shows their backdrop (started when they open, still before).
+HELP_BACKDROP_SHOTS = (1145, 1155, 1165, 1175, 1190)
 HELP_EVENTS = (stage_select_run.tap(910, HELP) + stage_select_run.tap(1150, HELP_NEXT) +
                stage_select_run.tap(1200, HELP_PREVIOUS))
 # The ornaments on the credits card (centres), and the ribbon under its
@@ -635,7 +639,7 @@ def main():
     args = parser.parse_args()
     shutil.rmtree(args.work, ignore_errors=True)
     taps = stage_select_run.tap(400, CREDITS) + stage_select_run.tap(700, CREDITS_BACK)
-    _, shots = play(args, "menu", "MainMenu", SHOTS + NUDGE_SHOTS, taps + ROLL_DRAG + HELP_EVENTS,
+    _, shots = play(args, "menu", "MainMenu", SHOTS + tuple(sorted(set(NUDGE_SHOTS + HELP_BACKDROP_SHOTS))), taps + ROLL_DRAG + HELP_EVENTS,
                     NUDGE_SHOTS[-1] + 5)
 
     checks = [
@@ -649,14 +653,19 @@ def main():
         (900, PLAY, is_button, "the Play button after the glide home"),
     ]
     check(shots, checks)
-    # The backdrop is a two-tone checker whose texture scrolls while the
-    # credits are open: both tones show in the margin, and they have moved.
+    # The backdrop is a two-tone checker that the open credits flicker by
+    # half a tile: both tones show in the margin, and over the card's shots
+    # it shows both of its phases (the tones swapped, and back).
     before = [shots[600](point) for point in MARGIN]
-    after = [shots[650](point) for point in MARGIN]
     if len(set(before)) < 2:
         fail("tick 600: the credits' margin shows one colour %s, not the backdrop's checker" % (before[0],))
-    if before == after:
-        fail("ticks 600 and 650: the credits' backdrop did not drift")
+    phases = {tuple(shots[tick](point) for point in MARGIN) for tick in CREDITS_SHOTS}
+    if len(phases) < 2:
+        fail("ticks %s: the credits' backdrop did not flicker" % (CREDITS_SHOTS,))
+    # The help pages' backdrop sat still until they opened; open, it flickers.
+    phases = {tuple(shots[tick](point) for point in MARGIN) for tick in HELP_BACKDROP_SHOTS}
+    if len(phases) < 2:
+        fail("ticks %s: the help pages' backdrop did not flicker" % (HELP_BACKDROP_SHOTS,))
     # The roll scrolls up at 24 points a second once the camera has come:
     # 50 ticks carry its lines up by 20 points, and nothing of it shows on
     # the card outside its window.

@@ -8,9 +8,11 @@ For each stage of the manifest but the training (whose hints take the back
 key and whose waves wait for its lessons) two runs, each with Escape (the pause menu),
 a tap on Restart or Quit, "No" on the confirmation dialog, the same button
 again and "Yes":
-  restart  with "-report": the stage plays on to its end, and the result
-           line counts exactly one restart (the "No" restarted nothing, the
-           "Yes" restarted the stage once).
+  restart  with "-report", and a tap on the sound button before Restart: the
+           stage plays on to its end, the result line counts exactly one
+           restart (the "No" restarted nothing, the "Yes" restarted the stage
+           once), and the social service keeps the sound button's
+           achievement.
   quit     with "-trace": the loader and then the level select are loaded
            after the "Yes" tick, and no scene is loaded between the stage's
            start and it (the "No" left the stage alone).
@@ -35,10 +37,12 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from menu_path_run import local_position, scene_source  # noqa: E402
+from stage_select_run import read_preference  # noqa: E402
 
 SCREEN_W, SCREEN_H = 667.0, 375.0
 # The stage is in play well before the pause; each tap gets its own ticks.
 PAUSE_TICK = 500
+SOUND_TICK = 508
 ASK_TICK = 520
 NO_TICK = 560
 ASK_AGAIN_TICK = 600
@@ -47,6 +51,8 @@ QUIT_FRAMES = 1200
 # The first stage lost without a tower takes about 2,500 ticks; the offer
 # comes with the fifth retry.
 OFFER_FRAMES = 15000
+# A press on the pause menu's sound button earns this achievement.
+SOUND_ACHIEVEMENT = "tovanix.achievement.sound_toggle"
 OFFER_LOG = "DialogEndGame: no offer hints; the offer is asked without one"
 
 
@@ -89,9 +95,22 @@ def tap(tick, at):
     return "%d touch 0 down %d %d\n%d touch 0 up %d %d\n" % (tick, at[0], at[1], tick + 3, at[0], at[1])
 
 
-def events(button, yes, no):
-    return ("%d key escape down\n%d key escape up\n" % (PAUSE_TICK, PAUSE_TICK + 2) + tap(ASK_TICK, button) +
+def events(button, yes, no, sound=None):
+    return ("%d key escape down\n%d key escape up\n" % (PAUSE_TICK, PAUSE_TICK + 2) +
+            (tap(SOUND_TICK, sound) if sound else "") + tap(ASK_TICK, button) +
             tap(NO_TICK, no) + tap(ASK_AGAIN_TICK, button) + tap(YES_TICK, yes))
+
+
+def stored_achievements(home):
+    """The achievement identifiers the social service keeps (reported or
+    waiting for a sign-in), from the run's preference file."""
+    prefs = os.path.join(home, "library", "Preferences", "preferences.json")
+    found = set()
+    for key in ("SocialAchievementProgress", "SocialPendingAchievements"):
+        text = read_preference(prefs, key) if os.path.exists(prefs) else None
+        if text:
+            found.update(json.loads(text))
+    return found
 
 
 def play(args, work, name, stage, options, events_text):
@@ -119,6 +138,7 @@ def play(args, work, name, stage, options, events_text):
             at = text.find(unwanted)
             fail("the %s run on %s logged \"%s\" (status %d):\n%s" % (name, stage, unwanted, run.returncode,
                                                                    text[max(0, at - 3000):at + 1000]))
+    play.home = home
     return run.returncode, run.stdout
 
 
@@ -136,6 +156,7 @@ def main():
         fail("velto-content build failed (%d): %s%s" % (made.returncode, made.stdout, made.stderr))
     gui = scene_source(args.data, "BattleGUI")
     restart, quit_button, retry = point(gui, "RestartButton"), point(gui, "QuitButton"), point(gui, "RetryButton")
+    sound = point(gui, "SoundButton")
     yes, no = point(gui, "ConfirmYes"), point(gui, "ConfirmNo")
     with open(os.path.join(args.data, "content.json"), encoding="utf-8") as handle:
         stages = [entry["stage"] for entry in json.load(handle)["stages"]]
@@ -144,7 +165,7 @@ def main():
     stages = [stage for stage in stages if not guided(args.data, stage)]
     for stage in stages:
         status, output = play(args, work, "restart_" + stage, stage, ["-report", "-frames", "40000"],
-                              events(restart, yes, no))
+                              events(restart, yes, no, sound))
         line = re.search(r"^tovanix: stage %s result (won|lost) .* restarts (\d+) " % stage, output, re.M)
         if line is None or status not in (0, 3):
             fail("the restart run on %s did not end the stage (status %d):\n%s"
@@ -152,6 +173,9 @@ def main():
         if line.group(2) != "1":
             fail("the restart run on %s restarted %s times, wanted once (No, then Yes):\n%s"
                  % (stage, line.group(2), line.group(0)))
+        if SOUND_ACHIEVEMENT not in stored_achievements(play.home):
+            fail("the restart run on %s pressed the pause menu's sound button, but the social service keeps %s, "
+                 "without %s" % (stage, sorted(stored_achievements(play.home)), SOUND_ACHIEVEMENT))
 
         status, output = play(args, work, "quit_" + stage, stage, ["-trace", "-frames", str(QUIT_FRAMES)],
                               events(quit_button, yes, no))

@@ -4,12 +4,9 @@
 
 #include "Platform/fmod/KitSwitches.h"
 #include "Runtime/Audio/Tests/AudioTestSupport.h"
-#include "Runtime/animation/Animation.h"
 #include "Runtime/files/vfs/FileSystemRoot.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
-#include "Runtime/particles/ParticleEmitter.h"
-#include "Runtime/renderers/TrailRenderer.h"
 
 namespace GameTests
 {
@@ -18,11 +15,9 @@ namespace
 const TestClassRegistration s_SoundFixtureClasses(
     []
     {
+        // Renderers, legacy animations, emitters and trails come with the
+        // battle fixture.
         RegisterAudioClasses();
-        RegisterAnimationClasses();
-        RegisterLegacyParticleClasses();
-        // Renderer itself comes with the battle fixture.
-        TrailRenderer::RegisterClass();
     });
 
 float SoundFixtureFixedDelta()

@@ -7,13 +7,17 @@
 
 #include "Platform/kit/UserDefaults.h"
 #include "Platform/plugins/RatingPrompt.h"
+#include "Runtime/animation/Animation.h"
 #include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/particles/ParticleEmitter.h"
 #include "Runtime/platform/PlayerPrefs.h"
 #include "Runtime/renderers/MeshRenderer.h"
+#include "Runtime/renderers/TrailRenderer.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/transform/Transform.h"
+#include "Scripts/Game/Effects/EffectFreezer.h"
 #include "Scripts/Game/Flow/GameKeys.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Progress/SaveManager.h"
@@ -27,7 +31,8 @@ namespace
 constexpr uint32_t kBattleVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
 
 // The battle's monsters, bosses and waves show and hide renderers and write
-// their quads: every world the battle runs in knows these classes.
+// their quads, and its pause stands emitters, legacy animations and trails
+// still: every world the battle runs in knows these classes.
 const TestClassRegistration s_BattleEngineClasses(
     []
     {
@@ -37,6 +42,9 @@ const TestClassRegistration s_BattleEngineClasses(
         Renderer::RegisterClass();
         MeshFilter::RegisterClass();
         MeshRenderer::RegisterClass();
+        RegisterAnimationClasses();
+        RegisterLegacyParticleClasses();
+        TrailRenderer::RegisterClass();
     });
 
 const bool s_BattleTestClasses = AddTestClasses(
@@ -398,6 +406,8 @@ void BattleFixture::BuildBattle(StatusKind kind, int32_t monstersPerWave)
 
 void BattleFixture::TearDown()
 {
+    // A case that paused without resuming leaves nothing frozen for the next.
+    tovanix::EffectFreezer::Forget();
     if (s_BattleCameraObject.GetObject() != nullptr)
         s_BattleCameraObject->m_CachedPtr = nullptr;
     // The level's scene unloads: every object goes.

@@ -56,7 +56,7 @@ TEST_F(LevelTest, HealthMultiplierByDifficulty)
     }
 }
 
-TEST_F(LevelTest, PauseKeepsTheTimeScaleAndResumeSetsItToOne)
+TEST_F(LevelTest, PauseKeepsTheTimeScaleStandsTheScriptsStillAndResumeGivesThemBack)
 {
     BuildBattle();
     StartBattle();
@@ -65,11 +65,14 @@ TEST_F(LevelTest, PauseKeepsTheTimeScaleAndResumeSetsItToOne)
     Frame();
     Calls().clear();
     Natives().timeScaleSets.clear();
+    ASSERT_TRUE(waves->get_enabled());
     level->SetPaused(true);
     EXPECT_EQ(level->GetState(), 3);
     EXPECT_TRUE(Natives().timeScaleSets.empty());
+    EXPECT_FALSE(waves->get_enabled());       // off the GUI's layer: frozen
     tovanix::PauseMenu::RaiseResumePressed(); // the level's own handler resumes
     EXPECT_EQ(level->GetState(), 2);
+    EXPECT_TRUE(waves->get_enabled());
     EXPECT_EQ((std::vector<float>{1.0f}), Natives().timeScaleSets);
     EXPECT_EQ(tovanix::GameClock::GetSpeed(), 2); // the clock sets it again only on its next change
     EXPECT_EQ((Lines{"PauseChanged 1", "PauseChanged 0"}), Calls());

@@ -8,6 +8,7 @@
 #include "Runtime/renderers/MeshRenderer.h"
 #include "Scripts/Game/Combat/GUIButtonPowerUp.h"
 #include "Scripts/Game/Combat/TowerResearch.h"
+#include "Scripts/Game/Effects/EffectFreezer.h"
 #include "Scripts/Game/Effects/EffectGizmos.h"
 #include "Scripts/Game/Effects/MotionEffects.h"
 #include "Scripts/Game/Flow/GameKeys.h"
@@ -294,7 +295,10 @@ TEST_F(GuiCameraTest, ThePauseScreenAndTheQuitGoThroughTheStackTheOverlayAndTheC
     camera->ShowPauseScreen(true);
     EXPECT_EQ(Calls(), (std::vector<std::string>{"Screens.Show PauseScreen", "Overlay.SetShown 1"}));
     Calls().clear();
+    tovanix::EffectFreezer::SetFrozen(true); // the pause stands the scene's scripts still
+    ASSERT_FALSE(camera->get_enabled());
     camera->QuitToMenu();
+    EXPECT_TRUE(camera->get_enabled()); // left: what the pause stopped runs again
     EXPECT_EQ(Calls(), (std::vector<std::string>{"Overlay.SetShown 0", "Loading.Cover"}));
     EXPECT_EQ(tovanix::SaveManager::GetInt(tovanix::Text(tovanix::keys::kResumeFlag), 1), 0);
     EXPECT_EQ(

@@ -5,6 +5,7 @@
 
 #include "Runtime/camera/Camera.h"
 #include "Runtime/math/Color.h"
+#include "Runtime/math/Vector2.h"
 #include "Runtime/math/Vector3.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/physics/PhysicsManager.h"
@@ -159,6 +160,11 @@ void MenuSetColor(VeltoEngine::Material* material, int32_t, ColorRGBAf* color)
 void MenuGetColor(VeltoEngine::Material* material, int32_t, ColorRGBAf* color)
 {
     *color = std::bit_cast<ColorRGBAf>(MenuState().materialColors[material]);
+}
+
+void MenuSetTextureOffset(VeltoEngine::Material* material, int32_t, Vector2f* offset)
+{
+    MenuState().textureOffsets[material] = std::bit_cast<VeltoEngine::Vector2>(*offset);
 }
 
 int32_t MenuMouseHeld(int32_t button)
@@ -325,6 +331,7 @@ void EnsureMenuNatives()
     ambrel::AddInternalCall("VeltoEngine.Shader::PropertyToID", &MenuPropertyToId);
     ambrel::AddInternalCall("VeltoEngine.Material::INTERNAL_CALL_SetColorImpl", &MenuSetColor);
     ambrel::AddInternalCall("VeltoEngine.Material::INTERNAL_CALL_GetColorImpl", &MenuGetColor);
+    ambrel::AddInternalCall("VeltoEngine.Material::INTERNAL_CALL_SetTextureOffsetImpl", &MenuSetTextureOffset);
     ambrel::AddInternalCall("VeltoEngine.Input::GetMouseButton", &MenuMouseHeld);
     ambrel::AddInternalCall("VeltoEngine.Input::GetMouseButtonDown", &MenuMouseDown);
     ambrel::AddInternalCall("VeltoEngine.Input::INTERNAL_get_mousePosition", &MenuMousePosition);

@@ -38,6 +38,8 @@ struct MenuNatives
 {
     std::map<System::Object*, MenuColliderRecord> colliders;
     std::map<System::Object*, VeltoEngine::Color> materialColors;
+    // The last texture offset written to each material (any property).
+    std::map<System::Object*, VeltoEngine::Vector2> textureOffsets;
     std::map<System::Object*, System::Object*> rendererMaterials;
     float nearPlane = 1.0f;
     float farPlane = 11.0f;

@@ -7,6 +7,7 @@
 #include "Scripts/Game/Combat/RNS.h"
 #include "Scripts/Game/Combat/TransformSearch.h"
 #include "Scripts/Game/Effects/EffectGizmos.h"
+#include "Scripts/Game/Effects/OffsetScrollers.h"
 #include "Scripts/Game/Flow/AchievementTracker.h"
 #include "Scripts/Game/Flow/GameKeys.h"
 #include "Scripts/Game/Flow/GameTexts.h"
@@ -124,6 +125,34 @@ protected:
     }
 
     Ref<VeltoEngine::GameObject> Plain(const char* name) { return AddNew<tovanix::RNS>(name)->get_gameObject(); }
+    // A view's backdrop flicker, stopped as its start leaves it, on a
+    // renderer of its own.
+    Ref<tovanix::RandomOffsetFlicker> MakeBackdrop()
+    {
+        Ref<tovanix::RandomOffsetFlicker> flicker = AddNew<tovanix::RandomOffsetFlicker>("Backdrop");
+        flicker->targetRenderer = MakeRenderer(VeltoEngine::Color(1.0f, 1.0f, 1.0f, 1.0f));
+        flicker->set_enabled(false);
+        return flicker;
+    }
+    static VeltoEngine::Vector2& BackdropOffset(Ref<tovanix::RandomOffsetFlicker> flicker)
+    {
+        return MenuState().textureOffsets[MenuState().rendererMaterials.at(flicker->targetRenderer.GetObject())];
+    }
+    // Opening starts the flicker; closing a view caught mid-flicker (its
+    // texture half a tile across) stops it and puts the texture back.
+    template <typename View>
+    static void ExpectTheBackdropFlickersOnlyWhileOpen(Ref<View> view, Ref<tovanix::RandomOffsetFlicker> flicker)
+    {
+        view->Open();
+        EXPECT_TRUE(flicker->get_enabled());
+        BackdropOffset(flicker) = VeltoEngine::Vector2(0.5f, 0.0f);
+        flicker->elapsed = 0.2f;
+        view->Close();
+        EXPECT_FALSE(flicker->get_enabled());
+        EXPECT_EQ(BackdropOffset(flicker).x, 0.0f);
+        EXPECT_EQ(BackdropOffset(flicker).y, 0.0f);
+        EXPECT_EQ(flicker->elapsed, 0.0f);
+    }
     // The natives know colliders by wrapper: the one a lookup on the object
     // answers gets the same rectangle.
     static void KnowLookup(Ref<VeltoEngine::Collider> made)
@@ -212,6 +241,12 @@ TEST_F(CreditsTest, TapsWaitForTheCameraAndTheRollStartsOnlyNearItsEnd)
         credits->Update();
         EXPECT_NEAR(credits->content->GetPosition(), c.advance, 1e-6f) << c.at;
     }
+}
+
+TEST_F(CreditsTest, TheBackdropFlickersOnlyWhileTheCreditsAreOpen)
+{
+    credits->backgroundEffect = MakeBackdrop();
+    ExpectTheBackdropFlickersOnlyWhileOpen(credits, credits->backgroundEffect);
 }
 
 TEST_F(CreditsTest, AHeldFingerStopsTheRollAndItsEndReportsOnceAndRestarts)
@@ -320,6 +355,13 @@ TEST_F(HelpTest, TheFirstTapUnfoldsThePagesOnlyOnceTheCameraHasArrived)
     EXPECT_FALSE(help->firstTapPending);
     EXPECT_TRUE((*help->pages)[2]->get_activeSelf());
     EXPECT_FLOAT_EQ(help->easing, 1.0f);
+}
+
+TEST_F(HelpTest, TheBackdropFlickersOnlyWhileTheHelpIsOpen)
+{
+    MakeHelp(kPages);
+    help->backgroundEffect = MakeBackdrop();
+    ExpectTheBackdropFlickersOnlyWhileOpen(help, help->backgroundEffect);
 }
 
 TEST_F(HelpTest, SwipesShorterThanAThirdSnapBackLongerOnesTurnThePage)

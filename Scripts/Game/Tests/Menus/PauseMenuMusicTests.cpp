@@ -10,7 +10,9 @@
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Menus/PauseMenu.h"
 #include "Scripts/Game/Progress/SaveManager.h"
+#include "Scripts/Game/Progress/SocialCenter.h"
 #include "Scripts/Game/Tests/Effects/SoundFixture.h"
+#include "Scripts/Game/Tests/Flow/BattleFixture.h"
 #include "Scripts/VeltoEngine/PlayerPrefs.h"
 #include "Scripts/VeltoEngine/Renderer.h"
 
@@ -45,6 +47,8 @@ protected:
         s_Music->Start();
         StepUntilPlaying();
 
+        // The sound button's achievement goes to the scene's social service.
+        Add<SocialDouble>(MakeObject("Social"));
         GameObject* menuObject = MakeObject("Pause");
         s_Menu = Add<PauseMenu>(menuObject);
         s_Menu->musicOffMark = AddMark(menuObject);
@@ -57,6 +61,7 @@ protected:
         s_Music = nullptr;
         s_Source = nullptr;
         Statics<MusicManager>().Instance = nullptr;
+        Statics<tovanix::SingletonBehaviour<tovanix::SocialCenter>>().m_Instance = nullptr;
         SoundFixture::TearDown();
         VeltoEngine::PlayerPrefs::DeleteKey(tovanix::Text(tovanix::kSoundModeKey));
     }

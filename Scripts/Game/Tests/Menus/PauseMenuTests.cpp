@@ -5,10 +5,12 @@
 
 #include "Scripts/Game/Flow/GUICamera.h"
 #include "Scripts/Game/Flow/GameKeys.h"
+#include "Scripts/Game/Flow/GameTexts.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Menus/ConfirmDialog.h"
 #include "Scripts/Game/Menus/PauseMenu.h"
 #include "Scripts/Game/Progress/SaveManager.h"
+#include "Scripts/Game/Progress/SocialCenter.h"
 #include "Scripts/Game/Tests/Menus/MenuFixture.h"
 #include "Scripts/VeltoEngine/GameObject.h"
 #include "Scripts/VeltoEngine/Renderer.h"
@@ -60,6 +62,7 @@ protected:
         statics.SoundModePressed = nullptr;
         statics.RestartConfirmed = nullptr;
         Statics<tovanix::ConfirmDialog>().Answered = nullptr;
+        Statics<tovanix::SingletonBehaviour<tovanix::SocialCenter>>().m_Instance = nullptr;
         Calls().clear();
         MenuFixture::TearDown();
     }
@@ -92,8 +95,9 @@ TEST_F(PauseMenuTest, TheLastSceneButtonIsNotOfferedAndTheMarksFollowTheSavedMod
     EXPECT_FALSE(Shown(menu->soundOffMark));
 }
 
-TEST_F(PauseMenuTest, ThreeSoundPressesCycleBackToAllOn)
+TEST_F(PauseMenuTest, ThreeSoundPressesCycleBackToAllOnAndEarnTheSoundAchievementOnce)
 {
+    AddNew<SocialDouble>("Social");
     MakeMenu(5);
     std::vector<int32_t> modes;
     for (int32_t i = 0; i < 3; ++i)
@@ -110,7 +114,8 @@ TEST_F(PauseMenuTest, ThreeSoundPressesCycleBackToAllOn)
     EXPECT_FALSE(Shown(menu->musicOffMark));
     EXPECT_FALSE(Shown(menu->soundOffMark));
     EXPECT_FLOAT_EQ(MenuState().listenerVolume, 1.0f);
-    EXPECT_EQ(Calls(), (Lines{"SoundMode", "SoundMode", "SoundMode"}));
+    const std::string unlock = std::string("Social.Unlock ") + tovanix::texts::kAchievementSoundToggle;
+    EXPECT_EQ(Calls(), (Lines{"SoundMode", unlock, "SoundMode", "SoundMode"}));
 }
 
 TEST_F(PauseMenuTest, OnlyTheFirstAnswerConfirmsAndEveryAnswerUnsubscribes)
