@@ -291,10 +291,20 @@ struct KeyDescriptionCase
 TEST_F(ScriptOnGUITest, KeyDescriptionsGiveKeyPresses)
 {
     const KeyDescriptionCase cases[] = {
-        {"^a", 2, 97, 0, false},        {"a", 0, 97, 97, false},     {"#", 1, 0, 0, true},
-        {"$", 0, 36, 36, false},        {"[+]", 0, 270, 43, false},  {"#LEFT", 1 | 64, 276, 0, false},
-        {"&f5", 4 | 64, 286, 0, false}, {"space", 0, 32, 32, false}, {"", 0, 0, 0, false},
+        {"^a", 2, 97, 0, false},
+        {"a", 0, 97, 97, false},
+        {"#", 1, 0, 0, true},
+        {"$", 0, 36, 36, false},
+        {"[+]", 0, 270, 43, false},
+        {"#LEFT", 1 | 64, 276, 0, false},
+        {"&f5", 4 | 64, 286, 0, false},
+        {"space", 0, 32, 32, false},
+        {"", 0, 0, 0, false},
         {"nosuchkey", 0, 0, 0, true},
+        // Other keys by their key-code names, whatever their case.
+        {"Left Shift", 0, 304, 0, false},
+        {"^mouse 0", 2, 323, 0, false},
+        {"#JOYSTICK 2 BUTTON 3", 1, 373, 0, false},
     };
     for (const KeyDescriptionCase& c : cases)
     {

@@ -110,9 +110,11 @@ TEST_F(RecordMarshalTest, RecordsHoldingReferencesAreRefusedBothWaysNamingTheirF
         {ambrel::ClassOf<VeltoEngine::AnimationEvent>(), Refused("m_StateSender", "AnimationEvent")},
         {ambrel::ClassOf<VeltoEngine::TextGenerationSettings>(), Refused("font", "TextGenerationSettings")},
         // A value-type field that cannot marshal gives the short form.
-        {ambrel::ClassOf<VeltoEngine::TextGenerator>(), "Cannot marshal field 'm_LastSettings' of type 'TextGenerator'."},
+        {ambrel::ClassOf<VeltoEngine::TextGenerator>(),
+         "Cannot marshal field 'm_LastSettings' of type 'TextGenerator'."},
         {ambrel::ClassOf<GameCenter::GcUserProfileData>(), Refused("image", "GcUserProfileData")},
-        {ambrel::ClassOf<GameCenter::GcAchievementDescriptionData>(), Refused("m_Image", "GcAchievementDescriptionData")},
+        {ambrel::ClassOf<GameCenter::GcAchievementDescriptionData>(),
+         Refused("m_Image", "GcAchievementDescriptionData")},
         {ambrel::ClassOf<VeltoEngine::RaycastHit>(), Refused("m_Collider", "RaycastHit")},
         {ambrel::ClassOf<VeltoEngine::RaycastHit2D>(), Refused("m_Collider", "RaycastHit2D")},
         {ambrel::ClassOf<VeltoEngine::Collision>(), Refused("m_Rigidbody", "Collision")},
