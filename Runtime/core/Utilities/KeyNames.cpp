@@ -59,7 +59,6 @@ const KeyNameTable& KeyNames()
     return s_Table;
 }
 
-
 } // namespace
 
 int32_t KeyCodeFromName(const std::string& name)
@@ -77,4 +76,3 @@ std::string KeyNameFromCode(int32_t code)
         return std::string();
     return KeyNames().names[code];
 }
-
