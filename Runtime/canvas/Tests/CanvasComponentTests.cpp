@@ -705,3 +705,43 @@ TEST_F(CanvasComponentTest, RootValuesTellTheHierarchyAtOnceAndAnimatedSortingSw
     if (ownsScreen)
         ReleaseScreenManager();
 }
+
+TEST_F(CanvasComponentTest, AMoveOnAPixelPerfectScreenCanvasResnapsTheElement)
+{
+    struct Case
+    {
+        int32_t mode;
+        bool pixelPerfect;
+        int32_t kinds;
+        int messages;
+    };
+    const Case cases[] = {
+        {UI::kRenderModeOverlay, true, kTransformChangedPosition, 1},
+        {UI::kRenderModeOverlay, true, kTransformChangedRotation, 1},
+        {UI::kRenderModeOverlay, true, kTransformChangedParent, 0},
+        {UI::kRenderModeOverlay, false, kTransformChangedPosition, 0},
+        {UI::kRenderModeWorld, true, kTransformChangedScale, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " pixel perfect " << c.pixelPerfect << " kinds "
+                                        << c.kinds);
+        GameObject* root = RectNode("root", 100.0f, 100.0f);
+        UI::Canvas* canvas = AddCanvas(*root, c.mode);
+        canvas->SetPixelPerfect(c.pixelPerfect);
+        GameObject* image = Node("image", root);
+        UI::CanvasRenderer* r = Renderer(*image, Quad());
+        DimensionsCounter* counter = Add<DimensionsCounter>(*image);
+        Update(*canvas);
+        r->m_Changes = 0;
+        r->OnTransformChanged(c.kinds);
+        EXPECT_EQ(counter->m_Count, c.messages);
+        // The whole canvas moved: only a snapped element asks for its
+        // geometry again (change bit 0x800).
+        const bool snapped = c.pixelPerfect && c.mode != UI::kRenderModeWorld;
+        r->m_Changes = 0;
+        r->MarkCanvasMoved();
+        r->OnTransformChanged(kTransformChangedByParent | kTransformChangedPosition);
+        EXPECT_EQ((r->m_Changes & 0x800) != 0, snapped);
+    }
+}
