@@ -707,6 +707,13 @@ TEST_F(ScriptOnGUITest, TheNativesGoThroughTheModulesInterface)
     const VeltoEngine::Vector2 size = style->CalcSize(VeltoEngine::GUIContent::ShareText(GUIScriptText("four")));
     EXPECT_EQ(size.x, 4.0f);
     EXPECT_EQ(size.y, 7.0f);
+    {
+        // No content at all measures as empty, with a warning.
+        ScopedLogCapture log;
+        EXPECT_EQ(style->CalcSize(Ref<VeltoEngine::GUIContent>()).x, 0.0f);
+        EXPECT_EQ(log.Warnings(), (std::vector<std::string>{"GUIContent is null. Use GUIContent.none."}));
+        EXPECT_TRUE(log.Errors().empty());
+    }
     EXPECT_EQ(module.calls,
               (std::vector<std::string>{"type 11", "keyboard 9", "push 100", "pop", "draw box hi 3 hover"}));
     ModuleRegistry::SetIMGUI(nullptr);
