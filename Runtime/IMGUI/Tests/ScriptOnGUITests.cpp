@@ -127,8 +127,34 @@ class GUIStoreStateB : public System::Object
 {
 };
 
+// OnGUI methods on displays 1 and 2, and one inherited without a mark.
+class GUIOnSecondDisplays : public VeltoEngine::MonoBehaviour
+{
+public:
+    void OnGUI() {}
+};
+class GUIOnSecondDisplaysChild : public GUIOnSecondDisplays
+{
+};
+
 void DescribeGUIScripts(ambrel::ImageBuilder& image)
 {
+    image.Add<GUIOnSecondDisplays>("", "GUIOnSecondDisplays",
+                                   [](ambrel::ClassBuilder<GUIOnSecondDisplays>& c)
+                                   {
+                                       c.Parent<VeltoEngine::MonoBehaviour>()
+                                           .Method<&GUIOnSecondDisplays::OnGUI>("OnGUI", ambrel::kMethodPrivate)
+                                           .MethodAttributeWith<VeltoEngine::GUITargetAttribute>(
+                                               []() -> System::Object*
+                                               {
+                                                   Ref<VeltoEngine::GUITargetAttribute> mark =
+                                                       New<VeltoEngine::GUITargetAttribute>(6);
+                                                   return mark.Get();
+                                               });
+                                   });
+    image.Add<GUIOnSecondDisplaysChild>("", "GUIOnSecondDisplaysChild",
+                                        [](ambrel::ClassBuilder<GUIOnSecondDisplaysChild>& c)
+                                        { c.Parent<GUIOnSecondDisplays>(); });
     image.Add<GUIExitSubclassException>("", "GUIExitSubclassException",
                                         [](ambrel::ClassBuilder<GUIExitSubclassException>& c)
                                         { c.Parent<VeltoEngine::GUIExitException>(); });
@@ -855,3 +881,27 @@ TEST_F(ScriptOnGUITest, ASkinStoresItsFontAndSettings)
         EXPECT_NE(std::find(fields.begin(), fields.end(), stored), fields.end()) << stored;
 }
 } // namespace
+
+TEST_F(ScriptOnGUITest, AnOnGUIMarkedForDisplaysRunsOnThemAndAnUnmarkedOneOnDisplayZero)
+{
+    IMGUIModuleStart();
+    auto* module = static_cast<IMGUIModule*>(ModuleRegistry::IMGUI());
+    ASSERT_NE(module, nullptr);
+    struct Row
+    {
+        ambrel::Class* klass;
+        uint32_t mask;
+    };
+    const Row rows[] = {
+        {ambrel::ClassOf<GUIScripts::GUIOnSecondDisplays>(), 6u},
+        // The method is the base's, and so is its mark.
+        {ambrel::ClassOf<GUIScripts::GUIOnSecondDisplaysChild>(), 6u},
+        {ambrel::ClassOf<GUIScripts::GUIEventReader>(), 1u},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(module->GetGUITargetDisplayMask(row.klass), row.mask) << row.klass->m_Name;
+    // No method of the name at all.
+    EXPECT_EQ(VeltoEngine::GUITargetAttribute::GetGUITargetAttrValue(
+                  TypeOf<GUIScripts::GUIEventReader>(), Ref<System::String>(System::String::New("Update"))),
+              -1);
+}
