@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "Runtime/Mono/ModuleScriptingClasses.h"
-#include "Runtime/Mono/ScriptClassCacheHolder.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptClassCacheHolder.h"
 #include "Runtime/Mono/ScriptingBackend.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "artifacts/generated/common/runtime/Tests/IcallTestSupport.h"
