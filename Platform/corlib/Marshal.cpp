@@ -23,8 +23,8 @@ void CheckCopyable(ambrel::Class* klass, const char* function)
         Raise<MarshalDirectiveException>(refusal.c_str());
     if (!klass->m_IsValueType || !klass->m_PointerFree)
     {
-        const std::string message = std::string(function) + ": the record '" + klass->m_Name +
-                                    "' holds text or object fields, which this runtime does not convert";
+        const std::string message = std::string(function) + ": '" + klass->m_Name +
+                                    "' is not a value record of plain fields, the only kind this runtime copies";
         ambrel::RaiseCorlibException("System", "NotSupportedException", message.c_str());
     }
 }

@@ -19,9 +19,9 @@ class Marshal : public Object
 public:
     // Copies the record to native memory at ptr. A record the rule refuses
     // raises MarshalDirectiveException with the rule's text; a null record or
-    // address raises the argument-null error. This runtime copies records whose
-    // fields are all plain values (no references, no text); a record that would
-    // need its text or object fields converted raises NotSupportedException.
+    // address raises the argument-null error. This runtime copies value records
+    // whose fields are all plain values (no references, no text); any other
+    // record the rule lets through raises NotSupportedException, naming it.
     static void StructureToPtr(Ref<Object> structure, void* ptr, bool fDeleteOld);
     // A new record of the type, read from native memory at ptr; refusals as above.
     static Ref<Object> PtrToStructure(void* ptr, Ref<Type> structureType);

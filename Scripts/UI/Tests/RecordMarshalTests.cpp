@@ -156,7 +156,9 @@ TEST_F(RecordMarshalTest, PlainValueRecordsCopyBothWaysAndTextRecordsAreNotConve
     // is not built: the call says so rather than copying half of it.
     ambrel::Class* scores = ambrel::ClassOf<VeltoEngine::SocialPlatforms::GameCenter::GcScoreData>();
     unsigned char buffer[256] = {};
-    EXPECT_EQ(ToNative(NewRecord(scores), buffer).exceptionClass, "NotSupportedException");
+    const MarshalOutcome text = ToNative(NewRecord(scores), buffer);
+    EXPECT_EQ(text.exceptionClass, "NotSupportedException");
+    EXPECT_NE(text.message.find("'GcScoreData'"), std::string::npos) << text.message;
 
     EXPECT_EQ(ToNative(RuntimeApiValueBox(colourClass, &colour), nullptr).exceptionClass, "ArgumentNullException");
     EXPECT_EQ(ToNative(nullptr, native).exceptionClass, "ArgumentNullException");
