@@ -69,6 +69,9 @@ enum : uint32_t
 {
     kTypeAttrPublic = 0x1,
     kTypeAttrNestedPublic = 0x2,
+    // Fields laid out in declaration order: native code may see the class
+    // through a pointer (see Marshalling.h).
+    kTypeAttrSequentialLayout = 0x8,
     kTypeAttrInterface = 0x20,
     kTypeAttrAbstract = 0x80,
     kTypeAttrSealed = 0x100,

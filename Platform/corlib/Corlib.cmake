@@ -16,6 +16,7 @@ list(APPEND AMBREL_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/Format.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Guid.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Json.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Marshal.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Math.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CharInfo.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Number.cpp

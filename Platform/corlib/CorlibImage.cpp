@@ -12,6 +12,7 @@
 #include "Platform/corlib/Encoding.h"
 #include "Platform/corlib/Exceptions.h"
 #include "Platform/corlib/Guid.h"
+#include "Platform/corlib/Marshal.h"
 #include "Platform/corlib/Math.h"
 #include "Platform/corlib/Number.h"
 #include "Platform/corlib/StringComparer.h"
@@ -156,6 +157,7 @@ void DescribeCorlibImage(ImageBuilder& image)
     image.Add<System::Type>("System", "Type", &DescribeType);
     image.Add<Exception>("System", "Exception", &DescribeException);
     DescribeExceptionClasses(image);
+    DescribeMarshalClasses(image);
     image.Add<Math>("System", "Math", &DescribeMath);
     image.Add<Attribute>("System", "Attribute", &DescribeAttribute);
     image.Add<IDisposable>("System", "IDisposable", &DescribeDisposable);

@@ -705,11 +705,17 @@ float CalcHeight(const GUIStyle& style, const GUIContentRecord& content, float w
 {
     if (style.m_FixedHeight != 0.0f)
         return style.m_FixedHeight;
+    // Wrapped as drawing wraps it: inside the padding, beside the image.
+    const Rectf padded = GUIStylePaddedRect(style, Rectf(0.0f, 0.0f, width, 1000.0f));
+    const Vector2f naturalImage = GUIStyleImageSize(style, content);
+    float wrapWidth = padded.width;
+    if (style.m_ImagePosition == 0 && naturalImage.x > 0.0f)
+        wrapWidth -= GUIStyleShrunkImage(style, padded, naturalImage, Vector2f(0.0f, 0.0f)).x;
     const float textHeight =
         style.m_ImagePosition != 2
-            ? GUIStyleTextSize(GUIStyleGenerator(style, content.text, width, GUIStyleMeasureColor(style))).y
+            ? GUIStyleTextSize(GUIStyleGenerator(style, content.text, wrapWidth, GUIStyleMeasureColor(style))).y
             : 0.0f;
-    const float imageHeight = GUIStyleImageSize(style, content).y;
+    const float imageHeight = naturalImage.y;
     float height = 0.0f;
     switch (style.m_ImagePosition)
     {

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/IntermediateRenderer.h"
+#include "Runtime/canvas/CanvasDrawing.h"
 #include "Runtime/canvas/CanvasFrameHooks.h"
 #include "Runtime/canvas/CanvasGroup.h"
 #include "Runtime/canvas/CanvasRenderer.h"
@@ -222,6 +223,10 @@ void Canvas::SetScaleFactor(float value)
         return;
     root->m_ScaleFactor = value;
     root->MarkChanged(kCanvasListChanged | kCanvasGeometryChanged);
+    // The root's rectangle is the screen divided by the factor: it follows at
+    // once, and everything laid out in it hears of the new size.
+    DriveRectTransform(*root, false);
+    SendThroughHierarchy(*root, kOnRectTransformDimensionsChange);
 }
 
 float Canvas::GetReferencePixelsPerUnit()
@@ -240,6 +245,7 @@ void Canvas::SetReferencePixelsPerUnit(float value)
     // Sprite sizes in the hierarchy follow the value: rebuild as for a scale change.
     root->m_ReferencePixelsPerUnit = value;
     root->MarkChanged(kCanvasListChanged | kCanvasGeometryChanged);
+    SendThroughHierarchy(*root, kOnRectTransformDimensionsChange);
 }
 
 void Canvas::SetPlaneDistance(float value)
@@ -321,8 +327,14 @@ void Canvas::SetOverrideSorting(bool value)
 {
     if (m_Parent == nullptr || value == m_OverrideSorting)
         return;
+    ApplyOverrideSorting(value);
+}
+
+void Canvas::ApplyOverrideSorting(bool value)
+{
     LeavePlace();
     m_OverrideSorting = value;
+    m_PreviousOverrideSorting = value;
     EnterPlace();
     SendThroughHierarchy(*this, kOnCanvasHierarchyChanged);
     RefreshRootWorldToLocal();
@@ -474,6 +486,20 @@ void Canvas::OnLoaded(int32_t loadMode)
 {
     Super::OnLoaded(loadMode);
     MarkChanged(kCanvasListChanged | kCanvasGeometryChanged);
+    if ((loadMode & 5) != 0 && IsAddedToManager())
+    {
+        DriveRectTransform(*this, true);
+        SendThroughHierarchy(*this, kOnRectTransformDimensionsChange);
+    }
+    if ((loadMode & 3) != 0)
+    {
+        m_PreviousPlaneDistance = m_PlaneDistance;
+        m_PreviousPixelPerfect = m_PixelPerfect;
+        m_PreviousOverrideSorting = m_OverrideSorting;
+        m_PreviousBucketSize = m_SortingBucketNormalizedSize;
+    }
+    if ((loadMode & 16) != 0)
+        ApplyAnimatedFields();
     if (loadMode & 0xD)
     {
         TagManager* tags = TagManagerInstance();
@@ -481,6 +507,46 @@ void Canvas::OnLoaded(int32_t loadMode)
             tags != nullptr
                 ? static_cast<int16_t>(tags->GetSortingLayerValueFromUniqueID(static_cast<uint32_t>(m_SortingLayerID)))
                 : 0;
+    }
+}
+
+void Canvas::ApplyAnimatedFields()
+{
+    // An animation wrote the fields directly: take in what it changed.
+    if (m_PlaneDistance != m_PreviousPlaneDistance)
+    {
+        m_PreviousPlaneDistance = m_PlaneDistance;
+        if (m_Parent == nullptr)
+        {
+            GetCanvasDirectory().SortRoots();
+            MarkChanged(kCanvasListChanged | kCanvasGeometryChanged);
+        }
+    }
+    if (m_PixelPerfect != m_PreviousPixelPerfect)
+    {
+        m_PreviousPixelPerfect = m_PixelPerfect;
+        SendThroughHierarchy(*this, kOnRectTransformDimensionsChange);
+    }
+    if (m_OverrideSorting != m_PreviousOverrideSorting)
+    {
+        if (m_Parent != nullptr)
+        {
+            // The stored switch is the new one: the canvas still sits where
+            // the old one put it.
+            const bool value = m_OverrideSorting;
+            m_OverrideSorting = m_PreviousOverrideSorting;
+            ApplyOverrideSorting(value);
+        }
+        else
+        {
+            m_PreviousOverrideSorting = m_OverrideSorting;
+        }
+    }
+    m_SortingBucketNormalizedSize = std::clamp(m_SortingBucketNormalizedSize, 0.0f, 1.0f);
+    if (m_SortingBucketNormalizedSize != m_PreviousBucketSize)
+    {
+        m_PreviousBucketSize = m_SortingBucketNormalizedSize;
+        MarkChanged(kCanvasListChanged | kCanvasGeometryChanged);
     }
 }
 

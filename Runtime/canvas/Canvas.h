@@ -105,6 +105,9 @@ public:
     float GetPlaneDistance() const { return m_PlaneDistance; }
     void SetPlaneDistance(float value);
     bool GetOverrideSorting() const { return m_OverrideSorting; }
+    // The stored switch alone, as an animation writes it: the canvas moves
+    // at the next load hook with the animated-fields bit.
+    void SetStoredOverrideSorting(bool value) { m_OverrideSorting = value; }
     void SetOverrideSorting(bool value);
     int32_t GetEffectiveSortingOrder();
     void SetSortingOrder(int32_t value);
@@ -165,6 +168,9 @@ private:
     void CollectElements(Transform& transform, int32_t& counter);
     void AssignAbsoluteDepths(int32_t& counter);
     void MarkBoundsDirtyUpwards();
+    // Moves the canvas between its parent's children and the roots.
+    void ApplyOverrideSorting(bool value);
+    void ApplyAnimatedFields();
 
     int32_t m_RenderMode = kRenderModeWorld;
     PPtr<Camera> m_Camera;
@@ -187,6 +193,12 @@ private:
     float m_SortingBucketNormalizedSize = 0.0f;
     bool m_Disabled = false;
     int32_t m_AdditionalShaderChannelsFlag = 0;
+    // The values last taken in, so that a load hook after animation can tell
+    // which of them the animation changed.
+    float m_PreviousPlaneDistance = 100.0f;
+    bool m_PreviousPixelPerfect = false;
+    bool m_PreviousOverrideSorting = false;
+    float m_PreviousBucketSize = 0.0f;
     int16_t m_SortingLayerValue = 0;
     std::vector<Canvas*> m_Children;
     UserList m_BatchUsers;

@@ -13,6 +13,7 @@
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/shaders/Material.h"
+#include "Runtime/transform/RectTransform.h"
 #include "Runtime/transform/Transform.h"
 #include "Runtime/transform/TransformHierarchy.h"
 #include "Runtime/transform/TransformTree.h"
@@ -526,10 +527,14 @@ void CanvasRenderer::OnTransformChanged(int32_t kinds)
 {
     if (!IsActive(*this) && !(kinds & kTransformChangedParent))
         return;
+    // On a pixel-perfect screen canvas the element's vertices are snapped to
+    // where it stands, so any move needs them made again.
+    const bool snapped = m_Canvas != nullptr && m_Canvas->GetEffectiveRenderMode() != kRenderModeWorld &&
+                         m_Canvas->GetEffectivePixelPerfect();
     if (m_CanvasMoved)
     {
         m_CanvasMoved = false;
-        if (kinds & kTransformChangedByParent)
+        if ((kinds & kTransformChangedByParent) && !snapped)
         {
             m_Changes |= 0x013;
             Register();
@@ -543,6 +548,15 @@ void CanvasRenderer::OnTransformChanged(int32_t kinds)
     {
         m_MainSlot.owner->changeFlags |= kCanvasListChanged;
         doRegister = false;
+    }
+    if ((kinds & (kTransformChangedPosition | kTransformChangedRotation | kTransformChangedScale)) && snapped)
+    {
+        const InstanceID selfID = GetInstanceID();
+        MessageData noData;
+        GetGameObject()->DispatchMessage(kOnRectTransformDimensionsChange, noData);
+        // A receiver may have destroyed this renderer.
+        if (ResolveInstanceID(selfID) != this)
+            return;
     }
     if (doRegister)
     {

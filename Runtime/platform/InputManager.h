@@ -14,17 +14,13 @@
 #include <vector>
 
 #include "Runtime/core/Containers/EngineString.h"
+#include "Runtime/core/Utilities/KeyNames.h"
 #include "Runtime/math/Vector2.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/serialize/ObjectPointerTransfers.h"
 #include "Runtime/serialize/TransferField.h"
 
 struct GUIInputEvent;
-
-// Key codes 0...569; every code has a name (empty for unnamed codes).
-int32_t KeyCodeFromName(const std::string& name);
-// The empty name outside 0...569.
-std::string KeyNameFromCode(int32_t code);
 
 // The hardware-key setting, for desktop use: the host's key presses and
 // typed text also reach the GUI as key events, and the script GUI's text

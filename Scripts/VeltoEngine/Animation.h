@@ -121,7 +121,7 @@ public:
     float m_Time = 0.0f;
     Ref<System::String> m_FunctionName;
     Ref<System::String> m_StringParameter;
-    Ref<Object> m_ObjectReferenceParameter;
+    Ref<VeltoEngine::Object> m_ObjectReferenceParameter; // an engine object, not any script object
     float m_FloatParameter = 0.0f;
     int32_t m_IntParameter = 0;
     int32_t m_MessageOptions = 0;
@@ -140,8 +140,8 @@ public:
     // field. Use stringParameter instead.
     Ref<System::String> get_data() { return m_StringParameter; }
     void set_data(Ref<System::String> value) { m_StringParameter = value; }
-    Ref<Object> get_objectReferenceParameter() { return m_ObjectReferenceParameter; }
-    void set_objectReferenceParameter(Ref<Object> value) { m_ObjectReferenceParameter = value; }
+    Ref<VeltoEngine::Object> get_objectReferenceParameter() { return m_ObjectReferenceParameter; }
+    void set_objectReferenceParameter(Ref<VeltoEngine::Object> value) { m_ObjectReferenceParameter = value; }
     float get_floatParameter() { return m_FloatParameter; }
     void set_floatParameter(float value) { m_FloatParameter = value; }
     int32_t get_intParameter() { return m_IntParameter; }

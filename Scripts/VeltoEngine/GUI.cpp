@@ -214,17 +214,20 @@ bool GUI::ScrollerStepButton(int32_t scrollerID, Rect position, Ref<GUIStyle> st
     const bool firstPress = statics.scrollerControlID != scrollerID;
     statics.scrollerControlID = scrollerID;
     const int64_t now = GUIScrollClockNow();
+    bool step = false;
     if (firstPress)
     {
         statics.nextScrollStepTime = now + 250 * kMillisecond;
-        return true;
+        step = true;
     }
-    if (now >= statics.nextScrollStepTime)
+    else if (now >= statics.nextScrollStepTime)
     {
         statics.nextScrollStepTime = now + 30 * kMillisecond;
-        return true;
+        step = true;
     }
-    return false;
+    if (GUICurrentEvent()->get_type() == kGUIRepaintEvent)
+        InternalRepaintEditorWindow();
+    return step;
 }
 
 float GUI::RunScroller(Rect position, float value, float size, float leftValue, float rightValue, Ref<GUIStyle> slider,
@@ -487,6 +490,12 @@ void ScrollViewRecord::DescribeClass(ambrel::ClassBuilder<ScrollViewRecord>& c)
         .VELTO_FIELD(ScrollViewRecord, contentArea)
         .VELTO_FIELD(ScrollViewRecord, scrollOffset)
         .VELTO_FIELD(ScrollViewRecord, applyPending);
+}
+
+void GUI::InternalRepaintEditorWindow()
+{
+    static InternalCall<void()> s_Call("VeltoEngine.GUI::InternalRepaintEditorWindow()");
+    s_Call();
 }
 
 bool GUI::get_usePageScrollbars()

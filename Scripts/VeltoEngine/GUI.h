@@ -128,6 +128,9 @@ public:
     static int64_t GetNextScrollStepTime() { return Statics<GUI>().nextScrollStepTime; }
     static void SetNextScrollStepTime(int64_t ticks) { Statics<GUI>().nextScrollStepTime = ticks; }
     static bool get_usePageScrollbars();
+    // Asks an editor window to repaint; the player has none, and its native
+    // does nothing.
+    static void InternalRepaintEditorWindow();
     // The current skin's button with the text.
     static bool ShowTextButton(Rect position, Ref<System::String> text);
     // The value after this event: inverted by a click.

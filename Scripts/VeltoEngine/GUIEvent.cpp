@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "Runtime/core/Utilities/KeyNames.h"
 #include "Runtime/math/Vector2.h"
 #include "Scripts/VeltoEngine/Debug.h"
 
@@ -362,10 +363,16 @@ Ref<Event> Event::FromKeyDescription(Ref<System::String> description)
     }
     else
     {
-        // The scripting interface names key codes only by the table above
-        // and by single characters.
-        Debug::LogAsError(Ref<System::Object>(
-            EventText("Event.FromKeyDescription: no key is named '" + EventUtf8(description) + "'")));
+        // Any other key by its key-code name ("left shift", "mouse 0"); the
+        // names are lower-case, as the text now is.
+        const std::string name =
+            EventUtf8(Ref<System::String>(System::String::NewUtf16(key.data(), static_cast<int32_t>(key.size()))));
+        const int32_t keyCode = KeyCodeFromName(name);
+        if (keyCode != 0)
+            event->set_keyCode(keyCode);
+        else
+            Debug::LogAsError(
+                Ref<System::Object>(EventText("Event.FromKeyDescription: no key is named '" + name + "'")));
     }
     event->set_modifiers(modifiers);
     return event;

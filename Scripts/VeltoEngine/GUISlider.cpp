@@ -256,6 +256,7 @@ float SliderHandler::HandleRepaint()
             GUIUtility::set_hotControl(0);
         return value;
     }
+    GUI::InternalRepaintEditorWindow();
     const int64_t now = GUIScrollClockNow();
     if (now < GUI::GetNextScrollStepTime())
         return value;

@@ -252,10 +252,49 @@ void GUIStateStore::DescribeClass(ambrel::ClassBuilder<GUIStateStore>& c)
     c.Flags(ambrel::kTypeAttrSealed);
 }
 
+int32_t GUITargetAttribute::GetGUITargetAttrValue(Ref<System::Type> type, Ref<System::String> methodName)
+{
+    ambrel::Class* klass = type.Get() != nullptr ? RuntimeApiClassFromSystemType(type.Get()) : nullptr;
+    if (klass == nullptr || methodName.GetObject() == nullptr)
+        return -1;
+    const std::string name = methodName->ToUtf8();
+    ambrel::Class* const wanted = ambrel::ClassOf<GUITargetAttribute>();
+    // The most derived declaration first, then the ones it overrides.
+    for (ambrel::Class* c = klass; c != nullptr; c = c->m_Parent)
+    {
+        ambrel::EnsureDescribed(c);
+        for (const ambrel::Method* method : c->m_Methods)
+        {
+            if (method->IsStatic() || method->m_Name != name)
+                continue;
+            for (size_t i = 0; i < method->m_Attributes.size(); ++i)
+            {
+                if (method->m_Attributes[i] != wanted)
+                    continue;
+                if (i < method->m_AttributeFactories.size() && method->m_AttributeFactories[i] != nullptr)
+                    return static_cast<GUITargetAttribute*>(method->m_AttributeFactories[i]())->displayMask;
+                return 0; // declared without a mask: no display
+            }
+        }
+    }
+    return -1;
+}
+
+void GUITargetAttribute::DescribeClass(ambrel::ClassBuilder<GUITargetAttribute>& c)
+{
+    c.Parent<System::Attribute>()
+        .Flags(ambrel::kTypeAttrSealed)
+        .Field("displayMask", &GUITargetAttribute::displayMask, ambrel::kFieldPublic | ambrel::kFieldInitOnly)
+        .Constructor<&GUITargetAttribute::Ctor>()
+        .Method<&GUITargetAttribute::GetGUITargetAttrValue>("GetGUITargetAttrValue",
+                                                            ambrel::kMethodPublic | ambrel::kMethodStatic);
+}
+
 void DescribeGUIUtilityClasses(ambrel::ImageBuilder& image)
 {
     image.Add<GUIExitException>("VeltoEngine", "GUIExitException");
     image.Add<GUIUtility>("VeltoEngine", "GUIUtility");
     image.Add<GUIStateStore>("VeltoEngine", "GUIStateStore");
+    image.Add<GUITargetAttribute>("VeltoEngine", "GUITargetAttribute");
 }
 } // namespace VeltoEngine

@@ -7,7 +7,8 @@
 // clipboard (one process-wide engine string, never the system's).
 // VeltoEngine.GUIStateStore: one state object per control ID, kept for the
 // life of the program. VeltoEngine.GUIExitException: leaves a GUI pass early
-// without an error.
+// without an error. VeltoEngine.GUITargetAttribute: the displays an OnGUI
+// method draws on.
 //
 // Main thread only; the statics are unsynchronised.
 #include <cstdint>
@@ -72,6 +73,24 @@ public:
 private:
     static bool ShouldRethrowException(Ref<System::Exception> exception);
     static void Internal_ExitGUI();
+};
+
+// Marks an OnGUI method with the displays it runs on: bit d of the mask for
+// display d. A component whose OnGUI has none runs on display 0 only.
+class GUITargetAttribute : public System::Attribute
+{
+public:
+    void Ctor(int32_t mask) { displayMask = mask; }
+
+    // The mask of the first attribute of exactly this class on the instance
+    // method of that name (the type's own or inherited, public or not, the
+    // attributes of the methods it overrides included); -1 when there is no
+    // such method or no such attribute. The GUI module asks this for "OnGUI".
+    static int32_t GetGUITargetAttrValue(Ref<System::Type> type, Ref<System::String> methodName);
+
+    int32_t displayMask = 0;
+
+    static void DescribeClass(ambrel::ClassBuilder<GUITargetAttribute>& c);
 };
 
 class GUIStateStore : public System::Object

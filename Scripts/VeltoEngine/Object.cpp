@@ -223,7 +223,10 @@ void Object::DescribeClass(ambrel::ClassBuilder<Object>& c)
 {
     constexpr uint32_t kVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
     constexpr uint32_t kStatic = ambrel::kMethodPublic | ambrel::kMethodStatic;
-    c.Field("m_CachedPtr", &Object::m_CachedPtr, ambrel::kFieldPrivate)
+    // Laid out in order, so a record field that holds an engine object marshals
+    // (as the object's address); its derived classes do not.
+    c.Flags(ambrel::kTypeAttrSequentialLayout)
+        .Field("m_CachedPtr", &Object::m_CachedPtr, ambrel::kFieldPrivate)
         .StaticField("OffsetOfInstanceIDInCPlusPlusObject", &s_OffsetOfInstanceIDInCPlusPlusObject,
                      ambrel::kFieldPrivate)
         .Constructor<&Object::Ctor>()

@@ -288,6 +288,14 @@ TEST_F(GUIStyleDrawTest, MeasuresUseTheLineHeightWithTheFontSizeCappedAt500)
     m_Style.m_FontSize = 32;
     EXPECT_EQ(GetLineHeight(m_Style), 40.0f);
 
+    // A wrapped text measures its height at the width it is drawn with, inside
+    // the padding: "AB AB" (45 wide) fits 47 but not 47 less 3 of padding.
+    m_Style.m_WordWrap = true;
+    const float oneLine = CalcHeight(m_Style, Content(u"AB"), 100.0f);
+    EXPECT_EQ(CalcHeight(m_Style, Content(u"AB AB"), 50.0f), oneLine);
+    EXPECT_GT(CalcHeight(m_Style, Content(u"AB AB"), 47.0f), oneLine);
+    m_Style.m_WordWrap = false;
+
     m_Style.m_FixedWidth = 70.0f;
     m_Style.m_FixedHeight = 9.0f;
     EXPECT_EQ(CalcSize(m_Style, Content(u"AB")), Vector2f(70.0f, 9.0f));

@@ -127,8 +127,34 @@ class GUIStoreStateB : public System::Object
 {
 };
 
+// OnGUI methods on displays 1 and 2, and one inherited without a mark.
+class GUIOnSecondDisplays : public VeltoEngine::MonoBehaviour
+{
+public:
+    void OnGUI() {}
+};
+class GUIOnSecondDisplaysChild : public GUIOnSecondDisplays
+{
+};
+
 void DescribeGUIScripts(ambrel::ImageBuilder& image)
 {
+    image.Add<GUIOnSecondDisplays>("", "GUIOnSecondDisplays",
+                                   [](ambrel::ClassBuilder<GUIOnSecondDisplays>& c)
+                                   {
+                                       c.Parent<VeltoEngine::MonoBehaviour>()
+                                           .Method<&GUIOnSecondDisplays::OnGUI>("OnGUI", ambrel::kMethodPrivate)
+                                           .MethodAttributeWith<VeltoEngine::GUITargetAttribute>(
+                                               []() -> System::Object*
+                                               {
+                                                   Ref<VeltoEngine::GUITargetAttribute> mark =
+                                                       New<VeltoEngine::GUITargetAttribute>(6);
+                                                   return mark.Get();
+                                               });
+                                   });
+    image.Add<GUIOnSecondDisplaysChild>("", "GUIOnSecondDisplaysChild",
+                                        [](ambrel::ClassBuilder<GUIOnSecondDisplaysChild>& c)
+                                        { c.Parent<GUIOnSecondDisplays>(); });
     image.Add<GUIExitSubclassException>("", "GUIExitSubclassException",
                                         [](ambrel::ClassBuilder<GUIExitSubclassException>& c)
                                         { c.Parent<VeltoEngine::GUIExitException>(); });
@@ -291,10 +317,20 @@ struct KeyDescriptionCase
 TEST_F(ScriptOnGUITest, KeyDescriptionsGiveKeyPresses)
 {
     const KeyDescriptionCase cases[] = {
-        {"^a", 2, 97, 0, false},        {"a", 0, 97, 97, false},     {"#", 1, 0, 0, true},
-        {"$", 0, 36, 36, false},        {"[+]", 0, 270, 43, false},  {"#LEFT", 1 | 64, 276, 0, false},
-        {"&f5", 4 | 64, 286, 0, false}, {"space", 0, 32, 32, false}, {"", 0, 0, 0, false},
+        {"^a", 2, 97, 0, false},
+        {"a", 0, 97, 97, false},
+        {"#", 1, 0, 0, true},
+        {"$", 0, 36, 36, false},
+        {"[+]", 0, 270, 43, false},
+        {"#LEFT", 1 | 64, 276, 0, false},
+        {"&f5", 4 | 64, 286, 0, false},
+        {"space", 0, 32, 32, false},
+        {"", 0, 0, 0, false},
         {"nosuchkey", 0, 0, 0, true},
+        // Other keys by their key-code names, whatever their case.
+        {"Left Shift", 0, 304, 0, false},
+        {"^mouse 0", 2, 323, 0, false},
+        {"#JOYSTICK 2 BUTTON 3", 1, 373, 0, false},
     };
     for (const KeyDescriptionCase& c : cases)
     {
@@ -697,6 +733,13 @@ TEST_F(ScriptOnGUITest, TheNativesGoThroughTheModulesInterface)
     const VeltoEngine::Vector2 size = style->CalcSize(VeltoEngine::GUIContent::ShareText(GUIScriptText("four")));
     EXPECT_EQ(size.x, 4.0f);
     EXPECT_EQ(size.y, 7.0f);
+    {
+        // No content at all measures as empty, with a warning.
+        ScopedLogCapture log;
+        EXPECT_EQ(style->CalcSize(Ref<VeltoEngine::GUIContent>()).x, 0.0f);
+        EXPECT_EQ(log.Warnings(), (std::vector<std::string>{"GUIContent is null. Use GUIContent.none."}));
+        EXPECT_TRUE(log.Errors().empty());
+    }
     EXPECT_EQ(module.calls,
               (std::vector<std::string>{"type 11", "keyboard 9", "push 100", "pop", "draw box hi 3 hover"}));
     ModuleRegistry::SetIMGUI(nullptr);
@@ -838,3 +881,27 @@ TEST_F(ScriptOnGUITest, ASkinStoresItsFontAndSettings)
         EXPECT_NE(std::find(fields.begin(), fields.end(), stored), fields.end()) << stored;
 }
 } // namespace
+
+TEST_F(ScriptOnGUITest, AnOnGUIMarkedForDisplaysRunsOnThemAndAnUnmarkedOneOnDisplayZero)
+{
+    IMGUIModuleStart();
+    auto* module = static_cast<IMGUIModule*>(ModuleRegistry::IMGUI());
+    ASSERT_NE(module, nullptr);
+    struct Row
+    {
+        ambrel::Class* klass;
+        uint32_t mask;
+    };
+    const Row rows[] = {
+        {ambrel::ClassOf<GUIScripts::GUIOnSecondDisplays>(), 6u},
+        // The method is the base's, and so is its mark.
+        {ambrel::ClassOf<GUIScripts::GUIOnSecondDisplaysChild>(), 6u},
+        {ambrel::ClassOf<GUIScripts::GUIEventReader>(), 1u},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(module->GetGUITargetDisplayMask(row.klass), row.mask) << row.klass->m_Name;
+    // No method of the name at all.
+    EXPECT_EQ(VeltoEngine::GUITargetAttribute::GetGUITargetAttrValue(
+                  TypeOf<GUIScripts::GUIEventReader>(), Ref<System::String>(System::String::New("Update"))),
+              -1);
+}

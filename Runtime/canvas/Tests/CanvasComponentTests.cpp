@@ -12,8 +12,11 @@
 #include "Runtime/canvas/RectangleUtilities.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/graphics/mesh/Mesh.h"
+#include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/platform/ScreenManager.h"
+#include "Runtime/platform/ScreenState.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
 #include "Runtime/serialize/TypeTree.h"
 #include "Runtime/shaders/Material.h"
@@ -23,6 +26,34 @@
 
 namespace
 {
+// Counts the rectangle-size messages its game object receives.
+class DimensionsCounter : public Velto::Component
+{
+    VELTO_DECLARE_OBJECT_CLASS(DimensionsCounter, Velto::Component)
+
+public:
+    DimensionsCounter(MemoryLabel label, ObjectCreationMode mode)
+        : Velto::Component(label, mode)
+    {
+    }
+    static void InitializeClass();
+    int m_Count = 0;
+};
+} // namespace
+
+VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(DimensionsCounter, "DimensionsCounter", "", 9613, kClassFlagsNone,
+                                            &DimensionsCounter::InitializeClass, nullptr, nullptr)
+
+void DimensionsCounter::InitializeClass()
+{
+    GetMessageRegistry().RegisterHandler(
+        GetClassInfoStatic(), kOnRectTransformDimensionsChange,
+        [](Object* receiver, int32_t, MessageData&) { ++static_cast<DimensionsCounter*>(receiver)->m_Count; }, nullptr);
+}
+
+namespace
+{
+const TestClassRegistration s_DimensionsCounter(&DimensionsCounter::RegisterClass);
 const TestClassRegistration s_Canvas(&RegisterCanvasClasses);
 const TestClassRegistration s_Mesh(&RegisterMeshClasses);
 const TestClassRegistration s_Shaders(&RegisterShaderModule);
@@ -502,6 +533,8 @@ TEST_F(CanvasComponentTest, PixelSnappingFollowsTheRootScaleFactor)
     EXPECT_FLOAT_EQ(PixelAdjustPoint(Vector2f(10.3f, 0), element, canvas).x, 10.5f);
     canvas->SetScaleFactor(1.0f);
     EXPECT_FLOAT_EQ(PixelAdjustPoint(Vector2f(10.3f, 0), element, canvas).x, 10.0f);
+    // The scale factor drives the root to the (here absent) screen's size.
+    static_cast<UI::RectTransform*>(element)->SetSizeDelta(Vector2f(100.0f, 100.0f));
     const Rectf snapped = PixelAdjustRect(static_cast<UI::RectTransform*>(element), canvas);
     EXPECT_FLOAT_EQ(snapped.width, 100.0f);
     // World space never snaps.
@@ -628,4 +661,87 @@ TEST_F(CanvasComponentTest, StoredCanvasRoundTripsAndOlderDataGetsTheExtraChanne
         EXPECT_EQ(read->GetAdditionalShaderChannelsFlag(), 3);
     }
     EXPECT_EQ(ReadCanvasAs(*source, 2, m_Assets)->GetAdditionalShaderChannelsFlag(), 25);
+}
+
+TEST_F(CanvasComponentTest, RootValuesTellTheHierarchyAtOnceAndAnimatedSortingSwitchMovesTheCanvas)
+{
+    const bool ownsScreen = ScreenManagerInstance() == nullptr;
+    CreateScreenManager();
+    IPhoneScreenState& screen = GetScreenState();
+    const IPhoneScreenState savedScreen = screen;
+    screen.width = 800;
+    screen.height = 600;
+
+    GameObject* root = RectNode("root", 10.0f, 10.0f);
+    UI::Canvas* canvas = AddCanvas(*root);
+    GameObject* child = Node("child", root);
+    DimensionsCounter* counter = Add<DimensionsCounter>(*child);
+    const int before = counter->m_Count;
+    canvas->SetScaleFactor(2.0f);
+    // The root takes the screen's size over the factor before the next frame.
+    const Vector2f size = static_cast<UI::RectTransform*>(root->GetTransform())->GetSizeDelta();
+    EXPECT_FLOAT_EQ(size.x, 400.0f);
+    EXPECT_FLOAT_EQ(size.y, 300.0f);
+    EXPECT_EQ(counter->m_Count, before + 1);
+    canvas->SetScaleFactor(2.0f); // unchanged: nothing told
+    EXPECT_EQ(counter->m_Count, before + 1);
+    canvas->SetReferencePixelsPerUnit(50.0f);
+    EXPECT_EQ(counter->m_Count, before + 2);
+
+    // An animation that flips a nested canvas's sorting switch moves it to
+    // the roots when the animated fields are taken in.
+    GameObject* nestedObject = Node("nested", root);
+    UI::Canvas* nested = AddCanvas(*nestedObject);
+    ASSERT_EQ(nested->GetParentCanvas(), canvas);
+    ASSERT_FALSE(GetCanvasDirectory().Contains(nested));
+    nested->OnLoaded(3);
+    nested->SetStoredOverrideSorting(true);
+    nested->OnLoaded(16);
+    EXPECT_TRUE(GetCanvasDirectory().Contains(nested));
+    const auto& children = canvas->GetChildren();
+    EXPECT_EQ(std::find(children.begin(), children.end(), nested), children.end());
+
+    screen = savedScreen;
+    if (ownsScreen)
+        ReleaseScreenManager();
+}
+
+TEST_F(CanvasComponentTest, AMoveOnAPixelPerfectScreenCanvasResnapsTheElement)
+{
+    struct Case
+    {
+        int32_t mode;
+        bool pixelPerfect;
+        int32_t kinds;
+        int messages;
+    };
+    const Case cases[] = {
+        {UI::kRenderModeOverlay, true, kTransformChangedPosition, 1},
+        {UI::kRenderModeOverlay, true, kTransformChangedRotation, 1},
+        {UI::kRenderModeOverlay, true, kTransformChangedParent, 0},
+        {UI::kRenderModeOverlay, false, kTransformChangedPosition, 0},
+        {UI::kRenderModeWorld, true, kTransformChangedScale, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " pixel perfect " << c.pixelPerfect << " kinds "
+                                        << c.kinds);
+        GameObject* root = RectNode("root", 100.0f, 100.0f);
+        UI::Canvas* canvas = AddCanvas(*root, c.mode);
+        canvas->SetPixelPerfect(c.pixelPerfect);
+        GameObject* image = Node("image", root);
+        UI::CanvasRenderer* r = Renderer(*image, Quad());
+        DimensionsCounter* counter = Add<DimensionsCounter>(*image);
+        Update(*canvas);
+        r->m_Changes = 0;
+        r->OnTransformChanged(c.kinds);
+        EXPECT_EQ(counter->m_Count, c.messages);
+        // The whole canvas moved: only a snapped element asks for its
+        // geometry again (change bit 0x800).
+        const bool snapped = c.pixelPerfect && c.mode != UI::kRenderModeWorld;
+        r->m_Changes = 0;
+        r->MarkCanvasMoved();
+        r->OnTransformChanged(kTransformChangedByParent | kTransformChangedPosition);
+        EXPECT_EQ((r->m_Changes & 0x800) != 0, snapped);
+    }
 }

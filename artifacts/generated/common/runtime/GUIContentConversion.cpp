@@ -19,7 +19,7 @@ void ConvertGUIContent(const VeltoEngine::GUIContent* content, GUIContentRecord&
 {
     if (content == nullptr)
     {
-        VELTO_LOG_ERROR("GUIContent is null. Use GUIContent.none.");
+        VELTO_LOG_WARNING("GUIContent is null. Use GUIContent.none.");
         record.text.clear();
         record.tooltip.clear();
         record.image = 0;

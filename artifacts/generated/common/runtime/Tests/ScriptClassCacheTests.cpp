@@ -1,13 +1,14 @@
 // The class caches of the engine assembly against the real "VeltoEngine.dll"
-// of the test world, which has every class the core cache requires but still
-// lacks those of the immediate-mode GUI's cache: their sizes, which misses
-// are reported, lookups during a build and rebuilding after the clear list,
-// and the animation cache's classes, which the image defines.
+// of the test world, which has every class and method the caches require:
+// their sizes, which misses are reported (against a record of the test's own
+// naming what the image lacks), lookups during a build, rebuilding after the
+// clear list, and the animation cache's classes.
 #include <string>
 #include <vector>
 
 #include "Runtime/Mono/ModuleScriptingClasses.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptClassCacheHolder.h"
 #include "Runtime/Mono/ScriptingBackend.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "artifacts/generated/common/runtime/Tests/IcallTestSupport.h"
@@ -25,6 +26,21 @@ TEST(ScriptClassCacheTest, RecordsHaveOneWordPerClassAndTwoPerMethod)
         EXPECT_EQ(bytes, words * sizeof(void*));
 }
 
+// A record of the test's own: one required and one optional member that the
+// image does not have, and one it has.
+struct ScriptClassCacheProbeRecord
+{
+    ScriptMethodHandle missingRequired;
+    ScriptingClassPtr missingOptional = nullptr;
+    ScriptMethodHandle present;
+};
+const ScriptClassCacheEntry kProbeEntries[] = {
+    {offsetof(ScriptClassCacheProbeRecord, missingRequired), "VeltoEngine", "GUIUtility", "NoSuchMethodForTests", true},
+    {offsetof(ScriptClassCacheProbeRecord, missingOptional), "VeltoEngine", "NoSuchClassForTests", nullptr, false},
+    {offsetof(ScriptClassCacheProbeRecord, present), "VeltoEngine", "GUIUtility", "BeginGUI", true},
+};
+using ScriptClassCacheProbe = ScriptClassCacheHolder<ScriptClassCacheProbeRecord, kProbeEntries>;
+
 TEST(ScriptClassCacheTest, RequiredMissesAreLoggedOncePerBuildAndOptionalOnesAreSilent)
 {
     EnsureIcallWorld();
@@ -37,22 +53,28 @@ TEST(ScriptClassCacheTest, RequiredMissesAreLoggedOncePerBuildAndOptionalOnesAre
         IMGUIScriptingClasses* gui = IMGUIScriptingClassesInstance();
         ASSERT_NE(core, nullptr);
         ASSERT_NE(gui, nullptr);
-        // A required member the image does not have yet is logged once.
-        EXPECT_EQ(
-            log.Count("Unable to find method GetGUITargetAttrValue in [VeltoEngine.dll]VeltoEngine.GUITargetAttribute"),
-            1u);
+        // The engine's caches find everything they require, silently.
+        EXPECT_TRUE(log.Errors().empty());
         EXPECT_NE(core->assemblyIsEditorAssembly, nullptr);
-        for (const std::string& message : log.Errors())
-            EXPECT_EQ(message.find("AndroidJNIHelper"), std::string::npos) << message;
         EXPECT_EQ(core->androidJNIHelper, nullptr);
-        EXPECT_EQ(gui->guiTargetAttributeGetGUITargetAttrValue.method, nullptr);
+        EXPECT_NE(gui->guiTargetAttributeGetGUITargetAttrValue.method, nullptr);
         EXPECT_NE(gui->sliderState, nullptr);
         EXPECT_NE(gui->guiCallWindowDelegate.method, nullptr);
         EXPECT_NE(gui->guiUtilityBeginGUI.method, nullptr);
-        // What the image has is found.
         EXPECT_NE(core->monoBehaviour, nullptr);
         EXPECT_NE(core->setupCoroutineInvokeMoveNext.method, nullptr);
         EXPECT_EQ(core->setupCoroutineInvokeMoveNext.extra, 0u);
+
+        // A required member the image does not have is logged once per
+        // build; an optional one is not.
+        ScriptClassCacheProbeRecord* probe = ScriptClassCacheProbe::Instance();
+        ASSERT_NE(probe, nullptr);
+        EXPECT_EQ(log.Count("Unable to find method NoSuchMethodForTests in [VeltoEngine.dll]VeltoEngine.GUIUtility"),
+                  1u);
+        EXPECT_EQ(log.Errors().size(), 1u);
+        EXPECT_EQ(probe->missingRequired.method, nullptr);
+        EXPECT_EQ(probe->missingOptional, nullptr);
+        EXPECT_NE(probe->present.method, nullptr);
     }
 }
 
@@ -119,26 +141,30 @@ TEST(ScriptClassCacheTest, TheAnimationCacheFindsEveryRequiredClass)
 struct ScriptClassCacheLookupDuringBuild
 {
     int lookups = 0;
-    IMGUIScriptingClasses* seen = nullptr;
+    ScriptClassCacheProbeRecord* seen = nullptr;
 };
 
 void ScriptClassCacheObserveBuild(const LogEntry&, void* userData)
 {
     auto* state = static_cast<ScriptClassCacheLookupDuringBuild*>(userData);
     ++state->lookups;
-    state->seen = IMGUIScriptingClassesInstance();
+    state->seen = ScriptClassCacheProbe::Instance();
 }
 
+// The miss's log line runs code that asks for the record while it is being
+// filled: it gets that record, not a second build.
 TEST(ScriptClassCacheTest, ALookupDuringTheBuildFindsTheRecordBeingFilled)
 {
     EnsureIcallWorld();
     RunScriptClassCacheClearers();
+    ScriptClassCacheProbe::Instance();
+    RunScriptClassCacheClearers();
     ScriptClassCacheLookupDuringBuild state;
     SetLogEntryObserver(&ScriptClassCacheObserveBuild, &state);
-    IMGUIScriptingClasses* built = IMGUIScriptingClassesInstance();
+    ScriptClassCacheProbeRecord* built = ScriptClassCacheProbe::Instance();
     SetLogEntryObserver(nullptr, nullptr);
     ASSERT_GT(state.lookups, 0);
     EXPECT_EQ(state.seen, built);
-    EXPECT_EQ(IMGUIScriptingClassesInstance(), built);
+    EXPECT_EQ(ScriptClassCacheProbe::Instance(), built);
 }
 } // namespace
