@@ -138,7 +138,8 @@ TEST_P(LightCookieValidateTest, KeepsOnlyCookiesOfTheLightsKind)
     case CookieKind::Wide2D:
     {
         auto* flat = NewTestObject<Texture2D>();
-        ASSERT_TRUE(flat->InitTexture(64, c.kind == CookieKind::Wide2D ? 32 : 64, static_cast<int32_t>(TextureFormat::RGBA32), 0, 1, 1));
+        ASSERT_TRUE(flat->InitTexture(64, c.kind == CookieKind::Wide2D ? 32 : 64,
+                                      static_cast<int32_t>(TextureFormat::RGBA32), 0, 1, 1));
         texture = flat;
         break;
     }
