@@ -326,6 +326,38 @@ TEST_F(ShadowCasterCullingTest, AnAddedLightKeepsOnlyTheCastersInsideItsOwnVolum
     EXPECT_EQ(nullptr, untouched.sync.group);
 }
 
+// The culling callback of the camera's parameters filters the casters as it
+// filters the visible nodes: one that drops node 1 leaves the other two.
+TEST_F(ShadowCasterCullingTest, TheCullingCallbackFiltersTheCasters)
+{
+    Camera& camera = NewCamera("camera");
+    camera.SetFar(100.0f);
+    const ShadowCullingData data = Prepare(camera, 30.0f);
+    ThreeCasters scene(data);
+    int32_t calls = 0;
+    scene.parameters.cullingCallbackData = &calls;
+    scene.parameters.cullingCallback = [](int32_t* visible, int32_t& count, void* user)
+    {
+        ++*static_cast<int32_t*>(user);
+        int32_t kept = 0;
+        for (int32_t i = 0; i < count; ++i)
+            if (visible[i] != 1)
+                visible[kept++] = visible[i];
+        count = kept;
+    };
+    SharedLightData light(kMemRenderer);
+    light.type = kLightDirectional;
+    scene.PlaceLight(light);
+    const SharedLightData* lights[] = {&light};
+    ShadowCasterCullingRecord record;
+    ShadowCasterCullingRecord* records[] = {&record};
+    CullShadowCasters(data, scene.parameters, lights, records, 1);
+    WaitJobSyncPoint(record.sync);
+    EXPECT_EQ(1, calls) << "one range";
+    EXPECT_EQ(record.casters[kSourceDynamicScene], (std::vector<int32_t>{0, 2}));
+    EXPECT_EQ(record.casterCounts[kSourceDynamicScene], 2);
+}
+
 // The camera's caster culling gives the engine's own shadow-casting lights
 // the first shadow slots and the main path, and the lights the light-culling
 // callbacks added (where the merge put them) the slots after, with their own
