@@ -141,6 +141,7 @@ void DrawShadowCasters(int32_t passBit, const Matrix4x4f& cullingWorldToClip, Pa
               [](const ShadowCasterDraw& a, const ShadowCasterDraw& b) { return a.key < b.key; });
     if (draws.empty())
         return;
+    device->GetFrameStats().GetCounters().shadowCasters += static_cast<int32_t>(draws.size());
 
     float savedBias = 0.0f;
     float savedSlope = 0.0f;
