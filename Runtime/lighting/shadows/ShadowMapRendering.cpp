@@ -351,6 +351,14 @@ RenderTextureID RenderShadowMap(ShadowMapJobHeader& header, PassApplyContext& co
         // Distances are compared, never blended between texels.
         CameraRenderTextures().SetFilterMode(texture, 0);
     }
+    else
+    {
+        // A native map's comparisons blend between texels only for soft
+        // shadows, or for every light on a tier that draws cascades.
+        const bool bilinear =
+            header.format == kShadowMapFormatNative && (header.useCascadedShadowMaps || header.shadowType == 2);
+        CameraRenderTextures().SetFilterMode(texture, bilinear ? 1 : 0);
+    }
 
     const SharedLightData& light = *header.light;
     const GraphicsCaps& caps = GetGraphicsCaps();
