@@ -2,10 +2,14 @@
 
 #include <algorithm>
 
+#include "Runtime/Mono/ScriptCall.h"
+#include "Runtime/Mono/ScriptingClassCache.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Jobs/JobRanges.h"
 #include "Runtime/core/Jobs/JobSystem.h"
 #include "Runtime/culling/SceneCulling.h"
+#include "Runtime/objects/BaseObject.h"
+#include "Runtime/transform/Transform.h"
 
 namespace
 {
@@ -27,6 +31,7 @@ struct CullingGroupJobs
     {
         CullingGroup* group = nullptr;
         uint8_t mode = kModeNothing;
+        Vector3f referencePoint;
     };
     struct Piece
     {
@@ -51,7 +56,8 @@ struct CullingGroupJobs
     // Bits 0-6 of the state: how many of the group's thresholds the sphere's
     // squared distance from the reference point (less its squared radius)
     // exceeds. The visible bit is kept.
-    static uint8_t ComputeDistanceBands(const CullingGroup& group, const float* sphere, uint8_t state);
+    static uint8_t ComputeDistanceBands(const CullingGroup& group, const Vector3f& reference, const float* sphere,
+                                        uint8_t state);
     // The visible bit of spheres [first, end): set when the sphere is inside
     // every culling plane, cleared otherwise.
     void TestCullingGroupVisibility(CullingGroup& group, int32_t first, int32_t end) const;
@@ -66,7 +72,12 @@ void CullingGroupJobs::ScheduleCullingGroupJobs(const std::vector<CullingGroup*>
         uint8_t mode = !group->HasBands() ? kModeVisibility : kModeVisibilityAndBands;
         if (group->GetTargetCamera() != cameraInstanceID)
             mode &= kModeBands;
-        groups.push_back({group, mode});
+        // Resolved here, on the main thread: the jobs read only the point.
+        Vector3f reference = group->m_ReferencePoint;
+        if ((mode & kModeBands) != 0)
+            if (const Transform* transform = ObjectCast<Transform>(ResolveInstanceID(group->m_ReferenceTransform)))
+                reference = transform->GetPosition();
+        groups.push_back({group, mode, reference});
         total += group->GetSphereCount();
     }
     if (total == 0)
@@ -100,9 +111,10 @@ void CullingGroupJobs::ScheduleCullingGroupJobs(const std::vector<CullingGroup*>
                            dependency, nullptr, 0);
 }
 
-uint8_t CullingGroupJobs::ComputeDistanceBands(const CullingGroup& group, const float* sphere, uint8_t state)
+uint8_t CullingGroupJobs::ComputeDistanceBands(const CullingGroup& group, const Vector3f& reference,
+                                               const float* sphere, uint8_t state)
 {
-    const Vector3f d = Vector3f(sphere[0], sphere[1], sphere[2]) - group.m_ReferencePoint;
+    const Vector3f d = Vector3f(sphere[0], sphere[1], sphere[2]) - reference;
     const float u = Dot(d, d) - sphere[3] * sphere[3];
     int32_t band = 0;
     for (float threshold : group.m_Bands)
@@ -126,7 +138,7 @@ void CullingGroupJobs::RunPiece(const CullingGroupJobs& jobs, const Piece& piece
         for (int32_t i = piece.first; i < end; ++i)
         {
             uint8_t& state = group.m_States[static_cast<size_t>(i)];
-            state = ComputeDistanceBands(group, group.m_Spheres + 4 * i, state);
+            state = ComputeDistanceBands(group, entry.referencePoint, group.m_Spheres + 4 * i, state);
         }
     if ((entry.mode & kModeVisibility) != 0)
         jobs.TestCullingGroupVisibility(group, piece.first, end);
@@ -162,6 +174,14 @@ std::vector<CullingGroup*>& GetCullingGroupList()
 CullingGroup::~CullingGroup()
 {
     SetRegistered(false);
+    ManagedHandle::Release(m_ScriptObject);
+}
+
+void CullingGroup::SetScriptObject(ManagedObjectPtr object)
+{
+    ManagedHandle::Release(m_ScriptObject);
+    if (object != nullptr)
+        ManagedHandle::Acquire(m_ScriptObject, object, kManagedHandleWeak);
 }
 
 void CullingGroup::SetRegistered(bool registered)
@@ -193,7 +213,25 @@ void CullingGroup::SetSpheres(const float* spheres, int32_t count)
 void CullingGroup::SendStateChanges(const CullingGroupStateChange* events, int32_t count)
 {
     if (s_Sender != nullptr)
+    {
         s_Sender(*this, events, count);
+        return;
+    }
+    auto* target = static_cast<ScriptingObjectPtr>(m_ScriptObject.GetTarget());
+    if (target == nullptr)
+        return;
+    // Events are sent on the main thread, where the cache may be built.
+    const ScriptingClassCache* classes = ScriptingClassCacheInstance();
+    if (classes == nullptr || !classes->cullingGroupSendEvents)
+        return;
+    // The script side reads the records through the pointer during the call.
+    void* records = const_cast<CullingGroupStateChange*>(events);
+    ScriptCall call;
+    call.InitStatic(classes->cullingGroupSendEvents.method);
+    call.PushObject(target);
+    call.PushStruct(&records);
+    call.PushInt32(count);
+    call.Run();
 }
 
 void CullingGroup::DispatchVisibleChanges()

@@ -13,6 +13,8 @@
 #include "Runtime/core/Jobs/JobTypes.h"
 #include "Runtime/math/Plane.h"
 #include "Runtime/math/Vector3.h"
+#include "Runtime/objects/ManagedHandle.h"
+#include "Runtime/serialize/ObjectReference.h"
 
 struct CullingGroupStateChange
 {
@@ -27,8 +29,10 @@ constexpr uint8_t kCullingGroupVisible = 0x80;
 constexpr uint8_t kCullingGroupBandMask = 0x7F;
 
 class CullingGroup;
-// Hands a group's changes to script (the group's event method); the events
-// are valid during the call only. Null: the changes are dropped.
+// Replaces the script call that hands a group's changes to script (the
+// group's event method); the events are valid during the call only. Null:
+// the script call, when the group has a script object and the script side
+// its event method.
 using CullingGroupEventSender = void (*)(CullingGroup& group, const CullingGroupStateChange* events, int32_t count);
 void SetCullingGroupEventSender(CullingGroupEventSender sender);
 
@@ -36,6 +40,7 @@ class CullingGroup
 {
 public:
     CullingGroup() = default;
+    // Unregisters and frees the script object's handle.
     ~CullingGroup();
     CullingGroup(const CullingGroup&) = delete;
     CullingGroup& operator=(const CullingGroup&) = delete;
@@ -49,11 +54,20 @@ public:
     void SetSpheres(const float* spheres, int32_t count);
     void SetTargetCamera(int32_t cameraInstanceID) { m_TargetCamera = cameraInstanceID; }
     int32_t GetTargetCamera() const { return m_TargetCamera; }
+    // The point the bands are measured from when the reference transform
+    // does not resolve.
     void SetReferencePoint(const Vector3f& point) { m_ReferencePoint = point; }
+    // A Transform whose world position, while it resolves, replaces the
+    // reference point; 0 = none.
+    void SetReferenceTransform(InstanceID transform) { m_ReferenceTransform = transform; }
     // Squared-distance thresholds, ascending, one per band.
     void SetBandThresholds(const std::vector<float>& thresholds) { m_Bands = thresholds; }
     void SetKeepVisibilityBeyondBands(bool keep) { m_KeepBeyondBands = keep; }
-    void* scriptObject = nullptr;
+    // The group's script-side object, passed to its event method. Held weakly:
+    // the script object owns this group, so a strong handle would keep both
+    // alive for ever.
+    void SetScriptObject(ManagedObjectPtr object);
+    ManagedObjectPtr GetScriptObject() const { return m_ScriptObject.GetTarget(); }
 
     int32_t GetSphereCount() const { return m_SphereCount; }
     bool HasBands() const { return !m_Bands.empty(); }
@@ -77,6 +91,8 @@ private:
     std::vector<uint8_t> m_States;
     std::vector<uint8_t> m_PreviousStates;
     Vector3f m_ReferencePoint;
+    InstanceID m_ReferenceTransform = 0;
+    ManagedHandle m_ScriptObject;
     std::vector<float> m_Bands;
     bool m_KeepBeyondBands = true;
 };

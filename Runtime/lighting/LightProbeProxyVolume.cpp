@@ -15,6 +15,9 @@
 #include "Runtime/lighting/LightProbes.h"
 #include "Runtime/math/SphericalHarmonicsL2.h"
 #include "Runtime/objects/BaseObject.h"
+#include "Runtime/objects/GameObject.h"
+#include "Runtime/renderers/Renderer.h"
+#include "Runtime/transform/Transform.h"
 
 namespace
 {
@@ -195,7 +198,122 @@ void WorldBox(const LightProbeProxyVolume& volume, Vector3f& outMin, Vector3f& o
 }
 
 LightProbeProxyVolumeManager s_ProxyVolumeManager;
+
+// Renderers lit by the volume: on its game object and below it, depth first,
+// active, asking for proxy-volume lighting, with a box of some size. The
+// first one's probe search hint starts the cells' search.
+void CollectProxyVolumeRenderers(Transform& transform, std::vector<AABB>& boxes, int32_t& hint, bool& hintFound,
+                                 int32_t depth)
+{
+    // Hierarchies come from stored scenes: their depth is bounded.
+    if (depth > 1024)
+        return;
+    if (GameObject* gameObject = transform.GetGameObject(); gameObject != nullptr && gameObject->IsActiveInHierarchy())
+    {
+        for (size_t i = 0; i < gameObject->GetComponentCount(); ++i)
+        {
+            auto* renderer = ObjectCast<Renderer>(gameObject->GetComponentAtIndex(i));
+            if (renderer == nullptr)
+                continue;
+            const RendererSettings& settings = renderer->GetRendererData().settings;
+            if ((settings.flags & kRendererLightProbeUsageMask) >> kRendererLightProbeUsageShift != 2)
+                continue;
+            if (!hintFound)
+            {
+                hint = settings.lightProbeSearchHint;
+                hintFound = true;
+            }
+            AABB box;
+            renderer->GetWorldAABB(box);
+            if (SqrMagnitude(box.m_Extent) > 1.1920929e-7f)
+                boxes.push_back(box);
+        }
+    }
+    for (Transform* child : transform.GetChildren())
+        if (child != nullptr)
+            CollectProxyVolumeRenderers(*child, boxes, hint, hintFound, depth + 1);
+}
+
+// The boxes' corners under the matrix, as one box; the unit box around the
+// origin when there are none.
+void BoxOfCorners(const std::vector<AABB>& boxes, const Matrix4x4f& matrix, Vector3f& center, Vector3f& extents)
+{
+    if (boxes.empty())
+    {
+        center = Vector3f(0, 0, 0);
+        extents = Vector3f(0.5f, 0.5f, 0.5f);
+        return;
+    }
+    Vector3f low(INFINITY, INFINITY, INFINITY);
+    Vector3f high(-INFINITY, -INFINITY, -INFINITY);
+    for (const AABB& box : boxes)
+    {
+        for (int32_t corner = 0; corner < 8; ++corner)
+        {
+            const Vector3f& c = box.m_Center;
+            const Vector3f& e = box.m_Extent;
+            const Vector3f p =
+                matrix.MultiplyPoint3(Vector3f(c.x + ((corner & 1) ? e.x : -e.x), c.y + ((corner & 2) ? e.y : -e.y),
+                                               c.z + ((corner & 4) ? e.z : -e.z)));
+            low = Vector3f(std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z));
+            high = Vector3f(std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z));
+        }
+    }
+    center = (low + high) * 0.5f;
+    extents = (high - low) * 0.5f;
+}
 } // namespace
+
+void UpdateProxyVolumeBounds(LightProbeProxyVolume& volume)
+{
+    auto* gameObject = ObjectCast<GameObject>(FindInstanceIDInMemory(volume.gameObjectID));
+    Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+    if (transform == nullptr)
+        return;
+    std::vector<AABB> boxes;
+    int32_t hint = -1;
+    bool hintFound = false;
+    CollectProxyVolumeRenderers(*transform, boxes, hint, hintFound, 0);
+    volume.probeHint = hint;
+    volume.lossyScale = transform->GetLossyScale();
+    const Matrix4x4f localToWorld = transform->GetLocalToWorldMatrix();
+    const Matrix4x4f worldToLocal = transform->GetWorldToLocalMatrix();
+    switch (volume.boundingBoxMode)
+    {
+    case 1:
+    {
+        Matrix4x4f identity;
+        identity.MakeIdentity();
+        BoxOfCorners(boxes, identity, volume.boundsCenter, volume.boundsExtents);
+        if (boxes.empty())
+            volume.boundsCenter = transform->GetPosition();
+        volume.volumeToWorld = identity;
+        break;
+    }
+    case 2:
+    {
+        const Vector3f& size = volume.customSize;
+        if (std::isinf(size.x) && std::isinf(size.y) && std::isinf(size.z))
+        {
+            Vector3f center;
+            Vector3f extents;
+            BoxOfCorners(boxes, worldToLocal, center, extents);
+            volume.customSize = extents * 2.0f;
+            volume.customOrigin = center;
+        }
+        volume.boundsCenter = Vector3f(0, 0, 0);
+        volume.boundsExtents = volume.customSize * 0.5f;
+        Matrix4x4f origin;
+        origin.MakeTranslation(volume.customOrigin);
+        MatrixProduct4x4(localToWorld, origin, volume.volumeToWorld);
+        break;
+    }
+    default:
+        BoxOfCorners(boxes, worldToLocal, volume.boundsCenter, volume.boundsExtents);
+        volume.volumeToWorld = localToWorld;
+        break;
+    }
+}
 
 bool IsProxyVolumeSupported()
 {
@@ -241,6 +359,7 @@ ProxyVolumeRenderData MakeProxyVolumeRenderData(const LightProbeProxyVolume& vol
 void UpdateProxyVolume(LightProbeProxyVolume& volume, int32_t index, bool enabled, const LightProbeArrays* probes)
 {
     volume.index = static_cast<int16_t>(index);
+    UpdateProxyVolumeBounds(volume);
     const bool automaticRefresh = volume.refreshMode == 0;
     if (automaticRefresh)
     {
@@ -300,6 +419,7 @@ void UpdateProxyVolume(LightProbeProxyVolume& volume, int32_t index, bool enable
     job.volumeToWorld = volume.volumeToWorld;
     job.transformCells = volume.boundingBoxMode != 1;
     job.fourFloat = fourFloat;
+    job.hint = volume.probeHint;
     job.texels = reinterpret_cast<float*>(target->GetData());
     const int32_t cells = job.resolution[0] * job.resolution[1] * job.resolution[2];
     const uint32_t batches = static_cast<uint32_t>((cells + kProxyVolumeCellsPerBatch - 1) / kProxyVolumeCellsPerBatch);

@@ -6,6 +6,7 @@
 // "LPPV_SHCoefficients" volume texture and publishes one render record per
 // volume. The sizing, box and cell functions are pure (any thread); the
 // manager is main thread only, its cell batches run as jobs.
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -72,15 +73,23 @@ struct LightProbeProxyVolume
     int32_t customResolution[3] = {1, 1, 1};
     float probeDensity = 1.0f;
     bool exactBounds = false;
+    // The custom box (mode 2): its size, all infinite until it is first
+    // taken from the renderers, and its centre in the volume's local space.
+    Vector3f customSize = Vector3f(INFINITY, INFINITY, INFINITY);
+    Vector3f customOrigin = Vector3f(0, 0, 0);
     // The box (local space in modes 0 and 2, world space in mode 1) and the
-    // volume-to-world matrix (identity in mode 1), as the owner computed
-    // them from its renderers, transform and custom box.
+    // volume-to-world matrix (identity in mode 1). Each update computes them
+    // from the game object's renderers, transform and custom box; a volume
+    // whose game object is not loaded keeps what it holds.
     Vector3f boundsCenter = Vector3f(0, 0, 0);
     Vector3f boundsExtents = Vector3f(0.5f, 0.5f, 0.5f);
     Matrix4x4f volumeToWorld = ProxyVolumeIdentity();
     Vector3f lossyScale = Vector3f(1, 1, 1);
 
     // The manager's state of the volume.
+    // Where the cells' probe search starts: the search hint of the first
+    // renderer lit by the volume, or -1.
+    int32_t probeHint = -1;
     int32_t resolution[3] = {1, 1, 1};
     int16_t index = -1;
     bool dirty = true;
@@ -101,6 +110,12 @@ struct ProxyVolumeRenderData
     Matrix4x4f worldToVolume = ProxyVolumeIdentity();
     bool localSpace = false;
 };
+
+// The volume's box, volume-to-world matrix, lossy scale and probe hint from
+// its game object: the boxes of the renderers on it and below it that are
+// active and ask for proxy-volume lighting (automatic modes, and a custom box
+// not sized yet), else a unit box. Nothing when the game object is not loaded.
+void UpdateProxyVolumeBounds(LightProbeProxyVolume& volume);
 
 // Renderer numbers 2, 13, 14, 16, 17, 18 or 21 with volume textures and the
 // four-float (6) or four-half (20) format.

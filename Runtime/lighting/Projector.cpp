@@ -1,5 +1,6 @@
 #include "Runtime/lighting/Projector.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -70,6 +71,18 @@ void SetBuiltinMatrix(GfxDevice& device, const char* name, const Matrix4x4f& val
         device.GetBuiltinState().matrices[index] = value;
 }
 
+// A subset whose own material's shader asks not to receive projectors.
+bool IgnoresProjectors(const RenderNode& receiver, int32_t subset)
+{
+    if (receiver.materials == nullptr || receiver.materialCount <= 0)
+        return false;
+    // A subset past the materials draws with the last one.
+    const SharedMaterialData* own = receiver.materials[std::min(subset, receiver.materialCount - 1)].shared;
+    const ShaderLab::RuntimeShader* runtime =
+        own != nullptr && own->shader != nullptr ? own->shader->GetRuntime() : nullptr;
+    return runtime != nullptr && runtime->m_IgnoreProjector != 0;
+}
+
 void DrawProjectorNode(RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t, uint32_t)
 {
     GfxDevice* device = CurrentGfxDevice();
@@ -102,8 +115,9 @@ void DrawProjectorNode(RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t, uin
                 continue;
             const int32_t subsets = receiver.materialCount > 0 ? receiver.materialCount : 1;
             for (int32_t s = 0; s < subsets; ++s)
-                draw(queue, block->receivers[r], channels,
-                     static_cast<uint32_t>(receiver.settings.staticBatchFirstSubMesh + s));
+                if (!IgnoresProjectors(receiver, s))
+                    draw(queue, block->receivers[r], channels,
+                         static_cast<uint32_t>(receiver.settings.staticBatchFirstSubMesh + s));
         }
     }
     device->StoreViewTransform(savedView);

@@ -771,6 +771,9 @@ int32_t CreateProbeTexture(const ReflectionProbe& probe, bool useMips)
     texture->SetSRGB(ProjectIsLinear() && !probe.hdr);
     texture->SetMipMap(useMips);
     texture->SetGenerateMips(false);
+    // Rough surfaces read the filtered mips between levels.
+    texture->GetSettings().m_FilterMode = useMips ? 2 : 1;
+    texture->GetSettings().m_Aniso = 0;
     texture->OnLoaded(4);
     if (CurrentGfxDevice() != nullptr)
         texture->Create();

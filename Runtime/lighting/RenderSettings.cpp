@@ -254,7 +254,7 @@ void RenderSettings::Apply()
     if (ReflectionProbeManager* probes = ReflectionProbeManager::Get())
     {
         const PPtr<Cubemap>& reflection =
-            m_DefaultReflectionMode == 1 ? m_CustomReflection : m_GeneratedSkyboxReflection;
+            m_DefaultReflectionMode == 0 ? m_GeneratedSkyboxReflection : m_CustomReflection;
         probes->SetDefaultReflection(reflection.GetInstanceID(), m_ReflectionIntensity);
         probes->UpdateCullingData();
     }

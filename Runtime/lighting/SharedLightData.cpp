@@ -5,6 +5,7 @@
 
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/core/EngineLog.h"
+#include "Runtime/graphics/Cubemap.h"
 #include "Runtime/graphics/ImagePixels.h"
 #include "Runtime/graphics/Texture.h"
 #include "Runtime/transform/Transform.h"
@@ -12,8 +13,6 @@
 namespace
 {
 LightIntensityFlagsReader s_IntensityFlagsReader = nullptr;
-
-constexpr int32_t kCubemapDimension = 4;
 
 // value, raised to minimum; NaN becomes minimum.
 float AtLeast(float value, float minimum)
@@ -136,7 +135,9 @@ void SharedLightData::Validate()
 {
     if (Texture* texture = ResolveCookie())
     {
-        const bool cube = texture->GetDimension() == kCubemapDimension;
+        // The class decides, not the dimension: a cube render texture is
+        // neither a point light's cookie nor refused on a spot light.
+        const bool cube = texture->GetClassInfo() == Cubemap::GetClassInfoStatic();
         if ((type == kLightPoint) != cube)
         {
             cookie = PPtr<Texture>();

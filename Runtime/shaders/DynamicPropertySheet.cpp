@@ -126,7 +126,7 @@ void DynamicPropertySheet::SetBuiltinMatrix(FastPropertyName name, const Matrix4
     SetMatrixValue(name, value);
 }
 
-void DynamicPropertySheet::MergePending()
+void DynamicPropertySheet::MergeDynamicProperties()
 {
     if (m_Pending.empty())
         return;
@@ -177,7 +177,7 @@ void DynamicPropertySheet::Apply()
 {
     if (!HasValues())
         return;
-    MergePending();
+    MergeDynamicProperties();
     if (m_Device != nullptr)
         m_Device->SetShaderPropertiesCopied(*this);
     ClearValues();

@@ -56,7 +56,7 @@ public:
     bool IsDynamic() const { return !m_Pending.empty(); }
     size_t PendingCount() const { return m_Pending.size(); }
     bool HasValues() const { return PropertyCount() != 0 || !m_Pending.empty(); }
-    void MergePending();
+    void MergeDynamicProperties();
     // Merges, hands the sheet to the device as per-draw values and clears it
     // keeping its storage; nothing when it holds no value.
     void Apply();

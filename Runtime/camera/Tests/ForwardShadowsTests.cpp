@@ -154,7 +154,7 @@ TEST_F(ForwardShadowsTest, SamplingOffsetsAreHalfATexelOfTheShadowTexture)
         record.shadowTexture = AddRenderTexture(row.width, row.height);
         DynamicPropertySheet sheet;
         ASSERT_TRUE(SetupShadowSampling(shadows, camera, record, sheet));
-        sheet.MergePending();
+        sheet.MergeDynamicProperties();
         const float w = 0.5f / static_cast<float>(row.width);
         const float h = 0.5f / static_cast<float>(row.height);
         const float expected[4][4] = {{-w, -h, 0, 0}, {w, -h, 0, 0}, {-w, h, 0, 0}, {w, h, 0, 0}};

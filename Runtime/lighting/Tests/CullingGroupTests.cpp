@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/lighting/CullingGroup.h"
+#include "Runtime/objects/GameObject.h"
+#include "Runtime/transform/Tests/TransformTestSupport.h"
+#include "Runtime/transform/Transform.h"
 
 namespace
 {
@@ -88,6 +91,29 @@ TEST_F(CullingGroupTest, BandsAndVisibilityFollowDistanceRadiusAndCamera)
     Cull(8);
     EXPECT_TRUE(s_Sent.empty());
     EXPECT_EQ(0, group.GetState(2) & kCullingGroupBandMask) << "bands are recomputed for any camera";
+    group.SetRegistered(false);
+}
+
+// A reference transform that resolves replaces the stored point; once it is
+// gone the stored point counts again.
+TEST_F(CullingGroupTest, BandsFollowTheReferenceTransformWhileItResolves)
+{
+    EnsureTransformTestEnvironment();
+    GameObject* anchor = NewTransformObject("Reference");
+    anchor->GetTransform()->SetPosition(Vector3f(8, 0, 0));
+    const float spheres[] = {8, 0, 0, 0.5f};
+    CullingGroup group;
+    group.SetSpheres(spheres, 1);
+    group.SetTargetCamera(7);
+    group.SetBandThresholds({1.0f, 9.0f, 25.0f});
+    group.SetReferencePoint(Vector3f(0, 0, 0));
+    group.SetReferenceTransform(anchor->GetTransform()->GetInstanceID());
+    group.SetRegistered(true);
+    Cull(8); // another camera: bands only
+    EXPECT_EQ(0, group.GetState(0) & kCullingGroupBandMask);
+    DestroyTransformObject(anchor);
+    Cull(8);
+    EXPECT_EQ(3, group.GetState(0) & kCullingGroupBandMask);
     group.SetRegistered(false);
 }
 

@@ -46,7 +46,7 @@ protected:
     }
     bool Vector(const char* name, float out[4])
     {
-        m_Sheet.MergePending();
+        m_Sheet.MergeDynamicProperties();
         const int32_t index = m_Sheet.FindProperty(FastPropertyName(name), kShaderPropVector);
         if (index < 0)
             return false;
@@ -55,7 +55,7 @@ protected:
     }
     bool Has(const char* name)
     {
-        m_Sheet.MergePending();
+        m_Sheet.MergeDynamicProperties();
         return m_Sheet.HasProperty(FastPropertyName(name));
     }
     std::vector<std::string> LightKeywordNames() const

@@ -5,6 +5,8 @@
 #include "Runtime/camera/HaloManager.h"
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/graphics/Cubemap.h"
+#include "Runtime/graphics/RenderTexture.h"
 #include "Runtime/lighting/Light.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
@@ -13,7 +15,15 @@
 
 namespace
 {
-const TestClassRegistration s_LightClasses([] { Light::RegisterClass(); });
+const TestClassRegistration s_LightClasses(
+    []
+    {
+        Light::RegisterClass();
+        Texture::RegisterClass();
+        Texture2D::RegisterClass();
+        Cubemap::RegisterClass();
+        RenderTexture::RegisterClass();
+    });
 
 class LightTest : public ::testing::Test
 {
@@ -87,6 +97,79 @@ TEST_P(LightValidateTest, ClampsIntoRange)
     EXPECT_EQ(c.expectedIntensity >= 0.001f, IsLightContributing(data, 0xFFFFFFFFu));
 }
 INSTANTIATE_TEST_SUITE_P(Lighting, LightValidateTest, testing::ValuesIn(kValidateCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+enum class CookieKind
+{
+    Square2D,
+    Wide2D,
+    Cube,
+    CubeRenderTexture
+};
+struct CookieCase
+{
+    const char* name;
+    int32_t lightType;
+    CookieKind kind;
+    bool kept;
+    bool squareError;
+};
+const CookieCase kCookieCases[] = {
+    {"PointDrops2D", kLightPoint, CookieKind::Square2D, false, false},
+    {"PointKeepsCubemap", kLightPoint, CookieKind::Cube, true, false},
+    // The class decides: a cube render texture is no cubemap.
+    {"PointDropsCubeRenderTexture", kLightPoint, CookieKind::CubeRenderTexture, false, false},
+    {"SpotDropsCubemap", kLightSpot, CookieKind::Cube, false, false},
+    {"SpotKeepsCubeRenderTexture", kLightSpot, CookieKind::CubeRenderTexture, true, false},
+    {"SpotDropsNonSquareWithError", kLightSpot, CookieKind::Wide2D, false, true},
+    {"SpotKeepsSquare2D", kLightSpot, CookieKind::Square2D, true, false},
+    {"DirectionalKeepsNonSquare", kLightDirectional, CookieKind::Wide2D, true, false},
+};
+class LightCookieValidateTest : public testing::TestWithParam<CookieCase>
+{
+};
+TEST_P(LightCookieValidateTest, KeepsOnlyCookiesOfTheLightsKind)
+{
+    const CookieCase& c = GetParam();
+    Texture* texture = nullptr;
+    switch (c.kind)
+    {
+    case CookieKind::Square2D:
+    case CookieKind::Wide2D:
+    {
+        auto* flat = NewTestObject<Texture2D>();
+        ASSERT_TRUE(flat->InitTexture(64, c.kind == CookieKind::Wide2D ? 32 : 64,
+                                      static_cast<int32_t>(TextureFormat::RGBA32), 0, 1, 1));
+        texture = flat;
+        break;
+    }
+    case CookieKind::Cube:
+    {
+        auto* cube = NewTestObject<Cubemap>();
+        ASSERT_TRUE(cube->InitTexture(32, 32, static_cast<int32_t>(TextureFormat::RGBA32), 0, 6, 1));
+        texture = cube;
+        break;
+    }
+    case CookieKind::CubeRenderTexture:
+    {
+        auto* target = NewTestObject<RenderTexture>();
+        target->SetWidth(32);
+        target->SetHeight(32);
+        target->SetDimension(kTexDimCube);
+        texture = target;
+        break;
+    }
+    }
+    SharedLightData data(kMemRenderer);
+    data.type = c.lightType;
+    data.cookie = PPtr<Texture>(texture);
+    ScopedLogCapture log;
+    data.Validate();
+    EXPECT_EQ(c.kept, data.cookie.GetInstanceID() != 0);
+    EXPECT_EQ(c.squareError, log.Contains("Spotlight cookies must be square (width and height must be equal)"));
+    DestroyObject(texture);
+}
+INSTANTIATE_TEST_SUITE_P(Lighting, LightCookieValidateTest, testing::ValuesIn(kCookieCases),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST(SharedLightDataTest, DefaultSpotValuesAndGammaSpaceFinalColour)

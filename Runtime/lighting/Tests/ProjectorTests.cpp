@@ -67,4 +67,28 @@ TEST_F(ProjectorNodeTest, ANodeOnlyForARenderedLayerWithReceiversOutsideTheIgnor
     }
     GetCameraRegistry()->SetCurrentCameraID(0, nullptr);
 }
+
+// A receiver's subset whose own shader ignores projectors is not drawn again
+// with the projector's material; its other subsets are.
+TEST_F(ProjectorNodeTest, SubsetsWhoseShaderIgnoresProjectorsAreSkipped)
+{
+    Camera& camera = NewCamera("camera");
+    GetCameraRegistry()->SetCurrentCameraID(camera.GetInstanceID(), nullptr);
+    SerializedSubShader ignoring = MakeSubShader({MakePass("")});
+    ignoring.m_Tags.tags[ShaderTagRegistry::Intern("IGNOREPROJECTOR")] = ShaderTagRegistry::Intern("true");
+    Material* ignoresProjectors = NewMaterial(ShaderOf("Test/NoProjector", {ignoring}));
+    Material* receives = NewMaterial(NewShader("Test/Receives", {{""}}));
+    ProjectorRecord projector;
+    projector.nearClip = 1.0f;
+    projector.farClip = 10.0f;
+    projector.worldToLocal.MakeIdentity();
+    projector.material = NewMaterial(NewShader("Test/Projector", {{""}}));
+    AddNode("receiver", {receives, ignoresProjectors, receives}, Vector3f(0, 0, 5));
+    ASSERT_TRUE(AddProjectorRenderNode(projector, m_Queue));
+    const uint32_t node = m_Queue.GetNodeCount() - 1;
+    RenderLoopDrawLog().clear();
+    m_Queue.GetNode(node).customRender(m_Queue, node, 0, 0);
+    EXPECT_EQ(RenderLoopDrawLog(), (std::vector<std::string>{"receiver/0", "receiver/2"}));
+    GetCameraRegistry()->SetCurrentCameraID(0, nullptr);
+}
 } // namespace

@@ -106,7 +106,7 @@ protected:
         return renderer;
     }
 
-    // The volume on the quad's game object: a world box of 2 x 1 x 1 cells
+    // The volume on the quad's game object: a custom box of 2 x 1 x 1 cells
     // whose cell centres lie at x 0.1 and 0.3, y and z 0.2. The device's
     // renderer number says whether volumes are supported; this one is not
     // among them, so the manager's update runs as it would on a device that
@@ -114,11 +114,11 @@ protected:
     void PublishVolumeFor(const GameObject& owner)
     {
         m_Volume.gameObjectID = owner.GetInstanceID();
-        m_Volume.boundingBoxMode = 1;
+        m_Volume.boundingBoxMode = 2;
         m_Volume.resolutionMode = 1;
         m_Volume.customResolution[0] = 2;
-        m_Volume.boundsCenter = Vector3f(0.2f, 0.2f, 0.2f);
-        m_Volume.boundsExtents = Vector3f(0.1f, 0.05f, 0.05f);
+        m_Volume.customSize = Vector3f(0.2f, 0.1f, 0.1f);
+        m_Volume.customOrigin = Vector3f(0.2f, 0.2f, 0.2f);
         LightProbeProxyVolumeManager& manager = GetLightProbeProxyVolumeManager();
         manager.Add(m_Volume);
         GfxDevice& device = *CurrentGfxDevice();
@@ -165,6 +165,60 @@ TEST_F(ProxyVolumeGpuTest, EachEndOfTheQuadShowsTheColourOfItsCell)
     EXPECT_GT(middle[2], left[2] + 20);
     EXPECT_LT(middle[2], right[2] - 20);
     WriteCaptureIfAsked(frame, "proxy_volume");
+}
+
+bool Near(const Vector3f& a, const Vector3f& b, float tolerance)
+{
+    return std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance && std::fabs(a.z - b.z) <= tolerance;
+}
+
+// The volume's box comes from the renderers on its game object that ask for
+// it, in world or local space by mode; a custom box is sized from them once;
+// without such a renderer the box is the unit box.
+TEST_F(ProxyVolumeGpuTest, TheBoxFollowsTheRenderersThatUseTheVolume)
+{
+    for (const uint32_t usage : {2u, 1u})
+    {
+        GameObject& quad = *AddQuad(usage).GetGameObject();
+        // The quad's own vertices span x 0..0.4, y 0.15..0.25 at z 0.2.
+        quad.GetTransform()->SetPosition(Vector3f(1, 0, 0));
+        const bool lit = usage == 2;
+        struct Case
+        {
+            int32_t mode;
+            Vector3f center;
+            Vector3f extents;
+            Vector3f volumeOrigin;
+        };
+        const Case cases[] = {
+            {1, lit ? Vector3f(1.2f, 0.2f, 0.2f) : Vector3f(1, 0, 0),
+             lit ? Vector3f(0.2f, 0.05f, 0.0f) : Vector3f(0.5f, 0.5f, 0.5f), Vector3f(0, 0, 0)},
+            {0, lit ? Vector3f(0.2f, 0.2f, 0.2f) : Vector3f(0, 0, 0),
+             lit ? Vector3f(0.2f, 0.05f, 0.0f) : Vector3f(0.5f, 0.5f, 0.5f), Vector3f(1, 0, 0)},
+            {2, Vector3f(0, 0, 0), lit ? Vector3f(0.2f, 0.05f, 0.0f) : Vector3f(0.5f, 0.5f, 0.5f),
+             lit ? Vector3f(1.2f, 0.2f, 0.2f) : Vector3f(1, 0, 0)},
+        };
+        for (const Case& c : cases)
+        {
+            LightProbeProxyVolume volume;
+            volume.gameObjectID = quad.GetInstanceID();
+            volume.boundingBoxMode = c.mode;
+            UpdateProxyVolumeBounds(volume);
+            const std::string what = "usage " + std::to_string(usage) + " mode " + std::to_string(c.mode);
+            EXPECT_TRUE(Near(volume.boundsCenter, c.center, 1e-5f)) << what;
+            EXPECT_TRUE(Near(volume.boundsExtents, c.extents, 1e-5f)) << what;
+            EXPECT_TRUE(Near(volume.volumeToWorld.GetPosition(), c.volumeOrigin, 1e-5f)) << what;
+        }
+        // A sized custom box stays as it was given.
+        LightProbeProxyVolume custom;
+        custom.gameObjectID = quad.GetInstanceID();
+        custom.boundingBoxMode = 2;
+        custom.customSize = Vector3f(2, 4, 6);
+        custom.customOrigin = Vector3f(0, 1, 0);
+        UpdateProxyVolumeBounds(custom);
+        EXPECT_TRUE(Near(custom.boundsExtents, Vector3f(1, 2, 3), 1e-6f));
+        EXPECT_TRUE(Near(custom.volumeToWorld.GetPosition(), Vector3f(1, 1, 0), 1e-6f));
+    }
 }
 
 TEST_F(ProxyVolumeGpuTest, ARendererBlendingProbesIsNotLitByTheVolume)

@@ -447,4 +447,18 @@ TEST_F(ReflectionProbeManagerTest, ResolutionIsClampedWithAWarningNamingTheProbe
     EXPECT_EQ(log.Warnings().size(), 1u);
     DestroyObject(texture);
 }
+
+// A probe texture with mips filters trilinearly; neither kind filters
+// anisotropically.
+TEST_F(ReflectionProbeManagerTest, ProbeTexturesFilterTrilinearlyOnlyWithMips)
+{
+    for (const bool mips : {true, false})
+    {
+        auto* texture = ObjectCast<RenderTexture>(ResolveInstanceID(CreateProbeTexture(m_Probe, mips)));
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->GetSettings().m_FilterMode, mips ? 2 : 1) << mips;
+        EXPECT_EQ(texture->GetSettings().m_Aniso, 0) << mips;
+        DestroyObject(texture);
+    }
+}
 } // namespace

@@ -15,6 +15,7 @@
 #include "Runtime/camera/LightsService.h"
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/graphics/BuiltinTextureSet.h"
+#include "Runtime/graphics/Cubemap.h"
 #include "Runtime/graphics/Texture2D.h"
 #include "Runtime/lighting/Light.h"
 #include "Runtime/lighting/LightingServices.h"
@@ -36,6 +37,7 @@ const TestClassRegistration s_RenderSettingsClasses(
     {
         Texture::RegisterClass();
         Texture2D::RegisterClass();
+        Cubemap::RegisterClass();
         RenderSettings::RegisterClass();
         Light::RegisterClass();
     });
@@ -205,6 +207,25 @@ TEST_F(RenderSettingsTest, AmbientProbeFollowsTheAmbientMode)
     m_Settings->Apply();
     for (int i = 0; i < 27; ++i)
         EXPECT_FLOAT_EQ(0.01f * float(i + 1), m_Settings->GetAmbientProbeInUse().m_Coefficients[i]) << i;
+}
+
+// Mode 0 takes the sky's generated reflection; every other mode the custom one.
+TEST_F(RenderSettingsTest, ApplyHandsTheDefaultReflectionOfItsMode)
+{
+    auto* generated = NewTestObject<Cubemap>();
+    auto* custom = NewTestObject<Cubemap>();
+    m_Owned.push_back(generated);
+    m_Owned.push_back(custom);
+    m_Settings->m_GeneratedSkyboxReflection = PPtr<Cubemap>(generated);
+    m_Settings->m_CustomReflection = PPtr<Cubemap>(custom);
+    const std::pair<int32_t, Cubemap*> cases[] = {{0, generated}, {1, custom}, {2, custom}};
+    for (const auto& [mode, expected] : cases)
+    {
+        m_Settings->m_DefaultReflectionMode = mode;
+        m_Settings->Apply();
+        ASSERT_NE(nullptr, ReflectionProbeManager::Get());
+        EXPECT_EQ(expected->GetInstanceID(), ReflectionProbeManager::Get()->GetDefaultReflection()) << "mode " << mode;
+    }
 }
 
 TEST_F(RenderSettingsTest, CheckConsistencyKeepsFieldsInRange)

@@ -245,6 +245,9 @@ struct ShadowSceneResult
     std::vector<Footprint> footprints;
     std::vector<uint8_t> frame;
     int32_t cascades = 0;
+    // The map's filter mode and whether it is a native shadow map.
+    int32_t filterMode = -1;
+    bool native = false;
 };
 
 class ShadowGpuSceneTest : public ShadowGpuTest
@@ -321,6 +324,9 @@ protected:
         billboard = BuiltinVector4{1.0f, 2.0f, 3.0f, 0.5f};
         const RenderTextureID map = RenderShadowMap(*header, *GetGlobalPassApplyContext());
         EXPECT_NE(0, map);
+        if (const auto* texture = dynamic_cast<const Texture*>(FindInstanceIDInMemory(map)))
+            result.filterMode = texture->GetSettings().m_FilterMode;
+        result.native = header->format == kShadowMapFormatNative;
         EXPECT_EQ(0.25f, bias.x);
         EXPECT_EQ(0.0f, bias.z);
         EXPECT_EQ(2.0f, billboard.y);
@@ -414,6 +420,9 @@ TEST_F(ShadowGpuSceneTest, AQuadOverAFloorLeavesItsFootprintNearerThanTheFarValu
     const ShadowSceneResult result = Render();
     EXPECT_EQ(1, result.cascades);
     ExpectFootprints(result);
+    // Hard shadows on a tier without cascades: the comparisons do not blend.
+    EXPECT_TRUE(result.native);
+    EXPECT_EQ(0, result.filterMode);
 }
 
 TEST_F(ShadowGpuSceneTest, WithOneCascadeTheOuterRingOfTexelsKeepsTheFarValue)
@@ -457,6 +466,9 @@ TEST_F(ShadowGpuSceneTest, WithTwoCascadesEveryCascadeThatDrawsTheQuadShowsItsFo
     SetManagerInTable(kQualitySettingsSlot, previous);
     EXPECT_EQ(2, result.cascades);
     ExpectFootprints(result);
+    // A tier drawing cascades blends a native map's comparisons.
+    EXPECT_TRUE(result.native);
+    EXPECT_EQ(1, result.filterMode);
 }
 
 // ---- Through the camera: its depth texture and the forward loop's shadows ----

@@ -118,7 +118,15 @@ void ShadowCasterCullJob(void* data, uint32_t rangeIndex)
     const JobRange& range = job.ranges[rangeIndex];
     int32_t* out = job.record->casters[job.sourceIndex].data() + range.startIndex;
     const int32_t first = static_cast<int32_t>(range.startIndex);
-    const int32_t kept = CullShadowCasterRange(job, first, first + static_cast<int32_t>(range.itemCount), out);
+    int32_t kept = CullShadowCasterRange(job, first, first + static_cast<int32_t>(range.itemCount), out);
+    // The camera's own culling callback (a probe's, a culling request's)
+    // sees the casters as it sees the visible nodes, and may drop some.
+    const SceneCullingParameters& parameters = job.record->parameters;
+    if (parameters.cullingCallback != nullptr)
+    {
+        parameters.cullingCallback(out, kept, parameters.cullingCallbackData);
+        kept = std::clamp(kept, 0, static_cast<int32_t>(range.itemCount));
+    }
     MinMaxAABB box;
     if (job.record->wantBounds)
         for (int32_t k = 0; k < kept; ++k)

@@ -5,10 +5,13 @@
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/camera/CameraCulling.h"
+#include "Runtime/camera/CameraRegistry.h"
 #include "Runtime/camera/CameraServices.h"
 #include "Runtime/camera/CameraShadowCache.h"
 #include "Runtime/camera/GraphicsSettings.h"
+#include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/Jobs/JobSystem.h"
+#include "Runtime/culling/BaseRenderer.h"
 #include "Runtime/lighting/ForwardLightList.h"
 #include "Runtime/lighting/SharedLightData.h"
 #include "Runtime/lighting/shadows/ShadowCasterCulling.h"
@@ -188,12 +191,45 @@ bool ChooseShadowMapFormat(const GraphicsCaps& caps, ShadowMapJobHeader& header)
     return true;
 }
 
+void NotifyShadowCasterRenderers(const ShadowCasterCullingRecord& casters, const SharedLightData& light)
+{
+    const EngineVisibleListRunner runner = GetEngineVisibleListRunner();
+    CameraRegistry* registry = GetCameraRegistry();
+    Camera* camera = registry != nullptr ? registry->GetCurrentCamera() : nullptr;
+    if (runner == nullptr || camera == nullptr)
+        return;
+    constexpr int32_t kTypes = 10;
+    std::vector<BaseRenderer*> byType[kTypes];
+    for (int32_t s = 0; s < kRendererSourceCount; ++s)
+    {
+        const SceneNodeList& source = casters.parameters.sources[s];
+        const int32_t count = std::min(casters.casterCounts[s], static_cast<int32_t>(casters.casters[s].size()));
+        for (int32_t k = 0; k < count; ++k)
+        {
+            const int32_t index = casters.casters[s][static_cast<size_t>(k)];
+            if (source.nodes == nullptr || index < 0 || index >= source.count)
+                continue;
+            const SceneNode& node = source.nodes[index];
+            // A node waiting for removal may point at a destroyed renderer.
+            if (node.renderer == nullptr || (node.flags & kSceneNodeRemovalPending) != 0)
+                continue;
+            const int32_t type = node.renderer->GetRendererType();
+            if (type >= 0 && type < kTypes && GetEngineCallbacks().RenderersVisible[type].GetCount() != 0)
+                byType[type].push_back(node.renderer);
+        }
+    }
+    for (int32_t type = 0; type < kTypes; ++type)
+        if (!byType[type].empty())
+            runner(type, byType[type].data(), byType[type].size(), *camera, light.worldToLight);
+}
+
 ShadowMapJobHeader* StartShadowMapJob(CameraCullingOutput& output, const CameraLight& light,
                                       ShadowCasterCullingRecord& casters, const MinMaxAABB& receiverBounds)
 {
     if (IsReceiverBoxEmpty(receiverBounds) || light.data == nullptr || output.shadowCulling == nullptr)
         return nullptr;
     WaitJobSyncPoint(casters.sync);
+    NotifyShadowCasterRenderers(casters, *light.data);
 
     auto* header = new ShadowMapJobHeader(*light.data, receiverBounds, *output.shadowCulling);
     const SharedLightData& data = *light.data;

@@ -152,6 +152,13 @@ void SetupShadowMapSplits(ShadowMapJobHeader& header, int32_t qualityCascades, f
 // false when the device cannot render this light's shadows.
 bool ChooseShadowMapFormat(const GraphicsCaps& caps, ShadowMapJobHeader& header);
 
+// Hands a light's casters, by renderer type, to the engine's before-render
+// list of each type that has entries (the particle systems build their
+// geometry there), with the current camera and the light's world-to-local
+// matrix as the view: casters the camera does not see get geometry too.
+// Main thread, after the casters' culling finished.
+void NotifyShadowCasterRenderers(const ShadowCasterCullingRecord& casters, const SharedLightData& light);
+
 // The shadow-map job of a visible light with its caster culling record; null
 // (the light is drawn without realtime shadows) when the receivers are empty,
 // the device cannot render the map or no caster makes a render node.

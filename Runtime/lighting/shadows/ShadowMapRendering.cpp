@@ -141,6 +141,7 @@ void DrawShadowCasters(int32_t passBit, const Matrix4x4f& cullingWorldToClip, Pa
               [](const ShadowCasterDraw& a, const ShadowCasterDraw& b) { return a.key < b.key; });
     if (draws.empty())
         return;
+    device->GetFrameStats().GetCounters().shadowCasters += static_cast<int32_t>(draws.size());
 
     float savedBias = 0.0f;
     float savedSlope = 0.0f;
@@ -349,6 +350,14 @@ RenderTextureID RenderShadowMap(ShadowMapJobHeader& header, PassApplyContext& co
         }
         // Distances are compared, never blended between texels.
         CameraRenderTextures().SetFilterMode(texture, 0);
+    }
+    else
+    {
+        // A native map's comparisons blend between texels only for soft
+        // shadows, or for every light on a tier that draws cascades.
+        const bool bilinear =
+            header.format == kShadowMapFormatNative && (header.useCascadedShadowMaps || header.shadowType == 2);
+        CameraRenderTextures().SetFilterMode(texture, bilinear ? 1 : 0);
     }
 
     const SharedLightData& light = *header.light;

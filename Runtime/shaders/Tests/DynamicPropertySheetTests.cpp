@@ -60,7 +60,7 @@ TEST_F(DynamicPropertySheetTest, MergeIntoEmptySheetKeepsTypeOrderAndPendingOrde
     sheet.SetVectorValue(FastPropertyName("_DynA"), v2);
     EXPECT_TRUE(sheet.IsDynamic());
     EXPECT_EQ(sheet.PropertyCount(), 0);
-    sheet.MergePending();
+    sheet.MergeDynamicProperties();
     EXPECT_FALSE(sheet.IsDynamic());
     EXPECT_EQ(Layout(sheet), (std::vector<std::string>{"_DynF:0=3", "_DynB:1=1", "_DynA:1=2", "_DynM:2=7"}));
     // A merged value is replaced in place; a merge with nothing pending
@@ -68,7 +68,7 @@ TEST_F(DynamicPropertySheetTest, MergeIntoEmptySheetKeepsTypeOrderAndPendingOrde
     sheet.SetFloatValue(FastPropertyName("_DynF"), 9);
     EXPECT_FALSE(sheet.IsDynamic());
     const std::vector<std::string> before = Layout(sheet);
-    sheet.MergePending();
+    sheet.MergeDynamicProperties();
     EXPECT_EQ(Layout(sheet), before);
     EXPECT_EQ(before[0], "_DynF:0=9");
 }
@@ -87,7 +87,7 @@ TEST_F(DynamicPropertySheetTest, PendingVectorsLandAfterExistingVectorsAndTextur
     sheet.SetVectorValue(FastPropertyName("_NewV1"), w);
     sheet.SetFloatValue(FastPropertyName("_NewF"), 4);
     sheet.SetVectorValue(FastPropertyName("_NewV2"), v);
-    sheet.MergePending();
+    sheet.MergeDynamicProperties();
     EXPECT_EQ(Layout(sheet), (std::vector<std::string>{"_OldF:0=1", "_NewF:0=4", "_OldV:1=5", "_NewV1:1=6",
                                                        "_NewV2:1=5", "_OldM:2=1", "_OldT:3"}));
     EXPECT_EQ(sheet.GroupStart(kShaderPropTexture), textureStart + 3);
@@ -189,7 +189,7 @@ TEST_F(DynamicPropertySheetTest, SetVectorReplacesUnlessAppending)
     sheet.SetVector(FastPropertyName("_DynR"), a, 0);
     sheet.SetVector(FastPropertyName("_DynR"), b, 0);
     EXPECT_EQ(sheet.PendingCount(), 1u);
-    sheet.MergePending();
+    sheet.MergeDynamicProperties();
     sheet.SetVector(FastPropertyName("_DynR"), a, DynamicPropertySheet::kVectorColor);
     EXPECT_EQ(sheet.PendingCount(), 0u);
     const int32_t index = sheet.FindProperty(FastPropertyName("_DynR"), kShaderPropVector);

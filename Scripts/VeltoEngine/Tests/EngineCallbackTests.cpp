@@ -267,6 +267,33 @@ TEST_F(EngineCallbackTest, CullingGroupEventsReachTheCallbackRecordByRecord)
     EXPECT_EQ(CallbackCalls(), (std::vector<std::string>{"cleared"}));
 }
 
+// The engine's group hands its changes to its script object's callback through
+// the cached event method when no other sender is installed; a group whose
+// script object is gone sends nothing.
+TEST_F(EngineCallbackTest, NativeGroupChangesReachTheScriptObjectsCallback)
+{
+    Ref<CullingGroup> group = New<CullingGroup>();
+    group->stateChangedCallback = CullingGroup::StateChangedCallback::FromLambda(
+        [](CullingGroupEvent change)
+        { CallbackCalls().push_back(std::to_string(change.m_Index) + ">" + std::to_string(change.m_ThisState)); });
+    CullingGroupStateChange changes[2];
+    changes[0].index = 3;
+    changes[0].currentState = 0x81;
+    changes[1].index = 5;
+    changes[1].previousState = 0x81;
+    changes[1].currentState = 0x01;
+    ::CullingGroup native;
+    native.SendStateChanges(changes, 2);
+    EXPECT_TRUE(CallbackCalls().empty()) << "no script object yet";
+    native.SetScriptObject(group.GetObject());
+    EXPECT_EQ(native.GetScriptObject(), group.GetObject());
+    native.SendStateChanges(changes, 2);
+    EXPECT_EQ(CallbackCalls(), (std::vector<std::string>{"3>129", "5>1"}));
+    native.SetScriptObject(nullptr);
+    native.SendStateChanges(changes, 2);
+    EXPECT_EQ(CallbackCalls().size(), 2u);
+}
+
 // Groups nobody disposed of are freed when the collector finds them, each
 // with the error once, and only when the main thread drains the finalisers;
 // gradients free their records the same way (the sanitizer build checks that

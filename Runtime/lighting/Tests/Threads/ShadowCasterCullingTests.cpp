@@ -7,13 +7,17 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/camera/Camera.h"
+#include "Runtime/camera/CameraCulling.h"
+#include "Runtime/camera/CameraRegistry.h"
 #include "Runtime/camera/Tests/CameraTestSupport.h"
+#include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/Jobs/JobSystem.h"
 #include "Runtime/culling/BaseRenderer.h"
 #include "Runtime/lighting/SharedLightData.h"
 #include "Runtime/lighting/VisibleLights.h"
 #include "Runtime/lighting/shadows/ShadowCasterCulling.h"
 #include "Runtime/lighting/shadows/ShadowCulling.h"
+#include "Runtime/lighting/shadows/ShadowMapJob.h"
 #include "Runtime/math/Frustum.h"
 #include "Runtime/math/Quaternion.h"
 
@@ -324,6 +328,96 @@ TEST_F(ShadowCasterCullingTest, AnAddedLightKeepsOnlyTheCastersInsideItsOwnVolum
     const SharedLightData* noLight[] = {nullptr};
     CullShadowCastersForAddedLights(data, parameters, noLight, none, 0, 0);
     EXPECT_EQ(nullptr, untouched.sync.group);
+}
+
+// The culling callback of the camera's parameters filters the casters as it
+// filters the visible nodes: one that drops node 1 leaves the other two.
+TEST_F(ShadowCasterCullingTest, TheCullingCallbackFiltersTheCasters)
+{
+    Camera& camera = NewCamera("camera");
+    camera.SetFar(100.0f);
+    const ShadowCullingData data = Prepare(camera, 30.0f);
+    ThreeCasters scene(data);
+    int32_t calls = 0;
+    scene.parameters.cullingCallbackData = &calls;
+    scene.parameters.cullingCallback = [](int32_t* visible, int32_t& count, void* user)
+    {
+        ++*static_cast<int32_t*>(user);
+        int32_t kept = 0;
+        for (int32_t i = 0; i < count; ++i)
+            if (visible[i] != 1)
+                visible[kept++] = visible[i];
+        count = kept;
+    };
+    SharedLightData light(kMemRenderer);
+    light.type = kLightDirectional;
+    scene.PlaceLight(light);
+    const SharedLightData* lights[] = {&light};
+    ShadowCasterCullingRecord record;
+    ShadowCasterCullingRecord* records[] = {&record};
+    CullShadowCasters(data, scene.parameters, lights, records, 1);
+    WaitJobSyncPoint(record.sync);
+    EXPECT_EQ(1, calls) << "one range";
+    EXPECT_EQ(record.casters[kSourceDynamicScene], (std::vector<int32_t>{0, 2}));
+    EXPECT_EQ(record.casterCounts[kSourceDynamicScene], 2);
+}
+
+struct NotifiedCasters
+{
+    int32_t calls = 0;
+    int32_t type = -1;
+    size_t count = 0;
+    Camera* camera = nullptr;
+    Matrix4x4f view;
+};
+NotifiedCasters s_Notified;
+
+void RecordNotifiedCasters(int32_t type, BaseRenderer* const*, size_t count, Camera& camera, const Matrix4x4f& view)
+{
+    ++s_Notified.calls;
+    s_Notified.type = type;
+    s_Notified.count = count;
+    s_Notified.camera = &camera;
+    s_Notified.view = view;
+}
+void IgnoreVisibleRenderers(Renderer**, int32_t, void*, void*) {}
+
+// A light's casters reach the engine's before-render list of their renderer
+// type (where particle systems build their geometry) with the light's view,
+// whether or not the camera sees them; a caster waiting for removal does not,
+// nor does a type whose list is empty.
+TEST_F(ShadowCasterCullingTest, TheCastersReachTheirTypesBeforeRenderListWithTheLightsView)
+{
+    Camera& camera = NewCamera("camera");
+    camera.SetFar(100.0f);
+    const ShadowCullingData data = Prepare(camera, 30.0f);
+    ThreeCasters scene(data);
+    scene.nodes[2].flags |= kSceneNodeRemovalPending;
+    SharedLightData light(kMemRenderer);
+    light.type = kLightDirectional;
+    scene.PlaceLight(light);
+    ShadowCasterCullingRecord casters;
+    casters.parameters = scene.parameters;
+    casters.casters[kSourceDynamicScene] = {0, 1, 2};
+    casters.casterCounts[kSourceDynamicScene] = 3;
+
+    const EngineVisibleListRunner previous = GetEngineVisibleListRunner();
+    SetEngineVisibleListRunner(&RecordNotifiedCasters);
+    GetCameraRegistry()->SetCurrentCameraID(camera.GetInstanceID(), nullptr);
+    s_Notified = NotifiedCasters();
+    NotifyShadowCasterRenderers(casters, light);
+    EXPECT_EQ(0, s_Notified.calls) << "no entry in the type's list";
+
+    GetEngineCallbacks().RenderersVisible[1].Register(&IgnoreVisibleRenderers);
+    NotifyShadowCasterRenderers(casters, light);
+    GetEngineCallbacks().RenderersVisible[1].Unregister(&IgnoreVisibleRenderers);
+    GetCameraRegistry()->SetCurrentCameraID(0, nullptr);
+    SetEngineVisibleListRunner(previous);
+    EXPECT_EQ(1, s_Notified.calls);
+    EXPECT_EQ(1, s_Notified.type);
+    EXPECT_EQ(2u, s_Notified.count) << "the caster waiting for removal is left out";
+    EXPECT_EQ(&camera, s_Notified.camera);
+    EXPECT_TRUE(CompareApproximately4x4(light.worldToLight, s_Notified.view, 1e-6f));
 }
 
 // The camera's caster culling gives the engine's own shadow-casting lights

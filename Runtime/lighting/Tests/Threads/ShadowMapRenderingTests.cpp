@@ -186,9 +186,11 @@ TEST_F(ShadowCasterDrawTest, CastersDrawWithTheirBiasStateAndLeaveTheDeviceAsItW
     AddCaster("elsewhere", -40.0f);
     const std::vector<int32_t> masks = {1, 1, 1, 1, 1, 2};
     PassApplyContext context;
+    const int32_t castersBefore = device.GetFrameStats().GetCounters().shadowCasters;
     RenderShadowCasterJob(device, 0, WorldToClip(), context, m_Records, m_Entries, m_Queue, masks.data());
 
     ASSERT_EQ(5u, s_CasterDraws.size()) << "the caster of another pass is not drawn";
+    EXPECT_EQ(castersBefore + 5, device.GetFrameStats().GetCounters().shadowCasters) << "the frame's statistics";
     for (const CasterDrawSeen& seen : s_CasterDraws)
     {
         EXPECT_EQ(1.0f, seen.bias) << seen.name;
