@@ -355,13 +355,16 @@ endfunction()
 # Registers a GoogleTest executable with ctest. By default the executable is one
 # ctest test that runs all its cases in one process, the way GoogleTest itself
 # runs them: under the sanitizers each process start costs far more than most
-# cases do, so a test per case spent most of CI in start-ups. PER_CASE (or
-# VELTO_TESTS_PER_CASE for every executable) registers each case as a test of
-# its own in a fresh process, for executables whose cases need a process of
-# their own and for running single cases with `ctest -R`. LABELS and
+# cases do, so a test per case spent most of CI in start-ups.
+# VELTO_TESTS_PER_CASE registers every case of every executable as a test of
+# its own in a fresh process, for running single cases with `ctest -R`.
+# PER_CASE changes nothing here: the program runs its cases in processes of
+# their own itself (velto_tests links CaseProcesses.cpp). LABELS and
 # ENVIRONMENT become the tests' properties (the PROPERTIES word is optional).
-# Every test program passes as one process except these, which keep PER_CASE
-# (each CMake file says why at the program):
+# A program whose cases each need a fresh process (velto_tests ... PER_CASE,
+# each CMake file says why at the program) is still one ctest test and passes
+# as one process: it links CaseProcesses.cpp, and its main starts it again for
+# each case (Runtime/core/TestSupport/CaseProcesses.h). These are:
 #   PlayerTests    a case starts and shuts down the whole player, whose start-up
 #                  steps run once per process;
 #   ServicesTests  the plug-in interface cases run the runtime's clean-up
@@ -372,7 +375,7 @@ option(VELTO_TESTS_PER_CASE "Register every GoogleTest case as its own ctest tes
 
 function(velto_register_tests executable)
     cmake_parse_arguments(ARG "PER_CASE;PROPERTIES" "" "LABELS;ENVIRONMENT" ${ARGN})
-    if(ARG_PER_CASE OR VELTO_TESTS_PER_CASE)
+    if(VELTO_TESTS_PER_CASE)
         # Each value is passed quoted (an environment of two variables is a
         # list) and only when given (an empty value would shift the pairs).
         if(ARG_LABELS AND ARG_ENVIRONMENT)
@@ -429,6 +432,9 @@ function(velto_gpu_tests name)
     endif()
     set(velto_unity_batch_size ${VELTO_TEST_UNITY_BATCH_SIZE})
     velto_unity_sources(${name} sources ${ARG_SOURCES})
+    if(ARG_PER_CASE)
+        list(APPEND sources ${PROJECT_SOURCE_DIR}/Runtime/core/TestSupport/CaseProcesses.cpp)
+    endif()
     add_executable(${name} ${sources})
     target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} velto_gfxdevice_gles velto_testsupport GTest::gtest
         GTest::gmock)
@@ -452,6 +458,9 @@ function(velto_tests name)
     endif()
     set(velto_unity_batch_size ${VELTO_TEST_UNITY_BATCH_SIZE})
     velto_unity_sources(${name} sources ${ARG_SOURCES})
+    if(ARG_PER_CASE)
+        list(APPEND sources ${PROJECT_SOURCE_DIR}/Runtime/core/TestSupport/CaseProcesses.cpp)
+    endif()
     add_executable(${name} ${sources})
     set(flavour TEST_CODE)
     if(ARG_ENGINE_CODE_FLAGS)

@@ -1,0 +1,6 @@
+#include "Runtime/core/TestSupport/CaseProcesses.h"
+
+bool RunsEachCaseInAProcessOfItsOwn()
+{
+    return true;
+}
