@@ -168,6 +168,12 @@ std::pair<float, float> AnimationClip::GetRange()
         return {m_RangeStart, m_RangeEnd};
     float start = std::numeric_limits<float>::infinity();
     float end = -std::numeric_limits<float>::infinity();
+    // A clip made for the Animator starts from its muscle clip's time range.
+    if (!m_Legacy && HasMuscleClip())
+    {
+        start = m_MuscleClip->m_StartTime;
+        end = m_MuscleClip->m_StopTime;
+    }
     const auto extend = [&](float first, float last)
     {
         start = std::min(start, first);
@@ -217,6 +223,12 @@ bool AnimationClip::IsHumanMotion() const
         if (slot != 0xffffffffu && slot > HumanCurveTable::kLastRootSlot)
             return true;
     }
+    // A compiled clip names its curves by binding: an Animator binding past
+    // the root slots is a muscle curve.
+    if (HasMuscleClip())
+        for (const GenericBinding& binding : m_ClipBindingConstant.genericBindings)
+            if (binding.typeID == kAnimationClipAnimatorClassID && binding.attribute > HumanCurveTable::kLastRootSlot)
+                return true;
     return false;
 }
 
