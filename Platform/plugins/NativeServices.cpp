@@ -16,7 +16,6 @@ struct NativeServicesState
     std::string busyLabel;
     std::vector<std::string> photoAlbum;
     uint32_t remoteNotificationTypes = 0;
-    std::vector<LocalNotification> notifications;
     std::map<std::string, std::string> locale;
 };
 
@@ -105,23 +104,6 @@ uint32_t NativeServices::RemoteNotificationTypes()
 void NativeServices::SetRemoteNotificationTypes(uint32_t mask)
 {
     NativeServicesData().remoteNotificationTypes = mask;
-}
-
-void NativeServices::ScheduleNotification(const LocalNotification& notification)
-{
-    NativeServicesData().notifications.push_back(notification);
-}
-
-void NativeServices::ClearDeliveredNotifications() {}
-
-void NativeServices::CancelNotifications()
-{
-    NativeServicesData().notifications.clear();
-}
-
-const std::vector<LocalNotification>& NativeServices::ScheduledNotifications()
-{
-    return NativeServicesData().notifications;
 }
 
 std::string NativeServices::LocaleValue(const std::string& key)

@@ -1,12 +1,12 @@
 #pragma once
 // The game's small native plug-in packages, simulated: native alerts with
 // their button event, the in-game web page, the mail composer, the busy
-// indicator, the photo album, local notifications and locale values. Off the
+// indicator, the photo album, the remote-notification types and locale values
+// (local notifications go through the engine's notification services). Off the
 // device they show nothing and answer false or ""; every request is recorded
 // so tests can see it, and a test can press an alert button or set a locale
 // value. Main thread only.
 #include <cstdint>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -25,12 +25,6 @@ struct MailRequest
     std::string subject;
     std::string body;
     bool html = false;
-};
-
-struct LocalNotification
-{
-    std::time_t fireDate = 0;
-    std::string body;
 };
 
 class NativeServices
@@ -61,11 +55,6 @@ public:
     // unless a test set one.
     static uint32_t RemoteNotificationTypes();
     static void SetRemoteNotificationTypes(uint32_t mask);
-
-    static void ScheduleNotification(const LocalNotification& notification);
-    static void ClearDeliveredNotifications();
-    static void CancelNotifications();
-    static const std::vector<LocalNotification>& ScheduledNotifications();
 
     // "" off the device, unless a test set a value for the key.
     static std::string LocaleValue(const std::string& key);

@@ -55,6 +55,18 @@ constexpr FMOD_DEBUGLEVEL kAudioWantedDebugLevel = 0x09000000;
                             "Runtime/Audio/AudioManager", __LINE__, #call, FMOD_ErrorString(audioCheckResult));        \
     } while (0)
 
+// The same report for a call whose result decides what follows: true when
+// the call succeeded.
+bool AudioFMODSucceeded(FMOD_RESULT result, int line, const char* call)
+{
+    if (result == FMOD_OK)
+        return true;
+    EngineLogFormat(__FILE__, line, kLogModeError, "%s(%d) : Error executing %s (%s)", "Runtime/Audio/AudioManager",
+                    line, call, FMOD_ErrorString(result));
+    return false;
+}
+#define AUDIO_FMOD_OK(call) AudioFMODSucceeded((call), __LINE__, #call)
+
 MemoryLabel AudioLabelForKitMemory(FMOD_MEMORY_TYPE type)
 {
     switch (type & 0xFFFF)
@@ -466,25 +478,29 @@ void AudioManager::RerouteSFXReverb()
         return;
     FMOD::DSP* head = nullptr;
     FMOD::DSP* parent = nullptr;
-    FMOD::DSP* first = nullptr;
     FMOD::DSP* target = nullptr;
-    if (m_ChannelGroup_FMODMaster->getDSPHead(&head) != FMOD_OK || head == nullptr)
+    // Each failing query is logged; a missing unit ends the routing.
+    if (!AUDIO_FMOD_OK(m_ChannelGroup_FMODMaster->getDSPHead(&head)) || head == nullptr)
         return;
-    if (head->getOutput(0, &parent, nullptr) != FMOD_OK || parent == nullptr)
+    if (!AUDIO_FMOD_OK(head->getOutput(0, &parent, nullptr)) || parent == nullptr)
         return;
-    if (head->getInput(0, &first, nullptr) != FMOD_OK || first == nullptr ||
-        first->getInput(0, &target, nullptr) != FMOD_OK || target == nullptr)
+    if (!AUDIO_FMOD_OK(head->getInput(0, &target, nullptr)) || target == nullptr)
+        return;
+    if (!AUDIO_FMOD_OK(target->getInput(0, &target, nullptr)) || target == nullptr)
         return;
     int count = 0;
-    if (parent->getNumInputs(&count) != FMOD_OK || count == 0)
+    if (!AUDIO_FMOD_OK(parent->getNumInputs(&count)) || count == 0)
         return;
+    // Walked from the last input: moving one away shifts the later ones down,
+    // so a forward walk would pass over the input after each one moved.
     for (int n = count - 1; n >= 0; --n)
     {
         FMOD::DSP* input = nullptr;
-        if (parent->getInput(n, &input, nullptr) != FMOD_OK || input == nullptr)
+        if (!AUDIO_FMOD_OK(parent->getInput(n, &input, nullptr)) || input == nullptr)
             continue;
         char name[32] = {};
-        if (input->getInfo(name, nullptr, nullptr, nullptr, nullptr) != FMOD_OK || std::strcmp(name, "SFX Reverb") != 0)
+        if (!AUDIO_FMOD_OK(input->getInfo(name, nullptr, nullptr, nullptr, nullptr)) ||
+            std::strcmp(name, "SFX Reverb") != 0)
             continue;
         AUDIO_FMOD_CHECK(input->disconnectAll(false, true));
         AUDIO_FMOD_CHECK(target->addInput(input, nullptr));
@@ -911,14 +927,22 @@ int32_t AudioManager::GetNumOutputDrivers() const
 {
     if (m_FMODSystem == nullptr)
         return 0;
+    // A failure is reported and the count read so far answered.
     int drivers = 0;
-    return m_FMODSystem->getNumDrivers(&drivers) == FMOD_OK ? drivers : 0;
+    AUDIO_FMOD_CHECK(m_FMODSystem->getNumDrivers(&drivers));
+    return drivers;
 }
 
 void AudioManager::CleanupBeforeDestroy()
 {
     while (!m_ReverbZones.Empty())
         m_ReverbZones.next->Unlink();
+    while (!m_PlayingSources.Empty())
+        m_PlayingSources.next->Unlink();
+    while (!m_Listeners.Empty())
+        m_Listeners.next->Unlink();
+    while (!m_ScheduledSources.Empty())
+        m_ScheduledSources.next->Unlink();
     while (!m_Mixers.Empty())
         m_Mixers.next->Unlink();
     if (m_FMODSystem != nullptr)

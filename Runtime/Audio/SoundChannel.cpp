@@ -76,6 +76,9 @@ void SoundChannelInstance::ApplyBufferedParameters()
     UpdateVolume();
     UpdatePitch();
     UpdatePauseState();
+    // The new voice may be real or virtual: the source's effects follow it.
+    if (AudioSource* source = m_AudioSource)
+        source->UpdateEffectActivity(false);
 }
 
 // The END callback deletes this voice inside the kit's stop: nothing of the
@@ -448,8 +451,18 @@ FMOD_RESULT SoundChannelInstance::FMODChannelCallback(FMOD_CHANNEL* channel, FMO
     if (record == nullptr || record->tag != SoundUserDataTag(kSoundChannelUserDataString) || record->owner == nullptr)
         return FMOD_OK;
     auto* self = static_cast<SoundChannelInstance*>(record->owner);
+    // A voice that went virtual or real again switches its source's effects
+    // off or on; so does one that ends.
+    if (type == FMOD_CHANNEL_CALLBACKTYPE_VIRTUALVOICE)
+    {
+        if (AudioSource* source = self->m_AudioSource)
+            source->UpdateEffectActivity(false);
+        return FMOD_OK;
+    }
     if (type != FMOD_CHANNEL_CALLBACKTYPE_END)
-        return FMOD_OK; // the virtual-voice switch reaches sources once they exist
+        return FMOD_OK;
+    if (AudioSource* source = self->m_AudioSource)
+        source->UpdateEffectActivity(false);
     SOUND_CHANNEL_CALL(channel->setUserData(nullptr), "fmodchannel->setUserData(NULL)");
     SoundHandle::Instance* instance = self->m_SoundHandle.GetInstance();
     if (instance != nullptr && (instance->m_Mode & FMOD_CREATESTREAM) != 0 && instance->m_Resource.m_Size != 0)

@@ -28,6 +28,9 @@ const char* const kAnimationClipMotionNames[7][2] = {
     {"MotionQ.y", "RootQ.y"}, {"MotionQ.z", "RootQ.z"}, {"MotionQ.w", "RootQ.w"},
 };
 constexpr int32_t kAnimationClipAnimatorClassID = 95;
+// The transfer option that leaves a compressed clip's packed rotation curves
+// out (the same bit leaves an unpreloading script mapper's shader map out).
+constexpr uint32_t kAnimationClipOmitCompressedCurves = 1u << 25;
 constexpr uint64_t kMuscleClipBlockSize = 4096;
 } // namespace
 
@@ -49,6 +52,13 @@ void AnimationClip::TransferFields(TransferFunction& transfer)
     {
         TransferField(transfer, "m_RotationCurves", m_RotationCurves, kMetaFlagMember);
         TransferField(transfer, "m_CompressedRotationCurves", compressed, kMetaFlagMember);
+    }
+    else if ((transfer.GetOptions() & kAnimationClipOmitCompressedCurves) != 0)
+    {
+        // Under this option a compressed clip's packed curves are left out of
+        // type trees and streams, and its rotation curves stay as they are.
+        std::vector<QuaternionCurve> ignored;
+        TransferField(transfer, "m_RotationCurves", ignored, kMetaFlagMember);
     }
     else
     {
@@ -168,6 +178,12 @@ std::pair<float, float> AnimationClip::GetRange()
         return {m_RangeStart, m_RangeEnd};
     float start = std::numeric_limits<float>::infinity();
     float end = -std::numeric_limits<float>::infinity();
+    // A clip made for the Animator starts from its muscle clip's time range.
+    if (!m_Legacy && HasMuscleClip())
+    {
+        start = m_MuscleClip->m_StartTime;
+        end = m_MuscleClip->m_StopTime;
+    }
     const auto extend = [&](float first, float last)
     {
         start = std::min(start, first);
@@ -217,6 +233,12 @@ bool AnimationClip::IsHumanMotion() const
         if (slot != 0xffffffffu && slot > HumanCurveTable::kLastRootSlot)
             return true;
     }
+    // A compiled clip names its curves by binding: an Animator binding past
+    // the root slots is a muscle curve.
+    if (HasMuscleClip())
+        for (const GenericBinding& binding : m_ClipBindingConstant.genericBindings)
+            if (binding.typeID == kAnimationClipAnimatorClassID && binding.attribute > HumanCurveTable::kLastRootSlot)
+                return true;
     return false;
 }
 

@@ -8,7 +8,9 @@
 #include "Runtime/Mono/LazyMethodCache.h"
 #include "Runtime/Mono/ModuleScriptingClasses.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoBehaviourCoroutines.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptCall.h"
 #include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/Mono/ScriptingBackend.h"
@@ -248,7 +250,14 @@ bool AnimationEvent::DeliverToScript(MonoBehaviour& behaviour, const AnimationEv
         AnimationEventReportBadSignature(behaviour, event);
         return true;
     }
-    call.Run();
+    const InstanceID behaviourID = behaviour.GetInstanceID();
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingObjectPtr result = call.Run(&exception);
+    // A handler written as a coroutine goes on as one of its behaviour's, when
+    // the behaviour outlived its own call.
+    if (exception == nullptr && result != nullptr && IsCoroutineMethod(method) &&
+        FindInstanceIDInMemory(behaviourID) == &behaviour && behaviour.HasLiveInstance())
+        StartReturnedCoroutine(behaviour, result);
     return true;
 }
 

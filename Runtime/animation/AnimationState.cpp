@@ -93,6 +93,10 @@ float AnimationState::WrapTime(float start, float end, int32_t wrapMode, float t
     if (!clampable)
         return time;
     const float length = end - start;
+    // A range of one instant has nowhere to loop or bounce: every time wraps
+    // to it, where the division below would give NaN.
+    if ((wrapMode == kWrapLoop || wrapMode == kWrapPingPong) && !(length > 0.0f))
+        return start;
     switch (wrapMode)
     {
     case kWrapOnce:

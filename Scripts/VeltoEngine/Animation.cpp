@@ -288,6 +288,10 @@ AnimatorClipInfo AnimationEvent::get_senderClipInfo()
     return m_SenderClipInfo;
 }
 
+// The older string-parameter accessors stay registered for scripts that use
+// them, deprecated as they are.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 void AnimationEvent::DescribeClass(ambrel::ClassBuilder<AnimationEvent>& c)
 {
     c.Field("m_Time", &AnimationEvent::m_Time, ambrel::kFieldPrivate)
@@ -324,4 +328,5 @@ void AnimationEvent::DescribeClass(ambrel::ClassBuilder<AnimationEvent>& c)
         .Method<&AnimationEvent::get_senderStateInfo>("get_senderStateInfo")
         .Method<&AnimationEvent::get_senderClipInfo>("get_senderClipInfo");
 }
+#pragma GCC diagnostic pop
 } // namespace VeltoEngine

@@ -137,9 +137,12 @@ public:
     Ref<System::String> get_stringParameter() { return m_StringParameter; }
     void set_stringParameter(Ref<System::String> value) { m_StringParameter = value; }
     // The older name of stringParameter, kept for older scripts: the same
-    // field. Use stringParameter instead.
-    Ref<System::String> get_data() { return m_StringParameter; }
-    void set_data(Ref<System::String> value) { m_StringParameter = value; }
+    // field.
+    [[deprecated("Use stringParameter instead")]] Ref<System::String> get_data() { return m_StringParameter; }
+    [[deprecated("Use stringParameter instead")]] void set_data(Ref<System::String> value)
+    {
+        m_StringParameter = value;
+    }
     Ref<VeltoEngine::Object> get_objectReferenceParameter() { return m_ObjectReferenceParameter; }
     void set_objectReferenceParameter(Ref<VeltoEngine::Object> value) { m_ObjectReferenceParameter = value; }
     float get_floatParameter() { return m_FloatParameter; }

@@ -143,9 +143,16 @@ void RectTransformUtility::FlipLayoutAxes(Ref<RectTransform> rect, bool keepPosi
     rect->set_anchorMax(GetTransposed(rect->get_anchorMax()));
 }
 
+void RectTransformUtility::StaticConstructor()
+{
+    s_Statics.s_Corners = Array<Vector3>::New(4);
+}
+
 void RectTransformUtility::DescribeClass(ambrel::ClassBuilder<RectTransformUtility>& c)
 {
     c.Flags(ambrel::kTypeAttrSealed | ambrel::kTypeAttrAbstract)
+        .StaticField("s_Corners", &s_Statics.s_Corners, ambrel::kFieldPrivate)
+        .StaticConstructor<&RectTransformUtility::StaticConstructor>()
         .Method<&RectTransformUtility::RectangleContainsScreenPoint>("RectangleContainsScreenPoint",
                                                                      ambrel::kMethodStatic)
         .Method<&RectTransformUtility::PixelAdjustPoint>("PixelAdjustPoint", ambrel::kMethodStatic)

@@ -50,6 +50,15 @@ public:
     static void FlipLayoutAxes(Ref<RectTransform> rect, bool keepPositioning, bool recursive);
     static Vector2 GetTransposed(Vector2 input) { return Vector2(input.y, input.x); }
 
+    // Four scratch corners, made by the class constructor; kept for scripts
+    // that expect the class to carry them.
+    struct StaticFields
+    {
+        Ref<Array<Vector3>> s_Corners;
+    };
+    static inline StaticFields s_Statics;
+    static void StaticConstructor();
+
     static void DescribeClass(ambrel::ClassBuilder<RectTransformUtility>& c);
 };
 } // namespace VeltoEngine

@@ -661,6 +661,45 @@ TEST_F(AudioSourceTest, VirtualiseEffectsChangeAloneReachesPlayingSourcesWithout
     SetAudioPluginRegistry({});
 }
 
+// With one real voice, the source played second runs virtual: its voice's
+// switch turns its spatializer off, and the first source's end turns it on.
+TEST_F(AudioSourceTest, SpatializerFollowsItsVoiceBetweenVirtualAndReal)
+{
+    SetAudioPluginRegistry({[] { return 1u; },
+                            [](uint32_t, AudioEffectDefinition*** out) -> int64_t
+                            {
+                                *out = g_TestSpatializers;
+                                return 1;
+                            }});
+    m_Manager->m_SpatializerPlugin = "Test Spatializer";
+    m_Manager->m_RealVoiceCount = 1;
+    StartAudio44();
+    AudioSource& first = Source(ConstantClip(44100, "first"));
+    AudioSource& second = Source(ConstantClip(44100, "second"));
+    first.SetSpatialize(true);
+    second.SetSpatialize(true);
+    auto active = [](AudioSource& source)
+    {
+        bool on = false;
+        EXPECT_EQ(source.GetSpatializerDSP()->getActive(&on), FMOD_OK);
+        return on;
+    };
+    first.Play(0.0);
+    Updates(1);
+    second.Play(0.0);
+    Updates(2);
+    ASSERT_NE(first.GetSpatializerDSP(), nullptr);
+    ASSERT_NE(second.GetSpatializerDSP(), nullptr);
+    EXPECT_TRUE(active(first));
+    EXPECT_FALSE(active(second));
+    first.Stop(true);
+    Updates(2);
+    EXPECT_TRUE(active(second));
+    second.Stop(true);
+    ReleaseAudioEffectDefinitions();
+    SetAudioPluginRegistry({});
+}
+
 // ---- Listener -------------------------------------------------------------------
 
 TEST_F(AudioSourceTest, ListenerEnabledLastIsInEffectAndListenerVolumeScalesEverySource)

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/animation/Tests/AnimationTestSupport.h"
+#include "Runtime/animation/sorvik/ClipMuscleConstant.h"
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/serialize/Tests/TransferTestSupport.h"
 
 // An object that records the motion messages its user list receives.
 class TestMotionUser : public Velto::Component
@@ -75,6 +77,43 @@ TEST(AnimationClipTest, EmptyClipHasUnitRangeAndNoMuscleAnswers)
     EXPECT_EQ(clip.GetLength(), 0.0f);
     EXPECT_FALSE(clip.IsLooping());
     EXPECT_EQ(clip.GetApparentSpeed(), 0.0f);
+}
+
+// A clip made for the Animator starts its range from its muscle clip's, and a
+// muscle binding of the Animator makes it a human motion; a legacy clip keeps
+// to its curves.
+TEST(AnimationClipTest, MuscleClipGivesTheRangeAndTheHumanMotion)
+{
+    AnimationTestScene scene;
+    for (const bool legacy : {false, true})
+    {
+        SCOPED_TRACE(legacy ? "legacy" : "animator");
+        AnimationClip& clip = scene.Clip(legacy ? "Old" : "Walk", legacy);
+        // Writing gives the clip its default muscle clip.
+        WriteWith([&](DirectBinaryWrite& t) { clip.Transfer(t); });
+        ASSERT_NE(clip.GetMuscleClip(), nullptr);
+        clip.m_MuscleClipSize = 1024;
+        clip.GetMuscleClip()->m_StartTime = 2.0f;
+        clip.GetMuscleClip()->m_StopTime = 5.0f;
+        AnimationEvent event;
+        event.time = 3.0f;
+        clip.AddEvent(event);
+        clip.OnLoaded(0);
+        const auto range = clip.GetRange();
+        EXPECT_FLOAT_EQ(range.first, legacy ? 3.0f : 2.0f);
+        EXPECT_FLOAT_EQ(range.second, legacy ? 3.0f : 5.0f);
+
+        EXPECT_FALSE(clip.IsHumanMotion());
+        GenericBinding root;
+        root.typeID = 95; // Animator
+        root.attribute = 13;
+        clip.m_ClipBindingConstant.genericBindings.PushBack(root);
+        EXPECT_FALSE(clip.IsHumanMotion()) << "root slots are no muscles";
+        GenericBinding muscle = root;
+        muscle.attribute = 14;
+        clip.m_ClipBindingConstant.genericBindings.PushBack(muscle);
+        EXPECT_TRUE(clip.IsHumanMotion());
+    }
 }
 
 TEST(AnimationClipTest, CollectsItsOwnInstanceIDAndZeroForNone)

@@ -170,6 +170,35 @@ TEST(AnimationClipSerializationTest, OnlyOneRotationListCarriesTheCurves)
     EXPECT_TRUE(log.Messages().empty());
 }
 
+// Option bit 25 leaves a compressed clip's packed curves out of its stream and
+// type tree; a clip read that way keeps the rotation curves it had.
+TEST(AnimationClipSerializationTest, OptionBit25LeavesTheCompressedCurvesOut)
+{
+    AnimationTestScene scene;
+    AnimationClip& clip = scene.Clip("Spin");
+    clip.AddRotationCurve(MakeConstantRotationCurve(Quaternionf(0.0f, 0.6f, 0.0f, 0.8f), 1.0f), "");
+    clip.m_Compressed = true;
+    const TransferOptions omit = static_cast<TransferOptions>(1u << 25);
+    const ByteArray packed = WriteObject(clip);
+    const ByteArray without = WriteObject(clip, omit);
+    // The empty rotation list stays; the packed list and its one record go.
+    EXPECT_LT(without.size() + 4, packed.size());
+    TypeTree tree;
+    BuildObjectTree(clip, tree, omit);
+    TypeTree full;
+    BuildObjectTree(clip, full);
+    EXPECT_LT(tree.EntryCount(), full.EntryCount());
+
+    AnimationClip& copy = scene.Clip("");
+    copy.m_Compressed = true;
+    copy.AddRotationCurve(MakeConstantRotationCurve(Quaternionf(0.0f, 0.0f, 0.0f, 1.0f), 2.0f), "kept");
+    EXPECT_TRUE(ReadWith<DirectBinaryRead>(
+        without, [&](DirectBinaryRead& t) { copy.Transfer(t); }, omit));
+    ASSERT_EQ(copy.GetRotationCurves().size(), 1u);
+    EXPECT_EQ(copy.GetRotationCurves()[0].path, "kept");
+    EXPECT_EQ(copy.GetName(), std::string("Spin"));
+}
+
 TEST(AnimationClipSerializationTest, NegativeCompressedTimesLogOncePerWrite)
 {
     AnimationTestScene scene;

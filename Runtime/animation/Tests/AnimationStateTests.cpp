@@ -46,6 +46,15 @@ TEST_P(AnimationWrapTimeTest, WrapsIntoRange)
 INSTANTIATE_TEST_SUITE_P(Animation, AnimationWrapTimeTest, testing::ValuesIn(kWrapCases),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
+// A clip whose range is one instant (a single key) loops and bounces on that
+// instant instead of dividing by its zero length.
+TEST(AnimationWrapTimePointTest, LoopAndPingPongStayOnTheOnlyInstant)
+{
+    for (const int32_t mode : {kWrapLoop, kWrapPingPong})
+        for (const float time : {3.0f, 1.0f, 2.0f})
+            EXPECT_EQ(AnimationState::WrapTime(2.0f, 2.0f, mode, time), 2.0f) << mode << " at " << time;
+}
+
 // A state on a clip whose position curve runs over [start, end].
 struct StateFixture
 {

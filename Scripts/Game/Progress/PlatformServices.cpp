@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/VeltoEngine/Application.h"
 #include "Scripts/VeltoEngine/Debug.h"
+#include "Scripts/VeltoEngine/Notifications.h"
 #include "Scripts/VeltoEngine/Texture.h"
 
 namespace tovanix
@@ -138,18 +138,21 @@ Ref<System::String> PlatformServices::GetLocaleValue()
     return Text(plugins::NativeServices::LocaleValue(kPlatformLocaleKey));
 }
 
+// A reminder: a local notification firing the given seconds from now with
+// the text, handed to the platform's scheduler.
 void PlatformServices::ScheduleNotification(int32_t delaySeconds, int32_t, Ref<System::String> body)
 {
-    plugins::LocalNotification notification;
-    notification.fireDate = std::time(nullptr) + delaySeconds;
-    notification.body = Utf8(body);
-    plugins::NativeServices::ScheduleNotification(notification);
+    Ref<VeltoEngine::iOS::LocalNotification> notification = New<VeltoEngine::iOS::LocalNotification>();
+    notification->set_fireTime(System::DateTime::get_Now().AddSeconds(static_cast<double>(delaySeconds)));
+    notification->set_alertBody(body);
+    VeltoEngine::iOS::NotificationServices::ScheduleLocalNotification(notification);
 }
 
+// The badge and the received reminders cleared, then every pending one cancelled.
 void PlatformServices::CancelNotifications()
 {
-    plugins::NativeServices::ClearDeliveredNotifications();
-    plugins::NativeServices::CancelNotifications();
+    VeltoEngine::iOS::NotificationServices::ClearLocalNotifications();
+    VeltoEngine::iOS::NotificationServices::CancelAllLocalNotifications();
 }
 
 void PlatformServices::SaveTexturePng(Ref<System::String> fileName, Ref<System::Object> texture)

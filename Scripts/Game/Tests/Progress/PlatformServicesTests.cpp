@@ -1,9 +1,15 @@
 // The platform services facade over the simulated native packages.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
+#include "Platform/kit/Application.h"
+#include "Platform/kit/Clock.h"
+#include "Platform/kit/LocalNotifications.h"
+#include "Platform/kit/RunLoop.h"
 #include "Platform/plugins/NativeServices.h"
 #include "Platform/plugins/RatingPrompt.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
@@ -11,6 +17,7 @@
 #include "Runtime/graphics/RenderTexture.h"
 #include "Runtime/graphics/Texture2D.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/platform/NotificationQueues.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Progress/PlatformServices.h"
 #include "Scripts/Game/Progress/SaveManager.h"
@@ -138,18 +145,56 @@ TEST_F(PlatformServicesTest, RegionModeIsDecidedOncePerRun)
     EXPECT_FLOAT_EQ(0.05f, PlatformServices::GetRegionFactor());
 }
 
-TEST_F(PlatformServicesTest, NotificationsFireAfterTheirDelay)
+// The reminders go to the application's scheduler: on its fake clock the one
+// due now fires at once, the other one its delay later, and cancelling leaves
+// nothing pending and the badge cleared.
+TEST_F(PlatformServicesTest, RemindersFireOnTheSchedulersClockAndCancelLeavesNothingPending)
 {
-    const std::time_t before = std::time(nullptr);
-    PlatformServices::ScheduleNotification(0, 0, Text("Come back"));
-    PlatformServices::ScheduleNotification(60, 0, Text("Later"));
-    const auto& scheduled = plugins::NativeServices::ScheduledNotifications();
-    ASSERT_EQ(2u, scheduled.size());
-    EXPECT_LE(before, scheduled[0].fireDate);
-    EXPECT_LE(scheduled[0].fireDate, std::time(nullptr));
-    EXPECT_EQ(60, scheduled[1].fireDate - scheduled[0].fireDate);
-    PlatformServices::CancelNotifications();
-    EXPECT_TRUE(plugins::NativeServices::ScheduledNotifications().empty());
+    NotificationQueues::Reset();
+    kit::FakeClock clock;
+    kit::RunLoop loop(clock);
+    kit::RunLoop::SetMain(&loop);
+    struct Recorder : kit::ApplicationDelegate
+    {
+        void DidReceiveLocalNotification(kit::Application&, const kit::LocalNotification& notification) override
+        {
+            Calls().push_back("fired " + notification.alertBody.value_or("(none)"));
+            NotificationQueues::QueueLocalNotification(notification);
+        }
+    };
+    {
+        kit::Application application(std::make_unique<Recorder>());
+        // The clock's zero is the wall clock's second (rounded down), so a
+        // reminder due now falls before 1 s on the fake clock, and one 60 s
+        // from now between 60 and 61 s.
+        application.LocalNotifications().SetReferenceDateAtClockZero(static_cast<double>(std::time(nullptr)) -
+                                                                     kit::kReferenceDateSince1970);
+        PlatformServices::ScheduleNotification(0, 0, Text("Come back"));
+        PlatformServices::ScheduleNotification(60, 0, Text("Later"));
+        EXPECT_EQ(application.LocalNotifications().ScheduledCount(), 2u);
+        clock.Advance(1.0);
+        loop.RunOnce(false);
+        EXPECT_EQ(Calls(), std::vector<std::string>({"fired Come back"}));
+        clock.Advance(58.0);
+        loop.RunOnce(false);
+        EXPECT_EQ(Calls().size(), 1u);
+        clock.Advance(3.0);
+        loop.RunOnce(false);
+        EXPECT_EQ(Calls(), std::vector<std::string>({"fired Come back", "fired Later"}));
+        EXPECT_EQ(application.LocalNotifications().ScheduledCount(), 0u);
+
+        application.LocalNotifications().SetBadgeNumber(2);
+        PlatformServices::ScheduleNotification(30, 0, Text("Never"));
+        PlatformServices::CancelNotifications();
+        EXPECT_EQ(application.LocalNotifications().ScheduledCount(), 0u);
+        EXPECT_EQ(application.LocalNotifications().GetBadgeNumber(), 0);
+        EXPECT_TRUE(NotificationQueues::LocalNotifications().empty());
+        clock.Advance(60.0);
+        loop.RunOnce(false);
+        EXPECT_EQ(Calls().size(), 2u);
+    }
+    kit::RunLoop::SetMain(nullptr);
+    NotificationQueues::Reset();
 }
 
 TEST_F(PlatformServicesTest, ImageErrorsAreLoggedAndShownInOneButtonAlert)

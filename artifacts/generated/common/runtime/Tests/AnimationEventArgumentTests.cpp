@@ -3,12 +3,41 @@
 #include <string>
 #include <vector>
 
+#include "Platform/ambrel/RuntimeApi.h"
+#include "Platform/corlib/Coroutine.h"
 #include "Runtime/Mono/ModuleScriptingClasses.h"
 #include "Runtime/animation/Animation.h"
 #include "Runtime/animation/AnimationState.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "artifacts/generated/common/runtime/Tests/IcallTestSupport.h"
+
+namespace AnimationEventCoroutineScripts
+{
+// A handler written as a coroutine: three steps, each logged as "march:<n>".
+class Marcher : public VeltoEngine::MonoBehaviour
+{
+public:
+    Ref<System::Collections::IEnumerator> March()
+    {
+        for (int step = 1; step <= 3; ++step)
+        {
+            GameScripts::ScriptLog().push_back("march:" + std::to_string(step));
+            co_yield nullptr;
+        }
+    }
+
+    static void DescribeClass(ambrel::ClassBuilder<Marcher>& c)
+    {
+        c.Parent<VeltoEngine::MonoBehaviour>().Method<&Marcher::March>("March", ambrel::kMethodPrivate);
+    }
+};
+
+void DescribeMarcherImage(ambrel::ImageBuilder& image)
+{
+    image.Add<Marcher>("", "EventMarcher");
+}
+} // namespace AnimationEventCoroutineScripts
 
 namespace
 {
@@ -141,6 +170,33 @@ TEST(AnimationEventArgumentTest, SenderInfoFollowsWhoFiredTheEvent)
     }
     DestroyScriptTestObject(gameObject);
 }
+// A handler that returns an enumerator goes on as a coroutine of its
+// behaviour: its first step runs with the event, the next ones frame by frame.
+TEST(AnimationEventArgumentTest, CoroutineHandlerRunsOnAsACoroutine)
+{
+    EnsureIcallWorld();
+    static const bool s_Registered =
+        RuntimeRegisterImage("Assembly - EventMarcher.dll", &AnimationEventCoroutineScripts::DescribeMarcherImage);
+    (void)s_Registered;
+    ASSERT_NE(RuntimeApiDomainAssemblyOpen(scripting::RootDomain(), "Assembly - EventMarcher.dll"), nullptr);
+    RunScriptTestFrame(0);
+    GameObject* gameObject = NewScriptTestObject("marcher");
+    AddScript<AnimationEventCoroutineScripts::Marcher>(*gameObject);
+    auto* animation = NewTestObject<Animation>();
+    animation->m_PlayAutomatically = false;
+    gameObject->AddComponentInternal(animation);
+    AnimationEvent event;
+    event.functionName = "March";
+    GameScripts::ScriptLog().clear();
+    EXPECT_TRUE(AnimationEvent::FireEvent(event, *animation, nullptr));
+    EXPECT_EQ(GameScripts::ScriptLog(), std::vector<std::string>{"march:1"});
+    RunScriptTestFrame(1);
+    RunScriptTestFrame(1);
+    EXPECT_EQ(GameScripts::ScriptLog(), (std::vector<std::string>{"march:1", "march:2", "march:3"}));
+    DestroyScriptTestObject(gameObject);
+    RunScriptTestFrame(0);
+}
+
 // The engine fills the script event by field name: an object of a class
 // without those fields is refused with a logged error.
 TEST(AnimationEventArgumentTest, ScriptObjectOfAnotherClassIsRefused)

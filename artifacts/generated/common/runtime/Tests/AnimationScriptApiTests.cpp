@@ -162,10 +162,14 @@ TEST(AnimationEventScriptTest, AFreshEventHasEmptyTextsAndBothStringPairsShareOn
     EXPECT_EQ(event->get_objectReferenceParameter().Get(), nullptr);
     EXPECT_EQ(event->get_messageOptions(), 0);
 
+    // The older pair is deprecated but reads and writes the same field.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
     event->set_data(ApiText("old"));
     EXPECT_EQ(event->get_stringParameter()->ToUtf8(), "old");
     event->set_stringParameter(ApiText("new"));
     EXPECT_EQ(event->get_data()->ToUtf8(), "new");
+#pragma GCC diagnostic pop
 }
 
 TEST(AnimationEventScriptTest, SenderQueriesOfTheOtherKindLogAndStillAnswerTheStoredValues)
