@@ -66,6 +66,21 @@ TEST_F(ForwardRenderLoopTest, EmptyListStillRunsCameraEventsAndCallbackNodes)
     EXPECT_EQ(Draw(1, false), (Log{"event 16", "callback at 3000", "event 17"}));
 }
 
+TEST_F(ForwardRenderLoopTest, ImageEffectEventsBracketTheOpaqueAndFinalEffects)
+{
+    m_Camera = &NewCamera("effects");
+    RenderLoop& loop = m_Camera->GetRenderLoop();
+    RenderLoopContext::Create(*m_Camera, nullptr, loop);
+    RenderLoopDrawLog().clear();
+    CameraCullingOutput output;
+    RunRenderPath(loop, 1, output, false);
+    EXPECT_EQ(RenderLoopDrawLog(), (Log{"event 14", "event 15", "event 12", "event 13"}));
+    RenderLoopDrawLog().clear();
+    RenderLoopImageEffects(loop, false);
+    EXPECT_EQ(RenderLoopDrawLog(), (Log{"event 18", "event 19"}));
+    RenderLoop::ReleaseContext(loop);
+}
+
 // Native callbacks of kind 1 run before event 10's commands, kind 0 before
 // event 16's and kind 2 before event 17's, in list order. One that removes
 // itself and adds another: the rest of the list still runs, the newcomer from
