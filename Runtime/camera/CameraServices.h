@@ -146,6 +146,9 @@ public:
     // its soft-particles switch.
     virtual int32_t ShadowProjection() = 0;
     virtual bool SoftParticles() = 0;
+    // The quality level's soft-vegetation switch: passes that require it are
+    // drawn only while it is on.
+    virtual bool SoftVegetation() { return false; }
 
 protected:
     ~ICameraQualityService() = default;

@@ -138,6 +138,19 @@ TEST_F(ForwardRenderLoopTest, RenderingPathPicksPassesByLightMode)
     EXPECT_EQ(std::count(vertex.begin(), vertex.end(), "vertex/0"), 1);
 }
 
+TEST_F(ForwardRenderLoopTest, PassesThatRequireSoftVegetationFollowTheQualityLevel)
+{
+    Shader* shader = NewShader("Test/Vegetation", {{"", ""}});
+    shader->GetRuntime()->m_SubShaders[0]->m_Passes[1]->m_PassFlags = 1;
+    AddNode("plant", {NewMaterial(shader)});
+    CameraTestTextures().qualitySoftVegetation = false;
+    const Log off = Draw(1);
+    EXPECT_EQ(std::count(off.begin(), off.end(), "plant/0"), 1) << ::testing::PrintToString(off);
+    CameraTestTextures().qualitySoftVegetation = true;
+    const Log on = Draw(1);
+    EXPECT_EQ(std::count(on.begin(), on.end(), "plant/0"), 2) << ::testing::PrintToString(on);
+}
+
 TEST_F(ForwardRenderLoopTest, SlotPastSixteenBitsDrawsItsOwnMaterial)
 {
     // Content may give a renderer any number of materials; a slot past 32,767
