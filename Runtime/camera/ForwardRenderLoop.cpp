@@ -544,8 +544,8 @@ void PrepareForwardLoop(ForwardShaderRenderLoop& loop, RenderLoopContext& contex
         for (uint32_t p = 0; p < subShader.m_Passes.size() && usable.size() < subShader.m_Passes.size(); ++p)
         {
             const RuntimePass* pass = subShader.m_Passes[p];
-            if (ForwardPassFilter(softVegetation, pass->m_PassFlags, pass->m_LightMode, lightmapped, rgbm, objectVertexLit,
-                                  additionalLights, material, pass))
+            if (ForwardPassFilter(softVegetation, pass->m_PassFlags, pass->m_LightMode, lightmapped, rgbm,
+                                  objectVertexLit, additionalLights, material, pass))
                 usable.push_back(p);
         }
         for (size_t u = 0; u < usable.size(); ++u)
