@@ -160,6 +160,9 @@ public:
     virtual bool DynamicBatchingEnabled() = 0;
     // The build has shadows at all (the null object answers no).
     virtual bool HasShadows() = 0;
+    // The build has shadows of non-directional lights; without its own
+    // answer a service gives its shadows switch.
+    virtual bool HasLocalLightShadows() { return HasShadows(); }
 
 protected:
     ~ICameraBuildSettingsService() = default;
