@@ -12,6 +12,8 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/Mono/IGlobalIllumination.h"
+#include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/camera/ImageEffects.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Hashing/SpookyHash.h"
@@ -550,6 +552,12 @@ Hash128 ComputeLightGIHash(const Light& light)
     const uint8_t zeros[16] = {};
     HashBytes(zeros, sizeof(zeros), running);
     return running;
+}
+
+void NotifyGIOutputChanged()
+{
+    if (IGlobalIllumination* listener = ModuleRegistry::GlobalIllumination())
+        listener->OnGIOutputChanged();
 }
 
 Object* FindLoadedObject(int32_t instanceID)

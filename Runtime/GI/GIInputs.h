@@ -81,6 +81,10 @@ Hash128 ComputeLightGIHash(const Light& light);
 Hash128 HashRoundedVector3(const Vector3f& value);
 Hash128 HashRoundedMatrix(const Matrix4x4f& value);
 
+// Tells the registry's GI-output listener, when one is stored, that atlas
+// textures or probe results changed.
+void NotifyGIOutputChanged();
+
 // Looks the instance ID up among the loaded objects only; null when it is
 // missing or (for the typed forms) its class is not exactly the one named.
 Object* FindLoadedObject(int32_t instanceID);

@@ -609,6 +609,12 @@ Rectf Camera::GetRenderTargetRect() const
     RenderTextureInfo info;
     if (GetRenderTextureInfo(m_TargetTexture, info))
         return Rectf(0.0f, 0.0f, static_cast<float>(info.width), static_cast<float>(info.height));
+    // Buffers set without their texture draw at the buffers' size. The back
+    // buffer's record need not track the window, so it goes by the display
+    // and screen below, which it always matches.
+    if (const RenderSurfaceBase* surface = m_ColorSurfaces[0];
+        surface != nullptr && !surface->backBuffer && surface->width > 0 && surface->height > 0)
+        return Rectf(0.0f, 0.0f, static_cast<float>(surface->width), static_cast<float>(surface->height));
     if (m_TargetDisplay != 0 && m_TargetDisplay < DisplayListCount())
     {
         if (const DisplayListEntry* display = GetDisplayEntry(m_TargetDisplay))

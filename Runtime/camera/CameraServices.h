@@ -146,6 +146,9 @@ public:
     // its soft-particles switch.
     virtual int32_t ShadowProjection() = 0;
     virtual bool SoftParticles() = 0;
+    // The quality level's soft-vegetation switch: passes that require it are
+    // drawn only while it is on.
+    virtual bool SoftVegetation() { return false; }
 
 protected:
     ~ICameraQualityService() = default;
@@ -157,6 +160,9 @@ public:
     virtual bool DynamicBatchingEnabled() = 0;
     // The build has shadows at all (the null object answers no).
     virtual bool HasShadows() = 0;
+    // The build has shadows of non-directional lights; without its own
+    // answer a service gives its shadows switch.
+    virtual bool HasLocalLightShadows() { return HasShadows(); }
 
 protected:
     ~ICameraBuildSettingsService() = default;

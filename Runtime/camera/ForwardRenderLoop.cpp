@@ -473,7 +473,10 @@ void PrepareForwardLoop(ForwardShaderRenderLoop& loop, RenderLoopContext& contex
     CaptureLightProbeSnapshot(loop.snapshot, ambientLighting.LightProbes(), ambient, 1.0f);
     ambientLighting.CopyProbeVolumeList(loop.proxyVolumes);
     const bool vertexLit = renderingPath == 0;
-    const int32_t pixelLightCount = vertexLit ? 0 : CameraQualityServiceSlot().Get().PixelLightCount();
+    ICameraQualityService& quality = CameraQualityServiceSlot().Get();
+    const int32_t pixelLightCount = vertexLit ? 0 : quality.PixelLightCount();
+    const bool softVegetation = quality.SoftVegetation();
+    // No device here reports a capability for RGBM-encoded light maps.
     const bool rgbm = false;
     RenderNodeQueue& nodes = *context.nodes;
     // The passes each object draws with, in a list kept from call to call.
@@ -541,8 +544,8 @@ void PrepareForwardLoop(ForwardShaderRenderLoop& loop, RenderLoopContext& contex
         for (uint32_t p = 0; p < subShader.m_Passes.size() && usable.size() < subShader.m_Passes.size(); ++p)
         {
             const RuntimePass* pass = subShader.m_Passes[p];
-            if (ForwardPassFilter(true, pass->m_PassFlags, pass->m_LightMode, lightmapped, rgbm, objectVertexLit,
-                                  additionalLights, material, pass))
+            if (ForwardPassFilter(softVegetation, pass->m_PassFlags, pass->m_LightMode, lightmapped, rgbm,
+                                  objectVertexLit, additionalLights, material, pass))
                 usable.push_back(p);
         }
         for (size_t u = 0; u < usable.size(); ++u)

@@ -149,7 +149,7 @@ void CollectShadowReceivers(ForwardShadows& shadows, const ForwardShaderRenderLo
     IShadowsService& service = ShadowsServiceSlot().Get();
     const RenderLoopContext& context = *loop.context;
     const float shadowDistance = service.ShadowDistance(output);
-    const bool localShadows = CameraBuildSettingsServiceSlot().Get().HasShadows();
+    const bool localShadows = CameraBuildSettingsServiceSlot().Get().HasLocalLightShadows();
     for (size_t index = 0; index < loop.objects.size() && index < loop.lightBlocks.size(); ++index)
     {
         const RenderObjectRecord& object = loop.objects[index];

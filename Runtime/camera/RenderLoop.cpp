@@ -7,6 +7,7 @@
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraCulling.h"
 #include "Runtime/camera/CameraRegistry.h"
+#include "Runtime/camera/CameraServices.h"
 #include "Runtime/camera/CameraStack.h"
 #include "Runtime/camera/DeferredPaths.h"
 #include "Runtime/camera/ForwardRenderLoop.h"
@@ -294,9 +295,16 @@ void RunRenderPath(RenderLoop& loop, int32_t renderingPath, CameraCullingOutput&
 void RenderLoopImageEffects(RenderLoop& loop, bool opaque)
 {
     Camera& camera = *loop.camera;
+    // Command buffers attached before and after the opaque (12, 13) or the
+    // final (18, 19) image effects, with a node queue of their own.
+    RenderNodeQueue commandNodes(kMemTempJobAlloc);
+    ICameraEventsService& events = CameraEventsServiceSlot().Get();
+    const int32_t before = opaque ? 12 : 18;
+    events.Execute(camera, before, &commandNodes);
     const RenderTextureID target = opaque ? RenderOpaqueImageEffects(camera) : RenderFinalImageEffects(camera);
     camera.SetCurrentTarget(target);
     camera.SetupRender(camera.GetCameraMatrices(), Camera::kRenderFlagSetViewport);
+    events.Execute(camera, before + 1, &commandNodes);
 }
 
 void RenderForwardLeftovers(RenderLoopContext& context, const dynamic_array<RenderObjectRecord>& leftovers,

@@ -144,6 +144,7 @@ public:
     }
     int32_t ShadowProjection() override { return CurrentOrBuiltinLevel().shadowProjection; }
     bool SoftParticles() override { return CurrentOrBuiltinLevel().softParticles; }
+    bool SoftVegetation() override { return CurrentOrBuiltinLevel().softVegetation; }
 
 private:
     static QualitySetting CurrentOrBuiltinLevel()

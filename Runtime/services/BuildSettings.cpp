@@ -135,6 +135,11 @@ public:
         const BuildSettings* settings = BuildSettingsInstance();
         return settings == nullptr || settings->m_HasShadows;
     }
+    bool HasLocalLightShadows() override
+    {
+        const BuildSettings* settings = BuildSettingsInstance();
+        return settings == nullptr || settings->m_HasLocalLightShadows;
+    }
 };
 BuildSettingsDynamicBatching s_BuildSettingsDynamicBatching;
 

@@ -297,7 +297,9 @@ void EnlightenRuntimeManager::RecreateUpdateManager(const ProbeSetMap& probeSets
             group->Release();
         return;
     }
-    m_UpdateManager->SetWorkerProperties(m_WorkerProperties);
+    // The new manager takes the scene's scale settings now, not from the
+    // next frame's unforced check (which finds the record already current).
+    ApplyWorkerProperties(true);
     ApplySystems(m_DataStore.GetLoadedSystems(), true);
     ApplyProbeSets(m_DataStore.GetLoadedProbeSets(), true, probeSets);
 }
@@ -885,13 +887,12 @@ void EnlightenRuntimeManager::Update()
     ++m_UpdateCount;
 
     bool probesChanged = false;
-    const bool uploaded = UploadOutputs(probesChanged);
+    const bool outputChanged = UploadOutputs(probesChanged);
     ReleaseUnusedAtlasTextureSets();
-    // No listener for changed GI output exists in this engine; the light
-    // probes' own list is raised.
+    if (outputChanged)
+        NotifyGIOutputChanged();
     if (probesChanged)
         GetEngineCallbacks().LightProbesChanged.Invoke();
-    (void)uploaded;
 }
 
 bool EnlightenRuntimeManager::UploadOutputs(bool& probesChanged)

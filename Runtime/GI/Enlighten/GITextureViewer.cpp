@@ -103,6 +103,58 @@ Texture2D* BuildOutputViewerTexture(EnlightenRuntimeManager& runtime, const Enli
     return texture;
 }
 
+// The chunk systems of a terrain (kinds 1, 2 and 7) side by side, each in
+// the cell its scale and offset inside the terrain names.
+Texture2D* BuildChunkedViewerTexture(EnlightenRuntimeManager& runtime, const EnlightenSceneMapping& mapping,
+                                     const Hash128& firstInputHash, int32_t kind, int32_t width, int32_t height,
+                                     int32_t chunksX, int32_t chunksY)
+{
+    const int32_t first = mapping.FindSystemIndex(firstInputHash);
+    const EnlightenRendererInformation* terrain = mapping.GetRenderersOfSystem(first);
+    const int64_t chunkCount = int64_t(chunksX) * chunksY;
+    if (terrain == nullptr || mapping.GetRendererCountOfSystem(first) <= 0 ||
+        int64_t(first) + chunkCount > int64_t(mapping.m_Systems.size()))
+        return nullptr;
+    // Taken before the kit is asked for anything: a copy of the systems'
+    // hashes, so nothing is read from the mapping after the scene may change.
+    const int32_t terrainRenderer = terrain->renderer;
+    std::vector<Hash128> chunkHashes;
+    chunkHashes.reserve(size_t(chunkCount));
+    for (int64_t j = 0; j < chunkCount; ++j)
+        chunkHashes.push_back(mapping.m_Systems[size_t(first + j)].inputSystemHash);
+
+    const int32_t fullWidth = chunksX * width;
+    const int32_t fullHeight = chunksY * height;
+    dynamic_array<uint32_t> pixels(kMemTempAlloc);
+    pixels.ResizeFill(size_t(fullWidth) * size_t(fullHeight), 0u, true);
+    dynamic_array<uint32_t> chunk(kMemTempAlloc);
+    chunk.Resize(size_t(width) * size_t(height));
+    for (const Hash128& chunkHash : chunkHashes)
+    {
+        if (!GetSystemTextureData(runtime, ViewerGuidOfHash(chunkHash), kind, chunk.data(), width * height))
+            return nullptr;
+        const EnlightenSceneMapping* current = ViewerSceneMapping();
+        Vector4f st;
+        if (current == nullptr || !current->GetTerrainChunkLightmapST(terrainRenderer, chunkHash, st) || st.x == 0.0f ||
+            st.y == 0.0f)
+            return nullptr;
+        const int32_t column = int32_t(std::floor(st.z / st.x + 0.5f));
+        const int32_t row = int32_t(std::floor(st.w / st.y + 0.5f));
+        if (column < 0 || column >= chunksX || row < 0 || row >= chunksY)
+            return nullptr;
+        for (int32_t y = 0; y < height; ++y)
+            std::memcpy(pixels.data() + (size_t(row) * size_t(height) + size_t(y)) * size_t(fullWidth) +
+                            size_t(column) * size_t(width),
+                        chunk.data() + size_t(y) * size_t(width), size_t(width) * 4);
+    }
+    Texture2D* texture = BuildSystemTexture(fullWidth, fullHeight, kind);
+    if (texture == nullptr)
+        return nullptr;
+    texture->SetPixels32(0, reinterpret_cast<const ColorRGBA32*>(pixels.data()), fullWidth * fullHeight);
+    texture->Apply(false, false);
+    return texture;
+}
+
 class GITextureViewerCameraService final : public IGITextureViewerService
 {
 public:
@@ -286,8 +338,26 @@ Texture2D* BuildViewerTexture(EnlightenRuntimeManager& runtime, const Enlighten:
     const EnlightenSystemInformation* system = FindSystemOfGuid(systemGuid);
     if (system == nullptr || !GetViewerTextureSize(runtime, systemGuid, kind, width, height))
         return nullptr;
+    // A terrain split into chunk systems is shown whole from its first
+    // chunk's system.
+    const EnlightenSceneMapping* mapping = ViewerSceneMapping();
+    const Hash128 inputHash = ViewerHashOfGuid(systemGuid);
+    int32_t chunksX = 0;
+    int32_t chunksY = 0;
+    const bool chunked = mapping != nullptr && mapping->FindTerrainChunksBySystemHash(inputHash, &chunksX, &chunksY) &&
+                         chunksX > 0 && chunksY > 0;
     if (kind == kGIIrradianceTexture || kind == kGIDirectionalityTexture)
+    {
+        // Neighbouring chunks share their border texels in the atlas.
+        if (chunked)
+        {
+            width = chunksX * (width - 1) + 1;
+            height = chunksY * (height - 1) + 1;
+        }
         return BuildOutputViewerTexture(runtime, *system, kind, width, height);
+    }
+    if (chunked)
+        return BuildChunkedViewerTexture(runtime, *mapping, inputHash, kind, width, height, chunksX, chunksY);
     const int32_t texels = width * height;
     dynamic_array<uint32_t> pixels(kMemTempAlloc);
     pixels.Resize(size_t(texels));

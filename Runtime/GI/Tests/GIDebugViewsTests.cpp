@@ -193,6 +193,42 @@ TEST_F(GITextureViewerTest, TheTextureIsTheKindsAndIsRebuiltOnlyWhenItsDataChang
         EXPECT_FALSE(GetViewerTextureSize(runtime, viewer.systemGuid, kind, width, height));
 }
 
+TEST_F(GITextureViewerTest, AChunkedTerrainIsShownWholeFromItsFirstChunksSystem)
+{
+    // The two systems are the 2 x 1 chunks of one terrain (renderer 1000).
+    EnlightenTerrainChunksInformation terrain;
+    terrain.firstSystemId = 0;
+    terrain.numChunksInX = 2;
+    terrain.numChunksInY = 1;
+    m_Settings->GetEnlightenSceneMapping().m_TerrainChunks.PushBack(terrain);
+    EnlightenRuntimeManager& runtime = *GetEnlightenRuntime();
+    runtime.UpdateFromSceneMapping(kFolder);
+    runtime.Update();
+    for (int32_t s = 0; s < 2; ++s)
+    {
+        RadiosityData* data = runtime.GetDataStore().FindRadiosityData(kRadiosity[s]);
+        ASSERT_NE(data, nullptr);
+        ASSERT_TRUE(EnsureDynamicMaterialBuffers(*data));
+        std::memset(data->albedoTextureData, 40 + 80 * s, kGIFixtureOutputSize * kGIFixtureOutputSize * 4);
+    }
+
+    // Albedo: each chunk's texels in the cell its offset in the terrain names.
+    Texture2D* albedo = BuildViewerTexture(runtime, GuidOf(kInput[0]), kGIAlbedoTexture);
+    ASSERT_NE(albedo, nullptr);
+    EXPECT_EQ(albedo->GetDataWidth(), 2 * kGIFixtureOutputSize);
+    EXPECT_EQ(albedo->GetDataHeight(), kGIFixtureOutputSize);
+    EXPECT_FLOAT_EQ(albedo->GetPixel(0, 1, 2).r, 40.0f / 255.0f);
+    EXPECT_FLOAT_EQ(albedo->GetPixel(0, kGIFixtureOutputSize + 1, 2).r, 120.0f / 255.0f);
+    DestroyObject(albedo);
+
+    // Output: one block over both chunks, which share their border column.
+    Texture2D* irradiance = BuildViewerTexture(runtime, GuidOf(kInput[0]), kGIIrradianceTexture);
+    ASSERT_NE(irradiance, nullptr);
+    EXPECT_EQ(irradiance->GetDataWidth(), 2 * (kGIFixtureOutputSize - 1) + 1);
+    EXPECT_EQ(irradiance->GetDataHeight(), kGIFixtureOutputSize);
+    DestroyObject(irradiance);
+}
+
 TEST_F(GITextureViewerTest, LitInputPointsShowEachPointsDirectLightInOrderAndZeroPastTheLast)
 {
     // The first system with ten input points in a row along x, facing

@@ -198,10 +198,15 @@ TEST_F(GIRegistrationTest, ALightmapModeChangeRebuildsTheKitAndRegistersEverythi
     EXPECT_FALSE(m_Runtime->ConfigurationChanged());
     const int32_t mode = m_Runtime->GetLightmapsMode();
     m_Settings->SetLightmapsMode(mode == 0 ? 1 : 0);
+    m_Settings->GetGISettings().m_BounceScale = 0.5f;
     EXPECT_TRUE(m_Runtime->ConfigurationChanged());
 
     m_Runtime->RecreateUpdateManager(ProbeSetMap(), &kRecording);
     EXPECT_FALSE(m_Runtime->ConfigurationChanged());
+    // The new kit starts with the scene's scale settings, before any frame.
+    const Enlighten::UpdateManagerWorkerProperties worker = m_Runtime->GetUpdateManager()->GetWorkerProperties();
+    EXPECT_EQ(worker.m_BounceScale, 0.5f);
+    EXPECT_EQ(worker.m_Mode, 2);
     EXPECT_NE(m_Runtime->GetLightmapsMode(), mode);
     EXPECT_EQ(m_Runtime->GetUpdateManager()->GetProperties().m_SolveType, mode == 0 ? 1 : 0);
     EXPECT_EQ(m_Runtime->GetRegisteredSystems().Size(), 2u);

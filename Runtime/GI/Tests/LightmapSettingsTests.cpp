@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Runtime/Mono/RuntimeSceneManager.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/graphics/BuiltinTextureSet.h"
 #include "Runtime/graphics/ImagePixels.h"
@@ -343,6 +344,58 @@ TEST_F(LightmapSettingsTest, HeldRecordKeepsItsArraysAcrossAChange)
     EXPECT_EQ(copy.GetLightmapTextures(), nullptr);
     EXPECT_EQ(copy.GetDynamicLightmapTextures(), nullptr);
     EXPECT_EQ(copy.GetRefCount(), 1);
+}
+
+TEST_F(LightmapSettingsTest, ANewActiveSceneTakesOverTheMergedLightmapsAndGISystems)
+{
+    // Two scenes whose light-map settings come from their loaded objects by
+    // the slot's class; the scene manager and the slot's class go back as
+    // they were however the test ends.
+    struct SceneManagerScope
+    {
+        const RuntimeClassInfo*& slotClass = GetManagerTable().classes[kLightmapSettingsSlot];
+        const RuntimeClassInfo* savedClass = slotClass;
+        SceneManagerScope()
+        {
+            CreateRuntimeSceneManager();
+            slotClass = LightmapSettings::GetClassInfoStatic();
+        }
+        ~SceneManagerScope()
+        {
+            DestroyRuntimeSceneManager();
+            slotClass = savedClass;
+        }
+    } scope;
+    RuntimeSceneManager& scenes = *RuntimeSceneManagerInstance();
+    LightmapSettings* next = NewManager();
+    VeltoScene* sceneOf[2] = {scenes.CreateEmptyScene(), scenes.CreateEmptyScene()};
+    LightmapSettings* managers[2] = {m_Current, next};
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        ASSERT_NE(sceneOf[i], nullptr);
+        PostLoadQueue queue;
+        queue.Add(managers[i]);
+        RuntimeSceneManager::AssignLevelManagers(*sceneOf[i], &queue);
+        ASSERT_EQ(sceneOf[i]->GetLevelManager(kLightmapSettingsSlot - kFirstLevelManagerSlot), managers[i]);
+    }
+    m_Current->SetLightmaps(LightmapSets(3));
+    m_Current->GetEnlightenSceneMapping() = LightmapMappingWithAtlases(2, 900);
+    const LightmapTextureIDs realtime[2] = {{1, 2, 3}, {4, 5, 6}};
+    m_Current->SetDynamicLightmapTextures(realtime, 2);
+    next->SetLightmapsMode(kLightmapsModeNonDirectional);
+
+    LightmapSettings::OnActiveSceneChanged(sceneOf[0]->GetHandle(), sceneOf[1]->GetHandle());
+    EXPECT_EQ(next->GetSharedData().GetLightmapTextureCount(), 3);
+    EXPECT_EQ(next->GetEnlightenSceneMapping().m_SystemAtlases.size(), 2u);
+    EXPECT_NE(next->GetEnlightenSceneMapping().FindRenderer(900), nullptr);
+    ASSERT_EQ(next->GetSharedData().GetDynamicLightmapTextureCount(), 2);
+    EXPECT_EQ(next->GetSharedData().GetDynamicLightmapTextures()[1].m_ShadowMask, 6);
+    // The new scene's own directionality mode stays.
+    EXPECT_EQ(next->GetLightmapsMode(), kLightmapsModeNonDirectional);
+    // Without a previous scene nothing changes.
+    m_Current->SetLightmaps(LightmapSets(1));
+    LightmapSettings::OnActiveSceneChanged(0, sceneOf[1]->GetHandle());
+    EXPECT_EQ(next->GetSharedData().GetLightmapTextureCount(), 3);
 }
 
 TEST_F(LightmapSettingsTest, DecodeValues)

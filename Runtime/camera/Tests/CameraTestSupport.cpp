@@ -46,6 +46,7 @@ public:
     void SetBillboardCameraParams(GfxDevice&, const Matrix4x4f&, const Vector3f&) override {}
     int32_t ShadowProjection() override { return 0; }
     bool SoftParticles() override { return s_CameraTestTextures.qualitySoftParticles; }
+    bool SoftVegetation() override { return s_CameraTestTextures.qualitySoftVegetation; }
 };
 
 GameObject* TestRendererGameObject(BaseRenderer& renderer)

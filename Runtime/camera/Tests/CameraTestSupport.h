@@ -66,6 +66,7 @@ struct FakeRenderTextures
     int32_t qualityAntiAliasing = 0;
     int32_t qualityPixelLightCount = 4;
     bool qualitySoftParticles = true;
+    bool qualitySoftVegetation = false;
     int32_t screenWidth = 100;
     int32_t screenHeight = 50;
 };

@@ -125,6 +125,22 @@ TEST_F(CameraTest, ZeroRenderTargetHeightGivesAspectOne)
     EXPECT_EQ(camera.GetAspect(), 1.0f);
 }
 
+TEST_F(CameraTest, BuffersSetWithoutTheirTextureGiveTheRenderTargetRect)
+{
+    Camera& camera = NewCamera("camera");
+    RenderSurfaceBase color;
+    color.width = 64;
+    color.height = 32;
+    RenderSurfaceBase* colors[] = {&color};
+    camera.SetTargetBuffers(0, 1, colors, nullptr, nullptr);
+    EXPECT_EQ(camera.GetRenderTargetRect(), Rectf(0, 0, 64, 32));
+    EXPECT_EQ(camera.GetAspect(), 2.0f);
+    // The back buffer's record goes by the screen.
+    color.backBuffer = true;
+    EXPECT_EQ(camera.GetRenderTargetRect(),
+              Rectf(0, 0, float(CameraTestTextures().screenWidth), float(CameraTestTextures().screenHeight)));
+}
+
 TEST_F(CameraTest, ShaderGlobalsPublishProjectionAndDepthParameters)
 {
     Camera& camera = NewCamera("camera");

@@ -66,6 +66,21 @@ TEST_F(ForwardRenderLoopTest, EmptyListStillRunsCameraEventsAndCallbackNodes)
     EXPECT_EQ(Draw(1, false), (Log{"event 16", "callback at 3000", "event 17"}));
 }
 
+TEST_F(ForwardRenderLoopTest, ImageEffectEventsBracketTheOpaqueAndFinalEffects)
+{
+    m_Camera = &NewCamera("effects");
+    RenderLoop& loop = m_Camera->GetRenderLoop();
+    RenderLoopContext::Create(*m_Camera, nullptr, loop);
+    RenderLoopDrawLog().clear();
+    CameraCullingOutput output;
+    RunRenderPath(loop, 1, output, false);
+    EXPECT_EQ(RenderLoopDrawLog(), (Log{"event 14", "event 15", "event 12", "event 13"}));
+    RenderLoopDrawLog().clear();
+    RenderLoopImageEffects(loop, false);
+    EXPECT_EQ(RenderLoopDrawLog(), (Log{"event 18", "event 19"}));
+    RenderLoop::ReleaseContext(loop);
+}
+
 // Native callbacks of kind 1 run before event 10's commands, kind 0 before
 // event 16's and kind 2 before event 17's, in list order. One that removes
 // itself and adds another: the rest of the list still runs, the newcomer from
@@ -121,6 +136,19 @@ TEST_F(ForwardRenderLoopTest, RenderingPathPicksPassesByLightMode)
     EXPECT_EQ(std::count(vertex.begin(), vertex.end(), "lit/0"), 0) << ::testing::PrintToString(vertex);
     EXPECT_EQ(std::count(vertex.begin(), vertex.end(), "unlit/0"), 2);
     EXPECT_EQ(std::count(vertex.begin(), vertex.end(), "vertex/0"), 1);
+}
+
+TEST_F(ForwardRenderLoopTest, PassesThatRequireSoftVegetationFollowTheQualityLevel)
+{
+    Shader* shader = NewShader("Test/Vegetation", {{"", ""}});
+    shader->GetRuntime()->m_SubShaders[0]->m_Passes[1]->m_PassFlags = 1;
+    AddNode("plant", {NewMaterial(shader)});
+    CameraTestTextures().qualitySoftVegetation = false;
+    const Log off = Draw(1);
+    EXPECT_EQ(std::count(off.begin(), off.end(), "plant/0"), 1) << ::testing::PrintToString(off);
+    CameraTestTextures().qualitySoftVegetation = true;
+    const Log on = Draw(1);
+    EXPECT_EQ(std::count(on.begin(), on.end(), "plant/0"), 2) << ::testing::PrintToString(on);
 }
 
 TEST_F(ForwardRenderLoopTest, SlotPastSixteenBitsDrawsItsOwnMaterial)

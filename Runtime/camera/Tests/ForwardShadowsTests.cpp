@@ -85,6 +85,43 @@ TEST_F(ForwardShadowsTest, ALocalLightWhollyBeyondTheShadowDistanceGetsNoRecord)
     }
 }
 
+// The build's shadow switches, the local-light one set by the test.
+class LocalShadowsBuild final : public ICameraBuildSettingsService
+{
+public:
+    bool DynamicBatchingEnabled() override { return false; }
+    bool HasShadows() override { return true; }
+    bool HasLocalLightShadows() override { return localLightShadows; }
+    bool localLightShadows = true;
+};
+
+TEST_F(ForwardShadowsTest, AdditionalLightsGetRecordsOnlyWhenTheBuildHasLocalLightShadows)
+{
+    Shader* shader = NewShader("Test/Lit", {{"ForwardBase", "ForwardAdd"}});
+    shader->GetRuntime()->m_SubShaders[0]->m_ForwardAddShadows = true;
+    AddNode("receiver", {NewMaterial(shader)}).settings.flags |= kRendererReceiveShadows;
+    RenderLoopContext& context = Context();
+    BuildRenderObjectLists(context);
+    ASSERT_EQ(context.opaqueList.size(), 1u);
+    const FakeShadowLight spot = Light(kShadowLightSpot, Vector3f(0, 0, 8), 5.0f, 3);
+    ForwardShaderRenderLoop loop;
+    loop.context = &context;
+    loop.objects.assign(context.opaqueList.begin(), context.opaqueList.end());
+    loop.objects[0].subShader = 0;
+    loop.lightBlocks.assign(1, ForwardLightBlock());
+    loop.lightBlocks[0].perPixelLightCount = 1;
+    loop.lightBlocks[0].lights[0] = &spot;
+    LocalShadowsBuild build;
+    ScopedOwnerService<ICameraBuildSettingsService> installed(CameraBuildSettingsServiceSlot(), &build);
+    for (const bool local : {true, false})
+    {
+        build.localLightShadows = local;
+        ForwardShadows shadows;
+        CollectShadowReceivers(shadows, loop, m_Output);
+        EXPECT_EQ(shadows.additional.size(), local ? 1u : 0u) << "local light shadows " << local;
+    }
+}
+
 TEST_F(ForwardShadowsTest, TheMainReceiversGrowByOneHundredthOnEverySideBeforeTheJob)
 {
     Camera& camera = NewCamera("camera");
