@@ -229,4 +229,28 @@ TEST_F(SkinnedMeshTrackerTest, OwnTransformAndMeshChangesDropTheCache)
     m_Mesh->MarkChanged(1u << kChannelPosition, false);
     EXPECT_EQ(Tracker().GetCache(renderer.GetTrackerIndex()), nullptr);
 }
+
+TEST_F(SkinnedMeshTrackerTest, CachedRefreshComposesEveryAncestorOfADeepRoot)
+{
+    // 300 levels, each one unit along x: the cached refresh must walk past any
+    // fixed chain length to place the renderer.
+    GameObject* parent = nullptr;
+    for (int i = 0; i < 300; ++i)
+    {
+        GameObject& level = NewObject("level", parent);
+        level.GetTransform()->SetLocalPosition(Vector3f(1, 0, 0));
+        parent = &level;
+    }
+    GameObject& skin = NewObject("skin", parent);
+    SkinnedMeshRenderer& renderer = AddRenderer(skin, *parent->GetTransform());
+    renderer.SetRootBone(skin.GetTransform()->GetInstanceID());
+    Frame();
+    ASSERT_NE(Tracker().GetCache(renderer.GetTrackerIndex()), nullptr);
+    renderer.GetRendererData().worldMatrix.MakeIdentity();
+    RendererUpdateJob job;
+    job.stamp = 1000;
+    const std::vector<int32_t> indices = {renderer.GetTrackerIndex()};
+    Tracker().UpdateTrackedRenderers(indices, job, 0);
+    EXPECT_FLOAT_EQ(renderer.GetRendererData().worldMatrix.Get(0, 3), 300.0f);
+}
 } // namespace
