@@ -9,6 +9,7 @@
 #include "Runtime/core/Containers/RecycledPool.h"
 #include "Runtime/core/Jobs/JobRanges.h"
 #include "Runtime/core/Jobs/JobSystem.h"
+#include "Runtime/culling/SceneCulling.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/shaders/Material.h"
 
@@ -402,6 +403,7 @@ void RenderNodePrepareRange(void* data, uint32_t index)
         fill.sceneNode = &sceneNode;
         fill.buffer = job.buffer;
         fill.inJob = true;
+        fill.lodFade = SceneNodeLODFade(sceneNode, output.parameters);
         fill.nodeIndex = job.start + job.written;
         fill.defaultMaterial = header->defaultMaterial;
         // Fills write into a clean node: the slot may hold a stale copy.
@@ -504,6 +506,7 @@ bool RenderNodeQueue::EndPrepare(PrepareHeader* header)
             fill.sceneNode = &sceneNode;
             fill.buffer = &m_MainBuffer;
             fill.inJob = false;
+            fill.lodFade = SceneNodeLODFade(sceneNode, output.parameters);
             fill.nodeIndex = AddNode();
             fill.defaultMaterial = header->defaultMaterial;
             const RenderNodeCallbackEntry& entry = s_RenderNodeCallbacks[renderer->GetRendererType()];

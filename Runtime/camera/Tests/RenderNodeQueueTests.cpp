@@ -100,6 +100,52 @@ TEST_F(RenderNodeQueueTest, NodesOfJobsThatWriteLessAreCompactedWithTheirData)
     EXPECT_EQ(seen.size(), 260u);
 }
 
+// A renderer of a LOD group gets the fade of its group's active levels, in the
+// jobs and on the main thread alike.
+TEST_F(RenderNodeQueueTest, NodesTakeTheLODFadeOfTheirGroup)
+{
+    struct LODFadeCase
+    {
+        int32_t lodGroup;
+        uint8_t lodMask;
+        uint32_t flags;
+        float expected;
+    };
+    const LODFadeCase cases[] = {
+        {0, 1, kSceneNodeJobFillable, 0.0f},  // in no LOD group
+        {1, 1, kSceneNodeJobFillable, 0.3f},  // finer of two active levels
+        {1, 2, 0, 0.7f},                      // coarser of the two, filled on the main thread
+        {2, 1, kSceneNodeJobFillable, -0.4f}, // the only active level fades across the range
+        {2, 1, 0, -0.4f},
+        {4, 1, kSceneNodeJobFillable, 0.0f}, // group past the LOD table
+    };
+    for (const LODFadeCase& c : cases)
+    {
+        m_Scene.Add(Vector3f(0, 0, 5), 0, c.flags);
+        m_Scene.nodes.back().lodGroup = c.lodGroup;
+        m_Scene.nodes.back().lodMask = c.lodMask;
+    }
+    const uint8_t masks[3] = {0, 3, 1};
+    const float fades[3] = {0.0f, 0.3f, 0.4f};
+    CameraCullingOutput output;
+    MakeVisible(output);
+    output.parameters.lodMasks[0] = masks;
+    output.parameters.lodFades[0] = fades;
+    output.parameters.lodMaskCounts[0] = 3;
+    RenderNodeQueue queue(kMemTempJobAlloc);
+    PrepareRenderNodeQueue(output, 0, queue);
+    ASSERT_EQ(queue.GetNodeCount(), std::size(cases));
+    for (uint32_t i = 0; i < queue.GetNodeCount(); ++i)
+    {
+        const RenderNode& node = queue.GetNode(i);
+        size_t r = 0;
+        while (r < m_Scene.renderers.size() && m_Scene.renderers[r] != node.renderer)
+            ++r;
+        ASSERT_LT(r, std::size(cases));
+        EXPECT_NEAR(node.lodFade, cases[r].expected, 1e-6f) << r;
+    }
+}
+
 TEST(RenderNodeCompactionTest, TailNodesFillEarlierGaps)
 {
     std::vector<RenderNode> nodes(300);
