@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Runtime/camera/CameraCulling.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/camera/CameraRegistry.h"
 #include "Runtime/core/Containers/RecycledPool.h"
 #include "Runtime/core/Jobs/JobRanges.h"
@@ -126,9 +127,16 @@ void FillRenderNodeCommon(const BaseRenderer& renderer, RenderNode& node, float 
     node.localBounds = data.localBounds;
     node.transformType = data.transformType;
     node.settings = data.settings;
-    if (node.settings.propertyBlock != nullptr)
-        node.settings.propertyBlock->AddRef();
     node.propertyKeys[0] = node.propertyKeys[1] = 0;
+    if (node.settings.propertyBlock != nullptr)
+    {
+        node.settings.propertyBlock->AddRef();
+        // The batcher and the sort keep apart nodes whose per-renderer values
+        // differ (content) or do not fit one instance layout (layout).
+        const auto* sheet = static_cast<const ShaderPropertySheet*>(node.settings.propertyBlock);
+        node.propertyKeys[0] = static_cast<int32_t>(sheet->ContentHash());
+        node.propertyKeys[1] = static_cast<int32_t>(sheet->LayoutHash());
+    }
     node.lodFade = lodFade;
     node.layer = renderer.GetLayer();
     const int32_t type = renderer.GetRendererType();

@@ -1,3 +1,4 @@
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/camera/IntermediateRenderer.h"
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/camera/Tests/CameraTestSupport.h"
@@ -186,6 +187,37 @@ TEST_F(RenderNodeQueueTest, MaterialSlotsTakeTheDefaultMaterialForAnEmptySlot)
     EXPECT_EQ(queue.GetNode(1).materials, nullptr);
     EXPECT_EQ(queue.GetNode(1).materialCount, 0);
     DestroyObject(material);
+}
+
+TEST_F(RenderNodeQueueTest, NodesCarryTheKeysOfTheirPropertyBlock)
+{
+    auto* block = new ShaderPropertySheet();
+    const float tint[4] = {1, 0, 0, 1};
+    block->SetVector(FastPropertyName("_Tint"), tint, 0);
+    block->ComputeHashes();
+    ASSERT_NE(block->ContentHash(), 0u);
+    TestRenderer withBlock(kRendererMesh, 0, {});
+    withBlock.GetRendererData().settings.propertyBlock = block;
+    TestRenderer without(kRendererMesh, 0, {});
+    {
+        RenderNodeQueue queue(kMemTempJobAlloc);
+        for (TestRenderer* each : {&withBlock, &without})
+        {
+            RenderNodeFillItem item;
+            item.renderer = each;
+            item.buffer = &queue.MainThreadBuffer();
+            item.nodeIndex = queue.AddNode();
+            ASSERT_GE(FillRenderNodeDefault(queue, item), 0);
+        }
+        EXPECT_EQ(queue.GetNode(0).propertyKeys[0], static_cast<int32_t>(block->ContentHash()));
+        EXPECT_EQ(queue.GetNode(0).propertyKeys[1], static_cast<int32_t>(block->LayoutHash()));
+        EXPECT_EQ(block->GetRefCount(), 2);
+        EXPECT_EQ(queue.GetNode(1).propertyKeys[0], 0);
+        EXPECT_EQ(queue.GetNode(1).propertyKeys[1], 0);
+    }
+    EXPECT_EQ(block->GetRefCount(), 1) << "the queue gives its reference back";
+    withBlock.GetRendererData().settings.propertyBlock = nullptr;
+    block->UnrefAndDelete();
 }
 
 TEST_F(RenderNodeQueueTest, JobsLeaveUnloadedMaterialsToTheMainThread)
