@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Runtime/camera/CameraCulling.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/camera/CameraCulling.h"
 #include "Runtime/camera/CameraRegistry.h"
 #include "Runtime/core/Containers/RecycledPool.h"
 #include "Runtime/core/Jobs/JobRanges.h"
