@@ -242,6 +242,32 @@ int32_t DeferredPreciseFormat()
     return GetGraphicsCaps().renderTextureFormatSupported[8] ? 8 : 0;
 }
 
+BuiltinVector4* DeferredBuiltinVector(GfxDevice& device, const char* name)
+{
+    int32_t index = 0;
+    if (!FindBuiltinVector(name, index) || index < 0 || index >= kBuiltinVectorCount)
+        return nullptr;
+    return &device.GetBuiltinState().vectors[index];
+}
+
+// The deferred shaders' flat ambient is the sky colour the device's ambient
+// set-up gave, already in the project's colour space.
+void SetDeferredAmbient(GfxDevice& device)
+{
+    BuiltinVector4* ambient = DeferredBuiltinVector(device, "velto_Ambient");
+    const BuiltinVector4* sky = DeferredBuiltinVector(device, "velto_AmbientSky");
+    if (ambient != nullptr && sky != nullptr)
+        *ambient = *sky;
+}
+
+// The G-buffer draws leave the last object's mirroring sign behind; what is
+// drawn next is not mirrored unless it says so.
+void ResetWorldTransformSign(GfxDevice& device)
+{
+    if (BuiltinVector4* params = DeferredBuiltinVector(device, "velto_WorldTransformParams"))
+        params->w = 1.0f;
+}
+
 void DrawEverythingForward(RenderLoopContext& context, const dynamic_array<RenderObjectRecord>& opaque,
                            dynamic_array<RenderObjectRecord>& leftovers)
 {
@@ -549,6 +575,7 @@ void RunDeferredShadingPath(RenderLoopContext& context, const dynamic_array<Rend
     }
     PassApplyContext* global = GetGlobalPassApplyContext();
     const KeywordBitSet savedKeywords = global != nullptr ? global->keywords : KeywordBitSet();
+    SetDeferredAmbient(*device);
 
     std::vector<DeferredLightEntry> lights;
     LightsServiceSlot().Get().CollectDeferredLights(context, lights);
@@ -652,6 +679,7 @@ void RunDeferredShadingPath(RenderLoopContext& context, const dynamic_array<Rend
     }
     device->StoreViewTransform(context.worldToCamera);
     device->SetInvertWinding(false);
+    ResetWorldTransformSign(*device);
     ReleaseDeferredTemporaries(owned);
     if (global != nullptr)
         global->keywords = savedKeywords;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/camera/CameraCulling.h"
 #include "Runtime/camera/CameraShadowCache.h"
@@ -23,6 +24,7 @@
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/shaders/ShaderTags.h"
+#include "Runtime/transform/TransformTree.h"
 
 namespace
 {
@@ -212,6 +214,27 @@ TEST_F(DeferredPathTest, GBufferDrawsDeferredObjectsWithTheirStencilCodes)
     }
     // The final pass leaves the camera's own target active.
     EXPECT_EQ(textures.active, m_Target);
+}
+
+TEST_F(DeferredPathTest, TheShadingPathSetsTheFlatAmbientAndLeavesNoMirroringSignBehind)
+{
+    GiveDeferredShader();
+    RenderNode& mirrored = AddNode("mirrored", {NewMaterial(NewShader("Velto/Deferred", {{"DEFERRED"}}))});
+    mirrored.transformType = kTransformTypeOddNegativeScale;
+    BuiltinShaderState& state = m_ClearDevice.GetBuiltinState();
+    int32_t sky = 0, ambient = 0, params = 0;
+    ASSERT_TRUE(FindBuiltinVector("velto_AmbientSky", sky));
+    ASSERT_TRUE(FindBuiltinVector("velto_Ambient", ambient));
+    ASSERT_TRUE(FindBuiltinVector("velto_WorldTransformParams", params));
+    state.vectors[sky] = BuiltinVector4{0.25f, 0.5f, 0.75f, 1.0f};
+    state.vectors[ambient] = BuiltinVector4{};
+    Run(3);
+    EXPECT_EQ(RenderLoopDrawLog(), (std::vector<std::string>{"mirrored/0"}));
+    EXPECT_EQ(state.vectors[ambient].x, 0.25f);
+    EXPECT_EQ(state.vectors[ambient].y, 0.5f);
+    EXPECT_EQ(state.vectors[ambient].z, 0.75f);
+    EXPECT_EQ(state.vectors[ambient].w, 1.0f);
+    EXPECT_EQ(state.vectors[params].w, 1.0f) << "the mirrored object's sign is not left for what follows";
 }
 
 TEST_F(DeferredPathTest, CameraEventsRunInOrderWithAndWithoutTheFinalPass)
