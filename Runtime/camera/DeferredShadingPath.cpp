@@ -28,6 +28,7 @@
 #include "Runtime/camera/RenderTargetUtilities.h"
 #include "Runtime/camera/ShadowsService.h"
 #include "Runtime/culling/ShadowCullingData.h"
+#include "Runtime/graphics/BuiltinTextureSet.h"
 #include "Runtime/graphics/Texture.h"
 #include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/shaders/DynamicPropertySheet.h"
@@ -131,6 +132,29 @@ void DeferredGBufferJob(ArgScratch* record, void*)
     LightmapSTState lightmapST;
     lightmapST.Init(batcher);
     SetDefaultPerDrawValues(batcher, lightmapST);
+    // The shading G-buffer writes each object's ambient and baked shadows:
+    // its SH (probes or the ambient probe), its probes' occlusion and its
+    // reflections start from zero, no occlusion and the default reflection.
+    const bool shading = list.lightMode == ShaderLab::kLightModeDeferred;
+    SHState sh;
+    sh.Init(batcher);
+    ProbeOcclusionState occlusion;
+    occlusion.Init(batcher);
+    ReflectionProbeState reflections;
+    reflections.Init(batcher);
+    if (shading)
+    {
+        const float zeroSH[kProbeSHFloats] = {};
+        sh.Apply(zeroSH);
+        // With deferred reflections the objects carry none of their own.
+        if (list.blackReflections)
+        {
+            ReflectionProbeData black;
+            for (ReflectionProbeData::Probe& probe : black.probes)
+                probe.textureID = list.blackCubeTexture;
+            reflections.Apply(black);
+        }
+    }
     GfxDevice* device = batcher.GetDevice();
     const DeviceStencilState* stencil =
         device != nullptr && list.writeStencil ? device->CreateStencilState(DeferredGBufferStencilState()) : nullptr;
@@ -186,6 +210,21 @@ void DeferredGBufferJob(ArgScratch* record, void*)
             }
             lightmapST.Apply(node);
             lodFade.Set(node.lodFade);
+            if (shading)
+            {
+                const bool probeLit = list.classes->probeLit[i] != 0;
+                const ProbeCellRecord& cell = list.classes->probeCells[i];
+                SetDrawProbeSH(sh, list.classes->snapshot, cell, -1, probeLit);
+                SetDrawProbeOcclusion(occlusion, list.classes->snapshot, cell, -1,
+                                      node.settings.lightmapIndex == 0xFFFF && probeLit &&
+                                          list.classes->shadowMaskMode == 1);
+                if (!list.blackReflections)
+                {
+                    ReflectionProbeData probes = reflections.current;
+                    ambientLighting.NodeReflectionProbes(node, probes);
+                    reflections.SetIfChanged(probes);
+                }
+            }
             batcher.Add(object.nodeIndex, object.subMesh);
         }
     }
@@ -413,10 +452,13 @@ void PrepareDeferredObjects(RenderLoopContext& context, const dynamic_array<Rend
     ambientLighting.AmbientProbe(ambient);
     CaptureLightProbeSnapshot(snapshot, ambientLighting.LightProbes(), ambient, 1.0f);
     std::vector<uint8_t> probeLit(opaque.size(), 0);
+    std::vector<ProbeCellRecord> probeCells(opaque.size());
     for (size_t i = 0; i < opaque.size(); ++i)
     {
         const RenderNode& node = nodes.GetNode(opaque[i].nodeIndex);
         probeLit[i] = node.settings.lightmapIndex >= 0xFFFE && ambientLighting.ProbeLit(node, snapshot) ? 1 : 0;
+        if (probeLit[i] != 0)
+            ambientLighting.NodeProbeCell(node, snapshot, probeCells[i]);
     }
 
     DeferredClassifyInput input;
@@ -438,6 +480,10 @@ void PrepareDeferredObjects(RenderLoopContext& context, const dynamic_array<Rend
     }
     ClassifyDeferredObjectsJob(opaque, sorted, nodes, input, probeLit, layers, classes, leftovers);
     WidenReceiverBounds(classes.receiverBounds);
+    classes.snapshot = snapshot;
+    classes.probeLit = std::move(probeLit);
+    classes.probeCells = std::move(probeCells);
+    classes.shadowMaskMode = input.shadowMaskMode;
 }
 
 Material* GetDeferredShadingMaterial()
@@ -593,6 +639,13 @@ void RunDeferredShadingPath(RenderLoopContext& context, const dynamic_array<Rend
     list.objects = &opaque;
     list.sorted = &sorted;
     list.classes = &classes;
+    // Reflections per pixel from the scene's probes, added into the light
+    // buffer before the lights.
+    const GraphicsSettings* settings = GraphicsSettingsInstance();
+    Material* reflections =
+        settings != nullptr && settings->m_DeferredReflections.m_Mode != 0 ? GetDeferredReflectionsMaterial() : nullptr;
+    list.blackReflections = reflections != nullptr;
+    list.blackCubeTexture = list.blackReflections ? GetBuiltinBlackCubeTextureID() : 0;
     if (!RenderDeferredGBuffer(list, cameraTarget, targetInfo, DeferredShadowMaskMode(lights), targets, targetCount,
                                owned))
     {
@@ -644,11 +697,6 @@ void RunDeferredShadingPath(RenderLoopContext& context, const dynamic_array<Rend
     for (int32_t i = 0; i < targetCount; ++i)
         SetGlobalRenderTexture(kGBufferNames[i], targets[i]);
 
-    // Reflections per pixel from the scene's probes, added into the light
-    // buffer before the lights.
-    const GraphicsSettings* settings = GraphicsSettingsInstance();
-    Material* reflections =
-        settings != nullptr && settings->m_DeferredReflections.m_Mode != 0 ? GetDeferredReflectionsMaterial() : nullptr;
     if (reflections != nullptr)
     {
         const RenderTextureID texture =

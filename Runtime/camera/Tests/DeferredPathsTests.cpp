@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -21,6 +22,7 @@
 #include "Runtime/camera/Tests/RenderLoopTestSupport.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/culling/ShadowCullingData.h"
+#include "Runtime/math/SphericalHarmonicsL2.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/shaders/ShaderTags.h"
@@ -49,16 +51,21 @@ public:
 };
 
 // The ambient lighting of the null object, with a fog switch whose changes
-// join the draw log.
+// join the draw log and an ambient probe of the test's choice.
 class FogSwitchLighting final : public IAmbientLightingService
 {
 public:
     IAmbientLightingService& null = AmbientLightingServiceSlot().NullObject();
     bool fog = true;
+    float ambient[kProbeSHFloats] = {};
 
-    void AmbientProbe(float out[kProbeSHFloats]) override { null.AmbientProbe(out); }
+    void AmbientProbe(float out[kProbeSHFloats]) override { std::copy(ambient, ambient + kProbeSHFloats, out); }
     const LightProbeArrays* LightProbes() override { return null.LightProbes(); }
     bool ProbeLit(const RenderNode& node, const LightProbeSnapshot& s) override { return null.ProbeLit(node, s); }
+    void NodeProbeCell(const RenderNode& node, const LightProbeSnapshot& s, ProbeCellRecord& cell) override
+    {
+        null.NodeProbeCell(node, s, cell);
+    }
     void SetupDeviceAmbient(GfxDevice& device) override { null.SetupDeviceAmbient(device); }
     const SharedLightmapSettingsData* AcquireLightmaps() override { return null.AcquireLightmaps(); }
     void ReleaseLightmaps(const SharedLightmapSettingsData* l) override { null.ReleaseLightmaps(l); }
@@ -235,6 +242,29 @@ TEST_F(DeferredPathTest, TheShadingPathSetsTheFlatAmbientAndLeavesNoMirroringSig
     EXPECT_EQ(state.vectors[ambient].z, 0.75f);
     EXPECT_EQ(state.vectors[ambient].w, 1.0f);
     EXPECT_EQ(state.vectors[params].w, 1.0f) << "the mirrored object's sign is not left for what follows";
+}
+
+// The G-buffer writes each object's ambient: an object lit by no probes
+// takes the ambient probe's SH, which the draw's SH vectors carry.
+TEST_F(DeferredPathTest, GBufferObjectsDrawWithTheAmbientProbesSH)
+{
+    GiveDeferredShader();
+    AddNode("plain", {NewMaterial(NewShader("Velto/Deferred", {{"DEFERRED"}}))});
+    FogSwitchLighting lighting;
+    lighting.ambient[0] = 0.5f; // the red constant term
+    ScopedOwnerService<IAmbientLightingService> installed(AmbientLightingServiceSlot(), &lighting);
+    BuiltinShaderState& state = m_ClearDevice.GetBuiltinState();
+    int32_t shr = 0;
+    ASSERT_TRUE(FindBuiltinVector("velto_SHAr", shr));
+    state.vectors[shr] = BuiltinVector4{};
+    Run(3);
+    EXPECT_EQ(RenderLoopDrawLog(), (std::vector<std::string>{"plain/0"}));
+    SphericalHarmonicsL2 coefficients;
+    std::memcpy(&coefficients, lighting.ambient, sizeof(lighting.ambient));
+    Vector4f constants[7];
+    coefficients.GetShaderConstants(constants);
+    ASSERT_NE(constants[0].w, 0.0f);
+    EXPECT_FLOAT_EQ(state.vectors[shr].w, constants[0].w);
 }
 
 TEST_F(DeferredPathTest, CameraEventsRunInOrderWithAndWithoutTheFinalPass)
