@@ -109,6 +109,9 @@ struct DeferredClassification
     LightProbeSnapshot snapshot;
     std::vector<uint8_t> probeLit;
     std::vector<ProbeCellRecord> probeCells;
+    // The frame's light-probe proxy volumes (the nodes' proxy indices point
+    // into it).
+    std::vector<ProbeVolumeData> proxyVolumes;
     int32_t shadowMaskMode = 0;
 };
 

@@ -142,8 +142,10 @@ void DeferredGBufferJob(ArgScratch* record, void*)
     occlusion.Init(batcher);
     ReflectionProbeState reflections;
     reflections.Init(batcher);
+    ProbeVolumeState probeVolume;
     if (shading)
     {
+        probeVolume.Init(batcher, pass.keywords);
         const float zeroSH[kProbeSHFloats] = {};
         sh.Apply(zeroSH);
         // With deferred reflections the objects carry none of their own.
@@ -191,7 +193,13 @@ void DeferredGBufferJob(ArgScratch* record, void*)
             state.perObject = (object.subShader & kDrawStateSubShaderMask) | (odd ? kDrawStateOddNegativeScale : 0) |
                               (fadeKind << kDrawStateLODFadeShift);
             state.lightmapIndices = DeferredNodeLightmaps(node);
-            const bool newDraw = !havePrevious || CompareDeferredDrawStates(state, code, previous, previousCode) != 0 ||
+            // A new volume changes the keyword, so the pass's variant: the
+            // pass is set again.
+            const bool volumeChanged =
+                shading && !list.classes->proxyVolumes.empty() &&
+                probeVolume.SetIfChanged(node.lightProbeProxyIndex, list.classes->proxyVolumes, pass.keywords);
+            const bool newDraw = !havePrevious || volumeChanged ||
+                                 CompareDeferredDrawStates(state, code, previous, previousCode) != 0 ||
                                  CanAppendToBatch(batcher, node, nodeFlags) != 0;
             if (newDraw)
             {
@@ -453,9 +461,16 @@ void PrepareDeferredObjects(RenderLoopContext& context, const dynamic_array<Rend
     CaptureLightProbeSnapshot(snapshot, ambientLighting.LightProbes(), ambient, 1.0f);
     std::vector<uint8_t> probeLit(opaque.size(), 0);
     std::vector<ProbeCellRecord> probeCells(opaque.size());
+    std::vector<ProbeVolumeData> proxyVolumes;
+    ambientLighting.CopyProbeVolumeList(proxyVolumes);
     for (size_t i = 0; i < opaque.size(); ++i)
     {
-        const RenderNode& node = nodes.GetNode(opaque[i].nodeIndex);
+        // The volume that lights the node, looked up once on the main thread
+        // before the draw jobs read it (and before its probe cell, which a
+        // volume replaces).
+        RenderNode& node = nodes.GetNode(opaque[i].nodeIndex);
+        node.lightProbeProxyIndex =
+            static_cast<int16_t>(proxyVolumes.empty() ? -1 : ambientLighting.GetRendererProbeVolumeIndex(node));
         probeLit[i] = node.settings.lightmapIndex >= 0xFFFE && ambientLighting.ProbeLit(node, snapshot) ? 1 : 0;
         if (probeLit[i] != 0)
             ambientLighting.NodeProbeCell(node, snapshot, probeCells[i]);
@@ -483,6 +498,7 @@ void PrepareDeferredObjects(RenderLoopContext& context, const dynamic_array<Rend
     classes.snapshot = snapshot;
     classes.probeLit = std::move(probeLit);
     classes.probeCells = std::move(probeCells);
+    classes.proxyVolumes = std::move(proxyVolumes);
     classes.shadowMaskMode = input.shadowMaskMode;
 }
 

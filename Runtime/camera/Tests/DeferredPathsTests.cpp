@@ -58,6 +58,8 @@ public:
     IAmbientLightingService& null = AmbientLightingServiceSlot().NullObject();
     bool fog = true;
     float ambient[kProbeSHFloats] = {};
+    std::vector<ProbeVolumeData> volumes;
+    int32_t volumeIndex = -1;
 
     void AmbientProbe(float out[kProbeSHFloats]) override { std::copy(ambient, ambient + kProbeSHFloats, out); }
     const LightProbeArrays* LightProbes() override { return null.LightProbes(); }
@@ -80,8 +82,8 @@ public:
         null.SetupLightShadowMask(l, n, light, mixing, k, d);
     }
     void NodeReflectionProbes(const RenderNode& n, ReflectionProbeData& o) override { null.NodeReflectionProbes(n, o); }
-    void CopyProbeVolumeList(std::vector<ProbeVolumeData>& out) override { null.CopyProbeVolumeList(out); }
-    int32_t GetRendererProbeVolumeIndex(const RenderNode& n) override { return null.GetRendererProbeVolumeIndex(n); }
+    void CopyProbeVolumeList(std::vector<ProbeVolumeData>& out) override { out = volumes; }
+    int32_t GetRendererProbeVolumeIndex(const RenderNode&) override { return volumeIndex; }
     void ReflectionSources(DeferredReflectionDefault& d, std::vector<DeferredReflectionProbe>& p) override
     {
         null.ReflectionSources(d, p);
@@ -245,8 +247,9 @@ TEST_F(DeferredPathTest, TheShadingPathSetsTheFlatAmbientAndLeavesNoMirroringSig
 }
 
 // The G-buffer writes each object's ambient: an object lit by no probes
-// takes the ambient probe's SH, which the draw's SH vectors carry.
-TEST_F(DeferredPathTest, GBufferObjectsDrawWithTheAmbientProbesSH)
+// takes the ambient probe's SH, which the draw's SH vectors carry; one that a
+// proxy volume lights draws with that volume's box.
+TEST_F(DeferredPathTest, GBufferObjectsDrawWithTheirAmbientAndProbeVolume)
 {
     GiveDeferredShader();
     AddNode("plain", {NewMaterial(NewShader("Velto/Deferred", {{"DEFERRED"}}))});
@@ -254,17 +257,27 @@ TEST_F(DeferredPathTest, GBufferObjectsDrawWithTheAmbientProbesSH)
     lighting.ambient[0] = 0.5f; // the red constant term
     ScopedOwnerService<IAmbientLightingService> installed(AmbientLightingServiceSlot(), &lighting);
     BuiltinShaderState& state = m_ClearDevice.GetBuiltinState();
-    int32_t shr = 0;
+    int32_t shr = 0, volumeParams = 0;
     ASSERT_TRUE(FindBuiltinVector("velto_SHAr", shr));
-    state.vectors[shr] = BuiltinVector4{};
-    Run(3);
-    EXPECT_EQ(RenderLoopDrawLog(), (std::vector<std::string>{"plain/0"}));
+    ASSERT_TRUE(FindBuiltinVector("velto_ProbeVolumeParams", volumeParams));
     SphericalHarmonicsL2 coefficients;
     std::memcpy(&coefficients, lighting.ambient, sizeof(lighting.ambient));
     Vector4f constants[7];
     coefficients.GetShaderConstants(constants);
     ASSERT_NE(constants[0].w, 0.0f);
-    EXPECT_FLOAT_EQ(state.vectors[shr].w, constants[0].w);
+    for (const bool volume : {false, true})
+    {
+        SCOPED_TRACE(volume ? "proxy volume" : "ambient");
+        lighting.volumes.assign(volume ? 1 : 0, ProbeVolumeData());
+        lighting.volumeIndex = volume ? 0 : -1;
+        state.vectors[shr] = BuiltinVector4{};
+        state.vectors[volumeParams] = BuiltinVector4{};
+        RenderLoopDrawLog().clear();
+        Run(3);
+        EXPECT_EQ(RenderLoopDrawLog(), (std::vector<std::string>{"plain/0"}));
+        EXPECT_FLOAT_EQ(state.vectors[shr].w, constants[0].w);
+        EXPECT_EQ(state.vectors[volumeParams].x, volume ? 1.0f : 0.0f) << "the volume's flag";
+    }
 }
 
 TEST_F(DeferredPathTest, CameraEventsRunInOrderWithAndWithoutTheFinalPass)
