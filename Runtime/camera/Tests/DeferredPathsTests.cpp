@@ -60,10 +60,11 @@ public:
     float ambient[kProbeSHFloats] = {};
     std::vector<ProbeVolumeData> volumes;
     int32_t volumeIndex = -1;
+    bool probeLit = false;
 
     void AmbientProbe(float out[kProbeSHFloats]) override { std::copy(ambient, ambient + kProbeSHFloats, out); }
     const LightProbeArrays* LightProbes() override { return null.LightProbes(); }
-    bool ProbeLit(const RenderNode& node, const LightProbeSnapshot& s) override { return null.ProbeLit(node, s); }
+    bool ProbeLit(const RenderNode&, const LightProbeSnapshot&) override { return probeLit; }
     void NodeProbeCell(const RenderNode& node, const LightProbeSnapshot& s, ProbeCellRecord& cell) override
     {
         null.NodeProbeCell(node, s, cell);
@@ -278,6 +279,28 @@ TEST_F(DeferredPathTest, GBufferObjectsDrawWithTheirAmbientAndProbeVolume)
         EXPECT_FLOAT_EQ(state.vectors[shr].w, constants[0].w);
         EXPECT_EQ(state.vectors[volumeParams].x, volume ? 1.0f : 0.0f) << "the volume's flag";
     }
+}
+
+// The reflections pass reads the scene's ambient SH, not the last G-buffer
+// object's (here a probe-lit object without probes, whose SH is zero).
+TEST_F(DeferredPathTest, DeferredReflectionsDrawWithTheAmbientSH)
+{
+    GiveDeferredShader();
+    Settings().m_DeferredReflections.m_Shader = NewShader("Hidden/Reflections", {{"", ""}});
+    Settings().m_DeferredReflections.m_Mode = 1;
+    AddNode("probed", {NewMaterial(NewShader("Velto/Deferred", {{"DEFERRED"}}))});
+    FogSwitchLighting lighting;
+    lighting.ambient[0] = 0.5f;
+    lighting.probeLit = true;
+    ScopedOwnerService<IAmbientLightingService> installed(AmbientLightingServiceSlot(), &lighting);
+    BuiltinShaderState& state = m_ClearDevice.GetBuiltinState();
+    int32_t shr = 0;
+    ASSERT_TRUE(FindBuiltinVector("velto_SHAr", shr));
+    state.vectors[shr] = BuiltinVector4{};
+    ASSERT_NE(GetDeferredReflectionsMaterial(), nullptr);
+    Run(3);
+    EXPECT_GT(state.vectors[shr].w, 0.0f);
+    ForgetDeferredReflectionsMaterial();
 }
 
 TEST_F(DeferredPathTest, CameraEventsRunInOrderWithAndWithoutTheFinalPass)
