@@ -203,6 +203,10 @@ public:
     }
     const LightProbeArrays* LightProbes() override { return nullptr; }
     bool ProbeLit(const RenderNode&, const LightProbeSnapshot&) override { return false; }
+    void NodeProbeCell(const RenderNode&, const LightProbeSnapshot&, ProbeCellRecord& cell) override
+    {
+        cell = ProbeCellRecord();
+    }
     void SetupDeviceAmbient(GfxDevice&) override {}
     const SharedLightmapSettingsData* AcquireLightmaps() override { return nullptr; }
     void ReleaseLightmaps(const SharedLightmapSettingsData*) override {}

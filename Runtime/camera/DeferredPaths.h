@@ -162,6 +162,10 @@ struct DeferredDrawList
     bool writeStencil = false;
     bool dynamicBatching = false;
     const SharedLightmapSettingsData* lightmaps = nullptr;
+    // Deferred reflections draw the probes: every object reflects the black
+    // cube (its texture ID) instead of its own probes.
+    bool blackReflections = false;
+    int32_t blackCubeTexture = 0;
 };
 // Drawn in device jobs, each over one chunk of the sorted indices: as many
 // jobs as the device renders with, each taking max(minPerJob, count / jobs

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -17,6 +18,7 @@
 #include "Runtime/camera/RenderLoop.h"
 #include "Runtime/camera/RenderTargetUtilities.h"
 #include "Runtime/graphics/Texture.h"
+#include "Runtime/math/SphericalHarmonicsL2.h"
 #include "Runtime/shaders/DynamicPropertySheet.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/PassApplyContext.h"
@@ -144,6 +146,29 @@ void SetCubeValues(GfxDevice& device, const Vector4f& hdr, const Vector4f& boxMi
     set("velto_SpecCube1_ProbePosition", blend);
 }
 
+// The ambient SH vectors from the ambient probe: the reflection passes read
+// the scene's ambient, not the last G-buffer object's.
+void SetAmbientSH(GfxDevice& device, IAmbientLightingService& lighting)
+{
+    float ambient[kProbeSHFloats];
+    lighting.AmbientProbe(ambient);
+    SphericalHarmonicsL2 coefficients;
+    std::memcpy(&coefficients, ambient, sizeof(ambient));
+    Vector4f constants[7];
+    coefficients.GetShaderConstants(constants);
+    static const char* const kNames[7] = {"velto_SHAr", "velto_SHAg", "velto_SHAb", "velto_SHBr",
+                                          "velto_SHBg", "velto_SHBb", "velto_SHC"};
+    DynamicPropertySheet sheet;
+    sheet.Init(&device);
+    sheet.ReserveProperties(7);
+    for (int32_t i = 0; i < 7; ++i)
+    {
+        const float values[4] = {constants[i].x, constants[i].y, constants[i].z, constants[i].w};
+        sheet.SetBuiltinVector(FastPropertyName(kNames[i]), values);
+    }
+    sheet.Apply();
+}
+
 // The cube itself, after the pass applied (a per-draw value).
 void BindCube(GfxDevice& device, int32_t cubeTextureID)
 {
@@ -243,6 +268,7 @@ RenderTextureID RenderDeferredReflections(RenderLoopContext& context, Material& 
     DeferredReflectionDefault defaultReflection;
     std::vector<DeferredReflectionProbe> probes;
     lighting.ReflectionSources(defaultReflection, probes);
+    SetAmbientSH(*device, lighting);
     const int32_t defaultCube = CubeTextureID(defaultReflection.cube);
     material.SetFloat(FastPropertyName("_LightAsQuad"), 1.0f);
     if (defaultCube != 0)

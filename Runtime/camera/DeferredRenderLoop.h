@@ -103,6 +103,16 @@ struct DeferredClassification
     // The subshader each object draws its deferred passes with (-1: none).
     std::vector<int32_t> subShaders;
     std::vector<uint8_t> stencilCodes;
+    // The frame's light probes, and per object (by object index) whether it
+    // is probe-lit and the probe cell it blends, for the G-buffer's per-draw
+    // SH and probe occlusion.
+    LightProbeSnapshot snapshot;
+    std::vector<uint8_t> probeLit;
+    std::vector<ProbeCellRecord> probeCells;
+    // The frame's light-probe proxy volumes (the nodes' proxy indices point
+    // into it).
+    std::vector<ProbeVolumeData> proxyVolumes;
+    int32_t shadowMaskMode = 0;
 };
 
 // Whether the object has baked lighting: lightmapped (static index below

@@ -28,6 +28,7 @@
 #include "Runtime/camera/RenderTargetUtilities.h"
 #include "Runtime/camera/ShadowsService.h"
 #include "Runtime/culling/ShadowCullingData.h"
+#include "Runtime/graphics/BuiltinTextureSet.h"
 #include "Runtime/graphics/Texture.h"
 #include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/shaders/DynamicPropertySheet.h"
@@ -131,6 +132,31 @@ void DeferredGBufferJob(ArgScratch* record, void*)
     LightmapSTState lightmapST;
     lightmapST.Init(batcher);
     SetDefaultPerDrawValues(batcher, lightmapST);
+    // The shading G-buffer writes each object's ambient and baked shadows:
+    // its SH (probes or the ambient probe), its probes' occlusion and its
+    // reflections start from zero, no occlusion and the default reflection.
+    const bool shading = list.lightMode == ShaderLab::kLightModeDeferred;
+    SHState sh;
+    sh.Init(batcher);
+    ProbeOcclusionState occlusion;
+    occlusion.Init(batcher);
+    ReflectionProbeState reflections;
+    reflections.Init(batcher);
+    ProbeVolumeState probeVolume;
+    if (shading)
+    {
+        probeVolume.Init(batcher, pass.keywords);
+        const float zeroSH[kProbeSHFloats] = {};
+        sh.Apply(zeroSH);
+        // With deferred reflections the objects carry none of their own.
+        if (list.blackReflections)
+        {
+            ReflectionProbeData black;
+            for (ReflectionProbeData::Probe& probe : black.probes)
+                probe.textureID = list.blackCubeTexture;
+            reflections.Apply(black);
+        }
+    }
     GfxDevice* device = batcher.GetDevice();
     const DeviceStencilState* stencil =
         device != nullptr && list.writeStencil ? device->CreateStencilState(DeferredGBufferStencilState()) : nullptr;
@@ -167,7 +193,13 @@ void DeferredGBufferJob(ArgScratch* record, void*)
             state.perObject = (object.subShader & kDrawStateSubShaderMask) | (odd ? kDrawStateOddNegativeScale : 0) |
                               (fadeKind << kDrawStateLODFadeShift);
             state.lightmapIndices = DeferredNodeLightmaps(node);
-            const bool newDraw = !havePrevious || CompareDeferredDrawStates(state, code, previous, previousCode) != 0 ||
+            // A new volume changes the keyword, so the pass's variant: the
+            // pass is set again.
+            const bool volumeChanged =
+                shading && !list.classes->proxyVolumes.empty() &&
+                probeVolume.SetIfChanged(node.lightProbeProxyIndex, list.classes->proxyVolumes, pass.keywords);
+            const bool newDraw = !havePrevious || volumeChanged ||
+                                 CompareDeferredDrawStates(state, code, previous, previousCode) != 0 ||
                                  CanAppendToBatch(batcher, node, nodeFlags) != 0;
             if (newDraw)
             {
@@ -186,6 +218,21 @@ void DeferredGBufferJob(ArgScratch* record, void*)
             }
             lightmapST.Apply(node);
             lodFade.Set(node.lodFade);
+            if (shading)
+            {
+                const bool probeLit = list.classes->probeLit[i] != 0;
+                const ProbeCellRecord& cell = list.classes->probeCells[i];
+                SetDrawProbeSH(sh, list.classes->snapshot, cell, -1, probeLit);
+                SetDrawProbeOcclusion(occlusion, list.classes->snapshot, cell, -1,
+                                      node.settings.lightmapIndex == 0xFFFF && probeLit &&
+                                          list.classes->shadowMaskMode == 1);
+                if (!list.blackReflections)
+                {
+                    ReflectionProbeData probes = reflections.current;
+                    ambientLighting.NodeReflectionProbes(node, probes);
+                    reflections.SetIfChanged(probes);
+                }
+            }
             batcher.Add(object.nodeIndex, object.subMesh);
         }
     }
@@ -240,6 +287,32 @@ void SetLightCookie(const DeferredLightEntry& light, Material& material, Keyword
 int32_t DeferredPreciseFormat()
 {
     return GetGraphicsCaps().renderTextureFormatSupported[8] ? 8 : 0;
+}
+
+BuiltinVector4* DeferredBuiltinVector(GfxDevice& device, const char* name)
+{
+    int32_t index = 0;
+    if (!FindBuiltinVector(name, index) || index < 0 || index >= kBuiltinVectorCount)
+        return nullptr;
+    return &device.GetBuiltinState().vectors[index];
+}
+
+// The deferred shaders' flat ambient is the sky colour the device's ambient
+// set-up gave, already in the project's colour space.
+void SetDeferredAmbient(GfxDevice& device)
+{
+    BuiltinVector4* ambient = DeferredBuiltinVector(device, "velto_Ambient");
+    const BuiltinVector4* sky = DeferredBuiltinVector(device, "velto_AmbientSky");
+    if (ambient != nullptr && sky != nullptr)
+        *ambient = *sky;
+}
+
+// The G-buffer draws leave the last object's mirroring sign behind; what is
+// drawn next is not mirrored unless it says so.
+void ResetWorldTransformSign(GfxDevice& device)
+{
+    if (BuiltinVector4* params = DeferredBuiltinVector(device, "velto_WorldTransformParams"))
+        params->w = 1.0f;
 }
 
 void DrawEverythingForward(RenderLoopContext& context, const dynamic_array<RenderObjectRecord>& opaque,
@@ -387,10 +460,20 @@ void PrepareDeferredObjects(RenderLoopContext& context, const dynamic_array<Rend
     ambientLighting.AmbientProbe(ambient);
     CaptureLightProbeSnapshot(snapshot, ambientLighting.LightProbes(), ambient, 1.0f);
     std::vector<uint8_t> probeLit(opaque.size(), 0);
+    std::vector<ProbeCellRecord> probeCells(opaque.size());
+    std::vector<ProbeVolumeData> proxyVolumes;
+    ambientLighting.CopyProbeVolumeList(proxyVolumes);
     for (size_t i = 0; i < opaque.size(); ++i)
     {
-        const RenderNode& node = nodes.GetNode(opaque[i].nodeIndex);
+        // The volume that lights the node, looked up once on the main thread
+        // before the draw jobs read it (and before its probe cell, which a
+        // volume replaces).
+        RenderNode& node = nodes.GetNode(opaque[i].nodeIndex);
+        node.lightProbeProxyIndex =
+            static_cast<int16_t>(proxyVolumes.empty() ? -1 : ambientLighting.GetRendererProbeVolumeIndex(node));
         probeLit[i] = node.settings.lightmapIndex >= 0xFFFE && ambientLighting.ProbeLit(node, snapshot) ? 1 : 0;
+        if (probeLit[i] != 0)
+            ambientLighting.NodeProbeCell(node, snapshot, probeCells[i]);
     }
 
     DeferredClassifyInput input;
@@ -412,6 +495,11 @@ void PrepareDeferredObjects(RenderLoopContext& context, const dynamic_array<Rend
     }
     ClassifyDeferredObjectsJob(opaque, sorted, nodes, input, probeLit, layers, classes, leftovers);
     WidenReceiverBounds(classes.receiverBounds);
+    classes.snapshot = snapshot;
+    classes.probeLit = std::move(probeLit);
+    classes.probeCells = std::move(probeCells);
+    classes.proxyVolumes = std::move(proxyVolumes);
+    classes.shadowMaskMode = input.shadowMaskMode;
 }
 
 Material* GetDeferredShadingMaterial()
@@ -549,6 +637,7 @@ void RunDeferredShadingPath(RenderLoopContext& context, const dynamic_array<Rend
     }
     PassApplyContext* global = GetGlobalPassApplyContext();
     const KeywordBitSet savedKeywords = global != nullptr ? global->keywords : KeywordBitSet();
+    SetDeferredAmbient(*device);
 
     std::vector<DeferredLightEntry> lights;
     LightsServiceSlot().Get().CollectDeferredLights(context, lights);
@@ -566,6 +655,13 @@ void RunDeferredShadingPath(RenderLoopContext& context, const dynamic_array<Rend
     list.objects = &opaque;
     list.sorted = &sorted;
     list.classes = &classes;
+    // Reflections per pixel from the scene's probes, added into the light
+    // buffer before the lights.
+    const GraphicsSettings* settings = GraphicsSettingsInstance();
+    Material* reflections =
+        settings != nullptr && settings->m_DeferredReflections.m_Mode != 0 ? GetDeferredReflectionsMaterial() : nullptr;
+    list.blackReflections = reflections != nullptr;
+    list.blackCubeTexture = list.blackReflections ? GetBuiltinBlackCubeTextureID() : 0;
     if (!RenderDeferredGBuffer(list, cameraTarget, targetInfo, DeferredShadowMaskMode(lights), targets, targetCount,
                                owned))
     {
@@ -617,11 +713,6 @@ void RunDeferredShadingPath(RenderLoopContext& context, const dynamic_array<Rend
     for (int32_t i = 0; i < targetCount; ++i)
         SetGlobalRenderTexture(kGBufferNames[i], targets[i]);
 
-    // Reflections per pixel from the scene's probes, added into the light
-    // buffer before the lights.
-    const GraphicsSettings* settings = GraphicsSettingsInstance();
-    Material* reflections =
-        settings != nullptr && settings->m_DeferredReflections.m_Mode != 0 ? GetDeferredReflectionsMaterial() : nullptr;
     if (reflections != nullptr)
     {
         const RenderTextureID texture =
@@ -652,6 +743,7 @@ void RunDeferredShadingPath(RenderLoopContext& context, const dynamic_array<Rend
     }
     device->StoreViewTransform(context.worldToCamera);
     device->SetInvertWinding(false);
+    ResetWorldTransformSign(*device);
     ReleaseDeferredTemporaries(owned);
     if (global != nullptr)
         global->keywords = savedKeywords;

@@ -86,6 +86,10 @@ public:
     virtual const LightProbeArrays* LightProbes() = 0;
     // Whether the node is lit by light probes (never when lightmapped).
     virtual bool ProbeLit(const RenderNode& node, const LightProbeSnapshot& snapshot) = 0;
+    // The probe cell a probe-lit node blends at its probe position (from its
+    // search hint); left empty when it blends none (lit by a proxy volume).
+    // Main thread.
+    virtual void NodeProbeCell(const RenderNode& node, const LightProbeSnapshot& snapshot, ProbeCellRecord& cell) = 0;
     // Before a loop's lit passes: the ambient colours, indirect specular and
     // shadow colour of the render settings into the device's vectors.
     virtual void SetupDeviceAmbient(GfxDevice& device) = 0;

@@ -4,11 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/camera/CameraCulling.h"
 #include "Runtime/camera/CameraRegistry.h"
 #include "Runtime/core/Containers/RecycledPool.h"
 #include "Runtime/core/Jobs/JobRanges.h"
 #include "Runtime/core/Jobs/JobSystem.h"
+#include "Runtime/culling/SceneCulling.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/shaders/Material.h"
 
@@ -125,9 +127,16 @@ void FillRenderNodeCommon(const BaseRenderer& renderer, RenderNode& node, float 
     node.localBounds = data.localBounds;
     node.transformType = data.transformType;
     node.settings = data.settings;
-    if (node.settings.propertyBlock != nullptr)
-        node.settings.propertyBlock->AddRef();
     node.propertyKeys[0] = node.propertyKeys[1] = 0;
+    if (node.settings.propertyBlock != nullptr)
+    {
+        node.settings.propertyBlock->AddRef();
+        // The batcher and the sort keep apart nodes whose per-renderer values
+        // differ (content) or do not fit one instance layout (layout).
+        const auto* sheet = static_cast<const ShaderPropertySheet*>(node.settings.propertyBlock);
+        node.propertyKeys[0] = static_cast<int32_t>(sheet->ContentHash());
+        node.propertyKeys[1] = static_cast<int32_t>(sheet->LayoutHash());
+    }
     node.lodFade = lodFade;
     node.layer = renderer.GetLayer();
     const int32_t type = renderer.GetRendererType();
@@ -402,6 +411,7 @@ void RenderNodePrepareRange(void* data, uint32_t index)
         fill.sceneNode = &sceneNode;
         fill.buffer = job.buffer;
         fill.inJob = true;
+        fill.lodFade = SceneNodeLODFade(sceneNode, output.parameters);
         fill.nodeIndex = job.start + job.written;
         fill.defaultMaterial = header->defaultMaterial;
         // Fills write into a clean node: the slot may hold a stale copy.
@@ -504,6 +514,7 @@ bool RenderNodeQueue::EndPrepare(PrepareHeader* header)
             fill.sceneNode = &sceneNode;
             fill.buffer = &m_MainBuffer;
             fill.inJob = false;
+            fill.lodFade = SceneNodeLODFade(sceneNode, output.parameters);
             fill.nodeIndex = AddNode();
             fill.defaultMaterial = header->defaultMaterial;
             const RenderNodeCallbackEntry& entry = s_RenderNodeCallbacks[renderer->GetRendererType()];

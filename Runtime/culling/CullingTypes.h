@@ -87,6 +87,9 @@ struct SceneCullingParameters
     // Per LOD data set, one mask byte per LOD group index (null: none).
     const uint8_t* lodMasks[2] = {nullptr, nullptr};
     int32_t lodMaskCounts[2] = {0, 0};
+    // Per LOD data set, the cross-fade value of each LOD group index, as many
+    // as its masks (null: no fading).
+    const float* lodFades[2] = {nullptr, nullptr};
     // 1 planar layer distances, 2 spherical.
     int32_t cullingType = 1;
     SceneNodeList sources[kRendererSourceCount];

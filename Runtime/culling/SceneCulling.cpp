@@ -1,7 +1,7 @@
 #include "Runtime/culling/SceneCulling.h"
 
 #include <algorithm>
-
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -118,6 +118,31 @@ bool IsNodeVisibleByLayerAndLOD(const SceneNode& node, const SceneCullingParamet
     if (masks == nullptr || node.lodGroup >= parameters.lodMaskCounts[set])
         return false;
     return (masks[node.lodGroup] & node.lodMask) != 0;
+}
+
+float ComputeLODFade(uint32_t rendererMask, uint32_t activeMask, float fade)
+{
+    const int bits = std::popcount(activeMask);
+    if (bits == 1)
+        return std::min(-fade, 0.0f);
+    if ((rendererMask & activeMask) == activeMask || bits != 2)
+        return 0.0f;
+    const uint32_t highest = std::bit_floor(activeMask);
+    const uint32_t finer = highest >> 1;
+    const float y = fade <= 0.5f ? std::clamp(fade, 0.001f, 0.499f) : std::clamp(fade, 0.501f, 0.999f);
+    return (rendererMask & finer) != 0 ? y : 1.0f - y;
+}
+
+float SceneNodeLODFade(const SceneNode& node, const SceneCullingParameters& parameters)
+{
+    if (node.lodGroup == 0)
+        return 0.0f;
+    const int32_t set = node.lodDataSet & 1;
+    const uint8_t* masks = parameters.lodMasks[set];
+    const float* fades = parameters.lodFades[set];
+    if (masks == nullptr || fades == nullptr || node.lodGroup < 0 || node.lodGroup >= parameters.lodMaskCounts[set])
+        return 0.0f;
+    return ComputeLODFade(node.lodMask, masks[node.lodGroup], fades[node.lodGroup]);
 }
 
 void CullNodeRangeByLayerAndLOD(const SceneCullingParameters& parameters, const SceneNode* nodes, int32_t first,

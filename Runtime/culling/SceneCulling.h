@@ -24,6 +24,15 @@ struct ShadowCullingData;
 constexpr uint64_t kSceneCullingMinimumPerRange = 256;
 
 bool IsNodeVisibleByLayerAndLOD(const SceneNode& node, const SceneCullingParameters& parameters);
+// The cross-fade value a renderer of a LOD group hands its shaders: between
+// two active levels the finer level's renderers get y and the coarser ones
+// 1 - y, never exactly 0, 0.5 or 1 (the dither patterns complement each
+// other); one active level gives -fade (the fade runs across the range);
+// otherwise 0.
+float ComputeLODFade(uint32_t rendererMask, uint32_t activeMask, float fade);
+// The LOD fade of a node's renderer from the camera's LOD data: 0 outside a
+// LOD group or without fade values for its data set.
+float SceneNodeLODFade(const SceneNode& node, const SceneCullingParameters& parameters);
 // Appends the indices of [first, end) passing the layer / LOD test that are not
 // shadows-only.
 void CullNodeRangeByLayerAndLOD(const SceneCullingParameters& parameters, const SceneNode* nodes, int32_t first,

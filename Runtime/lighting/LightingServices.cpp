@@ -467,6 +467,13 @@ public:
         return (snapshot.flags & 1u) != 0 && usage != 0;
     }
 
+    void NodeProbeCell(const RenderNode& node, const LightProbeSnapshot& snapshot, ProbeCellRecord& cell) override
+    {
+        RendererProbeLighting probes;
+        FindRendererProbeCells(node, snapshot, probes);
+        cell = probes.blendsProbes ? probes.cell : ProbeCellRecord();
+    }
+
     void SetupDeviceAmbient(GfxDevice& device) override
     {
         if (const RenderSettings* settings = GetRenderSettings())

@@ -1,17 +1,14 @@
 #pragma once
-// The cross-fade value a renderer of a LOD group hands its shaders: between
-// two active levels the finer level's renderers get y and the coarser ones
-// 1 - y, never exactly 0, 0.5 or 1 (the dither patterns complement each
-// other); one active level gives -fade (the fade runs across the range);
-// otherwise 0.
+// LOD groups: their records, the per-camera LOD selection and the fades it
+// hands the culling (ComputeLODFade, the value one renderer of a group gets,
+// lives with the culling, which gives it to the render nodes).
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "Runtime/core/Containers/DynamicArray.h"
+#include "Runtime/culling/SceneCulling.h"
 #include "Runtime/math/Vector3.h"
-
-float ComputeLODFade(uint32_t rendererMask, uint32_t activeMask, float fade);
 
 // ---- LOD selection ----
 class Renderer;

@@ -71,6 +71,7 @@ void RendererHookComputeLODMasks(SceneCullingParameters& parameters)
     lodData.ExpireCameras();
     parameters.lodMasks[0] = results.masks;
     parameters.lodMaskCounts[0] = results.groupCount;
+    parameters.lodFades[0] = results.fades;
 }
 
 // Every LOD data set forgets the camera; only the global one exists here.

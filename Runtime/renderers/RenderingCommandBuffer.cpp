@@ -90,7 +90,6 @@ RenderingCommandBuffer::RenderingCommandBuffer(const RenderingCommandBuffer& oth
     , m_NodeCount(other.m_NodeCount)
     , m_PropertyBlocks(other.m_PropertyBlocks)
     , m_AcquiredMaterials(other.m_AcquiredMaterials)
-    , m_OwnTemporaries(other.m_OwnTemporaries)
     , m_Name(other.m_Name)
 {
     for (ShaderPropertySheet* block : m_PropertyBlocks)
@@ -99,8 +98,10 @@ RenderingCommandBuffer::RenderingCommandBuffer(const RenderingCommandBuffer& oth
     for (SharedMaterialData* material : m_AcquiredMaterials)
         if (material != nullptr)
             material->AddRef();
-    // The copy looks its temporaries up in its own list.
-    m_ActiveTempRTs = other.m_ActiveTempRTs != nullptr ? &m_OwnTemporaries : nullptr;
+    // The temporaries an execution of the original took stay the original's
+    // to give back: were the copy to hold them too, both cleanups would
+    // return each one, the second perhaps after the pool lent it again. The
+    // copy takes its own when it executes.
 }
 
 RenderingCommandBuffer::~RenderingCommandBuffer()

@@ -19,6 +19,7 @@
 #include "Runtime/camera/ImageEffects.h"
 #include "Runtime/camera/RenderLoopLighting.h"
 #include "Runtime/camera/RenderNodeQueue.h"
+#include "Runtime/camera/RenderTargetUtilities.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Utilities/LogOnce.h"
 #include "Runtime/culling/CullingScene.h"
@@ -901,8 +902,11 @@ void CommandReplay::Run(uint32_t kind, size_t at)
     {
         ColorRGBAf colour(Read<float>(m_Stream, at), Read<float>(m_Stream, at + 4), Read<float>(m_Stream, at + 8),
                           Read<float>(m_Stream, at + 12));
-        m_Device.Clear(static_cast<uint32_t>(Read<int32_t>(m_Stream, at + 16)), colour, Read<float>(m_Stream, at + 20),
-                       static_cast<uint32_t>(Read<int32_t>(m_Stream, at + 24)));
+        // The common clear: a device that cannot clear part of a target
+        // clears a smaller viewport with a shader instead of everything.
+        ::ClearRenderTarget(static_cast<uint32_t>(Read<int32_t>(m_Stream, at + 16)), colour,
+                            Read<float>(m_Stream, at + 20), static_cast<uint32_t>(Read<int32_t>(m_Stream, at + 24)),
+                            m_Context);
         break;
     }
     case kAllocateTemporaryTarget:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "Runtime/core/Jobs/JobBatcher.h"
 #include "Runtime/core/Jobs/JobRanges.h"
@@ -58,10 +59,23 @@ void ComposeWorld(const TransformTree& tree, int32_t index, Matrix4x4f& full, Qu
 {
     full.MakeIdentity();
     rotation = Quaternionf(0, 0, 0, 1);
-    // Walk up collecting the chain, then compose from the root down.
-    int32_t chain[256];
+    // Walk up collecting the chain, then compose from the root down. Deep
+    // hierarchies take the chain from the heap: stopping at a fixed depth
+    // would leave out the top ancestors and place the renderer wrongly.
+    constexpr int32_t kStackChain = 256;
     int32_t depth = 0;
-    for (int32_t i = index; i >= 0 && depth < 256; i = tree.m_Parents[i])
+    for (int32_t i = index; i >= 0; i = tree.m_Parents[i])
+        ++depth;
+    int32_t stackChain[kStackChain];
+    std::vector<int32_t> heapChain;
+    int32_t* chain = stackChain;
+    if (depth > kStackChain)
+    {
+        heapChain.resize(size_t(depth));
+        chain = heapChain.data();
+    }
+    depth = 0;
+    for (int32_t i = index; i >= 0; i = tree.m_Parents[i])
         chain[depth++] = i;
     for (int32_t d = depth - 1; d >= 0; --d)
     {

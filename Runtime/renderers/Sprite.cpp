@@ -224,16 +224,17 @@ void Sprite::OnLoaded(int32_t loadMode)
 
 void Sprite::CleanupBeforeDestroy()
 {
-    // A renderer's forget call may unlink its own node only.
-    m_Renderers.ForEach(
-        [](IntrusiveUserListNode& node)
-        {
-            auto* renderer = static_cast<SpriteRenderer*>(node.owner);
-            node.Unlink();
-            if (renderer != nullptr)
-                renderer->ForgetSprite();
-        });
-    m_Renderers.UnlinkAll();
+    // Each renderer unlinks its own node when it forgets the sprite, which
+    // would end a list walk after the first: take the front until none is
+    // left.
+    while (!m_Renderers.IsEmpty())
+    {
+        IntrusiveUserListNode& node = *m_Renderers.Head().next;
+        auto* renderer = static_cast<SpriteRenderer*>(node.owner);
+        node.Unlink();
+        if (renderer != nullptr)
+            renderer->ForgetSprite();
+    }
     m_RD.Release();
     Super::CleanupBeforeDestroy();
 }

@@ -1,9 +1,15 @@
+#include <algorithm>
+
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/camera/CameraMessages.h"
 #include "Runtime/camera/IntermediateRenderer.h"
 #include "Runtime/camera/LightsService.h"
+#include "Runtime/camera/ScriptableRenderPipeline.h"
 #include "Runtime/camera/Tests/CameraTestSupport.h"
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/objects/ManagerTable.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
 
@@ -532,4 +538,53 @@ TEST_F(CameraRenderTest, BatchesAddedByWillRenderListenersLeaveTheCullIntact)
     CameraCullingOutput next;
     Camera::CullWithFlags(camera, next, 0);
     EXPECT_EQ(next.visible[kSourceGlobalIntermediate].size(), 101u);
+}
+
+namespace
+{
+const TestClassRegistration s_ScriptablePipelineClasses(
+    []
+    {
+        MonoManager::RegisterClass();
+        MonoBehaviour::RegisterClass();
+    });
+} // namespace
+
+// The built-in loops give way only to a pipeline asset that is alive while
+// scripting runs.
+TEST_F(CameraRenderTest, TheScriptablePipelineNeedsScriptingAndALiveAsset)
+{
+    EXPECT_FALSE(IsScriptableRenderPipelineActive()) << "no pipeline asset";
+    auto* asset = NewTestObject<MonoBehaviour>();
+    Settings().m_CustomRenderPipeline.SetInstanceID(asset->GetInstanceID());
+    EXPECT_FALSE(IsScriptableRenderPipelineActive()) << "no scripting";
+    auto* scripting = NewTestObject<MonoManager>();
+    SetManagerInTable(kMonoManagerSlot, scripting);
+    EXPECT_TRUE(IsScriptableRenderPipelineActive());
+    DestroyObject(asset);
+    EXPECT_FALSE(IsScriptableRenderPipelineActive()) << "the asset was destroyed";
+    Settings().m_CustomRenderPipeline.SetInstanceID(0);
+    SetManagerInTable(kMonoManagerSlot, nullptr);
+    DestroyObject(scripting);
+}
+
+// Whatever the script side does with the context (a raising call leaves the
+// same scope), its temporaries go back and its culling outputs go.
+TEST_F(CameraRenderTest, TheRenderContextGivesBackWhatItHolds)
+{
+    RenderTextureDesc desc;
+    desc.width = 8;
+    desc.height = 8;
+    RenderTextureID texture = 0;
+    {
+        ScriptableRenderContext context;
+        EXPECT_EQ(LiveScriptableRenderContextCount(), 1);
+        texture = context.GetTemporaryRenderTexture(desc);
+        ASSERT_NE(texture, 0);
+        context.NewCullingOutput();
+        EXPECT_NE(context.Allocate(40000, 16), nullptr) << "past the first page";
+    }
+    EXPECT_EQ(LiveScriptableRenderContextCount(), 0);
+    const std::vector<int32_t>& released = CameraTestTextures().released;
+    EXPECT_NE(std::find(released.begin(), released.end(), texture), released.end());
 }

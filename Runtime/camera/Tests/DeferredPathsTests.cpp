@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/camera/CameraCulling.h"
 #include "Runtime/camera/CameraShadowCache.h"
@@ -20,9 +22,11 @@
 #include "Runtime/camera/Tests/RenderLoopTestSupport.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/culling/ShadowCullingData.h"
+#include "Runtime/math/SphericalHarmonicsL2.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/shaders/ShaderTags.h"
+#include "Runtime/transform/TransformTree.h"
 
 namespace
 {
@@ -47,16 +51,24 @@ public:
 };
 
 // The ambient lighting of the null object, with a fog switch whose changes
-// join the draw log.
+// join the draw log and an ambient probe of the test's choice.
 class FogSwitchLighting final : public IAmbientLightingService
 {
 public:
     IAmbientLightingService& null = AmbientLightingServiceSlot().NullObject();
     bool fog = true;
+    float ambient[kProbeSHFloats] = {};
+    std::vector<ProbeVolumeData> volumes;
+    int32_t volumeIndex = -1;
+    bool probeLit = false;
 
-    void AmbientProbe(float out[kProbeSHFloats]) override { null.AmbientProbe(out); }
+    void AmbientProbe(float out[kProbeSHFloats]) override { std::copy(ambient, ambient + kProbeSHFloats, out); }
     const LightProbeArrays* LightProbes() override { return null.LightProbes(); }
-    bool ProbeLit(const RenderNode& node, const LightProbeSnapshot& s) override { return null.ProbeLit(node, s); }
+    bool ProbeLit(const RenderNode&, const LightProbeSnapshot&) override { return probeLit; }
+    void NodeProbeCell(const RenderNode& node, const LightProbeSnapshot& s, ProbeCellRecord& cell) override
+    {
+        null.NodeProbeCell(node, s, cell);
+    }
     void SetupDeviceAmbient(GfxDevice& device) override { null.SetupDeviceAmbient(device); }
     const SharedLightmapSettingsData* AcquireLightmaps() override { return null.AcquireLightmaps(); }
     void ReleaseLightmaps(const SharedLightmapSettingsData* l) override { null.ReleaseLightmaps(l); }
@@ -71,8 +83,8 @@ public:
         null.SetupLightShadowMask(l, n, light, mixing, k, d);
     }
     void NodeReflectionProbes(const RenderNode& n, ReflectionProbeData& o) override { null.NodeReflectionProbes(n, o); }
-    void CopyProbeVolumeList(std::vector<ProbeVolumeData>& out) override { null.CopyProbeVolumeList(out); }
-    int32_t GetRendererProbeVolumeIndex(const RenderNode& n) override { return null.GetRendererProbeVolumeIndex(n); }
+    void CopyProbeVolumeList(std::vector<ProbeVolumeData>& out) override { out = volumes; }
+    int32_t GetRendererProbeVolumeIndex(const RenderNode&) override { return volumeIndex; }
     void ReflectionSources(DeferredReflectionDefault& d, std::vector<DeferredReflectionProbe>& p) override
     {
         null.ReflectionSources(d, p);
@@ -212,6 +224,83 @@ TEST_F(DeferredPathTest, GBufferDrawsDeferredObjectsWithTheirStencilCodes)
     }
     // The final pass leaves the camera's own target active.
     EXPECT_EQ(textures.active, m_Target);
+}
+
+TEST_F(DeferredPathTest, TheShadingPathSetsTheFlatAmbientAndLeavesNoMirroringSignBehind)
+{
+    GiveDeferredShader();
+    RenderNode& mirrored = AddNode("mirrored", {NewMaterial(NewShader("Velto/Deferred", {{"DEFERRED"}}))});
+    mirrored.transformType = kTransformTypeOddNegativeScale;
+    BuiltinShaderState& state = m_ClearDevice.GetBuiltinState();
+    int32_t sky = 0, ambient = 0, params = 0;
+    ASSERT_TRUE(FindBuiltinVector("velto_AmbientSky", sky));
+    ASSERT_TRUE(FindBuiltinVector("velto_Ambient", ambient));
+    ASSERT_TRUE(FindBuiltinVector("velto_WorldTransformParams", params));
+    state.vectors[sky] = BuiltinVector4{0.25f, 0.5f, 0.75f, 1.0f};
+    state.vectors[ambient] = BuiltinVector4{};
+    Run(3);
+    EXPECT_EQ(RenderLoopDrawLog(), (std::vector<std::string>{"mirrored/0"}));
+    EXPECT_EQ(state.vectors[ambient].x, 0.25f);
+    EXPECT_EQ(state.vectors[ambient].y, 0.5f);
+    EXPECT_EQ(state.vectors[ambient].z, 0.75f);
+    EXPECT_EQ(state.vectors[ambient].w, 1.0f);
+    EXPECT_EQ(state.vectors[params].w, 1.0f) << "the mirrored object's sign is not left for what follows";
+}
+
+// The G-buffer writes each object's ambient: an object lit by no probes
+// takes the ambient probe's SH, which the draw's SH vectors carry; one that a
+// proxy volume lights draws with that volume's box.
+TEST_F(DeferredPathTest, GBufferObjectsDrawWithTheirAmbientAndProbeVolume)
+{
+    GiveDeferredShader();
+    AddNode("plain", {NewMaterial(NewShader("Velto/Deferred", {{"DEFERRED"}}))});
+    FogSwitchLighting lighting;
+    lighting.ambient[0] = 0.5f; // the red constant term
+    ScopedOwnerService<IAmbientLightingService> installed(AmbientLightingServiceSlot(), &lighting);
+    BuiltinShaderState& state = m_ClearDevice.GetBuiltinState();
+    int32_t shr = 0, volumeParams = 0;
+    ASSERT_TRUE(FindBuiltinVector("velto_SHAr", shr));
+    ASSERT_TRUE(FindBuiltinVector("velto_ProbeVolumeParams", volumeParams));
+    SphericalHarmonicsL2 coefficients;
+    std::memcpy(&coefficients, lighting.ambient, sizeof(lighting.ambient));
+    Vector4f constants[7];
+    coefficients.GetShaderConstants(constants);
+    ASSERT_NE(constants[0].w, 0.0f);
+    for (const bool volume : {false, true})
+    {
+        SCOPED_TRACE(volume ? "proxy volume" : "ambient");
+        lighting.volumes.assign(volume ? 1 : 0, ProbeVolumeData());
+        lighting.volumeIndex = volume ? 0 : -1;
+        state.vectors[shr] = BuiltinVector4{};
+        state.vectors[volumeParams] = BuiltinVector4{};
+        RenderLoopDrawLog().clear();
+        Run(3);
+        EXPECT_EQ(RenderLoopDrawLog(), (std::vector<std::string>{"plain/0"}));
+        EXPECT_FLOAT_EQ(state.vectors[shr].w, constants[0].w);
+        EXPECT_EQ(state.vectors[volumeParams].x, volume ? 1.0f : 0.0f) << "the volume's flag";
+    }
+}
+
+// The reflections pass reads the scene's ambient SH, not the last G-buffer
+// object's (here a probe-lit object without probes, whose SH is zero).
+TEST_F(DeferredPathTest, DeferredReflectionsDrawWithTheAmbientSH)
+{
+    GiveDeferredShader();
+    Settings().m_DeferredReflections.m_Shader = NewShader("Hidden/Reflections", {{"", ""}});
+    Settings().m_DeferredReflections.m_Mode = 1;
+    AddNode("probed", {NewMaterial(NewShader("Velto/Deferred", {{"DEFERRED"}}))});
+    FogSwitchLighting lighting;
+    lighting.ambient[0] = 0.5f;
+    lighting.probeLit = true;
+    ScopedOwnerService<IAmbientLightingService> installed(AmbientLightingServiceSlot(), &lighting);
+    BuiltinShaderState& state = m_ClearDevice.GetBuiltinState();
+    int32_t shr = 0;
+    ASSERT_TRUE(FindBuiltinVector("velto_SHAr", shr));
+    state.vectors[shr] = BuiltinVector4{};
+    ASSERT_NE(GetDeferredReflectionsMaterial(), nullptr);
+    Run(3);
+    EXPECT_GT(state.vectors[shr].w, 0.0f);
+    ForgetDeferredReflectionsMaterial();
 }
 
 TEST_F(DeferredPathTest, CameraEventsRunInOrderWithAndWithoutTheFinalPass)

@@ -1,3 +1,4 @@
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/camera/IntermediateRenderer.h"
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/camera/Tests/CameraTestSupport.h"
@@ -100,6 +101,52 @@ TEST_F(RenderNodeQueueTest, NodesOfJobsThatWriteLessAreCompactedWithTheirData)
     EXPECT_EQ(seen.size(), 260u);
 }
 
+// A renderer of a LOD group gets the fade of its group's active levels, in the
+// jobs and on the main thread alike.
+TEST_F(RenderNodeQueueTest, NodesTakeTheLODFadeOfTheirGroup)
+{
+    struct LODFadeCase
+    {
+        int32_t lodGroup;
+        uint8_t lodMask;
+        uint32_t flags;
+        float expected;
+    };
+    const LODFadeCase cases[] = {
+        {0, 1, kSceneNodeJobFillable, 0.0f},  // in no LOD group
+        {1, 1, kSceneNodeJobFillable, 0.3f},  // finer of two active levels
+        {1, 2, 0, 0.7f},                      // coarser of the two, filled on the main thread
+        {2, 1, kSceneNodeJobFillable, -0.4f}, // the only active level fades across the range
+        {2, 1, 0, -0.4f},
+        {4, 1, kSceneNodeJobFillable, 0.0f}, // group past the LOD table
+    };
+    for (const LODFadeCase& c : cases)
+    {
+        m_Scene.Add(Vector3f(0, 0, 5), 0, c.flags);
+        m_Scene.nodes.back().lodGroup = c.lodGroup;
+        m_Scene.nodes.back().lodMask = c.lodMask;
+    }
+    const uint8_t masks[3] = {0, 3, 1};
+    const float fades[3] = {0.0f, 0.3f, 0.4f};
+    CameraCullingOutput output;
+    MakeVisible(output);
+    output.parameters.lodMasks[0] = masks;
+    output.parameters.lodFades[0] = fades;
+    output.parameters.lodMaskCounts[0] = 3;
+    RenderNodeQueue queue(kMemTempJobAlloc);
+    PrepareRenderNodeQueue(output, 0, queue);
+    ASSERT_EQ(queue.GetNodeCount(), std::size(cases));
+    for (uint32_t i = 0; i < queue.GetNodeCount(); ++i)
+    {
+        const RenderNode& node = queue.GetNode(i);
+        size_t r = 0;
+        while (r < m_Scene.renderers.size() && m_Scene.renderers[r] != node.renderer)
+            ++r;
+        ASSERT_LT(r, std::size(cases));
+        EXPECT_NEAR(node.lodFade, cases[r].expected, 1e-6f) << r;
+    }
+}
+
 TEST(RenderNodeCompactionTest, TailNodesFillEarlierGaps)
 {
     std::vector<RenderNode> nodes(300);
@@ -140,6 +187,37 @@ TEST_F(RenderNodeQueueTest, MaterialSlotsTakeTheDefaultMaterialForAnEmptySlot)
     EXPECT_EQ(queue.GetNode(1).materials, nullptr);
     EXPECT_EQ(queue.GetNode(1).materialCount, 0);
     DestroyObject(material);
+}
+
+TEST_F(RenderNodeQueueTest, NodesCarryTheKeysOfTheirPropertyBlock)
+{
+    auto* block = new ShaderPropertySheet();
+    const float tint[4] = {1, 0, 0, 1};
+    block->SetVector(FastPropertyName("_Tint"), tint, 0);
+    block->ComputeHashes();
+    ASSERT_NE(block->ContentHash(), 0u);
+    TestRenderer withBlock(kRendererMesh, 0, {});
+    withBlock.GetRendererData().settings.propertyBlock = block;
+    TestRenderer without(kRendererMesh, 0, {});
+    {
+        RenderNodeQueue queue(kMemTempJobAlloc);
+        for (TestRenderer* each : {&withBlock, &without})
+        {
+            RenderNodeFillItem item;
+            item.renderer = each;
+            item.buffer = &queue.MainThreadBuffer();
+            item.nodeIndex = queue.AddNode();
+            ASSERT_GE(FillRenderNodeDefault(queue, item), 0);
+        }
+        EXPECT_EQ(queue.GetNode(0).propertyKeys[0], static_cast<int32_t>(block->ContentHash()));
+        EXPECT_EQ(queue.GetNode(0).propertyKeys[1], static_cast<int32_t>(block->LayoutHash()));
+        EXPECT_EQ(block->GetRefCount(), 2);
+        EXPECT_EQ(queue.GetNode(1).propertyKeys[0], 0);
+        EXPECT_EQ(queue.GetNode(1).propertyKeys[1], 0);
+    }
+    EXPECT_EQ(block->GetRefCount(), 1) << "the queue gives its reference back";
+    withBlock.GetRendererData().settings.propertyBlock = nullptr;
+    block->UnrefAndDelete();
 }
 
 TEST_F(RenderNodeQueueTest, JobsLeaveUnloadedMaterialsToTheMainThread)

@@ -8,6 +8,7 @@
 
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraRegistry.h"
@@ -154,6 +155,26 @@ TEST(CommandBufferDrawSubMeshTest, ASubMeshPastTheNodesCountDrawsItsLast)
     for (const Case& c : cases)
         EXPECT_EQ(c.drawn, CommandBufferDrawSubMesh(c.first, c.count, c.subMesh))
             << c.first << " + " << c.subMesh << " of " << c.count;
+}
+
+// A clear inside a smaller viewport on a device that clears whole targets
+// only goes through the shader clear, as every other clear of the engine.
+TEST_F(CommandBufferExecutionTest, ClearsOfAViewportFollowTheDevicesClearRules)
+{
+    const bool saved = GetGraphicsCaps().viewportClearSupported;
+    for (const bool viewportClears : {true, false})
+    {
+        GetGraphicsCaps().viewportClearSupported = viewportClears;
+        RenderingCommandBuffer buffer("clear");
+        const int32_t viewport[4] = {1, 2, 30, 40};
+        buffer.AppendCommand(kSetViewportRect, viewport, sizeof(viewport));
+        const float colour[4] = {0, 0, 0, 1};
+        buffer.ClearRenderTarget(colour, 7, 1.0f, 0);
+        m_Device.ClearCalls();
+        ExecuteCommandBuffer(buffer, m_Context, nullptr, 0);
+        EXPECT_EQ(m_Device.CountOf(8), viewportClears ? 1u : 0u) << "device clears, viewport clears " << viewportClears;
+    }
+    GetGraphicsCaps().viewportClearSupported = saved;
 }
 
 TEST_F(CommandBufferExecutionTest, TheDevicesMatricesAreTheSameBeforeAndAfter)

@@ -168,4 +168,32 @@ TEST_F(CommandBufferTemporariesTest, LookupsFindTheFirstOfANameAndCleanupReturns
     EXPECT_EQ(0u, pool.GetLentCount());
     EXPECT_EQ(0u, buffer.GetOwnTemporaryCount());
 }
+
+// A light copied between a buffer's execution and its cleanup: the copy does
+// not give back the original's temporaries, which the pool may by then have
+// lent to someone else.
+TEST_F(CommandBufferTemporariesTest, ACopyMadeBeforeCleanupLeavesTheTemporariesToTheOriginal)
+{
+    TempRenderTexturePool& pool = *GetTempRenderTexturePool();
+    RenderTextureSpec spec;
+    spec.width = spec.height = 16;
+    RenderTexture* taken = pool.GetTemporary(spec);
+    ASSERT_NE(nullptr, taken);
+    const int32_t name = FastPropertyName("_Temp").index;
+    auto* original = new RenderingCommandBuffer("executed");
+    original->SetUpForExecution();
+    original->AddOwnTemporary(name, taken);
+    auto* copy = new RenderingCommandBuffer(*original);
+    EXPECT_EQ(0u, copy->GetOwnTemporaryCount());
+    original->CleanupAfterRendering();
+    // The pool lends the same texture again; the copy's cleanup leaves it.
+    EXPECT_EQ(taken, pool.GetTemporary(spec));
+    ScopedLogCapture log;
+    copy->CleanupAfterRendering();
+    EXPECT_TRUE(log.Errors().empty());
+    EXPECT_EQ(1u, pool.GetLentCount());
+    pool.ReleaseTemporary(taken);
+    original->UnrefAndDelete();
+    copy->UnrefAndDelete();
+}
 } // namespace

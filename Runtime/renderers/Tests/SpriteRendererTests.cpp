@@ -278,12 +278,18 @@ TEST_F(SpriteRendererTest, AnimationBindsSpriteOnObjectCurvesOnly)
 TEST_F(SpriteRendererTest, DestroyedSpriteIsForgottenByItsRenderers)
 {
     Sprite* sprite = MakeSprite(200, 100);
-    SpriteRenderer& renderer = AddRenderer("orphan", sprite);
-    ASSERT_EQ(renderer.GetCachedSprite(), sprite);
+    SpriteRenderer* renderers[3] = {&AddRenderer("orphan", sprite), &AddRenderer("second", sprite),
+                                    &AddRenderer("third", sprite)};
+    for (SpriteRenderer* renderer : renderers)
+        ASSERT_EQ(renderer->GetCachedSprite(), sprite);
     m_Assets.erase(std::find(m_Assets.begin(), m_Assets.end(), sprite));
     DestroyObject(sprite);
-    EXPECT_EQ(renderer.GetCachedSprite(), nullptr);
-    EXPECT_EQ(Prepare(renderer), -1);
+    // Every renderer, not only the first of the sprite's list.
+    for (SpriteRenderer* renderer : renderers)
+    {
+        EXPECT_EQ(renderer->GetCachedSprite(), nullptr);
+        EXPECT_EQ(Prepare(*renderer), -1);
+    }
 }
 
 // A mass texture reload and a quality level that changes the mip limit each

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
@@ -127,4 +128,52 @@ TEST_F(MeshTest, CorruptPackedMeshesChangeNothing)
         ASSERT_EQ(log.Errors().size(), 1u) << c.name;
         EXPECT_EQ(log.Errors()[0], "Corrupt compressed mesh");
     }
+}
+
+TEST_F(MeshTest, PackedFormsWithoutChannelTablesFollowTheOldConventions)
+{
+    // Two vertices, a coordinate table of 0 with 4n values, colours reaching
+    // below 0 and a normal whose (x, y) lies outside the unit circle.
+    CompressedMesh packed;
+    const float positions[6] = {0, 0, 0, 1, 1, 1};
+    packed.m_Vertices.PackFloats(positions, 3, 12, 2, 16, false);
+    const float uv[8] = {0.0f, 0.25f, 0.5f, 0.75f, 1.0f, 0.125f, 0.375f, 0.625f};
+    packed.m_UV.PackFloats(uv, 8, 0, 1, 16, false);
+    const float colors[8] = {-0.1f, 0.5f, 1.0f, 1.0f, 0.0f, 0.25f, 0.75f, 0.5f};
+    packed.m_FloatColors.PackFloats(colors, 4, 16, 2, 16, false);
+    const float normals[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    packed.m_Normals.PackFloats(normals, 2, 8, 2, 16, false);
+    const uint32_t signs[2] = {1, 0};
+    packed.m_NormalSigns.PackInts(signs, 2);
+    ASSERT_EQ(packed.m_UVInfo, 0u);
+
+    Mesh* restored = MakeMesh();
+    ASSERT_TRUE(packed.Decompress(*restored));
+    const VertexData& data = restored->GetVertexData();
+    EXPECT_EQ(data.GetChannelMask(), (1u << kChannelPosition) | (1u << kChannelNormal) | (1u << kChannelColor) |
+                                         (1u << kChannelTexCoord0) | (1u << kChannelTexCoord1));
+    const auto read = [&](int32_t channel, uint32_t vertex, float* out, size_t count)
+    { std::memcpy(out, data.GetChannelIterator(channel, vertex).pointer, count * sizeof(float)); };
+
+    float t[2];
+    read(kChannelTexCoord0, 1, t, 2);
+    EXPECT_NEAR(t[0], 0.5f, 1e-4f) << "TexCoord0 takes the first half";
+    read(kChannelTexCoord1, 0, t, 2);
+    EXPECT_NEAR(t[0], 1.0f, 1e-4f) << "TexCoord1 takes the second half";
+    EXPECT_NEAR(t[1], 0.125f, 1e-4f);
+
+    EXPECT_EQ(data.GetChannel(kChannelColor).format, static_cast<uint8_t>(VertexFormat::kFloat));
+    EXPECT_EQ(data.GetChannel(kChannelColor).dimension, 4);
+    float c[4];
+    read(kChannelColor, 0, c, 4);
+    EXPECT_NEAR(c[0], -0.1f, 1e-4f) << "a Float colour keeps values outside 0..1";
+
+    float n[3];
+    read(kChannelNormal, 1, n, 3);
+    EXPECT_NEAR(n[0], 0.70710678f, 1e-4f);
+    EXPECT_NEAR(n[1], 0.70710678f, 1e-4f);
+    EXPECT_EQ(n[2], 0.0f);
+    EXPECT_TRUE(std::signbit(n[2])) << "sign 0 negates the zero z";
+    read(kChannelNormal, 0, n, 3);
+    EXPECT_NEAR(n[2], 1.0f, 1e-4f);
 }

@@ -229,4 +229,76 @@ TEST_F(SkinnedMeshTrackerTest, OwnTransformAndMeshChangesDropTheCache)
     m_Mesh->MarkChanged(1u << kChannelPosition, false);
     EXPECT_EQ(Tracker().GetCache(renderer.GetTrackerIndex()), nullptr);
 }
+
+TEST_F(SkinnedMeshTrackerTest, CachedRefreshComposesEveryAncestorOfADeepRoot)
+{
+    // 300 levels, each one unit along x: the cached refresh must walk past any
+    // fixed chain length to place the renderer.
+    GameObject* parent = nullptr;
+    for (int i = 0; i < 300; ++i)
+    {
+        GameObject& level = NewObject("level", parent);
+        level.GetTransform()->SetLocalPosition(Vector3f(1, 0, 0));
+        parent = &level;
+    }
+    GameObject& skin = NewObject("skin", parent);
+    SkinnedMeshRenderer& renderer = AddRenderer(skin, *parent->GetTransform());
+    renderer.SetRootBone(skin.GetTransform()->GetInstanceID());
+    Frame();
+    ASSERT_NE(Tracker().GetCache(renderer.GetTrackerIndex()), nullptr);
+    renderer.GetRendererData().worldMatrix.MakeIdentity();
+    RendererUpdateJob job;
+    job.stamp = 1000;
+    const std::vector<int32_t> indices = {renderer.GetTrackerIndex()};
+    Tracker().UpdateTrackedRenderers(indices, job, 0);
+    EXPECT_FLOAT_EQ(renderer.GetRendererData().worldMatrix.Get(0, 3), 300.0f);
+}
+
+// A bone that does not resolve still gives a cache, and stands at the start
+// frame: its box is the mesh's bind-space box, not moved by the rig. An
+// Animator-driven renderer (no bone list) keeps its stored box even when it
+// asks for off-screen bounds.
+TEST_F(SkinnedMeshTrackerTest, UnresolvedBonesAndAnimatorSkeletonsKeepTheirCaches)
+{
+    struct CacheCase
+    {
+        const char* name;
+        bool bones;
+        uint8_t animatorSkeleton;
+        uint8_t offscreenBounds;
+        Vector3f centre;
+    };
+    const CacheCase cases[] = {{"unresolved bone", true, 0, 1, Vector3f(0.5f, 0.5f, 0.0f)},
+                               {"Animator-driven", false, 1, 0, Vector3f(5.0f, 2.0f, 0.0f)}};
+    for (const CacheCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GameObject& rig = NewObject("rig");
+        rig.GetTransform()->SetLocalPosition(Vector3f(5, 0, 0));
+        GameObject& skin = NewObject("skin", &rig);
+        GameObject& bone = NewObject("bone", &rig);
+        SkinnedMeshRenderer& renderer = AddRenderer(skin, *bone.GetTransform());
+        const int32_t missing[1] = {bone.GetTransform()->GetInstanceID() + 100000};
+        renderer.SetBones(missing, c.bones ? 1 : 0);
+        renderer.SetUpdateWhenOffscreen(true);
+        renderer.SetLocalBoundsExplicit(AABB(Vector3f(0, 2, 0), Vector3f(1, 1, 1)));
+        Frame();
+        const SkeletonCache* cache = Tracker().GetCache(renderer.GetTrackerIndex());
+        ASSERT_NE(cache, nullptr);
+        EXPECT_EQ(cache->animatorSkeleton, c.animatorSkeleton);
+        EXPECT_EQ(cache->offscreenBounds, c.offscreenBounds);
+        EXPECT_EQ(cache->anyBoneResolved, 0);
+        if (c.bones)
+        {
+            ASSERT_EQ(cache->boneEntries.size(), 1u);
+            EXPECT_EQ(cache->boneEntries[0], 0) << "the start frame";
+        }
+        RendererUpdateJob job;
+        job.stamp = 1000;
+        const std::vector<int32_t> indices = {renderer.GetTrackerIndex()};
+        Tracker().UpdateTrackedRenderers(indices, job, 0);
+        EXPECT_FLOAT_EQ(renderer.GetRendererData().worldBounds.m_Center.x, c.centre.x);
+        EXPECT_FLOAT_EQ(renderer.GetRendererData().worldBounds.m_Center.y, c.centre.y);
+    }
+}
 } // namespace
