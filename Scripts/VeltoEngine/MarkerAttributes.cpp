@@ -32,6 +32,14 @@ void ComponentMenuPath::DescribeClass(ambrel::ClassBuilder<ComponentMenuPath>& c
         .Constructor<&ComponentMenuPath::Ctor>();
 }
 
+void FieldTooltip::DescribeClass(ambrel::ClassBuilder<FieldTooltip>& c)
+{
+    c.Parent<System::Attribute>()
+        .Flags(ambrel::kTypeAttrSealed)
+        .Field("tooltip", &FieldTooltip::tooltip, ambrel::kFieldPublic | ambrel::kFieldInitOnly)
+        .Constructor<&FieldTooltip::Ctor>();
+}
+
 namespace
 {
 void LogContextMenuError(const std::string& text)
@@ -55,6 +63,37 @@ std::string ComponentMenuPathOf(const ambrel::Class* klass)
             return attribute->componentMenu->ToUtf8();
     }
     return std::string();
+}
+
+std::string FieldTooltipOf(const ambrel::Field* field)
+{
+    if (field == nullptr)
+        return std::string();
+    ambrel::Class* const wanted = ambrel::ClassOf<FieldTooltip>();
+    for (size_t i = 0; i < field->m_Attributes.size(); ++i)
+    {
+        if (field->m_Attributes[i] != wanted || i >= field->m_AttributeFactories.size() ||
+            field->m_AttributeFactories[i] == nullptr)
+            continue;
+        auto* attribute = static_cast<FieldTooltip*>(field->m_AttributeFactories[i]());
+        if (attribute->tooltip.GetObject() != nullptr)
+            return attribute->tooltip->ToUtf8();
+    }
+    return std::string();
+}
+
+std::vector<FieldTooltipEntry> FieldTooltipsOf(const ambrel::Class* klass)
+{
+    std::vector<FieldTooltipEntry> entries;
+    if (klass == nullptr)
+        return entries;
+    for (const ambrel::Field* field : klass->m_Fields)
+    {
+        std::string tooltip = FieldTooltipOf(field);
+        if (!tooltip.empty())
+            entries.push_back({field->m_Name, std::move(tooltip)});
+    }
+    return entries;
 }
 
 std::vector<ContextMenuEntry> ContextMenuEntriesOf(const ambrel::Class* klass)
@@ -116,6 +155,7 @@ void DescribeMarkerAttributeClasses(ambrel::ImageBuilder& image)
     AddMarker<AssemblyIsEditorAssembly>(image, "VeltoEngine", "AssemblyIsEditorAssembly");
     image.Add<ContextMenu>("VeltoEngine", "ContextMenu");
     image.Add<ComponentMenuPath>("VeltoEngine", "ComponentMenuPath");
+    image.Add<FieldTooltip>("VeltoEngine", "FieldTooltip");
     AddMarker<PreferBinarySerialization>(image, "VeltoEngine", "PreferBinarySerialization");
     AddMarker<ImageEffectOpaque>(image, "VeltoEngine", "ImageEffectOpaque");
     AddMarker<ImageEffectTransformsToLDR>(image, "VeltoEngine", "ImageEffectTransformsToLDR");

@@ -51,6 +51,9 @@ int RunContentCommand(int argc, char** argv, const char* defaultSourceFolder)
                     std::printf("%s\n", name.c_str());
                 else
                     std::printf("%s\t%s\n", name.c_str(), menuPath.c_str());
+                // The fields' tooltips follow their class, indented.
+                for (const auto& [field, tooltip] : ContentClassFieldTooltips(name))
+                    std::printf("  %s\t%s\n", field.c_str(), tooltip.c_str());
             }
             return 0;
         }

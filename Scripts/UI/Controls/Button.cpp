@@ -3,6 +3,7 @@
 #include "Scripts/VeltoEngine/FormerlySerializedAs.h"
 #include "Scripts/VeltoEngine/SerializeField.h"
 #include "Scripts/VeltoEngine/Time.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 
 namespace VeltoEngine::UI
 {
@@ -91,6 +92,7 @@ void Button::DescribeClass(ambrel::ClassBuilder<Button>& c)
 {
     using Serialization::FormerlySerializedAs;
     c.Parent<Selectable>()
+        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"UI/Button">)
         .Implements<IPointerClickReceiver>()
         .Implements<ISubmitReceiver>()
         .Field("m_OnClick", &Button::onClick, ambrel::kFieldPrivate)

@@ -18,6 +18,7 @@
 #include "Scripts/VeltoEngine/PollingYieldInstruction.h"
 #include "Scripts/VeltoEngine/RectTransformUtility.h"
 #include "Scripts/VeltoEngine/SerializeField.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 
 namespace VeltoEngine::UI
 {
@@ -632,6 +633,7 @@ void Dropdown::DescribeClass(ambrel::ClassBuilder<Dropdown>& c)
     using AppendTexts = void (Dropdown::*)(Ref<TextList>);
     using AppendImages = void (Dropdown::*)(Ref<SpriteList>);
     c.Parent<Selectable>()
+        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"UI/Dropdown">)
         .Implements<IPointerClickReceiver>()
         .Implements<ISubmitReceiver>()
         .Implements<ICancelReceiver>()

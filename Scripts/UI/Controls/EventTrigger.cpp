@@ -2,6 +2,7 @@
 
 #include "Scripts/VeltoEngine/FormerlySerializedAs.h"
 #include "Scripts/VeltoEngine/SerializeField.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 
 namespace VeltoEngine::UI
 {
@@ -47,6 +48,7 @@ void EventTrigger::DescribeClass(ambrel::ClassBuilder<EventTrigger>& c)
 {
     using Serialization::FormerlySerializedAs;
     c.Parent<UIComponentBase>()
+        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"Event/Event Trigger">)
         .Implements<IPointerEnterReceiver>()
         .Implements<IPointerExitReceiver>()
         .Implements<IPointerDownReceiver>()

@@ -11,6 +11,7 @@
 #include "Scripts/VeltoEngine/SerializeField.h"
 #include "Scripts/VeltoEngine/Texture.h"
 #include "Scripts/VeltoEngine/VeltoException.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 
 namespace VeltoEngine::UI
 {
@@ -327,6 +328,7 @@ void Image::DescribeClass(ambrel::ClassBuilder<Image>& c)
     constexpr uint32_t kVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
     constexpr uint32_t kStatic = ambrel::kMethodPublic | ambrel::kMethodStatic;
     c.Parent<ClippableGraphic>()
+        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"UI/Image">)
         .Implements<ISerializationCallbackReceiver>()
         .Implements<ILayoutSizeSource>()
         .Implements<IRaycastFilter>()

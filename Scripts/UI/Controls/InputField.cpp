@@ -18,6 +18,7 @@
 #include "Scripts/VeltoEngine/SerializeField.h"
 #include "Scripts/VeltoEngine/Texture.h"
 #include "Scripts/VeltoEngine/Time.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 
 namespace VeltoEngine::UI
 {
@@ -500,6 +501,7 @@ void InputField::DescribeClass(ambrel::ClassBuilder<InputField>& c)
     using UpOne = void (InputField::*)(bool);
     using UpTwo = void (InputField::*)(bool, bool);
     c.Parent<Selectable>()
+        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"UI/Input Field">)
         .Implements<IPointerClickReceiver>()
         .Implements<IDragStartReceiver>()
         .Implements<IDragReceiver>()

@@ -9,6 +9,7 @@
 #include "Scripts/VeltoEngine/GameObject.h"
 #include "Scripts/VeltoEngine/RectTransformUtility.h"
 #include "Scripts/VeltoEngine/SerializeField.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 
 namespace VeltoEngine::UI
 {
@@ -138,6 +139,7 @@ void Mask::DescribeClass(ambrel::ClassBuilder<Mask>& c)
 {
     using Serialization::FormerlySerializedAs;
     c.Parent<UIComponentBase>()
+        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"UI/Mask">)
         .Implements<IMaterialAdjuster>()
         .Implements<IRaycastFilter>()
         .Attribute<SingleInstanceComponentAttribute>()

@@ -3,6 +3,7 @@
 #include "Scripts/VeltoEngine/FormerlySerializedAs.h"
 #include "Scripts/VeltoEngine/Mathf.h"
 #include "Scripts/VeltoEngine/SerializeField.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 
 namespace VeltoEngine::UI
 {
@@ -92,6 +93,7 @@ void RawImage::DescribeClass(ambrel::ClassBuilder<RawImage>& c)
     using Serialization::FormerlySerializedAs;
     constexpr uint32_t kVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
     c.Parent<ClippableGraphic>()
+        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"UI/Raw Image">)
         .Constructor<&RawImage::Ctor>()
         .Field("m_Texture", &RawImage::texture, ambrel::kFieldPrivate)
         .FieldAttribute<SerializeField>();

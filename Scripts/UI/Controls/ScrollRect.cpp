@@ -12,6 +12,7 @@
 #include "Scripts/VeltoEngine/RectTransformUtility.h"
 #include "Scripts/VeltoEngine/SerializeField.h"
 #include "Scripts/VeltoEngine/Time.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 
 namespace VeltoEngine::UI
 {
@@ -618,6 +619,7 @@ void ScrollRect::DescribeClass(ambrel::ClassBuilder<ScrollRect>& c)
 {
     constexpr uint32_t kVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
     c.Parent<UIComponentBase>()
+        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"UI/Scroll Rect">)
         .Implements<IDragPrepareReceiver>()
         .Implements<IDragStartReceiver>()
         .Implements<IDragReceiver>()

@@ -5,6 +5,7 @@
 #include "Scripts/VeltoEngine/Mathf.h"
 #include "Scripts/VeltoEngine/RectTransformUtility.h"
 #include "Scripts/VeltoEngine/SerializeField.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 
 namespace VeltoEngine::UI
 {
@@ -273,6 +274,7 @@ void Scrollbar::DescribeClass(ambrel::ClassBuilder<Scrollbar>& c)
 {
     constexpr uint32_t kVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
     c.Parent<Selectable>()
+        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"UI/Scrollbar">)
         .Implements<ICanvasRebuildable>()
         .Implements<IDragStartReceiver>()
         .Implements<IDragReceiver>()

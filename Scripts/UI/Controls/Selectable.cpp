@@ -9,6 +9,7 @@
 #include "Scripts/VeltoEngine/Canvas.h"
 #include "Scripts/VeltoEngine/FormerlySerializedAs.h"
 #include "Scripts/VeltoEngine/SerializeField.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 
 namespace VeltoEngine::UI
 {
@@ -552,6 +553,7 @@ void Selectable::DescribeClass(ambrel::ClassBuilder<Selectable>& c)
     constexpr uint32_t kVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
     using PressedPlain = bool (Selectable::*)();
     c.Parent<UIComponentBase>()
+        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"UI/Selectable">)
         .Implements<IPointerDownReceiver>()
         .Implements<IPointerUpReceiver>()
         .Implements<IPointerEnterReceiver>()
@@ -572,7 +574,9 @@ void Selectable::DescribeClass(ambrel::ClassBuilder<Selectable>& c)
     FormerlySerializedAs(c, "spriteState");
     c.Field("m_StateTriggers", &Selectable::stateTriggers, ambrel::kFieldPrivate).FieldAttribute<SerializeField>();
     FormerlySerializedAs(c, "animationTriggers");
-    c.Field("m_Interactable", &Selectable::interactable, ambrel::kFieldPrivate).FieldAttribute<SerializeField>();
+    c.Field("m_Interactable", &Selectable::interactable, ambrel::kFieldPrivate)
+        .FieldAttribute<SerializeField>()
+        .FieldAttributeWith<FieldTooltip>(NewFieldTooltip<"Can the Selectable be interacted with?">);
     c.Field("m_TargetVisual", &Selectable::targetVisual, ambrel::kFieldPrivate).FieldAttribute<SerializeField>();
     FormerlySerializedAs(c, "highlightGraphic");
     FormerlySerializedAs(c, "m_HighlightGraphic");

@@ -4,6 +4,7 @@
 #include "Scripts/VeltoEngine/Mathf.h"
 #include "Scripts/VeltoEngine/RectTransformUtility.h"
 #include "Scripts/VeltoEngine/SerializeField.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 
 namespace VeltoEngine::UI
 {
@@ -291,6 +292,7 @@ void Slider::DescribeClass(ambrel::ClassBuilder<Slider>& c)
 {
     constexpr uint32_t kVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
     c.Parent<Selectable>()
+        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"UI/Slider">)
         .Implements<ICanvasRebuildable>()
         .Implements<IDragReceiver>()
         .Implements<IDragPrepareReceiver>()

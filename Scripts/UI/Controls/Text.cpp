@@ -5,6 +5,7 @@
 #include "Scripts/VeltoEngine/AsyncOperation.h"
 #include "Scripts/VeltoEngine/FormerlySerializedAs.h"
 #include "Scripts/VeltoEngine/SerializeField.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 
 namespace VeltoEngine::UI
 {
@@ -309,6 +310,7 @@ void Text::DescribeClass(ambrel::ClassBuilder<Text>& c)
     constexpr uint32_t kVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
     using PopulateHelper = void (Text::*)(Ref<VertexHelper>);
     c.Parent<ClippableGraphic>()
+        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"UI/Text">)
         .Implements<ILayoutSizeSource>()
         .Field("m_StyleData", &Text::styleData, ambrel::kFieldPrivate)
         .FieldAttribute<SerializeField>()

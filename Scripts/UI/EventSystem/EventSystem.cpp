@@ -6,6 +6,7 @@
 #include "Scripts/VeltoEngine/FormerlySerializedAs.h"
 #include "Scripts/VeltoEngine/Renderer.h"
 #include "Scripts/VeltoEngine/SerializeField.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 
 namespace VeltoEngine::UI
 {
@@ -214,6 +215,7 @@ void EventSystem::DescribeClass(ambrel::ClassBuilder<EventSystem>& c)
     using SelectPlain = void (EventSystem::*)(Ref<GameObject>);
     using OverAny = bool (EventSystem::*)(int32_t);
     c.Parent<UIComponentBase>()
+        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"Event/Event System">)
         .StaticField("s_Current", &s_Statics.current, ambrel::kFieldPrivate)
         .Field("m_Modules", &EventSystem::modules, ambrel::kFieldPrivate)
         .Field("m_ActiveModule", &EventSystem::activeModule, ambrel::kFieldPrivate)

@@ -9,6 +9,7 @@
 #include "Scripts/VeltoEngine/FormerlySerializedAs.h"
 #include "Scripts/VeltoEngine/RectTransformUtility.h"
 #include "Scripts/VeltoEngine/SerializeField.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 
 namespace VeltoEngine::UI
 {
@@ -260,6 +261,7 @@ void GraphicRaycaster::DescribeClass(ambrel::ClassBuilder<GraphicRaycaster>& c)
 {
     using Serialization::FormerlySerializedAs;
     c.Parent<RaycasterBase>()
+        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"Event/Graphic Raycaster">)
         .AttributeWith<RequiresComponentsAttribute>(
             []() -> System::Object* {
                 return New<RequiresComponentsAttribute>(TypeOf<Canvas>(), Ref<System::Type>(), Ref<System::Type>())

@@ -10,6 +10,7 @@
 #include "Scripts/VeltoEngine/Renderer.h"
 #include "Scripts/VeltoEngine/SerializeField.h"
 #include "Scripts/VeltoEngine/Transform.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 
 namespace VeltoEngine::UI
 {
@@ -85,6 +86,7 @@ void PhysicsRaycaster::Raycast(Ref<PointerEvent> pointer, Ref<ResultList> result
 void PhysicsRaycaster::DescribeClass(ambrel::ClassBuilder<PhysicsRaycaster>& c)
 {
     c.Parent<RaycasterBase>()
+        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"Event/Physics Raycaster">)
         .AttributeWith<RequiresComponentsAttribute>(
             []() -> System::Object* {
                 return New<RequiresComponentsAttribute>(TypeOf<Camera>(), Ref<System::Type>(), Ref<System::Type>())
@@ -142,7 +144,8 @@ void Physics2DRaycaster::Raycast(Ref<PointerEvent> pointer, Ref<ResultList> resu
 
 void Physics2DRaycaster::DescribeClass(ambrel::ClassBuilder<Physics2DRaycaster>& c)
 {
-    c.Parent<PhysicsRaycaster>();
+    c.Parent<PhysicsRaycaster>()
+        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"Event/Physics 2D Raycaster">);
 }
 
 void DescribePhysicsRaycasterClasses(ambrel::ImageBuilder& image)

@@ -7,6 +7,7 @@
 #include "Scripts/VeltoEngine/Mathf.h"
 #include "Scripts/VeltoEngine/SerializeField.h"
 #include "Scripts/VeltoEngine/Time.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 
 namespace VeltoEngine::UI
 {
@@ -225,6 +226,7 @@ void StandaloneInputModule::DescribeClass(ambrel::ClassBuilder<StandaloneInputMo
     using MouseAny = void (StandaloneInputModule::*)(int32_t);
     constexpr uint32_t kVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
     c.Parent<PointerInputModuleBase>()
+        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"Event/Standalone Input Module">)
         .Field("m_PreviousActionTime", &StandaloneInputModule::previousActionTime, ambrel::kFieldPrivate)
         .Field("m_LastMoveVector", &StandaloneInputModule::lastMoveVector, ambrel::kFieldPrivate)
         .Field("m_ConsecutiveMoves", &StandaloneInputModule::consecutiveMoves, ambrel::kFieldPrivate)

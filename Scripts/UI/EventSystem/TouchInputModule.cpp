@@ -4,6 +4,7 @@
 
 #include "Scripts/VeltoEngine/FormerlySerializedAs.h"
 #include "Scripts/VeltoEngine/SerializeField.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 
 namespace VeltoEngine::UI
 {
@@ -82,6 +83,7 @@ void TouchInputModule::DescribeClass(ambrel::ClassBuilder<TouchInputModule>& c)
 {
     using Serialization::FormerlySerializedAs;
     c.Parent<PointerInputModuleBase>()
+        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"Event/Touch Input Module">)
         .Field("m_LastMousePosition", &TouchInputModule::lastMousePosition, ambrel::kFieldPrivate)
         .Field("m_MousePosition", &TouchInputModule::mousePosition, ambrel::kFieldPrivate)
         .Field("m_ForceModuleActive", &TouchInputModule::forceModuleActive, ambrel::kFieldPrivate)

@@ -7,8 +7,11 @@
 
 #include "Platform/ambrel/RuntimeApi.h"
 #include "Runtime/Mono/ScriptingBackend.h"
+#include "Scripts/UI/Controls/LayoutQuery.h"
+#include "Scripts/UI/Controls/Toggle.h"
 #include "Scripts/UI/Controls/TransitionColors.h"
 #include "Scripts/UI/Controls/Tweens.h"
+#include "Scripts/UI/EventSystem/UIEventData.h"
 #include "Scripts/UI/Tests/UITestWorld.h"
 
 namespace UITests
@@ -301,4 +304,52 @@ TEST_F(UITransitionTest, DataUnderTheOlderSelectedKeysLoadsIntoTheHighlightedFie
     EXPECT_EQ(target->triggers->get_highlightedTrigger()->ToUtf8(), "Glow");
     EXPECT_EQ(target->triggers->get_disabledTrigger()->ToUtf8(), "Off");
 }
+// Scripts reach these members by name: a member left unregistered is
+// missing from the script side although its native exists.
+TEST_F(UITransitionTest, ScriptSideMembersAnswerThroughTheRuntime)
+{
+    struct Member
+    {
+        ambrel::Class* klass;
+        const char* name;
+        int32_t parameters;
+    };
+    const Member members[] = {
+        {ambrel::ClassOf<ColorTween>(), "set_durationSeconds", 1},
+        {ambrel::ClassOf<ColorTween>(), "get_channels", 0},
+        {ambrel::ClassOf<ColorTween>(), "ApplyProgress", 1},
+        {ambrel::ClassOf<ColorTween>(), "AddChangeListener", 1},
+        {ambrel::ClassOf<FloatTween>(), "get_toValue", 0},
+        {ambrel::ClassOf<FloatTween>(), "HasTarget", 0},
+        {ambrel::ClassOf<FloatTween>(), "AddChangeListener", 1},
+        {ambrel::ClassOf<TweenDriver<FloatTween>>(), "RunTween", 1},
+        {ambrel::ClassOf<TransitionColors>(), "get_pressedColor", 0},
+        {ambrel::ClassOf<TransitionColors>(), "set_fadeDuration", 1},
+        {ambrel::ClassOf<TransitionColors>(), "Equals", 1},
+        {ambrel::ClassOf<TransitionTriggers>(), "get_highlightedTrigger", 0},
+        {ambrel::ClassOf<VeltoEngine::UI::LayoutQuery>(), "ResolveLayoutValue", 4},
+        {ambrel::ClassOf<VeltoEngine::UI::Toggle>(), "JoinGroup", 2},
+        {ambrel::ClassOf<VeltoEngine::UI::ToggleGroup>(), "AddMember", 1},
+        {ambrel::ClassOf<VeltoEngine::UI::ToggleGroup>(), "RemoveMember", 1},
+        {ambrel::ClassOf<VeltoEngine::UI::PointerEvent>(), "get_ClickCount", 0},
+        {ambrel::ClassOf<VeltoEngine::UI::PointerEvent>(), "set_Position", 1},
+        {ambrel::ClassOf<VeltoEngine::UI::PointerEvent>(), "get_HoverChain", 0},
+        {ambrel::ClassOf<VeltoEngine::UI::RaycastResult>(), "ToString", 0},
+    };
+    for (const Member& m : members)
+        EXPECT_NE(RuntimeApiClassGetMethodFromName(m.klass, m.name, m.parameters), nullptr)
+            << m.klass->m_Name << "::" << m.name;
+
+    // A value record's own member runs on the value itself.
+    FloatTween tween;
+    ambrel::Method* setDuration = RuntimeApiClassGetMethodFromName(ambrel::ClassOf<FloatTween>(), "set_durationSeconds", 1);
+    ASSERT_NE(setDuration, nullptr);
+    float seconds = 2.5f;
+    void* arguments[] = {&seconds};
+    System::Object* exception = nullptr;
+    RuntimeApiInvoke(setDuration, &tween, arguments, &exception);
+    EXPECT_EQ(exception, nullptr);
+    EXPECT_EQ(tween.durationSeconds, 2.5f);
+}
+
 } // namespace UITests

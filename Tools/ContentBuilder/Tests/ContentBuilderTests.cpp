@@ -598,6 +598,40 @@ TEST_F(ContentBuilderTest, TheFieldReferenceListsClassesAndDescribesTheirFields)
     };
     for (const auto& [name, path] : battle)
         EXPECT_EQ(ContentClassMenuPath(name), path) << name;
+    // The UI library's components, and a control that takes no path of its
+    // base's (a toggle is a selectable, a vertical group a linear one).
+    const std::pair<const char*, const char*> ui[] = {
+        {"VeltoEngine.UI.EventSystem", "Event/Event System"},
+        {"VeltoEngine.UI.GraphicRaycaster", "Event/Graphic Raycaster"},
+        {"VeltoEngine.UI.Physics2DRaycaster", "Event/Physics 2D Raycaster"},
+        {"VeltoEngine.UI.Selectable", "UI/Selectable"},
+        {"VeltoEngine.UI.Toggle", "UI/Toggle"},
+        {"VeltoEngine.UI.ToggleGroup", "UI/Toggle Group"},
+        {"VeltoEngine.UI.InputField", "UI/Input Field"},
+        {"VeltoEngine.UI.VerticalLayoutGroup", "Layout/Vertical Layout Group"},
+        {"VeltoEngine.UI.CanvasScaler", "Layout/Canvas Scaler"},
+        {"VeltoEngine.UI.Outline", "UI/Effects/Outline"},
+        {"VeltoEngine.UI.PositionAsUV1", "UI/Effects/Position As UV1"},
+        {"VeltoEngine.UI.EventTrigger", "Event/Event Trigger"},
+    };
+    for (const auto& [name, path] : ui)
+        EXPECT_EQ(ContentClassMenuPath(name), path) << name;
+    // The fields' editor tooltips, listed with their own class only; a field
+    // attribute declared before or after the tooltip leaves it in place.
+    using Tooltips = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(ContentClassFieldTooltips("VeltoEngine.UI.Selectable"),
+              (Tooltips{{"m_Interactable", "Can the Selectable be interacted with?"}}));
+    EXPECT_EQ(ContentClassFieldTooltips("VeltoEngine.UI.Toggle"),
+              (Tooltips{{"m_On", "Is the toggle currently on or off?"}}));
+    const Tooltips scaler = ContentClassFieldTooltips("VeltoEngine.UI.CanvasScaler");
+    ASSERT_EQ(scaler.size(), 10u);
+    EXPECT_EQ(scaler.front(), (std::pair<std::string, std::string>{
+                                  "scaleMode", "Determines how UI elements in the Canvas are scaled."}));
+    EXPECT_EQ(scaler.back().first, "dynamicPixelsPerUnit");
+    EXPECT_EQ(scaler.back().second,
+              "The amount of pixels per unit to use for dynamically created bitmaps in the UI, such as Text.");
+    EXPECT_TRUE(ContentClassFieldTooltips("tovanix.Wave").empty());
+    EXPECT_TRUE(ContentClassFieldTooltips("tovanix.NoSuchThing").empty());
     EXPECT_EQ(ContentClassMenuPath("Camera"), "");
 
     std::string text;

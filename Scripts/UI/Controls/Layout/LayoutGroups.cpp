@@ -11,6 +11,7 @@
 #include "Scripts/VeltoEngine/GameObject.h"
 #include "Scripts/VeltoEngine/Mathf.h"
 #include "Scripts/VeltoEngine/SerializeField.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 
 namespace VeltoEngine::UI
 {
@@ -66,6 +67,7 @@ void LayoutElement::DescribeClass(ambrel::ClassBuilder<LayoutElement>& c)
 {
     constexpr uint32_t kVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
     c.Parent<UIComponentBase>()
+        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"Layout/Layout Element">)
         .Implements<ILayoutSizeSource>()
         .Implements<ILayoutOptOut>()
         .Field("excludeFromLayout", &LayoutElement::excludeFromLayout, ambrel::kFieldPrivate)
@@ -469,6 +471,7 @@ void HorizontalLayoutGroup::DescribeClass(ambrel::ClassBuilder<HorizontalLayoutG
 {
     constexpr uint32_t kVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
     c.Parent<LinearLayoutGroup>()
+        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"Layout/Horizontal Layout Group">)
         .Constructor<&HorizontalLayoutGroup::Ctor>()
         .Method<&HorizontalLayoutGroup::MeasureHorizontal>("MeasureHorizontal", kVirtual)
         .Method<&HorizontalLayoutGroup::MeasureVertical>("MeasureVertical", kVirtual)
@@ -486,6 +489,7 @@ void VerticalLayoutGroup::DescribeClass(ambrel::ClassBuilder<VerticalLayoutGroup
 {
     constexpr uint32_t kVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
     c.Parent<LinearLayoutGroup>()
+        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"Layout/Vertical Layout Group">)
         .Constructor<&VerticalLayoutGroup::Ctor>()
         .Method<&VerticalLayoutGroup::MeasureHorizontal>("MeasureHorizontal", kVirtual)
         .Method<&VerticalLayoutGroup::MeasureVertical>("MeasureVertical", kVirtual)
@@ -658,6 +662,7 @@ void GridLayoutGroup::DescribeClass(ambrel::ClassBuilder<GridLayoutGroup>& c)
 {
     constexpr uint32_t kVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
     c.Parent<LayoutGroupBase>()
+        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"Layout/Grid Layout Group">)
         .Field("firstCorner", &GridLayoutGroup::firstCorner, ambrel::kFieldFamily)
         .FieldAttribute<SerializeField>()
         .Field("fillOrder", &GridLayoutGroup::fillOrder, ambrel::kFieldFamily)
