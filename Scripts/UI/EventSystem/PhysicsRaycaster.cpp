@@ -98,7 +98,8 @@ void PhysicsRaycaster::DescribeClass(ambrel::ClassBuilder<PhysicsRaycaster>& c)
         .Method<&PhysicsRaycaster::get_Depth>("get_Depth")
         .Method<&PhysicsRaycaster::get_EventMask>("get_EventMask")
         .Method<&PhysicsRaycaster::set_EventMask>("set_EventMask")
-        .Method<&PhysicsRaycaster::get_FinalEventMask>("get_FinalEventMask");
+        .Method<&PhysicsRaycaster::get_FinalEventMask>("get_FinalEventMask")
+        .Method<&PhysicsRaycaster::RayThroughPointer>("RayThroughPointer", ambrel::kMethodFamily);
 }
 
 void Physics2DRaycaster::Raycast(Ref<PointerEvent> pointer, Ref<ResultList> results)

@@ -11,6 +11,9 @@
 #include "Scripts/UI/Controls/Toggle.h"
 #include "Scripts/UI/Controls/TransitionColors.h"
 #include "Scripts/UI/Controls/Tweens.h"
+#include "Scripts/UI/EventSystem/EventSystem.h"
+#include "Scripts/UI/EventSystem/PhysicsRaycaster.h"
+#include "Scripts/UI/EventSystem/StandaloneInputModule.h"
 #include "Scripts/UI/EventSystem/UIEventData.h"
 #include "Scripts/UI/Tests/UITestWorld.h"
 
@@ -335,6 +338,12 @@ TEST_F(UITransitionTest, ScriptSideMembersAnswerThroughTheRuntime)
         {ambrel::ClassOf<VeltoEngine::UI::PointerEvent>(), "set_Position", 1},
         {ambrel::ClassOf<VeltoEngine::UI::PointerEvent>(), "get_HoverChain", 0},
         {ambrel::ClassOf<VeltoEngine::UI::RaycastResult>(), "ToString", 0},
+        {ambrel::ClassOf<VeltoEngine::UI::EventSystem>(), "IsPointerOverObject", 0},
+        {ambrel::ClassOf<VeltoEngine::UI::EventSystem>(), "CompareRaycastResults", 2},
+        {ambrel::ClassOf<VeltoEngine::UI::StandaloneInputModule>(), "set_allowActivationOnMobileDevice", 1},
+        {ambrel::ClassOf<VeltoEngine::UI::StandaloneInputModule>(), "ProcessTouchPressRelease", 3},
+        {ambrel::ClassOf<VeltoEngine::UI::StandaloneInputModule>(), "ProcessMouse", 0},
+        {ambrel::ClassOf<VeltoEngine::UI::PhysicsRaycaster>(), "RayThroughPointer", 3},
     };
     for (const Member& m : members)
         EXPECT_NE(RuntimeApiClassGetMethodFromName(m.klass, m.name, m.parameters), nullptr)
