@@ -135,6 +135,8 @@ void Mask::OnDisable()
     MaskQuery::TellStencilTargets(Ref<Component>(this));
 }
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 void Mask::DescribeClass(ambrel::ClassBuilder<Mask>& c)
 {
     using Serialization::FormerlySerializedAs;
@@ -163,8 +165,11 @@ void Mask::DescribeClass(ambrel::ClassBuilder<Mask>& c)
         .Method<&Mask::get_MaskGraphic>("get_MaskGraphic")
         .Method<&Mask::IsMasking>("IsMasking", ambrel::kMethodPublic | ambrel::kMethodVirtual)
         .Method<&Mask::AdjustMaterial>("AdjustMaterial", ambrel::kMethodPublic | ambrel::kMethodVirtual)
-        .Method<&Mask::AcceptsRaycastAt>("AcceptsRaycastAt", ambrel::kMethodPublic | ambrel::kMethodVirtual);
+        .Method<&Mask::AcceptsRaycastAt>("AcceptsRaycastAt", ambrel::kMethodPublic | ambrel::kMethodVirtual)
+        .Method<&Mask::OnSiblingGraphicEnabledDisabled>("OnSiblingGraphicEnabledDisabled",
+                                                        ambrel::kMethodPublic | ambrel::kMethodVirtual);
 }
+#pragma GCC diagnostic pop
 
 void DescribeMaskClasses(ambrel::ImageBuilder& image)
 {

@@ -27,6 +27,7 @@ void Text::Ctor()
     styleData = TextStyleData::Defaults();
     quadScratch = Array<UIVertex>::New(4);
     content = System::String::New("");
+    ClippableGraphic::Ctor();
     fillsMeshDirectly = false;
 }
 

@@ -8,6 +8,9 @@
 #include "Platform/ambrel/RuntimeApi.h"
 #include "Runtime/Mono/ScriptingBackend.h"
 #include "Scripts/UI/Controls/LayoutQuery.h"
+#include "Scripts/UI/Controls/Selectable.h"
+#include "Scripts/UI/Controls/SpriteState.h"
+#include "Scripts/UI/Controls/TextStyleData.h"
 #include "Scripts/UI/Controls/Toggle.h"
 #include "Scripts/UI/Controls/TransitionColors.h"
 #include "Scripts/UI/Controls/Tweens.h"
@@ -344,6 +347,13 @@ TEST_F(UITransitionTest, ScriptSideMembersAnswerThroughTheRuntime)
         {ambrel::ClassOf<VeltoEngine::UI::StandaloneInputModule>(), "ProcessTouchPressRelease", 3},
         {ambrel::ClassOf<VeltoEngine::UI::StandaloneInputModule>(), "ProcessMouse", 0},
         {ambrel::ClassOf<VeltoEngine::UI::PhysicsRaycaster>(), "RayThroughPointer", 3},
+        {ambrel::ClassOf<VeltoEngine::UI::SpriteState>(), "get_DisabledSprite", 0},
+        {ambrel::ClassOf<VeltoEngine::UI::SpriteState>(), "Equals", 1},
+        {ambrel::ClassOf<VeltoEngine::UI::Navigation>(), "set_selectOnLeft", 1},
+        {ambrel::ClassOf<VeltoEngine::UI::Navigation>(), "get_mode", 0},
+        {ambrel::ClassOf<VeltoEngine::UI::Navigation>(), "Equals", 1},
+        {ambrel::ClassOf<VeltoEngine::UI::TextStyleData>(), "set_bestFitMaxSize", 1},
+        {ambrel::ClassOf<VeltoEngine::UI::TextStyleData>(), "get_lineSpacing", 0},
     };
     for (const Member& m : members)
         EXPECT_NE(RuntimeApiClassGetMethodFromName(m.klass, m.name, m.parameters), nullptr)
@@ -359,6 +369,14 @@ TEST_F(UITransitionTest, ScriptSideMembersAnswerThroughTheRuntime)
     RuntimeApiInvoke(setDuration, &tween, arguments, &exception);
     EXPECT_EQ(exception, nullptr);
     EXPECT_EQ(tween.durationSeconds, 2.5f);
+
+    // The object form of a record's Equals takes only its own boxed kind.
+    VeltoEngine::UI::SpriteState sprites;
+    TransitionColors colors = TransitionColors::Defaults();
+    EXPECT_TRUE(sprites.EqualsObject(Ref<System::Object>::FromObject(
+        ambrel::BoxValue(ambrel::ClassOf<VeltoEngine::UI::SpriteState>(), &sprites))));
+    EXPECT_FALSE(sprites.EqualsObject(
+        Ref<System::Object>::FromObject(ambrel::BoxValue(ambrel::ClassOf<TransitionColors>(), &colors))));
 }
 
 } // namespace UITests
