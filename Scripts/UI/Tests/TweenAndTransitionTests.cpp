@@ -7,6 +7,7 @@
 
 #include "Platform/ambrel/RuntimeApi.h"
 #include "Runtime/Mono/ScriptingBackend.h"
+#include "Scripts/UI/Controls/InputField.h"
 #include "Scripts/UI/Controls/LayoutQuery.h"
 #include "Scripts/UI/Controls/Selectable.h"
 #include "Scripts/UI/Controls/SpriteState.h"
@@ -354,6 +355,12 @@ TEST_F(UITransitionTest, ScriptSideMembersAnswerThroughTheRuntime)
         {ambrel::ClassOf<VeltoEngine::UI::Navigation>(), "Equals", 1},
         {ambrel::ClassOf<VeltoEngine::UI::TextStyleData>(), "set_bestFitMaxSize", 1},
         {ambrel::ClassOf<VeltoEngine::UI::TextStyleData>(), "get_lineSpacing", 0},
+        {ambrel::ClassOf<VeltoEngine::UI::InputField>(), "set_ContentKind", 1},
+        {ambrel::ClassOf<VeltoEngine::UI::InputField>(), "get_SelectionFocusPosition", 0},
+        {ambrel::ClassOf<VeltoEngine::UI::InputField>(), "set_onValueChange", 1},
+        {ambrel::ClassOf<VeltoEngine::UI::InputField>(), "CaretDown", 1},
+        {ambrel::ClassOf<VeltoEngine::UI::InputField>(), "EraseBackward", 0},
+        {ambrel::ClassOf<VeltoEngine::UI::InputField>(), "LineEndIndex", 2},
     };
     for (const Member& m : members)
         EXPECT_NE(RuntimeApiClassGetMethodFromName(m.klass, m.name, m.parameters), nullptr)

@@ -92,6 +92,7 @@ void EnsureUITestWorld()
     if (s_Ready)
         return;
     s_Ready = true;
+    ScopedLogCapture debugLog;
     VeltoEngine::UI::SetUIImageExtension(&DescribeUITestClasses);
     VeltoEngine::UI::RegisterUIImage();
     EnsureIcallWorld();
@@ -105,6 +106,7 @@ void EnsureUITestWorld()
         RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), VeltoEngine::UI::kUIImageName) == nullptr)
     {
         ADD_FAILURE() << "the UI image did not load";
+        for (const std::string& e : debugLog.Errors()) ADD_FAILURE() << e;
         return;
     }
     dynamic_array<core::string> names(manager->GetAssemblyNames());
