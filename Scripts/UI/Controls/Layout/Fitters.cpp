@@ -6,12 +6,23 @@
 #include "Scripts/UI/Controls/LayoutRebuildRequest.h"
 #include "Scripts/UI/Controls/PropertySetter.h"
 #include "Scripts/VeltoEngine/Application.h"
+#include "Scripts/VeltoEngine/AttributeHelperEngine.h"
 #include "Scripts/VeltoEngine/Mathf.h"
 #include "Scripts/VeltoEngine/SerializeField.h"
 #include "Scripts/VeltoEngine/MarkerAttributes.h"
 
 namespace VeltoEngine::UI
 {
+namespace
+{
+// One companion component type: adding the fitter or scaler adds it.
+template <typename T>
+System::Object* NewRequires()
+{
+    return New<RequiresComponentsAttribute>(TypeOf<T>(), Ref<System::Type>(), Ref<System::Type>()).Get();
+}
+} // namespace
+
 namespace
 {
 bool FitterObjectIsNull(Ref<VeltoEngine::Object> object)
@@ -100,6 +111,8 @@ void AspectRatioFitter::DescribeClass(ambrel::ClassBuilder<AspectRatioFitter>& c
     constexpr uint32_t kVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
     c.Parent<UIComponentBase>()
         .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"Layout/Aspect Ratio Fitter">)
+        .Attribute<SingleInstanceComponentAttribute>()
+        .AttributeWith<RequiresComponentsAttribute>(&NewRequires<RectTransform>)
         .Implements<ISelfArranger>()
         .Implements<ILayoutArranger>()
         .Field("fitMode", &AspectRatioFitter::fitMode, ambrel::kFieldPrivate)
@@ -161,6 +174,7 @@ void ContentSizeFitter::DescribeClass(ambrel::ClassBuilder<ContentSizeFitter>& c
     constexpr uint32_t kVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
     c.Parent<UIComponentBase>()
         .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"Layout/Content Size Fitter">)
+        .AttributeWith<RequiresComponentsAttribute>(&NewRequires<RectTransform>)
         .Implements<ISelfArranger>()
         .Implements<ILayoutArranger>()
         .Field("widthFit", &ContentSizeFitter::widthFit, ambrel::kFieldPrivate)
@@ -335,6 +349,7 @@ void CanvasScaler::DescribeClass(ambrel::ClassBuilder<CanvasScaler>& c)
     constexpr uint32_t kVirtual = ambrel::kMethodFamily | ambrel::kMethodVirtual;
     c.Parent<UIComponentBase>()
         .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"Layout/Canvas Scaler">)
+        .AttributeWith<RequiresComponentsAttribute>(&NewRequires<Canvas>)
         .Field("scaleMode", &CanvasScaler::scaleMode, ambrel::kFieldPrivate)
         .FieldAttribute<SerializeField>()
         .FieldAttributeWith<FieldTooltip>(NewFieldTooltip<"Determines how UI elements in the Canvas are scaled.">)

@@ -7,6 +7,7 @@
 #include "Scripts/UI/Controls/LayoutQuery.h"
 #include "Scripts/UI/Controls/LayoutRebuildRequest.h"
 #include "Scripts/UI/Controls/RecyclePool.h"
+#include "Scripts/VeltoEngine/AttributeHelperEngine.h"
 #include "Scripts/VeltoEngine/FormerlySerializedAs.h"
 #include "Scripts/VeltoEngine/GameObject.h"
 #include "Scripts/VeltoEngine/Mathf.h"
@@ -23,6 +24,13 @@ bool LayoutObjectIsNull(Ref<VeltoEngine::Object> object)
 }
 
 using Edge = RectTransform::Edge;
+
+// Layout components work on a rectangle: adding one adds the rectangle
+// transform it needs.
+System::Object* NewRequiresRectTransform()
+{
+    return New<RequiresComponentsAttribute>(TypeOf<RectTransform>(), Ref<System::Type>(), Ref<System::Type>()).Get();
+}
 } // namespace
 
 // --- LayoutElement ---
@@ -68,6 +76,8 @@ void LayoutElement::DescribeClass(ambrel::ClassBuilder<LayoutElement>& c)
     constexpr uint32_t kVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
     c.Parent<UIComponentBase>()
         .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"Layout/Layout Element">)
+        .Attribute<RunsInEditorAttribute>()
+        .AttributeWith<RequiresComponentsAttribute>(&NewRequiresRectTransform)
         .Implements<ILayoutSizeSource>()
         .Implements<ILayoutOptOut>()
         .Field("excludeFromLayout", &LayoutElement::excludeFromLayout, ambrel::kFieldPrivate)
@@ -239,6 +249,9 @@ void LayoutGroupBase::DescribeClass(ambrel::ClassBuilder<LayoutGroupBase>& c)
     constexpr uint32_t kVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
     c.Parent<UIComponentBase>()
         .Flags(ambrel::kTypeAttrAbstract)
+        .Attribute<SingleInstanceComponentAttribute>()
+        .Attribute<RunsInEditorAttribute>()
+        .AttributeWith<RequiresComponentsAttribute>(&NewRequiresRectTransform)
         .Implements<ILayoutSizeSource>()
         .Implements<ILayoutContainer>()
         .Implements<ILayoutArranger>()
