@@ -21,10 +21,7 @@ System::Object* NewRequires()
 {
     return New<RequiresComponentsAttribute>(TypeOf<T>(), Ref<System::Type>(), Ref<System::Type>()).Get();
 }
-} // namespace
 
-namespace
-{
 bool FitterObjectIsNull(Ref<VeltoEngine::Object> object)
 {
     return VeltoEngine::Object::AreEqual(object, nullptr);
