@@ -1,8 +1,8 @@
 #include "Scripts/UI/Controls/EventTrigger.h"
 
 #include "Scripts/VeltoEngine/FormerlySerializedAs.h"
-#include "Scripts/VeltoEngine/SerializeField.h"
 #include "Scripts/VeltoEngine/MarkerAttributes.h"
+#include "Scripts/VeltoEngine/SerializeField.h"
 
 namespace VeltoEngine::UI
 {

@@ -13,12 +13,12 @@
 #include "Scripts/VeltoEngine/FormerlySerializedAs.h"
 #include "Scripts/VeltoEngine/GUIUtility.h"
 #include "Scripts/VeltoEngine/GameObject.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/PollingYieldInstruction.h"
 #include "Scripts/VeltoEngine/RectTransformUtility.h"
 #include "Scripts/VeltoEngine/SerializeField.h"
 #include "Scripts/VeltoEngine/Texture.h"
 #include "Scripts/VeltoEngine/Time.h"
-#include "Scripts/VeltoEngine/MarkerAttributes.h"
 
 namespace VeltoEngine::UI
 {

@@ -1,8 +1,8 @@
 #include "Scripts/UI/Controls/MeshEffects.h"
 
 #include "Scripts/UI/Controls/RecyclePool.h"
-#include "Scripts/VeltoEngine/SerializeField.h"
 #include "Scripts/VeltoEngine/MarkerAttributes.h"
+#include "Scripts/VeltoEngine/SerializeField.h"
 
 namespace VeltoEngine::UI
 {
@@ -224,8 +224,9 @@ void Outline::ModifyMesh(Ref<VertexHelper> helper)
 void Outline::DescribeClass(ambrel::ClassBuilder<Outline>& c)
 {
     c.Parent<Shadow>()
-        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"UI/Effects/Outline">).Method<static_cast<void (Outline::*)(Ref<VertexHelper>)>(&Outline::ModifyMesh)>(
-        "ModifyMesh", ambrel::kMethodPublic | ambrel::kMethodVirtual);
+        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"UI/Effects/Outline">)
+        .Method<static_cast<void (Outline::*)(Ref<VertexHelper>)>(&Outline::ModifyMesh)>(
+            "ModifyMesh", ambrel::kMethodPublic | ambrel::kMethodVirtual);
 }
 
 void PositionAsUV1::ModifyMesh(Ref<VertexHelper> helper)

@@ -4,8 +4,8 @@
 #include "Scripts/UI/Controls/RecyclePool.h"
 #include "Scripts/VeltoEngine/Camera.h"
 #include "Scripts/VeltoEngine/GameObject.h"
-#include "Scripts/VeltoEngine/RectTransformUtility.h"
 #include "Scripts/VeltoEngine/MarkerAttributes.h"
+#include "Scripts/VeltoEngine/RectTransformUtility.h"
 
 namespace VeltoEngine::UI
 {

@@ -8,11 +8,11 @@
 #include "Scripts/VeltoEngine/Application.h"
 #include "Scripts/VeltoEngine/Canvas.h"
 #include "Scripts/VeltoEngine/GameObject.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/Mathf.h"
 #include "Scripts/VeltoEngine/RectTransformUtility.h"
 #include "Scripts/VeltoEngine/SerializeField.h"
 #include "Scripts/VeltoEngine/Time.h"
-#include "Scripts/VeltoEngine/MarkerAttributes.h"
 
 namespace VeltoEngine::UI
 {

@@ -2,10 +2,10 @@
 
 #include "Platform/ambrel/ManagedException.h"
 #include "Scripts/UI/Controls/PropertySetter.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/Mathf.h"
 #include "Scripts/VeltoEngine/RectTransformUtility.h"
 #include "Scripts/VeltoEngine/SerializeField.h"
-#include "Scripts/VeltoEngine/MarkerAttributes.h"
 
 namespace VeltoEngine::UI
 {

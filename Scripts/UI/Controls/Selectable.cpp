@@ -9,8 +9,8 @@
 #include "Scripts/UI/EventSystem/EventSystem.h"
 #include "Scripts/VeltoEngine/Canvas.h"
 #include "Scripts/VeltoEngine/FormerlySerializedAs.h"
-#include "Scripts/VeltoEngine/SerializeField.h"
 #include "Scripts/VeltoEngine/MarkerAttributes.h"
+#include "Scripts/VeltoEngine/SerializeField.h"
 
 namespace VeltoEngine::UI
 {

@@ -4,8 +4,8 @@
 #include "Scripts/UI/Controls/FontRebuildTracker.h"
 #include "Scripts/VeltoEngine/AsyncOperation.h"
 #include "Scripts/VeltoEngine/FormerlySerializedAs.h"
-#include "Scripts/VeltoEngine/SerializeField.h"
 #include "Scripts/VeltoEngine/MarkerAttributes.h"
+#include "Scripts/VeltoEngine/SerializeField.h"
 
 namespace VeltoEngine::UI
 {

@@ -4,9 +4,9 @@
 #include "Scripts/UI/EventSystem/RaycasterBase.h"
 #include "Scripts/VeltoEngine/Debug.h"
 #include "Scripts/VeltoEngine/FormerlySerializedAs.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/Renderer.h"
 #include "Scripts/VeltoEngine/SerializeField.h"
-#include "Scripts/VeltoEngine/MarkerAttributes.h"
 
 namespace VeltoEngine::UI
 {
@@ -251,7 +251,7 @@ void EventSystem::DescribeClass(ambrel::ClassBuilder<EventSystem>& c)
         .Method<static_cast<OverAny>(&EventSystem::IsPointerOverObject)>("IsPointerOverObject")
         .Method<static_cast<OverLeft>(&EventSystem::IsPointerOverObject)>("IsPointerOverObject")
         .Method<&EventSystem::CompareRaycastResults>("CompareRaycastResults",
-                                                    ambrel::kMethodPublic | ambrel::kMethodStatic)
+                                                     ambrel::kMethodPublic | ambrel::kMethodStatic)
         .Method<&EventSystem::ToString>("ToString", ambrel::kMethodPublic | ambrel::kMethodVirtual);
 }
 #pragma GCC diagnostic pop

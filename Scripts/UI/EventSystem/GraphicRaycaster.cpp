@@ -7,9 +7,9 @@
 #include "Scripts/VeltoEngine/Application.h"
 #include "Scripts/VeltoEngine/AttributeHelperEngine.h"
 #include "Scripts/VeltoEngine/FormerlySerializedAs.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/RectTransformUtility.h"
 #include "Scripts/VeltoEngine/SerializeField.h"
-#include "Scripts/VeltoEngine/MarkerAttributes.h"
 
 namespace VeltoEngine::UI
 {

@@ -6,11 +6,11 @@
 
 #include "Scripts/UI/EventSystem/PhysicsQueryTable.h"
 #include "Scripts/VeltoEngine/AttributeHelperEngine.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/Mathf.h"
 #include "Scripts/VeltoEngine/Renderer.h"
 #include "Scripts/VeltoEngine/SerializeField.h"
 #include "Scripts/VeltoEngine/Transform.h"
-#include "Scripts/VeltoEngine/MarkerAttributes.h"
 
 namespace VeltoEngine::UI
 {
@@ -145,8 +145,7 @@ void Physics2DRaycaster::Raycast(Ref<PointerEvent> pointer, Ref<ResultList> resu
 
 void Physics2DRaycaster::DescribeClass(ambrel::ClassBuilder<Physics2DRaycaster>& c)
 {
-    c.Parent<PhysicsRaycaster>()
-        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"Event/Physics 2D Raycaster">);
+    c.Parent<PhysicsRaycaster>().AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"Event/Physics 2D Raycaster">);
 }
 
 void DescribePhysicsRaycasterClasses(ambrel::ImageBuilder& image)

@@ -4,10 +4,10 @@
 #include "Scripts/UI/EventSystem/EventSystem.h"
 #include "Scripts/VeltoEngine/Application.h"
 #include "Scripts/VeltoEngine/FormerlySerializedAs.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/Mathf.h"
 #include "Scripts/VeltoEngine/SerializeField.h"
 #include "Scripts/VeltoEngine/Time.h"
-#include "Scripts/VeltoEngine/MarkerAttributes.h"
 
 namespace VeltoEngine::UI
 {

@@ -3,8 +3,8 @@
 #include "Scripts/UI/EventSystem/TouchInputModule.h"
 
 #include "Scripts/VeltoEngine/FormerlySerializedAs.h"
-#include "Scripts/VeltoEngine/SerializeField.h"
 #include "Scripts/VeltoEngine/MarkerAttributes.h"
+#include "Scripts/VeltoEngine/SerializeField.h"
 
 namespace VeltoEngine::UI
 {

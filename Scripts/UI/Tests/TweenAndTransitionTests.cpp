@@ -368,7 +368,8 @@ TEST_F(UITransitionTest, ScriptSideMembersAnswerThroughTheRuntime)
 
     // A value record's own member runs on the value itself.
     FloatTween tween;
-    ambrel::Method* setDuration = RuntimeApiClassGetMethodFromName(ambrel::ClassOf<FloatTween>(), "set_durationSeconds", 1);
+    ambrel::Method* setDuration =
+        RuntimeApiClassGetMethodFromName(ambrel::ClassOf<FloatTween>(), "set_durationSeconds", 1);
     ASSERT_NE(setDuration, nullptr);
     float seconds = 2.5f;
     void* arguments[] = {&seconds};
@@ -380,8 +381,8 @@ TEST_F(UITransitionTest, ScriptSideMembersAnswerThroughTheRuntime)
     // The object form of a record's Equals takes only its own boxed kind.
     VeltoEngine::UI::SpriteState sprites;
     TransitionColors colors = TransitionColors::Defaults();
-    EXPECT_TRUE(sprites.EqualsObject(Ref<System::Object>::FromObject(
-        ambrel::BoxValue(ambrel::ClassOf<VeltoEngine::UI::SpriteState>(), &sprites))));
+    EXPECT_TRUE(sprites.EqualsObject(
+        Ref<System::Object>::FromObject(ambrel::BoxValue(ambrel::ClassOf<VeltoEngine::UI::SpriteState>(), &sprites))));
     EXPECT_FALSE(sprites.EqualsObject(
         Ref<System::Object>::FromObject(ambrel::BoxValue(ambrel::ClassOf<TransitionColors>(), &colors))));
 }

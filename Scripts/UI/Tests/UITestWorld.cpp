@@ -106,7 +106,8 @@ void EnsureUITestWorld()
         RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), VeltoEngine::UI::kUIImageName) == nullptr)
     {
         ADD_FAILURE() << "the UI image did not load";
-        for (const std::string& e : debugLog.Errors()) ADD_FAILURE() << e;
+        for (const std::string& e : debugLog.Errors())
+            ADD_FAILURE() << e;
         return;
     }
     dynamic_array<core::string> names(manager->GetAssemblyNames());

@@ -7,9 +7,9 @@
 #include "Scripts/UI/Controls/PropertySetter.h"
 #include "Scripts/VeltoEngine/Application.h"
 #include "Scripts/VeltoEngine/AttributeHelperEngine.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/Mathf.h"
 #include "Scripts/VeltoEngine/SerializeField.h"
-#include "Scripts/VeltoEngine/MarkerAttributes.h"
 
 namespace VeltoEngine::UI
 {
@@ -352,19 +352,27 @@ void CanvasScaler::DescribeClass(ambrel::ClassBuilder<CanvasScaler>& c)
         .FieldAttributeWith<FieldTooltip>(NewFieldTooltip<"Determines how UI elements in the Canvas are scaled.">)
         .Field("referencePixelsPerUnit", &CanvasScaler::referencePixelsPerUnit, ambrel::kFieldFamily)
         .FieldAttribute<SerializeField>()
-        .FieldAttributeWith<FieldTooltip>(NewFieldTooltip<"If a sprite has this 'Pixels Per Unit' setting, then one pixel in the sprite will cover one unit in the UI.">)
+        .FieldAttributeWith<FieldTooltip>(NewFieldTooltip<"If a sprite has this 'Pixels Per Unit' setting, then one "
+                                                          "pixel in the sprite will cover one unit in the UI.">)
         .Field("scaleFactor", &CanvasScaler::scaleFactor, ambrel::kFieldFamily)
         .FieldAttribute<SerializeField>()
         .FieldAttributeWith<FieldTooltip>(NewFieldTooltip<"Scales all UI elements in the Canvas by this factor.">)
         .Field("referenceResolution", &CanvasScaler::referenceResolution, ambrel::kFieldFamily)
         .FieldAttribute<SerializeField>()
-        .FieldAttributeWith<FieldTooltip>(NewFieldTooltip<"The resolution the UI layout is designed for. If the screen resolution is larger, the UI will be scaled up, and if it's smaller, the UI will be scaled down. This is done in accordance with the Screen Match Mode.">)
+        .FieldAttributeWith<FieldTooltip>(
+            NewFieldTooltip<"The resolution the UI layout is designed for. If the screen resolution is larger, the UI "
+                            "will be scaled up, and if it's smaller, the UI will be scaled down. This is done in "
+                            "accordance with the Screen Match Mode.">)
         .Field("screenMatchMode", &CanvasScaler::screenMatchMode, ambrel::kFieldFamily)
         .FieldAttribute<SerializeField>()
-        .FieldAttributeWith<FieldTooltip>(NewFieldTooltip<"A mode used to scale the canvas area if the aspect ratio of the current resolution doesn't fit the reference resolution.">)
+        .FieldAttributeWith<FieldTooltip>(
+            NewFieldTooltip<"A mode used to scale the canvas area if the aspect ratio of the current resolution "
+                            "doesn't fit the reference resolution.">)
         .Field("widthHeightBlend", &CanvasScaler::widthHeightBlend, ambrel::kFieldFamily)
         .FieldAttribute<SerializeField>()
-        .FieldAttributeWith<FieldTooltip>(NewFieldTooltip<"Determines if the scaling is using the width or height as reference, or a mix in between.">)
+        .FieldAttributeWith<FieldTooltip>(
+            NewFieldTooltip<
+                "Determines if the scaling is using the width or height as reference, or a mix in between.">)
         .Field("physicalUnit", &CanvasScaler::physicalUnit, ambrel::kFieldFamily)
         .FieldAttribute<SerializeField>()
         .FieldAttributeWith<FieldTooltip>(NewFieldTooltip<"The physical unit to specify positions and sizes in.">)
@@ -373,10 +381,14 @@ void CanvasScaler::DescribeClass(ambrel::ClassBuilder<CanvasScaler>& c)
         .FieldAttributeWith<FieldTooltip>(NewFieldTooltip<"The DPI to assume if the screen DPI is not known.">)
         .Field("defaultSpriteDpi", &CanvasScaler::defaultSpriteDpi, ambrel::kFieldFamily)
         .FieldAttribute<SerializeField>()
-        .FieldAttributeWith<FieldTooltip>(NewFieldTooltip<"The pixels per inch to use for sprites that have a 'Pixels Per Unit' setting that matches the 'Reference Pixels Per Unit' setting.">)
+        .FieldAttributeWith<FieldTooltip>(
+            NewFieldTooltip<"The pixels per inch to use for sprites that have a 'Pixels Per Unit' setting that matches "
+                            "the 'Reference Pixels Per Unit' setting.">)
         .Field("dynamicPixelsPerUnit", &CanvasScaler::dynamicPixelsPerUnit, ambrel::kFieldFamily)
         .FieldAttribute<SerializeField>()
-        .FieldAttributeWith<FieldTooltip>(NewFieldTooltip<"The amount of pixels per unit to use for dynamically created bitmaps in the UI, such as Text.">)
+        .FieldAttributeWith<FieldTooltip>(
+            NewFieldTooltip<
+                "The amount of pixels per unit to use for dynamically created bitmaps in the UI, such as Text.">)
         .Field("canvas", &CanvasScaler::canvas, ambrel::kFieldPrivate)
         .Field("prevScaleFactor", &CanvasScaler::prevScaleFactor, ambrel::kFieldPrivate)
         .Field("prevReferencePixelsPerUnit", &CanvasScaler::prevReferencePixelsPerUnit, ambrel::kFieldPrivate)
