@@ -16,6 +16,7 @@
 #include "Scripts/UI/Controls/TransitionColors.h"
 #include "Scripts/UI/Controls/Tweens.h"
 #include "Scripts/UI/EventSystem/EventSystem.h"
+#include "Scripts/UI/EventSystem/InputModuleBase.h"
 #include "Scripts/UI/EventSystem/PhysicsRaycaster.h"
 #include "Scripts/UI/EventSystem/StandaloneInputModule.h"
 #include "Scripts/UI/EventSystem/UIEventData.h"
@@ -348,6 +349,10 @@ TEST_F(UITransitionTest, ScriptSideMembersAnswerThroughTheRuntime)
         {ambrel::ClassOf<VeltoEngine::UI::StandaloneInputModule>(), "ProcessTouchPressRelease", 3},
         {ambrel::ClassOf<VeltoEngine::UI::StandaloneInputModule>(), "ProcessMouse", 0},
         {ambrel::ClassOf<VeltoEngine::UI::PhysicsRaycaster>(), "RayThroughPointer", 3},
+        {ambrel::ClassOf<VeltoEngine::UI::InputModuleBase>(), "DirectionFromAxes", 2},
+        {ambrel::ClassOf<VeltoEngine::UI::InputModuleBase>(), "FindCommonAncestor", 2},
+        {ambrel::ClassOf<VeltoEngine::UI::PointerInputModuleBase>(), "FindOrCreatePointer", 3},
+        {ambrel::ClassOf<VeltoEngine::UI::PointerInputModuleBase>(), "PointerForTouch", 3},
         {ambrel::ClassOf<VeltoEngine::UI::SpriteState>(), "get_DisabledSprite", 0},
         {ambrel::ClassOf<VeltoEngine::UI::SpriteState>(), "Equals", 1},
         {ambrel::ClassOf<VeltoEngine::UI::Navigation>(), "set_selectOnLeft", 1},

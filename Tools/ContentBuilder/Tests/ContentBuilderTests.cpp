@@ -598,21 +598,40 @@ TEST_F(ContentBuilderTest, TheFieldReferenceListsClassesAndDescribesTheirFields)
     };
     for (const auto& [name, path] : battle)
         EXPECT_EQ(ContentClassMenuPath(name), path) << name;
-    // The UI library's components, and a control that takes no path of its
-    // base's (a toggle is a selectable, a vertical group a linear one).
+    // The UI library's components, each under its own path (an outline is a
+    // shadow and a toggle a selectable, with paths of their own).
     const std::pair<const char*, const char*> ui[] = {
         {"VeltoEngine.UI.EventSystem", "Event/Event System"},
-        {"VeltoEngine.UI.GraphicRaycaster", "Event/Graphic Raycaster"},
+        {"VeltoEngine.UI.StandaloneInputModule", "Event/Standalone Input Module"},
+        {"VeltoEngine.UI.TouchInputModule", "Event/Touch Input Module"},
+        {"VeltoEngine.UI.PhysicsRaycaster", "Event/Physics Raycaster"},
         {"VeltoEngine.UI.Physics2DRaycaster", "Event/Physics 2D Raycaster"},
+        {"VeltoEngine.UI.GraphicRaycaster", "Event/Graphic Raycaster"},
+        {"VeltoEngine.UI.EventTrigger", "Event/Event Trigger"},
         {"VeltoEngine.UI.Selectable", "UI/Selectable"},
+        {"VeltoEngine.UI.Button", "UI/Button"},
         {"VeltoEngine.UI.Toggle", "UI/Toggle"},
         {"VeltoEngine.UI.ToggleGroup", "UI/Toggle Group"},
+        {"VeltoEngine.UI.Slider", "UI/Slider"},
+        {"VeltoEngine.UI.Scrollbar", "UI/Scrollbar"},
+        {"VeltoEngine.UI.ScrollRect", "UI/Scroll Rect"},
+        {"VeltoEngine.UI.Dropdown", "UI/Dropdown"},
         {"VeltoEngine.UI.InputField", "UI/Input Field"},
-        {"VeltoEngine.UI.VerticalLayoutGroup", "Layout/Vertical Layout Group"},
-        {"VeltoEngine.UI.CanvasScaler", "Layout/Canvas Scaler"},
+        {"VeltoEngine.UI.Text", "UI/Text"},
+        {"VeltoEngine.UI.Image", "UI/Image"},
+        {"VeltoEngine.UI.RawImage", "UI/Raw Image"},
+        {"VeltoEngine.UI.Mask", "UI/Mask"},
+        {"VeltoEngine.UI.RectMask2D", "UI/Rect Mask 2D"},
+        {"VeltoEngine.UI.Shadow", "UI/Effects/Shadow"},
         {"VeltoEngine.UI.Outline", "UI/Effects/Outline"},
         {"VeltoEngine.UI.PositionAsUV1", "UI/Effects/Position As UV1"},
-        {"VeltoEngine.UI.EventTrigger", "Event/Event Trigger"},
+        {"VeltoEngine.UI.LayoutElement", "Layout/Layout Element"},
+        {"VeltoEngine.UI.HorizontalLayoutGroup", "Layout/Horizontal Layout Group"},
+        {"VeltoEngine.UI.VerticalLayoutGroup", "Layout/Vertical Layout Group"},
+        {"VeltoEngine.UI.GridLayoutGroup", "Layout/Grid Layout Group"},
+        {"VeltoEngine.UI.AspectRatioFitter", "Layout/Aspect Ratio Fitter"},
+        {"VeltoEngine.UI.ContentSizeFitter", "Layout/Content Size Fitter"},
+        {"VeltoEngine.UI.CanvasScaler", "Layout/Canvas Scaler"},
     };
     for (const auto& [name, path] : ui)
         EXPECT_EQ(ContentClassMenuPath(name), path) << name;
