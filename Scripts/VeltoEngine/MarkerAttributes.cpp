@@ -29,6 +29,7 @@ void ComponentMenuPath::DescribeClass(ambrel::ClassBuilder<ComponentMenuPath>& c
     c.Parent<System::Attribute>()
         .Flags(ambrel::kTypeAttrSealed)
         .Field("componentMenu", &ComponentMenuPath::componentMenu, ambrel::kFieldPublic | ambrel::kFieldInitOnly)
+        .Field("componentOrder", &ComponentMenuPath::componentOrder, ambrel::kFieldPublic)
         .Constructor<&ComponentMenuPath::Ctor>();
 }
 
@@ -48,10 +49,13 @@ void LogContextMenuError(const std::string& text)
 }
 } // namespace
 
-std::string ComponentMenuPathOf(const ambrel::Class* klass)
+namespace
+{
+// The class's own menu-path attribute with its path, or null.
+ComponentMenuPath* DeclaredMenuPath(const ambrel::Class* klass)
 {
     if (klass == nullptr)
-        return std::string();
+        return nullptr;
     ambrel::Class* const wanted = ambrel::ClassOf<ComponentMenuPath>();
     for (size_t i = 0; i < klass->m_Attributes.size(); ++i)
     {
@@ -60,9 +64,22 @@ std::string ComponentMenuPathOf(const ambrel::Class* klass)
             continue;
         auto* attribute = static_cast<ComponentMenuPath*>(klass->m_AttributeFactories[i]());
         if (attribute->componentMenu.GetObject() != nullptr)
-            return attribute->componentMenu->ToUtf8();
+            return attribute;
     }
-    return std::string();
+    return nullptr;
+}
+} // namespace
+
+std::string ComponentMenuPathOf(const ambrel::Class* klass)
+{
+    ComponentMenuPath* attribute = DeclaredMenuPath(klass);
+    return attribute != nullptr ? attribute->componentMenu->ToUtf8() : std::string();
+}
+
+int32_t ComponentMenuOrderOf(const ambrel::Class* klass)
+{
+    ComponentMenuPath* attribute = DeclaredMenuPath(klass);
+    return attribute != nullptr ? attribute->componentOrder : 0;
 }
 
 std::string FieldTooltipOf(const ambrel::Field* field)

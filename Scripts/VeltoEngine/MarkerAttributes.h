@@ -10,6 +10,7 @@
 // tooltip.
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -35,13 +36,15 @@ public:
 };
 
 // The path a component is listed under in the editor's component menu
-// ("Scripts/GUI/SuperGUI"); several classes may share one path.
+// ("Scripts/GUI/SuperGUI"); several classes may share one path. The order
+// sorts the entries of one menu (0 when the class gives none).
 class ComponentMenuPath : public System::Attribute
 {
 public:
     void Ctor(Ref<System::String> path) { componentMenu = path; }
 
     Ref<System::String> componentMenu;
+    int32_t componentOrder = 0;
 
     static void DescribeClass(ambrel::ClassBuilder<ComponentMenuPath>& c);
 };
@@ -75,11 +78,12 @@ System::Object* NewContextMenu()
     return attribute;
 }
 
-template <MenuText Path>
+template <MenuText Path, int32_t Order = 0>
 System::Object* NewComponentMenuPath()
 {
     auto* attribute = static_cast<ComponentMenuPath*>(ambrel::AllocateObject(ambrel::ClassOf<ComponentMenuPath>()));
     attribute->componentMenu = Ref<System::String>(System::String::New(Path.text, sizeof(Path.text) - 1));
+    attribute->componentOrder = Order;
     return attribute;
 }
 
@@ -100,6 +104,8 @@ System::Object* NewFieldTooltip()
 
 // The component-menu path the class itself declares, or empty.
 std::string ComponentMenuPathOf(const ambrel::Class* klass);
+// The order within its menu the class itself declares, 0 without one.
+int32_t ComponentMenuOrderOf(const ambrel::Class* klass);
 
 // The tooltip a field declares, or empty.
 std::string FieldTooltipOf(const ambrel::Field* field);

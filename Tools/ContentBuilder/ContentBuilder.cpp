@@ -1784,6 +1784,11 @@ std::string ContentClassMenuPath(const std::string& scriptName)
     return VeltoEngine::ComponentMenuPathOf(FindScriptClass(scriptName));
 }
 
+int32_t ContentClassMenuOrder(const std::string& scriptName)
+{
+    return VeltoEngine::ComponentMenuOrderOf(FindScriptClass(scriptName));
+}
+
 std::vector<std::pair<std::string, std::string>> ContentClassFieldTooltips(const std::string& scriptName)
 {
     std::vector<std::pair<std::string, std::string>> tooltips;

@@ -70,6 +70,9 @@ std::vector<std::string> ContentClassNames();
 // or empty; --classes prints it after the name, separated by a tab, and the
 // fields' tooltips on the lines below, indented.
 std::string ContentClassMenuPath(const std::string& scriptName);
+// The order within its menu a script class declares with its path, 0 when
+// it gives none; --classes prints it after the path, separated by a tab.
+int32_t ContentClassMenuOrder(const std::string& scriptName);
 // The fields of a script class that carry an editor tooltip, in declaration
 // order: (field name, tooltip).
 std::vector<std::pair<std::string, std::string>> ContentClassFieldTooltips(const std::string& scriptName);

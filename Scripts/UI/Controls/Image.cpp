@@ -328,7 +328,7 @@ void Image::DescribeClass(ambrel::ClassBuilder<Image>& c)
     constexpr uint32_t kVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
     constexpr uint32_t kStatic = ambrel::kMethodPublic | ambrel::kMethodStatic;
     c.Parent<ClippableGraphic>()
-        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"UI/Image">)
+        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"UI/Image", 11>)
         .Implements<ISerializationCallbackReceiver>()
         .Implements<ILayoutSizeSource>()
         .Implements<IRaycastFilter>()

@@ -505,7 +505,7 @@ void InputField::DescribeClass(ambrel::ClassBuilder<InputField>& c)
     using DownOne = void (InputField::*)(bool);
     using UpTwo = void (InputField::*)(bool, bool);
     c.Parent<Selectable>()
-        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"UI/Input Field">)
+        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"UI/Input Field", 31>)
         .Implements<IPointerClickReceiver>()
         .Implements<IDragStartReceiver>()
         .Implements<IDragReceiver>()

@@ -141,7 +141,7 @@ void Mask::DescribeClass(ambrel::ClassBuilder<Mask>& c)
 {
     using Serialization::FormerlySerializedAs;
     c.Parent<UIComponentBase>()
-        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"UI/Mask">)
+        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"UI/Mask", 13>)
         .Implements<IMaterialAdjuster>()
         .Implements<IRaycastFilter>()
         .Attribute<SingleInstanceComponentAttribute>()

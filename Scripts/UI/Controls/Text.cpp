@@ -311,7 +311,7 @@ void Text::DescribeClass(ambrel::ClassBuilder<Text>& c)
     constexpr uint32_t kVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
     using PopulateHelper = void (Text::*)(Ref<VertexHelper>);
     c.Parent<ClippableGraphic>()
-        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"UI/Text">)
+        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"UI/Text", 10>)
         .Implements<ILayoutSizeSource>()
         .Field("m_StyleData", &Text::styleData, ambrel::kFieldPrivate)
         .FieldAttribute<SerializeField>()

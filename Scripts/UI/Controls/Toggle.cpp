@@ -127,7 +127,7 @@ void Toggle::DescribeClass(ambrel::ClassBuilder<Toggle>& c)
 {
     using Serialization::FormerlySerializedAs;
     c.Parent<Selectable>()
-        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"UI/Toggle">)
+        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"UI/Toggle", 31>)
         .Implements<ICanvasRebuildable>()
         .Implements<IPointerClickReceiver>()
         .Implements<ISubmitReceiver>()
@@ -221,7 +221,7 @@ void ToggleGroup::SetAllOff()
 void ToggleGroup::DescribeClass(ambrel::ClassBuilder<ToggleGroup>& c)
 {
     c.Parent<UIComponentBase>()
-        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"UI/Toggle Group">)
+        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"UI/Toggle Group", 32>)
         .Field("m_AllowAllOff", &ToggleGroup::allowAllOff, ambrel::kFieldPrivate)
         .FieldAttribute<SerializeField>()
         .Field("m_Members", &ToggleGroup::members, ambrel::kFieldPrivate)

@@ -635,6 +635,16 @@ TEST_F(ContentBuilderTest, TheFieldReferenceListsClassesAndDescribesTheirFields)
     };
     for (const auto& [name, path] : ui)
         EXPECT_EQ(ContentClassMenuPath(name), path) << name;
+    // The order within a menu, where a class gives one.
+    const std::pair<const char*, int32_t> orders[] = {
+        {"VeltoEngine.UI.Toggle", 31},
+        {"VeltoEngine.UI.ToggleGroup", 32},
+        {"VeltoEngine.UI.HorizontalLayoutGroup", 150},
+        {"VeltoEngine.UI.VerticalLayoutGroup", 0},
+        {"tovanix.SuperGUI", 0},
+    };
+    for (const auto& [name, order] : orders)
+        EXPECT_EQ(ContentClassMenuOrder(name), order) << name;
     // The fields' editor tooltips, listed with their own class only; a field
     // attribute declared before or after the tooltip leaves it in place.
     using Tooltips = std::vector<std::pair<std::string, std::string>>;

@@ -75,7 +75,7 @@ void LayoutElement::DescribeClass(ambrel::ClassBuilder<LayoutElement>& c)
 {
     constexpr uint32_t kVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
     c.Parent<UIComponentBase>()
-        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"Layout/Layout Element">)
+        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"Layout/Layout Element", 140>)
         .Attribute<RunsInEditorAttribute>()
         .AttributeWith<RequiresComponentsAttribute>(&NewRequiresRectTransform)
         .Implements<ILayoutSizeSource>()
@@ -484,7 +484,7 @@ void HorizontalLayoutGroup::DescribeClass(ambrel::ClassBuilder<HorizontalLayoutG
 {
     constexpr uint32_t kVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
     c.Parent<LinearLayoutGroup>()
-        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"Layout/Horizontal Layout Group">)
+        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"Layout/Horizontal Layout Group", 150>)
         .Constructor<&HorizontalLayoutGroup::Ctor>()
         .Method<&HorizontalLayoutGroup::MeasureHorizontal>("MeasureHorizontal", kVirtual)
         .Method<&HorizontalLayoutGroup::MeasureVertical>("MeasureVertical", kVirtual)
@@ -675,7 +675,7 @@ void GridLayoutGroup::DescribeClass(ambrel::ClassBuilder<GridLayoutGroup>& c)
 {
     constexpr uint32_t kVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
     c.Parent<LayoutGroupBase>()
-        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"Layout/Grid Layout Group">)
+        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"Layout/Grid Layout Group", 152>)
         .Field("firstCorner", &GridLayoutGroup::firstCorner, ambrel::kFieldFamily)
         .FieldAttribute<SerializeField>()
         .Field("fillOrder", &GridLayoutGroup::fillOrder, ambrel::kFieldFamily)
