@@ -283,6 +283,8 @@ void GraphicRaycaster::DescribeClass(ambrel::ClassBuilder<GraphicRaycaster>& c)
         .Method<&GraphicRaycaster::set_IgnoreReversed>("set_IgnoreReversed")
         .Method<&GraphicRaycaster::get_BlockingKinds>("get_BlockingKinds")
         .Method<&GraphicRaycaster::set_BlockingKinds>("set_BlockingKinds")
+        .Method<&GraphicRaycaster::get_BlockingLayers>("get_BlockingLayers")
+        .Method<&GraphicRaycaster::set_BlockingLayers>("set_BlockingLayers")
         .Method<&GraphicRaycaster::get_Canvas>("get_Canvas")
         .Method<&GraphicRaycaster::CollectHitGraphics>("CollectHitGraphics", ambrel::kMethodStatic);
 }

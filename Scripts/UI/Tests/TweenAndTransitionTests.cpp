@@ -9,6 +9,7 @@
 #include "Runtime/Mono/ScriptingBackend.h"
 #include "Scripts/UI/Controls/InputField.h"
 #include "Scripts/UI/Controls/LayoutQuery.h"
+#include "Scripts/UI/Controls/ScrollRect.h"
 #include "Scripts/UI/Controls/Selectable.h"
 #include "Scripts/UI/Controls/SpriteState.h"
 #include "Scripts/UI/Controls/TextStyleData.h"
@@ -16,6 +17,7 @@
 #include "Scripts/UI/Controls/TransitionColors.h"
 #include "Scripts/UI/Controls/Tweens.h"
 #include "Scripts/UI/EventSystem/EventSystem.h"
+#include "Scripts/UI/EventSystem/GraphicRaycaster.h"
 #include "Scripts/UI/EventSystem/InputModuleBase.h"
 #include "Scripts/UI/EventSystem/PhysicsRaycaster.h"
 #include "Scripts/UI/EventSystem/StandaloneInputModule.h"
@@ -350,6 +352,9 @@ TEST_F(UITransitionTest, ScriptSideMembersAnswerThroughTheRuntime)
         {ambrel::ClassOf<VeltoEngine::UI::StandaloneInputModule>(), "ProcessMouse", 0},
         {ambrel::ClassOf<VeltoEngine::UI::PhysicsRaycaster>(), "RayThroughPointer", 3},
         {ambrel::ClassOf<VeltoEngine::UI::InputModuleBase>(), "DirectionFromAxes", 2},
+        {ambrel::ClassOf<VeltoEngine::UI::ScrollRect>(), "set_limitMode", 1},
+        {ambrel::ClassOf<VeltoEngine::UI::ScrollRect>(), "get_onValueChanged", 0},
+        {ambrel::ClassOf<VeltoEngine::UI::GraphicRaycaster>(), "set_BlockingLayers", 1},
         {ambrel::ClassOf<VeltoEngine::UI::InputModuleBase>(), "FindCommonAncestor", 2},
         {ambrel::ClassOf<VeltoEngine::UI::PointerInputModuleBase>(), "FindOrCreatePointer", 3},
         {ambrel::ClassOf<VeltoEngine::UI::PointerInputModuleBase>(), "PointerForTouch", 3},
