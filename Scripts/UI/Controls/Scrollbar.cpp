@@ -312,6 +312,7 @@ void Scrollbar::DescribeClass(ambrel::ClassBuilder<Scrollbar>& c)
         .Method<&Scrollbar::SetDirection>("SetDirection")
         .Method<static_cast<void (Scrollbar::*)(float, bool)>(&Scrollbar::Set)>("Set", ambrel::kMethodFamily |
                                                                                            ambrel::kMethodVirtual)
+        .Method<static_cast<void (Scrollbar::*)(float)>(&Scrollbar::Set)>("Set", ambrel::kMethodFamily)
         .Method<&Scrollbar::Rebuild>("Rebuild", kVirtual)
         .Method<&Scrollbar::GetTransform>("GetTransform", kVirtual)
         .Method<&Scrollbar::OnLayoutRebuildDone>("OnLayoutRebuildDone", kVirtual)

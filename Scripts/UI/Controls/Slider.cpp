@@ -339,6 +339,7 @@ void Slider::DescribeClass(ambrel::ClassBuilder<Slider>& c)
         .Method<&Slider::SetDirection>("SetDirection")
         .Method<static_cast<void (Slider::*)(float, bool)>(&Slider::Set)>("Set", ambrel::kMethodFamily |
                                                                                      ambrel::kMethodVirtual)
+        .Method<static_cast<void (Slider::*)(float)>(&Slider::Set)>("Set", ambrel::kMethodFamily)
         .Method<&Slider::Rebuild>("Rebuild", kVirtual)
         .Method<&Slider::GetTransform>("GetTransform", kVirtual)
         .Method<&Slider::OnLayoutRebuildDone>("OnLayoutRebuildDone", kVirtual)

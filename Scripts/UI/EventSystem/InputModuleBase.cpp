@@ -208,7 +208,9 @@ void InputModuleBase::DescribeClass(ambrel::ClassBuilder<InputModuleBase>& c)
 void MouseButtonFrame::DescribeClass(ambrel::ClassBuilder<MouseButtonFrame>& c)
 {
     c.Field("m_Change", &MouseButtonFrame::change, ambrel::kFieldPublic)
-        .Field("m_Pointer", &MouseButtonFrame::pointer, ambrel::kFieldPublic);
+        .Field("m_Pointer", &MouseButtonFrame::pointer, ambrel::kFieldPublic)
+        .Method<&MouseButtonFrame::PressedThisFrame>("PressedThisFrame")
+        .Method<&MouseButtonFrame::ReleasedThisFrame>("ReleasedThisFrame");
 }
 
 void TrackedMouseButton::DescribeClass(ambrel::ClassBuilder<TrackedMouseButton>& c)
@@ -238,7 +240,10 @@ void MouseSnapshot::SetButtonState(PointerButton button, ButtonFrameChange chang
 
 void MouseSnapshot::DescribeClass(ambrel::ClassBuilder<MouseSnapshot>& c)
 {
-    c.Field("m_TrackedButtons", &MouseSnapshot::buttons, ambrel::kFieldPrivate).Constructor<&MouseSnapshot::Ctor>();
+    c.Field("m_TrackedButtons", &MouseSnapshot::buttons, ambrel::kFieldPrivate)
+        .Constructor<&MouseSnapshot::Ctor>()
+        .Method<&MouseSnapshot::FrameOf>("FrameOf")
+        .Method<&MouseSnapshot::SetButtonState>("SetButtonState");
 }
 
 Ref<PointerInputModuleBase::PointerTable> PointerInputModuleBase::Pointers()

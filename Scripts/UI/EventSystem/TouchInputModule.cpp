@@ -91,7 +91,13 @@ void TouchInputModule::DescribeClass(ambrel::ClassBuilder<TouchInputModule>& c)
     FormerlySerializedAs(c, "m_AllowActivationOnStandalone");
     c.Method<&TouchInputModule::get_forceModuleActive>("get_forceModuleActive")
         .Method<&TouchInputModule::set_forceModuleActive>("set_forceModuleActive")
-        .Method<&TouchInputModule::get_allowActivationOnStandalone>("get_allowActivationOnStandalone");
+        .Method<&TouchInputModule::get_allowActivationOnStandalone>("get_allowActivationOnStandalone")
+        .Method<&TouchInputModule::set_allowActivationOnStandalone>("set_allowActivationOnStandalone")
+        .Method<&TouchInputModule::UsesMouseAsTouch>("UsesMouseAsTouch", ambrel::kMethodFamily)
+        .Method<&TouchInputModule::EmulateTouchWithMouse>("EmulateTouchWithMouse", ambrel::kMethodFamily)
+        .Method<&TouchInputModule::ProcessTouches>("ProcessTouches", ambrel::kMethodFamily)
+        .Method<&TouchInputModule::ProcessTouchPressRelease>("ProcessTouchPressRelease", ambrel::kMethodFamily)
+        .Method<&TouchInputModule::ToString>("ToString", ambrel::kMethodPublic | ambrel::kMethodVirtual);
 }
 
 void DescribeTouchModuleClasses(ambrel::ImageBuilder& image)

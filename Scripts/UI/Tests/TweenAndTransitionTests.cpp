@@ -11,6 +11,7 @@
 #include "Scripts/UI/Controls/LayoutQuery.h"
 #include "Scripts/UI/Controls/ScrollRect.h"
 #include "Scripts/UI/Controls/Selectable.h"
+#include "Scripts/UI/Controls/Slider.h"
 #include "Scripts/UI/Controls/SpriteState.h"
 #include "Scripts/UI/Controls/TextStyleData.h"
 #include "Scripts/UI/Controls/Toggle.h"
@@ -21,6 +22,7 @@
 #include "Scripts/UI/EventSystem/InputModuleBase.h"
 #include "Scripts/UI/EventSystem/PhysicsRaycaster.h"
 #include "Scripts/UI/EventSystem/StandaloneInputModule.h"
+#include "Scripts/UI/EventSystem/TouchInputModule.h"
 #include "Scripts/UI/EventSystem/UIEventData.h"
 #include "Scripts/UI/Tests/UITestWorld.h"
 
@@ -314,6 +316,9 @@ TEST_F(UITransitionTest, DataUnderTheOlderSelectedKeysLoadsIntoTheHighlightedFie
     EXPECT_EQ(target->triggers->get_highlightedTrigger()->ToUtf8(), "Glow");
     EXPECT_EQ(target->triggers->get_disabledTrigger()->ToUtf8(), "Off");
 }
+// The table names the obsolete touch module too.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 // Scripts reach these members by name: a member left unregistered is
 // missing from the script side although its native exists.
 TEST_F(UITransitionTest, ScriptSideMembersAnswerThroughTheRuntime)
@@ -353,6 +358,10 @@ TEST_F(UITransitionTest, ScriptSideMembersAnswerThroughTheRuntime)
         {ambrel::ClassOf<VeltoEngine::UI::PhysicsRaycaster>(), "RayThroughPointer", 3},
         {ambrel::ClassOf<VeltoEngine::UI::InputModuleBase>(), "DirectionFromAxes", 2},
         {ambrel::ClassOf<VeltoEngine::UI::ScrollRect>(), "set_limitMode", 1},
+        {ambrel::ClassOf<VeltoEngine::UI::MouseButtonFrame>(), "PressedThisFrame", 0},
+        {ambrel::ClassOf<VeltoEngine::UI::TouchInputModule>(), "EmulateTouchWithMouse", 0},
+        {ambrel::ClassOf<VeltoEngine::UI::TouchInputModule>(), "set_allowActivationOnStandalone", 1},
+        {ambrel::ClassOf<VeltoEngine::UI::Slider>(), "Set", 1},
         {ambrel::ClassOf<VeltoEngine::UI::ScrollRect>(), "get_onValueChanged", 0},
         {ambrel::ClassOf<VeltoEngine::UI::GraphicRaycaster>(), "set_BlockingLayers", 1},
         {ambrel::ClassOf<VeltoEngine::UI::InputModuleBase>(), "FindCommonAncestor", 2},
@@ -396,5 +405,6 @@ TEST_F(UITransitionTest, ScriptSideMembersAnswerThroughTheRuntime)
     EXPECT_FALSE(sprites.EqualsObject(
         Ref<System::Object>::FromObject(ambrel::BoxValue(ambrel::ClassOf<TransitionColors>(), &colors))));
 }
+#pragma GCC diagnostic pop
 
 } // namespace UITests
