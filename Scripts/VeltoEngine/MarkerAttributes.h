@@ -1,13 +1,14 @@
 #pragma once
 // Attribute classes the engine finds by name in its script image and tests
 // scripts for: an assembly built for the editor only, a component's editor
-// menu command and menu path, a field's editor tooltip, a scriptable class that prefers binary storage, and the
-// markers of native containers and of their job-side access
+// menu command and menu path, a field's editor tooltip, a scriptable class
+// that prefers binary storage, and the markers of native containers and of
+// their job-side access
 // (VeltoEngine.Collections), and the two markers of an image-effect method
 // (it runs among the opaque effects; it turns HDR input into LDR). The player acts on none of them beyond telling
 // whether a class or field carries one; they hold no state of their own
-// except the menu command's text, the component's menu path and a field's
-// tooltip.
+// except the menu command's text, the component's menu path and order and a
+// field's tooltip.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
