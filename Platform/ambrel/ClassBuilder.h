@@ -292,6 +292,21 @@ public:
         return *this;
     }
 
+    // A field attribute with data: make returns a new instance carrying it.
+    template <typename A>
+    ClassBuilder& FieldAttributeWith(AttributeFactory make)
+    {
+        if (m_LastField == nullptr)
+            ReportRegistrationError(m_Class, "FieldAttributeWith without a field");
+        else if (Class* attribute = AttributeClass<A>())
+        {
+            m_LastField->m_Attributes.push_back(attribute);
+            m_LastField->m_AttributeFactories.resize(m_LastField->m_Attributes.size() - 1, nullptr);
+            m_LastField->m_AttributeFactories.push_back(make);
+        }
+        return *this;
+    }
+
     // An enum constant (a static literal field).
     template <typename E>
     ClassBuilder& EnumValue(const char* name, E value)

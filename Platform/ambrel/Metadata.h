@@ -146,6 +146,8 @@ public:
     void* m_StaticAddress = nullptr; // statics only
     int64_t m_ConstantValue = 0;     // literal (enum) fields
     std::vector<Class*> m_Attributes;
+    // Parallel to m_Attributes where given, as for a class's attributes.
+    std::vector<System::Object* (*)()> m_AttributeFactories;
 
     bool IsStatic() const { return (m_Flags & kFieldStatic) != 0; }
 };

@@ -29,7 +29,16 @@ void ComponentMenuPath::DescribeClass(ambrel::ClassBuilder<ComponentMenuPath>& c
     c.Parent<System::Attribute>()
         .Flags(ambrel::kTypeAttrSealed)
         .Field("componentMenu", &ComponentMenuPath::componentMenu, ambrel::kFieldPublic | ambrel::kFieldInitOnly)
+        .Field("componentOrder", &ComponentMenuPath::componentOrder, ambrel::kFieldPublic)
         .Constructor<&ComponentMenuPath::Ctor>();
+}
+
+void FieldTooltip::DescribeClass(ambrel::ClassBuilder<FieldTooltip>& c)
+{
+    c.Parent<System::Attribute>()
+        .Flags(ambrel::kTypeAttrSealed)
+        .Field("tooltip", &FieldTooltip::tooltip, ambrel::kFieldPublic | ambrel::kFieldInitOnly)
+        .Constructor<&FieldTooltip::Ctor>();
 }
 
 namespace
@@ -40,10 +49,13 @@ void LogContextMenuError(const std::string& text)
 }
 } // namespace
 
-std::string ComponentMenuPathOf(const ambrel::Class* klass)
+namespace
+{
+// The class's own menu-path attribute with its path, or null.
+ComponentMenuPath* DeclaredMenuPath(const ambrel::Class* klass)
 {
     if (klass == nullptr)
-        return std::string();
+        return nullptr;
     ambrel::Class* const wanted = ambrel::ClassOf<ComponentMenuPath>();
     for (size_t i = 0; i < klass->m_Attributes.size(); ++i)
     {
@@ -52,9 +64,53 @@ std::string ComponentMenuPathOf(const ambrel::Class* klass)
             continue;
         auto* attribute = static_cast<ComponentMenuPath*>(klass->m_AttributeFactories[i]());
         if (attribute->componentMenu.GetObject() != nullptr)
-            return attribute->componentMenu->ToUtf8();
+            return attribute;
+    }
+    return nullptr;
+}
+} // namespace
+
+std::string ComponentMenuPathOf(const ambrel::Class* klass)
+{
+    ComponentMenuPath* attribute = DeclaredMenuPath(klass);
+    return attribute != nullptr ? attribute->componentMenu->ToUtf8() : std::string();
+}
+
+int32_t ComponentMenuOrderOf(const ambrel::Class* klass)
+{
+    ComponentMenuPath* attribute = DeclaredMenuPath(klass);
+    return attribute != nullptr ? attribute->componentOrder : 0;
+}
+
+std::string FieldTooltipOf(const ambrel::Field* field)
+{
+    if (field == nullptr)
+        return std::string();
+    ambrel::Class* const wanted = ambrel::ClassOf<FieldTooltip>();
+    for (size_t i = 0; i < field->m_Attributes.size(); ++i)
+    {
+        if (field->m_Attributes[i] != wanted || i >= field->m_AttributeFactories.size() ||
+            field->m_AttributeFactories[i] == nullptr)
+            continue;
+        auto* attribute = static_cast<FieldTooltip*>(field->m_AttributeFactories[i]());
+        if (attribute->tooltip.GetObject() != nullptr)
+            return attribute->tooltip->ToUtf8();
     }
     return std::string();
+}
+
+std::vector<FieldTooltipEntry> FieldTooltipsOf(const ambrel::Class* klass)
+{
+    std::vector<FieldTooltipEntry> entries;
+    if (klass == nullptr)
+        return entries;
+    for (const ambrel::Field* field : klass->m_Fields)
+    {
+        std::string tooltip = FieldTooltipOf(field);
+        if (!tooltip.empty())
+            entries.push_back({field->m_Name, std::move(tooltip)});
+    }
+    return entries;
 }
 
 std::vector<ContextMenuEntry> ContextMenuEntriesOf(const ambrel::Class* klass)
@@ -116,6 +172,7 @@ void DescribeMarkerAttributeClasses(ambrel::ImageBuilder& image)
     AddMarker<AssemblyIsEditorAssembly>(image, "VeltoEngine", "AssemblyIsEditorAssembly");
     image.Add<ContextMenu>("VeltoEngine", "ContextMenu");
     image.Add<ComponentMenuPath>("VeltoEngine", "ComponentMenuPath");
+    image.Add<FieldTooltip>("VeltoEngine", "FieldTooltip");
     AddMarker<PreferBinarySerialization>(image, "VeltoEngine", "PreferBinarySerialization");
     AddMarker<ImageEffectOpaque>(image, "VeltoEngine", "ImageEffectOpaque");
     AddMarker<ImageEffectTransformsToLDR>(image, "VeltoEngine", "ImageEffectTransformsToLDR");

@@ -1,14 +1,17 @@
 #pragma once
 // Attribute classes the engine finds by name in its script image and tests
 // scripts for: an assembly built for the editor only, a component's editor
-// menu command, a scriptable class that prefers binary storage, and the
-// markers of native containers and of their job-side access
+// menu command and menu path, a field's editor tooltip, a scriptable class
+// that prefers binary storage, and the markers of native containers and of
+// their job-side access
 // (VeltoEngine.Collections), and the two markers of an image-effect method
 // (it runs among the opaque effects; it turns HDR input into LDR). The player acts on none of them beyond telling
 // whether a class or field carries one; they hold no state of their own
-// except the menu command's text and the component's menu path.
+// except the menu command's text, the component's menu path and order and a
+// field's tooltip.
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -34,15 +37,29 @@ public:
 };
 
 // The path a component is listed under in the editor's component menu
-// ("Scripts/GUI/SuperGUI"); several classes may share one path.
+// ("Scripts/GUI/SuperGUI"); several classes may share one path. The order
+// sorts the entries of one menu (0 when the class gives none).
 class ComponentMenuPath : public System::Attribute
 {
 public:
     void Ctor(Ref<System::String> path) { componentMenu = path; }
 
     Ref<System::String> componentMenu;
+    int32_t componentOrder = 0;
 
     static void DescribeClass(ambrel::ClassBuilder<ComponentMenuPath>& c);
+};
+
+// The tooltip the editor shows for a serialized field ("Is the toggle
+// currently on or off?"); declared on the field registered last.
+class FieldTooltip : public System::Attribute
+{
+public:
+    void Ctor(Ref<System::String> text) { tooltip = text; }
+
+    Ref<System::String> tooltip;
+
+    static void DescribeClass(ambrel::ClassBuilder<FieldTooltip>& c);
 };
 
 // A menu text as a template argument, so that each declaration gets its own
@@ -62,21 +79,46 @@ System::Object* NewContextMenu()
     return attribute;
 }
 
-template <MenuText Path>
+template <MenuText Path, int32_t Order = 0>
 System::Object* NewComponentMenuPath()
 {
     auto* attribute = static_cast<ComponentMenuPath*>(ambrel::AllocateObject(ambrel::ClassOf<ComponentMenuPath>()));
     attribute->componentMenu = Ref<System::String>(System::String::New(Path.text, sizeof(Path.text) - 1));
+    attribute->componentOrder = Order;
     return attribute;
 }
 
-// Declared on a class, and on the method registered last:
+template <MenuText Text>
+System::Object* NewFieldTooltip()
+{
+    auto* attribute = static_cast<FieldTooltip*>(ambrel::AllocateObject(ambrel::ClassOf<FieldTooltip>()));
+    attribute->tooltip = Ref<System::String>(System::String::New(Text.text, sizeof(Text.text) - 1));
+    return attribute;
+}
+
+// Declared on a class, on the method registered last and on the field
+// registered last:
 //     c.AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"Scripts/GUI/SuperGUI">)
 //         .VELTO_METHOD(SuperGUI, SetButtons)
 //         .MethodAttributeWith<ContextMenu>(NewContextMenu<"Set Buttons">);
+//     c.Field("on", &Toggle::on).FieldAttributeWith<FieldTooltip>(NewFieldTooltip<"Is the toggle on?">);
 
 // The component-menu path the class itself declares, or empty.
 std::string ComponentMenuPathOf(const ambrel::Class* klass);
+// The order within its menu the class itself declares, 0 without one.
+int32_t ComponentMenuOrderOf(const ambrel::Class* klass);
+
+// The tooltip a field declares, or empty.
+std::string FieldTooltipOf(const ambrel::Field* field);
+
+// The fields of the class itself (not its bases) that declare a tooltip, in
+// declaration order, each with its text.
+struct FieldTooltipEntry
+{
+    std::string field;
+    std::string tooltip;
+};
+std::vector<FieldTooltipEntry> FieldTooltipsOf(const ambrel::Class* klass);
 
 // The context-menu entries of the class and its bases (most derived first),
 // each with the parameterless method that runs it.

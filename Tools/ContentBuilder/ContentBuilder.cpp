@@ -1755,11 +1755,14 @@ std::vector<std::string> ContentClassNames()
     return names;
 }
 
-std::string ContentClassMenuPath(const std::string& scriptName)
+namespace
+{
+// The script class a source names as "namespace.Name", or null.
+const ambrel::Class* FindScriptClass(const std::string& scriptName)
 {
     const size_t dot = scriptName.rfind('.');
     if (dot == std::string::npos)
-        return std::string();
+        return nullptr;
     const std::string nameSpace = scriptName.substr(0, dot);
     const std::string name = scriptName.substr(dot + 1);
     for (const core::string& imageName : RegisteredImageNames())
@@ -1770,9 +1773,28 @@ std::string ContentClassMenuPath(const std::string& scriptName)
             continue;
         for (const ambrel::Class* klass : image->m_Classes)
             if (klass->m_DeclaringClass == nullptr && klass->m_Namespace == nameSpace && klass->m_Name == name)
-                return VeltoEngine::ComponentMenuPathOf(klass);
+                return klass;
     }
-    return std::string();
+    return nullptr;
+}
+} // namespace
+
+std::string ContentClassMenuPath(const std::string& scriptName)
+{
+    return VeltoEngine::ComponentMenuPathOf(FindScriptClass(scriptName));
+}
+
+int32_t ContentClassMenuOrder(const std::string& scriptName)
+{
+    return VeltoEngine::ComponentMenuOrderOf(FindScriptClass(scriptName));
+}
+
+std::vector<std::pair<std::string, std::string>> ContentClassFieldTooltips(const std::string& scriptName)
+{
+    std::vector<std::pair<std::string, std::string>> tooltips;
+    for (VeltoEngine::FieldTooltipEntry& entry : VeltoEngine::FieldTooltipsOf(FindScriptClass(scriptName)))
+        tooltips.emplace_back(std::move(entry.field), std::move(entry.tooltip));
+    return tooltips;
 }
 
 namespace

@@ -42,6 +42,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Runtime/files/serialized/SerializedFile.h"
@@ -66,8 +67,15 @@ void StopContentRuntime();
 // The classes a source may name (assets' and components'), sorted.
 std::vector<std::string> ContentClassNames();
 // The editor's component-menu path a script class (by full name) declares,
-// or empty; --classes prints it after the name, separated by a tab.
+// or empty; --classes prints it after the name, separated by a tab, and the
+// fields' tooltips on the lines below, indented.
 std::string ContentClassMenuPath(const std::string& scriptName);
+// The order within its menu a script class declares with its path, 0 when
+// it gives none; --classes prints it after the path, separated by a tab.
+int32_t ContentClassMenuOrder(const std::string& scriptName);
+// The fields of a script class that carry an editor tooltip, in declaration
+// order: (field name, tooltip).
+std::vector<std::pair<std::string, std::string>> ContentClassFieldTooltips(const std::string& scriptName);
 // A class's stored fields, one a line: "  <name> (<type>) = <default as
 // JSON>" under the class's name (a reference's default is null). False with
 // error set for a class no source can name. After StartContentRuntime.

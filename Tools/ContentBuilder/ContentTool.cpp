@@ -49,8 +49,13 @@ int RunContentCommand(int argc, char** argv, const char* defaultSourceFolder)
                 const std::string menuPath = ContentClassMenuPath(name);
                 if (menuPath.empty())
                     std::printf("%s\n", name.c_str());
+                else if (const int32_t order = ContentClassMenuOrder(name); order != 0)
+                    std::printf("%s\t%s\t%d\n", name.c_str(), menuPath.c_str(), order);
                 else
                     std::printf("%s\t%s\n", name.c_str(), menuPath.c_str());
+                // The fields' tooltips follow their class, indented.
+                for (const auto& [field, tooltip] : ContentClassFieldTooltips(name))
+                    std::printf("  %s\t%s\n", field.c_str(), tooltip.c_str());
             }
             return 0;
         }

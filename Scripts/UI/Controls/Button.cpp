@@ -1,6 +1,7 @@
 #include "Scripts/UI/Controls/Button.h"
 
 #include "Scripts/VeltoEngine/FormerlySerializedAs.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/SerializeField.h"
 #include "Scripts/VeltoEngine/Time.h"
 
@@ -91,6 +92,7 @@ void Button::DescribeClass(ambrel::ClassBuilder<Button>& c)
 {
     using Serialization::FormerlySerializedAs;
     c.Parent<Selectable>()
+        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"UI/Button">)
         .Implements<IPointerClickReceiver>()
         .Implements<ISubmitReceiver>()
         .Field("m_OnClick", &Button::onClick, ambrel::kFieldPrivate)

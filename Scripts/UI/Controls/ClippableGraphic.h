@@ -46,6 +46,10 @@ public:
     void RefreshStencil() override;
     // The graphic's rectangle in its root canvas's space.
     Rect RectInRootCanvas();
+    // An older notification that a mask above changed; the stencil targets
+    // are told through RefreshStencil instead, so any use is refused when
+    // building.
+    [[deprecated("Not used anymore.")]] virtual void ParentMaskStateChanged() {}
 
     void OnEnable() override;
     void OnDisable() override;

@@ -14,6 +14,7 @@
 #include "Scripts/VeltoEngine/Canvas.h"
 #include "Scripts/VeltoEngine/Debug.h"
 #include "Scripts/VeltoEngine/GameObject.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/Mathf.h"
 #include "Scripts/VeltoEngine/PollingYieldInstruction.h"
 #include "Scripts/VeltoEngine/RectTransformUtility.h"
@@ -632,6 +633,7 @@ void Dropdown::DescribeClass(ambrel::ClassBuilder<Dropdown>& c)
     using AppendTexts = void (Dropdown::*)(Ref<TextList>);
     using AppendImages = void (Dropdown::*)(Ref<SpriteList>);
     c.Parent<Selectable>()
+        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"UI/Dropdown">)
         .Implements<IPointerClickReceiver>()
         .Implements<ISubmitReceiver>()
         .Implements<ICancelReceiver>()

@@ -1,6 +1,7 @@
 #include "Scripts/UI/Controls/EventTrigger.h"
 
 #include "Scripts/VeltoEngine/FormerlySerializedAs.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/SerializeField.h"
 
 namespace VeltoEngine::UI
@@ -47,6 +48,7 @@ void EventTrigger::DescribeClass(ambrel::ClassBuilder<EventTrigger>& c)
 {
     using Serialization::FormerlySerializedAs;
     c.Parent<UIComponentBase>()
+        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"Event/Event Trigger">)
         .Implements<IPointerEnterReceiver>()
         .Implements<IPointerExitReceiver>()
         .Implements<IPointerDownReceiver>()

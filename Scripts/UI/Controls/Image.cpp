@@ -6,6 +6,7 @@
 #include "Scripts/VeltoEngine/Debug.h"
 #include "Scripts/VeltoEngine/FormerlySerializedAs.h"
 #include "Scripts/VeltoEngine/GameObject.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/Mathf.h"
 #include "Scripts/VeltoEngine/RectTransformUtility.h"
 #include "Scripts/VeltoEngine/SerializeField.h"
@@ -327,6 +328,7 @@ void Image::DescribeClass(ambrel::ClassBuilder<Image>& c)
     constexpr uint32_t kVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
     constexpr uint32_t kStatic = ambrel::kMethodPublic | ambrel::kMethodStatic;
     c.Parent<ClippableGraphic>()
+        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"UI/Image", 11>)
         .Implements<ISerializationCallbackReceiver>()
         .Implements<ILayoutSizeSource>()
         .Implements<IRaycastFilter>()

@@ -13,6 +13,7 @@
 #include "Scripts/VeltoEngine/FormerlySerializedAs.h"
 #include "Scripts/VeltoEngine/GUIUtility.h"
 #include "Scripts/VeltoEngine/GameObject.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/PollingYieldInstruction.h"
 #include "Scripts/VeltoEngine/RectTransformUtility.h"
 #include "Scripts/VeltoEngine/SerializeField.h"
@@ -493,13 +494,18 @@ char16_t InputField::ApplyCharacterRule(Ref<System::String> text, int32_t index,
     return 0;
 }
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 void InputField::DescribeClass(ambrel::ClassBuilder<InputField>& c)
 {
     using Serialization::FormerlySerializedAs;
     constexpr uint32_t kVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
     using UpOne = void (InputField::*)(bool);
+    using DownTwo = void (InputField::*)(bool, bool);
+    using DownOne = void (InputField::*)(bool);
     using UpTwo = void (InputField::*)(bool, bool);
     c.Parent<Selectable>()
+        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"UI/Input Field", 31>)
         .Implements<IPointerClickReceiver>()
         .Implements<IDragStartReceiver>()
         .Implements<IDragReceiver>()
@@ -590,6 +596,51 @@ void InputField::DescribeClass(ambrel::ClassBuilder<InputField>& c)
         .Method<&InputField::SendEditEnded>("SendEditEnded")
         .Method<&InputField::get_IsFocused>("get_IsFocused")
         .Method<&InputField::get_WasCanceled>("get_WasCanceled")
+        .Method<&InputField::get_TextGraphic>("get_TextGraphic")
+        .Method<&InputField::set_TextGraphic>("set_TextGraphic")
+        .Method<&InputField::get_PlaceholderGraphic>("get_PlaceholderGraphic")
+        .Method<&InputField::set_PlaceholderGraphic>("set_PlaceholderGraphic")
+        .Method<&InputField::get_CaretBlinkRate>("get_CaretBlinkRate")
+        .Method<&InputField::set_CaretBlinkRate>("set_CaretBlinkRate")
+        .Method<&InputField::get_CaretWidth>("get_CaretWidth")
+        .Method<&InputField::set_CaretWidth>("set_CaretWidth")
+        .Method<&InputField::get_CaretColor>("get_CaretColor")
+        .Method<&InputField::set_CaretColor>("set_CaretColor")
+        .Method<&InputField::get_UseCaretTint>("get_UseCaretTint")
+        .Method<&InputField::set_UseCaretTint>("set_UseCaretTint")
+        .Method<&InputField::get_SelectionColor>("get_SelectionColor")
+        .Method<&InputField::set_SelectionColor>("set_SelectionColor")
+        .Method<&InputField::get_OnEditEnded>("get_OnEditEnded")
+        .Method<&InputField::set_OnEditEnded>("set_OnEditEnded")
+        .Method<&InputField::get_OnValueChanged>("get_OnValueChanged")
+        .Method<&InputField::set_OnValueChanged>("set_OnValueChanged")
+        .Method<&InputField::get_OnValidateInput>("get_OnValidateInput")
+        .Method<&InputField::set_OnValidateInput>("set_OnValidateInput")
+        .Method<&InputField::get_CharacterLimit>("get_CharacterLimit")
+        .Method<&InputField::set_CharacterLimit>("set_CharacterLimit")
+        .Method<&InputField::get_ContentKind>("get_ContentKind")
+        .Method<&InputField::set_ContentKind>("set_ContentKind")
+        .Method<&InputField::get_LineMode>("get_LineMode")
+        .Method<&InputField::set_LineMode>("set_LineMode")
+        .Method<&InputField::get_EntryKind>("get_EntryKind")
+        .Method<&InputField::set_EntryKind>("set_EntryKind")
+        .Method<&InputField::get_KeyboardType>("get_KeyboardType")
+        .Method<&InputField::set_KeyboardType>("set_KeyboardType")
+        .Method<&InputField::get_CharacterRule>("get_CharacterRule")
+        .Method<&InputField::set_CharacterRule>("set_CharacterRule")
+        .Method<&InputField::get_AsteriskChar>("get_AsteriskChar")
+        .Method<&InputField::set_AsteriskChar>("set_AsteriskChar")
+        .Method<&InputField::get_ReadOnly>("get_ReadOnly")
+        .Method<&InputField::set_ReadOnly>("set_ReadOnly")
+        .Method<&InputField::get_HideMobileInput>("get_HideMobileInput")
+        .Method<&InputField::set_HideMobileInput>("set_HideMobileInput")
+        .Method<&InputField::get_SelectionAnchorPosition>("get_SelectionAnchorPosition")
+        .Method<&InputField::set_SelectionAnchorPosition>("set_SelectionAnchorPosition")
+        .Method<&InputField::get_SelectionFocusPosition>("get_SelectionFocusPosition")
+        .Method<&InputField::set_SelectionFocusPosition>("set_SelectionFocusPosition")
+        .Method<&InputField::get_onValueChange>("get_onValueChange")
+        .Method<&InputField::set_onValueChange>("set_onValueChange")
+        .Method<&InputField::get_MultiLine>("get_MultiLine")
         .Method<&InputField::get_CaretPosition>("get_CaretPosition")
         .Method<&InputField::set_CaretPosition>("set_CaretPosition")
         .Method<&InputField::ProcessKey>("ProcessKey")
@@ -597,6 +648,26 @@ void InputField::DescribeClass(ambrel::ClassBuilder<InputField>& c)
         .Method<&InputField::OnSelectedTick>("OnSelectedTick", kVirtual)
         .Method<static_cast<UpTwo>(&InputField::CaretUp)>("CaretUp")
         .Method<static_cast<UpOne>(&InputField::CaretUp)>("CaretUp")
+        .Method<static_cast<DownTwo>(&InputField::CaretDown)>("CaretDown")
+        .Method<static_cast<DownOne>(&InputField::CaretDown)>("CaretDown")
+        .Method<&InputField::CaretLeft>("CaretLeft")
+        .Method<&InputField::CaretRight>("CaretRight")
+        .Method<&InputField::CaretToStart>("CaretToStart")
+        .Method<&InputField::CaretToEnd>("CaretToEnd")
+        .Method<&InputField::SelectAllText>("SelectAllText")
+        .Method<&InputField::PumpEvents>("PumpEvents")
+        .Method<&InputField::EraseSelection>("EraseSelection")
+        .Method<&InputField::EraseBackward>("EraseBackward")
+        .Method<&InputField::EraseForward>("EraseForward")
+        .Method<&InputField::InsertCharacter>("InsertCharacter")
+        .Method<&InputField::SelectedText>("SelectedText")
+        .Method<&InputField::get_Clipboard>("get_Clipboard", ambrel::kMethodPublic | ambrel::kMethodStatic)
+        .Method<&InputField::set_Clipboard>("set_Clipboard", ambrel::kMethodPublic | ambrel::kMethodStatic)
+        .Method<&InputField::LineOfCharacter>("LineOfCharacter", ambrel::kMethodPublic | ambrel::kMethodStatic)
+        .Method<&InputField::LineStartIndex>("LineStartIndex", ambrel::kMethodPublic | ambrel::kMethodStatic)
+        .Method<&InputField::LineEndIndex>("LineEndIndex", ambrel::kMethodPublic | ambrel::kMethodStatic)
+        .Method<&InputField::CharacterAbove>("CharacterAbove")
+        .Method<&InputField::CharacterBelow>("CharacterBelow")
         .Method<&InputField::AppendText>("AppendText", kVirtual)
         .Method<&InputField::AppendCharacter>("AppendCharacter", kVirtual)
         .Method<&InputField::ActivateField>("ActivateField")
@@ -616,6 +687,7 @@ void InputField::DescribeClass(ambrel::ClassBuilder<InputField>& c)
         .Method<&InputField::WidthPreferred>("WidthPreferred", kVirtual)
         .Method<&InputField::HeightPreferred>("HeightPreferred", kVirtual);
 }
+#pragma GCC diagnostic pop
 
 void DescribeInputFieldClasses(ambrel::ImageBuilder& image)
 {
@@ -624,6 +696,48 @@ void DescribeInputFieldClasses(ambrel::ImageBuilder& image)
                                           c.EnumValue("Continue", InputField::KeyOutcome::Continue)
                                               .EnumValue("Finish", InputField::KeyOutcome::Finish);
                                       });
+    using Kind = InputField::ContentKind;
+    image.Add<Kind>("VeltoEngine.UI", "InputField/ContentKind",
+                    [](ambrel::ClassBuilder<Kind>& c)
+                    {
+                        c.EnumValue("Plain", Kind::Plain)
+                            .EnumValue("AutoCorrected", Kind::AutoCorrected)
+                            .EnumValue("WholeNumber", Kind::WholeNumber)
+                            .EnumValue("DecimalFigure", Kind::DecimalFigure)
+                            .EnumValue("LettersAndDigits", Kind::LettersAndDigits)
+                            .EnumValue("PersonName", Kind::PersonName)
+                            .EnumValue("MailAddress", Kind::MailAddress)
+                            .EnumValue("Password", Kind::Password)
+                            .EnumValue("PinCode", Kind::PinCode)
+                            .EnumValue("Custom", Kind::Custom);
+                    });
+    using Entry = InputField::EntryKind;
+    image.Add<Entry>("VeltoEngine.UI", "InputField/EntryKind",
+                     [](ambrel::ClassBuilder<Entry>& c)
+                     {
+                         c.EnumValue("Normal", Entry::Normal)
+                             .EnumValue("AutoCorrect", Entry::AutoCorrect)
+                             .EnumValue("Masked", Entry::Masked);
+                     });
+    using Lines = InputField::LineMode;
+    image.Add<Lines>("VeltoEngine.UI", "InputField/LineMode",
+                     [](ambrel::ClassBuilder<Lines>& c)
+                     {
+                         c.EnumValue("SingleLine", Lines::SingleLine)
+                             .EnumValue("MultiLineEnterSubmits", Lines::MultiLineEnterSubmits)
+                             .EnumValue("MultiLineEnterBreaks", Lines::MultiLineEnterBreaks);
+                     });
+    using Rule = InputField::CharacterRule;
+    image.Add<Rule>("VeltoEngine.UI", "InputField/CharacterRule",
+                    [](ambrel::ClassBuilder<Rule>& c)
+                    {
+                        c.EnumValue("None", Rule::None)
+                            .EnumValue("WholeNumber", Rule::WholeNumber)
+                            .EnumValue("DecimalFigure", Rule::DecimalFigure)
+                            .EnumValue("LettersAndDigits", Rule::LettersAndDigits)
+                            .EnumValue("PersonName", Rule::PersonName)
+                            .EnumValue("MailAddress", Rule::MailAddress);
+                    });
     image.Add<InputField::EditEndedEvent>("VeltoEngine.UI", "InputField/EditEndedEvent");
     image.Add<InputField::TextChangedEvent>("VeltoEngine.UI", "InputField/TextChangedEvent");
     image.Add<CaretBlinkRoutine>("VeltoEngine.UI", "CaretBlinkRoutine");

@@ -156,6 +156,11 @@ public:
     {
         return onValueChanged;
     }
+    [[deprecated("onValueChange has been renamed to onValueChanged")]] void
+    set_onValueChange(Ref<TextChangedEvent> value)
+    {
+        set_OnValueChanged(value);
+    }
     Ref<CharacterValidator> get_OnValidateInput() { return onValidateInput; }
     void set_OnValidateInput(Ref<CharacterValidator> value);
     int32_t get_CharacterLimit() { return characterLimit; }
@@ -248,13 +253,13 @@ public:
     // Outside the rectangle during a drag: one step toward the pointer.
     void DragOutsideStep(Ref<PointerEvent> record);
     bool DragStillOutside() { return dragActive && dragOutside; }
-    // Obsolete: "This function is no longer used. Please use
-    // RectTransformUtility.ScreenPointToLocalPointInRectangle() instead."
     // A screen point in the text graphic's local space: the point itself
     // without a canvas, through the graphic's transform on an overlay canvas,
     // (0, 0) on another canvas without a camera, and otherwise where the
     // camera's ray meets the graphic's plane ((0, 0) when it does not).
-    Vector2 ScreenPointToTextLocal(Vector2 screenPoint);
+    [[deprecated("This function is no longer used. Please use "
+                 "RectTransformUtility.ScreenPointToLocalPointInRectangle() instead.")]] Vector2
+    ScreenPointToTextLocal(Vector2 screenPoint);
 
     // The canvas rebuild queue's element: the caret mesh in the late phase.
     void Rebuild(RebuildPhase phase) override;

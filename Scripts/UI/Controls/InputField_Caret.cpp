@@ -5,6 +5,7 @@
 
 #include "Platform/corlib/CharInfo.h"
 #include "Scripts/UI/Controls/InputFieldInternal.h"
+#include "Scripts/UI/Controls/Layout/LayoutGroups.h"
 #include "Scripts/UI/EventSystem/EventSystem.h"
 #include "Scripts/UI/EventSystem/InputModuleBase.h"
 #include "Scripts/UI/EventSystem/InputSource.h"
@@ -263,8 +264,10 @@ void InputField::RefreshCaretMaterial()
 {
     if (FieldIsNull(textGraphic) || FieldIsNull(caretRenderer))
         return;
+    // Through the text's own adjustment, so that the caret and the selection
+    // obey the same stencil masks as the text they sit on.
     caretRenderer->set_materialCount(1);
-    caretRenderer->SetMaterial(Graphic::get_StandardUIMaterial(), 0);
+    caretRenderer->SetMaterial(textGraphic->AdjustMaterial(Graphic::get_StandardUIMaterial()), 0);
     caretRenderer->SetTexture(Texture2D::get_whiteTexture());
 }
 
@@ -310,6 +313,11 @@ void InputField::CreateCaretObject()
     caretRect = FieldIsNull(rect) ? Cast<RectTransform>(caret->get_transform()) : rect;
     caretRenderer = caret->AddComponent<CanvasRenderer>();
     RefreshCaretMaterial();
+    // The caret sits beside the text under the same parent; a layout group
+    // there must not place it as one of its children.
+    Ref<LayoutElement> exclusion = caret->AddComponent<LayoutElement>();
+    if (!FieldIsNull(exclusion))
+        exclusion->set_excludeFromLayout(true);
     AlignCaretTransform();
 }
 

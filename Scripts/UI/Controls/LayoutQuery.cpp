@@ -141,6 +141,7 @@ void LayoutQuery::DescribeClass(ambrel::ClassBuilder<LayoutQuery>& c)
         .Method<&LayoutQuery::MinimumHeightOf>("MinimumHeightOf", kStatic)
         .Method<&LayoutQuery::PreferredHeightOf>("PreferredHeightOf", kStatic)
         .Method<&LayoutQuery::FlexibleHeightOf>("FlexibleHeightOf", kStatic)
-        .Method<&LayoutQuery::ResolveLayoutValue>("ResolveLayoutValue", kStatic);
+        .Method<&LayoutQuery::ResolveLayoutValue>("ResolveLayoutValue", kStatic)
+        .Method<&LayoutQuery::ResolveLayoutValueWithSource>("ResolveLayoutValue", kStatic);
 }
 } // namespace VeltoEngine::UI

@@ -7,6 +7,7 @@
 #include "Scripts/VeltoEngine/Debug.h"
 #include "Scripts/VeltoEngine/FormerlySerializedAs.h"
 #include "Scripts/VeltoEngine/GameObject.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/RectTransformUtility.h"
 #include "Scripts/VeltoEngine/SerializeField.h"
 
@@ -134,10 +135,13 @@ void Mask::OnDisable()
     MaskQuery::TellStencilTargets(Ref<Component>(this));
 }
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 void Mask::DescribeClass(ambrel::ClassBuilder<Mask>& c)
 {
     using Serialization::FormerlySerializedAs;
     c.Parent<UIComponentBase>()
+        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"UI/Mask", 13>)
         .Implements<IMaterialAdjuster>()
         .Implements<IRaycastFilter>()
         .Attribute<SingleInstanceComponentAttribute>()
@@ -161,8 +165,11 @@ void Mask::DescribeClass(ambrel::ClassBuilder<Mask>& c)
         .Method<&Mask::get_MaskGraphic>("get_MaskGraphic")
         .Method<&Mask::IsMasking>("IsMasking", ambrel::kMethodPublic | ambrel::kMethodVirtual)
         .Method<&Mask::AdjustMaterial>("AdjustMaterial", ambrel::kMethodPublic | ambrel::kMethodVirtual)
-        .Method<&Mask::AcceptsRaycastAt>("AcceptsRaycastAt", ambrel::kMethodPublic | ambrel::kMethodVirtual);
+        .Method<&Mask::AcceptsRaycastAt>("AcceptsRaycastAt", ambrel::kMethodPublic | ambrel::kMethodVirtual)
+        .Method<&Mask::OnSiblingGraphicEnabledDisabled>("OnSiblingGraphicEnabledDisabled",
+                                                        ambrel::kMethodPublic | ambrel::kMethodVirtual);
 }
+#pragma GCC diagnostic pop
 
 void DescribeMaskClasses(ambrel::ImageBuilder& image)
 {

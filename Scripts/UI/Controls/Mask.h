@@ -31,6 +31,8 @@ public:
     Ref<Material> AdjustMaterial(Ref<Material> baseMaterial) override;
     // Everywhere while not active; otherwise inside the mask's rectangle.
     bool AcceptsRaycastAt(Vector2 screenPoint, Ref<Camera> eventCamera) override;
+    // Kept for older scripts that call it; the graphic tells the mask nothing.
+    [[deprecated("Not used anymore.")]] virtual void OnSiblingGraphicEnabledDisabled() {}
 
     void OnEnable() override;
     void OnDisable() override;

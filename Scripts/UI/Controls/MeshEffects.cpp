@@ -1,6 +1,7 @@
 #include "Scripts/UI/Controls/MeshEffects.h"
 
 #include "Scripts/UI/Controls/RecyclePool.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/SerializeField.h"
 
 namespace VeltoEngine::UI
@@ -180,6 +181,7 @@ void Shadow::DescribeClass(ambrel::ClassBuilder<Shadow>& c)
 {
     constexpr uint32_t kVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
     c.Parent<MeshEffectBase>()
+        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"UI/Effects/Shadow">)
         .Field("m_ShadowColour", &Shadow::shadowColour, ambrel::kFieldPrivate)
         .FieldAttribute<SerializeField>()
         .Field("m_ShadowOffset", &Shadow::shadowOffset, ambrel::kFieldPrivate)
@@ -221,8 +223,10 @@ void Outline::ModifyMesh(Ref<VertexHelper> helper)
 
 void Outline::DescribeClass(ambrel::ClassBuilder<Outline>& c)
 {
-    c.Parent<Shadow>().Method<static_cast<void (Outline::*)(Ref<VertexHelper>)>(&Outline::ModifyMesh)>(
-        "ModifyMesh", ambrel::kMethodPublic | ambrel::kMethodVirtual);
+    c.Parent<Shadow>()
+        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"UI/Effects/Outline">)
+        .Method<static_cast<void (Outline::*)(Ref<VertexHelper>)>(&Outline::ModifyMesh)>(
+            "ModifyMesh", ambrel::kMethodPublic | ambrel::kMethodVirtual);
 }
 
 void PositionAsUV1::ModifyMesh(Ref<VertexHelper> helper)
@@ -239,6 +243,7 @@ void PositionAsUV1::ModifyMesh(Ref<VertexHelper> helper)
 void PositionAsUV1::DescribeClass(ambrel::ClassBuilder<PositionAsUV1>& c)
 {
     c.Parent<MeshEffectBase>()
+        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"UI/Effects/Position As UV1">)
         .Method<static_cast<void (PositionAsUV1::*)(Ref<VertexHelper>)>(&PositionAsUV1::ModifyMesh)>(
             "ModifyMesh", ambrel::kMethodPublic | ambrel::kMethodVirtual);
 }

@@ -1,6 +1,7 @@
 #include "Scripts/UI/Controls/RawImage.h"
 
 #include "Scripts/VeltoEngine/FormerlySerializedAs.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/Mathf.h"
 #include "Scripts/VeltoEngine/SerializeField.h"
 
@@ -92,6 +93,7 @@ void RawImage::DescribeClass(ambrel::ClassBuilder<RawImage>& c)
     using Serialization::FormerlySerializedAs;
     constexpr uint32_t kVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
     c.Parent<ClippableGraphic>()
+        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"UI/Raw Image">)
         .Constructor<&RawImage::Ctor>()
         .Field("m_Texture", &RawImage::texture, ambrel::kFieldPrivate)
         .FieldAttribute<SerializeField>();

@@ -4,6 +4,7 @@
 #include "Scripts/UI/Controls/RecyclePool.h"
 #include "Scripts/VeltoEngine/Camera.h"
 #include "Scripts/VeltoEngine/GameObject.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/RectTransformUtility.h"
 
 namespace VeltoEngine::UI
@@ -170,6 +171,7 @@ void RectMask2D::DescribeClass(ambrel::ClassBuilder<RectMask2D>& c)
 {
     constexpr uint32_t kVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
     c.Parent<UIComponentBase>()
+        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"UI/Rect Mask 2D">)
         .Implements<IRectClipper>()
         .Implements<ICanvasRectSource>()
         .Implements<IRaycastFilter>()

@@ -8,6 +8,7 @@
 #include "Scripts/VeltoEngine/Application.h"
 #include "Scripts/VeltoEngine/Canvas.h"
 #include "Scripts/VeltoEngine/GameObject.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/Mathf.h"
 #include "Scripts/VeltoEngine/RectTransformUtility.h"
 #include "Scripts/VeltoEngine/SerializeField.h"
@@ -618,6 +619,7 @@ void ScrollRect::DescribeClass(ambrel::ClassBuilder<ScrollRect>& c)
 {
     constexpr uint32_t kVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
     c.Parent<UIComponentBase>()
+        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"UI/Scroll Rect">)
         .Implements<IDragPrepareReceiver>()
         .Implements<IDragStartReceiver>()
         .Implements<IDragReceiver>()
@@ -676,6 +678,30 @@ void ScrollRect::DescribeClass(ambrel::ClassBuilder<ScrollRect>& c)
         .Method<&ScrollRect::set_scrollbarX>("set_scrollbarX")
         .Method<&ScrollRect::get_scrollbarY>("get_scrollbarY")
         .Method<&ScrollRect::set_scrollbarY>("set_scrollbarY")
+        .Method<&ScrollRect::get_horizontal>("get_horizontal")
+        .Method<&ScrollRect::set_horizontal>("set_horizontal")
+        .Method<&ScrollRect::get_vertical>("get_vertical")
+        .Method<&ScrollRect::set_vertical>("set_vertical")
+        .Method<&ScrollRect::get_limitMode>("get_limitMode")
+        .Method<&ScrollRect::set_limitMode>("set_limitMode")
+        .Method<&ScrollRect::get_springTime>("get_springTime")
+        .Method<&ScrollRect::set_springTime>("set_springTime")
+        .Method<&ScrollRect::get_coasting>("get_coasting")
+        .Method<&ScrollRect::set_coasting>("set_coasting")
+        .Method<&ScrollRect::get_slowdownRate>("get_slowdownRate")
+        .Method<&ScrollRect::set_slowdownRate>("set_slowdownRate")
+        .Method<&ScrollRect::get_wheelFactor>("get_wheelFactor")
+        .Method<&ScrollRect::set_wheelFactor>("set_wheelFactor")
+        .Method<&ScrollRect::get_onValueChanged>("get_onValueChanged")
+        .Method<&ScrollRect::set_onValueChanged>("set_onValueChanged")
+        .Method<&ScrollRect::get_scrollbarModeX>("get_scrollbarModeX")
+        .Method<&ScrollRect::set_scrollbarModeX>("set_scrollbarModeX")
+        .Method<&ScrollRect::get_scrollbarModeY>("get_scrollbarModeY")
+        .Method<&ScrollRect::set_scrollbarModeY>("set_scrollbarModeY")
+        .Method<&ScrollRect::get_scrollbarGapX>("get_scrollbarGapX")
+        .Method<&ScrollRect::set_scrollbarGapX>("set_scrollbarGapX")
+        .Method<&ScrollRect::get_scrollbarGapY>("get_scrollbarGapY")
+        .Method<&ScrollRect::set_scrollbarGapY>("set_scrollbarGapY")
         .Method<&ScrollRect::get_velocity>("get_velocity")
         .Method<&ScrollRect::set_velocity>("set_velocity")
         .Method<&ScrollRect::get_scrollFraction>("get_scrollFraction")

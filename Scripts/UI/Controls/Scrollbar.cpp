@@ -2,6 +2,7 @@
 
 #include "Platform/ambrel/ManagedException.h"
 #include "Scripts/UI/Controls/PropertySetter.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/Mathf.h"
 #include "Scripts/VeltoEngine/RectTransformUtility.h"
 #include "Scripts/VeltoEngine/SerializeField.h"
@@ -273,6 +274,7 @@ void Scrollbar::DescribeClass(ambrel::ClassBuilder<Scrollbar>& c)
 {
     constexpr uint32_t kVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
     c.Parent<Selectable>()
+        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"UI/Scrollbar">)
         .Implements<ICanvasRebuildable>()
         .Implements<IDragStartReceiver>()
         .Implements<IDragReceiver>()
@@ -310,6 +312,7 @@ void Scrollbar::DescribeClass(ambrel::ClassBuilder<Scrollbar>& c)
         .Method<&Scrollbar::SetDirection>("SetDirection")
         .Method<static_cast<void (Scrollbar::*)(float, bool)>(&Scrollbar::Set)>("Set", ambrel::kMethodFamily |
                                                                                            ambrel::kMethodVirtual)
+        .Method<static_cast<void (Scrollbar::*)(float)>(&Scrollbar::Set)>("Set", ambrel::kMethodFamily)
         .Method<&Scrollbar::Rebuild>("Rebuild", kVirtual)
         .Method<&Scrollbar::GetTransform>("GetTransform", kVirtual)
         .Method<&Scrollbar::OnLayoutRebuildDone>("OnLayoutRebuildDone", kVirtual)

@@ -3,11 +3,13 @@
 #include <cmath>
 #include <limits>
 
+#include "Platform/ambrel/RuntimeApi.h"
 #include "Scripts/UI/Controls/Image.h"
 #include "Scripts/UI/Controls/PropertySetter.h"
 #include "Scripts/UI/EventSystem/EventSystem.h"
 #include "Scripts/VeltoEngine/Canvas.h"
 #include "Scripts/VeltoEngine/FormerlySerializedAs.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/SerializeField.h"
 
 namespace VeltoEngine::UI
@@ -78,7 +80,18 @@ void Navigation::DescribeClass(ambrel::ClassBuilder<Navigation>& c)
     c.Field("m_SelectOnRight", &Navigation::m_SelectOnRight, ambrel::kFieldPrivate).FieldAttribute<SerializeField>();
     FormerlySerializedAs(c, "selectOnRight");
     c.Method<&Navigation::get_standardNavigation>("get_standardNavigation",
-                                                  ambrel::kMethodPublic | ambrel::kMethodStatic);
+                                                  ambrel::kMethodPublic | ambrel::kMethodStatic)
+        .Method<&Navigation::get_mode>("get_mode")
+        .Method<&Navigation::set_mode>("set_mode")
+        .Method<&Navigation::get_selectOnUp>("get_selectOnUp")
+        .Method<&Navigation::set_selectOnUp>("set_selectOnUp")
+        .Method<&Navigation::get_selectOnDown>("get_selectOnDown")
+        .Method<&Navigation::set_selectOnDown>("set_selectOnDown")
+        .Method<&Navigation::get_selectOnLeft>("get_selectOnLeft")
+        .Method<&Navigation::set_selectOnLeft>("set_selectOnLeft")
+        .Method<&Navigation::get_selectOnRight>("get_selectOnRight")
+        .Method<&Navigation::set_selectOnRight>("set_selectOnRight")
+        .Method<&Navigation::EqualsRecord>("Equals");
 }
 
 bool SpriteState::Equals(const SpriteState& other) const
@@ -87,6 +100,14 @@ bool SpriteState::Equals(const SpriteState& other) const
     return Object::AreEqual(m_HighlightedSprite, other.m_HighlightedSprite) &&
            Object::AreEqual(m_PressedSprite, other.m_PressedSprite) &&
            Object::AreEqual(m_DisabledSprite, other.m_DisabledSprite);
+}
+
+bool SpriteState::EqualsObject(Ref<System::Object> other) const
+{
+    System::Object* object = other.GetObject();
+    if (object == nullptr || !ambrel::IsInstanceOf(object, ambrel::ClassOf<SpriteState>()))
+        return false;
+    return Equals(*static_cast<const SpriteState*>(RuntimeApiObjectUnbox(object)));
 }
 
 void SpriteState::DescribeClass(ambrel::ClassBuilder<SpriteState>& c)
@@ -101,6 +122,11 @@ void SpriteState::DescribeClass(ambrel::ClassBuilder<SpriteState>& c)
     FormerlySerializedAs(c, "pressedSprite");
     c.Field("m_DisabledSprite", &SpriteState::m_DisabledSprite, ambrel::kFieldPrivate).FieldAttribute<SerializeField>();
     FormerlySerializedAs(c, "disabledSprite");
+    c.Method<&SpriteState::get_HighlightedSprite>("get_HighlightedSprite")
+        .Method<&SpriteState::get_PressedSprite>("get_PressedSprite")
+        .Method<&SpriteState::get_DisabledSprite>("get_DisabledSprite")
+        .Method<&SpriteState::EqualsRecord>("Equals")
+        .Method<&SpriteState::EqualsObject>("Equals", ambrel::kMethodPublic | ambrel::kMethodVirtual);
 }
 
 void Selectable::StaticConstructor()
@@ -552,6 +578,7 @@ void Selectable::DescribeClass(ambrel::ClassBuilder<Selectable>& c)
     constexpr uint32_t kVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
     using PressedPlain = bool (Selectable::*)();
     c.Parent<UIComponentBase>()
+        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"UI/Selectable">)
         .Implements<IPointerDownReceiver>()
         .Implements<IPointerUpReceiver>()
         .Implements<IPointerEnterReceiver>()
@@ -572,7 +599,9 @@ void Selectable::DescribeClass(ambrel::ClassBuilder<Selectable>& c)
     FormerlySerializedAs(c, "spriteState");
     c.Field("m_StateTriggers", &Selectable::stateTriggers, ambrel::kFieldPrivate).FieldAttribute<SerializeField>();
     FormerlySerializedAs(c, "animationTriggers");
-    c.Field("m_Interactable", &Selectable::interactable, ambrel::kFieldPrivate).FieldAttribute<SerializeField>();
+    c.Field("m_Interactable", &Selectable::interactable, ambrel::kFieldPrivate)
+        .FieldAttribute<SerializeField>()
+        .FieldAttributeWith<FieldTooltip>(NewFieldTooltip<"Can the Selectable be interacted with?">);
     c.Field("m_TargetVisual", &Selectable::targetVisual, ambrel::kFieldPrivate).FieldAttribute<SerializeField>();
     FormerlySerializedAs(c, "highlightGraphic");
     FormerlySerializedAs(c, "m_HighlightGraphic");
@@ -598,6 +627,7 @@ void Selectable::DescribeClass(ambrel::ClassBuilder<Selectable>& c)
         .Method<&Selectable::get_image>("get_image")
         .Method<&Selectable::set_image>("set_image")
         .Method<&Selectable::set_targetVisual>("set_targetVisual")
+        .Method<&Selectable::get_derivedState>("get_derivedState", ambrel::kMethodFamily)
         .Method<&Selectable::get_interactable>("get_interactable")
         .Method<&Selectable::set_interactable>("set_interactable")
         .Method<&Selectable::get_animator>("get_animator")

@@ -56,9 +56,21 @@ struct Navigation
     Ref<Selectable> m_SelectOnRight;
 
     static Navigation get_standardNavigation() { return Navigation{}; }
+    NavigationMode get_mode() const { return m_Mode; }
+    void set_mode(NavigationMode value) { m_Mode = value; }
+    Ref<Selectable> get_selectOnUp() const { return m_SelectOnUp; }
+    void set_selectOnUp(Ref<Selectable> value) { m_SelectOnUp = value; }
+    Ref<Selectable> get_selectOnDown() const { return m_SelectOnDown; }
+    void set_selectOnDown(Ref<Selectable> value) { m_SelectOnDown = value; }
+    Ref<Selectable> get_selectOnLeft() const { return m_SelectOnLeft; }
+    void set_selectOnLeft(Ref<Selectable> value) { m_SelectOnLeft = value; }
+    Ref<Selectable> get_selectOnRight() const { return m_SelectOnRight; }
+    void set_selectOnRight(Ref<Selectable> value) { m_SelectOnRight = value; }
     // Modes equal and each target the same engine object.
     bool Equals(const Navigation& other) const;
     bool operator==(const Navigation& other) const { return Equals(other); }
+    // The script-side Equals (record), by value.
+    bool EqualsRecord(Navigation other) const { return Equals(other); }
 
     static void DescribeClass(ambrel::ClassBuilder<Navigation>& c);
 };

@@ -1,6 +1,7 @@
 #include "Scripts/UI/Controls/Slider.h"
 
 #include "Scripts/UI/Controls/PropertySetter.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/Mathf.h"
 #include "Scripts/VeltoEngine/RectTransformUtility.h"
 #include "Scripts/VeltoEngine/SerializeField.h"
@@ -291,6 +292,7 @@ void Slider::DescribeClass(ambrel::ClassBuilder<Slider>& c)
 {
     constexpr uint32_t kVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
     c.Parent<Selectable>()
+        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"UI/Slider">)
         .Implements<ICanvasRebuildable>()
         .Implements<IDragReceiver>()
         .Implements<IDragPrepareReceiver>()
@@ -337,6 +339,7 @@ void Slider::DescribeClass(ambrel::ClassBuilder<Slider>& c)
         .Method<&Slider::SetDirection>("SetDirection")
         .Method<static_cast<void (Slider::*)(float, bool)>(&Slider::Set)>("Set", ambrel::kMethodFamily |
                                                                                      ambrel::kMethodVirtual)
+        .Method<static_cast<void (Slider::*)(float)>(&Slider::Set)>("Set", ambrel::kMethodFamily)
         .Method<&Slider::Rebuild>("Rebuild", kVirtual)
         .Method<&Slider::GetTransform>("GetTransform", kVirtual)
         .Method<&Slider::OnLayoutRebuildDone>("OnLayoutRebuildDone", kVirtual)

@@ -18,6 +18,10 @@ struct SpriteState
     // Engine-object equality of the three: a destroyed sprite equals none.
     bool Equals(const SpriteState& other) const;
     bool operator==(const SpriteState& other) const { return Equals(other); }
+    // The script side's two Equals forms: a record by value, and any object
+    // (false unless it is a boxed SpriteState).
+    bool EqualsRecord(SpriteState other) const { return Equals(other); }
+    bool EqualsObject(Ref<System::Object> other) const;
 
     static void DescribeClass(ambrel::ClassBuilder<SpriteState>& c);
 };

@@ -4,6 +4,7 @@
 #include "Scripts/UI/Controls/FontRebuildTracker.h"
 #include "Scripts/VeltoEngine/AsyncOperation.h"
 #include "Scripts/VeltoEngine/FormerlySerializedAs.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/SerializeField.h"
 
 namespace VeltoEngine::UI
@@ -26,6 +27,7 @@ void Text::Ctor()
     styleData = TextStyleData::Defaults();
     quadScratch = Array<UIVertex>::New(4);
     content = System::String::New("");
+    ClippableGraphic::Ctor();
     fillsMeshDirectly = false;
 }
 
@@ -309,6 +311,7 @@ void Text::DescribeClass(ambrel::ClassBuilder<Text>& c)
     constexpr uint32_t kVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
     using PopulateHelper = void (Text::*)(Ref<VertexHelper>);
     c.Parent<ClippableGraphic>()
+        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"UI/Text", 10>)
         .Implements<ILayoutSizeSource>()
         .Field("m_StyleData", &Text::styleData, ambrel::kFieldPrivate)
         .FieldAttribute<SerializeField>()

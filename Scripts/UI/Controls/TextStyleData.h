@@ -25,6 +25,32 @@ public:
     void OnBeforeSerialize() override {}
     void OnAfterDeserialize() override;
 
+    // Plain stores: the sizes are clamped only when the record is loaded.
+    Ref<Font> get_font() { return font; }
+    void set_font(Ref<Font> value) { font = value; }
+    int32_t get_fontSize() { return fontSize; }
+    void set_fontSize(int32_t value) { fontSize = value; }
+    int32_t get_fontStyle() { return fontStyle; }
+    void set_fontStyle(int32_t value) { fontStyle = value; }
+    bool get_bestFit() { return bestFit; }
+    void set_bestFit(bool value) { bestFit = value; }
+    int32_t get_bestFitMinSize() { return bestFitMinSize; }
+    void set_bestFitMinSize(int32_t value) { bestFitMinSize = value; }
+    int32_t get_bestFitMaxSize() { return bestFitMaxSize; }
+    void set_bestFitMaxSize(int32_t value) { bestFitMaxSize = value; }
+    int32_t get_alignment() { return alignment; }
+    void set_alignment(int32_t value) { alignment = value; }
+    bool get_alignToGlyphBounds() { return alignToGlyphBounds; }
+    void set_alignToGlyphBounds(bool value) { alignToGlyphBounds = value; }
+    bool get_richText() { return richText; }
+    void set_richText(bool value) { richText = value; }
+    int32_t get_horizontalMode() { return horizontalMode; }
+    void set_horizontalMode(int32_t value) { horizontalMode = value; }
+    int32_t get_verticalMode() { return verticalMode; }
+    void set_verticalMode(int32_t value) { verticalMode = value; }
+    float get_lineSpacing() { return lineSpacing; }
+    void set_lineSpacing(float value) { lineSpacing = value; }
+
     Ref<Font> font;
     int32_t fontSize = 0;
     int32_t fontStyle = 0;

@@ -1,6 +1,7 @@
 #include "Scripts/UI/Controls/Toggle.h"
 
 #include "Scripts/VeltoEngine/FormerlySerializedAs.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/Mathf.h"
 #include "Scripts/VeltoEngine/SerializeField.h"
 
@@ -48,8 +49,11 @@ void Toggle::SetOnWithOptionalNotify(bool value, bool notify)
 
 void Toggle::set_Group(Ref<ToggleGroup> value)
 {
-    group = value;
-    JoinGroup(group, true);
+    // JoinGroup stores the field itself, after leaving the group it held:
+    // storing first would leave the toggle in the old group's list (still
+    // counted by its AnyOn and switched off by its members) and would skip
+    // the exclusivity check of the new group.
+    JoinGroup(value, true);
     ShowMark(true);
 }
 
@@ -123,6 +127,7 @@ void Toggle::DescribeClass(ambrel::ClassBuilder<Toggle>& c)
 {
     using Serialization::FormerlySerializedAs;
     c.Parent<Selectable>()
+        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"UI/Toggle", 31>)
         .Implements<ICanvasRebuildable>()
         .Implements<IPointerClickReceiver>()
         .Implements<ISubmitReceiver>()
@@ -132,7 +137,8 @@ void Toggle::DescribeClass(ambrel::ClassBuilder<Toggle>& c)
         .FieldAttribute<SerializeField>()
         .Field("m_ValueChanged", &Toggle::valueChanged, ambrel::kFieldPublic)
         .Field("m_On", &Toggle::on, ambrel::kFieldPrivate)
-        .FieldAttribute<SerializeField>();
+        .FieldAttribute<SerializeField>()
+        .FieldAttributeWith<FieldTooltip>(NewFieldTooltip<"Is the toggle currently on or off?">);
     FormerlySerializedAs(c, "m_IsActive");
     c.Constructor<&Toggle::Ctor>()
         .Method<&Toggle::GetOn>("GetOn")
@@ -142,6 +148,7 @@ void Toggle::DescribeClass(ambrel::ClassBuilder<Toggle>& c)
         .Method<&Toggle::SetOnWithOptionalNotify>("SetOnWithOptionalNotify")
         .Method<&Toggle::get_Group>("get_Group")
         .Method<&Toggle::set_Group>("set_Group")
+        .Method<&Toggle::JoinGroup>("JoinGroup")
         .Method<&Toggle::ShowMark>("ShowMark")
         .Method<&Toggle::Flip>("Flip")
         .Method<&Toggle::OnPointerClick>("OnPointerClick", ambrel::kMethodPublic | ambrel::kMethodVirtual)
@@ -214,12 +221,15 @@ void ToggleGroup::SetAllOff()
 void ToggleGroup::DescribeClass(ambrel::ClassBuilder<ToggleGroup>& c)
 {
     c.Parent<UIComponentBase>()
+        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"UI/Toggle Group", 32>)
         .Field("m_AllowAllOff", &ToggleGroup::allowAllOff, ambrel::kFieldPrivate)
         .FieldAttribute<SerializeField>()
         .Field("m_Members", &ToggleGroup::members, ambrel::kFieldPrivate)
         .Constructor<&ToggleGroup::Ctor>()
         .Method<&ToggleGroup::get_AllowAllOff>("get_AllowAllOff")
         .Method<&ToggleGroup::set_AllowAllOff>("set_AllowAllOff")
+        .Method<&ToggleGroup::AddMember>("AddMember")
+        .Method<&ToggleGroup::RemoveMember>("RemoveMember")
         .Method<&ToggleGroup::NotifyOn>("NotifyOn")
         .Method<&ToggleGroup::AnyOn>("AnyOn")
         .Method<&ToggleGroup::TogglesOn>("TogglesOn")

@@ -60,7 +60,17 @@ void TransitionColors::DescribeClass(ambrel::ClassBuilder<TransitionColors>& c)
     c.Field("m_TintScale", &TransitionColors::tintScale, ambrel::kFieldPrivate).FieldAttribute<SerializeField>();
     c.Field("m_FadeDuration", &TransitionColors::fadeDuration, ambrel::kFieldPrivate).FieldAttribute<SerializeField>();
     FormerlySerializedAs(c, "fadeDuration");
-    c.Method<&TransitionColors::Defaults>("get_Defaults", ambrel::kMethodPublic | ambrel::kMethodStatic);
+    c.Method<&TransitionColors::Defaults>("get_Defaults", ambrel::kMethodPublic | ambrel::kMethodStatic)
+        .Method<&TransitionColors::get_normalColor>("get_normalColor")
+        .Method<&TransitionColors::get_highlightedColor>("get_highlightedColor")
+        .Method<&TransitionColors::get_pressedColor>("get_pressedColor")
+        .Method<&TransitionColors::get_disabledColor>("get_disabledColor")
+        .Method<&TransitionColors::get_tintScale>("get_tintScale")
+        .Method<&TransitionColors::set_tintScale>("set_tintScale")
+        .Method<&TransitionColors::get_fadeDuration>("get_fadeDuration")
+        .Method<&TransitionColors::set_fadeDuration>("set_fadeDuration")
+        .Method<&TransitionColors::EqualsRecord>("Equals")
+        .Method<&TransitionColors::EqualsObject>("Equals", ambrel::kMethodPublic | ambrel::kMethodVirtual);
 }
 
 void TransitionTriggers::Ctor()
@@ -90,5 +100,9 @@ void TransitionTriggers::DescribeClass(ambrel::ClassBuilder<TransitionTriggers>&
     c.Field("m_DisabledTrigger", &TransitionTriggers::disabledTrigger, ambrel::kFieldPrivate)
         .FieldAttribute<SerializeField>();
     FormerlySerializedAs(c, "disabledTrigger");
+    c.Method<&TransitionTriggers::get_normalTrigger>("get_normalTrigger")
+        .Method<&TransitionTriggers::get_highlightedTrigger>("get_highlightedTrigger")
+        .Method<&TransitionTriggers::get_pressedTrigger>("get_pressedTrigger")
+        .Method<&TransitionTriggers::get_disabledTrigger>("get_disabledTrigger");
 }
 } // namespace VeltoEngine::UI

@@ -38,6 +38,8 @@ struct TransitionColors
     bool Equals(const TransitionColors& other) const;
     // False unless the object is a boxed record.
     bool EqualsObject(Ref<System::Object> other) const;
+    // The script-side Equals (record), by value.
+    bool EqualsRecord(TransitionColors other) const { return Equals(other); }
     bool operator==(const TransitionColors& other) const { return Equals(other); }
 
     static void DescribeClass(ambrel::ClassBuilder<TransitionColors>& c);

@@ -247,7 +247,8 @@ public:
             .Field("running", &TweenDriver::running, ambrel::kFieldPrivate)
             .template Method<&TweenDriver::Bind>("Bind")
             .template Method<&TweenDriver::Play>("Play")
-            .template Method<&TweenDriver::Stop>("Stop");
+            .template Method<&TweenDriver::Stop>("Stop")
+            .template Method<&TweenDriver::RunTween>("RunTween", ambrel::kMethodPublic | ambrel::kMethodStatic);
     }
 
     Ref<MonoBehaviour> owner;

@@ -4,6 +4,7 @@
 #include "Scripts/UI/EventSystem/RaycasterBase.h"
 #include "Scripts/VeltoEngine/Debug.h"
 #include "Scripts/VeltoEngine/FormerlySerializedAs.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/Renderer.h"
 #include "Scripts/VeltoEngine/SerializeField.h"
 
@@ -213,7 +214,9 @@ void EventSystem::DescribeClass(ambrel::ClassBuilder<EventSystem>& c)
     using SelectWithRecord = void (EventSystem::*)(Ref<GameObject>, Ref<UIEventData>);
     using SelectPlain = void (EventSystem::*)(Ref<GameObject>);
     using OverAny = bool (EventSystem::*)(int32_t);
+    using OverLeft = bool (EventSystem::*)();
     c.Parent<UIComponentBase>()
+        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"Event/Event System">)
         .StaticField("s_Current", &s_Statics.current, ambrel::kFieldPrivate)
         .Field("m_Modules", &EventSystem::modules, ambrel::kFieldPrivate)
         .Field("m_ActiveModule", &EventSystem::activeModule, ambrel::kFieldPrivate)
@@ -245,7 +248,11 @@ void EventSystem::DescribeClass(ambrel::ClassBuilder<EventSystem>& c)
         .Method<static_cast<SelectWithRecord>(&EventSystem::SetSelected)>("SetSelected")
         .Method<static_cast<SelectPlain>(&EventSystem::SetSelected)>("SetSelected")
         .Method<&EventSystem::GatherRaycasts>("GatherRaycasts")
-        .Method<static_cast<OverAny>(&EventSystem::IsPointerOverObject)>("IsPointerOverObject");
+        .Method<static_cast<OverAny>(&EventSystem::IsPointerOverObject)>("IsPointerOverObject")
+        .Method<static_cast<OverLeft>(&EventSystem::IsPointerOverObject)>("IsPointerOverObject")
+        .Method<&EventSystem::CompareRaycastResults>("CompareRaycastResults",
+                                                     ambrel::kMethodPublic | ambrel::kMethodStatic)
+        .Method<&EventSystem::ToString>("ToString", ambrel::kMethodPublic | ambrel::kMethodVirtual);
 }
 #pragma GCC diagnostic pop
 

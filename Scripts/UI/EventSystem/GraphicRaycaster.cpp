@@ -7,6 +7,7 @@
 #include "Scripts/VeltoEngine/Application.h"
 #include "Scripts/VeltoEngine/AttributeHelperEngine.h"
 #include "Scripts/VeltoEngine/FormerlySerializedAs.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/RectTransformUtility.h"
 #include "Scripts/VeltoEngine/SerializeField.h"
 
@@ -260,6 +261,7 @@ void GraphicRaycaster::DescribeClass(ambrel::ClassBuilder<GraphicRaycaster>& c)
 {
     using Serialization::FormerlySerializedAs;
     c.Parent<RaycasterBase>()
+        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"Event/Graphic Raycaster">)
         .AttributeWith<RequiresComponentsAttribute>(
             []() -> System::Object* {
                 return New<RequiresComponentsAttribute>(TypeOf<Canvas>(), Ref<System::Type>(), Ref<System::Type>())
@@ -281,6 +283,8 @@ void GraphicRaycaster::DescribeClass(ambrel::ClassBuilder<GraphicRaycaster>& c)
         .Method<&GraphicRaycaster::set_IgnoreReversed>("set_IgnoreReversed")
         .Method<&GraphicRaycaster::get_BlockingKinds>("get_BlockingKinds")
         .Method<&GraphicRaycaster::set_BlockingKinds>("set_BlockingKinds")
+        .Method<&GraphicRaycaster::get_BlockingLayers>("get_BlockingLayers")
+        .Method<&GraphicRaycaster::set_BlockingLayers>("set_BlockingLayers")
         .Method<&GraphicRaycaster::get_Canvas>("get_Canvas")
         .Method<&GraphicRaycaster::CollectHitGraphics>("CollectHitGraphics", ambrel::kMethodStatic);
 }

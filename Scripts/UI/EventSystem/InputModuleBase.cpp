@@ -168,6 +168,9 @@ void InputModuleBase::OnDisable()
 
 void InputModuleBase::DescribeClass(ambrel::ClassBuilder<InputModuleBase>& c)
 {
+    constexpr uint32_t kStatic = ambrel::kMethodFamily | ambrel::kMethodStatic;
+    using AxesDefault = AxisDirection (*)(float, float);
+    using AxesDeadZone = AxisDirection (*)(float, float, float);
     constexpr uint32_t kVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
     c.Parent<UIComponentBase>()
         .Flags(ambrel::kTypeAttrAbstract)
@@ -194,13 +197,20 @@ void InputModuleBase::DescribeClass(ambrel::ClassBuilder<InputModuleBase>& c)
         .Method<&InputModuleBase::get_Input>("get_Input")
         .Method<&InputModuleBase::get_InputOverride>("get_InputOverride")
         .Method<&InputModuleBase::set_InputOverride>("set_InputOverride")
-        .Method<&InputModuleBase::get_OwnerEventSystem>("get_OwnerEventSystem");
+        .Method<&InputModuleBase::get_OwnerEventSystem>("get_OwnerEventSystem")
+        .Method<&InputModuleBase::FindFirstRaycast>("FindFirstRaycast", kStatic)
+        .Method<static_cast<AxesDefault>(&InputModuleBase::DirectionFromAxes)>("DirectionFromAxes", kStatic)
+        .Method<static_cast<AxesDeadZone>(&InputModuleBase::DirectionFromAxes)>("DirectionFromAxes", kStatic)
+        .Method<&InputModuleBase::FindCommonAncestor>("FindCommonAncestor", kStatic)
+        .Method<&InputModuleBase::HandleEnterExit>("HandleEnterExit", ambrel::kMethodFamily);
 }
 
 void MouseButtonFrame::DescribeClass(ambrel::ClassBuilder<MouseButtonFrame>& c)
 {
     c.Field("m_Change", &MouseButtonFrame::change, ambrel::kFieldPublic)
-        .Field("m_Pointer", &MouseButtonFrame::pointer, ambrel::kFieldPublic);
+        .Field("m_Pointer", &MouseButtonFrame::pointer, ambrel::kFieldPublic)
+        .Method<&MouseButtonFrame::PressedThisFrame>("PressedThisFrame")
+        .Method<&MouseButtonFrame::ReleasedThisFrame>("ReleasedThisFrame");
 }
 
 void TrackedMouseButton::DescribeClass(ambrel::ClassBuilder<TrackedMouseButton>& c)
@@ -230,7 +240,10 @@ void MouseSnapshot::SetButtonState(PointerButton button, ButtonFrameChange chang
 
 void MouseSnapshot::DescribeClass(ambrel::ClassBuilder<MouseSnapshot>& c)
 {
-    c.Field("m_TrackedButtons", &MouseSnapshot::buttons, ambrel::kFieldPrivate).Constructor<&MouseSnapshot::Ctor>();
+    c.Field("m_TrackedButtons", &MouseSnapshot::buttons, ambrel::kFieldPrivate)
+        .Constructor<&MouseSnapshot::Ctor>()
+        .Method<&MouseSnapshot::FrameOf>("FrameOf")
+        .Method<&MouseSnapshot::SetButtonState>("SetButtonState");
 }
 
 Ref<PointerInputModuleBase::PointerTable> PointerInputModuleBase::Pointers()
@@ -518,11 +531,20 @@ void PointerInputModuleBase::DescribeClass(ambrel::ClassBuilder<PointerInputModu
 {
     constexpr uint32_t kVirtual = ambrel::kMethodFamily | ambrel::kMethodVirtual;
     using ReadAny = Ref<MouseSnapshot> (PointerInputModuleBase::*)(int32_t);
+    using ReadLeft = Ref<MouseSnapshot> (PointerInputModuleBase::*)();
     c.Parent<InputModuleBase>()
         .Flags(ambrel::kTypeAttrAbstract)
         .Field("m_Pointers", &PointerInputModuleBase::pointers, ambrel::kFieldFamily)
         .Field("m_MouseSnapshot", &PointerInputModuleBase::mouseSnapshot, ambrel::kFieldPrivate)
         .Method<static_cast<ReadAny>(&PointerInputModuleBase::ReadMouse)>("ReadMouse", kVirtual)
+        .Method<static_cast<ReadLeft>(&PointerInputModuleBase::ReadMouse)>("ReadMouse", kVirtual)
+        .Method<&PointerInputModuleBase::FindOrCreatePointer>("FindOrCreatePointer", ambrel::kMethodFamily)
+        .Method<&PointerInputModuleBase::PointerForTouch>("PointerForTouch", ambrel::kMethodFamily)
+        .Method<&PointerInputModuleBase::CopyPointerState>("CopyPointerState",
+                                                           ambrel::kMethodFamily | ambrel::kMethodStatic)
+        .Method<&PointerInputModuleBase::ButtonChangeThisFrame>("ButtonChangeThisFrame", ambrel::kMethodFamily)
+        .Method<&PointerInputModuleBase::DeselectOnForeignPress>("DeselectOnForeignPress", ambrel::kMethodFamily)
+        .Method<&PointerInputModuleBase::ToString>("ToString", ambrel::kMethodPublic | ambrel::kMethodVirtual)
         .Method<&PointerInputModuleBase::UpdateHover>("UpdateHover", kVirtual)
         .Method<&PointerInputModuleBase::UpdateDrag>("UpdateDrag", kVirtual)
         .Method<&PointerInputModuleBase::RemovePointer>("RemovePointer", ambrel::kMethodFamily)

@@ -6,6 +6,7 @@
 
 #include "Scripts/UI/EventSystem/PhysicsQueryTable.h"
 #include "Scripts/VeltoEngine/AttributeHelperEngine.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/Mathf.h"
 #include "Scripts/VeltoEngine/Renderer.h"
 #include "Scripts/VeltoEngine/SerializeField.h"
@@ -85,6 +86,7 @@ void PhysicsRaycaster::Raycast(Ref<PointerEvent> pointer, Ref<ResultList> result
 void PhysicsRaycaster::DescribeClass(ambrel::ClassBuilder<PhysicsRaycaster>& c)
 {
     c.Parent<RaycasterBase>()
+        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"Event/Physics Raycaster">)
         .AttributeWith<RequiresComponentsAttribute>(
             []() -> System::Object* {
                 return New<RequiresComponentsAttribute>(TypeOf<Camera>(), Ref<System::Type>(), Ref<System::Type>())
@@ -96,7 +98,8 @@ void PhysicsRaycaster::DescribeClass(ambrel::ClassBuilder<PhysicsRaycaster>& c)
         .Method<&PhysicsRaycaster::get_Depth>("get_Depth")
         .Method<&PhysicsRaycaster::get_EventMask>("get_EventMask")
         .Method<&PhysicsRaycaster::set_EventMask>("set_EventMask")
-        .Method<&PhysicsRaycaster::get_FinalEventMask>("get_FinalEventMask");
+        .Method<&PhysicsRaycaster::get_FinalEventMask>("get_FinalEventMask")
+        .Method<&PhysicsRaycaster::RayThroughPointer>("RayThroughPointer", ambrel::kMethodFamily);
 }
 
 void Physics2DRaycaster::Raycast(Ref<PointerEvent> pointer, Ref<ResultList> results)
@@ -142,7 +145,7 @@ void Physics2DRaycaster::Raycast(Ref<PointerEvent> pointer, Ref<ResultList> resu
 
 void Physics2DRaycaster::DescribeClass(ambrel::ClassBuilder<Physics2DRaycaster>& c)
 {
-    c.Parent<PhysicsRaycaster>();
+    c.Parent<PhysicsRaycaster>().AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"Event/Physics 2D Raycaster">);
 }
 
 void DescribePhysicsRaycasterClasses(ambrel::ImageBuilder& image)

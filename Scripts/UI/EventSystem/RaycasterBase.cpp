@@ -35,7 +35,8 @@ void RaycasterBase::DescribeClass(ambrel::ClassBuilder<RaycasterBase>& c)
         .Method<&RaycasterBase::get_EventCamera>("get_EventCamera", kVirtual | ambrel::kMethodAbstract)
         .Method<&RaycasterBase::get_Priority>("get_Priority", kVirtual)
         .Method<&RaycasterBase::get_sortOrderPriority>("get_sortOrderPriority", kVirtual)
-        .Method<&RaycasterBase::get_renderOrderPriority>("get_renderOrderPriority", kVirtual);
+        .Method<&RaycasterBase::get_renderOrderPriority>("get_renderOrderPriority", kVirtual)
+        .Method<&RaycasterBase::ToString>("ToString", kVirtual);
 }
 #pragma GCC diagnostic pop
 

@@ -4,6 +4,7 @@
 #include "Scripts/UI/EventSystem/EventSystem.h"
 #include "Scripts/VeltoEngine/Application.h"
 #include "Scripts/VeltoEngine/FormerlySerializedAs.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/Mathf.h"
 #include "Scripts/VeltoEngine/SerializeField.h"
 #include "Scripts/VeltoEngine/Time.h"
@@ -223,8 +224,10 @@ void StandaloneInputModule::DescribeClass(ambrel::ClassBuilder<StandaloneInputMo
 {
     using Serialization::FormerlySerializedAs;
     using MouseAny = void (StandaloneInputModule::*)(int32_t);
+    using MouseLeft = void (StandaloneInputModule::*)();
     constexpr uint32_t kVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
     c.Parent<PointerInputModuleBase>()
+        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"Event/Standalone Input Module">)
         .Field("m_PreviousActionTime", &StandaloneInputModule::previousActionTime, ambrel::kFieldPrivate)
         .Field("m_LastMoveVector", &StandaloneInputModule::lastMoveVector, ambrel::kFieldPrivate)
         .Field("m_ConsecutiveMoves", &StandaloneInputModule::consecutiveMoves, ambrel::kFieldPrivate)
@@ -250,6 +253,7 @@ void StandaloneInputModule::DescribeClass(ambrel::ClassBuilder<StandaloneInputMo
         .Method<&StandaloneInputModule::get_forceModuleActive>("get_forceModuleActive")
         .Method<&StandaloneInputModule::set_forceModuleActive>("set_forceModuleActive")
         .Method<&StandaloneInputModule::get_allowActivationOnMobileDevice>("get_allowActivationOnMobileDevice")
+        .Method<&StandaloneInputModule::set_allowActivationOnMobileDevice>("set_allowActivationOnMobileDevice")
         .Method<&StandaloneInputModule::get_ActionsPerSecond>("get_ActionsPerSecond")
         .Method<&StandaloneInputModule::set_ActionsPerSecond>("set_ActionsPerSecond")
         .Method<&StandaloneInputModule::get_RepeatDelay>("get_RepeatDelay")
@@ -268,7 +272,12 @@ void StandaloneInputModule::DescribeClass(ambrel::ClassBuilder<StandaloneInputMo
         .Method<&StandaloneInputModule::SendSelectedTick>("SendSelectedTick", ambrel::kMethodFamily)
         .Method<&StandaloneInputModule::SendMove>("SendMove", ambrel::kMethodFamily)
         .Method<&StandaloneInputModule::SendSubmitCancel>("SendSubmitCancel", ambrel::kMethodFamily)
-        .Method<static_cast<MouseAny>(&StandaloneInputModule::ProcessMouse)>("ProcessMouse", ambrel::kMethodFamily);
+        .Method<static_cast<MouseAny>(&StandaloneInputModule::ProcessMouse)>("ProcessMouse", ambrel::kMethodFamily)
+        .Method<static_cast<MouseLeft>(&StandaloneInputModule::ProcessMouse)>("ProcessMouse", ambrel::kMethodFamily)
+        .Method<&StandaloneInputModule::ProcessTouches>("ProcessTouches", ambrel::kMethodFamily)
+        .Method<&StandaloneInputModule::ProcessTouchPressRelease>("ProcessTouchPressRelease", ambrel::kMethodFamily)
+        .Method<&StandaloneInputModule::ReadMoveAxes>("ReadMoveAxes", ambrel::kMethodFamily)
+        .Method<&StandaloneInputModule::ProcessMouseButton>("ProcessMouseButton", ambrel::kMethodFamily);
 }
 #pragma GCC diagnostic pop
 

@@ -42,6 +42,12 @@ public:
     {
         return forceModuleActive;
     }
+    [[deprecated("allowActivationOnMobileDevice has been deprecated. Use forceModuleActive instead (VeltoUpgradable) "
+                 "-> forceModuleActive")]] void
+    set_allowActivationOnMobileDevice(bool value)
+    {
+        forceModuleActive = value;
+    }
     float get_ActionsPerSecond() { return actionsPerSecond; }
     void set_ActionsPerSecond(float value) { actionsPerSecond = value; }
     float get_RepeatDelay() { return repeatDelay; }

@@ -3,6 +3,7 @@
 #include "Scripts/UI/EventSystem/TouchInputModule.h"
 
 #include "Scripts/VeltoEngine/FormerlySerializedAs.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/SerializeField.h"
 
 namespace VeltoEngine::UI
@@ -82,6 +83,7 @@ void TouchInputModule::DescribeClass(ambrel::ClassBuilder<TouchInputModule>& c)
 {
     using Serialization::FormerlySerializedAs;
     c.Parent<PointerInputModuleBase>()
+        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"Event/Touch Input Module">)
         .Field("m_LastMousePosition", &TouchInputModule::lastMousePosition, ambrel::kFieldPrivate)
         .Field("m_MousePosition", &TouchInputModule::mousePosition, ambrel::kFieldPrivate)
         .Field("m_ForceModuleActive", &TouchInputModule::forceModuleActive, ambrel::kFieldPrivate)
@@ -89,7 +91,13 @@ void TouchInputModule::DescribeClass(ambrel::ClassBuilder<TouchInputModule>& c)
     FormerlySerializedAs(c, "m_AllowActivationOnStandalone");
     c.Method<&TouchInputModule::get_forceModuleActive>("get_forceModuleActive")
         .Method<&TouchInputModule::set_forceModuleActive>("set_forceModuleActive")
-        .Method<&TouchInputModule::get_allowActivationOnStandalone>("get_allowActivationOnStandalone");
+        .Method<&TouchInputModule::get_allowActivationOnStandalone>("get_allowActivationOnStandalone")
+        .Method<&TouchInputModule::set_allowActivationOnStandalone>("set_allowActivationOnStandalone")
+        .Method<&TouchInputModule::UsesMouseAsTouch>("UsesMouseAsTouch", ambrel::kMethodFamily)
+        .Method<&TouchInputModule::EmulateTouchWithMouse>("EmulateTouchWithMouse", ambrel::kMethodFamily)
+        .Method<&TouchInputModule::ProcessTouches>("ProcessTouches", ambrel::kMethodFamily)
+        .Method<&TouchInputModule::ProcessTouchPressRelease>("ProcessTouchPressRelease", ambrel::kMethodFamily)
+        .Method<&TouchInputModule::ToString>("ToString", ambrel::kMethodPublic | ambrel::kMethodVirtual);
 }
 
 void DescribeTouchModuleClasses(ambrel::ImageBuilder& image)

@@ -48,6 +48,12 @@ public:
     {
         return forceModuleActive;
     }
+    [[deprecated("allowActivationOnStandalone has been deprecated. Use forceModuleActive instead (VeltoUpgradable) -> "
+                 "forceModuleActive")]] void
+    set_allowActivationOnStandalone(bool value)
+    {
+        forceModuleActive = value;
+    }
     Ref<System::String> ToString() override;
 
     Vector2 lastMousePosition{};

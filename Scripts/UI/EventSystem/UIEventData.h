@@ -122,6 +122,44 @@ public:
     Ref<Camera> EnterCamera();
     Ref<Camera> PressCamera();
     Ref<System::String> ToString() override;
+    // The script side reads and writes every field; the pressed object above
+    // is the one with a rule of its own.
+    Ref<GameObject> get_EnteredObject() { return enteredObject; }
+    void set_EnteredObject(Ref<GameObject> value) { enteredObject = value; }
+    Ref<GameObject> get_LastPressedObject() { return lastPressedObject; }
+    void set_LastPressedObject(Ref<GameObject> value) { lastPressedObject = value; }
+    Ref<GameObject> get_RawPressedObject() { return rawPressedObject; }
+    void set_RawPressedObject(Ref<GameObject> value) { rawPressedObject = value; }
+    Ref<GameObject> get_DragObject() { return dragObject; }
+    void set_DragObject(Ref<GameObject> value) { dragObject = value; }
+    RaycastResult get_CurrentRaycast() { return currentRaycast; }
+    void set_CurrentRaycast(RaycastResult value) { currentRaycast = value; }
+    RaycastResult get_PressRaycast() { return pressRaycast; }
+    void set_PressRaycast(RaycastResult value) { pressRaycast = value; }
+    Ref<ObjectList> get_HoverChain() { return hoverChain; }
+    void set_HoverChain(Ref<ObjectList> value) { hoverChain = value; }
+    bool get_ClickEligible() { return clickEligible; }
+    void set_ClickEligible(bool value) { clickEligible = value; }
+    int32_t get_PointerId() { return pointerId; }
+    void set_PointerId(int32_t value) { pointerId = value; }
+    Vector2 get_Position() { return position; }
+    void set_Position(Vector2 value) { position = value; }
+    Vector2 get_Delta() { return delta; }
+    void set_Delta(Vector2 value) { delta = value; }
+    Vector2 get_PressPosition() { return pressPosition; }
+    void set_PressPosition(Vector2 value) { pressPosition = value; }
+    float get_ClickTime() { return clickTime; }
+    void set_ClickTime(float value) { clickTime = value; }
+    int32_t get_ClickCount() { return clickCount; }
+    void set_ClickCount(int32_t value) { clickCount = value; }
+    Vector2 get_ScrollDelta() { return scrollDelta; }
+    void set_ScrollDelta(Vector2 value) { scrollDelta = value; }
+    bool get_UseDragThreshold() { return useDragThreshold; }
+    void set_UseDragThreshold(bool value) { useDragThreshold = value; }
+    bool get_Dragging() { return dragging; }
+    void set_Dragging(bool value) { dragging = value; }
+    PointerButton get_Button() { return button; }
+    void set_Button(PointerButton value) { button = value; }
 
     Ref<GameObject> enteredObject;
     Ref<GameObject> pressedObject;

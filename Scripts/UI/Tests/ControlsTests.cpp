@@ -334,6 +334,29 @@ TEST_F(UIControlTest, TogglesInAGroupStayExclusiveAndAllOffFollowsTheSwitch)
     EXPECT_FALSE(toggles[2]->GetOn());
 }
 
+// Moving a toggle that is on into another group leaves the old group's list
+// and switches off the toggle that was on in the new one.
+TEST_F(UIControlTest, AToggleMovedToAnotherGroupLeavesTheOldOneAndTheNewOneStaysExclusive)
+{
+    Ref<ToggleGroup> first = Add<ToggleGroup>(*NewObject("first"));
+    Ref<ToggleGroup> second = Add<ToggleGroup>(*NewObject("second"));
+    Ref<Toggle> moved = NewControl<Toggle>("moved");
+    Ref<Toggle> resident = NewControl<Toggle>("resident");
+    moved->set_Group(first);
+    moved->SetOnNotify(true);
+    resident->set_Group(second);
+    resident->SetOnNotify(true);
+
+    moved->set_Group(second);
+    EXPECT_EQ(moved->get_Group().GetObject(), second.GetObject());
+    EXPECT_FALSE(first->AnyOn()) << "the old group no longer lists the toggle";
+    EXPECT_TRUE(moved->GetOn());
+    EXPECT_FALSE(resident->GetOn()) << "the new group keeps one toggle on";
+    Ref<ToggleGroup::ToggleList> on = second->TogglesOn();
+    ASSERT_EQ(on->Count(), 1);
+    EXPECT_EQ((*on)[0].GetObject(), moved.GetObject());
+}
+
 TEST_F(UIControlTest, TheMarkFollowsTheStateAtOnceOrOverATenthOfASecond)
 {
     Ref<Toggle> toggle = NewControl<Toggle>("toggle");

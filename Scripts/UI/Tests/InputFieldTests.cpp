@@ -16,6 +16,7 @@
 #include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/canvas/Canvas.h"
+#include "Runtime/canvas/CanvasRenderer.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/Tests/AllocationCallCounter.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
@@ -27,6 +28,7 @@
 #include "Runtime/platform/Tests/ScopedInputManager.h"
 #include "Runtime/serialize/FieldRenameTable.h"
 #include "Scripts/UI/Controls/InputField.h"
+#include "Scripts/UI/Controls/Layout/LayoutGroups.h"
 #include "Scripts/UI/EventSystem/EventDispatch.h"
 #include "Scripts/UI/EventSystem/EventSystem.h"
 #include "Scripts/UI/Tests/UITextTestSupport.h"
@@ -629,6 +631,55 @@ TEST_F(UIInputFieldTest, APlaceholderShowsWhileEmptyAndAnUnfocusedFieldDrawsNoCa
     EXPECT_EQ(field->caretMesh->get_vertices()->Count(), 0);
 }
 
+// A text whose masks turn every material into one copy of it, standing for
+// the stencil copy a mask above would give.
+class UIMaskedCaretText : public Text
+{
+public:
+    Ref<VeltoEngine::Material> AdjustMaterial(Ref<VeltoEngine::Material> base) override
+    {
+        if (copy.GetObject() == nullptr)
+            copy = New<VeltoEngine::Material>(base);
+        return copy;
+    }
+    Ref<VeltoEngine::Material> copy;
+};
+const bool s_MaskedCaretTextAdded = AddUITestClasses(
+    [](ambrel::ImageBuilder& image)
+    {
+        image.Add<UIMaskedCaretText>("UITests", "UIMaskedCaretText",
+                                     [](ambrel::ClassBuilder<UIMaskedCaretText>& c) { c.Parent<Text>(); });
+    });
+
+// The caret object obeys the masks its text obeys and stays out of the
+// layout of the parent it shares with the text.
+TEST_F(UIInputFieldTest, TheCaretTakesTheTextsMaskedMaterialAndStaysOutOfLayout)
+{
+    GameObject* fieldObject = NewGraphicObject(m_Canvas, 200.0f, 30.0f, "field");
+    GameObject* labelObject = NewGraphicObject(fieldObject, 200.0f, 30.0f, "label");
+    Ref<UIMaskedCaretText> label = Add<UIMaskedCaretText>(*labelObject);
+    label->SetFont(NewDynamicFont());
+    Ref<InputField> field = Add<InputField>(*fieldObject);
+    field->set_enabled(false);
+    field->set_TextGraphic(label);
+    field->set_enabled(true);
+    field->SetText(FieldText("ab"));
+    Focus(field);
+    RunRebuilds();
+    ASSERT_NE(field->caretRenderer.GetObject(), nullptr);
+    ASSERT_NE(label->copy.GetObject(), nullptr);
+
+    auto* caret = static_cast<UI::CanvasRenderer*>(NativeObjectOrNull(field->caretRenderer.Get()));
+    ASSERT_NE(caret, nullptr);
+    ASSERT_EQ(caret->GetMaterialCount(), 1);
+    EXPECT_EQ(caret->m_Materials[0], label->copy->ReadInstanceId());
+
+    Ref<VeltoEngine::UI::LayoutElement> exclusion =
+        field->caretRect->get_gameObject()->GetComponent<VeltoEngine::UI::LayoutElement>();
+    ASSERT_NE(exclusion.GetObject(), nullptr);
+    EXPECT_TRUE(exclusion->get_excludeFromLayout());
+}
+
 TEST_F(UIInputFieldTest, TheCaretBlinksFromTheLastMoveOrStaysAtRateZero)
 {
     Ref<InputField> field = NewField();
@@ -762,6 +813,9 @@ TEST_F(UIInputFieldTest, AnIdleFocusedFieldAllocatesNothingPerFrame)
 
 // ---- Pointer mapping, the drag outside, layout answers, former names ----
 
+// The mapping is obsolete for scripts but still answers as it did.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 TEST_F(UIInputFieldTest, AScreenPointMapsIntoTheTextByItsCanvas)
 {
     Ref<InputField> field = NewField();
@@ -820,6 +874,7 @@ TEST_F(UIInputFieldTest, AScreenPointMapsIntoTheTextByItsCanvas)
     EXPECT_FLOAT_EQ(local.x, 130.0f);
     EXPECT_FLOAT_EQ(local.y, 70.0f);
 }
+#pragma GCC diagnostic pop
 
 // While the pointer stays outside during a drag, each step of the drag's
 // routine moves the caret one character (one line in a multi-line field)

@@ -22,6 +22,7 @@
 #include "Scripts/UI/Controls/LayoutRebuildRequest.h"
 #include "Scripts/UI/Tests/UITestWorld.h"
 #include "Scripts/VeltoEngine/Application.h"
+#include "Scripts/VeltoEngine/AttributeHelperEngine.h"
 #include "Scripts/VeltoEngine/Canvas.h"
 #include "Scripts/VeltoEngine/RectTransformUtility.h"
 
@@ -71,6 +72,38 @@ protected:
         return -child->get_anchoredPosition().y - (1.0f - child->get_pivot().y) * child->get_sizeDelta().y;
     }
 };
+
+// The layout components declare the companion they work on, and the groups
+// and the aspect fitter one per object (the grid and the two lines share
+// their base's one).
+TEST_F(UILayoutGroupTest, LayoutComponentsDeclareTheirCompanionAndHowManyAnObjectHolds)
+{
+    using VeltoEngine::AttributeHelperEngine;
+    struct Declared
+    {
+        Ref<System::Type> type;
+        Ref<System::Type> companion;
+        Ref<System::Type> single; // the class whose one-per-object rule applies, or none
+    };
+    const Ref<System::Type> base = TypeOf<LayoutGroupBase>();
+    const Declared declared[] = {
+        {TypeOf<LayoutElement>(), TypeOf<RectTransform>(), nullptr},
+        {TypeOf<HorizontalLayoutGroup>(), TypeOf<RectTransform>(), base},
+        {TypeOf<VerticalLayoutGroup>(), TypeOf<RectTransform>(), base},
+        {TypeOf<GridLayoutGroup>(), TypeOf<RectTransform>(), base},
+        {TypeOf<AspectRatioFitter>(), TypeOf<RectTransform>(), TypeOf<AspectRatioFitter>()},
+        {TypeOf<ContentSizeFitter>(), TypeOf<RectTransform>(), nullptr},
+        {TypeOf<CanvasScaler>(), TypeOf<VeltoEngine::Canvas>(), nullptr},
+    };
+    for (const Declared& d : declared)
+    {
+        Ref<Array<System::Type>> required = AttributeHelperEngine::GetRequiredComponents(d.type);
+        ASSERT_TRUE(required) << d.type->ToString()->ToUtf8();
+        EXPECT_EQ((*required)[0].Get(), d.companion.Get()) << d.type->ToString()->ToUtf8();
+        EXPECT_EQ(AttributeHelperEngine::GetParentTypeDisallowingMultipleInclusion(d.type).Get(), d.single.Get())
+            << d.type->ToString()->ToUtf8();
+    }
+}
 
 TEST_F(UILayoutGroupTest, TheRectangleHelpersInsetSizeAndFlip)
 {

@@ -368,9 +368,17 @@ TEST_F(UITextTest, ARectMaskClipsAndCullsATextBelowIt)
         *static_cast<UI::CanvasRenderer*>(holder->FindComponentOfType(UI::CanvasRenderer::GetClassInfoStatic()));
     EXPECT_TRUE(renderer.m_ClipEnabled);
     EXPECT_FALSE(renderer.GetCull());
+    // A text is made as a clippable graphic: its cull event exists and tells
+    // the change.
+    ASSERT_NE(text->get_cullChanged().GetObject(), nullptr);
+    static std::vector<bool> s_Culled;
+    s_Culled.clear();
+    text->get_cullChanged()->AddRuntimeListener(
+        VeltoEngine::Events::ListenerAction<bool>::FromLambda([](bool culled) { s_Culled.push_back(culled); }));
     RectTransformOf(holder)->SetLocalPosition(Vector3f(300.0f, 0.0f, 0.0f));
     VeltoEngine::UI::ClipperTable::get_Instance()->ClipAll();
     EXPECT_TRUE(renderer.GetCull()) << "moved out of the mask's rectangle";
+    EXPECT_EQ(s_Culled, std::vector<bool>{true});
 }
 } // namespace UITests
 

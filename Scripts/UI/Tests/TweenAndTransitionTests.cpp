@@ -7,8 +7,23 @@
 
 #include "Platform/ambrel/RuntimeApi.h"
 #include "Runtime/Mono/ScriptingBackend.h"
+#include "Scripts/UI/Controls/InputField.h"
+#include "Scripts/UI/Controls/LayoutQuery.h"
+#include "Scripts/UI/Controls/ScrollRect.h"
+#include "Scripts/UI/Controls/Selectable.h"
+#include "Scripts/UI/Controls/Slider.h"
+#include "Scripts/UI/Controls/SpriteState.h"
+#include "Scripts/UI/Controls/TextStyleData.h"
+#include "Scripts/UI/Controls/Toggle.h"
 #include "Scripts/UI/Controls/TransitionColors.h"
 #include "Scripts/UI/Controls/Tweens.h"
+#include "Scripts/UI/EventSystem/EventSystem.h"
+#include "Scripts/UI/EventSystem/GraphicRaycaster.h"
+#include "Scripts/UI/EventSystem/InputModuleBase.h"
+#include "Scripts/UI/EventSystem/PhysicsRaycaster.h"
+#include "Scripts/UI/EventSystem/StandaloneInputModule.h"
+#include "Scripts/UI/EventSystem/TouchInputModule.h"
+#include "Scripts/UI/EventSystem/UIEventData.h"
 #include "Scripts/UI/Tests/UITestWorld.h"
 
 namespace UITests
@@ -301,4 +316,95 @@ TEST_F(UITransitionTest, DataUnderTheOlderSelectedKeysLoadsIntoTheHighlightedFie
     EXPECT_EQ(target->triggers->get_highlightedTrigger()->ToUtf8(), "Glow");
     EXPECT_EQ(target->triggers->get_disabledTrigger()->ToUtf8(), "Off");
 }
+// The table names the obsolete touch module too.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+// Scripts reach these members by name: a member left unregistered is
+// missing from the script side although its native exists.
+TEST_F(UITransitionTest, ScriptSideMembersAnswerThroughTheRuntime)
+{
+    struct Member
+    {
+        ambrel::Class* klass;
+        const char* name;
+        int32_t parameters;
+    };
+    const Member members[] = {
+        {ambrel::ClassOf<ColorTween>(), "set_durationSeconds", 1},
+        {ambrel::ClassOf<ColorTween>(), "get_channels", 0},
+        {ambrel::ClassOf<ColorTween>(), "ApplyProgress", 1},
+        {ambrel::ClassOf<ColorTween>(), "AddChangeListener", 1},
+        {ambrel::ClassOf<FloatTween>(), "get_toValue", 0},
+        {ambrel::ClassOf<FloatTween>(), "HasTarget", 0},
+        {ambrel::ClassOf<FloatTween>(), "AddChangeListener", 1},
+        {ambrel::ClassOf<TweenDriver<FloatTween>>(), "RunTween", 1},
+        {ambrel::ClassOf<TransitionColors>(), "get_pressedColor", 0},
+        {ambrel::ClassOf<TransitionColors>(), "set_fadeDuration", 1},
+        {ambrel::ClassOf<TransitionColors>(), "Equals", 1},
+        {ambrel::ClassOf<TransitionTriggers>(), "get_highlightedTrigger", 0},
+        {ambrel::ClassOf<VeltoEngine::UI::LayoutQuery>(), "ResolveLayoutValue", 4},
+        {ambrel::ClassOf<VeltoEngine::UI::Toggle>(), "JoinGroup", 2},
+        {ambrel::ClassOf<VeltoEngine::UI::ToggleGroup>(), "AddMember", 1},
+        {ambrel::ClassOf<VeltoEngine::UI::ToggleGroup>(), "RemoveMember", 1},
+        {ambrel::ClassOf<VeltoEngine::UI::PointerEvent>(), "get_ClickCount", 0},
+        {ambrel::ClassOf<VeltoEngine::UI::PointerEvent>(), "set_Position", 1},
+        {ambrel::ClassOf<VeltoEngine::UI::PointerEvent>(), "get_HoverChain", 0},
+        {ambrel::ClassOf<VeltoEngine::UI::RaycastResult>(), "ToString", 0},
+        {ambrel::ClassOf<VeltoEngine::UI::EventSystem>(), "IsPointerOverObject", 0},
+        {ambrel::ClassOf<VeltoEngine::UI::EventSystem>(), "CompareRaycastResults", 2},
+        {ambrel::ClassOf<VeltoEngine::UI::StandaloneInputModule>(), "set_allowActivationOnMobileDevice", 1},
+        {ambrel::ClassOf<VeltoEngine::UI::StandaloneInputModule>(), "ProcessTouchPressRelease", 3},
+        {ambrel::ClassOf<VeltoEngine::UI::StandaloneInputModule>(), "ProcessMouse", 0},
+        {ambrel::ClassOf<VeltoEngine::UI::PhysicsRaycaster>(), "RayThroughPointer", 3},
+        {ambrel::ClassOf<VeltoEngine::UI::InputModuleBase>(), "DirectionFromAxes", 2},
+        {ambrel::ClassOf<VeltoEngine::UI::ScrollRect>(), "set_limitMode", 1},
+        {ambrel::ClassOf<VeltoEngine::UI::MouseButtonFrame>(), "PressedThisFrame", 0},
+        {ambrel::ClassOf<VeltoEngine::UI::TouchInputModule>(), "EmulateTouchWithMouse", 0},
+        {ambrel::ClassOf<VeltoEngine::UI::TouchInputModule>(), "set_allowActivationOnStandalone", 1},
+        {ambrel::ClassOf<VeltoEngine::UI::Slider>(), "Set", 1},
+        {ambrel::ClassOf<VeltoEngine::UI::ScrollRect>(), "get_onValueChanged", 0},
+        {ambrel::ClassOf<VeltoEngine::UI::GraphicRaycaster>(), "set_BlockingLayers", 1},
+        {ambrel::ClassOf<VeltoEngine::UI::InputModuleBase>(), "FindCommonAncestor", 2},
+        {ambrel::ClassOf<VeltoEngine::UI::PointerInputModuleBase>(), "FindOrCreatePointer", 3},
+        {ambrel::ClassOf<VeltoEngine::UI::PointerInputModuleBase>(), "PointerForTouch", 3},
+        {ambrel::ClassOf<VeltoEngine::UI::SpriteState>(), "get_DisabledSprite", 0},
+        {ambrel::ClassOf<VeltoEngine::UI::SpriteState>(), "Equals", 1},
+        {ambrel::ClassOf<VeltoEngine::UI::Navigation>(), "set_selectOnLeft", 1},
+        {ambrel::ClassOf<VeltoEngine::UI::Navigation>(), "get_mode", 0},
+        {ambrel::ClassOf<VeltoEngine::UI::Navigation>(), "Equals", 1},
+        {ambrel::ClassOf<VeltoEngine::UI::TextStyleData>(), "set_bestFitMaxSize", 1},
+        {ambrel::ClassOf<VeltoEngine::UI::TextStyleData>(), "get_lineSpacing", 0},
+        {ambrel::ClassOf<VeltoEngine::UI::InputField>(), "set_ContentKind", 1},
+        {ambrel::ClassOf<VeltoEngine::UI::InputField>(), "get_SelectionFocusPosition", 0},
+        {ambrel::ClassOf<VeltoEngine::UI::InputField>(), "set_onValueChange", 1},
+        {ambrel::ClassOf<VeltoEngine::UI::InputField>(), "CaretDown", 1},
+        {ambrel::ClassOf<VeltoEngine::UI::InputField>(), "EraseBackward", 0},
+        {ambrel::ClassOf<VeltoEngine::UI::InputField>(), "LineEndIndex", 2},
+    };
+    for (const Member& m : members)
+        EXPECT_NE(RuntimeApiClassGetMethodFromName(m.klass, m.name, m.parameters), nullptr)
+            << m.klass->m_Name << "::" << m.name;
+
+    // A value record's own member runs on the value itself.
+    FloatTween tween;
+    ambrel::Method* setDuration =
+        RuntimeApiClassGetMethodFromName(ambrel::ClassOf<FloatTween>(), "set_durationSeconds", 1);
+    ASSERT_NE(setDuration, nullptr);
+    float seconds = 2.5f;
+    void* arguments[] = {&seconds};
+    System::Object* exception = nullptr;
+    RuntimeApiInvoke(setDuration, &tween, arguments, &exception);
+    EXPECT_EQ(exception, nullptr);
+    EXPECT_EQ(tween.durationSeconds, 2.5f);
+
+    // The object form of a record's Equals takes only its own boxed kind.
+    VeltoEngine::UI::SpriteState sprites;
+    TransitionColors colors = TransitionColors::Defaults();
+    EXPECT_TRUE(sprites.EqualsObject(
+        Ref<System::Object>::FromObject(ambrel::BoxValue(ambrel::ClassOf<VeltoEngine::UI::SpriteState>(), &sprites))));
+    EXPECT_FALSE(sprites.EqualsObject(
+        Ref<System::Object>::FromObject(ambrel::BoxValue(ambrel::ClassOf<TransitionColors>(), &colors))));
+}
+#pragma GCC diagnostic pop
+
 } // namespace UITests

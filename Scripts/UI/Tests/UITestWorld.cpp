@@ -92,6 +92,8 @@ void EnsureUITestWorld()
     if (s_Ready)
         return;
     s_Ready = true;
+    // Registration errors are shown when the image does not load.
+    ScopedLogCapture registrationLog;
     VeltoEngine::UI::SetUIImageExtension(&DescribeUITestClasses);
     VeltoEngine::UI::RegisterUIImage();
     EnsureIcallWorld();
@@ -105,6 +107,8 @@ void EnsureUITestWorld()
         RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), VeltoEngine::UI::kUIImageName) == nullptr)
     {
         ADD_FAILURE() << "the UI image did not load";
+        for (const std::string& e : registrationLog.Errors())
+            ADD_FAILURE() << e;
         return;
     }
     dynamic_array<core::string> names(manager->GetAssemblyNames());

@@ -598,6 +598,69 @@ TEST_F(ContentBuilderTest, TheFieldReferenceListsClassesAndDescribesTheirFields)
     };
     for (const auto& [name, path] : battle)
         EXPECT_EQ(ContentClassMenuPath(name), path) << name;
+    // The UI library's components, each under its own path (an outline is a
+    // shadow and a toggle a selectable, with paths of their own).
+    const std::pair<const char*, const char*> ui[] = {
+        {"VeltoEngine.UI.EventSystem", "Event/Event System"},
+        {"VeltoEngine.UI.StandaloneInputModule", "Event/Standalone Input Module"},
+        {"VeltoEngine.UI.TouchInputModule", "Event/Touch Input Module"},
+        {"VeltoEngine.UI.PhysicsRaycaster", "Event/Physics Raycaster"},
+        {"VeltoEngine.UI.Physics2DRaycaster", "Event/Physics 2D Raycaster"},
+        {"VeltoEngine.UI.GraphicRaycaster", "Event/Graphic Raycaster"},
+        {"VeltoEngine.UI.EventTrigger", "Event/Event Trigger"},
+        {"VeltoEngine.UI.Selectable", "UI/Selectable"},
+        {"VeltoEngine.UI.Button", "UI/Button"},
+        {"VeltoEngine.UI.Toggle", "UI/Toggle"},
+        {"VeltoEngine.UI.ToggleGroup", "UI/Toggle Group"},
+        {"VeltoEngine.UI.Slider", "UI/Slider"},
+        {"VeltoEngine.UI.Scrollbar", "UI/Scrollbar"},
+        {"VeltoEngine.UI.ScrollRect", "UI/Scroll Rect"},
+        {"VeltoEngine.UI.Dropdown", "UI/Dropdown"},
+        {"VeltoEngine.UI.InputField", "UI/Input Field"},
+        {"VeltoEngine.UI.Text", "UI/Text"},
+        {"VeltoEngine.UI.Image", "UI/Image"},
+        {"VeltoEngine.UI.RawImage", "UI/Raw Image"},
+        {"VeltoEngine.UI.Mask", "UI/Mask"},
+        {"VeltoEngine.UI.RectMask2D", "UI/Rect Mask 2D"},
+        {"VeltoEngine.UI.Shadow", "UI/Effects/Shadow"},
+        {"VeltoEngine.UI.Outline", "UI/Effects/Outline"},
+        {"VeltoEngine.UI.PositionAsUV1", "UI/Effects/Position As UV1"},
+        {"VeltoEngine.UI.LayoutElement", "Layout/Layout Element"},
+        {"VeltoEngine.UI.HorizontalLayoutGroup", "Layout/Horizontal Layout Group"},
+        {"VeltoEngine.UI.VerticalLayoutGroup", "Layout/Vertical Layout Group"},
+        {"VeltoEngine.UI.GridLayoutGroup", "Layout/Grid Layout Group"},
+        {"VeltoEngine.UI.AspectRatioFitter", "Layout/Aspect Ratio Fitter"},
+        {"VeltoEngine.UI.ContentSizeFitter", "Layout/Content Size Fitter"},
+        {"VeltoEngine.UI.CanvasScaler", "Layout/Canvas Scaler"},
+    };
+    for (const auto& [name, path] : ui)
+        EXPECT_EQ(ContentClassMenuPath(name), path) << name;
+    // The order within a menu, where a class gives one.
+    const std::pair<const char*, int32_t> orders[] = {
+        {"VeltoEngine.UI.Toggle", 31},
+        {"VeltoEngine.UI.ToggleGroup", 32},
+        {"VeltoEngine.UI.HorizontalLayoutGroup", 150},
+        {"VeltoEngine.UI.VerticalLayoutGroup", 0},
+        {"tovanix.SuperGUI", 0},
+    };
+    for (const auto& [name, order] : orders)
+        EXPECT_EQ(ContentClassMenuOrder(name), order) << name;
+    // The fields' editor tooltips, listed with their own class only; a field
+    // attribute declared before or after the tooltip leaves it in place.
+    using Tooltips = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(ContentClassFieldTooltips("VeltoEngine.UI.Selectable"),
+              (Tooltips{{"m_Interactable", "Can the Selectable be interacted with?"}}));
+    EXPECT_EQ(ContentClassFieldTooltips("VeltoEngine.UI.Toggle"),
+              (Tooltips{{"m_On", "Is the toggle currently on or off?"}}));
+    const Tooltips scaler = ContentClassFieldTooltips("VeltoEngine.UI.CanvasScaler");
+    ASSERT_EQ(scaler.size(), 10u);
+    EXPECT_EQ(scaler.front(), (std::pair<std::string, std::string>{
+                                  "scaleMode", "Determines how UI elements in the Canvas are scaled."}));
+    EXPECT_EQ(scaler.back().first, "dynamicPixelsPerUnit");
+    EXPECT_EQ(scaler.back().second,
+              "The amount of pixels per unit to use for dynamically created bitmaps in the UI, such as Text.");
+    EXPECT_TRUE(ContentClassFieldTooltips("tovanix.Wave").empty());
+    EXPECT_TRUE(ContentClassFieldTooltips("tovanix.NoSuchThing").empty());
     EXPECT_EQ(ContentClassMenuPath("Camera"), "");
 
     std::string text;

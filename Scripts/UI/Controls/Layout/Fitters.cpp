@@ -6,6 +6,8 @@
 #include "Scripts/UI/Controls/LayoutRebuildRequest.h"
 #include "Scripts/UI/Controls/PropertySetter.h"
 #include "Scripts/VeltoEngine/Application.h"
+#include "Scripts/VeltoEngine/AttributeHelperEngine.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/Mathf.h"
 #include "Scripts/VeltoEngine/SerializeField.h"
 
@@ -13,6 +15,13 @@ namespace VeltoEngine::UI
 {
 namespace
 {
+// One companion component type: adding the fitter or scaler adds it.
+template <typename T>
+System::Object* NewRequires()
+{
+    return New<RequiresComponentsAttribute>(TypeOf<T>(), Ref<System::Type>(), Ref<System::Type>()).Get();
+}
+
 bool FitterObjectIsNull(Ref<VeltoEngine::Object> object)
 {
     return VeltoEngine::Object::AreEqual(object, nullptr);
@@ -98,6 +107,9 @@ void AspectRatioFitter::DescribeClass(ambrel::ClassBuilder<AspectRatioFitter>& c
 {
     constexpr uint32_t kVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
     c.Parent<UIComponentBase>()
+        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"Layout/Aspect Ratio Fitter">)
+        .Attribute<SingleInstanceComponentAttribute>()
+        .AttributeWith<RequiresComponentsAttribute>(&NewRequires<RectTransform>)
         .Implements<ISelfArranger>()
         .Implements<ILayoutArranger>()
         .Field("fitMode", &AspectRatioFitter::fitMode, ambrel::kFieldPrivate)
@@ -158,6 +170,8 @@ void ContentSizeFitter::DescribeClass(ambrel::ClassBuilder<ContentSizeFitter>& c
 {
     constexpr uint32_t kVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
     c.Parent<UIComponentBase>()
+        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"Layout/Content Size Fitter">)
+        .AttributeWith<RequiresComponentsAttribute>(&NewRequires<RectTransform>)
         .Implements<ISelfArranger>()
         .Implements<ILayoutArranger>()
         .Field("widthFit", &ContentSizeFitter::widthFit, ambrel::kFieldPrivate)
@@ -331,26 +345,50 @@ void CanvasScaler::DescribeClass(ambrel::ClassBuilder<CanvasScaler>& c)
 {
     constexpr uint32_t kVirtual = ambrel::kMethodFamily | ambrel::kMethodVirtual;
     c.Parent<UIComponentBase>()
+        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"Layout/Canvas Scaler">)
+        .AttributeWith<RequiresComponentsAttribute>(&NewRequires<Canvas>)
         .Field("scaleMode", &CanvasScaler::scaleMode, ambrel::kFieldPrivate)
         .FieldAttribute<SerializeField>()
+        .FieldAttributeWith<FieldTooltip>(NewFieldTooltip<"Determines how UI elements in the Canvas are scaled.">)
         .Field("referencePixelsPerUnit", &CanvasScaler::referencePixelsPerUnit, ambrel::kFieldFamily)
         .FieldAttribute<SerializeField>()
+        .FieldAttributeWith<FieldTooltip>(NewFieldTooltip<"If a sprite has this 'Pixels Per Unit' setting, then one "
+                                                          "pixel in the sprite will cover one unit in the UI.">)
         .Field("scaleFactor", &CanvasScaler::scaleFactor, ambrel::kFieldFamily)
         .FieldAttribute<SerializeField>()
+        .FieldAttributeWith<FieldTooltip>(NewFieldTooltip<"Scales all UI elements in the Canvas by this factor.">)
         .Field("referenceResolution", &CanvasScaler::referenceResolution, ambrel::kFieldFamily)
         .FieldAttribute<SerializeField>()
+        .FieldAttributeWith<FieldTooltip>(
+            NewFieldTooltip<"The resolution the UI layout is designed for. If the screen resolution is larger, the UI "
+                            "will be scaled up, and if it's smaller, the UI will be scaled down. This is done in "
+                            "accordance with the Screen Match Mode.">)
         .Field("screenMatchMode", &CanvasScaler::screenMatchMode, ambrel::kFieldFamily)
         .FieldAttribute<SerializeField>()
+        .FieldAttributeWith<FieldTooltip>(
+            NewFieldTooltip<"A mode used to scale the canvas area if the aspect ratio of the current resolution "
+                            "doesn't fit the reference resolution.">)
         .Field("widthHeightBlend", &CanvasScaler::widthHeightBlend, ambrel::kFieldFamily)
         .FieldAttribute<SerializeField>()
+        .FieldAttributeWith<FieldTooltip>(
+            NewFieldTooltip<
+                "Determines if the scaling is using the width or height as reference, or a mix in between.">)
         .Field("physicalUnit", &CanvasScaler::physicalUnit, ambrel::kFieldFamily)
         .FieldAttribute<SerializeField>()
+        .FieldAttributeWith<FieldTooltip>(NewFieldTooltip<"The physical unit to specify positions and sizes in.">)
         .Field("fallbackScreenDpi", &CanvasScaler::fallbackScreenDpi, ambrel::kFieldFamily)
         .FieldAttribute<SerializeField>()
+        .FieldAttributeWith<FieldTooltip>(NewFieldTooltip<"The DPI to assume if the screen DPI is not known.">)
         .Field("defaultSpriteDpi", &CanvasScaler::defaultSpriteDpi, ambrel::kFieldFamily)
         .FieldAttribute<SerializeField>()
+        .FieldAttributeWith<FieldTooltip>(
+            NewFieldTooltip<"The pixels per inch to use for sprites that have a 'Pixels Per Unit' setting that matches "
+                            "the 'Reference Pixels Per Unit' setting.">)
         .Field("dynamicPixelsPerUnit", &CanvasScaler::dynamicPixelsPerUnit, ambrel::kFieldFamily)
         .FieldAttribute<SerializeField>()
+        .FieldAttributeWith<FieldTooltip>(
+            NewFieldTooltip<
+                "The amount of pixels per unit to use for dynamically created bitmaps in the UI, such as Text.">)
         .Field("canvas", &CanvasScaler::canvas, ambrel::kFieldPrivate)
         .Field("prevScaleFactor", &CanvasScaler::prevScaleFactor, ambrel::kFieldPrivate)
         .Field("prevReferencePixelsPerUnit", &CanvasScaler::prevReferencePixelsPerUnit, ambrel::kFieldPrivate)

@@ -7,8 +7,10 @@
 #include "Scripts/UI/Controls/LayoutQuery.h"
 #include "Scripts/UI/Controls/LayoutRebuildRequest.h"
 #include "Scripts/UI/Controls/RecyclePool.h"
+#include "Scripts/VeltoEngine/AttributeHelperEngine.h"
 #include "Scripts/VeltoEngine/FormerlySerializedAs.h"
 #include "Scripts/VeltoEngine/GameObject.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/Mathf.h"
 #include "Scripts/VeltoEngine/SerializeField.h"
 
@@ -22,6 +24,13 @@ bool LayoutObjectIsNull(Ref<VeltoEngine::Object> object)
 }
 
 using Edge = RectTransform::Edge;
+
+// Layout components work on a rectangle: adding one adds the rectangle
+// transform it needs.
+System::Object* NewRequiresRectTransform()
+{
+    return New<RequiresComponentsAttribute>(TypeOf<RectTransform>(), Ref<System::Type>(), Ref<System::Type>()).Get();
+}
 } // namespace
 
 // --- LayoutElement ---
@@ -66,6 +75,9 @@ void LayoutElement::DescribeClass(ambrel::ClassBuilder<LayoutElement>& c)
 {
     constexpr uint32_t kVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
     c.Parent<UIComponentBase>()
+        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"Layout/Layout Element", 140>)
+        .Attribute<RunsInEditorAttribute>()
+        .AttributeWith<RequiresComponentsAttribute>(&NewRequiresRectTransform)
         .Implements<ILayoutSizeSource>()
         .Implements<ILayoutOptOut>()
         .Field("excludeFromLayout", &LayoutElement::excludeFromLayout, ambrel::kFieldPrivate)
@@ -237,6 +249,9 @@ void LayoutGroupBase::DescribeClass(ambrel::ClassBuilder<LayoutGroupBase>& c)
     constexpr uint32_t kVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
     c.Parent<UIComponentBase>()
         .Flags(ambrel::kTypeAttrAbstract)
+        .Attribute<SingleInstanceComponentAttribute>()
+        .Attribute<RunsInEditorAttribute>()
+        .AttributeWith<RequiresComponentsAttribute>(&NewRequiresRectTransform)
         .Implements<ILayoutSizeSource>()
         .Implements<ILayoutContainer>()
         .Implements<ILayoutArranger>()
@@ -469,6 +484,7 @@ void HorizontalLayoutGroup::DescribeClass(ambrel::ClassBuilder<HorizontalLayoutG
 {
     constexpr uint32_t kVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
     c.Parent<LinearLayoutGroup>()
+        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"Layout/Horizontal Layout Group", 150>)
         .Constructor<&HorizontalLayoutGroup::Ctor>()
         .Method<&HorizontalLayoutGroup::MeasureHorizontal>("MeasureHorizontal", kVirtual)
         .Method<&HorizontalLayoutGroup::MeasureVertical>("MeasureVertical", kVirtual)
@@ -486,6 +502,7 @@ void VerticalLayoutGroup::DescribeClass(ambrel::ClassBuilder<VerticalLayoutGroup
 {
     constexpr uint32_t kVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
     c.Parent<LinearLayoutGroup>()
+        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"Layout/Vertical Layout Group">)
         .Constructor<&VerticalLayoutGroup::Ctor>()
         .Method<&VerticalLayoutGroup::MeasureHorizontal>("MeasureHorizontal", kVirtual)
         .Method<&VerticalLayoutGroup::MeasureVertical>("MeasureVertical", kVirtual)
@@ -658,6 +675,7 @@ void GridLayoutGroup::DescribeClass(ambrel::ClassBuilder<GridLayoutGroup>& c)
 {
     constexpr uint32_t kVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
     c.Parent<LayoutGroupBase>()
+        .AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"Layout/Grid Layout Group", 152>)
         .Field("firstCorner", &GridLayoutGroup::firstCorner, ambrel::kFieldFamily)
         .FieldAttribute<SerializeField>()
         .Field("fillOrder", &GridLayoutGroup::fillOrder, ambrel::kFieldFamily)
