@@ -175,6 +175,7 @@ bool GfxDeviceGLES::Init(int32_t level)
     SetRenderer(GfxDeviceGLESRendererForLevel(m_Level));
 
     SetActiveContext(reinterpret_cast<void*>(static_cast<uintptr_t>(1)));
+    DetectGLRenderTextureFormats(m_Api, caps);
     m_Api.InsertDebugMarker("OPENGL LOG: GfxDeviceGLES::Init - CreateMasterGraphicsContext\n");
     const bool clamped = HasCommandLineOption("force-clamped");
     ConsolePrintf("OPENGL LOG: Creating OpenGL%s%d.%d graphics device ; Context level %s ; Context handle %d\n",
