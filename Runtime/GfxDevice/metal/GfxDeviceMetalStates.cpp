@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
 #include "Runtime/GfxDevice/metal/MetalGlobals.h"
+#include "Runtime/core/EngineLog.h"
 
 namespace
 {
@@ -239,6 +240,13 @@ void GfxDeviceMetal::WriteObjectMatrices()
             std::memcpy(block + slot.location, (matrix == kObjectMatrixObjectToWorld ? m_World : inverse).m_Data, 64);
         }
     }
+}
+
+void GfxDeviceMetal::SetShadersMainThread(GpuProgram* const*, const GpuProgramParameters* const*,
+                                          GpuProgramValueSource*, const ShaderPropertySheet*)
+{
+    EngineLogFormat(__FILE__, __LINE__, kLogModeError,
+                    "Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead");
 }
 
 void GfxDeviceMetal::SetShaderPropertiesCopied(const ShaderPropertySheet& sheet)

@@ -189,6 +189,13 @@ bool GfxDeviceGLES::Init(int32_t level)
     return true;
 }
 
+int32_t GfxDeviceGLES::ResolveDefaultHDRRenderTextureFormat(bool linear)
+{
+    if (GetGraphicsCaps().renderTextureFormatSupported[2])
+        return 2;
+    return ResolveDefaultRenderTextureFormat(linear);
+}
+
 void GfxDeviceGLES::SetActiveContext(void* context)
 {
     if (m_Contexts == nullptr)
