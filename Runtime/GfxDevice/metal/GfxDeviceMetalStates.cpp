@@ -360,7 +360,8 @@ bool GfxDeviceMetal::PrepareDraw(const VertexDeclaration* declaration, const Ver
     {
         m_RasterDirty = false;
         const int32_t cull = m_ForcedCullMode != -1 ? m_ForcedCullMode : m_CurrentRaster->cullMode;
-        const bool counterClockwise = cull != 0 && ((m_TransformWinding == m_InvertWinding) == m_FlipProjection);
+        const bool inverted = m_InvertWinding != m_UserBackfaceMode;
+        const bool counterClockwise = cull != 0 && ((m_TransformWinding == inverted) == m_FlipProjection);
         encoder->SetCullMode(static_cast<uint32_t>(std::clamp(cull, 0, 2)));
         encoder->SetFrontFacingWinding(counterClockwise ? 1 : 0);
         encoder->SetDepthBias(-(static_cast<float>(m_CurrentRaster->depthBias) + m_UserDepthBias),

@@ -293,7 +293,7 @@ void GfxDeviceGLES::SetForcedCullMode(int32_t mode)
 void GfxDeviceGLES::ApplyWinding()
 {
     if (m_Api.glFrontFace != nullptr)
-        m_Api.glFrontFace(m_InvertWinding == m_TransformWinding ? GL_CW : GL_CCW);
+        m_Api.glFrontFace((m_InvertWinding != m_UserBackfaceMode) == m_TransformWinding ? GL_CW : GL_CCW);
 }
 
 void GfxDeviceGLES::SetInvertWinding(bool invert)

@@ -479,6 +479,27 @@ TEST_F(GfxDeviceClientTest, MismatchedTargetSizesAreReportedOnceAndBothBound)
     ThreadTestDestroy(client);
 }
 
+TEST_F(GfxDeviceClientTest, TheUserBackfaceModeReachesTheRealDeviceFoldedIntoTheInversion)
+{
+    GfxDeviceClient* client = ThreadTestMakeClient(1);
+    ThreadTestDevice* device = ThreadTestLastDevice();
+    client->SetUserBackfaceMode(true);
+    client->FinishCommands();
+    EXPECT_TRUE(device->GetInvertWinding());
+    client->SetInvertWinding(false);
+    client->FinishCommands();
+    EXPECT_FALSE(client->GetInvertWinding());
+    EXPECT_TRUE(device->GetInvertWinding());
+    client->SetInvertWinding(true);
+    client->FinishCommands();
+    EXPECT_FALSE(device->GetInvertWinding());
+    client->SetUserBackfaceMode(false);
+    client->FinishCommands();
+    EXPECT_TRUE(client->GetInvertWinding());
+    EXPECT_TRUE(device->GetInvertWinding());
+    ThreadTestDestroy(client);
+}
+
 TEST_F(GfxDeviceClientTest, NullTargetEntriesBindTheRealDevicesBackBufferOnTheRenderThread)
 {
     GfxDeviceClient* client = ThreadTestMakeClient(1);
