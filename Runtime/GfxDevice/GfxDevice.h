@@ -343,6 +343,12 @@ public:
     // the front face is clockwise when the inversion equals this mode. Kept
     // through the SetInvertWinding calls of the render loops.
     void SetUserBackfaceMode(bool enabled);
+    // The native API's device object handed to native plug-ins with the
+    // device-initialise event (the Metal device; null on OpenGL ES).
+    void* GetNativeDeviceObject() const
+    {
+        return m_NativeDeviceObject;
+    }
     bool GetUserBackfaceMode() const
     {
         return m_UserBackfaceMode;
@@ -458,6 +464,7 @@ protected:
     bool m_FlipProjection = false;
     bool m_InvertWinding = false;
     bool m_UserBackfaceMode = false;
+    void* m_NativeDeviceObject = nullptr;
     int32_t m_ForcedCullMode = -1;
     uint32_t m_DirtyFlags = 0;
     int32_t m_Renderer = kGfxRendererNull;

@@ -28,6 +28,8 @@ public:
         int32_t grabs = 0;
         // Render-target setups applied that differ from the active one.
         int32_t renderTargetChanges = 0;
+        // Shadow-caster draws, raised by each shadow map's caster count.
+        int32_t shadowCasters = 0;
     };
 
     GfxDeviceStats() = default;
