@@ -28,7 +28,7 @@ public:
         int32_t grabs = 0;
         // Render-target setups applied that differ from the active one.
         int32_t renderTargetChanges = 0;
-        // Shadow-caster draws, raised by each shadow map's caster count.
+        // Shadow-caster draws of the frame's shadow maps.
         int32_t shadowCasters = 0;
     };
 
