@@ -139,7 +139,6 @@ void DrawShadowCasters(int32_t passBit, const Matrix4x4f& cullingWorldToClip, Pa
     }
     std::sort(draws.begin(), draws.end(),
               [](const ShadowCasterDraw& a, const ShadowCasterDraw& b) { return a.key < b.key; });
-    device->GetFrameStats().GetCounters().shadowCasters += static_cast<int32_t>(draws.size());
     if (draws.empty())
         return;
 
