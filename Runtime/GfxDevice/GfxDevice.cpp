@@ -160,6 +160,18 @@ int32_t GfxDevice::GetNativeApiLevel()
 {
     return 0;
 }
+void GfxDevice::SetUserBackfaceMode(bool enabled)
+{
+    if (enabled == m_UserBackfaceMode)
+        return;
+    m_UserBackfaceMode = enabled;
+    // The devices skip an unchanged inversion: make the current one count as
+    // new, so the device applies it again with the mode.
+    const bool invert = m_InvertWinding;
+    m_InvertWinding = !invert;
+    SetInvertWinding(invert);
+}
+
 void GfxDevice::SetShaderHardwareTier(int32_t tier)
 {
     GetGraphicsCaps().activeTier = tier;

@@ -338,6 +338,21 @@ public:
     {
         return m_InvertWinding;
     }
+    // Mirrors every face on top of the render-target inversion that
+    // SetInvertWinding sets (rendering into cube faces, seen from inside):
+    // the front face is clockwise when the inversion equals this mode. Kept
+    // through the SetInvertWinding calls of the render loops.
+    void SetUserBackfaceMode(bool enabled);
+    // The native API's device object handed to native plug-ins with the
+    // device-initialise event (the Metal device; null on OpenGL ES).
+    void* GetNativeDeviceObject() const
+    {
+        return m_NativeDeviceObject;
+    }
+    bool GetUserBackfaceMode() const
+    {
+        return m_UserBackfaceMode;
+    }
     int32_t GetForcedCullMode() const
     {
         return m_ForcedCullMode;
@@ -448,6 +463,8 @@ protected:
     int32_t m_RecordedValue = 0;
     bool m_FlipProjection = false;
     bool m_InvertWinding = false;
+    bool m_UserBackfaceMode = false;
+    void* m_NativeDeviceObject = nullptr;
     int32_t m_ForcedCullMode = -1;
     uint32_t m_DirtyFlags = 0;
     int32_t m_Renderer = kGfxRendererNull;

@@ -178,7 +178,9 @@ bool GfxDeviceClient::GetSRGBWrite()
 void GfxDeviceClient::SetInvertWinding(bool invert)
 {
     m_InvertWinding = invert;
-    VELTO_CLIENT_EMIT(SetInvertWinding, invert);
+    // The real device is given the inversion with the user backface mode
+    // folded in; the mode itself stays on this side.
+    VELTO_CLIENT_EMIT(SetInvertWinding, invert != m_UserBackfaceMode);
 }
 void GfxDeviceClient::SetForcedCullMode(int32_t mode)
 {

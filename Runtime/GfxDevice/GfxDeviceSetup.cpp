@@ -189,7 +189,11 @@ GfxDevice* CreateGfxDevice(uint32_t flags)
         TextureIdMap::Create();
         RenderTextureRegistryServiceSlot().Get().Create();
         GfxDeviceTextureServiceSlot().Get().SetBackBufferActive();
-        GfxDevicePluginEventsServiceSlot().Get().InvokeDeviceEvent(nullptr, device->GetRenderer(), 0);
+        // Plug-ins get the real back end's native device (a client in front
+        // of it has none of its own).
+        GfxDevice* real = UnderlyingGfxDevice();
+        void* nativeDevice = real != nullptr ? real->GetNativeDeviceObject() : nullptr;
+        GfxDevicePluginEventsServiceSlot().Get().InvokeDeviceEvent(nativeDevice, device->GetRenderer(), 0);
     }
     GfxDeviceShellServiceSlot().Get().NotifyGfxInited();
     return device;
@@ -213,6 +217,11 @@ GfxDeviceCallbackLists& GetGfxDeviceCallbackLists()
 {
     static GfxDeviceCallbackLists s_Lists;
     return s_Lists;
+}
+
+void InvokeGfxDeviceResourcesReleasedCallbacks()
+{
+    GetGfxDeviceCallbackLists().cameraAndCanvas.Invoke();
 }
 
 void InvokeGfxDeviceResourcesRecreatedCallbacks()
@@ -282,6 +291,8 @@ void TearDownGfxDevice()
     if (device == nullptr)
         return;
     GfxDevicePluginEventsServiceSlot().Get().InvokeDeviceEvent(nullptr, device->GetRenderer(), 1);
+    // Holders of this device's buffers release them while it still exists.
+    InvokeGfxDeviceResourcesReleasedCallbacks();
     GfxSetupDestroyDevice(device);
     g_GfxSetupCurrentDevice.store(nullptr, std::memory_order_release);
     GetGraphicsCaps().ClearStrings();

@@ -83,6 +83,10 @@ struct GfxDeviceCallbackLists
 GfxDeviceCallbackLists& GetGfxDeviceCallbackLists();
 // Runs the first two lists.
 void InvokeGfxDeviceResourcesRecreatedCallbacks();
+// The device lets go of its transient resources (it is torn down, or a lost
+// device was restored): the camera registry and the canvases drop what they
+// hold of this device (the third list).
+void InvokeGfxDeviceResourcesReleasedCallbacks();
 
 GfxDevice* CurrentGfxDevice();
 GfxDevice& GetGfxDevice();

@@ -324,7 +324,7 @@ void GpuProgramWriteStream(const GpuProgramParameters& parameters, GpuProgramVal
     for (const GpuTextureParameter& t : parameters.Textures())
     {
         int32_t textureID = 0;
-        const bool resolved = source.GetTexture(t.name, textureID);
+        const bool resolved = source.GetTexture(t.name, t.dimension, textureID);
         if (leaveOutUnknown && !resolved)
             continue;
         const int32_t binding[3] = {textureID, t.unit, t.samplerUnit};

@@ -214,9 +214,11 @@ public:
     // Writes up to maxElements elements of elementBytes each for the name;
     // answers how many it had, -1 when the name is unknown.
     virtual int32_t GetValues(FastPropertyName name, int32_t elementBytes, int32_t maxElements, void* out) = 0;
-    // False when the texture does not resolve.
-    virtual bool GetTexture(FastPropertyName, int32_t& textureID)
+    // False when the texture does not resolve. declaredDimension is the
+    // dimension the program declares for the texture (1: any).
+    virtual bool GetTexture(FastPropertyName, int32_t declaredDimension, int32_t& textureID)
     {
+        (void)declaredDimension;
         (void)textureID;
         return false;
     }

@@ -32,7 +32,11 @@ public:
         std::memcpy(out, m_Sheet.Data() + offset, bytes);
         return count;
     }
-    bool GetTexture(FastPropertyName name, int32_t& textureID) override
+    // A texture is bound only when it is set and has the dimension the
+    // program declares (or the program takes any): a texture assigned to a
+    // property of another dimension was reported when it was assigned and is
+    // not bound to a sampler of the wrong kind.
+    bool GetTexture(FastPropertyName name, int32_t declaredDimension, int32_t& textureID) override
     {
         // The sheet's texture accessors belong to the textures module; the
         // record's bytes are read here directly.
@@ -41,6 +45,8 @@ public:
         if (offset < 0 || static_cast<size_t>(offset) + sizeof(value) > m_Sheet.DataSize())
             return false;
         std::memcpy(&value, m_Sheet.Data() + offset, sizeof(value));
+        if (value.textureID == 0 || (declaredDimension != 1 && value.dimension != declaredDimension))
+            return false;
         textureID = value.textureID;
         return true;
     }

@@ -403,8 +403,9 @@ bool Camera::RenderToCubemap(Texture* texture, uint32_t faceMask, CameraCullingC
         toOrigin.Get(0, 3) = -position.x;
         toOrigin.Get(1, 3) = -position.y;
         toOrigin.Get(2, 3) = -position.z;
-        // Cube faces are seen from inside: mirrored.
-        device->SetInvertWinding(true);
+        // Cube faces are seen from inside: mirrored, whatever inversion the
+        // render loops set for each face.
+        device->SetUserBackfaceMode(true);
         if (cubeTexture != nullptr && !cubeTexture->IsCreated())
             cubeTexture->Create();
         for (int32_t face = 0; face < 6; ++face)
@@ -457,7 +458,7 @@ bool Camera::RenderToCubemap(Texture* texture, uint32_t faceMask, CameraCullingC
         SetTargetTexture(savedTarget);
     }
     RestoreRenderState(saved);
-    device->SetInvertWinding(false);
+    device->SetUserBackfaceMode(false);
     ReleaseTemporaryRenderTexture(working);
     if (cubemap != nullptr)
     {

@@ -456,6 +456,7 @@ void PlayerRenderFrame(bool presentNow)
     if (restored)
     {
         Material::ClearAllPropertySheets();
+        InvokeGfxDeviceResourcesReleasedCallbacks();
         InvokeGfxDeviceResourcesRecreatedCallbacks();
     }
     if (CameraRegistry* cameras = GetCameraRegistry())

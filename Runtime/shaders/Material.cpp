@@ -310,6 +310,14 @@ void Material::CleanupBeforeDestroy()
     m_SharedData = nullptr;
 }
 
+int64_t Material::GetExtraMemorySize() const
+{
+    if (!IsBuilt())
+        return 0;
+    const ShaderPropertySheet& sheet = *m_SharedData->properties;
+    return static_cast<int64_t>(sizeof(ShaderPropertySheet) + size_t(sheet.PropertyCount()) * 8 + sheet.DataSize());
+}
+
 void Material::SetShader(Shader* shader)
 {
     m_Shader = shader;
@@ -392,10 +400,14 @@ Material* Material::InstantiateForRenderer(Material* material, Object* renderer,
     }
     if (material->m_SharedData == nullptr || (material->m_SharedData->flags & SharedMaterialData::kBuilt) == 0)
         material->RebuildPropertySheet();
-    auto* instance =
-        static_cast<Material*>(Object::Produce(Material::GetClassInfoStatic(), 0, kMemMaterial, kCreateObjectDefault));
-    instance->Reset();
-    instance->OnLoaded(4);
+    Material* instance = material->CloneForRendererInstance();
+    if (instance == nullptr)
+    {
+        instance = static_cast<Material*>(
+            Object::Produce(Material::GetClassInfoStatic(), 0, kMemMaterial, kCreateObjectDefault));
+        instance->Reset();
+        instance->OnLoaded(4);
+    }
     instance->SetName((core::string(material->GetName()) + " (Instance)").c_str());
     instance->m_Shader = material->m_Shader;
     instance->m_InstanceOwner = rendererID;

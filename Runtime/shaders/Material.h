@@ -110,6 +110,8 @@ public:
     void CleanupBeforeDestroy() override;
     void OnLoaded(int32_t loadMode) override;
     void Reset() override;
+    // When built: the runtime sheet, its record included.
+    int64_t GetExtraMemorySize() const override;
 
     Shader* GetShader() const;
     void SetShader(Shader* shader);
@@ -173,6 +175,13 @@ public:
     bool m_EnableInstancingVariants = false;
     bool m_DoubleSidedGI = false;
     uint32_t m_LightmapFlags = 4;
+
+protected:
+    // The object a renderer's own copy of this material starts from, before
+    // the shared data, settings and saved values are copied into it; null
+    // makes a plain Material. A derived material whose own state a plain
+    // Material would lose clones itself.
+    virtual Material* CloneForRendererInstance() { return nullptr; }
 
 private:
     bool IsBuilt() const { return m_SharedData != nullptr && (m_SharedData->flags & SharedMaterialData::kBuilt) != 0; }

@@ -62,7 +62,7 @@ public:
         std::memcpy(out, value.value, static_cast<size_t>(count) * static_cast<size_t>(elementBytes));
         return count;
     }
-    bool GetTexture(FastPropertyName name, int32_t& textureID) override
+    bool GetTexture(FastPropertyName name, int32_t /*declaredDimension*/, int32_t& textureID) override
     {
         textureID = ResolveTextureBinding(LookupTextureParameter(m_Material, m_Global, name, 1), 0, 0).textureID;
         return true;

@@ -485,6 +485,11 @@ ProceduralMaterial* CloneProceduralMaterial(ProceduralMaterial& source)
     return clone;
 }
 
+Material* ProceduralMaterial::CloneForRendererInstance()
+{
+    return CloneProceduralMaterial(*this);
+}
+
 void InitializeClone(ProceduralMaterial& material, bool rename)
 {
     ProceduralMaterialData& data = material.Data();

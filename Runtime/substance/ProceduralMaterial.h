@@ -80,6 +80,10 @@ public:
     int32_t m_AnimationUpdateRate = 42;
     float m_LastAnimationTime = 0.0f;
 
+protected:
+    // A renderer's own copy keeps the package, inputs and textures.
+    Material* CloneForRendererInstance() override;
+
 private:
     int32_t m_OutstandingRequests = 0;
     ProceduralMaterialData m_Data;

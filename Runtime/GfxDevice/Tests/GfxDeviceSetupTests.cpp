@@ -17,6 +17,8 @@ namespace
 {
 int32_t g_SetupTestApi = 3;
 int32_t g_SetupTestDeviceEvents[2] = {};
+void* g_SetupTestNativeDevices[2] = {};
+int g_SetupTestNativeObject = 0;
 
 int32_t SetupTestSelectedApi()
 {
@@ -30,6 +32,19 @@ int32_t g_SetupTestJobWrites = 0;
 GfxDevice* SetupTestCreator(int32_t renderer, uint32_t)
 {
     auto* device = new RecordingGfxDevice();
+    device->SetRenderer(renderer);
+    return device;
+}
+
+// A back end with a native device object of its own, as the Metal device.
+class SetupTestNativeDevice : public RecordingGfxDevice
+{
+public:
+    SetupTestNativeDevice() { m_NativeDeviceObject = &g_SetupTestNativeObject; }
+};
+GfxDevice* SetupTestNativeCreator(int32_t renderer, uint32_t)
+{
+    auto* device = new SetupTestNativeDevice();
     device->SetRenderer(renderer);
     return device;
 }
@@ -71,7 +86,11 @@ protected:
     {
         void RunRenderEvents(int32_t) override {}
         bool HasRenderEvents() override { return false; }
-        void InvokeDeviceEvent(void*, int32_t, int32_t event) override { ++g_SetupTestDeviceEvents[event]; }
+        void InvokeDeviceEvent(void* nativeDevice, int32_t, int32_t event) override
+        {
+            ++g_SetupTestDeviceEvents[event];
+            g_SetupTestNativeDevices[event] = nativeDevice;
+        }
     };
     ShellCallbacks m_SavedShell;
     PluginRecorder m_PluginRecorder;
@@ -176,6 +195,45 @@ TEST_F(GfxDeviceSetupTest, CreateInstallsTheFactoryDeviceAndTearDownRemovesIt)
     EXPECT_FALSE(TextureIdMap::Exists());
     EXPECT_EQ(g_SetupTestDeviceEvents[1], 1);
     TearDownGfxDevice();
+}
+
+// The initialise event carries the back end's native device, also through a
+// client in front of it; the shutdown event carries none.
+TEST_F(GfxDeviceSetupTest, TheInitialiseEventCarriesTheBackEndsNativeDevice)
+{
+    RegisterGfxDeviceCreator(kGfxRendererOpenGLES3x, &SetupTestNativeCreator);
+    for (int32_t option : {kGfxThreadingDirect, kGfxThreadingSingleThreaded})
+    {
+        SetGfxThreadingOption(option);
+        g_SetupTestNativeDevices[0] = g_SetupTestNativeDevices[1] = nullptr;
+        ASSERT_NE(CreateGfxDevice(0), nullptr);
+        EXPECT_EQ(g_SetupTestNativeDevices[0], &g_SetupTestNativeObject) << option;
+        TearDownGfxDevice();
+        EXPECT_EQ(g_SetupTestNativeDevices[1], nullptr) << option;
+    }
+}
+
+// Teardown first has the third list's holders (camera registry, canvases)
+// drop what they hold of the device, while it still exists.
+TEST_F(GfxDeviceSetupTest, TearDownReleasesTheTransientResourceHoldersFirst)
+{
+    static int s_Calls = 0;
+    static bool s_DeviceAlive = false;
+    s_Calls = 0;
+    s_DeviceAlive = false;
+    auto release = []
+    {
+        ++s_Calls;
+        s_DeviceAlive = IsGfxDeviceCreated();
+    };
+    GetGfxDeviceCallbackLists().cameraAndCanvas.Register(release);
+    RegisterGfxDeviceCreator(kGfxRendererOpenGLES3x, &SetupTestCreator);
+    ASSERT_NE(CreateGfxDevice(0), nullptr);
+    EXPECT_EQ(s_Calls, 0);
+    TearDownGfxDevice();
+    GetGfxDeviceCallbackLists().cameraAndCanvas.Unregister(release);
+    EXPECT_EQ(s_Calls, 1);
+    EXPECT_TRUE(s_DeviceAlive);
 }
 
 // The factory completes the caps' deferred flags before the caps-finalised

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <map>
+#include <vector>
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/ShaderPropertySheetSource.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 
 namespace
@@ -36,7 +39,7 @@ public:
             floats[i] = static_cast<float>(i + 1);
         return it->second;
     }
-    bool GetTexture(FastPropertyName name, int32_t& textureID) override
+    bool GetTexture(FastPropertyName name, int32_t, int32_t& textureID) override
     {
         textureID = 42;
         return counts.count(name.index) != 0;
@@ -130,6 +133,59 @@ TEST(GpuProgramTest, ValueStreamLayoutAndSize)
     WriteParameterValueStream(parameters, source, true, threaded);
     EXPECT_EQ(GpuProgramTestInt(threaded, 0), (2 << 16) | 0);
     EXPECT_EQ(GpuProgramTestInt(threaded, 12), (1 << 16) | 2);
+}
+
+// Per-draw sheet values: a texture reaches the device only when it is set
+// and its dimension is the one the program declares, or the program takes any.
+TEST(GpuProgramTest, SheetTexturesAreBoundOnlyWhenSetAndOfTheDeclaredDimension)
+{
+    InitPropertyNameTable();
+    struct Case
+    {
+        const char* name;
+        int32_t declared;
+        int32_t textureID;
+        int32_t dimension;
+        bool bound;
+    };
+    const Case cases[] = {
+        {"_GpuTestTexMatch", 2, 31, 2, true},      {"_GpuTestTexAny", 1, 32, 3, true},
+        {"_GpuTestTexCubeGot2D", 4, 33, 2, false}, {"_GpuTestTexUnset", 2, 0, 0, false},
+        {"_GpuTestTexUnsetAny", 1, 0, 0, false},
+    };
+    GpuProgramParameters parameters;
+    ShaderPropertySheet sheet;
+    int32_t unit = 0;
+    for (const Case& c : cases)
+    {
+        parameters.AddTextureParameter(c.name, unit++, 0, c.declared);
+        const int32_t index = sheet.AddProperty(FastPropertyName(c.name), kShaderPropTexture, 1);
+        ASSERT_GE(index, 0);
+        TexturePropertyValue value;
+        value.textureID = c.textureID;
+        value.dimension = c.dimension;
+        std::memcpy(sheet.Data() + sheet.OffsetAt(index), &value, sizeof(value));
+    }
+    parameters.FinishParameters();
+    ShaderPropertySheetSource source(sheet);
+    std::vector<uint8_t> stream;
+    WriteParameterValueStream(parameters, source, true, stream);
+    // An empty global block (its end word), then the texture count and the
+    // bindings {texture, unit, sampler}.
+    std::vector<int32_t> boundUnits;
+    const int32_t count = GpuProgramTestInt(stream, 4);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const int32_t id = GpuProgramTestInt(stream, 8 + 12 * static_cast<size_t>(i));
+        const int32_t at = GpuProgramTestInt(stream, 12 + 12 * static_cast<size_t>(i));
+        EXPECT_EQ(id, cases[at].textureID) << cases[at].name;
+        boundUnits.push_back(at);
+    }
+    std::vector<int32_t> expected;
+    for (int32_t i = 0; i < static_cast<int32_t>(std::size(cases)); ++i)
+        if (cases[i].bound)
+            expected.push_back(i);
+    EXPECT_EQ(boundUnits, expected);
 }
 
 struct IfdefCase

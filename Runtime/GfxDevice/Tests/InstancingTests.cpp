@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/Instancing.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/math/Vector4.h"
 
 namespace
 {
@@ -207,6 +208,82 @@ TEST(ShaderPropertySheetTest, ArrayCapsAndOffsetLimit)
     ASSERT_EQ(log.Errors().size(), 1u);
     EXPECT_NE(log.Errors()[0].find("'_SheetTestTooFar'"), std::string::npos);
     EXPECT_EQ(big.FindProperty(FastPropertyName("_SheetTestTooFar"), kShaderPropFloat), -1);
+
+    // An existing array is never enlarged; a count of 0 creates nothing.
+    const FastPropertyName small("_SheetTestSmallArray");
+    std::vector<Vector4f> ten(10, Vector4f(2, 2, 2, 2));
+    const int32_t smallIndex = sheet.SetArray(small, kShaderPropVector, ten.data(), 10);
+    ASSERT_GE(smallIndex, 0);
+    const size_t dataBefore = sheet.DataSize();
+    std::vector<Vector4f> many(1000, Vector4f(3, 3, 3, 3));
+    {
+        ScopedLogCapture capture;
+        EXPECT_EQ(sheet.SetArray(small, kShaderPropVector, many.data(), 1000), smallIndex);
+        ASSERT_EQ(capture.Warnings().size(), 1u);
+        EXPECT_EQ(capture.Warnings()[0],
+                  "Property (_SheetTestSmallArray) exceeds previous array size (1000 vs 10). Cap to previous size.");
+    }
+    EXPECT_EQ(sheet.ArraySizeAt(smallIndex), 10);
+    EXPECT_EQ(sheet.DataSize(), dataBefore);
+    float last[4] = {};
+    std::memcpy(last, sheet.Data() + sheet.OffsetAt(smallIndex) + 9 * 16, 16);
+    EXPECT_EQ(last[3], 3.0f);
+    const int32_t countBefore = sheet.PropertyCount();
+    EXPECT_EQ(sheet.SetArray(FastPropertyName("_SheetTestEmptyArray"), kShaderPropFloat, nullptr, 0), -1);
+    EXPECT_EQ(sheet.PropertyCount(), countBefore);
+}
+
+// Colour values are stored linear only when the project is linear; the gamma
+// mark stays with the property and reading converts back.
+TEST(ShaderPropertySheetTest, GammaColoursAreStoredLinearOnlyInALinearProject)
+{
+    InitPropertyNameTable();
+    struct ColorSpace final : IShaderColorSpaceService
+    {
+        int32_t space = -1;
+        int32_t GetActiveColorSpace() override { return space; }
+    } colorSpace;
+    ShaderColorSpaceServiceSlot().Register(&colorSpace);
+    struct Case
+    {
+        int32_t space;
+        float given;
+        float stored;
+    };
+    const Case cases[] = {
+        {1, 0.5f, std::pow(0.555f / 1.055f, 2.4f)},
+        {1, 0.02f, 0.02f / 12.92f},
+        {1, 1.0f, 1.0f},
+        {1, 2.0f, std::pow(2.0f, 2.2f)},
+        {0, 0.5f, 0.5f},
+        {-1, 0.5f, 0.5f},
+    };
+    for (const Case& c : cases)
+    {
+        colorSpace.space = c.space;
+        ShaderPropertySheet sheet;
+        const FastPropertyName name("_SheetTestColor");
+        sheet.SetFloat(name, 1, c.given);
+        const int32_t index = sheet.FindProperty(name, kShaderPropFloat);
+        ASSERT_GE(index, 0);
+        EXPECT_NE(sheet.DescriptorAt(index) & (1u << 30), 0u) << c.space << " " << c.given;
+        float stored = 0.0f;
+        std::memcpy(&stored, sheet.Data() + sheet.OffsetAt(index), 4);
+        EXPECT_NEAR(stored, c.stored, 1e-5f) << c.space << " " << c.given;
+        EXPECT_NEAR(sheet.GetFloat(index), c.given, 1e-5f) << c.space << " " << c.given;
+        // The mark stays: a later plain write is converted too.
+        sheet.SetFloat(name, 0, c.given);
+        std::memcpy(&stored, sheet.Data() + sheet.OffsetAt(index), 4);
+        EXPECT_NEAR(stored, c.stored, 1e-5f) << c.space << " " << c.given;
+
+        const float grey[4] = {c.given, c.given, c.given, 0.5f};
+        sheet.SetVector(name, grey, 1);
+        float vector[4] = {};
+        std::memcpy(vector, sheet.Data() + sheet.OffsetAt(sheet.FindProperty(name, kShaderPropVector)), 16);
+        EXPECT_NEAR(vector[2], c.stored, 1e-5f);
+        EXPECT_EQ(vector[3], 0.5f);
+    }
+    ShaderColorSpaceServiceSlot().Unregister(&colorSpace);
 }
 
 TEST(GraphicsCapsTest, RequirementMessages)

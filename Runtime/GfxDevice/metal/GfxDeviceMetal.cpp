@@ -161,6 +161,7 @@ GfxDeviceMetal::GfxDeviceMetal(int32_t memoryLabel)
 {
     // The shell wraps its textures through this device while it lives.
     s_LiveDevice = this;
+    m_NativeDeviceObject = GetMetalGlobals().device.Get();
     m_PreviousSurfaceService = ShellRenderSurfaceServiceSlot().Register(&MetalShellSurfaceService());
 
     m_MemoryLabel = memoryLabel;

@@ -153,6 +153,9 @@ public:
     bool IsShaderActive(int32_t stage) override;
     void DestroyGpuProgram(GpuProgram* program) override;
     void SetShadersThreadable(GpuProgram* const* programs, const void* const* parameterBuffers) override;
+    // A programming error on a threadable device: reported, nothing else.
+    void SetShadersMainThread(GpuProgram* const* programs, const GpuProgramParameters* const* parameters,
+                              GpuProgramValueSource* source, const ShaderPropertySheet* sheet) override;
     void BeforeDrawCall() override;
     void SetShaderPropertiesCopied(const ShaderPropertySheet& sheet) override;
     VertexDeclaration* GetVertexDeclaration(const VertexChannelLayout& layout) override;

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
 #include "Runtime/GfxDevice/metal/MetalGlobals.h"
+#include "Runtime/core/EngineLog.h"
 
 namespace
 {
@@ -241,6 +242,13 @@ void GfxDeviceMetal::WriteObjectMatrices()
     }
 }
 
+void GfxDeviceMetal::SetShadersMainThread(GpuProgram* const*, const GpuProgramParameters* const*,
+                                          GpuProgramValueSource*, const ShaderPropertySheet*)
+{
+    EngineLogFormat(__FILE__, __LINE__, kLogModeError,
+                    "Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead");
+}
+
 void GfxDeviceMetal::SetShaderPropertiesCopied(const ShaderPropertySheet& sheet)
 {
     if (sheet.PropertyCount() == 0)
@@ -352,7 +360,8 @@ bool GfxDeviceMetal::PrepareDraw(const VertexDeclaration* declaration, const Ver
     {
         m_RasterDirty = false;
         const int32_t cull = m_ForcedCullMode != -1 ? m_ForcedCullMode : m_CurrentRaster->cullMode;
-        const bool counterClockwise = cull != 0 && ((m_TransformWinding == m_InvertWinding) == m_FlipProjection);
+        const bool inverted = m_InvertWinding != m_UserBackfaceMode;
+        const bool counterClockwise = cull != 0 && ((m_TransformWinding == inverted) == m_FlipProjection);
         encoder->SetCullMode(static_cast<uint32_t>(std::clamp(cull, 0, 2)));
         encoder->SetFrontFacingWinding(counterClockwise ? 1 : 0);
         encoder->SetDepthBias(-(static_cast<float>(m_CurrentRaster->depthBias) + m_UserDepthBias),

@@ -9,9 +9,15 @@
 #include "Runtime/GfxDevice/opengles/GLApi.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Utilities/CommandLine.h"
+#include "Runtime/platform/ShellOwnerServices.h"
+#include "Runtime/platform/SystemInformation.h"
 
 namespace
 {
+// GL_MAX_TRANSFORM_FEEDBACK_BUFFERS (OpenGL 4.0, "GL_ARB_transform_feedback3"),
+// which the ES headers do not define.
+constexpr GLenum kGLCapsMaxTransformFeedbackBuffers = 0x8E70;
+
 GLint GLCapsInteger(const GLApi& api, GLenum name)
 {
     GLint value = 0;
@@ -191,6 +197,16 @@ void GLCapsComputeAndDraw(const GLCapsQuery& q)
     GraphicsCapsGLES& gles = q.caps.gles;
     caps.usesGLClipConventions = true;
     gles.backBufferFormat = 0;
+    // A quarter of the physical memory, rounded up to a power of two; an
+    // unknown size keeps the default.
+    if (const int32_t physicalMB = GetPhysicalMemoryMB(); physicalMB > 0)
+    {
+        uint64_t rounded = 1;
+        while (rounded < static_cast<uint64_t>(physicalMB))
+            rounded <<= 1;
+        caps.videoMemoryMB = static_cast<float>(rounded / 4);
+    }
+    caps.isRecentDevice = DeviceGenerationServiceSlot().Get().DeviceGeneration() > 17;
     gles.hasDebugLabel = q.Ext("GL_EXT_debug_label");
     gles.depthNonLinear = q.UnclampedExt("GL_NV_depth_nonlinear");
 
@@ -238,32 +254,55 @@ void GLCapsTextures(const GLCapsQuery& q)
     GraphicsCaps& caps = q.caps;
     GraphicsCapsGLES& gles = q.caps.gles;
     gles.bufferCopyKind = (q.desktop || q.es3 || q.UnclampedExt("GL_ARB_copy_buffer")) ? 2 : 1;
-    caps.msaaRenderTexturesSupported = q.level >= 2 || (q.UnclampedExt("GL_ARB_framebuffer_object") ||
-                                                        q.UnclampedExt("GL_APPLE_framebuffer_multisample"));
-    gles.maxAASamples = caps.msaaRenderTexturesSupported ? GLCapsInteger(api, GL_MAX_SAMPLES) : 1;
+    caps.msaaRenderTexturesSupported =
+        q.level >= 2 || q.UnclampedExt("GL_ARB_framebuffer_object") ||
+        q.UnclampedExt("GL_APPLE_framebuffer_multisample") ||
+        (q.UnclampedExt("GL_NV_framebuffer_multisample") && q.Ext("GL_NV_framebuffer_blit"));
+    gles.maxAASamples = 1;
+    if (caps.msaaRenderTexturesSupported)
+        gles.maxAASamples = GLCapsInteger(
+            api, q.Ext("GL_IMG_multisampled_render_to_texture") ? GLenum{GL_MAX_SAMPLES_IMG} : GLenum{GL_MAX_SAMPLES});
     if (gles.maxAASamples <= 0)
     {
         caps.msaaRenderTexturesSupported = false;
         gles.maxAASamples = 1;
     }
-    caps.srgbSupported = q.desktop || q.es3;
+    caps.srgbSupported = q.desktop || q.es3 ||
+                         (q.level == kGLApiLevelES20 && q.UnclampedExt("GL_EXT_sRGB") && q.Ext("GL_EXT_pvrtc_sRGB"));
     gles.hasMipLevelControl = q.level != kGLApiLevelES20;
     caps.mipLevelClampSupported = q.level != kGLApiLevelES20 || q.Ext("GL_APPLE_texture_max_level");
     caps.npotTextureSupport = (q.desktop || q.es3 || q.UnclampedExt("GL_OES_texture_npot") ||
                                q.UnclampedExt("GL_ARB_texture_non_power_of_two"))
                                   ? 2
                                   : 1;
-    gles.hasTextureStorage = (q.level >= 9 && q.level <= 12) || q.es3 || q.UnclampedExt("GL_ARB_texture_storage") ||
-                             q.UnclampedExt("GL_EXT_texture_storage");
-    gles.textureSwizzle = (q.RendererHas("Radeon HD 2") || q.RendererHas("Radeon HD 3") || q.RendererHas("Radeon HD 4"))
-                              ? 0
-                              : (q.level == 5 ? 1 : (q.level >= 2 ? 2 : 0));
+    // The EXT form on an OpenGL ES 2.0 context only where mip levels can be
+    // limited or the driver is an ES 3 one.
+    gles.hasTextureStorage =
+        (q.level >= 9 && q.level <= 12) || q.es3 || q.UnclampedExt("GL_ARB_texture_storage") ||
+        (q.UnclampedExt("GL_EXT_texture_storage") &&
+         (q.level != kGLApiLevelES20 || q.Ext("GL_APPLE_texture_max_level") || q.caps.gles.esMajorVersion > 2));
+    // 2: any channel order through swizzles; 1: BGRA order only; 0: neither.
+    if (q.RendererHas("Radeon HD 2") || q.RendererHas("Radeon HD 3") || q.RendererHas("Radeon HD 4"))
+        gles.textureSwizzle = 0;
+    else if (q.level != kGLApiLevelES20)
+        gles.textureSwizzle = q.level == 5 ? 1 : 2;
+    else if (q.clamped)
+        gles.textureSwizzle = 0;
+    else if (q.Ext("GL_ARB_texture_swizzle") || q.Ext("GL_EXT_texture_swizzle"))
+        gles.textureSwizzle = 2;
+    else if (q.Ext("GL_APPLE_texture_format_BGRA8888") || q.Ext("GL_EXT_texture_format_BGRA8888") ||
+             q.Ext("GL_IMG_texture_format_BGRA8888"))
+        gles.textureSwizzle = 1;
+    else
+        gles.textureSwizzle = 0;
     gles.isES = !q.desktop;
     caps.texture3DSupported = q.level != kGLApiLevelES20 || q.Ext("GL_OES_texture_3D");
     caps.texture2DArraySupported = q.level >= 2 && !gles.isVivante;
     // The texture classes check their sizes against these before any upload:
-    // cube arrays come with the extension pack (the cube-array target).
-    caps.cubemapArraySupported = q.level == kGLApiLevelES31AEP || q.desktop;
+    // cube arrays are core from OpenGL 4.0 and come with the extension pack
+    // (the cube-array target); OpenGL 3.2 and 3.3 need the extension.
+    caps.cubemapArraySupported = (q.level >= 7 && q.level <= 12) || q.level == kGLApiLevelES31AEP ||
+                                 q.UnclampedExt("GL_ARB_texture_cube_map_array");
     caps.maxTextureArraySlices =
         caps.texture2DArraySupported ? std::max(GLCapsInteger(api, GL_MAX_ARRAY_TEXTURE_LAYERS), 1) : 1;
     gles.hasCopyImage = (q.level >= 10 && q.level <= 12) || q.level == 4 || q.UnclampedExt("GL_ARB_copy_image") ||
@@ -279,12 +318,13 @@ void GLCapsTextures(const GLCapsQuery& q)
     caps.maxTextureSize = GLCapsInteger(api, GL_MAX_TEXTURE_SIZE);
     caps.maxCubemapSize = GLCapsInteger(api, GL_MAX_CUBE_MAP_TEXTURE_SIZE);
     caps.maxAnisotropy = 1;
-    if (q.UnclampedExt("GL_EXT_texture_filter_anisotropic"))
+    if (q.UnclampedExt("GL_EXT_texture_filter_anisotropic") || q.UnclampedExt("WEBKIT_EXT_texture_filter_anisotropic"))
         caps.maxAnisotropy = std::max(1, GLCapsInteger(api, GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT));
     caps.anisotropicFilteringSupported = caps.maxAnisotropy > 1;
     caps.copyTextureSupport = gles.hasCopyImage ? 31 : 0;
     caps.depthTexturesSupported = q.level != kGLApiLevelES20 || q.Ext("GL_OES_depth_texture") ||
-                                  q.Ext("GL_GOOGLE_depth_texture") || q.Ext("GL_ARB_depth_texture");
+                                  q.Ext("GL_GOOGLE_depth_texture") || q.Ext("WEBGL_depth_texture") ||
+                                  q.Ext("GL_WEBGL_depth_texture") || q.Ext("GL_ARB_depth_texture");
 }
 
 // Depth-stencil, framebuffer blits, draw buffers and render-target limits.
@@ -331,11 +371,11 @@ void GLCapsBuffersAndShaders(const GLCapsQuery& q)
     gles.hasIntegerAttributes = q.level >= 3;
     gles.hasSeparateShaderObjects = q.level >= 2;
     gles.hasInstancedArrays = q.level >= 2;
-    gles.maxTransformFeedbackBuffers =
-        q.level == kGLApiLevelES20 ? 0
-                                   : ((q.level >= 7 || q.UnclampedExt("GL_ARB_transform_feedback3"))
-                                          ? std::min(GLCapsInteger(api, GL_MAX_TRANSFORM_FEEDBACK_SEPARATE_ATTRIBS), 4)
-                                          : 1);
+    gles.maxTransformFeedbackBuffers = q.level == kGLApiLevelES20
+                                           ? 0
+                                           : ((q.level >= 7 || q.UnclampedExt("GL_ARB_transform_feedback3"))
+                                                  ? std::min(GLCapsInteger(api, kGLCapsMaxTransformFeedbackBuffers), 4)
+                                                  : 1);
     gles.maxVertexUniformComponents = q.level == kGLApiLevelES20 ? 4 * GLCapsInteger(api, GL_MAX_VERTEX_UNIFORM_VECTORS)
                                                                  : GLCapsInteger(api, GL_MAX_VERTEX_UNIFORM_COMPONENTS);
     gles.hasUniformBuffers = q.desktop || q.es3 || q.UnclampedExt("GL_ARB_uniform_buffer_object");
@@ -373,10 +413,16 @@ void GLCapsBuffersAndShaders(const GLCapsQuery& q)
     caps.separateBlendPerTargetSupported =
         (q.level >= 7 && q.level <= 12) || (q.desktop && q.Ext("GL_ARB_draw_buffers_blend"));
     caps.blendMinMaxSupported = q.level != kGLApiLevelES20 || q.Ext("GL_EXT_blend_minmax");
+    // The advanced equations (multiply, screen, ...); the device sets them
+    // only when this is on, and the shader loader keeps passes that use them
+    // only then.
+    caps.advancedBlendSupported = !(q.clamped && q.level != kGLApiLevelES31AEP) &&
+                                  (q.Ext("GL_KHR_blend_equation_advanced") || q.Ext("GL_NV_blend_equation_advanced"));
     caps.timerQueriesSupported =
         (q.level >= 6 && q.level <= 12) || q.UnclampedExt("GL_ARB_timer_query") ||
         q.UnclampedExt("GL_NV_timer_query") ||
-        (!gles.isNvidia && !gles.isTegra && !gles.isAdreno && q.UnclampedExt("GL_EXT_disjoint_timer_query"));
+        // The disjoint-timer rule here ignores the clamp switch.
+        (!gles.isNvidia && !gles.isTegra && !gles.isAdreno && q.Ext("GL_EXT_disjoint_timer_query"));
 }
 
 // Fences, sRGB write control, polygon mode and object labels.
@@ -562,4 +608,45 @@ void DetectGLCaps(GLApi& api, GraphicsCaps& caps, int32_t& level)
     GLCapsTextureFormats(q);
     GLCapsRenderTargets(q);
     GLCapsRandomWrite(q);
+}
+
+namespace
+{
+bool GLCapsRenderTextureComplete(GLApi& api, const GraphicsCaps& caps, int32_t renderTextureFormat)
+{
+    const int32_t row = api.Translation().FormatOfRenderTexture(renderTextureFormat, false);
+    if (row <= 0)
+        return false;
+    uint32_t texture = api.CreateTexture(GL_TEXTURE_2D, row, 1, 16, 16, 1);
+    if (texture == 0)
+        return false;
+    const GLObjectHandle previous = api.GetFramebuffer(0);
+    GLObjectHandle framebuffer = api.GenFramebuffer();
+    api.BindFramebuffer(0, framebuffer);
+    const GLenum target = caps.gles.framebufferTarget != 0 ? caps.gles.framebufferTarget : GL_FRAMEBUFFER;
+    api.glFramebufferTexture2D(target, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    const bool complete = api.glCheckFramebufferStatus(target) == GL_FRAMEBUFFER_COMPLETE;
+    api.DeleteFramebuffer(framebuffer, previous.IsEmpty() ? GLObjectHandle::Default() : previous);
+    api.DeleteTexture(texture);
+    // A format the driver refuses may leave errors behind; they belong to
+    // the probe, not to the next call that checks (a driver that never
+    // empties its queue is left after 16).
+    int32_t drained = 0;
+    while (api.glGetError != nullptr && drained < 16 && api.glGetError() != GL_NO_ERROR)
+        ++drained;
+    return complete;
+}
+} // namespace
+
+void DetectGLRenderTextureFormats(GLApi& api, GraphicsCaps& caps)
+{
+    if (api.glGenFramebuffers == nullptr || api.glFramebufferTexture2D == nullptr ||
+        api.glCheckFramebufferStatus == nullptr || api.glDeleteFramebuffers == nullptr)
+        return;
+    // The formats whose support the rules only make possible.
+    for (int32_t format : {4, 5, 6, 14, 12, 11, 15, 13, 2, 8, 17, 18, 19, 25, 22})
+    {
+        if (caps.renderTextureFormatSupported[format])
+            caps.renderTextureFormatSupported[format] = GLCapsRenderTextureComplete(api, caps, format);
+    }
 }

@@ -175,6 +175,7 @@ bool GfxDeviceGLES::Init(int32_t level)
     SetRenderer(GfxDeviceGLESRendererForLevel(m_Level));
 
     SetActiveContext(reinterpret_cast<void*>(static_cast<uintptr_t>(1)));
+    DetectGLRenderTextureFormats(m_Api, caps);
     m_Api.InsertDebugMarker("OPENGL LOG: GfxDeviceGLES::Init - CreateMasterGraphicsContext\n");
     const bool clamped = HasCommandLineOption("force-clamped");
     ConsolePrintf("OPENGL LOG: Creating OpenGL%s%d.%d graphics device ; Context level %s ; Context handle %d\n",
@@ -186,6 +187,13 @@ bool GfxDeviceGLES::Init(int32_t level)
     m_UserSlopeDepthBias = 0.0f;
     CheckGLErrors(m_Api, "GfxDeviceGLES::Init", kGfxDeviceGLESSource, __LINE__);
     return true;
+}
+
+int32_t GfxDeviceGLES::ResolveDefaultHDRRenderTextureFormat(bool linear)
+{
+    if (GetGraphicsCaps().renderTextureFormatSupported[2])
+        return 2;
+    return ResolveDefaultRenderTextureFormat(linear);
 }
 
 void GfxDeviceGLES::SetActiveContext(void* context)

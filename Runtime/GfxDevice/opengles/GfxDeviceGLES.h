@@ -193,6 +193,9 @@ public:
     // and its next bind does not load them.
     void DiscardContents(RenderSurfaceBase* surface) override;
     bool IsReadyToRender() override { return true; }
+    // Half-float colour (format 2) where the context renders it, else the
+    // default format.
+    int32_t ResolveDefaultHDRRenderTextureFormat(bool linear) override;
 
     // Reads RGBA8 rows (bottom row first, as GL gives them) from the active
     // target; false outside it or without a context.

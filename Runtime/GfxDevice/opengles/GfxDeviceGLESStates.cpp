@@ -169,9 +169,8 @@ void GfxDeviceGLES::ApplyBlendTarget(int32_t target, const DeviceBlendState& sta
     if (!justEnabled && !flagChanged && gl[4] == before[4] && gl[5] == before[5])
         return;
     const GraphicsCaps& caps = GetGraphicsCaps();
-    const bool advanced = m_Level == kGLApiLevelES31AEP || m_Api.HasExtension("GL_KHR_blend_equation_advanced");
+    const bool advanced = caps.advancedBlendSupported;
     const bool minMax = m_Level != kGLApiLevelES20 || m_Api.HasExtension("GL_EXT_blend_minmax");
-    static_cast<void>(caps);
     if ((gl[6] & 2) != 0)
     {
         if (!advanced)
@@ -294,7 +293,7 @@ void GfxDeviceGLES::SetForcedCullMode(int32_t mode)
 void GfxDeviceGLES::ApplyWinding()
 {
     if (m_Api.glFrontFace != nullptr)
-        m_Api.glFrontFace(m_InvertWinding == m_TransformWinding ? GL_CW : GL_CCW);
+        m_Api.glFrontFace((m_InvertWinding != m_UserBackfaceMode) == m_TransformWinding ? GL_CW : GL_CCW);
 }
 
 void GfxDeviceGLES::SetInvertWinding(bool invert)
@@ -315,7 +314,9 @@ void GfxDeviceGLES::SetTransformWinding(bool odd)
 
 void GfxDeviceGLES::BlendBarrier()
 {
-    if (m_Api.glBlendBarrier != nullptr && m_Api.HasExtension("GL_KHR_blend_equation_advanced") &&
-        !m_Api.HasExtension("GL_KHR_blend_equation_advanced_coherent"))
+    // Only the non-coherent forms of the advanced equations need the barrier.
+    if (m_Api.glBlendBarrier != nullptr && GetGraphicsCaps().advancedBlendSupported &&
+        !m_Api.HasExtension("GL_KHR_blend_equation_advanced_coherent") &&
+        !m_Api.HasExtension("GL_NV_blend_equation_advanced_coherent"))
         m_Api.glBlendBarrier();
 }

@@ -255,6 +255,30 @@ TEST_F(RenderToCubemapTest, ALegacyDeferredCameraRendersItsFacesForwardAndKeepsI
     EXPECT_TRUE(camera.IsImplicitWorldToCamera());
 }
 
+// Cube faces are seen from inside: every face is drawn mirrored, also after
+// the render loops of an earlier face reset the inversion.
+TEST_F(RenderToCubemapTest, EveryFaceIsDrawnMirroredAndTheMirrorIsLiftedAfter)
+{
+    Camera& camera = NewCamera("probe");
+    camera.SetRenderingPath(1);
+    auto* recorder = NewTestObject<CameraMessageRecorder>();
+    recorder->m_Name = "probe";
+    recorder->m_Camera = &camera;
+    recorder->m_ActOn = "OnPreRender";
+    static std::vector<bool> s_Mirrored;
+    s_Mirrored.clear();
+    recorder->m_Action = [](CameraMessageRecorder&)
+    {
+        const GfxDevice* device = CurrentGfxDevice();
+        s_Mirrored.push_back(device->GetInvertWinding() != device->GetUserBackfaceMode());
+    };
+    ObjectOf(camera).AddComponentInternal(recorder);
+    EXPECT_TRUE(camera.RenderToCubemap(Cube(8), 63, nullptr, nullptr));
+    EXPECT_EQ(s_Mirrored, std::vector<bool>(6, true));
+    EXPECT_FALSE(CurrentGfxDevice()->GetUserBackfaceMode());
+    EXPECT_FALSE(CurrentGfxDevice()->GetInvertWinding());
+}
+
 // A face render publishes its own depth texture and gives it back to the
 // pool; the depth texture published before the cube render is in place again.
 TEST_F(RenderToCubemapTest, TheFacesLeaveTheGlobalDepthTextureAsTheyFoundIt)

@@ -342,4 +342,23 @@ TEST_F(SubstanceTest, ACloneOwnsNewTexturesAfterItsFirstRebuild)
     }
     EXPECT_EQ(clone->OutstandingRequests(), 0);
 }
+
+TEST_F(SubstanceTest, ARenderersOwnCopyOfAProceduralMaterialIsAProceduralClone)
+{
+    ProceduralMaterial* source = NewMaterial(NewArchive(), {10, 11});
+    m_System->WaitForCompletion();
+    Material* renderer = Produce<Material>();
+    Material* instance = Material::InstantiateForRenderer(source, renderer, true);
+    ASSERT_NE(instance, nullptr);
+    m_Objects.push_back(instance->GetInstanceID());
+    ASSERT_NE(instance, source);
+    auto* procedural = ObjectCast<ProceduralMaterial>(instance);
+    ASSERT_NE(procedural, nullptr);
+    EXPECT_EQ(std::string(instance->GetName()), "Mat (Instance)");
+    EXPECT_EQ(instance->m_InstanceOwner, renderer->GetInstanceID());
+    EXPECT_EQ(procedural->m_SubstancePackage, source->m_SubstancePackage);
+    EXPECT_EQ(procedural->m_Textures, source->m_Textures);
+    EXPECT_EQ(procedural->Data().prototypeName, source->Data().prototypeName);
+    EXPECT_EQ(Material::InstantiateForRenderer(instance, renderer, true), instance);
+}
 } // namespace

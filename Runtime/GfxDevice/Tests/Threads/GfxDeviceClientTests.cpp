@@ -478,6 +478,51 @@ TEST_F(GfxDeviceClientTest, MismatchedTargetSizesAreReportedOnceAndBothBound)
     client->FreeRenderSurface(depth);
     ThreadTestDestroy(client);
 }
+
+TEST_F(GfxDeviceClientTest, TheUserBackfaceModeReachesTheRealDeviceFoldedIntoTheInversion)
+{
+    GfxDeviceClient* client = ThreadTestMakeClient(1);
+    ThreadTestDevice* device = ThreadTestLastDevice();
+    client->SetUserBackfaceMode(true);
+    client->FinishCommands();
+    EXPECT_TRUE(device->GetInvertWinding());
+    client->SetInvertWinding(false);
+    client->FinishCommands();
+    EXPECT_FALSE(client->GetInvertWinding());
+    EXPECT_TRUE(device->GetInvertWinding());
+    client->SetInvertWinding(true);
+    client->FinishCommands();
+    EXPECT_FALSE(device->GetInvertWinding());
+    client->SetUserBackfaceMode(false);
+    client->FinishCommands();
+    EXPECT_TRUE(client->GetInvertWinding());
+    EXPECT_TRUE(device->GetInvertWinding());
+    ThreadTestDestroy(client);
+}
+
+TEST_F(GfxDeviceClientTest, NullTargetEntriesBindTheRealDevicesBackBufferOnTheRenderThread)
+{
+    GfxDeviceClient* client = ThreadTestMakeClient(1);
+    ThreadTestDevice* device = ThreadTestLastDevice();
+    RenderSurfaceBase* screenColor = client->AllocRenderSurface(true);
+    RenderSurfaceBase* screenDepth = client->AllocRenderSurface(false);
+    client->StoreBackBufferSurfaces(screenColor, screenDepth);
+    RenderSurfaceBase* texture = client->AllocRenderSurface(true);
+    RenderTargetSetup setup;
+    setup.color[0] = nullptr;
+    setup.color[1] = texture;
+    setup.colorCount = 2;
+    client->ApplyRenderTargets(setup);
+    client->FinishCommands();
+    ASSERT_NE(device->GetBackBufferColorSurface(), nullptr);
+    EXPECT_EQ(device->m_ActiveTargets.color[0], device->GetBackBufferColorSurface());
+    EXPECT_EQ(device->m_ActiveTargets.color[1], client->GetUnderlyingRenderSurface(texture));
+    EXPECT_EQ(device->m_ActiveTargets.depth, device->GetBackBufferDepthSurface());
+    client->FreeRenderSurface(texture);
+    client->FreeRenderSurface(screenColor);
+    client->FreeRenderSurface(screenDepth);
+    ThreadTestDestroy(client);
+}
 } // namespace
 
 namespace

@@ -39,7 +39,7 @@ public:
         std::memcpy(out, m_Sheet.Data() + m_Sheet.OffsetAt(index), size_t(count) * size_t(elementBytes));
         return count;
     }
-    bool GetTexture(FastPropertyName name, int32_t& textureID) override
+    bool GetTexture(FastPropertyName name, int32_t, int32_t& textureID) override
     {
         const int32_t offset = m_Sheet.FindTextureValueOffset(name);
         if (offset < 0)

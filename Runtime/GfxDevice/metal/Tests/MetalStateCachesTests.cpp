@@ -90,6 +90,19 @@ TEST_F(MetalDrawStateTest, PipelinesAreMadeOncePerKeyAndStrideIsPartOfIt)
         << "an unchanged pipeline is not set again";
 }
 
+TEST_F(MetalDrawStateTest, TheMainThreadShaderCallIsRefusedAndKeepsTheBoundPrograms)
+{
+    GpuProgram* programs[6] = {};
+    ShaderPropertySheet sheet;
+    ScopedLogCapture log;
+    m_Device.SetShadersMainThread(programs, nullptr, nullptr, &sheet);
+    ASSERT_EQ(log.Errors().size(), 1u);
+    EXPECT_NE(log.Errors()[0].find("Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead"),
+              std::string::npos);
+    EXPECT_TRUE(m_Device.IsShaderActive(kShaderStageVertex));
+    EXPECT_TRUE(Draw(12, 4));
+}
+
 TEST_F(MetalDrawStateTest, UnchangedDrawsBindRingBlocksOneBlockApart)
 {
     std::memset(m_Device.Ring().BufferData(1, 0), 0x42, 96);

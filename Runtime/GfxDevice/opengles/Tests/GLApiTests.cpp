@@ -16,6 +16,7 @@
 #include "Runtime/GfxDevice/opengles/GLErrorCheck.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/core/Utilities/CommandLine.h"
+#include "Runtime/platform/SystemInformation.h"
 
 namespace
 {
@@ -288,6 +289,280 @@ TEST_F(GLApiTest, FeaturesWithoutADriverRuleFollowTheLevelAndTheEntryPoints)
         EXPECT_EQ(gles.hasObjectLabels, each.objectLabels) << each.name;
         EXPECT_TRUE(gles.opaqueBackBuffer) << each.name;
     }
+}
+
+// The rules that depend on the level and one or two extensions together.
+TEST_F(GLApiTest, ExtensionRulesFollowTheLevelAndTheClampSwitch)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t level;
+        bool clamped;
+        std::vector<std::string> extensions;
+        bool msaa, srgb, storage;
+        int32_t swizzle;
+        bool cubeArrays, advancedBlend;
+    };
+    const Case cases[] = {
+        {"ES2", kGLApiLevelES20, false, {}, false, false, false, 0, false, false},
+        {"ES2NvMultisample",
+         kGLApiLevelES20,
+         false,
+         {"GL_NV_framebuffer_multisample", "GL_NV_framebuffer_blit"},
+         true,
+         false,
+         false,
+         0,
+         false,
+         false},
+        {"ES2NvMultisampleWithoutBlit",
+         kGLApiLevelES20,
+         false,
+         {"GL_NV_framebuffer_multisample"},
+         false,
+         false,
+         false,
+         0,
+         false,
+         false},
+        {"ES2NvMultisampleClamped",
+         kGLApiLevelES20,
+         true,
+         {"GL_NV_framebuffer_multisample", "GL_NV_framebuffer_blit"},
+         false,
+         false,
+         false,
+         0,
+         false,
+         false},
+        {"ES2Srgb", kGLApiLevelES20, false, {"GL_EXT_sRGB", "GL_EXT_pvrtc_sRGB"}, false, true, false, 0, false, false},
+        {"ES2SrgbWithoutPvrtc", kGLApiLevelES20, false, {"GL_EXT_sRGB"}, false, false, false, 0, false, false},
+        {"ES2StorageOnAnES2Driver",
+         kGLApiLevelES20,
+         false,
+         {"GL_EXT_texture_storage"},
+         false,
+         false,
+         false,
+         0,
+         false,
+         false},
+        {"ES2StorageWithMaxLevel",
+         kGLApiLevelES20,
+         false,
+         {"GL_EXT_texture_storage", "GL_APPLE_texture_max_level"},
+         false,
+         false,
+         true,
+         0,
+         false,
+         false},
+        {"ES2Bgra", kGLApiLevelES20, false, {"GL_EXT_texture_format_BGRA8888"}, false, false, false, 1, false, false},
+        {"ES2ImgBgra",
+         kGLApiLevelES20,
+         false,
+         {"GL_IMG_texture_format_BGRA8888"},
+         false,
+         false,
+         false,
+         1,
+         false,
+         false},
+        {"ES2Swizzle", kGLApiLevelES20, false, {"GL_EXT_texture_swizzle"}, false, false, false, 2, false, false},
+        {"ES2SwizzleClamped", kGLApiLevelES20, true, {"GL_EXT_texture_swizzle"}, false, false, false, 0, false, false},
+        {"ES3NvAdvancedBlend",
+         kGLApiLevelES30,
+         false,
+         {"GL_NV_blend_equation_advanced"},
+         true,
+         true,
+         true,
+         2,
+         false,
+         true},
+        {"ES3AdvancedBlendClamped",
+         kGLApiLevelES30,
+         true,
+         {"GL_KHR_blend_equation_advanced"},
+         true,
+         true,
+         true,
+         2,
+         false,
+         false},
+        {"GL32", kGLApiLevelCore32, false, {}, true, true, false, 1, false, false},
+        {"GL32CubeArrays",
+         kGLApiLevelCore32,
+         false,
+         {"GL_ARB_texture_cube_map_array"},
+         true,
+         true,
+         false,
+         1,
+         true,
+         false},
+        {"GL40", kGLApiLevelCore40, false, {}, true, true, false, 2, true, false},
+    };
+    for (const Case& each : cases)
+    {
+        SetArguments(each.clamped ? std::vector<const char*>{"-force-clamped"} : std::vector<const char*>{});
+        const bool desktop = IsGLApiLevelDesktop(each.level);
+        driver.version = each.level == kGLApiLevelES20 ? "OpenGL ES 2.0 Mesa 22.3.6"
+                                                       : (desktop ? "4.0 Mesa 22.3.6" : "OpenGL ES 3.0 Mesa 22.3.6");
+        driver.integers = {{GL_MAJOR_VERSION, each.level == kGLApiLevelCore40 ? 4 : 3},
+                           {GL_MINOR_VERSION, each.level == kGLApiLevelCore32 ? 2 : 0},
+                           {GL_MAX_SAMPLES, 4}};
+        driver.extensions = each.extensions;
+        driver.extensionString.clear();
+        for (const std::string& name : each.extensions)
+            driver.extensionString += name + " ";
+        // A table of its own: the extension list is read once per table.
+        GLApi fresh;
+        fresh.glGetError = &GLApiTestGetError;
+        fresh.glGetString = &GLApiTestGetString;
+        fresh.glGetStringi = &GLApiTestGetStringi;
+        fresh.glGetIntegerv = &GLApiTestGetIntegerv;
+        fresh.SetLevel(each.level);
+        GraphicsCaps caps;
+        int32_t level = each.level;
+        ScopedLogCapture capture;
+        DetectGLCaps(fresh, caps, level);
+        ASSERT_EQ(level, each.level) << each.name;
+        EXPECT_EQ(caps.msaaRenderTexturesSupported, each.msaa) << each.name;
+        EXPECT_EQ(caps.srgbSupported, each.srgb) << each.name;
+        EXPECT_EQ(caps.gles.hasTextureStorage, each.storage) << each.name;
+        EXPECT_EQ(caps.gles.textureSwizzle, each.swizzle) << each.name;
+        EXPECT_EQ(caps.cubemapArraySupported, each.cubeArrays) << each.name;
+        EXPECT_EQ(caps.advancedBlendSupported, each.advancedBlend) << each.name;
+    }
+    // The video memory estimate: a quarter of the physical memory rounded up
+    // to a power of two.
+    GraphicsCaps caps;
+    int32_t level = kGLApiLevelES30;
+    ScopedLogCapture capture;
+    DetectGLCaps(api, caps, level);
+    const int32_t physicalMB = GetPhysicalMemoryMB();
+    if (physicalMB > 0)
+    {
+        const auto quarter = static_cast<uint64_t>(caps.videoMemoryMB);
+        EXPECT_GE(quarter * 4, static_cast<uint64_t>(physicalMB));
+        EXPECT_LT(quarter * 2, static_cast<uint64_t>(physicalMB));
+        EXPECT_EQ(quarter & (quarter - 1), 0u);
+    }
+}
+
+namespace
+{
+// A driver that refuses framebuffers with one internal format, and counts
+// the textures and framebuffers alive.
+struct GLApiTestProbeDriver
+{
+    GLuint nextName = 1;
+    GLuint boundTexture = 0;
+    GLuint attached = 0;
+    GLenum refused = 0;
+    int created = 0;
+    std::map<GLuint, GLenum> textures; // name -> internal format
+    std::vector<GLuint> framebuffers;
+};
+GLApiTestProbeDriver* g_GLApiTestProbe = nullptr;
+
+void GL_APIENTRY GLApiTestProbeGenTextures(GLsizei count, GLuint* names)
+{
+    for (GLsizei i = 0; i < count; ++i)
+    {
+        names[i] = g_GLApiTestProbe->nextName++;
+        g_GLApiTestProbe->textures[names[i]] = 0;
+        ++g_GLApiTestProbe->created;
+    }
+}
+void GL_APIENTRY GLApiTestProbeDeleteTextures(GLsizei count, const GLuint* names)
+{
+    for (GLsizei i = 0; i < count; ++i)
+        g_GLApiTestProbe->textures.erase(names[i]);
+}
+void GL_APIENTRY GLApiTestProbeBindTexture(GLenum, GLuint name)
+{
+    g_GLApiTestProbe->boundTexture = name;
+}
+void GL_APIENTRY GLApiTestProbeTexStorage2D(GLenum, GLsizei, GLenum internalFormat, GLsizei, GLsizei)
+{
+    g_GLApiTestProbe->textures[g_GLApiTestProbe->boundTexture] = internalFormat;
+}
+void GL_APIENTRY GLApiTestProbeTexImage2D(GLenum, GLint, GLint internalFormat, GLsizei, GLsizei, GLint, GLenum, GLenum,
+                                          const void*)
+{
+    g_GLApiTestProbe->textures[g_GLApiTestProbe->boundTexture] = static_cast<GLenum>(internalFormat);
+}
+void GL_APIENTRY GLApiTestProbeGenFramebuffers(GLsizei count, GLuint* names)
+{
+    for (GLsizei i = 0; i < count; ++i)
+    {
+        names[i] = g_GLApiTestProbe->nextName++;
+        g_GLApiTestProbe->framebuffers.push_back(names[i]);
+    }
+}
+void GL_APIENTRY GLApiTestProbeDeleteFramebuffers(GLsizei count, const GLuint* names)
+{
+    for (GLsizei i = 0; i < count; ++i)
+        std::erase(g_GLApiTestProbe->framebuffers, names[i]);
+}
+void GL_APIENTRY GLApiTestProbeFramebufferTexture2D(GLenum, GLenum, GLenum, GLuint texture, GLint)
+{
+    g_GLApiTestProbe->attached = texture;
+}
+GLenum GL_APIENTRY GLApiTestProbeCheckFramebufferStatus(GLenum)
+{
+    const GLenum format = g_GLApiTestProbe->textures[g_GLApiTestProbe->attached];
+    return format == g_GLApiTestProbe->refused ? GL_FRAMEBUFFER_UNSUPPORTED : GL_FRAMEBUFFER_COMPLETE;
+}
+} // namespace
+
+TEST_F(GLApiTest, RenderTextureFormatsWhoseFramebufferIsIncompleteAreUnsupported)
+{
+    GLApiTestProbeDriver probe;
+    g_GLApiTestProbe = &probe;
+    api.glGenTextures = &GLApiTestProbeGenTextures;
+    api.glDeleteTextures = &GLApiTestProbeDeleteTextures;
+    api.glBindTexture = &GLApiTestProbeBindTexture;
+    api.glActiveTexture = [](GLenum) {};
+    api.glTexParameteri = [](GLenum, GLenum, GLint) {};
+    api.glGetTexParameteriv = [](GLenum, GLenum, GLint* value) { *value = 0; };
+    api.glTexStorage2D = &GLApiTestProbeTexStorage2D;
+    api.glTexImage2D = &GLApiTestProbeTexImage2D;
+    api.glGenFramebuffers = &GLApiTestProbeGenFramebuffers;
+    api.glDeleteFramebuffers = &GLApiTestProbeDeleteFramebuffers;
+    api.glBindFramebuffer = [](GLenum, GLuint) {};
+    api.glFramebufferTexture2D = &GLApiTestProbeFramebufferTexture2D;
+    api.glCheckFramebufferStatus = &GLApiTestProbeCheckFramebufferStatus;
+    driver.integers = {{GL_MAJOR_VERSION, 3}, {GL_MINOR_VERSION, 0}, {GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, 8}};
+    api.SetLevel(kGLApiLevelES30);
+    GraphicsCaps& caps = GetGraphicsCaps();
+    int32_t level = kGLApiLevelES30;
+    ScopedLogCapture capture;
+    DetectGLCaps(api, caps, level);
+    api.BuildTranslation(caps);
+    const GLTranslation& translation = api.Translation();
+    auto internalOf = [&](int32_t format)
+    { return translation.FormatDesc(translation.FormatOfRenderTexture(format, false)).internalFormat; };
+    // The half-float colour format is refused; every probed format that
+    // shares its internal format goes with it, the others stay.
+    probe.refused = internalOf(2);
+    const std::vector<int32_t> probed = {4, 5, 6, 14, 12, 11, 15, 13, 2, 8, 17, 18, 19, 25, 22};
+    std::map<int32_t, bool> before;
+    for (int32_t format : probed)
+        before[format] = caps.renderTextureFormatSupported[format];
+    ASSERT_TRUE(before[2]);
+    DetectGLRenderTextureFormats(api, caps);
+    for (int32_t format : probed)
+        EXPECT_EQ(caps.renderTextureFormatSupported[format], before[format] && internalOf(format) != probe.refused)
+            << format;
+    EXPECT_TRUE(caps.renderTextureFormatSupported[0]);
+    EXPECT_GT(probe.created, 0);
+    EXPECT_TRUE(probe.textures.empty());
+    EXPECT_TRUE(probe.framebuffers.empty());
+    g_GLApiTestProbe = nullptr;
 }
 
 namespace

@@ -243,6 +243,37 @@ TEST_F(GfxDeviceGLESStateTest, ForcedCullModeOverridesTheRecordUntilLifted)
     EXPECT_EQ(Pixel(10, 10), kStateRed);
 }
 
+// The user backface mode mirrors faces on top of the inversion, and the
+// inversion resets of the render loops do not lift it.
+TEST_F(GfxDeviceGLESStateTest, UserBackfaceModeMirrorsFacesThroughInversionResets)
+{
+    device->SetRasterState(device->CreateRasterState(RasterStateDesc{2, 0, 0.0f}));
+    struct Step
+    {
+        const char* what;
+        int32_t backfaceMode; // -1: unchanged
+        bool invert;
+        StatePixelGLES pixel;
+    };
+    const Step steps[] = {
+        {"plain", -1, false, kStateRed},
+        {"mode on", 1, false, kStateBlue},
+        {"inversion reset keeps the mode", -1, false, kStateBlue},
+        {"inversion on top of the mode", -1, true, kStateRed},
+        {"mode off leaves the inversion", 0, true, kStateBlue},
+        {"both off", -1, false, kStateRed},
+    };
+    for (const Step& step : steps)
+    {
+        device->Clear(1, ColorRGBAf{0.0f, 0.0f, 1.0f, 1.0f}, 1.0f, 0);
+        if (step.backfaceMode >= 0)
+            device->SetUserBackfaceMode(step.backfaceMode != 0);
+        device->SetInvertWinding(step.invert);
+        DrawColor("1.0, 0.0, 0.0, 1.0");
+        EXPECT_EQ(Pixel(10, 10), step.pixel) << step.what;
+    }
+}
+
 TEST_F(GfxDeviceGLESStateTest, ClipDistancesFollowTheProgramThatWritesThem)
 {
     ASSERT_TRUE(GetGraphicsCaps().gles.hasClipDistance);

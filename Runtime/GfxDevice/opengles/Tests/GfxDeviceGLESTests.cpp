@@ -141,6 +141,11 @@ TEST_F(GfxDeviceGLESTest, CapsComeFromMesa)
     EXPECT_EQ(reinterpret_cast<void*>(device->Api().glRenderbufferStorageMultisample),
               GetGLProcAddress("glRenderbufferStorageMultisample"));
 
+    // The HDR default is half-float colour only where it can be rendered.
+    EXPECT_EQ(device->ResolveDefaultHDRRenderTextureFormat(false), 2);
+    GetGraphicsCaps().renderTextureFormatSupported[2] = false;
+    EXPECT_EQ(device->ResolveDefaultHDRRenderTextureFormat(false), device->ResolveDefaultRenderTextureFormat(false));
+
     device.reset();
     Create(4);
     EXPECT_TRUE(GetGraphicsCaps().computeShadersSupported);
