@@ -15,6 +15,7 @@
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/renderers/Renderer.h"
+#include "Runtime/renderers/RendererAnimationBindings.h"
 #include "Runtime/transform/Transform.h"
 #include "Runtime/transform/TransformHierarchy.h"
 #include "Runtime/transform/TransformTree.h"
@@ -315,6 +316,11 @@ void Animator::OnLoaded(int32_t loadMode)
 void Animator::Deactivate(int32_t mode)
 {
     Super::Deactivate(mode);
+    // What the bindings wrote into renderers' property blocks goes with them.
+    for (InstanceID id : m_BoundObjects)
+        if (auto* renderer = ObjectCast<Renderer>(ResolveInstanceID(id)))
+            renderer->ReleasePropertyBlock();
+    m_BoundObjects.Clear();
     ClearBindings();
     ReleaseWatchedRenderers();
 }
@@ -372,6 +378,26 @@ void Animator::Rebind()
     CreateControllerPlayable();
     CreateBindings();
     BindPlayables();
+    CollectBoundObjects();
+}
+
+void Animator::CollectBoundObjects()
+{
+    m_BoundObjects.Clear();
+    const AnimatedValueBindings* bindings = m_ControllerBindings.bindings;
+    if (bindings == nullptr)
+        return;
+    const Object* previous = nullptr;
+    bool first = true;
+    for (uint64_t i = 0; i < bindings->floatCurveCount; ++i)
+    {
+        const CurveTarget& curve = bindings->floatCurves[i];
+        if (curve.kind != kRendererMaterialBindingCustomType || (!first && curve.target == previous))
+            continue;
+        m_BoundObjects.PushBack(curve.target != nullptr ? curve.target->GetInstanceID() : 0);
+        previous = curve.target;
+        first = false;
+    }
 }
 
 void Animator::ClearBindings()

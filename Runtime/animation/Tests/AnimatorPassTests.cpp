@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Mono/IAnimation.h"
 #include "Runtime/Mono/ModuleMessages.h"
 #include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/animation/AnimationBindingRegistry.h"
 #include "Runtime/animation/AnimationMixerPlayables.h"
 #include "Runtime/animation/AnimationPlayableOutput.h"
 #include "Runtime/animation/Animator.h"
@@ -323,6 +325,49 @@ TEST_F(AnimatorPassTest, CullingFollowsTheWatchedRenderers)
     EXPECT_TRUE(added.IsVisible());
     own->BecameInvisible();
     EXPECT_FALSE(added.IsVisible());
+}
+
+// The renderers the material-property curves write are collected on a
+// rebind; deactivating the Animator drops what those curves left in their
+// property blocks, and leaves other renderers' blocks alone.
+TEST_F(AnimatorPassTest, DeactivationReleasesThePropertyBlocksOfAnimatedRenderers)
+{
+    const AnimationBindingRegistry& registry = *AnimationBindingRegistry::Get();
+    // The material binding resolves only property names that shaders know.
+    if (!IsPropertyNameTableCreated())
+        InitPropertyNameTable();
+    (void)FastPropertyName("_Color");
+    DestroyObject(controller);
+    for (AnimationClip* clip : {idle, move})
+    {
+        sorvik::DenseClip& dense = clip->GetMuscleClip()->m_Clip->m_DenseClip;
+        dense.m_CurveCount = 5;
+        dense.m_SampleArray.Resize(10, clip->GetMuscleClipAllocator());
+        for (uint32_t i = 0; i < 10; ++i)
+            dense.m_SampleArray[i] = 0.5f;
+        for (const char* attribute : {"material._Color.r", "material._Color.g"})
+            clip->m_ClipBindingConstant.genericBindings.PushBack(
+                registry.MakeGenericBinding("Arm", AnimatedTestRenderer::GetClassInfoStatic(), 0, attribute, false));
+    }
+    controller = NewAnimatorTestController(idle, move);
+    Animator& animator = AddWalker();
+    auto* animated = NewTestObject<AnimatedTestRenderer>();
+    Arm(animator).GetGameObject()->AddComponentInternal(animated);
+    GameObject& other = scene->Object("Other", animator.GetGameObject());
+    auto* untouched = NewTestObject<AnimatedTestRenderer>();
+    other.AddComponentInternal(untouched);
+    animator.Rebind();
+    ASSERT_TRUE(animator.IsBound());
+    ASSERT_EQ(animator.GetBoundObjects().size(), 1u) << "two curves on one renderer count once";
+    EXPECT_EQ(animator.GetBoundObjects()[0], animated->GetInstanceID());
+
+    Frame(0.1f);
+    ASSERT_NE(animated->GetCustomProperties(), nullptr) << "the curves wrote the renderer's own values";
+    (void)untouched->GetCustomPropertiesForWrite();
+    animator.Deactivate(0);
+    EXPECT_EQ(animated->GetCustomProperties(), nullptr);
+    EXPECT_NE(untouched->GetCustomProperties(), nullptr);
+    EXPECT_TRUE(animator.GetBoundObjects().empty());
 }
 
 TEST_F(AnimatorPassTest, AnInvisibleStoppedAnimatorUpdatesInItsFirstFrameOnly)
