@@ -1022,8 +1022,6 @@ bool Animator::FireStateMachineBehaviours(uint32_t mask)
     dynamic_array<PlayableHandle> handles(kMemTempAlloc);
     for (AnimatorControllerPlayable* playable : m_ControllerPlayables)
         handles.PushBack(playable->GetHandle());
-    // The state each pending word is about: current, next, the one left.
-    constexpr int32_t kInfoKinds[3] = {0, 1, 2};
     bool sent = false;
     for (const PlayableHandle& handle : handles)
     {
@@ -1044,7 +1042,7 @@ bool Animator::FireStateMachineBehaviours(uint32_t mask)
                 if (bits == 0)
                     continue;
                 AnimatorStateInfo info;
-                if (!playable->GetAnimatorStateInfo(layer, kInfoKinds[which], info))
+                if (!playable->GetAnimatorStateInfo(layer, playable->GetPendingStateInfoKind(layer, which), info))
                     continue;
                 for (uint32_t bit = 1; bit <= 16; bit <<= 1)
                 {

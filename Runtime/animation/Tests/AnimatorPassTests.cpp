@@ -402,6 +402,7 @@ TEST_F(AnimatorPassTest, ASecondOutputIsBlendedOverTheControllerInOneJob)
     output->SetWeight(0.5f);
     output->SetTarget(&animator);
     output->SetSourcePlayable(clip);
+    graph->Play();
     ASSERT_EQ(animator.GetBoundOutputs().size(), 2u);
     EXPECT_FALSE(animator.IsBound()) << "a second output releases the bindings";
     const AnimationSetBindings* shared = controller->GetAnimationSet();
@@ -413,6 +414,10 @@ TEST_F(AnimatorPassTest, ASecondOutputIsBlendedOverTheControllerInOneJob)
     EXPECT_EQ(set->animationSet->m_ClipCount, 3u);
     EXPECT_EQ(controller->GetAnimationSet(), shared) << "the controller's set was not freed";
     EXPECT_NEAR(Arm(animator).GetLocalPosition().x, 1.0f, 1e-6f) << "half way from Idle's 0 to 2";
+    // A stopped graph's output no longer asks for the passes.
+    graph->Stop();
+    Frame(0.1f);
+    EXPECT_NEAR(Arm(animator).GetLocalPosition().x, 0.0f, 1e-6f) << "Idle alone";
 
     // Removing the own output forgets its controller playable.
     animator.GetOwnOutput()->SetSourcePlayable(nullptr);
@@ -439,6 +444,7 @@ TEST_F(AnimatorPassTest, AClipConnectedIntoABoundScriptTreeIsBoundOnTheNextFrame
     auto* output = CreatePlayableOutput<AnimationPlayableOutput>(*graph, 0u);
     output->SetTarget(&animator);
     output->SetSourcePlayable(mixer);
+    graph->Play();
     for (int frame = 0; frame < 3; ++frame)
         Frame(0.1f);
     ASSERT_TRUE(first->IsBound());
