@@ -636,7 +636,10 @@ void Animator::CreateBindings()
         bindings.bindings->values->constant == nullptr)
         return;
     const sorvik::AvatarConstant& avatar = *m_AvatarDataSet.avatarConstant;
-    const bool rootMotion = m_ApplyRootMotion || sorvik::IsHuman(avatar) || avatar.m_RootMotionBoneIndex >= 0;
+    // Clips with motion or root curves give their motion to "OnAnimatorMove"
+    // even while the Animator does not apply it itself.
+    const bool rootMotion = m_ApplyRootMotion || sorvik::IsHuman(avatar) || avatar.m_RootMotionBoneIndex >= 0 ||
+                            set->animationSet->m_HasRootMotion;
     sorvik::PrepareWorkspaceBindings(*m_AvatarDataSet.workspace, rootMotion, *bindings.bindings->values->constant,
                                      m_AvatarAllocator);
     if (m_AvatarDataSet.workspace->m_Values != nullptr && bindings.bindings->values->defaults != nullptr)

@@ -752,6 +752,33 @@ TEST_F(AnimatorPassTest, BuiltinRootMotionWithoutABodyMovesTheObjectToTheAvatarR
     DestroyObject(stride);
 }
 
+// Without applying root motion itself, an Animator whose clips carry motion
+// still works it out for the script that takes "OnAnimatorMove".
+TEST_F(AnimatorPassTest, MotionCurvesGiveTheScriptTheMotionWhileTheAnimatorAppliesNone)
+{
+    AnimationClip* stride = NewStrideClip();
+    AnimatorController* walking = NewAnimatorTestController(stride, stride);
+    GameObject& root = scene->Object("Scripted");
+    scene->Object("Arm", &root);
+    auto* animator = NewTestObject<Animator>();
+    animator->m_Controller = walking;
+    root.AddComponentInternal(animator);
+    auto* probe = NewTestObject<AnimatorMoveProbe>();
+    probe->answerMove = true;
+    root.AddComponentInternal(probe);
+    animator->OnLoaded(0);
+    ASSERT_TRUE(animator->IsBound());
+    for (int frame = 0; frame < 3; ++frame)
+        Frame(0.1f);
+    EXPECT_EQ(probe->moves, 3);
+    EXPECT_GT(animator->GetVelocity().x, 0.0f);
+    EXPECT_GT(animator->GetDeltaPosition().x, 0.0f);
+    EXPECT_EQ(root.GetTransform()->GetPosition().x, 0.0f) << "the script moves the object, not the Animator";
+    scene.reset();
+    DestroyObject(walking);
+    DestroyObject(stride);
+}
+
 // A clip the controller lists is destroyed while the walker plays it, or
 // before the state that plays it is entered: its motion is missing from then
 // on, nothing reads the freed clip, and the rest of the controller plays on.
