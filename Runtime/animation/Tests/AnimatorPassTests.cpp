@@ -414,10 +414,16 @@ TEST_F(AnimatorPassTest, ASecondOutputIsBlendedOverTheControllerInOneJob)
     EXPECT_EQ(set->animationSet->m_ClipCount, 3u);
     EXPECT_EQ(controller->GetAnimationSet(), shared) << "the controller's set was not freed";
     EXPECT_NEAR(Arm(animator).GetLocalPosition().x, 1.0f, 1e-6f) << "half way from Idle's 0 to 2";
-    // A stopped graph's output no longer asks for the passes.
+    // A stopped or manually updated graph's output does not ask for the passes.
     graph->Stop();
     Frame(0.1f);
     EXPECT_NEAR(Arm(animator).GetLocalPosition().x, 0.0f, 1e-6f) << "Idle alone";
+    graph->Play();
+    Frame(0.1f);
+    EXPECT_NEAR(Arm(animator).GetLocalPosition().x, 1.0f, 1e-6f) << "played again";
+    graph->SetTimeUpdateMode(kPlayableTimeUpdateManual);
+    Frame(0.1f);
+    EXPECT_NEAR(Arm(animator).GetLocalPosition().x, 0.0f, 1e-6f) << "Idle alone while the graph is manual";
 
     // Removing the own output forgets its controller playable.
     animator.GetOwnOutput()->SetSourcePlayable(nullptr);
