@@ -280,6 +280,27 @@ TEST(StateMachineEvaluationTest, ExitTimeOvershootCarriesIntoTheNextStateAndTheC
     EXPECT_EQ(layer.output->nextMessages, kStateMessageEnter);
 }
 
+// The overshoot belongs to the transition that is taken: an exit time that
+// passed on a transition whose condition then failed does not shift a later
+// transition that fired on its condition alone.
+TEST(StateMachineEvaluationTest, OnlyTheTakenTransitionsExitTimeCarriesItsOvershoot)
+{
+    TestLayer layer(3);
+    TransitionConstant* timed = layer.Transition(1, {layer.Condition(1, kBoolA)}, 0.25f);
+    timed->m_HasExitTime = true;
+    timed->m_ExitTime = 0.5f;
+    TransitionConstant* onCondition = layer.Transition(2, {layer.Condition(1, kBoolB)}, 0.25f);
+    layer.Link(layer.State(0).m_TransitionConstantArray, {timed, onCondition});
+    layer.Start();
+    layer.Update(0.3f);
+    layer.Bool(1) = true;
+    layer.Update(0.3f); // 0.3 → 0.6 passes the first one's exit time, but not its condition
+    ASSERT_TRUE(layer.Memory().m_InTransition);
+    EXPECT_EQ(layer.Memory().m_NextStateIndex, 2u);
+    EXPECT_FLOAT_EQ(layer.Memory().m_NextStatePreviousTime, 0.0f);
+    EXPECT_FLOAT_EQ(layer.Memory().m_TransitionTime, 0.0f);
+}
+
 TEST(StateMachineEvaluationTest, CurrentStateOnlyBindsEvaluatesAndSetsTheAutoWeights)
 {
     TestLayer layer(2);

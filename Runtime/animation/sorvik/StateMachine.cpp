@@ -353,6 +353,9 @@ bool EvaluateTransition(const TransitionConstant& transition, const TransitionTi
                         const ConditionContext& context)
 {
     bool passes = !transition.m_ConditionConstantArray.empty();
+    // Each transition brings its own overshoot: one whose exit time passed but
+    // whose conditions failed must not move the start of the one taken after it.
+    result.overshoot = 0.0f;
     if (transition.m_HasExitTime)
     {
         const float p = times.previous;
