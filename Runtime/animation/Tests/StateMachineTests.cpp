@@ -299,6 +299,23 @@ TEST(StateMachineEvaluationTest, OnlyTheTakenTransitionsExitTimeCarriesItsOversh
     EXPECT_EQ(layer.Memory().m_NextStateIndex, 2u);
     EXPECT_FLOAT_EQ(layer.Memory().m_NextStatePreviousTime, 0.0f);
     EXPECT_FLOAT_EQ(layer.Memory().m_TransitionTime, 0.0f);
+
+    // Nor does it speed up a cross-fade that is already running.
+    TestLayer running(3);
+    TransitionConstant* failing = running.Transition(2, {running.Condition(1, kBoolA)}, 0.25f);
+    failing->m_HasExitTime = true;
+    failing->m_ExitTime = 0.5f;
+    TransitionConstant* fade = running.Transition(1, {running.Condition(1, kBoolB)}, 1.0f);
+    fade->m_InterruptionSource = 1; // the current state's earlier entries may interrupt it
+    running.Link(running.State(0).m_TransitionConstantArray, {failing, fade});
+    running.Start();
+    running.Bool(1) = true;
+    running.Update(0.1f);
+    ASSERT_TRUE(running.Memory().m_InTransition);
+    running.Update(0.3f);
+    running.Update(0.2f); // 0.4 → 0.6 passes the failing one's exit time
+    ASSERT_TRUE(running.Memory().m_InTransition);
+    EXPECT_NEAR(running.Memory().m_TransitionTime, 0.5f, 1e-5f);
 }
 
 TEST(StateMachineEvaluationTest, CurrentStateOnlyBindsEvaluatesAndSetsTheAutoWeights)
