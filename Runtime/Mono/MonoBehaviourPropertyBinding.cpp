@@ -3,23 +3,16 @@
 #include <cstring>
 
 #include "Runtime/objects/Behaviour.h"
+#include "Runtime/objects/CurveBinding.h"
 #include "Runtime/objects/MessageRegistry.h"
 
 namespace
 {
-MonoBehaviourPropertyBinding::CurveTargetObjectFunction s_CurveTargetObjectFunction = nullptr;
-
 Behaviour* BoundBehaviour(const CurveTarget& target)
 {
-    Object* object = s_CurveTargetObjectFunction != nullptr ? s_CurveTargetObjectFunction(target) : nullptr;
-    return IsDerivedFrom<Behaviour>(object) ? static_cast<Behaviour*>(object) : nullptr;
+    return IsDerivedFrom<Behaviour>(target.target) ? static_cast<Behaviour*>(target.target) : nullptr;
 }
 } // namespace
-
-void MonoBehaviourPropertyBinding::SetCurveTargetObjectFunction(CurveTargetObjectFunction function)
-{
-    s_CurveTargetObjectFunction = function;
-}
 
 float MonoBehaviourPropertyBinding::ReadEnabled(const Behaviour& behaviour)
 {

@@ -3,10 +3,9 @@
 // and off through the attribute "m_Enabled": a value above 0.001 or below
 // -0.001 enables it, anything else disables it; reading gives 1 or 0. Object
 // curves are not served.
-//
-// The curve records (CurveTarget, GenericBinding) belong to the animation
-// module; it installs the accessor that finds the bound object of a
-// CurveTarget. Until it does, reads answer 0 and writes do nothing.
+// The animation module registers it under custom type 24.
+#include <cstdint>
+
 #include "Runtime/objects/IAnimationBinding.h"
 
 class Behaviour;
@@ -14,9 +13,6 @@ class Behaviour;
 class MonoBehaviourPropertyBinding final : public IAnimationBinding
 {
 public:
-    using CurveTargetObjectFunction = Object* (*)(const CurveTarget& target);
-    static void SetCurveTargetObjectFunction(CurveTargetObjectFunction function);
-
     // The operations on the bound behaviour itself.
     static float ReadEnabled(const Behaviour& behaviour);
     static void WriteEnabled(Behaviour& behaviour, float value);
@@ -34,3 +30,4 @@ public:
 
 // The process-wide binding.
 const MonoBehaviourPropertyBinding& GetMonoBehaviourPropertyBinding();
+constexpr uint8_t kMonoBehaviourBindingCustomType = 24;

@@ -15,6 +15,7 @@
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/renderers/Renderer.h"
+#include "Runtime/renderers/RendererAnimationBindings.h"
 #include "Runtime/transform/Transform.h"
 #include "Runtime/transform/TransformHierarchy.h"
 #include "Runtime/transform/TransformTree.h"
@@ -315,6 +316,11 @@ void Animator::OnLoaded(int32_t loadMode)
 void Animator::Deactivate(int32_t mode)
 {
     Super::Deactivate(mode);
+    // What the bindings wrote into renderers' property blocks goes with them.
+    for (InstanceID id : m_BoundObjects)
+        if (auto* renderer = ObjectCast<Renderer>(ResolveInstanceID(id)))
+            renderer->ReleasePropertyBlock();
+    m_BoundObjects.Clear();
     ClearBindings();
     ReleaseWatchedRenderers();
 }
@@ -372,6 +378,26 @@ void Animator::Rebind()
     CreateControllerPlayable();
     CreateBindings();
     BindPlayables();
+    CollectBoundObjects();
+}
+
+void Animator::CollectBoundObjects()
+{
+    m_BoundObjects.Clear();
+    const AnimatedValueBindings* bindings = m_ControllerBindings.bindings;
+    if (bindings == nullptr)
+        return;
+    const Object* previous = nullptr;
+    bool first = true;
+    for (uint64_t i = 0; i < bindings->floatCurveCount; ++i)
+    {
+        const CurveTarget& curve = bindings->floatCurves[i];
+        if (curve.kind != kRendererMaterialBindingCustomType || (!first && curve.target == previous))
+            continue;
+        m_BoundObjects.PushBack(curve.target != nullptr ? curve.target->GetInstanceID() : 0);
+        previous = curve.target;
+        first = false;
+    }
 }
 
 void Animator::ClearBindings()
@@ -610,7 +636,10 @@ void Animator::CreateBindings()
         bindings.bindings->values->constant == nullptr)
         return;
     const sorvik::AvatarConstant& avatar = *m_AvatarDataSet.avatarConstant;
-    const bool rootMotion = m_ApplyRootMotion || sorvik::IsHuman(avatar) || avatar.m_RootMotionBoneIndex >= 0;
+    // Clips with motion or root curves give their motion to "OnAnimatorMove"
+    // even while the Animator does not apply it itself.
+    const bool rootMotion = m_ApplyRootMotion || sorvik::IsHuman(avatar) || avatar.m_RootMotionBoneIndex >= 0 ||
+                            set->animationSet->m_HasRootMotion;
     sorvik::PrepareWorkspaceBindings(*m_AvatarDataSet.workspace, rootMotion, *bindings.bindings->values->constant,
                                      m_AvatarAllocator);
     if (m_AvatarDataSet.workspace->m_Values != nullptr && bindings.bindings->values->defaults != nullptr)
@@ -996,8 +1025,6 @@ bool Animator::FireStateMachineBehaviours(uint32_t mask)
     dynamic_array<PlayableHandle> handles(kMemTempAlloc);
     for (AnimatorControllerPlayable* playable : m_ControllerPlayables)
         handles.PushBack(playable->GetHandle());
-    // The state each pending word is about: current, next, the one left.
-    constexpr int32_t kInfoKinds[3] = {0, 1, 2};
     bool sent = false;
     for (const PlayableHandle& handle : handles)
     {
@@ -1018,7 +1045,7 @@ bool Animator::FireStateMachineBehaviours(uint32_t mask)
                 if (bits == 0)
                     continue;
                 AnimatorStateInfo info;
-                if (!playable->GetAnimatorStateInfo(layer, kInfoKinds[which], info))
+                if (!playable->GetAnimatorStateInfo(layer, playable->GetPendingStateInfoKind(layer, which), info))
                     continue;
                 for (uint32_t bit = 1; bit <= 16; bit <<= 1)
                 {

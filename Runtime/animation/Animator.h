@@ -145,6 +145,9 @@ class Animator : public Behaviour, public IAnimationOutputTarget
     // game object.
     void Rebind();
     void ClearBindings();
+    // After a rebind: the renderers the material-property curves write, one
+    // entry per run of curves on the same renderer.
+    void CollectBoundObjects();
     // The rebind and visibility set-up of a load, run for every Animator when
     // scripts were loaded again.
     void RebindFromEvent();
@@ -201,6 +204,8 @@ class Animator : public Behaviour, public IAnimationOutputTarget
     uint32_t GetStateFlags() const { return m_StateFlags; }
     const JobSyncPoint& GetEvaluationFence() const { return m_JobFence; }
     const dynamic_array<InstanceID>& GetWatchedRenderers() const { return m_Renderers; }
+    // Renderers whose material properties the bindings animate.
+    const dynamic_array<InstanceID>& GetBoundObjects() const { return m_BoundObjects; }
     // World-space results of the last evaluation.
     const sorvik::float3& GetDeltaPosition() const { return m_DeltaPosition; }
     const sorvik::float4& GetDeltaRotation() const { return m_DeltaRotation; }
@@ -285,6 +290,7 @@ private:
     dynamic_array<AnimatorControllerPlayable*> m_ControllerPlayables{kMemAnimation};
     int32_t m_MaxLayerCount = 0;
     dynamic_array<InstanceID> m_Renderers{kMemDynamicArray};
+    dynamic_array<InstanceID> m_BoundObjects{kMemDynamicArray};
     UserList m_ClipUsers;
     UserList m_ControllerUsers;
     // Linked with the Avatar's users while the data set borrows its constant.

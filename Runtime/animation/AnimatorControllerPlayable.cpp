@@ -351,6 +351,21 @@ int32_t AnimatorControllerPlayable::GetPendingStateMessages(int32_t layer, int32
     return word == sorvik::kStateMessageNone ? 0 : word & ~sorvik::kStateMessageNone;
 }
 
+int32_t AnimatorControllerPlayable::GetPendingStateInfoKind(int32_t layer, int32_t which) const
+{
+    if (which == 2)
+        return 3;
+    const sorvik::LayerConstant* constant = GetLayerConstant(layer);
+    bool completed = false;
+    if (constant != nullptr && m_Workspace != nullptr &&
+        constant->m_StateMachineIndex < m_Workspace->m_StateMachineCount)
+        if (const sorvik::StateMachineOutput* output = m_Workspace->m_StateMachineOutput[constant->m_StateMachineIndex])
+            completed = output->transitionCompleted;
+    if (which == 0)
+        return completed ? 2 : 0;
+    return completed ? 0 : 1;
+}
+
 void AnimatorControllerPlayable::CreateRecords()
 {
     RuntimeAnimatorController* controller = GetController();

@@ -188,6 +188,11 @@ public:
     // The state messages the last update left for the layer's state machine
     // (which: 0 current, 1 next, 2 exit), as message bits; 0 for none.
     int32_t GetPendingStateMessages(int32_t layer, int32_t which) const;
+    // The GetAnimatorStateInfo kind of the state a pending word is about: the
+    // current word names the exit state once the update completed a
+    // transition, the next word then the new current state; the exit word
+    // names the interrupted state.
+    int32_t GetPendingStateInfoKind(int32_t layer, int32_t which) const;
 
     // The controller's clips were replaced (an override changed): the clip
     // playables of the current and next states take the clips now listed.

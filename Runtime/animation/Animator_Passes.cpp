@@ -183,7 +183,13 @@ struct AnimatorPass
             for (const AnimatorBoundOutput& bound : animator->m_BoundOutputs)
             {
                 auto* output = static_cast<PlayableOutput*>(ResolvePlayableHandleTarget(bound.output));
-                Playable* source = output != nullptr ? output->GetLiveSourcePlayable() : nullptr;
+                // Only the outputs of graphs the manager plays ask for the
+                // passes: a stopped or manually updated graph's output leaves
+                // the Animator's pose alone.
+                const PlayableGraph* graph = output != nullptr ? output->GetGraph() : nullptr;
+                if (graph == nullptr || !graph->IsPlaying() || graph->GetTimeUpdateMode() == kPlayableTimeUpdateManual)
+                    continue;
+                Playable* source = output->GetLiveSourcePlayable();
                 AnimationPlayable* effective =
                     source != nullptr ? Animator::EffectiveSource(source, output->GetSourceOutputPort()) : nullptr;
                 if (effective == nullptr)

@@ -2,6 +2,8 @@
 
 #include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/Mono/ModuleScriptingClasses.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoBehaviourPropertyBinding.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingBackend.h"
 #include "Runtime/animation/AnimationBindingRegistry.h"
@@ -282,6 +284,10 @@ void SorvikAnimation::Startup()
     // is registered here on its behalf.
     s_SorvikAnimation->RegisterBinding(UI::RectTransform::GetClassInfoStatic(),
                                        RectTransformPropertyBinding::kCustomType, &GetRectTransformPropertyBinding());
+    // Likewise the script component's "m_Enabled" switch: the script runtime
+    // is set up before the animation module.
+    s_SorvikAnimation->RegisterBinding(MonoBehaviour::GetClassInfoStatic(), kMonoBehaviourBindingCustomType,
+                                       &GetMonoBehaviourPropertyBinding());
 }
 
 void SorvikAnimation::Shutdown()

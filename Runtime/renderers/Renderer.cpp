@@ -645,6 +645,13 @@ ShaderPropertySheet* Renderer::GetCustomPropertiesForWrite()
     return copy;
 }
 
+void Renderer::ReleasePropertyBlock()
+{
+    if (m_Data.settings.propertyBlock != nullptr)
+        m_Data.settings.propertyBlock->UnrefAndDelete();
+    m_Data.settings.propertyBlock = nullptr;
+}
+
 void Renderer::SetCastShadows(uint32_t mode)
 {
     uint32_t& flags = m_Data.settings.flags;

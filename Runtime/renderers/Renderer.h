@@ -153,6 +153,9 @@ public:
     // ---- Properties ----
     ShaderPropertySheet* GetCustomProperties() const;
     ShaderPropertySheet* GetCustomPropertiesForWrite();
+    // Drops this renderer's reference to its animated property block (the
+    // animator that wrote it has gone).
+    void ReleasePropertyBlock();
 
     // ---- Flags ----
     uint32_t GetCastShadows() const { return (m_Data.settings.flags >> kRendererShadowCastingShift) & 3u; }

@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Mono/IAnimation.h"
 #include "Runtime/Mono/ModuleMessages.h"
 #include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/animation/AnimationBindingRegistry.h"
 #include "Runtime/animation/AnimationMixerPlayables.h"
 #include "Runtime/animation/AnimationPlayableOutput.h"
 #include "Runtime/animation/Animator.h"
@@ -325,6 +327,49 @@ TEST_F(AnimatorPassTest, CullingFollowsTheWatchedRenderers)
     EXPECT_FALSE(added.IsVisible());
 }
 
+// The renderers the material-property curves write are collected on a
+// rebind; deactivating the Animator drops what those curves left in their
+// property blocks, and leaves other renderers' blocks alone.
+TEST_F(AnimatorPassTest, DeactivationReleasesThePropertyBlocksOfAnimatedRenderers)
+{
+    const AnimationBindingRegistry& registry = *AnimationBindingRegistry::Get();
+    // The material binding resolves only property names that shaders know.
+    if (!IsPropertyNameTableCreated())
+        InitPropertyNameTable();
+    (void)FastPropertyName("_Color");
+    DestroyObject(controller);
+    for (AnimationClip* clip : {idle, move})
+    {
+        sorvik::DenseClip& dense = clip->GetMuscleClip()->m_Clip->m_DenseClip;
+        dense.m_CurveCount = 5;
+        dense.m_SampleArray.Resize(10, clip->GetMuscleClipAllocator());
+        for (uint32_t i = 0; i < 10; ++i)
+            dense.m_SampleArray[i] = 0.5f;
+        for (const char* attribute : {"material._Color.r", "material._Color.g"})
+            clip->m_ClipBindingConstant.genericBindings.PushBack(
+                registry.MakeGenericBinding("Arm", AnimatedTestRenderer::GetClassInfoStatic(), 0, attribute, false));
+    }
+    controller = NewAnimatorTestController(idle, move);
+    Animator& animator = AddWalker();
+    auto* animated = NewTestObject<AnimatedTestRenderer>();
+    Arm(animator).GetGameObject()->AddComponentInternal(animated);
+    GameObject& other = scene->Object("Other", animator.GetGameObject());
+    auto* untouched = NewTestObject<AnimatedTestRenderer>();
+    other.AddComponentInternal(untouched);
+    animator.Rebind();
+    ASSERT_TRUE(animator.IsBound());
+    ASSERT_EQ(animator.GetBoundObjects().size(), 1u) << "two curves on one renderer count once";
+    EXPECT_EQ(animator.GetBoundObjects()[0], animated->GetInstanceID());
+
+    Frame(0.1f);
+    ASSERT_NE(animated->GetCustomProperties(), nullptr) << "the curves wrote the renderer's own values";
+    (void)untouched->GetCustomPropertiesForWrite();
+    animator.Deactivate(0);
+    EXPECT_EQ(animated->GetCustomProperties(), nullptr);
+    EXPECT_NE(untouched->GetCustomProperties(), nullptr);
+    EXPECT_TRUE(animator.GetBoundObjects().empty());
+}
+
 TEST_F(AnimatorPassTest, AnInvisibleStoppedAnimatorUpdatesInItsFirstFrameOnly)
 {
     Animator& animator = AddWalker("Stopped", 2);
@@ -357,6 +402,7 @@ TEST_F(AnimatorPassTest, ASecondOutputIsBlendedOverTheControllerInOneJob)
     output->SetWeight(0.5f);
     output->SetTarget(&animator);
     output->SetSourcePlayable(clip);
+    graph->Play();
     ASSERT_EQ(animator.GetBoundOutputs().size(), 2u);
     EXPECT_FALSE(animator.IsBound()) << "a second output releases the bindings";
     const AnimationSetBindings* shared = controller->GetAnimationSet();
@@ -368,6 +414,16 @@ TEST_F(AnimatorPassTest, ASecondOutputIsBlendedOverTheControllerInOneJob)
     EXPECT_EQ(set->animationSet->m_ClipCount, 3u);
     EXPECT_EQ(controller->GetAnimationSet(), shared) << "the controller's set was not freed";
     EXPECT_NEAR(Arm(animator).GetLocalPosition().x, 1.0f, 1e-6f) << "half way from Idle's 0 to 2";
+    // A stopped or manually updated graph's output does not ask for the passes.
+    graph->Stop();
+    Frame(0.1f);
+    EXPECT_NEAR(Arm(animator).GetLocalPosition().x, 0.0f, 1e-6f) << "Idle alone";
+    graph->Play();
+    Frame(0.1f);
+    EXPECT_NEAR(Arm(animator).GetLocalPosition().x, 1.0f, 1e-6f) << "played again";
+    graph->SetTimeUpdateMode(kPlayableTimeUpdateManual);
+    Frame(0.1f);
+    EXPECT_NEAR(Arm(animator).GetLocalPosition().x, 0.0f, 1e-6f) << "Idle alone while the graph is manual";
 
     // Removing the own output forgets its controller playable.
     animator.GetOwnOutput()->SetSourcePlayable(nullptr);
@@ -394,6 +450,7 @@ TEST_F(AnimatorPassTest, AClipConnectedIntoABoundScriptTreeIsBoundOnTheNextFrame
     auto* output = CreatePlayableOutput<AnimationPlayableOutput>(*graph, 0u);
     output->SetTarget(&animator);
     output->SetSourcePlayable(mixer);
+    graph->Play();
     for (int frame = 0; frame < 3; ++frame)
         Frame(0.1f);
     ASSERT_TRUE(first->IsBound());
@@ -696,6 +753,33 @@ TEST_F(AnimatorPassTest, BuiltinRootMotionWithoutABodyMovesTheObjectToTheAvatarR
             EXPECT_NEAR(x, animator->GetAvatarDataSet().memory->m_AvatarX.t.x, 1e-6f) << "moved to the avatar root";
         }
     }
+    scene.reset();
+    DestroyObject(walking);
+    DestroyObject(stride);
+}
+
+// Without applying root motion itself, an Animator whose clips carry motion
+// still works it out for the script that takes "OnAnimatorMove".
+TEST_F(AnimatorPassTest, MotionCurvesGiveTheScriptTheMotionWhileTheAnimatorAppliesNone)
+{
+    AnimationClip* stride = NewStrideClip();
+    AnimatorController* walking = NewAnimatorTestController(stride, stride);
+    GameObject& root = scene->Object("Scripted");
+    scene->Object("Arm", &root);
+    auto* animator = NewTestObject<Animator>();
+    animator->m_Controller = walking;
+    root.AddComponentInternal(animator);
+    auto* probe = NewTestObject<AnimatorMoveProbe>();
+    probe->answerMove = true;
+    root.AddComponentInternal(probe);
+    animator->OnLoaded(0);
+    ASSERT_TRUE(animator->IsBound());
+    for (int frame = 0; frame < 3; ++frame)
+        Frame(0.1f);
+    EXPECT_EQ(probe->moves, 3);
+    EXPECT_GT(animator->GetVelocity().x, 0.0f);
+    EXPECT_GT(animator->GetDeltaPosition().x, 0.0f);
+    EXPECT_EQ(root.GetTransform()->GetPosition().x, 0.0f) << "the script moves the object, not the Animator";
     scene.reset();
     DestroyObject(walking);
     DestroyObject(stride);

@@ -29,6 +29,7 @@ TEST(SorvikChainedAllocatorTest, ZeroRequestAndWideAlignment)
 {
     ChainedAllocator arena(64, kMemAnimation);
     auto* first = static_cast<uint8_t*>(arena.Allocate(3, 1));
+    EXPECT_EQ(first, reinterpret_cast<const uint8_t*>(arena.GetHead() + 1)) << "data right behind the header";
     auto* empty = static_cast<uint8_t*>(arena.Allocate(0, 4));
     EXPECT_EQ(empty, first + 4);
     EXPECT_EQ(arena.GetCursor(), first + 4);

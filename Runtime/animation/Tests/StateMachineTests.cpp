@@ -280,6 +280,44 @@ TEST(StateMachineEvaluationTest, ExitTimeOvershootCarriesIntoTheNextStateAndTheC
     EXPECT_EQ(layer.output->nextMessages, kStateMessageEnter);
 }
 
+// The overshoot belongs to the transition that is taken: an exit time that
+// passed on a transition whose condition then failed does not shift a later
+// transition that fired on its condition alone.
+TEST(StateMachineEvaluationTest, OnlyTheTakenTransitionsExitTimeCarriesItsOvershoot)
+{
+    TestLayer layer(3);
+    TransitionConstant* timed = layer.Transition(1, {layer.Condition(1, kBoolA)}, 0.25f);
+    timed->m_HasExitTime = true;
+    timed->m_ExitTime = 0.5f;
+    TransitionConstant* onCondition = layer.Transition(2, {layer.Condition(1, kBoolB)}, 0.25f);
+    layer.Link(layer.State(0).m_TransitionConstantArray, {timed, onCondition});
+    layer.Start();
+    layer.Update(0.3f);
+    layer.Bool(1) = true;
+    layer.Update(0.3f); // 0.3 → 0.6 passes the first one's exit time, but not its condition
+    ASSERT_TRUE(layer.Memory().m_InTransition);
+    EXPECT_EQ(layer.Memory().m_NextStateIndex, 2u);
+    EXPECT_FLOAT_EQ(layer.Memory().m_NextStatePreviousTime, 0.0f);
+    EXPECT_FLOAT_EQ(layer.Memory().m_TransitionTime, 0.0f);
+
+    // Nor does it speed up a cross-fade that is already running.
+    TestLayer running(3);
+    TransitionConstant* failing = running.Transition(2, {running.Condition(1, kBoolA)}, 0.25f);
+    failing->m_HasExitTime = true;
+    failing->m_ExitTime = 0.5f;
+    TransitionConstant* fade = running.Transition(1, {running.Condition(1, kBoolB)}, 1.0f);
+    fade->m_InterruptionSource = 1; // the current state's earlier entries may interrupt it
+    running.Link(running.State(0).m_TransitionConstantArray, {failing, fade});
+    running.Start();
+    running.Bool(1) = true;
+    running.Update(0.1f);
+    ASSERT_TRUE(running.Memory().m_InTransition);
+    running.Update(0.3f);
+    running.Update(0.2f); // 0.4 → 0.6 passes the failing one's exit time
+    ASSERT_TRUE(running.Memory().m_InTransition);
+    EXPECT_NEAR(running.Memory().m_TransitionTime, 0.5f, 1e-5f);
+}
+
 TEST(StateMachineEvaluationTest, CurrentStateOnlyBindsEvaluatesAndSetsTheAutoWeights)
 {
     TestLayer layer(2);

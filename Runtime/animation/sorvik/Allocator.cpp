@@ -28,9 +28,10 @@ void SorvikAllocator::Deallocate(void* pointer)
 
 ChainedAllocator::Block* ChainedAllocator::NewBlock(uint64_t capacity, size_t alignment)
 {
-    alignment = std::max<size_t>(alignment, 16);
     // Header, worst-case slack and data; a size that overflows is refused.
-    const uint64_t overhead = sizeof(Block) + alignment;
+    // The data area starts at the request's own alignment, so a small
+    // alignment wastes nothing behind the header.
+    const uint64_t overhead = sizeof(Block) + std::max<size_t>(alignment, 16);
     if (capacity > UINT64_MAX - overhead || capacity + overhead > SIZE_MAX / 2)
         return nullptr;
     void* memory =

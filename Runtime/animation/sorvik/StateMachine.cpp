@@ -353,6 +353,10 @@ bool EvaluateTransition(const TransitionConstant& transition, const TransitionTi
                         const ConditionContext& context)
 {
     bool passes = !transition.m_ConditionConstantArray.empty();
+    // The overshoot is the taken transition's own: one whose exit time passed
+    // but whose conditions failed must neither move the start of a transition
+    // taken after it nor speed up the cross-fade that is running.
+    result.overshoot = 0.0f;
     if (transition.m_HasExitTime)
     {
         const float p = times.previous;
@@ -394,6 +398,8 @@ bool EvaluateTransition(const TransitionConstant& transition, const TransitionTi
         if (!passes)
             break;
     }
+    if (!passes)
+        result.overshoot = 0.0f;
     result.passes = passes;
     return passes;
 }

@@ -499,7 +499,7 @@ void MarkTriggersForReset(const BlobArray<OffsetPtr<ConditionConstant>>& conditi
 bool EvaluateCondition(const ConditionConstant& condition, const ValueArrayConstant* values,
                        const ValueArray* parameters);
 // Exit time, then the conditions in order; a transition without either never
-// passes. The overshoot is written only when the exit time passes.
+// passes. The overshoot is 0 unless the transition passes on its exit time.
 bool EvaluateTransition(const TransitionConstant& transition, const TransitionTimes& times, TransitionResult& result,
                         const ConditionContext& context);
 bool EvaluateConditions(const SelectorTransitionConstant& transition, const ValueArrayConstant* values,

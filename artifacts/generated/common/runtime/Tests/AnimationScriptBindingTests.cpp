@@ -163,6 +163,32 @@ TEST(AnimationScriptBindingTest, EachCurveSortBindsOnlyItsOwnFieldSort)
     DestroyScriptTestObject(other);
 }
 
+// "m_Enabled" on a script component is served by the script component's own
+// binding: a float curve switches the component, an object curve is refused.
+TEST(AnimationScriptBindingTest, AnEnabledCurveSwitchesTheScriptComponent)
+{
+    ScriptBindingWorld world;
+    const AnimationBindingRegistry& registry = *AnimationBindingRegistry::Get();
+    Transform& transform = *world.gameObject->GetTransform();
+    const GenericBinding enabled = world.Binding("m_Enabled", false);
+    EXPECT_EQ(enabled.customType, 24);
+    CurveTarget target;
+    ASSERT_EQ(registry.BindFloatCurve(enabled, transform, target), GetMessageParameterClass(kMessageParameterBool));
+    EXPECT_EQ(target.target, world.behaviour);
+    struct Case
+    {
+        float value;
+        bool enabled;
+    };
+    for (const Case& c : {Case{0.0f, false}, Case{0.5f, true}, Case{0.001f, false}, Case{-0.01f, true}})
+    {
+        WriteFloatTarget(target, c.value);
+        EXPECT_EQ(world.behaviour->GetEnabled(), c.enabled) << c.value;
+        EXPECT_EQ(ReadFloatTarget(target), c.enabled ? 1.0f : 0.0f) << c.value;
+    }
+    EXPECT_EQ(world.Binding("m_Enabled", true).customType, 0) << "no object curve on the switch";
+}
+
 TEST(AnimationScriptBindingTest, LoadingScriptsAgainDropsTheScriptFieldTables)
 {
     ScriptBindingWorld world;

@@ -60,11 +60,30 @@ public:
         g_Calls.push_back({"shared", state.m_FullPath, layer, animator != nullptr, nullptr, this});
     }
 };
+class ExitRecorder : public VeltoEngine::StateMachineBehaviour
+{
+public:
+    void Enter(AnimatorRef, AnimatorStateInfo state, int32_t layer)
+    {
+        g_Calls.push_back({"enter", state.m_FullPath, layer, true, nullptr, this});
+    }
+    void Exit(AnimatorRef, AnimatorStateInfo state, int32_t layer)
+    {
+        g_Calls.push_back({"exit", state.m_FullPath, layer, true, nullptr, this});
+    }
+};
 
 namespace
 {
 void DescribeBehaviourMessageScripts(ambrel::ImageBuilder& image)
 {
+    image.Add<ExitRecorder>("BehaviourMessageTests", "ExitRecorder",
+                            [](ambrel::ClassBuilder<ExitRecorder>& c)
+                            {
+                                c.Parent<VeltoEngine::StateMachineBehaviour>()
+                                    .Method<&ExitRecorder::Enter>("OnStateEnter")
+                                    .Method<&ExitRecorder::Exit>("OnStateExit");
+                            });
     image.Add<EnterThree>("BehaviourMessageTests", "EnterThree",
                           [](ambrel::ClassBuilder<EnterThree>& c) {
                               c.Parent<VeltoEngine::StateMachineBehaviour>().Method<&EnterThree::Enter>("OnStateEnter");
@@ -238,6 +257,44 @@ TEST_F(AnimatorBehaviourTest, AnUnknownMessageWarnsOncePerEnabledBehaviourAndSki
     EXPECT_EQ(g_Calls[1].who, "shared");
     EXPECT_FALSE(playable->SendBehaviourMessage(&state, AnimatorTestHash("Base.Idle"), 0, sorvik::kStateEnterMessage))
         << "no behaviours on Idle";
+}
+// When the cross-fade to Move completes, "OnStateExit" goes to the state that
+// was left, with that state's information, not to the one now playing.
+TEST_F(AnimatorBehaviourTest, ACompletedTransitionSendsTheExitToTheStateLeft)
+{
+    ::MonoBehaviour* recorder = NewBehaviour<ExitRecorder>();
+    ASSERT_NE(recorder, nullptr);
+    m_Behaviours.push_back(recorder);
+    m_Controller->EditBehaviours().PushBack(PPtr<::MonoBehaviour>(recorder));
+    StateMachineBehaviourVectorDescription& description = m_Controller->EditBehaviourDescription();
+    StateBehaviourRange idle;
+    idle.first.m_StateID = AnimatorTestHash("Base.Idle");
+    idle.first.m_LayerIndex = 0;
+    idle.second.m_StartIndex = static_cast<uint32_t>(description.m_StateMachineBehaviourIndices.size());
+    idle.second.m_Count = 1;
+    description.m_StateMachineBehaviourRanges.PushBack(idle);
+    description.m_StateMachineBehaviourIndices.PushBack(
+        static_cast<uint32_t>(m_Controller->GetBehaviours().size() - 1));
+    // A new controller playable takes the behaviours as they are now.
+    m_Animator->SetController(m_Controller);
+    m_Animator->Rebind();
+    ASSERT_NE(m_Animator->GetControllerPlayable(), nullptr);
+
+    Frame(0.1f);
+    m_Animator->SetTrigger(static_cast<int32_t>(AnimatorTestHash("Go")));
+    std::vector<Call> exits;
+    for (int frame = 0; frame < 8; ++frame)
+    {
+        Frame(0.1f);
+        for (const Call& call : g_Calls)
+            if (call.who == "exit")
+                exits.push_back(call);
+        g_Calls.clear();
+    }
+    ASSERT_FALSE(m_Animator->GetControllerPlayable()->IsInTransition(0)) << "the cross-fade has ended";
+    ASSERT_EQ(exits.size(), 1u);
+    EXPECT_EQ(static_cast<uint32_t>(exits[0].fullPath), AnimatorTestHash("Base.Idle"));
+    EXPECT_EQ(exits[0].layer, 0);
 }
 } // namespace
 } // namespace BehaviourMessageScripts
