@@ -508,7 +508,8 @@ float SaveManager::ParseFloatOr(Ref<System::String> text, float defaultValue)
         negative = true;
         rest = trim(rest.substr(1, rest.size() - 2));
     }
-    const char16_t currency = corlib::CurrentCulture().kind == corlib::CultureKind::DecimalComma ? u'\u20AC' : u'\u00A4';
+    const char16_t currency =
+        corlib::CurrentCulture().kind == corlib::CultureKind::DecimalComma ? u'\u20AC' : u'\u00A4';
     if (!rest.empty() && rest.front() == currency)
         rest = trim(rest.substr(1));
     else if (!rest.empty() && rest.back() == currency)
