@@ -510,27 +510,41 @@ float SaveManager::ParseFloatOr(Ref<System::String> text, float defaultValue)
     }
     const char16_t currency =
         corlib::CurrentCulture().kind == corlib::CultureKind::DecimalComma ? u'\u20AC' : u'\u00A4';
+    auto isSign = [](char16_t c) { return c == u'-' || c == u'+'; };
+    // One sign at most, before or after the currency symbol, or at the end.
+    char16_t sign = 0;
+    auto takeLeadingSign = [&]
+    {
+        if (sign == 0 && !rest.empty() && isSign(rest.front()))
+        {
+            sign = rest.front();
+            rest = trim(rest.substr(1));
+        }
+    };
+    takeLeadingSign();
     if (!rest.empty() && rest.front() == currency)
         rest = trim(rest.substr(1));
     else if (!rest.empty() && rest.back() == currency)
         rest = trim(rest.substr(0, rest.size() - 1));
-    const bool leadingSign = !rest.empty() && (rest.front() == u'-' || rest.front() == u'+');
-    const bool trailingSign = rest.size() >= 2 && (rest.back() == u'-' || rest.back() == u'+') &&
-                              rest[rest.size() - 2] != u'e' && rest[rest.size() - 2] != u'E';
-    if ((negative || leadingSign) && trailingSign)
-        return defaultValue;
-    if (negative && leadingSign)
-        return defaultValue;
-    std::u16string number(rest);
-    if (trailingSign)
+    takeLeadingSign();
+    if (sign == 0 && rest.size() >= 2 && isSign(rest.back()) && rest[rest.size() - 2] != u'e' &&
+        rest[rest.size() - 2] != u'E')
     {
-        negative = rest.back() == u'-';
-        number = std::u16string(trim(rest.substr(0, rest.size() - 1)));
+        sign = rest.back();
+        rest = trim(rest.substr(0, rest.size() - 1));
     }
+    // A second sign, or a sign inside parentheses, does not parse.
+    if ((negative && sign != 0) || (!rest.empty() && isSign(rest.front())) ||
+        (rest.size() >= 2 && isSign(rest.back()) && rest[rest.size() - 2] != u'e' && rest[rest.size() - 2] != u'E'))
+        return defaultValue;
+    // The sign goes back in front: a negative number below the float range
+    // reads as negative infinity, as in the strict reader.
+    std::u16string number = negative || sign == u'-' ? u"-" : u"";
+    number += rest;
     float value = 0;
     if (corlib::ParseSingle(number, value) != corlib::ParseResult::Ok)
         return defaultValue;
-    return negative ? -value : value;
+    return value;
 }
 
 Ref<System::Object> SaveManager::ReadPlainString(Ref<System::String> key, Ref<System::String> defaultText)
