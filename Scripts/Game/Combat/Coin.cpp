@@ -11,6 +11,7 @@
 #include "Scripts/Game/Flow/HelperClass.h"
 #include "Scripts/Game/Flow/Level.h"
 #include "Scripts/Game/GameSupport.h"
+#include "Scripts/Game/Menus/EventChains.h"
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/VeltoEngine/Physics.h"
 #include "Scripts/VeltoEngine/Quaternion.h"
@@ -174,22 +175,22 @@ void CoinState::DescribeClass(ambrel::ClassBuilder<CoinState>& c)
 void Coin::add_Collected(Ref<CoinHandler> handler)
 {
     auto& statics = Statics<Coin>();
-    statics.Collected = System::Delegate::Combine(statics.Collected, handler);
+    AddEventHandler(statics.Collected, handler);
 }
 void Coin::remove_Collected(Ref<CoinHandler> handler)
 {
     auto& statics = Statics<Coin>();
-    statics.Collected = System::Delegate::Remove(statics.Collected, handler);
+    RemoveEventHandler(statics.Collected, handler);
 }
 void Coin::add_Lost(Ref<CoinHandler> handler)
 {
     auto& statics = Statics<Coin>();
-    statics.Lost = System::Delegate::Combine(statics.Lost, handler);
+    AddEventHandler(statics.Lost, handler);
 }
 void Coin::remove_Lost(Ref<CoinHandler> handler)
 {
     auto& statics = Statics<Coin>();
-    statics.Lost = System::Delegate::Remove(statics.Lost, handler);
+    RemoveEventHandler(statics.Lost, handler);
 }
 
 CoinState* Coin::State()

@@ -524,7 +524,22 @@ void ScaleShake::DescribeClass(ambrel::ClassBuilder<ScaleShake>& c)
         .VELTO_METHOD(ScaleShake, ResetState)
         .VELTO_METHOD(ScaleShake, Configure)
         .VELTO_METHOD(ScaleShake, ApplyScale)
-        .VELTO_METHOD(ScaleShake, get_State);
+        .VELTO_METHOD(ScaleShake, get_State)
+        .VELTO_METHOD(ScaleShake, get_Amplitude)
+        .VELTO_METHOD(ScaleShake, set_Amplitude)
+        .VELTO_METHOD(ScaleShake, get_ShakeDuration)
+        .VELTO_METHOD(ScaleShake, set_ShakeDuration)
+        .VELTO_METHOD(ScaleShake, get_ResetOnStart)
+        .VELTO_METHOD(ScaleShake, set_ResetOnStart)
+        .VELTO_METHOD(ScaleShake, get_GrowTime)
+        .VELTO_METHOD(ScaleShake, set_GrowTime)
+        .VELTO_METHOD(ScaleShake, get_TargetScale)
+        .VELTO_METHOD(ScaleShake, set_TargetScale)
+        .VELTO_METHOD(ScaleShake, get_StartScale)
+        .VELTO_METHOD(ScaleShake, set_StartScale)
+        .VELTO_METHOD(ScaleShake, get_Current)
+        .VELTO_METHOD(ScaleShake, get_CurrentScaleVector)
+        .VELTO_METHOD(ScaleShake, get_TargetScaleVector);
 }
 
 // ---- ShrinkAndDestroy ----

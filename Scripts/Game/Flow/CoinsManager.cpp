@@ -7,6 +7,7 @@
 #include "Scripts/Game/Flow/GameKeys.h"
 #include "Scripts/Game/Flow/GameTexts.h"
 #include "Scripts/Game/GameSupport.h"
+#include "Scripts/Game/Menus/EventChains.h"
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/VeltoEngine/Transform.h"
 
@@ -35,13 +36,13 @@ int32_t CoinsOfValue(float amount, float value)
 void CoinsManager::add_CoinSpawned(Ref<CoinSpawnedHandler> handler)
 {
     auto& statics = Statics<CoinsManager>();
-    statics.CoinSpawned = System::Delegate::Combine(statics.CoinSpawned, handler);
+    AddEventHandler(statics.CoinSpawned, handler);
 }
 
 void CoinsManager::remove_CoinSpawned(Ref<CoinSpawnedHandler> handler)
 {
     auto& statics = Statics<CoinsManager>();
-    statics.CoinSpawned = System::Delegate::Remove(statics.CoinSpawned, handler);
+    RemoveEventHandler(statics.CoinSpawned, handler);
 }
 
 void CoinsManager::Awake()

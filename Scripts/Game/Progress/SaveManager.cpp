@@ -489,8 +489,62 @@ int32_t SaveManager::ParseIntOr(Ref<System::String> text, int32_t defaultValue)
 
 float SaveManager::ParseFloatOr(Ref<System::String> text, float defaultValue)
 {
+    // Every number style: besides what the strict reader takes, a currency
+    // symbol before or after the number, a trailing sign, or parentheses for
+    // a negative one (a sign and parentheses together do not parse).
+    auto isSpace = [](char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r') || c == 0xA0; };
+    auto trim = [&](std::u16string_view view)
+    {
+        while (!view.empty() && isSpace(view.front()))
+            view.remove_prefix(1);
+        while (!view.empty() && isSpace(view.back()))
+            view.remove_suffix(1);
+        return view;
+    };
+    std::u16string_view rest = trim(SaveManagerChars(text));
+    bool negative = false;
+    if (rest.size() >= 2 && rest.front() == u'(' && rest.back() == u')')
+    {
+        negative = true;
+        rest = trim(rest.substr(1, rest.size() - 2));
+    }
+    const char16_t currency =
+        corlib::CurrentCulture().kind == corlib::CultureKind::DecimalComma ? u'\u20AC' : u'\u00A4';
+    auto isSign = [](char16_t c) { return c == u'-' || c == u'+'; };
+    // One sign at most, before or after the currency symbol, or at the end.
+    char16_t sign = 0;
+    auto takeLeadingSign = [&]
+    {
+        if (sign == 0 && !rest.empty() && isSign(rest.front()))
+        {
+            sign = rest.front();
+            rest = trim(rest.substr(1));
+        }
+    };
+    takeLeadingSign();
+    if (!rest.empty() && rest.front() == currency)
+        rest = trim(rest.substr(1));
+    else if (!rest.empty() && rest.back() == currency)
+        rest = trim(rest.substr(0, rest.size() - 1));
+    takeLeadingSign();
+    if (sign == 0 && rest.size() >= 2 && isSign(rest.back()) && rest[rest.size() - 2] != u'e' &&
+        rest[rest.size() - 2] != u'E')
+    {
+        sign = rest.back();
+        rest = trim(rest.substr(0, rest.size() - 1));
+    }
+    // A second sign, or a sign inside parentheses, does not parse.
+    if ((negative && sign != 0) || (!rest.empty() && isSign(rest.front())) ||
+        (rest.size() >= 2 && isSign(rest.back()) && rest[rest.size() - 2] != u'e' && rest[rest.size() - 2] != u'E'))
+        return defaultValue;
+    // The sign goes back in front: a negative number below the float range
+    // reads as negative infinity, as in the strict reader.
+    std::u16string number = negative || sign == u'-' ? u"-" : u"";
+    number += rest;
     float value = 0;
-    return corlib::ParseSingle(SaveManagerChars(text), value) == corlib::ParseResult::Ok ? value : defaultValue;
+    if (corlib::ParseSingle(number, value) != corlib::ParseResult::Ok)
+        return defaultValue;
+    return value;
 }
 
 Ref<System::Object> SaveManager::ReadPlainString(Ref<System::String> key, Ref<System::String> defaultText)

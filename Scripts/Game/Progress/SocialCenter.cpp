@@ -101,6 +101,32 @@ bool SocialParseInt64(const std::string& text, int64_t& value)
         return false;
     }
 }
+Ref<SocialRecordMap> SocialCopyMap(Ref<SocialRecordMap> map)
+{
+    Ref<SocialRecordMap> copy = New<SocialRecordMap>();
+    for (auto entry : *map)
+        copy->Add(entry.key, entry.value);
+    return copy;
+}
+
+void SocialDumpMap(const char* what, Ref<SocialRecordMap> map)
+{
+    VeltoEngine::Debug::LogAsMessage(Text(what + std::to_string(map->Count())));
+    for (auto entry : *map)
+    {
+        Ref<SocialRecord> record = entry.value;
+        if (record.GetObject() == nullptr)
+            continue;
+        VeltoEngine::Debug::LogAsMessage(Text(Utf8(record->playerId) + " " + Utf8(record->displayName)));
+    }
+}
+
+Ref<Array<System::String>> SocialOneId(Ref<System::String> id)
+{
+    Ref<Array<System::String>> ids = Array<System::String>::New(1);
+    (*ids)[0] = id;
+    return ids;
+}
 } // namespace
 
 // ---- life cycle ----
@@ -338,6 +364,26 @@ Ref<SocialRecord> SocialCenter::GetFriendScore(Ref<System::String> id)
     return SocialRecord::Copy(record);
 }
 
+Ref<SocialRecordMap> SocialCenter::GetFriends()
+{
+    return SocialCopyMap(friendsById);
+}
+
+Ref<SocialRecordMap> SocialCenter::GetFriendScores()
+{
+    return SocialCopyMap(friendScoresById);
+}
+
+void SocialCenter::DumpFriends()
+{
+    SocialDumpMap("SocialCenter: friends: ", friendsById);
+}
+
+void SocialCenter::DumpFriendScores()
+{
+    SocialDumpMap("SocialCenter: friends' scores: ", friendScoresById);
+}
+
 void SocialCenter::CacheFriendScores()
 {
     if (friendScoresById->Count() == 0)
@@ -377,6 +423,12 @@ void SocialCenter::LoadPlayers(Ref<Array<System::String>> ids, Ref<SocialRequest
     requestQueue->Add(made);
 }
 
+void SocialCenter::LoadPlayers(Ref<System::String> id, Ref<SocialRequest>& request, ProfileImageMode mode,
+                               Ref<RequestHandler> onSuccess, Ref<RequestHandler> onFailure)
+{
+    LoadPlayers(SocialOneId(id), request, mode, onSuccess, onFailure);
+}
+
 void SocialCenter::LoadPlayerList(Ref<Array<System::String>> ids, ProfileImageMode mode, Ref<SocialRequest>& request,
                                   Ref<RequestHandler> onSuccess, Ref<RequestHandler> onFailure)
 {
@@ -395,6 +447,12 @@ void SocialCenter::LoadScores(Ref<Array<System::String>> playerIds, Ref<System::
     made->succeeded.Add(onSuccess);
     made->failed.Add(onFailure);
     requestQueue->Add(made);
+}
+
+void SocialCenter::LoadScores(Ref<System::String> playerId, Ref<System::String> leaderboardId,
+                              Ref<SocialRequest>& request, Ref<RequestHandler> onSuccess, Ref<RequestHandler> onFailure)
+{
+    LoadScores(SocialOneId(playerId), leaderboardId, request, onSuccess, onFailure);
 }
 
 void SocialCenter::LoadLocalPlayerPhoto()
@@ -695,11 +753,15 @@ void SocialCenter::DescribeClass(ambrel::ClassBuilder<SocialCenter>& c)
         .VELTO_METHOD(SocialCenter, OnPhotoFailed)
         .VELTO_METHOD(SocialCenter, ReportScore, kVirtual)
         .VELTO_METHOD(SocialCenter, OnLeaderboardViewOpening, kVirtual)
-        .VELTO_METHOD(SocialCenter, IsAchievementUnlocked)
-        .VELTO_METHOD(SocialCenter, UnlockAchievement)
+        .VELTO_METHOD(SocialCenter, IsAchievementUnlocked, kVirtual)
+        .VELTO_METHOD(SocialCenter, UnlockAchievement, kVirtual)
         .VELTO_METHOD(SocialCenter, SubmitPendingAchievements, kVirtual)
         .VELTO_METHOD(SocialCenter, ResetAchievements, kVirtual)
-        .VELTO_METHOD(SocialCenter, SetPendingAchievement)
+        .VELTO_METHOD(SocialCenter, SetPendingAchievement, kVirtual)
+        .VELTO_METHOD(SocialCenter, GetFriends)
+        .VELTO_METHOD(SocialCenter, GetFriendScores)
+        .VELTO_METHOD(SocialCenter, DumpFriends)
+        .VELTO_METHOD(SocialCenter, DumpFriendScores)
         .VELTO_METHOD(SocialCenter, ShowLeaderboard, kVirtual)
         .VELTO_METHOD(SocialCenter, ShowLeaderboards)
         .VELTO_METHOD(SocialCenter, ShowAchievements)

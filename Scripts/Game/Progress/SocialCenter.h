@@ -83,18 +83,28 @@ public:
     int32_t FriendCount() { return friendsById->Count(); }
     bool HasFriend(Ref<System::String> id);
     Ref<SocialRecord> GetFriend(Ref<System::String> id);
+    Ref<SocialRecordMap> GetFriends(); // a copy of the map
     int32_t FriendScoreCount() { return friendScoresById->Count(); }
     bool HasFriendScore(Ref<System::String> id);
     Ref<SocialRecord> GetFriendScore(Ref<System::String> id); // a copy
+    Ref<SocialRecordMap> GetFriendScores();                   // a copy of the map
+    // Diagnostics: the entry count, then each record's player id and name.
+    void DumpFriends();
+    void DumpFriendScores();
     void CacheFriendScores();
     void LoadFriendScoreCache();
     void SaveFriendScoreCache();
 
     virtual void LoadPlayers(Ref<Array<System::String>> ids, Ref<SocialRequest>& request, ProfileImageMode mode,
                              Ref<RequestHandler> onSuccess, Ref<RequestHandler> onFailure);
+    // One player: the same request for a one-element list.
+    virtual void LoadPlayers(Ref<System::String> id, Ref<SocialRequest>& request, ProfileImageMode mode,
+                             Ref<RequestHandler> onSuccess, Ref<RequestHandler> onFailure);
     virtual void LoadPlayerList(Ref<Array<System::String>> ids, ProfileImageMode mode, Ref<SocialRequest>& request,
                                 Ref<RequestHandler> onSuccess, Ref<RequestHandler> onFailure);
     virtual void LoadScores(Ref<Array<System::String>> playerIds, Ref<System::String> leaderboardId,
+                            Ref<SocialRequest>& request, Ref<RequestHandler> onSuccess, Ref<RequestHandler> onFailure);
+    virtual void LoadScores(Ref<System::String> playerId, Ref<System::String> leaderboardId,
                             Ref<SocialRequest>& request, Ref<RequestHandler> onSuccess, Ref<RequestHandler> onFailure);
     virtual void LoadLocalPlayerPhoto();
     void OnPhotoLoaded(Ref<SocialRequest> request);
@@ -105,13 +115,13 @@ public:
     void ClearPendingScore(Ref<System::String> leaderboardId);
     virtual void OnLeaderboardViewOpening() {}
 
-    bool IsAchievementUnlocked(Ref<System::String> id);
-    void UnlockAchievement(Ref<System::String> id);
-    void ReportAchievementProgress(Ref<System::String> id, float current, float total);
+    virtual bool IsAchievementUnlocked(Ref<System::String> id);
+    virtual void UnlockAchievement(Ref<System::String> id);
+    virtual void ReportAchievementProgress(Ref<System::String> id, float current, float total);
     virtual void ReportAchievementProgress(Ref<System::String> id, float percent);
     virtual void SubmitPendingAchievements() {}
     virtual void ResetAchievements() {}
-    void SetPendingAchievement(Ref<System::String> id, float percent);
+    virtual void SetPendingAchievement(Ref<System::String> id, float percent);
 
     virtual void ShowLeaderboard(Ref<System::String> leaderboardId);
     void ShowLeaderboards();

@@ -132,6 +132,53 @@ Ref<SocialRecord> SocialRecord::Make(const std::string& id, const std::string& n
     return record;
 }
 
+Ref<SocialRecord> SocialRecord::Make(const std::string& id, const std::string& name, const std::string& imagePath,
+                                     bool friendFlag)
+{
+    Ref<SocialRecord> record = Make(id, name, friendFlag);
+    record->imagePath = Text(imagePath);
+    return record;
+}
+
+Ref<SocialRecord> SocialRecord::Make(const std::string& id, const std::string& name, int32_t number, bool friendFlag)
+{
+    Ref<SocialRecord> record = Make(id, name, friendFlag);
+    record->number = number;
+    return record;
+}
+
+Ref<SocialRecord> SocialRecord::Make(const std::string& id, const std::string& name, const std::string& imagePath,
+                                     int64_t score, bool friendFlag)
+{
+    Ref<SocialRecord> record = Make(id, name, imagePath, friendFlag);
+    record->score = score;
+    return record;
+}
+
+Ref<SocialRecord> SocialRecord::Make(const std::string& id, const std::string& name, int32_t number, int64_t score,
+                                     bool friendFlag)
+{
+    Ref<SocialRecord> record = Make(id, name, number, friendFlag);
+    record->score = score;
+    return record;
+}
+
+Ref<SocialRecord> SocialRecord::Make(const std::string& id, const std::string& name, const std::string& imagePath,
+                                     int64_t score, int32_t rank, bool friendFlag)
+{
+    Ref<SocialRecord> record = Make(id, name, imagePath, score, friendFlag);
+    record->rank = rank;
+    return record;
+}
+
+Ref<SocialRecord> SocialRecord::Make(const std::string& id, const std::string& name, int32_t number, int64_t score,
+                                     int32_t rank, bool friendFlag)
+{
+    Ref<SocialRecord> record = Make(id, name, number, score, friendFlag);
+    record->rank = rank;
+    return record;
+}
+
 Ref<SocialRecord> SocialRecord::Copy(Ref<SocialRecord> other)
 {
     Ref<SocialRecord> record = New<SocialRecord>();
@@ -249,6 +296,17 @@ void SocialItemRecord::Ctor()
     title = Text("");
     textA = Text("");
     textB = Text("");
+}
+
+Ref<SocialItemRecord> SocialItemRecord::Make(const std::string& recordId, const std::string& recordTitle,
+                                             int32_t recordNumber)
+{
+    Ref<SocialItemRecord> record = New<SocialItemRecord>();
+    record->Ctor();
+    record->id = Text(recordId);
+    record->title = Text(recordTitle);
+    record->number = recordNumber;
+    return record;
 }
 
 std::string SocialItemRecord::ToObjectText() const

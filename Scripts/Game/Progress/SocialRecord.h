@@ -37,6 +37,19 @@ public:
     Ref<System::Object> photo; // a texture, or null
 
     static Ref<SocialRecord> Make(const std::string& id, const std::string& name, bool isFriend);
+    // The other constructor forms: each sets the fields it names; the rest
+    // keep their defaults (texts empty, numbers 0).
+    static Ref<SocialRecord> Make(const std::string& id, const std::string& name, const std::string& imagePath,
+                                  bool isFriend);
+    static Ref<SocialRecord> Make(const std::string& id, const std::string& name, int32_t number, bool isFriend);
+    static Ref<SocialRecord> Make(const std::string& id, const std::string& name, const std::string& imagePath,
+                                  int64_t score, bool isFriend);
+    static Ref<SocialRecord> Make(const std::string& id, const std::string& name, int32_t number, int64_t score,
+                                  bool isFriend);
+    static Ref<SocialRecord> Make(const std::string& id, const std::string& name, const std::string& imagePath,
+                                  int64_t score, int32_t rank, bool isFriend);
+    static Ref<SocialRecord> Make(const std::string& id, const std::string& name, int32_t number, int64_t score,
+                                  int32_t rank, bool isFriend);
     static Ref<SocialRecord> Copy(Ref<SocialRecord> other); // every field but the photo
     static Ref<SocialRecord> FromPlayer(const plugins::GameCenterPlayer& player);
     static Ref<SocialRecord> FromScore(const plugins::GameCenterScore& entry);
@@ -68,6 +81,7 @@ public:
     Ref<System::String> textB;
 
     void Ctor();
+    static Ref<SocialItemRecord> Make(const std::string& id, const std::string& title, int32_t number);
     bool IsSet() const { return state == 2; }
     void Set(bool on) { state = on ? 2 : 1; }
     std::string ToObjectText() const;

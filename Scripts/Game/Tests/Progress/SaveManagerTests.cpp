@@ -392,6 +392,41 @@ TEST_F(SaveManagerTest, NumbersFollowTheCurrentCulture)
     EXPECT_EQ(5.0f, SaveManager::GetFloat(Text("half"), 0));
 }
 
+TEST_F(SaveManagerTest, TheLenientFloatReaderTakesEveryNumberStyle)
+{
+    struct StyleCase
+    {
+        corlib::CultureKind culture;
+        const char* text;
+        float expected; // 99 is the default, given back for what does not parse
+    };
+    const StyleCase cases[] = {
+        {corlib::CultureKind::Invariant, " 1,000.5 ", 1000.5f},
+        {corlib::CultureKind::Invariant, "(1.5)", -1.5f},
+        {corlib::CultureKind::Invariant, "1.5-", -1.5f},
+        {corlib::CultureKind::Invariant, "2.5+", 2.5f},
+        {corlib::CultureKind::Invariant, "\u00A43", 3.0f},
+        {corlib::CultureKind::Invariant, "( \u00A4 4e1 )", -40.0f},
+        {corlib::CultureKind::DecimalComma, "2,5 \u20AC", 2.5f},
+        {corlib::CultureKind::Invariant, "-\u00A4 3", -3.0f},
+        {corlib::CultureKind::Invariant, "\u00A4-3", -3.0f},
+        {corlib::CultureKind::Invariant, "--3", 99.0f},
+        {corlib::CultureKind::Invariant, "-3-", 99.0f},
+        {corlib::CultureKind::Invariant, "-(1.5)", 99.0f},
+        {corlib::CultureKind::Invariant, "-1.5-", 99.0f},
+        {corlib::CultureKind::Invariant, "(1.5", 99.0f},
+        {corlib::CultureKind::Invariant, "1e-", 99.0f},
+        {corlib::CultureKind::Invariant, "1e39", 99.0f},
+        {corlib::CultureKind::Invariant, "-1e39", -INFINITY},
+    };
+    for (const StyleCase& c : cases)
+    {
+        corlib::SetCurrentCulture(c.culture);
+        EXPECT_EQ(c.expected, SaveManager::ParseFloatOr(Text(c.text), 99.0f)) << c.text;
+    }
+    corlib::SetCurrentCulture(corlib::CultureKind::Invariant);
+}
+
 TEST_F(SaveManagerTest, PlainKeysCountForHasKeyAndDeleteKeyOnly)
 {
     SaveManager::SetPlainInt(Text("plain"), 9);

@@ -221,6 +221,41 @@ TEST_F(SocialCenterTest, FriendsScoresCoverTheLocalPlayerAndKeepEachPlayersFirst
     EXPECT_EQ(Centre()->GetFriendScore(Text("friend"))->score, 10);
 }
 
+TEST_F(SocialCenterTest, OnePlayerFormsAskForOneIdAndTheMapAccessorsAnswerCopies)
+{
+    m_Centre->authenticated = true;
+    Ref<SocialRequest> scores;
+    Centre()->LoadScores(Text("rival"), Text("board"), scores, SocialTestRecorder("ok"), SocialTestRecorder("no"));
+    Sink().ScoresLoaded({plugins::GameCenterScore{"rival", "Rival", "board", 12, 1, false}});
+    Ref<SocialRequest> players;
+    Centre()->LoadPlayers(Text("rival"), players, tovanix::ProfileImageMode::Small, SocialTestRecorder("ok"),
+                          SocialTestRecorder("no"));
+    EXPECT_EQ((Lines{"RetrieveScores rival board", "LoadPlayerData rival"}), m_Centre->calls);
+    EXPECT_NE(players.GetObject(), nullptr);
+    Sink().PlayerDataLoaded({plugins::GameCenterPlayer{"rival", "Rival", false, ""}});
+    EXPECT_EQ(
+        (Lines{"ok " + std::string(SocialRequest::kDefaultError), "ok " + std::string(SocialRequest::kDefaultError)}),
+        Calls());
+
+    Centre()->LoadFriendScores(Text("board"));
+    Sink().PlayerDataLoaded({plugins::GameCenterPlayer{"friend", "Friend", true, ""}});
+    Sink().ScoresLoaded({plugins::GameCenterScore{"friend", "Friend", "board", 10, 1, true}});
+    Ref<tovanix::SocialRecordMap> copy = Centre()->GetFriendScores();
+    ASSERT_EQ(copy->Count(), Centre()->FriendScoreCount());
+    copy->Clear();
+    EXPECT_TRUE(Centre()->HasFriendScore(Text("friend")));
+    EXPECT_EQ(Centre()->GetFriends()->Count(), Centre()->FriendCount());
+
+    ScopedLogCapture log;
+    Centre()->DumpFriendScores();
+    const std::vector<std::string> lines = log.Messages();
+    ASSERT_EQ(lines.size(), static_cast<size_t>(1 + Centre()->FriendScoreCount()));
+    EXPECT_NE(lines[0].find(": " + std::to_string(Centre()->FriendScoreCount())), std::string::npos) << lines[0];
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                           [](const std::string& line) { return line.find("friend Friend") != std::string::npos; }),
+              lines.end());
+}
+
 TEST_F(SocialCenterTest, TheLeaderboardsOpenAfterASuccessfulSignInOnly)
 {
     Centre()->ShowLeaderboards();
