@@ -570,9 +570,11 @@ void UpdateParticleSystem(ParticleSystemUpdateContext& context, uint32_t flags, 
                 EmitPendingProcedural(context, p);
         }
         ComputeBounds(system);
+        // The vertex count belongs to the geometry of a real step: a step too
+        // short to simulate keeps the count the last one made.
+        if (modules.trail.enabled)
+            modules.trail.CountVertices(p);
     }
-    if (modules.trail.enabled)
-        modules.trail.CountVertices(p);
     modules.shape.ReleaseMeshData();
     ExternalForcesModule::ReleaseForceFields(context);
     context.ReleaseSubEmitterLists();

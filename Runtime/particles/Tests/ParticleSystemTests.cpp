@@ -1392,6 +1392,16 @@ TEST_F(ParticleSystemTest, TrailsOutliveTheirParticleWhenAskedAndBoundTheSystem)
     const uint64_t points = p.trailHistory.pointCount[0];
     EXPECT_GE(points, 2u);
     EXPECT_EQ(trail.trailVertexCount, 2 * points + 4);
+    {
+        // A step too short to simulate leaves the trail count of the last
+        // real step, even when the history changed in between.
+        system.GetMainSettings().simulationSpeed = 0.0f;
+        system.GetParticles().trailHistory.pointCount[0] += 1;
+        ParticleSystem::UpdateImmediate(system, 0, 0.02f);
+        EXPECT_EQ(trail.trailVertexCount, 2 * points + 4);
+        system.GetParticles().trailHistory.pointCount[0] -= 1;
+        system.GetMainSettings().simulationSpeed = 1.0f;
+    }
     const ParticleTrails& h = p.trailHistory;
     const Vector4f oldest = h.points[h.startIndex[0]];
     EXPECT_LE(system.GetState().boundsMin.z, oldest.z);
