@@ -51,21 +51,9 @@ const char* MeshTopologyName(uint32_t topology)
     return topology < 6 ? kNames[topology] : "Unknown type";
 }
 
-std::string MeshHierarchyPath(Object* object)
-{
-    auto* component = ObjectCast<Velto::Component>(object);
-    GameObject* gameObject = component != nullptr ? component->GetGameObject() : ObjectCast<GameObject>(object);
-    if (gameObject == nullptr)
-        return std::string();
-    Transform* transform = gameObject->GetTransform();
-    if (transform == nullptr)
-        return gameObject->GetName();
-    return std::string(transform->GetPathRelativeTo(nullptr).c_str());
-}
-
 void LogMeshError(const Mesh& mesh, const std::string& message)
 {
-    const std::string owner = MeshHierarchyPath(ResolveInstanceID(mesh.GetInstanceOwner()));
+    const std::string owner = DescribeSceneHierarchy(ResolveInstanceID(mesh.GetInstanceOwner()));
     const std::string text = message + " " + DescribeMeshForMessage(owner, mesh);
     EngineLog(text.c_str(), 0, "", 0, kLogModeError, mesh.GetInstanceID(), 0, nullptr);
 }

@@ -272,7 +272,7 @@ TEST(MeshColliderTest, ConcaveMeshesAreNeverTriggersNorOnMovingBodies)
     EXPECT_EQ(trigger.GetShape(), nullptr);
     scene.Manager().FixedUpdateWithDelta(0.02f);
     EXPECT_TRUE(capture.Contains(std::string(MeshCollider::kConcaveTriggerWarning) +
-                                 " zone, Mesh asset path \"\" Mesh name \"plane\""));
+                                 " Scene hierarchy path \"zone\", Mesh asset path \"\" Mesh name \"plane\""));
 
     // Setting a concave collider to trigger is refused.
     GameObject& solidObject = scene.Object("solid", Vector3f(0, 5, 0));
