@@ -16,6 +16,7 @@
 #include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/physics/PhysXAdapters.h"
 #include "Runtime/physics/Rigidbody.h"
+#include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/transform/Transform.h"
 #include "Runtime/transform/TransformTree.h"
 
@@ -601,10 +602,20 @@ void MeshCollider::TransformChanged(int32_t flags)
 void MeshCollider::Reset()
 {
     Super::Reset();
-    // The mesh filter comes with the rendering components: without it there
-    // is no mesh to take over here.
+    // The settings are reset before a shape is built from the filter's mesh,
+    // so the shape matches them.
     m_Convex = 0;
     m_InflateMesh = 0;
     m_SkinWidth = 0.01f;
     m_MeshDirty = true;
+    GameObject* gameObject = GetGameObject();
+    if (gameObject == nullptr || m_Mesh != 0)
+        return;
+    const auto* filter =
+        static_cast<const MeshFilter*>(gameObject->FindComponentOfType(MeshFilter::GetClassInfoStatic()));
+    if (filter == nullptr || filter->GetSharedMeshID() == 0)
+        return;
+    m_Mesh = filter->GetSharedMeshID();
+    if (gameObject->IsActiveInHierarchy())
+        Create(nullptr);
 }

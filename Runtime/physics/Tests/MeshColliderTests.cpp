@@ -519,9 +519,9 @@ const TestClassRegistration s_RegisterMeshRenderers(
     });
 } // namespace
 
-// Reset on an object that draws a mesh fits the collider to the mesh's
-// bounds; on a statically combined mesh the box says it may not fit.
-TEST(MeshColliderTest, SmartResetFitsTheRendererAndWarnsOnStaticBatches)
+// Reset on an object that draws a mesh fits the collider to the mesh (its
+// bounds, or the mesh itself for a mesh collider); on a statically combined mesh the box says it may not fit.
+TEST(MeshColliderTest, ResetFitsCollidersToTheRendererAndWarnsOnStaticBatches)
 {
     MeshColliderTestMeshes meshes;
     PhysicsTestScene scene;
@@ -538,6 +538,12 @@ TEST(MeshColliderTest, SmartResetFitsTheRendererAndWarnsOnStaticBatches)
     SphereCollider& sphere = scene.Add<SphereCollider>(drawn);
     sphere.SmartReset();
     EXPECT_EQ(sphere.GetRadius(), 3.0f);
+    // A mesh collider takes the filter's mesh and builds its shape from it.
+    MeshCollider& fitted = scene.Add<MeshCollider>(drawn);
+    EXPECT_EQ(fitted.GetShape(), nullptr);
+    fitted.Reset();
+    EXPECT_EQ(fitted.GetSharedMesh(), block.GetInstanceID());
+    EXPECT_NE(fitted.GetShape(), nullptr);
 
     GameObject& bare = scene.Object("bare");
     BoxCollider& plain = scene.Add<BoxCollider>(bare);
