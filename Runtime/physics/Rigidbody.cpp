@@ -636,7 +636,8 @@ void Rigidbody::TransformChanged(int32_t flags)
     physx::PxTransform pose = m_Actor->getGlobalPose();
     const bool moved = (flags & 0x1) != 0;
     const bool turned = (flags & 0x2) != 0;
-    if ((moved && turned) || (flags & 0x8) != 0)
+    const bool whole = (moved && turned) || (flags & 0x8) != 0;
+    if (whole)
         pose = ToKitPose(rotation, position);
     else if (turned)
         pose.q = physx::PxQuat(rotation.x, rotation.y, rotation.z, rotation.w);
@@ -648,8 +649,21 @@ void Rigidbody::TransformChanged(int32_t flags)
     {
         if ((flags & 0x40) == 0)
             m_Actor->setGlobalPose(pose, true);
-        if (m_InScene)
-            m_Actor->setKinematicTarget(pose);
+        // A change of one half of the pose keeps the other half of a target
+        // already set this step (a position given through the body).
+        if (whole)
+        {
+            if (m_InScene)
+                m_Actor->setKinematicTarget(pose);
+        }
+        else if (turned)
+        {
+            SetKinematicTargetRotation(rotation);
+        }
+        else
+        {
+            SetKinematicTargetPosition(position);
+        }
         m_StateBits |= kTransformDrivenBit;
         return;
     }
