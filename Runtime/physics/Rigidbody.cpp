@@ -22,11 +22,11 @@ VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(Rigidbody, "Rigidbody", "", 54, kCla
 
 namespace
 {
+// Bodies hear transform changes even while the manager writes simulated
+// poses: a kinematic or sleeping body under a written one must follow its
+// transform (TransformChanged decides, the awake ones ignore it then).
 void RigidbodyOnTransformChanged(Object* receiver, int32_t, MessageData& data)
 {
-    const PhysicsManager* manager = GetPhysicsManager();
-    if (manager != nullptr && !manager->GetTransformNotifications())
-        return;
     static_cast<Rigidbody*>(receiver)->TransformChanged(data.m_Int);
 }
 
