@@ -470,6 +470,7 @@ void PhysicsManager::ResetInterpolatedPoses()
 void PhysicsManager::InterpolateBodies(double currentTime, double lastFixedTime, float fixedDelta)
 {
     SetTransformNotifications(false);
+    m_BodyTransformNotifications = false;
     const double elapsed = currentTime - lastFixedTime;
     float t = fixedDelta > 0.0f ? static_cast<float>(elapsed / fixedDelta) : 1.0f;
     t = t < 0.0f || !(t == t) ? 0.0f : (t > 1.0f ? 1.0f : t);
@@ -507,4 +508,5 @@ void PhysicsManager::InterpolateBodies(double currentTime, double lastFixedTime,
         }
     }
     SetTransformNotifications(true);
+    m_BodyTransformNotifications = true;
 }

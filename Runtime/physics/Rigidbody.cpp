@@ -24,9 +24,13 @@ namespace
 {
 // Bodies hear transform changes even while the manager writes simulated
 // poses: a kinematic or sleeping body under a written one must follow its
-// transform (TransformChanged decides, the awake ones ignore it then).
+// transform (TransformChanged decides, the awake ones ignore it then). The
+// rendered poses of interpolation are not moves of the body.
 void RigidbodyOnTransformChanged(Object* receiver, int32_t, MessageData& data)
 {
+    const PhysicsManager* manager = GetPhysicsManager();
+    if (manager != nullptr && !manager->GetBodyTransformNotifications())
+        return;
     static_cast<Rigidbody*>(receiver)->TransformChanged(data.m_Int);
 }
 

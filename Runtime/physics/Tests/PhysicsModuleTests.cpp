@@ -92,14 +92,24 @@ TEST(PhysicsModuleTest, InterpolationBlendsFromThePreviousPoseAndClampsEarlyTime
     body.SetUseGravity(false);
     body.SetInterpolation(1);
     ASSERT_NE(body.GetInterpolationEntry(), nullptr);
+    // A kinematic body riding on the ball follows its simulated pose, never
+    // the rendered one.
+    GameObject& rider = scene.Object("rider", Vector3f(0, 1, 0), &ball);
+    Rigidbody& riderBody = scene.Add<Rigidbody>(rider);
+    riderBody.SetIsKinematic(true);
     body.SetVelocity(Vector3f(10, 0, 0));
     scene.Manager().FixedUpdateWithDelta(0.02f); // clears the reset flag, previous = x 0
     scene.Manager().FixedUpdateWithDelta(0.02f); // previous = x 0.2, now x 0.4
     const float now = body.GetActor()->getGlobalPose().p.x;
     const float previous = body.GetInterpolationEntry()->previousPosition.x;
     ASSERT_GT(now, previous);
+    physx::PxTransform target;
+    ASSERT_TRUE(riderBody.GetActor()->getKinematicTarget(target));
+    EXPECT_NEAR(target.p.x, now, 1e-5f);
     scene.Manager().InterpolateBodies(1.01, 1.0, 0.02f);
     EXPECT_NEAR(ball.GetTransform()->GetPosition().x, previous + 0.5f * (now - previous), 1e-4f);
+    ASSERT_TRUE(riderBody.GetActor()->getKinematicTarget(target));
+    EXPECT_NEAR(target.p.x, now, 1e-5f) << "the interpolated pose is not a move of the rider";
     scene.Manager().InterpolateBodies(0.5, 1.0, 0.02f);
     EXPECT_NEAR(ball.GetTransform()->GetPosition().x, previous, 1e-5f);
 
