@@ -413,6 +413,17 @@ void ParticleSystem::FinishUpdate()
     p.triggerOutside.Clear();
     p.triggerEnter.Clear();
     p.triggerExit.Clear();
+    // Culling reads the renderer's bounds; an emitter that stands still has
+    // no transform change that would bring them up to date.
+    if (GameObject* gameObject = self->GetGameObject())
+    {
+        if (auto* renderer = static_cast<ParticleGeometryRenderer*>(
+                gameObject->FindComponentOfType(ParticleGeometryRenderer::GetClassInfoStatic())))
+        {
+            renderer->GetRendererData().worldBounds = self->GetWorldBounds();
+            renderer->MarkTransformDirty();
+        }
+    }
     if (self->m_State->scalingChanged)
     {
         self->m_State->scalingChanged = false;

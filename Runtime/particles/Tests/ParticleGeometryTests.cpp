@@ -851,4 +851,31 @@ TEST_F(ParticleGeometryRendererTest, ResetOfASystemAddsExactlyOneRenderer)
     EXPECT_EQ(renderer->FindParticleSystem(), system);
     EXPECT_EQ(renderer->GetRendererType(), 7);
 }
+
+// Culling reads the renderer's world bounds: an update that moves the
+// particles hands the system's new bounds to its renderer even when the
+// emitter itself stands still.
+TEST_F(ParticleGeometryRendererTest, AnUpdateGivesTheRendererTheSystemsBounds)
+{
+    AddComponentWithoutChecksServiceSlot().Register(&s_GeometryTestAddComponentService);
+    GameObject* gameObject = NewTransformObject("fountain");
+    m_Objects.push_back(gameObject->GetInstanceID());
+    gameObject->GetTransform()->SetPosition(Vector3f(4, 0, 0));
+    auto* system = NewTestObject<ParticleSystem>();
+    gameObject->AddComponentInternal(system);
+    system->Reset();
+    AddComponentWithoutChecksServiceSlot().Register(nullptr);
+    auto* renderer = static_cast<ParticleGeometryRenderer*>(
+        gameObject->FindComponentOfType(ParticleGeometryRenderer::GetClassInfoStatic()));
+    ASSERT_NE(renderer, nullptr);
+    system->GetModules().emission.enabled = false;
+    system->Emit(3);
+    ParticleSystem::UpdateImmediate(*system, kParticleUpdateFixedStep, 0.1f);
+    const AABB expected = system->GetWorldBounds();
+    ASSERT_GT(Magnitude(expected.m_Extent), 0.0f) << "the particles have moved apart from the emitter";
+    const AABB& bounds = renderer->GetRendererData().worldBounds;
+    EXPECT_EQ(bounds.m_Center, expected.m_Center);
+    EXPECT_EQ(bounds.m_Extent, expected.m_Extent);
+    system->Stop(kParticleStopEmittingAndClear);
+}
 } // namespace
