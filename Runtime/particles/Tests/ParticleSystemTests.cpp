@@ -1600,5 +1600,15 @@ TEST_F(ParticleSystemTest, ABoundRateChangesTheNextUpdateAndWritesWaitForTheRunn
     EXPECT_FALSE(system.jobScheduled) << "the write completed the update first";
     EXPECT_EQ(system.GetParticleCount(), before + 20u);
     ParticleSystem::UpdateAllEnd();
+    // The main settings the job reads wait for it the same way.
+    for (const char* name : {"looping", "simulationSpeed", "startDelay"})
+    {
+        SCOPED_TRACE(name);
+        ParticleSystem::UpdateAllBegin();
+        ASSERT_TRUE(system.jobScheduled);
+        WriteParticleProperty(system, name, 1.0f);
+        EXPECT_FALSE(system.jobScheduled);
+        ParticleSystem::UpdateAllEnd();
+    }
     system.Stop(kParticleStopEmittingAndClear);
 }
