@@ -237,6 +237,8 @@ void EmitPendingProcedural(ParticleSystemUpdateContext& context, ParticleArrays&
     p.Resize(running);
     if (modules.shape.enabled)
         modules.shape.PlaceParticles(settings, state, p, EmissionTiming{}, SpaceConversion::Identity(), 0, 1u, running);
+    if (modules.lights.enabled)
+        modules.lights.AssignLights(p, 0, running);
     while (!state.pendingEmissions.empty() && state.pendingEmissions.back().count == 0)
         state.pendingEmissions.PopBack();
     for (size_t i = 0; i < running; ++i)
@@ -252,6 +254,10 @@ void EmitPendingProcedural(ParticleSystemUpdateContext& context, ParticleArrays&
         p.velocityY[i] = g.y * age + v.y;
         p.velocityZ[i] = g.z * age + v.z;
     }
+    // The closed-form turn of a spin over the lifetime is the newborns' one:
+    // each particle turns by the angle of the age it was given.
+    if (modules.rotation.enabled)
+        modules.rotation.IntegrateNewParticles(p, 0, p.count(), modules.initial.randomizeRotationDirection);
     if (modules.velocity.enabled)
         modules.velocity.UpdateProcedural(settings, state, p);
     if (modules.force.enabled)

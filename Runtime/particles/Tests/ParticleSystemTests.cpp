@@ -105,6 +105,9 @@ VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(ParticleCollisionListener, "Particle
                                             kClassFlagsNone, &ParticleCollisionListener::InitializeClass, nullptr,
                                             nullptr)
 
+// The light callback a system with lights registers (ParticleSystem.cpp).
+void ParticleLightsCullingCallback(void*, void*, void*, void*, int32_t);
+
 namespace
 {
 const TestClassRegistration s_ParticleSystemClasses(
@@ -711,6 +714,36 @@ TEST_F(ParticleSystemTest, TheClosedFormPathMovesEachParticleByItsAge)
         EXPECT_NEAR(p.positionY[i], 0.5f * kGravity * a * a, 1e-3f);
     }
     system.Stop(kParticleStopEmittingAndClear);
+
+    // A spin over the lifetime turns each particle by its age as well, and
+    // the lights module marks the particles it lights.
+    ParticleSystem& spinning = MakeSystem("spinning",
+                                          [](ParticleSystem& s)
+                                          {
+                                              s.GetMainSettings().looping = false;
+                                              s.GetMainSettings().playOnAwake = false;
+                                              s.GetModules().initial.startLifetime.scalar = 2.0f;
+                                              s.GetModules().shape.enabled = false;
+                                              s.GetModules().rotation.enabled = true;
+                                              s.GetModules().rotation.curve.Init(kMinMaxCurveConstant, 3.0f);
+                                              s.GetModules().lights.enabled = true;
+                                              s.GetModules().lights.randomDistribution = false;
+                                              s.GetModules().lights.ratio = 1.0f;
+                                          });
+    ASSERT_TRUE(spinning.IsProceduralEligible());
+    spinning.Simulate(1.5f, kParticleSimulateRestart | kParticleSimulateFixedStep);
+    const ParticleArrays& turned = spinning.GetParticles();
+    ASSERT_GT(turned.count(), 5u);
+    ASSERT_EQ(turned.lightBits.size() >= turned.count(), true) << "the lights mark the particles they carry";
+    for (size_t i = 0; i < turned.count(); ++i)
+    {
+        EXPECT_NEAR(std::fabs(turned.rotationZ[i]), 3.0f * AgeSeconds(turned, i), 1e-3f) << i;
+        EXPECT_TRUE(turned.lightBits.Test(i)) << i;
+    }
+    spinning.Stop(kParticleStopEmittingAndClear);
+    // The lit system's update registered the light callback; other tests
+    // count that list.
+    GetEngineCallbacks().LightCulling.Unregister(&ParticleLightsCullingCallback);
 }
 
 // ---- The frame phases ----
