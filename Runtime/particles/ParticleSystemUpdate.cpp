@@ -681,7 +681,8 @@ void ComputeBounds(ParticleSystem& system)
         Vector3f g = modules.initial.GetGravity(settings, state);
         if (!world)
             g = state.worldToSimulation.MultiplyVector3(g);
-        const Vector3f displacement = g * (0.5f * lifetime * lifetime);
+        // The particles fall by the modified gravity, not the plain one.
+        const Vector3f displacement = g * (0.5f * lifetime * lifetime * modules.initial.gravityModifier.scalar);
         for (int axis = 0; axis < 3; ++axis)
         {
             if (displacement[axis] > 0.0f)

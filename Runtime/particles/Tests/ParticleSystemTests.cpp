@@ -1353,6 +1353,31 @@ TEST_F(ParticleSystemTest, TheBoxReachesTheSizeMarginBeyondTheOutermostParticles
     system.Stop(kParticleStopEmittingAndClear);
 }
 
+TEST_F(ParticleSystemTest, TheEstimatedBoxFallsByTheModifiedGravity)
+{
+    ParticleSystem& system = MakeSystem("estimate",
+                                        [](ParticleSystem& s)
+                                        {
+                                            NoEmission(s);
+                                            s.GetModules().shape.enabled = false;
+                                            s.GetMainSettings().playOnAwake = false;
+                                            s.GetModules().initial.startLifetime.scalar = 2.0f;
+                                            s.GetModules().initial.startSpeed.scalar = 0.0f;
+                                        });
+    ParticleSystemRuntimeState& state = system.GetState();
+    state.proceduralMode = true;
+    state.proceduralSuspended = false;
+    for (const float modifier : {0.5f, 2.0f, -1.0f})
+    {
+        SCOPED_TRACE(modifier);
+        system.GetModules().initial.gravityModifier.scalar = modifier;
+        ComputeBounds(system);
+        const float fall = 0.5f * kGravity * 4.0f * modifier;
+        EXPECT_NEAR(state.boundsMin.y, std::min(fall, 0.0f) - 0.71f, 1e-4f);
+        EXPECT_NEAR(state.boundsMax.y, std::max(fall, 0.0f) + 0.71f, 1e-4f);
+    }
+}
+
 TEST_F(ParticleSystemTest, TheExportRecordGivesRemainingAndStartLifetime)
 {
     ParticleSystem& system = MakeSystem("export",
