@@ -248,6 +248,7 @@ void ParticleSystem::OnLoaded(int32_t loadMode)
         InverseOfAffine(m_State->simulationToWorld, m_State->worldToSimulation);
     }
     m_State->proceduralSuspended = false;
+    CaptureRendererForBounds();
     if (PlayStateActive() && m_MainSettings->playOnAwake)
         Play(true);
     if (m_Particles->count() != 0 || m_State->playState == kParticleSystemPlaying)

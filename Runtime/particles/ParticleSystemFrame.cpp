@@ -275,8 +275,28 @@ ParticleSystem* LiveSystem(InstanceID id)
 }
 } // namespace
 
+void ParticleSystem::CaptureRendererForBounds()
+{
+    ParticleSystemRuntimeState::BoundsRenderer& out = m_State->boundsRenderer;
+    out = ParticleSystemRuntimeState::BoundsRenderer();
+    GameObject* gameObject = GetGameObject();
+    const auto* renderer = gameObject != nullptr
+                               ? static_cast<const ParticleGeometryRenderer*>(
+                                     gameObject->FindComponentOfType(ParticleGeometryRenderer::GetClassInfoStatic()))
+                               : nullptr;
+    if (renderer == nullptr)
+        return;
+    const ParticleRendererSettings& settings = renderer->GetSettings();
+    out.present = true;
+    out.renderMode = settings.renderMode;
+    out.velocityScale = settings.velocityScale;
+    out.lengthScale = settings.lengthScale;
+    out.pivot = settings.pivot;
+}
+
 void ParticleSystem::RefreshTransform()
 {
+    CaptureRendererForBounds();
     m_State->previousPosition = m_State->simulationToWorld.GetPosition();
     GameObject* gameObject = GetGameObject();
     if (Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr)

@@ -627,6 +627,8 @@ void ComputeBounds(ParticleSystem& system)
     if (!state.proceduralMode || state.proceduralSuspended)
     {
         const size_t count = p.count();
+        const ParticleSystemRuntimeState::BoundsRenderer& renderer = state.boundsRenderer;
+        const bool stretched = renderer.present && renderer.renderMode == kParticleRenderStretched;
         for (size_t i = 0; i < count; ++i)
         {
             const Vector3f position(p.positionX[i], p.positionY[i], p.positionZ[i]);
@@ -634,6 +636,20 @@ void ComputeBounds(ParticleSystem& system)
             {
                 lo[axis] = std::min(lo[axis], position[axis]);
                 hi[axis] = std::max(hi[axis], position[axis]);
+            }
+            if (!stretched)
+                continue;
+            // A stretched billboard reaches back along its velocity.
+            const Vector3f v(p.velocityX[i] + p.animatedVelocityX[i], p.velocityY[i] + p.animatedVelocityY[i],
+                             p.velocityZ[i] + p.animatedVelocityZ[i]);
+            const float speed2 = v.x * v.x + v.y * v.y + v.z * v.z;
+            const float inverseSpeed = speed2 > 0.00001f ? 1.0f / std::sqrt(speed2) : 0.0f;
+            const Vector3f tail =
+                position - v * (renderer.velocityScale + p.sizeX[i] * renderer.lengthScale * inverseSpeed);
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                lo[axis] = std::min(lo[axis], tail[axis]);
+                hi[axis] = std::max(hi[axis], tail[axis]);
             }
         }
         // A trail reaches back to its oldest point, stored in world space
@@ -711,6 +727,18 @@ void ComputeBounds(ParticleSystem& system)
                 hi[axis] = std::max(hi[axis], hi[axis] + box[axis + 3]);
             }
         }
+        const ParticleSystemRuntimeState::BoundsRenderer& renderer = state.boundsRenderer;
+        if (renderer.present && renderer.renderMode == kParticleRenderStretched)
+        {
+            const float maxSpeed = speed.second;
+            float maxSize = modules.initial.startSize.GetValueRange().second;
+            if (modules.initial.size3D)
+                maxSize = modules.initial.startSizeY.GetValueRange().second;
+            const float stretch = maxSpeed * (renderer.velocityScale +
+                                              (maxSpeed > 0.00001f ? renderer.lengthScale * maxSize / maxSpeed : 0.0f));
+            lo -= Vector3f(stretch, stretch, stretch);
+            hi += Vector3f(stretch, stretch, stretch);
+        }
     }
     float margin = modules.initial.startSize.GetValueRange().second;
     if (p.size3D)
@@ -737,6 +765,12 @@ void ComputeBounds(ParticleSystem& system)
         margin *= std::max(modules.lights.rangeCurve.scalar, 1.0f);
     if (world)
         margin *= std::max({state.particleScale.x, state.particleScale.y, state.particleScale.z});
+    // A pivot moves the drawn particle away from its position.
+    if (state.boundsRenderer.present)
+    {
+        const Vector3f& pivot = state.boundsRenderer.pivot;
+        margin += std::max({std::fabs(pivot.x), std::fabs(pivot.y), std::fabs(pivot.z)});
+    }
     const Vector3f m(margin, margin, margin);
     state.boundsMin = lo - m;
     state.boundsMax = hi + m;
