@@ -91,8 +91,11 @@ struct StartGroup
 
 // Draws in the fixed order: lifetime, size x, [size y, size z], rotation z,
 // [rotation x, rotation y], colour (the seed word is drawn by the caller).
+// The batch path has drawn its lifetimes already, before the seed word, to
+// find the dead groups; it passes drawLifetime false so the stream advances
+// by the same draws as Start's and a group does not get a second lifetime.
 void DrawStartValues(const InitialModule& module, RandomLanes& random, const ParticleArrays& particles, float t,
-                     bool applyOverrides, StartGroup& group)
+                     bool applyOverrides, bool drawLifetime, StartGroup& group)
 {
     float times[4];
     Fill4(times, t);
@@ -100,10 +103,13 @@ void DrawStartValues(const InitialModule& module, RandomLanes& random, const Par
     for (int i = 0; i < 4; ++i)
         group.sign[i] =
             ModuleRandom(group.seed[i], kRandomRotationDirection) > module.randomizeRotationDirection ? 1.0f : -1.0f;
-    random.NextFloat4(draw);
-    module.startLifetime.Evaluate4(times, draw, group.lifetime);
-    for (float& lifetime : group.lifetime)
-        lifetime = std::max(1e-5f, lifetime);
+    if (drawLifetime)
+    {
+        random.NextFloat4(draw);
+        module.startLifetime.Evaluate4(times, draw, group.lifetime);
+        for (float& lifetime : group.lifetime)
+            lifetime = std::max(1e-5f, lifetime);
+    }
 
     const Vector3f scale = applyOverrides ? module.overrideSizeScale : Vector3f(1.0f, 1.0f, 1.0f);
     const Vector3f offset = applyOverrides ? module.overrideRotation : Vector3f(0.0f, 0.0f, 0.0f);
@@ -359,7 +365,7 @@ void InitialModule::Start(const ParticleSystemMainSettings& settings, ParticleAr
     {
         StartGroup group;
         m_Random.Next4(group.seed);
-        DrawStartValues(*this, m_Random, particles, frame.t, true, group);
+        DrawStartValues(*this, m_Random, particles, frame.t, true, true, group);
         // The whole group is computed; only the lanes inside the range are
         // stored, so a range that does not end on a multiple of four never
         // writes past the arrays.
@@ -394,9 +400,9 @@ void InitialModule::StartBatch(const ParticleSystemMainSettings& settings, Parti
         if (!anyAlive)
             continue;
         StartGroup group;
-        m_Random.Next4(group.seed);
-        DrawStartValues(*this, m_Random, particles, frame.t, false, group);
         std::copy(lifetime, lifetime + 4, group.lifetime);
+        m_Random.Next4(group.seed);
+        DrawStartValues(*this, m_Random, particles, frame.t, false, false, group);
         const size_t stored = size_t(std::min(4, batch.count - k0));
         if (particles.count() < runningCount + stored)
             particles.Resize(runningCount + stored);

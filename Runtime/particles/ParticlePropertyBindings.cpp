@@ -597,6 +597,8 @@ void SetFromTable(const ParticleProperty* properties, size_t count, ParticleSyst
     if (index >= count)
         return;
     const ParticleProperty& p = properties[index];
+    // A running update reads the module and main settings: it ends first.
+    system.SyncJobs(true);
     switch (p.kind)
     {
     case kLooping:
@@ -611,8 +613,6 @@ void SetFromTable(const ParticleProperty* properties, size_t count, ParticleSyst
     default:
         break;
     }
-    // A running update reads the module settings: it ends first.
-    system.SyncJobs(true);
     void* field = p.field(system);
     switch (p.kind)
     {

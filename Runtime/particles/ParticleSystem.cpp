@@ -25,6 +25,7 @@
 #include "Runtime/particles/ParticlePropertyBindings.h"
 #include "Runtime/particles/ParticleSystemBlock.h"
 #include "Runtime/platform/TimeManager.h"
+#include "Runtime/serialize/FieldRenameTable.h"
 #include "Runtime/transform/Transform.h"
 #include "Runtime/transform/TransformHierarchy.h"
 
@@ -145,6 +146,8 @@ void ParticleSystem::PostInitializeClass()
 
 void ParticleSystem::InitializeClass()
 {
+    // Older data stored the simulation speed under its first name.
+    RegisterFieldRename("ParticleSystem", "speed", "simulationSpeed");
     if (s_ParticleSystemManager == nullptr)
         s_ParticleSystemManager = VELTO_NEW(ParticleSystemManager, kMemParticles);
     GetMessageRegistry().RegisterHandler(
@@ -245,6 +248,7 @@ void ParticleSystem::OnLoaded(int32_t loadMode)
         InverseOfAffine(m_State->simulationToWorld, m_State->worldToSimulation);
     }
     m_State->proceduralSuspended = false;
+    CaptureRendererForBounds();
     if (PlayStateActive() && m_MainSettings->playOnAwake)
         Play(true);
     if (m_Particles->count() != 0 || m_State->playState == kParticleSystemPlaying)

@@ -198,6 +198,8 @@ class ParticleSystem : public Velto::Component
     static void UpdateAllEnd();
     // Update, completion and preparation of one system on the main thread.
     static void UpdateImmediate(ParticleSystem& system, uint32_t flags, float dt);
+    // The renderer settings the bounds read (ComputeBounds), main thread.
+    void CaptureRendererForBounds();
     void RefreshTransform();
     void FinishUpdate();
     // The transform's change notification (mask of change bits).

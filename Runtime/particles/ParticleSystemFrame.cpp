@@ -275,8 +275,28 @@ ParticleSystem* LiveSystem(InstanceID id)
 }
 } // namespace
 
+void ParticleSystem::CaptureRendererForBounds()
+{
+    ParticleSystemRuntimeState::BoundsRenderer& out = m_State->boundsRenderer;
+    out = ParticleSystemRuntimeState::BoundsRenderer();
+    GameObject* gameObject = GetGameObject();
+    const auto* renderer = gameObject != nullptr
+                               ? static_cast<const ParticleGeometryRenderer*>(
+                                     gameObject->FindComponentOfType(ParticleGeometryRenderer::GetClassInfoStatic()))
+                               : nullptr;
+    if (renderer == nullptr)
+        return;
+    const ParticleRendererSettings& settings = renderer->GetSettings();
+    out.present = true;
+    out.renderMode = settings.renderMode;
+    out.velocityScale = settings.velocityScale;
+    out.lengthScale = settings.lengthScale;
+    out.pivot = settings.pivot;
+}
+
 void ParticleSystem::RefreshTransform()
 {
+    CaptureRendererForBounds();
     m_State->previousPosition = m_State->simulationToWorld.GetPosition();
     GameObject* gameObject = GetGameObject();
     if (Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr)
@@ -413,6 +433,17 @@ void ParticleSystem::FinishUpdate()
     p.triggerOutside.Clear();
     p.triggerEnter.Clear();
     p.triggerExit.Clear();
+    // Culling reads the renderer's bounds; an emitter that stands still has
+    // no transform change that would bring them up to date.
+    if (GameObject* gameObject = self->GetGameObject())
+    {
+        if (auto* renderer = static_cast<ParticleGeometryRenderer*>(
+                gameObject->FindComponentOfType(ParticleGeometryRenderer::GetClassInfoStatic())))
+        {
+            renderer->GetRendererData().worldBounds = self->GetWorldBounds();
+            renderer->MarkTransformDirty();
+        }
+    }
     if (self->m_State->scalingChanged)
     {
         self->m_State->scalingChanged = false;

@@ -109,6 +109,16 @@ struct ParticleSystemRuntimeState
     // Bounds of the particles in simulation space.
     Vector3f boundsMin;
     Vector3f boundsMax;
+    // What the bounds need of the system's renderer, taken on the main thread
+    // before each update so the update job never reads the renderer.
+    struct BoundsRenderer
+    {
+        bool present = false;
+        uint16_t renderMode = 0;
+        float velocityScale = 0.0f;
+        float lengthScale = 0.0f;
+        Vector3f pivot;
+    } boundsRenderer;
     // Playback time within the current cycle, in [0, lengthInSec].
     float time = 0.0f;
     dynamic_array<ParticleEmissionBatch> pendingEmissions;

@@ -237,6 +237,8 @@ void EmitPendingProcedural(ParticleSystemUpdateContext& context, ParticleArrays&
     p.Resize(running);
     if (modules.shape.enabled)
         modules.shape.PlaceParticles(settings, state, p, EmissionTiming{}, SpaceConversion::Identity(), 0, 1u, running);
+    if (modules.lights.enabled)
+        modules.lights.AssignLights(p, 0, running);
     while (!state.pendingEmissions.empty() && state.pendingEmissions.back().count == 0)
         state.pendingEmissions.PopBack();
     for (size_t i = 0; i < running; ++i)
@@ -252,6 +254,10 @@ void EmitPendingProcedural(ParticleSystemUpdateContext& context, ParticleArrays&
         p.velocityY[i] = g.y * age + v.y;
         p.velocityZ[i] = g.z * age + v.z;
     }
+    // The closed-form turn of a spin over the lifetime is the newborns' one:
+    // each particle turns by the angle of the age it was given.
+    if (modules.rotation.enabled)
+        modules.rotation.IntegrateNewParticles(p, 0, p.count(), modules.initial.randomizeRotationDirection);
     if (modules.velocity.enabled)
         modules.velocity.UpdateProcedural(settings, state, p);
     if (modules.force.enabled)
@@ -570,9 +576,11 @@ void UpdateParticleSystem(ParticleSystemUpdateContext& context, uint32_t flags, 
                 EmitPendingProcedural(context, p);
         }
         ComputeBounds(system);
+        // The vertex count belongs to the geometry of a real step: a step too
+        // short to simulate keeps the count the last one made.
+        if (modules.trail.enabled)
+            modules.trail.CountVertices(p);
     }
-    if (modules.trail.enabled)
-        modules.trail.CountVertices(p);
     modules.shape.ReleaseMeshData();
     ExternalForcesModule::ReleaseForceFields(context);
     context.ReleaseSubEmitterLists();
@@ -619,6 +627,8 @@ void ComputeBounds(ParticleSystem& system)
     if (!state.proceduralMode || state.proceduralSuspended)
     {
         const size_t count = p.count();
+        const ParticleSystemRuntimeState::BoundsRenderer& renderer = state.boundsRenderer;
+        const bool stretched = renderer.present && renderer.renderMode == kParticleRenderStretched;
         for (size_t i = 0; i < count; ++i)
         {
             const Vector3f position(p.positionX[i], p.positionY[i], p.positionZ[i]);
@@ -626,6 +636,20 @@ void ComputeBounds(ParticleSystem& system)
             {
                 lo[axis] = std::min(lo[axis], position[axis]);
                 hi[axis] = std::max(hi[axis], position[axis]);
+            }
+            if (!stretched)
+                continue;
+            // A stretched billboard reaches back along its velocity.
+            const Vector3f v(p.velocityX[i] + p.animatedVelocityX[i], p.velocityY[i] + p.animatedVelocityY[i],
+                             p.velocityZ[i] + p.animatedVelocityZ[i]);
+            const float speed2 = v.x * v.x + v.y * v.y + v.z * v.z;
+            const float inverseSpeed = speed2 > 0.00001f ? 1.0f / std::sqrt(speed2) : 0.0f;
+            const Vector3f tail =
+                position - v * (renderer.velocityScale + p.sizeX[i] * renderer.lengthScale * inverseSpeed);
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                lo[axis] = std::min(lo[axis], tail[axis]);
+                hi[axis] = std::max(hi[axis], tail[axis]);
             }
         }
         // A trail reaches back to its oldest point, stored in world space
@@ -673,7 +697,8 @@ void ComputeBounds(ParticleSystem& system)
         Vector3f g = modules.initial.GetGravity(settings, state);
         if (!world)
             g = state.worldToSimulation.MultiplyVector3(g);
-        const Vector3f displacement = g * (0.5f * lifetime * lifetime);
+        // The particles fall by the modified gravity, not the plain one.
+        const Vector3f displacement = g * (0.5f * lifetime * lifetime * modules.initial.gravityModifier.scalar);
         for (int axis = 0; axis < 3; ++axis)
         {
             if (displacement[axis] > 0.0f)
@@ -702,6 +727,18 @@ void ComputeBounds(ParticleSystem& system)
                 hi[axis] = std::max(hi[axis], hi[axis] + box[axis + 3]);
             }
         }
+        const ParticleSystemRuntimeState::BoundsRenderer& renderer = state.boundsRenderer;
+        if (renderer.present && renderer.renderMode == kParticleRenderStretched)
+        {
+            const float maxSpeed = speed.second;
+            float maxSize = modules.initial.startSize.GetValueRange().second;
+            if (modules.initial.size3D)
+                maxSize = modules.initial.startSizeY.GetValueRange().second;
+            const float stretch = maxSpeed * (renderer.velocityScale +
+                                              (maxSpeed > 0.00001f ? renderer.lengthScale * maxSize / maxSpeed : 0.0f));
+            lo -= Vector3f(stretch, stretch, stretch);
+            hi += Vector3f(stretch, stretch, stretch);
+        }
     }
     float margin = modules.initial.startSize.GetValueRange().second;
     if (p.size3D)
@@ -728,6 +765,12 @@ void ComputeBounds(ParticleSystem& system)
         margin *= std::max(modules.lights.rangeCurve.scalar, 1.0f);
     if (world)
         margin *= std::max({state.particleScale.x, state.particleScale.y, state.particleScale.z});
+    // A pivot moves the drawn particle away from its position.
+    if (state.boundsRenderer.present)
+    {
+        const Vector3f& pivot = state.boundsRenderer.pivot;
+        margin += std::max({std::fabs(pivot.x), std::fabs(pivot.y), std::fabs(pivot.z)});
+    }
     const Vector3f m(margin, margin, margin);
     state.boundsMin = lo - m;
     state.boundsMax = hi + m;

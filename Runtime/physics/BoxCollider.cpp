@@ -5,6 +5,7 @@
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/physics/Rigidbody.h"
+#include "Runtime/renderers/Renderer.h"
 #include "Runtime/transform/RendererBounds.h"
 #include "Runtime/transform/Transform.h"
 
@@ -159,9 +160,18 @@ void BoxCollider::SmartReset()
     }
     SetSize(bounds.m_Extent * 2.0f);
     SetCenter(bounds.m_Center);
-    // Statically combined meshes are not part of this build, so the batching
-    // warning is never queued here.
+    // A statically combined mesh was built in world space from the originals,
+    // so the box fitted to it need not match the object.
     m_StaticBatchingWarning.Unlink();
+    const auto* renderer =
+        static_cast<const Renderer*>(gameObject->FindComponentOfType(Renderer::GetClassInfoStatic()));
+    if (renderer != nullptr && renderer->GetStaticBatchInfo().subMeshCount != 0 && m_Shape != nullptr)
+    {
+        m_StaticBatchingWarning.message = kStaticBatchingWarning;
+        m_StaticBatchingWarning.pending = 1;
+        if (PhysicsManager* manager = GetPhysicsManager())
+            manager->QueueWarning(m_StaticBatchingWarning);
+    }
 }
 
 void BoxCollider::OnLoaded(int32_t loadMode)

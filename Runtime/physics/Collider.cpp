@@ -72,6 +72,18 @@ physx::PxMaterial* ColliderKitMaterial(int32_t materialID)
 }
 } // namespace
 
+std::string DescribeSceneHierarchy(Object* object)
+{
+    auto* component = ObjectCast<Velto::Component>(object);
+    GameObject* gameObject = component != nullptr ? component->GetGameObject() : ObjectCast<GameObject>(object);
+    if (gameObject == nullptr)
+        return std::string();
+    Transform* transform = gameObject->GetTransform();
+    const std::string path =
+        transform != nullptr ? std::string(transform->GetPathRelativeTo(nullptr).c_str()) : gameObject->GetName();
+    return "Scene hierarchy path \"" + path + "\"";
+}
+
 physx::PxTransform ToKitPose(const Quaternionf& rotation, const Vector3f& position)
 {
     return physx::PxTransform(ToKit(position), physx::PxQuat(rotation.x, rotation.y, rotation.z, rotation.w));
@@ -303,11 +315,10 @@ bool Collider::ComputeLocalPose(Rigidbody& body)
     const physx::PxTransform local = ToKitPose(bodyRotation, bodyPosition).getInverse() * CalculateTransform();
     if (!ColliderPoseIsFinite(local))
     {
-        GameObject* gameObject = GetGameObject();
         LogPhysicsMessage(kLogModeError, GetInstanceID(),
                           "Infinity or NaN floating point numbers appear when calculating the transform matrix for a "
                           "Collider. %s",
-                          gameObject != nullptr ? gameObject->GetName() : "");
+                          DescribeSceneHierarchy(this).c_str());
         return false;
     }
     m_Shape->setLocalPose(local);

@@ -10,6 +10,7 @@
 // or the kit's first (default) material when that does not resolve.
 // Main thread only.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Platform/physx/PxPhysicsKit.h"
@@ -20,6 +21,11 @@
 
 class Rigidbody;
 class Transform;
+
+// "Scene hierarchy path \"Root/Child/Object\"" for a game object or a
+// component (its game object), "" for anything else: the context physics
+// messages append after their text.
+std::string DescribeSceneHierarchy(Object* object);
 
 class Collider : public Velto::Component
 {

@@ -16,6 +16,7 @@
 #include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/physics/PhysXAdapters.h"
 #include "Runtime/physics/Rigidbody.h"
+#include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/transform/Transform.h"
 #include "Runtime/transform/TransformTree.h"
 
@@ -51,21 +52,9 @@ const char* MeshTopologyName(uint32_t topology)
     return topology < 6 ? kNames[topology] : "Unknown type";
 }
 
-std::string MeshHierarchyPath(Object* object)
-{
-    auto* component = ObjectCast<Velto::Component>(object);
-    GameObject* gameObject = component != nullptr ? component->GetGameObject() : ObjectCast<GameObject>(object);
-    if (gameObject == nullptr)
-        return std::string();
-    Transform* transform = gameObject->GetTransform();
-    if (transform == nullptr)
-        return gameObject->GetName();
-    return std::string(transform->GetPathRelativeTo(nullptr).c_str());
-}
-
 void LogMeshError(const Mesh& mesh, const std::string& message)
 {
-    const std::string owner = MeshHierarchyPath(ResolveInstanceID(mesh.GetInstanceOwner()));
+    const std::string owner = DescribeSceneHierarchy(ResolveInstanceID(mesh.GetInstanceOwner()));
     const std::string text = message + " " + DescribeMeshForMessage(owner, mesh);
     EngineLog(text.c_str(), 0, "", 0, kLogModeError, mesh.GetInstanceID(), 0, nullptr);
 }
@@ -613,10 +602,20 @@ void MeshCollider::TransformChanged(int32_t flags)
 void MeshCollider::Reset()
 {
     Super::Reset();
-    // The mesh filter comes with the rendering components: without it there
-    // is no mesh to take over here.
+    // The settings are reset before a shape is built from the filter's mesh,
+    // so the shape matches them.
     m_Convex = 0;
     m_InflateMesh = 0;
     m_SkinWidth = 0.01f;
     m_MeshDirty = true;
+    GameObject* gameObject = GetGameObject();
+    if (gameObject == nullptr || m_Mesh != 0)
+        return;
+    const auto* filter =
+        static_cast<const MeshFilter*>(gameObject->FindComponentOfType(MeshFilter::GetClassInfoStatic()));
+    if (filter == nullptr || filter->GetSharedMeshID() == 0)
+        return;
+    m_Mesh = filter->GetSharedMeshID();
+    if (gameObject->IsActiveInHierarchy())
+        Create(nullptr);
 }

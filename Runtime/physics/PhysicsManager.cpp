@@ -45,9 +45,14 @@ constexpr int kPhysicsPreFixedSlot = 32;
 constexpr int kPhysicsSimulationSlot = 41;
 constexpr int kPhysicsInterpolationSlot = 47;
 
+// Only a frame that runs a fixed step needs the simulated poses back: the
+// fixed-step code reads them instead of the interpolated ones.
 void PhysicsManagerPreFixedPhase()
 {
     if (!GetPlayStateActiveThisFrame())
+        return;
+    const TimeManager* time = TimeManagerInstance();
+    if (time != nullptr && !time->IsFixedStepDue())
         return;
     if (PhysicsManager* manager = GetPhysicsManager())
         manager->ResetInterpolatedPoses();

@@ -144,6 +144,9 @@ class PhysicsManager : public GlobalGameManager, public physx::PxSimulationEvent
     static void ApplyMaterialToKit(const PhysicMaterial& material, physx::PxMaterial* kitMaterial);
     void SetTransformNotifications(bool enabled) { m_TransformNotifications = enabled; }
     bool GetTransformNotifications() const { return m_TransformNotifications; }
+    // Off while InterpolateBodies writes rendered poses: rigid bodies must not
+    // take an interpolated pose for a move of their transform.
+    bool GetBodyTransformNotifications() const { return m_BodyTransformNotifications; }
     void SetGravity(const Vector3f& gravity);
 
     // Registration lists.
@@ -224,6 +227,7 @@ private:
     void RegisterStayPairs(TPredicate matches);
 
     bool m_TransformNotifications = true;
+    bool m_BodyTransformNotifications = true;
     PhysicMaterial* m_ResolvedDefaultMaterial = nullptr;
     std::vector<TriggerEvent> m_TriggerEvents;
     std::vector<CollisionReport> m_CollisionReports;

@@ -71,19 +71,6 @@ void PhysicsStepLogUnlessRepeated(const std::string& message, uint32_t mode, int
         return;
     EngineLog(message.c_str(), 0, "", 0, mode, instanceID, 0, nullptr);
 }
-
-std::string PhysicsStepContextText(Object* context)
-{
-    auto* component = ObjectCast<Velto::Component>(context);
-    GameObject* gameObject = component != nullptr ? component->GetGameObject() : nullptr;
-    if (gameObject == nullptr)
-        return std::string();
-    Transform* transform = gameObject->GetTransform();
-    if (transform == nullptr)
-        return gameObject->GetName();
-    const core::string path = transform->GetPathRelativeTo(nullptr);
-    return std::string(path.c_str());
-}
 } // namespace
 
 void PhysicsManager::ReportPendingWarnings()
@@ -93,7 +80,7 @@ void PhysicsManager::ReportPendingWarnings()
         ListElement<PendingPhysicsWarning>* node = m_PendingWarnings.GetNext();
         PendingPhysicsWarning* warning = node->GetOwner();
         node->RemoveFromList();
-        std::string context = PhysicsStepContextText(warning->context);
+        std::string context = DescribeSceneHierarchy(warning->context);
         // A mesh collider's warning names its mesh too.
         if (auto* meshCollider = ObjectCast<MeshCollider>(warning->context))
             if (Mesh* mesh = meshCollider->ResolveMesh())
@@ -483,6 +470,7 @@ void PhysicsManager::ResetInterpolatedPoses()
 void PhysicsManager::InterpolateBodies(double currentTime, double lastFixedTime, float fixedDelta)
 {
     SetTransformNotifications(false);
+    m_BodyTransformNotifications = false;
     const double elapsed = currentTime - lastFixedTime;
     float t = fixedDelta > 0.0f ? static_cast<float>(elapsed / fixedDelta) : 1.0f;
     t = t < 0.0f || !(t == t) ? 0.0f : (t > 1.0f ? 1.0f : t);
@@ -520,4 +508,5 @@ void PhysicsManager::InterpolateBodies(double currentTime, double lastFixedTime,
         }
     }
     SetTransformNotifications(true);
+    m_BodyTransformNotifications = true;
 }

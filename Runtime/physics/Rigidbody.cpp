@@ -22,10 +22,14 @@ VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(Rigidbody, "Rigidbody", "", 54, kCla
 
 namespace
 {
+// Bodies hear transform changes even while the manager writes simulated
+// poses: a kinematic or sleeping body under a written one must follow its
+// transform (TransformChanged decides, the awake ones ignore it then). The
+// rendered poses of interpolation are not moves of the body.
 void RigidbodyOnTransformChanged(Object* receiver, int32_t, MessageData& data)
 {
     const PhysicsManager* manager = GetPhysicsManager();
-    if (manager != nullptr && !manager->GetTransformNotifications())
+    if (manager != nullptr && !manager->GetBodyTransformNotifications())
         return;
     static_cast<Rigidbody*>(receiver)->TransformChanged(data.m_Int);
 }
@@ -636,7 +640,8 @@ void Rigidbody::TransformChanged(int32_t flags)
     physx::PxTransform pose = m_Actor->getGlobalPose();
     const bool moved = (flags & 0x1) != 0;
     const bool turned = (flags & 0x2) != 0;
-    if ((moved && turned) || (flags & 0x8) != 0)
+    const bool whole = (moved && turned) || (flags & 0x8) != 0;
+    if (whole)
         pose = ToKitPose(rotation, position);
     else if (turned)
         pose.q = physx::PxQuat(rotation.x, rotation.y, rotation.z, rotation.w);
@@ -648,8 +653,21 @@ void Rigidbody::TransformChanged(int32_t flags)
     {
         if ((flags & 0x40) == 0)
             m_Actor->setGlobalPose(pose, true);
-        if (m_InScene)
-            m_Actor->setKinematicTarget(pose);
+        // A change of one half of the pose keeps the other half of a target
+        // already set this step (a position given through the body).
+        if (whole)
+        {
+            if (m_InScene)
+                m_Actor->setKinematicTarget(pose);
+        }
+        else if (turned)
+        {
+            SetKinematicTargetRotation(rotation);
+        }
+        else
+        {
+            SetKinematicTargetPosition(position);
+        }
         m_StateBits |= kTransformDrivenBit;
         return;
     }

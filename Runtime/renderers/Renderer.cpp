@@ -27,6 +27,7 @@
 #include "Runtime/renderers/RendererUpdateManager.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/transform/RenderGroupManager.h"
+#include "Runtime/transform/RendererBounds.h"
 #include "Runtime/transform/Transform.h"
 #include "Runtime/transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/transform/TransformTree.h"
@@ -173,6 +174,20 @@ public:
 };
 RendererGameObjects s_RendererGameObjects;
 
+// The bounds a game object's renderer answers to the modules below this one
+// (a collider that fits itself to the mesh it is added to).
+const RendererBoundsServices s_RendererBounds = {
+    [](GameObject& gameObject) -> Velto::Component*
+    { return static_cast<Renderer*>(gameObject.FindComponentOfType(Renderer::GetClassInfoStatic())); },
+    [](Velto::Component& renderer, AABB& out) { static_cast<Renderer&>(renderer).GetWorldAABB(out); },
+    [](Velto::Component& renderer, AABB& outBox, Matrix4x4f& outLocalToWorld)
+    {
+        const RendererData& data = static_cast<Renderer&>(renderer).GetTransformInfo();
+        outBox = data.localBounds;
+        outLocalToWorld = data.worldMatrix;
+    },
+    [](Velto::Component& renderer) { return static_cast<Renderer&>(renderer).GetEffectiveTransform(); }};
+
 // The engine's visible-renderers list of a type gets the component renderers
 // of the camera's visible list (intermediate renderers have no component).
 void RendererHookRunEngineVisibleList(int32_t type, BaseRenderer* const* renderers, size_t count, Camera& camera,
@@ -247,6 +262,7 @@ void RegisterRenderersServices()
     CameraQualityServiceSlot().Register(&QualitySettingsCameraQuality());
     RendererGameObjectServiceSlot().Register(&s_RendererGameObjects);
     SetEngineVisibleListRunner(&RendererHookRunEngineVisibleList);
+    SetRendererBoundsServices(&s_RendererBounds);
 }
 
 void UnregisterRenderersServices()
@@ -256,6 +272,7 @@ void UnregisterRenderersServices()
     RendererGameObjectServiceSlot().Unregister(&s_RendererGameObjects);
     if (GetEngineVisibleListRunner() == &RendererHookRunEngineVisibleList)
         SetEngineVisibleListRunner(nullptr);
+    SetRendererBoundsServices(nullptr);
 }
 
 void Renderer::PostInitializeClass()

@@ -279,6 +279,42 @@ TEST_F(InitialModuleTest, ABatchSkipsGroupsThatAreAlreadyDead)
     EXPECT_NEAR(particles.agePercent[1], 0.5f / 0.65f * 100.0f, 1e-3f);
 }
 
+TEST_F(InitialModuleTest, ABatchDrawsTheSameStartValuesAsStartFromOneSeed)
+{
+    // The batch draws its lifetimes first (to find the dead groups), then the
+    // seed word; from there sizes, rotations and colours take the same draws
+    // as Start's, and a group costs the same number of draws on both paths.
+    initial.startSize.Init(kMinMaxCurveTwoConstants, 3.0f);
+    initial.startSize.minScalar = 0.5f;
+    initial.startRotation.Init(kMinMaxCurveTwoConstants, 2.0f);
+    initial.startRotation.minScalar = 1.0f;
+    initial.startColor.SetMode(kMinMaxGradientTwoColors);
+    initial.startColor.minColor = ColorRGBAf(0, 0, 0, 0);
+    block.settings.randomSeed = 7;
+    initial.SeedRandom(block.settings);
+    Emit(8);
+    const RandomLanes afterStart = initial.m_Random;
+
+    ParticleArrays batched;
+    batched.Reserve(8);
+    ParticleEmissionBatch batch;
+    batch.count = 8;
+    initial.SeedRandom(block.settings);
+    size_t running = 0;
+    initial.StartBatch(block.settings, batched, emitter, Vector3f(0, 0, 0), batch, running);
+    ASSERT_EQ(running, 8u);
+    for (size_t i = 0; i < 8; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(batched.sizeX[i], particles.sizeX[i]);
+        EXPECT_EQ(std::fabs(batched.rotationZ[i]), std::fabs(particles.rotationZ[i]));
+        EXPECT_EQ(batched.color[i], particles.color[i]);
+        EXPECT_FLOAT_EQ(batched.inverseLifetime[i], 0.2f);
+    }
+    EXPECT_EQ(std::memcmp(&afterStart, &initial.m_Random, sizeof(RandomLanes)), 0)
+        << "the stream advances by the same draws per group";
+}
+
 TEST_F(InitialModuleTest, GravityComesFromPhysicsOrWarnsOnceWithoutIt)
 {
     InitialModule::ResetMissingPhysicsWarning();

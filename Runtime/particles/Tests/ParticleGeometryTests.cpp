@@ -851,4 +851,93 @@ TEST_F(ParticleGeometryRendererTest, ResetOfASystemAddsExactlyOneRenderer)
     EXPECT_EQ(renderer->FindParticleSystem(), system);
     EXPECT_EQ(renderer->GetRendererType(), 7);
 }
+
+// Culling reads the renderer's world bounds: an update that moves the
+// particles hands the system's new bounds to its renderer even when the
+// emitter itself stands still.
+TEST_F(ParticleGeometryRendererTest, AnUpdateGivesTheRendererTheSystemsBounds)
+{
+    AddComponentWithoutChecksServiceSlot().Register(&s_GeometryTestAddComponentService);
+    GameObject* gameObject = NewTransformObject("fountain");
+    m_Objects.push_back(gameObject->GetInstanceID());
+    gameObject->GetTransform()->SetPosition(Vector3f(4, 0, 0));
+    auto* system = NewTestObject<ParticleSystem>();
+    gameObject->AddComponentInternal(system);
+    system->Reset();
+    AddComponentWithoutChecksServiceSlot().Register(nullptr);
+    auto* renderer = static_cast<ParticleGeometryRenderer*>(
+        gameObject->FindComponentOfType(ParticleGeometryRenderer::GetClassInfoStatic()));
+    ASSERT_NE(renderer, nullptr);
+    system->GetModules().emission.enabled = false;
+    system->Emit(3);
+    ParticleSystem::UpdateImmediate(*system, kParticleUpdateFixedStep, 0.1f);
+    const AABB expected = system->GetWorldBounds();
+    ASSERT_GT(Magnitude(expected.m_Extent), 0.0f) << "the particles have moved apart from the emitter";
+    const AABB& bounds = renderer->GetRendererData().worldBounds;
+    EXPECT_EQ(bounds.m_Center, expected.m_Center);
+    EXPECT_EQ(bounds.m_Extent, expected.m_Extent);
+    system->Stop(kParticleStopEmittingAndClear);
+}
+
+// The box covers what the renderer draws: a stretched billboard's tail along
+// its velocity, and the pivot's offset from the particle.
+TEST_F(ParticleGeometryRendererTest, TheBoundsReachTheStretchedTailAndThePivot)
+{
+    AddComponentWithoutChecksServiceSlot().Register(&s_GeometryTestAddComponentService);
+    GameObject* gameObject = NewTransformObject("streaks");
+    m_Objects.push_back(gameObject->GetInstanceID());
+    auto* system = NewTestObject<ParticleSystem>();
+    gameObject->AddComponentInternal(system);
+    system->Reset();
+    AddComponentWithoutChecksServiceSlot().Register(nullptr);
+    auto* renderer = static_cast<ParticleGeometryRenderer*>(
+        gameObject->FindComponentOfType(ParticleGeometryRenderer::GetClassInfoStatic()));
+    ASSERT_NE(renderer, nullptr);
+    system->GetModules().emission.enabled = false;
+    system->GetState().proceduralSuspended = true;
+    system->Emit(1);
+    ParticleArrays& p = system->GetParticles();
+    p.positionX[0] = p.positionY[0] = p.positionZ[0] = 0.0f;
+    p.velocityX[0] = p.velocityY[0] = 0.0f;
+    p.velocityZ[0] = 10.0f;
+    p.sizeX[0] = 1.0f;
+    const float margin = 0.71f; // start size 1
+    struct Case
+    {
+        uint16_t mode;
+        float velocityScale, lengthScale, pivotY;
+        float wantMinZ, wantMaxY;
+    } cases[] = {
+        {kParticleRenderBillboard, 0.5f, 2.0f, 0.0f, -margin, margin},
+        {kParticleRenderStretched, 0.5f, 0.0f, 0.0f, -5.0f - margin, margin},
+        {kParticleRenderStretched, 0.0f, 2.0f, 0.0f, -2.0f - margin, margin},
+        {kParticleRenderBillboard, 0.0f, 2.0f, -3.0f, -3.0f - margin, 3.0f + margin},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mode);
+        ParticleRendererSettings& settings = renderer->GetSettings();
+        settings.renderMode = c.mode;
+        settings.velocityScale = c.velocityScale;
+        settings.lengthScale = c.lengthScale;
+        settings.pivot = Vector3f(0.0f, c.pivotY, 0.0f);
+        system->CaptureRendererForBounds();
+        ComputeBounds(*system);
+        EXPECT_NEAR(system->GetState().boundsMin.z, c.wantMinZ, 1e-4f);
+        EXPECT_NEAR(system->GetState().boundsMax.y, c.wantMaxY, 1e-4f);
+    }
+    // The estimate of the closed-form path grows by the stretch of the
+    // fastest particle on every side: start speed 5 times velocity scale 0.5.
+    renderer->GetSettings().renderMode = kParticleRenderStretched;
+    renderer->GetSettings().velocityScale = 0.5f;
+    renderer->GetSettings().lengthScale = 0.0f;
+    renderer->GetSettings().pivot = Vector3f();
+    system->GetModules().shape.enabled = false;
+    system->GetState().proceduralMode = true;
+    system->GetState().proceduralSuspended = false;
+    system->CaptureRendererForBounds();
+    ComputeBounds(*system);
+    EXPECT_NEAR(system->GetState().boundsMin.x, -2.5f - margin, 1e-4f);
+    system->Stop(kParticleStopEmittingAndClear);
+}
 } // namespace

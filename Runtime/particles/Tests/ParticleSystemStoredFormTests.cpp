@@ -36,6 +36,19 @@ void TransferValue(TTransfer& transfer, VersionOneSystem& value)
     TransferField(transfer, "InitialModule", value.initial);
 }
 
+// Main settings stored before the simulation speed had its present name.
+struct SpeedNamedSystem
+{
+    float speed = 2.5f;
+};
+VELTO_STRUCT_SERIALIZE_TRAITS(SpeedNamedSystem, "ParticleSystem")
+template <typename TTransfer>
+void TransferValue(TTransfer& transfer, SpeedNamedSystem& value)
+{
+    TransferSetVersion(transfer, 5);
+    TransferField(transfer, "speed", value.speed);
+}
+
 namespace
 {
 const TestClassRegistration s_StoredFormClasses([] { ParticleSystem::RegisterClass(); });
@@ -191,6 +204,15 @@ TEST(ParticleSystemUpgradeTest, VersionOneInheritedVelocityEnablesItsModuleAndMi
     ParticleSystemBlock fromLater;
     ReadOlderLayout(later, fromLater);
     EXPECT_FALSE(fromLater.modules.inheritVelocity.enabled);
+}
+
+TEST_F(ParticleSystemStoredFormTest, AStoredSpeedIsReadAsTheSimulationSpeed)
+{
+    Make(); // the class is set up, with the names it was stored under
+    SpeedNamedSystem stored;
+    ParticleSystemBlock read;
+    ReadOlderLayout(stored, read);
+    EXPECT_EQ(read.settings.simulationSpeed, 2.5f);
 }
 
 TEST_F(ParticleSystemStoredFormTest, TheNoiseModuleEndsOnItsRemapByteWithTheNextModuleRightAfter)

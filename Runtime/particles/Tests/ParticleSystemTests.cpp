@@ -105,6 +105,9 @@ VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(ParticleCollisionListener, "Particle
                                             kClassFlagsNone, &ParticleCollisionListener::InitializeClass, nullptr,
                                             nullptr)
 
+// The light callback a system with lights registers (ParticleSystem.cpp).
+void ParticleLightsCullingCallback(void*, void*, void*, void*, int32_t);
+
 namespace
 {
 const TestClassRegistration s_ParticleSystemClasses(
@@ -711,6 +714,36 @@ TEST_F(ParticleSystemTest, TheClosedFormPathMovesEachParticleByItsAge)
         EXPECT_NEAR(p.positionY[i], 0.5f * kGravity * a * a, 1e-3f);
     }
     system.Stop(kParticleStopEmittingAndClear);
+
+    // A spin over the lifetime turns each particle by its age as well, and
+    // the lights module marks the particles it lights.
+    ParticleSystem& spinning = MakeSystem("spinning",
+                                          [](ParticleSystem& s)
+                                          {
+                                              s.GetMainSettings().looping = false;
+                                              s.GetMainSettings().playOnAwake = false;
+                                              s.GetModules().initial.startLifetime.scalar = 2.0f;
+                                              s.GetModules().shape.enabled = false;
+                                              s.GetModules().rotation.enabled = true;
+                                              s.GetModules().rotation.curve.Init(kMinMaxCurveConstant, 3.0f);
+                                              s.GetModules().lights.enabled = true;
+                                              s.GetModules().lights.randomDistribution = false;
+                                              s.GetModules().lights.ratio = 1.0f;
+                                          });
+    ASSERT_TRUE(spinning.IsProceduralEligible());
+    spinning.Simulate(1.5f, kParticleSimulateRestart | kParticleSimulateFixedStep);
+    const ParticleArrays& turned = spinning.GetParticles();
+    ASSERT_GT(turned.count(), 5u);
+    ASSERT_EQ(turned.lightBits.size() >= turned.count(), true) << "the lights mark the particles they carry";
+    for (size_t i = 0; i < turned.count(); ++i)
+    {
+        EXPECT_NEAR(std::fabs(turned.rotationZ[i]), 3.0f * AgeSeconds(turned, i), 1e-3f) << i;
+        EXPECT_TRUE(turned.lightBits.Test(i)) << i;
+    }
+    spinning.Stop(kParticleStopEmittingAndClear);
+    // The lit system's update registered the light callback; other tests
+    // count that list.
+    GetEngineCallbacks().LightCulling.Unregister(&ParticleLightsCullingCallback);
 }
 
 // ---- The frame phases ----
@@ -1320,6 +1353,31 @@ TEST_F(ParticleSystemTest, TheBoxReachesTheSizeMarginBeyondTheOutermostParticles
     system.Stop(kParticleStopEmittingAndClear);
 }
 
+TEST_F(ParticleSystemTest, TheEstimatedBoxFallsByTheModifiedGravity)
+{
+    ParticleSystem& system = MakeSystem("estimate",
+                                        [](ParticleSystem& s)
+                                        {
+                                            NoEmission(s);
+                                            s.GetModules().shape.enabled = false;
+                                            s.GetMainSettings().playOnAwake = false;
+                                            s.GetModules().initial.startLifetime.scalar = 2.0f;
+                                            s.GetModules().initial.startSpeed.scalar = 0.0f;
+                                        });
+    ParticleSystemRuntimeState& state = system.GetState();
+    state.proceduralMode = true;
+    state.proceduralSuspended = false;
+    for (const float modifier : {0.5f, 2.0f, -1.0f})
+    {
+        SCOPED_TRACE(modifier);
+        system.GetModules().initial.gravityModifier.scalar = modifier;
+        ComputeBounds(system);
+        const float fall = 0.5f * kGravity * 4.0f * modifier;
+        EXPECT_NEAR(state.boundsMin.y, std::min(fall, 0.0f) - 0.71f, 1e-4f);
+        EXPECT_NEAR(state.boundsMax.y, std::max(fall, 0.0f) + 0.71f, 1e-4f);
+    }
+}
+
 TEST_F(ParticleSystemTest, TheExportRecordGivesRemainingAndStartLifetime)
 {
     ParticleSystem& system = MakeSystem("export",
@@ -1392,6 +1450,16 @@ TEST_F(ParticleSystemTest, TrailsOutliveTheirParticleWhenAskedAndBoundTheSystem)
     const uint64_t points = p.trailHistory.pointCount[0];
     EXPECT_GE(points, 2u);
     EXPECT_EQ(trail.trailVertexCount, 2 * points + 4);
+    {
+        // A step too short to simulate leaves the trail count of the last
+        // real step, even when the history changed in between.
+        system.GetMainSettings().simulationSpeed = 0.0f;
+        system.GetParticles().trailHistory.pointCount[0] += 1;
+        ParticleSystem::UpdateImmediate(system, 0, 0.02f);
+        EXPECT_EQ(trail.trailVertexCount, 2 * points + 4);
+        system.GetParticles().trailHistory.pointCount[0] -= 1;
+        system.GetMainSettings().simulationSpeed = 1.0f;
+    }
     const ParticleTrails& h = p.trailHistory;
     const Vector4f oldest = h.points[h.startIndex[0]];
     EXPECT_LE(system.GetState().boundsMin.z, oldest.z);
@@ -1590,5 +1658,15 @@ TEST_F(ParticleSystemTest, ABoundRateChangesTheNextUpdateAndWritesWaitForTheRunn
     EXPECT_FALSE(system.jobScheduled) << "the write completed the update first";
     EXPECT_EQ(system.GetParticleCount(), before + 20u);
     ParticleSystem::UpdateAllEnd();
+    // The main settings the job reads wait for it the same way.
+    for (const char* name : {"looping", "simulationSpeed", "startDelay"})
+    {
+        SCOPED_TRACE(name);
+        ParticleSystem::UpdateAllBegin();
+        ASSERT_TRUE(system.jobScheduled);
+        WriteParticleProperty(system, name, 1.0f);
+        EXPECT_FALSE(system.jobScheduled);
+        ParticleSystem::UpdateAllEnd();
+    }
     system.Stop(kParticleStopEmittingAndClear);
 }

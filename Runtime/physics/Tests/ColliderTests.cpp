@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "Runtime/Mono/ModuleMessages.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/physics/PhysicsModule.h"
@@ -97,8 +99,8 @@ TEST(ColliderGeometryTest, TheNegativeSizeWarningIsReportedOnceWithTheColliderPa
     BoxCollider& box = scene.Box("Crate", Vector3f(), Vector3f(2, -4, 1), false, &parent);
     ScopedLogCapture capture;
     scene.Manager().FixedUpdateWithDelta(0.02f);
-    EXPECT_EQ(capture.Warnings(),
-              std::vector<std::string>{std::string(BoxCollider::kNegativeScaleWarning) + " Parent/Crate"});
+    EXPECT_EQ(capture.Warnings(), std::vector<std::string>{std::string(BoxCollider::kNegativeScaleWarning) +
+                                                           " Scene hierarchy path \"Parent/Crate\""});
     EXPECT_EQ(capture.Entries()[0].instanceID, box.GetInstanceID());
     EXPECT_EQ(CountQueuedWarnings(scene.Manager()), 0u);
 }
@@ -261,6 +263,16 @@ TEST(ColliderHierarchyTest, ShapesJoinTheNearestActiveBodyAndFollowParentChanges
     // Changing the centre moves the local pose relative to the body.
     box.SetCenter(Vector3f(0, 0, 1));
     EXPECT_NEAR(box.GetShape()->getLocalPose().p.z, 1.0f, 1e-5f);
+
+    // A pose that is not finite is refused with the collider's path; the
+    // shape keeps the pose it had.
+    ScopedLogCapture capture;
+    box.GetGameObject()->GetTransform()->SetPosition(Vector3f(std::numeric_limits<float>::quiet_NaN(), 0, 0));
+    EXPECT_NEAR(box.GetShape()->getLocalPose().p.x, -5.0f, 1e-5f);
+    ASSERT_FALSE(capture.Errors().empty());
+    EXPECT_EQ(capture.Errors()[0], "Infinity or NaN floating point numbers appear when calculating the transform "
+                                   "matrix for a Collider. Scene hierarchy path \"other/leaf\"");
+    EXPECT_EQ(capture.Entries()[0].instanceID, box.GetInstanceID());
 }
 
 // A collider destroyed while another one ignores it leaves no dangling entry

@@ -8,10 +8,13 @@
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/math/Matrix4x4.h"
+#include "Runtime/physics/BoxCollider.h"
 #include "Runtime/physics/MeshCollider.h"
 #include "Runtime/physics/PhysXRaycast.h"
 #include "Runtime/physics/PhysicsModule.h"
+#include "Runtime/physics/SphereCollider.h"
 #include "Runtime/physics/Tests/PhysicsTestSupport.h"
+#include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
 
 namespace
@@ -272,7 +275,7 @@ TEST(MeshColliderTest, ConcaveMeshesAreNeverTriggersNorOnMovingBodies)
     EXPECT_EQ(trigger.GetShape(), nullptr);
     scene.Manager().FixedUpdateWithDelta(0.02f);
     EXPECT_TRUE(capture.Contains(std::string(MeshCollider::kConcaveTriggerWarning) +
-                                 " zone, Mesh asset path \"\" Mesh name \"plane\""));
+                                 " Scene hierarchy path \"zone\", Mesh asset path \"\" Mesh name \"plane\""));
 
     // Setting a concave collider to trigger is refused.
     GameObject& solidObject = scene.Object("solid", Vector3f(0, 5, 0));
@@ -503,4 +506,59 @@ TEST(MeshColliderTest, ParticlesSweepOntoAMeshAndHitFromInsideOnlyWhenAllowed)
         EXPECT_NEAR(hits[0].position.y, 0.1f, 1e-2f);
         EXPECT_NEAR(hits[0].normal.y, 1.0f, 1e-3f);
     }
+}
+
+namespace
+{
+const TestClassRegistration s_RegisterMeshRenderers(
+    []
+    {
+        Renderer::RegisterClass();
+        MeshFilter::RegisterClass();
+        MeshRenderer::RegisterClass();
+    });
+} // namespace
+
+// Reset on an object that draws a mesh fits the collider to the mesh (its
+// bounds, or the mesh itself for a mesh collider); on a statically combined mesh the box says it may not fit.
+TEST(MeshColliderTest, ResetFitsCollidersToTheRendererAndWarnsOnStaticBatches)
+{
+    MeshColliderTestMeshes meshes;
+    PhysicsTestScene scene;
+    Mesh& block = meshes.Make("block", {Vector3f(0, 0, 0), Vector3f(2, 4, 0), Vector3f(0, 4, 6)}, {0, 1, 2});
+    GameObject& drawn = scene.Object("drawn");
+    auto& filter = scene.Add<MeshFilter>(drawn);
+    filter.m_Mesh = &block;
+    auto& renderer = scene.Add<MeshRenderer>(drawn);
+    filter.AssignToRenderer();
+    BoxCollider& box = scene.Add<BoxCollider>(drawn);
+    box.SmartReset();
+    EXPECT_EQ(box.GetSize(), Vector3f(2, 4, 6));
+    EXPECT_EQ(box.GetCenter(), Vector3f(1, 2, 3));
+    SphereCollider& sphere = scene.Add<SphereCollider>(drawn);
+    sphere.SmartReset();
+    EXPECT_EQ(sphere.GetRadius(), 3.0f);
+    // A mesh collider takes the filter's mesh and builds its shape from it.
+    MeshCollider& fitted = scene.Add<MeshCollider>(drawn);
+    EXPECT_EQ(fitted.GetShape(), nullptr);
+    fitted.Reset();
+    EXPECT_EQ(fitted.GetSharedMesh(), block.GetInstanceID());
+    EXPECT_NE(fitted.GetShape(), nullptr);
+
+    GameObject& bare = scene.Object("bare");
+    BoxCollider& plain = scene.Add<BoxCollider>(bare);
+    plain.SetSize(Vector3f(5, 5, 5));
+    plain.SmartReset();
+    EXPECT_EQ(plain.GetSize(), Vector3f(1, 1, 1));
+    EXPECT_EQ(plain.GetCenter(), Vector3f(0, 0, 0));
+
+    ScopedLogCapture capture;
+    scene.Manager().FixedUpdateWithDelta(0.02f);
+    EXPECT_TRUE(capture.Warnings().empty());
+    renderer.SetMaterialCount(1);
+    renderer.SetStaticBatchInfo(0, 1);
+    box.SmartReset();
+    scene.Manager().FixedUpdateWithDelta(0.02f);
+    EXPECT_EQ(capture.Warnings(), std::vector<std::string>{std::string(BoxCollider::kStaticBatchingWarning) +
+                                                           " Scene hierarchy path \"drawn\""});
 }

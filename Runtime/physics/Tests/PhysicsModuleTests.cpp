@@ -5,9 +5,11 @@
 #include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/Mono/PlayerLoop.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/objects/ManagerTable.h"
 #include "Runtime/physics/PhysXRaycast.h"
 #include "Runtime/physics/PhysicsModule.h"
 #include "Runtime/physics/Tests/PhysicsTestSupport.h"
+#include "Runtime/platform/TimeManager.h"
 
 TEST(PhysicsModuleTest, StartUpInstallsTheInterfacesAndThePhases)
 {
@@ -83,6 +85,56 @@ TEST(PhysicsModuleTest, OperationsOfAbsentClassesRefuseWithAnError)
     EXPECT_EQ(data.type, 7);
 }
 
+TEST(PhysicsModuleTest, ThePreFixedPhaseRestoresSimulatedPosesOnlyWhenAFixedStepIsDue)
+{
+    PhysicsTestScene scene;
+    GameObject& ball = scene.Object("ball", Vector3f(0, 0, 0));
+    Rigidbody& body = scene.Add<Rigidbody>(ball);
+    scene.Add<SphereCollider>(ball);
+    body.SetUseGravity(false);
+    body.SetInterpolation(1);
+    body.SetVelocity(Vector3f(1, 0, 0));
+    scene.Manager().FixedUpdateWithDelta(0.02f);
+    const PlayerLoopFunction preFixed = GetPlayerLoopSlot(32);
+    ASSERT_NE(preFixed, nullptr);
+    auto* time = static_cast<TimeManager*>(
+        Object::Produce(TimeManager::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    time->Reset();
+    time->ResetTime(false);
+    SetManagerInTable(kTimeManagerSlot, time);
+    // A frame of the loop takes the world's playing state for the phases.
+    std::vector<PlayerLoopFunction> saved;
+    for (int slot = 0; slot < kPlayerLoopSlotCount; ++slot)
+    {
+        saved.push_back(GetPlayerLoopSlot(slot));
+        SetPlayerLoopSlot(slot, nullptr);
+    }
+    PlayerLoop();
+    for (int slot = 0; slot < kPlayerLoopSlotCount; ++slot)
+        SetPlayerLoopSlot(slot, saved[size_t(slot)]);
+    ASSERT_EQ(GetPlayStateActiveThisFrame(), 1);
+    auto drawnAway = [&]
+    {
+        scene.Manager().SetTransformNotifications(false);
+        ball.GetTransform()->SetPosition(Vector3f(0, 5, 0));
+        scene.Manager().SetTransformNotifications(true);
+    };
+    // The frame ran its fixed steps: none is due now.
+    while (time->AdvanceFixedStep())
+    {
+    }
+    ASSERT_FALSE(time->IsFixedStepDue());
+    drawnAway();
+    preFixed();
+    EXPECT_EQ(ball.GetTransform()->GetPosition().y, 5.0f) << "no fixed step this frame: the drawn pose stays";
+    time->ResetTime(false);
+    ASSERT_TRUE(time->IsFixedStepDue()) << "the first step after a reset";
+    preFixed();
+    EXPECT_NEAR(ball.GetTransform()->GetPosition().y, 0.0f, 1e-5f) << "the simulated pose is back";
+    SetManagerInTable(kTimeManagerSlot, nullptr);
+    DestroyObject(time);
+}
+
 TEST(PhysicsModuleTest, InterpolationBlendsFromThePreviousPoseAndClampsEarlyTimes)
 {
     PhysicsTestScene scene;
@@ -92,14 +144,24 @@ TEST(PhysicsModuleTest, InterpolationBlendsFromThePreviousPoseAndClampsEarlyTime
     body.SetUseGravity(false);
     body.SetInterpolation(1);
     ASSERT_NE(body.GetInterpolationEntry(), nullptr);
+    // A kinematic body riding on the ball follows its simulated pose, never
+    // the rendered one.
+    GameObject& rider = scene.Object("rider", Vector3f(0, 1, 0), &ball);
+    Rigidbody& riderBody = scene.Add<Rigidbody>(rider);
+    riderBody.SetIsKinematic(true);
     body.SetVelocity(Vector3f(10, 0, 0));
     scene.Manager().FixedUpdateWithDelta(0.02f); // clears the reset flag, previous = x 0
     scene.Manager().FixedUpdateWithDelta(0.02f); // previous = x 0.2, now x 0.4
     const float now = body.GetActor()->getGlobalPose().p.x;
     const float previous = body.GetInterpolationEntry()->previousPosition.x;
     ASSERT_GT(now, previous);
+    physx::PxTransform target;
+    ASSERT_TRUE(riderBody.GetActor()->getKinematicTarget(target));
+    EXPECT_NEAR(target.p.x, now, 1e-5f);
     scene.Manager().InterpolateBodies(1.01, 1.0, 0.02f);
     EXPECT_NEAR(ball.GetTransform()->GetPosition().x, previous + 0.5f * (now - previous), 1e-4f);
+    ASSERT_TRUE(riderBody.GetActor()->getKinematicTarget(target));
+    EXPECT_NEAR(target.p.x, now, 1e-5f) << "the interpolated pose is not a move of the rider";
     scene.Manager().InterpolateBodies(0.5, 1.0, 0.02f);
     EXPECT_NEAR(ball.GetTransform()->GetPosition().x, previous, 1e-5f);
 

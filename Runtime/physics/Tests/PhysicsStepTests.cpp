@@ -305,6 +305,29 @@ TEST(PhysicsStepTest, BodiesAreWrittenBackParentFirst)
     EXPECT_NEAR(position.y, 10.0f, 1e-5f);
 }
 
+// While the manager writes a falling parent's pose, the kinematic body on its
+// child follows the child's transform instead of staying where it was.
+TEST(PhysicsStepTest, AKinematicChildFollowsItsSimulatedParent)
+{
+    PhysicsTestScene scene;
+    GameObject& parent = scene.Object("parent", Vector3f(0, 10, 0));
+    scene.Add<Rigidbody>(parent);
+    scene.Add<BoxCollider>(parent);
+    GameObject& child = scene.Object("child", Vector3f(3, 10, 0), &parent);
+    Rigidbody& childBody = scene.Add<Rigidbody>(child);
+    childBody.SetIsKinematic(true);
+    scene.Add<SphereCollider>(child);
+    for (int step = 0; step < 3; ++step)
+        scene.Manager().FixedUpdateWithDelta(0.02f);
+    const Vector3f position = child.GetTransform()->GetPosition();
+    ASSERT_LT(parent.GetTransform()->GetPosition().y, 10.0f) << "the parent fell";
+    ASSERT_LT(position.y, 10.0f) << "the child went with it";
+    physx::PxTransform target;
+    ASSERT_TRUE(childBody.GetActor()->getKinematicTarget(target));
+    EXPECT_NEAR(target.p.y, position.y, 1e-5f);
+    EXPECT_NEAR(childBody.GetActor()->getGlobalPose().p.y, position.y, 1e-5f);
+}
+
 TEST(PhysicsStepTest, AngularDragSlowsSpinAndTheTransformFollows)
 {
     PhysicsTestScene scene;

@@ -8,6 +8,7 @@
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/physics/CharacterControllerCallbacks.h"
 #include "Runtime/physics/PhysicsModule.h"
+#include "Runtime/platform/TimeManager.h"
 #include "Runtime/transform/TransformHierarchy.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(TestPhysicsListener, "TestPhysicsListener", "", 9301, kClassFlagsNone,
@@ -19,6 +20,7 @@ const TestClassRegistration s_RegisterGameObjects(&RegisterGameObjectClasses);
 const TestClassRegistration s_RegisterMesh(&RegisterMeshClasses);
 const TestClassRegistration s_RegisterPhysics(&RegisterPhysicsClasses);
 const TestClassRegistration s_RegisterListener(&TestPhysicsListener::RegisterClass);
+const TestClassRegistration s_RegisterTime(&TimeManager::RegisterClass);
 
 std::string PhysicsTestNameOf(Object* object)
 {

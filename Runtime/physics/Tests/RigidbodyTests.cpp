@@ -122,6 +122,22 @@ TEST(RigidbodyTest, PoseSettersCheckRotationsAndMoveTheActor)
     EXPECT_FALSE(module.IsRigidbodyKinematic(&body));
 }
 
+TEST(RigidbodyTest, MovingTheTransformOfAKinematicBodyKeepsTheOtherHalfOfItsTarget)
+{
+    PhysicsTestScene scene;
+    GameObject& object = scene.Object("platform");
+    Rigidbody& body = scene.Add<Rigidbody>(object);
+    body.SetIsKinematic(true);
+    const Quaternionf turned(0.0f, 0.70710678f, 0.0f, 0.70710678f);
+    body.MoveRotation(turned);
+    object.GetTransform()->SetPosition(Vector3f(1, 2, 3));
+    physx::PxTransform target;
+    ASSERT_TRUE(body.GetActor()->getKinematicTarget(target));
+    EXPECT_EQ(FromKit(target.p), Vector3f(1, 2, 3));
+    EXPECT_NEAR(target.q.y, turned.y, 1e-6f) << "the rotation asked of the body stays";
+    EXPECT_NEAR(target.q.w, turned.w, 1e-6f);
+}
+
 TEST(RigidbodyTest, DeactivationKeepsVelocityAcrossTheNewActor)
 {
     PhysicsTestScene scene;
