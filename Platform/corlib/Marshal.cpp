@@ -76,15 +76,15 @@ namespace corlib
 void DescribeMarshalClasses(ambrel::ImageBuilder& image)
 {
     using namespace System::Runtime::InteropServices;
-    using DefaultConstructor = void (System::Exception::*)();
-    using MessageConstructor = void (System::Exception::*)(Ref<System::String>);
+    using ExceptionDefaultCtor = void (System::Exception::*)();
+    using ExceptionMessageCtor = void (System::Exception::*)(Ref<System::String>);
     image.Add<MarshalDirectiveException>(
         "System.Runtime.InteropServices", "MarshalDirectiveException",
         [](ambrel::ClassBuilder<MarshalDirectiveException>& c)
         {
             c.Parent<System::SystemException>()
-                .Constructor<static_cast<DefaultConstructor>(&System::Exception::Ctor)>()
-                .Constructor<static_cast<MessageConstructor>(&System::Exception::Ctor)>();
+                .Constructor<static_cast<ExceptionDefaultCtor>(&System::Exception::Ctor)>()
+                .Constructor<static_cast<ExceptionMessageCtor>(&System::Exception::Ctor)>();
         });
     image.Add<Marshal>("System.Runtime.InteropServices", "Marshal",
                        [](ambrel::ClassBuilder<Marshal>& c)
