@@ -527,6 +527,8 @@ void NetworkManager::Dispatch(Packet& packet, uint8_t identifier)
         {
             if (m_UseNat && m_PeerType != kNetworkServer)
                 PunchThrough();
+            else if (m_PeerType == kNetworkServer)
+                NetworkLog(m_DebugLevel, kInfo, "Connected to facilitator at %s\n", sender.c_str());
             return;
         }
         if (m_ProxyAddress != raknet::kUnassignedSystemAddress && packet.systemAddress == m_ProxyAddress)

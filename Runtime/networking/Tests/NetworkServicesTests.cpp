@@ -186,6 +186,31 @@ TEST_F(NetworkServicesTest, PunchThroughConnectsAClientToTheServerItNamesByGUID)
     EXPECT_EQ(facilitator.RequestCount(), 1);
 }
 
+// A server keeps its facilitator: the connection is logged, and when it is
+// lost the server connects again instead of taking it for a player leaving.
+TEST_F(NetworkServicesTest, AServerReconnectsToTheFacilitatorItLoses)
+{
+    netlab::LoopbackFacilitator facilitator;
+    ASSERT_TRUE(facilitator.Start(0));
+    const SystemAddress facilitatorAddress = facilitator.Address();
+    NetworkManager* server = MakeManager();
+    server->SetUseNat(true);
+    server->SetFacilitatorAddress(facilitatorAddress);
+    server->SetDebugLevel(kNetworkInfo);
+    ScopedLogCapture log;
+    ASSERT_TRUE(server->InitializeServer(4, 0, "127.0.0.1"));
+    const std::string connected = "Connected to facilitator at " + facilitatorAddress.ToString() + "\n";
+    Pump([&] { return log.Contains(connected); }, {server}, {&facilitator});
+    EXPECT_TRUE(log.Contains(connected));
+
+    facilitator.Stop();
+    const std::string reconnecting = "Connection lost to NAT facilitator, reconnecting.\n";
+    Pump([&] { return log.Contains(reconnecting); }, {server});
+    EXPECT_EQ(log.Count(reconnecting), 1u);
+    EXPECT_FALSE(log.Contains("A client which was not in the connected player list disconnected. ???"));
+    EXPECT_EQ(server->GetPeerType(), kNetworkServer);
+}
+
 TEST_F(NetworkServicesTest, AnUnknownTargetGUIDFailsWith69)
 {
     netlab::LoopbackFacilitator facilitator;
