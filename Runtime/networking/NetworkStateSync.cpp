@@ -270,6 +270,10 @@ bool NetworkManager::Pack(NetworkView& view, BitStream& stream, const StatePacke
     if (observed == nullptr)
         return false;
     stream.Reset();
+    // A relayed client's state goes to the proxy, which passes what follows
+    // the prefix on to the server.
+    if (m_UseProxy && m_PeerType == kNetworkClient)
+        stream.WriteUInt8(kNetworkProxyStatePrefix);
     stream.WriteUInt8(raknet::kIdTimestamp);
     stream.WriteUInt64(raknet::GetTimeMS());
     stream.WriteUInt8(identifier);

@@ -236,6 +236,18 @@ TEST_F(NetworkStateSyncTest, ARelayedPlayerGetsItsStatesThroughTheProxy)
     EXPECT_TRUE(SyncNear(TransformOf(mirrored).GetLocalPosition(), Vector3f(4.0f, 5.0f, 6.0f)));
     EXPECT_EQ(log.Count("Sending initial state relay message through proxy, destination is " + destination), 1u);
     EXPECT_EQ(log.Count("Sending state update relay message through proxy, destination is " + destination), 1u);
+
+    // The other way: a view the relayed client owns (identifier 5 lies in its
+    // first batch) states itself to the server behind the proxy's prefix.
+    const NetworkViewID owned = NetworkViewID::Allocated(5);
+    NetworkView& onServer = AddView(server, owned, NetworkView::kUnreliable);
+    NetworkView& onClient = AddView(client, owned, NetworkView::kUnreliable);
+    EXPECT_EQ(onServer.m_OwnerAddress, server->GetPlayers()[0].address);
+    TransformOf(onClient).SetLocalPosition(Vector3f(8.0f, 0.0f, 0.0f));
+    s_SyncNow = 3.0;
+    pump({server, client}, [&] { return TransformOf(onServer).GetLocalPosition().x == 8.0f; });
+    EXPECT_EQ(TransformOf(onServer).GetLocalPosition().x, 8.0f);
+    EXPECT_GE(proxy.PrefixedStateCount(), 1);
     EXPECT_TRUE(log.Errors().empty());
 }
 
