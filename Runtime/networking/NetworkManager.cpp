@@ -198,10 +198,21 @@ void NetworkManager::OnLoaded(int32_t loadMode)
 void NetworkManager::OnQuit()
 {
     Disconnect(100, true);
-    m_Tester.reset();
-    m_PingQueue.Stop();
     m_MinimumAllocatedViewIDs = 100;
+    // The ports go back to the end points' (50005, 10737); the proxy goes
+    // back to unset, so that its default end point is used again.
+    m_UseNat = false;
+    if (m_FacilitatorAddress != raknet::kUnassignedSystemAddress)
+        m_FacilitatorAddress.port = GetNetworkEndpointSettings().facilitator.port;
+    if (m_TesterAddress != raknet::kUnassignedSystemAddress)
+        m_TesterAddress.port = GetNetworkEndpointSettings().tester.port;
+    m_Tester.reset();
+    m_TesterStatus = kTesterUndetermined;
     m_MaxConnections = 0;
+    m_PingQueue.Stop();
+    m_ProxyAddress = raknet::kUnassignedSystemAddress;
+    m_UseProxy = false;
+    m_ProxyPassword.clear();
 }
 
 NetworkManager* NetworkManager::ManagerOfPeer(const raknet::RakPeerInterface* peer)
