@@ -215,6 +215,13 @@ TEST_F(SubstanceTest, ACachedMaterialWhosePrototypeIsCachedLinksNothing)
     EXPECT_FALSE(second->IsBroken());
     EXPECT_EQ(TextureOf(second, 0)->Output().uploadState, ProceduralTexture::kUploadGenerated);
     EXPECT_EQ(second->Data().linked->linkedData, archive->GetPackageData()->linkedCache["Proto"]);
+    // A name the cache holds is never stored over: the entry materials use stays.
+    const uint8_t other[8] = {};
+    ScopedLogCapture log;
+    EXPECT_FALSE(archive->GetPackageData()->StoreLinkedData("Proto", other, sizeof(other)));
+    EXPECT_EQ(second->Data().linked->linkedData, archive->GetPackageData()->linkedCache["Proto"]);
+    EXPECT_EQ(log.Warnings(),
+              std::vector<std::string>{"Trying to save linked substance data to a package that already has it"});
 }
 
 // ---- Inputs, animation, clones ------------------------------------------------------------------
