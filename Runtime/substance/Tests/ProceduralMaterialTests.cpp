@@ -95,6 +95,24 @@ TEST_F(ProceduralTextureTest, ASameSizedResultReusesTheDeviceTextureAndANewSizeR
     EXPECT_EQ(texture->GetDataHeight(), 8);
 }
 
+// The texture mip limit drops a result's largest levels on the device, as for
+// every texture; the texture still describes the whole result.
+TEST_F(ProceduralTextureTest, AResultIsUploadedUnderTheTextureMipLimit)
+{
+    ProceduralTexture* texture = NewTexture(10);
+    SetTextureMipLimit(1, false);
+    Apply(texture, MakeResult(32, 32, 0, 0)); // full chain: 6 levels
+    SetTextureMipLimit(0, false);
+    const std::vector<std::string> upload = LastUpload(m_Device);
+    ASSERT_GE(upload.size(), 8u);
+    EXPECT_EQ(upload[3], std::to_string(ptxMipChainSize(0, 32, 32, 0) - 32 * 32 * 4));
+    EXPECT_EQ(upload[4], "16");
+    EXPECT_EQ(upload[5], "16");
+    EXPECT_EQ(upload[7], "5");
+    EXPECT_EQ(texture->GetDataWidth(), 32);
+    EXPECT_EQ(texture->GetTextureParameters().mipLevels, 6);
+}
+
 TEST_F(ProceduralTextureTest, AnUnknownKitFormatIsLoggedAndTakenAsRGBA)
 {
     ProceduralTexture* texture = NewTexture(10);
