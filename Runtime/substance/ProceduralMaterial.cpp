@@ -52,11 +52,21 @@ void SubstanceArchive::TransferFields(TransferFunction& transfer)
 }
 VELTO_IMPLEMENT_TRANSFERS(SubstanceArchive)
 
+namespace
+{
+Material* CloneIfProcedural(Material& source)
+{
+    ProceduralMaterial* procedural = ObjectCast<ProceduralMaterial>(&source);
+    return procedural != nullptr ? CloneProceduralMaterial(*procedural) : nullptr;
+}
+} // namespace
+
 void RegisterProceduralMaterialClasses()
 {
     SubstanceArchive::RegisterClass();
     ProceduralMaterial::RegisterClass();
     ProceduralTexture::RegisterClass();
+    Material::SetInstanceCloneHook(&CloneIfProcedural);
 }
 
 ProceduralMaterial::ProceduralMaterial(MemoryLabel label, ObjectCreationMode mode)
@@ -463,7 +473,6 @@ ProceduralMaterial* CloneProceduralMaterial(ProceduralMaterial& source)
     ProceduralMaterial* clone = ObjectCast<ProceduralMaterial>(object);
     if (clone == nullptr)
         return nullptr;
-    Object::RegisterWithNewInstanceID(clone);
     clone->Reset();
     clone->CopySettingsFrom(source);
     clone->m_SubstancePackage = source.m_SubstancePackage;

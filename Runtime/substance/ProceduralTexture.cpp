@@ -341,7 +341,6 @@ ProceduralTexture* CloneProceduralTexture(ProceduralTexture& source, ProceduralM
     ProceduralTexture* texture = ObjectCast<ProceduralTexture>(object);
     if (texture == nullptr)
         return nullptr;
-    Object::RegisterWithNewInstanceID(texture);
     texture->Reset();
     texture->OnLoaded(4);
     const int32_t materialID = material != nullptr ? material->GetInstanceID() : 0;

@@ -366,5 +366,31 @@ TEST_F(SubstanceTest, ACloneOwnsNewTexturesAfterItsFirstRebuild)
         EXPECT_EQ(own->Output().uploadState, ProceduralTexture::kUploadGenerated);
     }
     EXPECT_EQ(clone->OutstandingRequests(), 0);
+    // Each clone is known under its one instance ID only: a second entry
+    // would outlive the object.
+    for (const RuntimeClassInfo* type :
+         {ProceduralMaterial::GetClassInfoStatic(), ProceduralTexture::GetClassInfoStatic()})
+    {
+        dynamic_array<int32_t> ids(kMemTempAlloc);
+        FindInstanceIDsOfType(type, ids, false);
+        for (int32_t id : ids)
+            EXPECT_EQ(FindInstanceIDInMemory(id)->GetInstanceID(), id);
+    }
+}
+
+// A renderer's own copy of a procedural material is a procedural clone,
+// which will make its own textures, not a plain material.
+TEST_F(SubstanceTest, ARenderersInstanceOfAProceduralMaterialIsItsClone)
+{
+    ProceduralMaterial* source = NewMaterial(NewArchive(), {10});
+    m_System->WaitForCompletion();
+    Material* instance = Material::InstantiateForRenderer(source, nullptr, true);
+    ASSERT_NE(instance, nullptr);
+    m_Objects.push_back(instance->GetInstanceID());
+    auto* clone = ObjectCast<ProceduralMaterial>(instance);
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(std::string(clone->GetName()), "Mat (Instance)");
+    EXPECT_NE(clone->Data().flags & kSubstanceClonePending, 0u);
+    EXPECT_EQ(clone->m_Textures, source->m_Textures);
 }
 } // namespace
