@@ -375,16 +375,6 @@ Material* Material::CreateCopy(const Material& source, uint32_t hideFlags)
     return material;
 }
 
-namespace
-{
-Material::CloneHook s_InstanceCloneHook = nullptr;
-}
-
-void Material::SetInstanceCloneHook(CloneHook hook)
-{
-    s_InstanceCloneHook = hook;
-}
-
 Material* Material::InstantiateForRenderer(Material* material, Object* renderer, bool quiet)
 {
     if (material == nullptr)
@@ -402,16 +392,10 @@ Material* Material::InstantiateForRenderer(Material* material, Object* renderer,
     }
     if (material->m_SharedData == nullptr || (material->m_SharedData->flags & SharedMaterialData::kBuilt) == 0)
         material->RebuildPropertySheet();
-    // A procedural material is cloned by its own operation, which keeps its
-    // generator and gives the instance textures of its own.
-    Material* instance = s_InstanceCloneHook != nullptr ? s_InstanceCloneHook(*material) : nullptr;
-    if (instance == nullptr)
-    {
-        instance = static_cast<Material*>(
-            Object::Produce(Material::GetClassInfoStatic(), 0, kMemMaterial, kCreateObjectDefault));
-        instance->Reset();
-        instance->OnLoaded(4);
-    }
+    auto* instance =
+        static_cast<Material*>(Object::Produce(Material::GetClassInfoStatic(), 0, kMemMaterial, kCreateObjectDefault));
+    instance->Reset();
+    instance->OnLoaded(4);
     instance->SetName((core::string(material->GetName()) + " (Instance)").c_str());
     instance->m_Shader = material->m_Shader;
     instance->m_InstanceOwner = rendererID;

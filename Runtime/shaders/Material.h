@@ -85,11 +85,6 @@ public:
     // The renderer's own copy of material (the default material for null),
     // made once per renderer and named "<source> (Instance)".
     static Material* InstantiateForRenderer(Material* material, Object* renderer, bool quiet);
-    // A material kind with a clone operation of its own (procedural
-    // materials) installs it here: the hook answers the new instance, or
-    // null for a material that is not of its kind.
-    using CloneHook = Material* (*)(Material& source);
-    static void SetInstanceCloneHook(CloneHook hook);
     static Material* GetDefaultMaterial();
     // A material without shader for empty material slots, made when engine
     // graphics start and forgotten at class clean-up; null before.

@@ -52,21 +52,11 @@ void SubstanceArchive::TransferFields(TransferFunction& transfer)
 }
 VELTO_IMPLEMENT_TRANSFERS(SubstanceArchive)
 
-namespace
-{
-Material* CloneIfProcedural(Material& source)
-{
-    ProceduralMaterial* procedural = ObjectCast<ProceduralMaterial>(&source);
-    return procedural != nullptr ? CloneProceduralMaterial(*procedural) : nullptr;
-}
-} // namespace
-
 void RegisterProceduralMaterialClasses()
 {
     SubstanceArchive::RegisterClass();
     ProceduralMaterial::RegisterClass();
     ProceduralTexture::RegisterClass();
-    Material::SetInstanceCloneHook(&CloneIfProcedural);
 }
 
 ProceduralMaterial::ProceduralMaterial(MemoryLabel label, ObjectCreationMode mode)

@@ -377,20 +377,4 @@ TEST_F(SubstanceTest, ACloneOwnsNewTexturesAfterItsFirstRebuild)
             EXPECT_EQ(FindInstanceIDInMemory(id)->GetInstanceID(), id);
     }
 }
-
-// A renderer's own copy of a procedural material is a procedural clone,
-// which will make its own textures, not a plain material.
-TEST_F(SubstanceTest, ARenderersInstanceOfAProceduralMaterialIsItsClone)
-{
-    ProceduralMaterial* source = NewMaterial(NewArchive(), {10});
-    m_System->WaitForCompletion();
-    Material* instance = Material::InstantiateForRenderer(source, nullptr, true);
-    ASSERT_NE(instance, nullptr);
-    m_Objects.push_back(instance->GetInstanceID());
-    auto* clone = ObjectCast<ProceduralMaterial>(instance);
-    ASSERT_NE(clone, nullptr);
-    EXPECT_EQ(std::string(clone->GetName()), "Mat (Instance)");
-    EXPECT_NE(clone->Data().flags & kSubstanceClonePending, 0u);
-    EXPECT_EQ(clone->m_Textures, source->m_Textures);
-}
 } // namespace
