@@ -113,7 +113,12 @@ void NetworkManager::HandleInstantiate(const raknet::RPCParameters& parameters)
     const int32_t senderID = sender->playerID;
     const uint64_t timestamp = TimestampOf(parameters);
     stream.ResetReadPointer();
-    Instantiate(stream, senderID, timestamp);
+    bool refused = false;
+    Instantiate(stream, senderID, timestamp, &refused);
+    // A call refused here must not reach the other players, nor the buffer
+    // that players joining later are sent.
+    if (refused)
+        return;
     // The copy's scripts may have disconnected this peer or destroyed this
     // manager's state: the relay reads the role again.
     stream.ResetReadPointer();
@@ -121,8 +126,10 @@ void NetworkManager::HandleInstantiate(const raknet::RPCParameters& parameters)
           parameters.hasTimestamp ? &timestamp : nullptr, parameters.sender, stream);
 }
 
-GameObject* NetworkManager::Instantiate(BitStream& stream, int32_t senderID, uint64_t timestampMs)
+GameObject* NetworkManager::Instantiate(BitStream& stream, int32_t senderID, uint64_t timestampMs, bool* refused)
 {
+    if (refused != nullptr)
+        *refused = true;
     StatePacker packer(stream, nullptr, true);
     int32_t group = 0;
     int32_t guidWords[4] = {};
@@ -165,6 +172,8 @@ GameObject* NetworkManager::Instantiate(BitStream& stream, int32_t senderID, uin
                              senderID, viewID.ToString().c_str());
                 return nullptr;
             }
+    if (refused != nullptr)
+        *refused = false;
 
     GUID guid;
     for (int i = 0; i < 4; ++i)

@@ -198,10 +198,21 @@ void NetworkManager::OnLoaded(int32_t loadMode)
 void NetworkManager::OnQuit()
 {
     Disconnect(100, true);
-    m_Tester.reset();
-    m_PingQueue.Stop();
     m_MinimumAllocatedViewIDs = 100;
+    // The ports go back to the end points' (50005, 10737); the proxy goes
+    // back to unset, so that its default end point is used again.
+    m_UseNat = false;
+    if (m_FacilitatorAddress != raknet::kUnassignedSystemAddress)
+        m_FacilitatorAddress.port = GetNetworkEndpointSettings().facilitator.port;
+    if (m_TesterAddress != raknet::kUnassignedSystemAddress)
+        m_TesterAddress.port = GetNetworkEndpointSettings().tester.port;
+    m_Tester.reset();
+    m_TesterStatus = kTesterUndetermined;
     m_MaxConnections = 0;
+    m_PingQueue.Stop();
+    m_ProxyAddress = raknet::kUnassignedSystemAddress;
+    m_UseProxy = false;
+    m_ProxyPassword.clear();
 }
 
 NetworkManager* NetworkManager::ManagerOfPeer(const raknet::RakPeerInterface* peer)
@@ -349,11 +360,28 @@ int32_t NetworkManager::ConnectAsClient(const char* host, uint16_t port, const c
         // Through the proxy: the server is named in the proxy client init,
         // the password travels there too.
         SystemAddress server;
-        const SystemAddress proxy = GetProxyAddress();
-        connected = server.FromHostName(host, port) &&
-                    m_Peer->Connect(proxy.ToString(false).c_str(), proxy.port, nullptr, 0, 12, 500);
+        connected = server.FromHostName(host, port);
         if (connected)
         {
+            if (m_ProxyAddress == raknet::kUnassignedSystemAddress)
+            {
+                SystemAddress resolved;
+                if (GetNetworkEndpointSettings().proxy.Resolve(resolved))
+                    m_ProxyAddress = resolved;
+                else
+                    NetworkError("Cannot resolve proxy address, make sure you are connected to the internet before "
+                                 "connecting to a server.");
+            }
+            const SystemAddress proxy = m_ProxyAddress;
+            if (proxy == raknet::kUnassignedSystemAddress ||
+                !m_Peer->Connect(proxy.ToString(false).c_str(), proxy.port,
+                                 m_ProxyPassword.empty() ? nullptr : m_ProxyPassword.c_str(),
+                                 static_cast<uint32_t>(m_ProxyPassword.size()), 12, 500))
+            {
+                NetworkError("Failed to connect to proxy server at %s\n", proxy.ToString().c_str());
+                return -2;
+            }
+            NetworkLog(m_DebugLevel, kInfo, "Sent connect request to proxy at %s\n", proxy.ToString().c_str());
             m_ServerAddress = server;
             m_ConnectPassword = password != nullptr ? password : "";
         }
@@ -510,6 +538,8 @@ void NetworkManager::Dispatch(Packet& packet, uint8_t identifier)
         {
             if (m_UseNat && m_PeerType != kNetworkServer)
                 PunchThrough();
+            else if (m_PeerType == kNetworkServer)
+                NetworkLog(m_DebugLevel, kInfo, "Connected to facilitator at %s\n", sender.c_str());
             return;
         }
         if (m_ProxyAddress != raknet::kUnassignedSystemAddress && packet.systemAddress == m_ProxyAddress)
@@ -520,10 +550,11 @@ void NetworkManager::Dispatch(Packet& packet, uint8_t identifier)
             {
                 m_Scratch.Reset();
                 WriteProxyClientInit(m_Scratch);
+                NetworkLog(m_DebugLevel, kInfo, "Sending init req. to %s, relayed through proxy",
+                           m_ServerAddress.ToString().c_str());
                 if (!m_Peer->Send(m_Scratch, raknet::kHighPriority, raknet::kReliableOrdered, 0, m_ProxyAddress, false))
-                    NetworkError("Failed to send client init to proxy server.");
-                else
-                    NetworkLog(m_DebugLevel, kInfo, "Sent client init to proxy server at %s", sender.c_str());
+                    NetworkError("Failed to send client init to server.");
+                NetworkLog(m_DebugLevel, kInfo, "Connected to %s\n", sender.c_str());
                 // From here the server is reached, and speaks, through the proxy.
                 m_ServerAddress = m_ProxyAddress;
             }
@@ -586,6 +617,32 @@ void NetworkManager::Dispatch(Packet& packet, uint8_t identifier)
             (m_OldMasterServerAddress != raknet::kUnassignedSystemAddress &&
              packet.systemAddress == m_OldMasterServerAddress))
             return;
+        if (m_TesterAddress != raknet::kUnassignedSystemAddress && packet.systemAddress == m_TesterAddress)
+            return;
+        if (m_PeerType == kNetworkServer && IsFromFacilitator(packet))
+        {
+            // A server behind address translation stays reachable only while
+            // the facilitator knows it.
+            if (m_Peer->Connect(m_FacilitatorAddress.ToString(false).c_str(), m_FacilitatorAddress.port, nullptr, 0, 12,
+                                500))
+                NetworkLog(m_DebugLevel, kAlways, "Connection lost to NAT facilitator, reconnecting.\n");
+            else
+                NetworkError("Failed to reconnect to NAT facilitator at %s\n", sender.c_str());
+            return;
+        }
+        if (m_ProxyAddress != raknet::kUnassignedSystemAddress && packet.systemAddress == m_ProxyAddress)
+        {
+            NetworkLog(m_DebugLevel, kDetail, "Lost connection to proxy server at %s", sender.c_str());
+            if (m_PeerType == kNetworkClient)
+            {
+                // The proxy was this client's only way to its server: the
+                // client is no longer connected.
+                m_PeerType = kNetworkDisconnected;
+                m_Players.clear();
+                SendScriptMessage(kOnDisconnectedFromServer, identifier);
+            }
+            return;
+        }
         PeerDisconnected(packet, identifier);
         return;
     case raknet::kIdPublicKeyMismatch:
@@ -597,8 +654,12 @@ void NetworkManager::Dispatch(Packet& packet, uint8_t identifier)
         FailedToConnect(raknet::kIdConnectionBanned);
         return;
     case raknet::kIdInvalidPassword:
-        NetworkError("The remote system is using a password and has refused our connection because we did not set "
-                     "the correct password.");
+        if (m_ProxyAddress != raknet::kUnassignedSystemAddress && packet.systemAddress == m_ProxyAddress)
+            NetworkError("The proxy server is using a password and has refused our connection because we did not "
+                         "set it correctly.");
+        else
+            NetworkError("The remote system is using a password and has refused our connection because we did not "
+                         "set the correct password.");
         FailedToConnect(raknet::kIdInvalidPassword);
         return;
     case raknet::kIdModifiedPacket:
@@ -739,6 +800,8 @@ void NetworkManager::ClientInit(Packet& packet, bool relayed)
     record.address = packet.systemAddress;
     record.guid = core::string(packet.guid.ToString().c_str());
     record.relayed = relayed;
+    if (relayed)
+        NetworkLog(m_DebugLevel, kInfo, "Registering new proxied client %s", sender.c_str());
     m_Players.push_back(record);
 
     const uint32_t batchSize = m_ViewIDAllocator.GetBatchSize();

@@ -268,7 +268,9 @@ public:
     // call's time (ms) and the sender's player ID. The copy, or null (reported) when the call
     // is damaged, names no prefab or a component past the prefab's, or, on the
     // server, gives an allocated view ID outside the sender's batches.
-    GameObject* Instantiate(raknet::BitStream& stream, int32_t senderID, uint64_t timestampMs);
+    // refused (when given) is set when the call is not to be passed on: a
+    // damaged call, or view IDs that are not the sender's.
+    GameObject* Instantiate(raknet::BitStream& stream, int32_t senderID, uint64_t timestampMs, bool* refused = nullptr);
 
 private:
     void Dispatch(raknet::Packet& packet, uint8_t identifier);

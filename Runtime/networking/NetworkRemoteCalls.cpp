@@ -18,7 +18,9 @@ void NetworkManager::SendToPlayers(const char* name, const BitStream& parameters
         if (group < 0 || group > 31 || (player.sendingGroups & (1u << group)) == 0)
             continue;
         if (!RPCToPlayer(name, parameters, priority, player.address, timestamp))
-            NetworkError("Couldn't send RPC function '%s'\n", name);
+            NetworkError(player.relayed ? "Couldn't send RPC function '%s' through proxy\n"
+                                        : "Couldn't send RPC function '%s'\n",
+                         name);
     }
 }
 
@@ -64,7 +66,8 @@ void NetworkManager::SendBufferedRPCs(const NetworkPlayerRecord& player)
     const uint64_t time = raknet::GetTimeMS();
     for (const NetworkBufferedRPC& entry : m_RPCBuffer)
         if (!RPCToPlayer(entry.name.c_str(), entry.parameters, raknet::kHighPriority, player.address, &time))
-            NetworkError("Couldn't send buffered RPCs to client");
+            NetworkError(player.relayed ? "Couldn't send buffered RPCs to proxied client"
+                                        : "Couldn't send buffered RPCs to client");
 }
 
 void NetworkManager::RemoveRPCs(int32_t playerID, const NetworkViewID& viewID, uint32_t groupMask)

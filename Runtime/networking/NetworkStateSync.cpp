@@ -221,8 +221,15 @@ void NetworkManager::SendState(NetworkView& view, const SystemAddress& address, 
         if (Pack(view, m_Scratch, delta ? &base : nullptr, kNetworkStateUpdate, newState))
         {
             for (const NetworkPlayerRecord* player : deltas)
+            {
+                if (player->relayed)
+                    StateSyncLog(m_DebugLevel, kNetworkDetail, view.m_InstanceID,
+                                 "Sending state update relay message through proxy, destination is %s",
+                                 player->address.ToString().c_str());
                 if (!SendToPlayer(m_Scratch, raknet::kHighPriority, reliability, 0, player->address))
-                    StateSyncError(view.m_InstanceID, "Failed to send state update");
+                    StateSyncError(view.m_InstanceID, player->relayed ? "Failed to send relayed state update"
+                                                                      : "Failed to send state update");
+            }
             StateSyncLog(m_DebugLevel, kNetworkDetail, view.m_InstanceID,
                          "Sending generic state update, broadcast %s, view ID '%s'\n", StateSyncOnOff(broadcast),
                          view.m_ViewID.ToString().c_str());
@@ -239,8 +246,15 @@ void NetworkManager::SendState(NetworkView& view, const SystemAddress& address, 
         if (Pack(view, m_Scratch, delta ? &empty : nullptr, kNetworkInitialState, newState))
         {
             for (const NetworkPlayerRecord* player : initials)
+            {
+                if (player->relayed)
+                    StateSyncLog(m_DebugLevel, kNetworkDetail, view.m_InstanceID,
+                                 "Sending initial state relay message through proxy, destination is %s",
+                                 player->address.ToString().c_str());
                 if (!SendToPlayer(m_Scratch, raknet::kHighPriority, raknet::kReliableOrdered, 0, player->address))
-                    StateSyncError(view.m_InstanceID, "Failed to send initial update");
+                    StateSyncError(view.m_InstanceID, player->relayed ? "Failed to send relayed initial update"
+                                                                      : "Failed to send initial update");
+            }
             StateSyncLog(m_DebugLevel, kNetworkDetail, view.m_InstanceID,
                          "Sending generic initial state update, broadcast %s, view ID '%s'\n",
                          StateSyncOnOff(broadcast), view.m_ViewID.ToString().c_str());
@@ -256,6 +270,10 @@ bool NetworkManager::Pack(NetworkView& view, BitStream& stream, const StatePacke
     if (observed == nullptr)
         return false;
     stream.Reset();
+    // A relayed client's state goes to the proxy, which passes what follows
+    // the prefix on to the server.
+    if (m_UseProxy && m_PeerType == kNetworkClient)
+        stream.WriteUInt8(kNetworkProxyStatePrefix);
     stream.WriteUInt8(raknet::kIdTimestamp);
     stream.WriteUInt64(raknet::GetTimeMS());
     stream.WriteUInt8(identifier);

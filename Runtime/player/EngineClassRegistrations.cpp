@@ -52,6 +52,7 @@
 #include "Runtime/services/PluginCallbackList.h"
 #include "Runtime/services/ResourceManager.h"
 #include "Runtime/shaders/ShaderModule.h"
+#include "Runtime/substance/ProceduralMaterial.h"
 #include "Runtime/textrendering/TextRenderingModule.h"
 #include "Runtime/transform/TransformHierarchy.h"
 
@@ -162,6 +163,9 @@ void RegisterAllEngineClasses()
     RegisterParticleGeometryRendererClass();
     RegisterParticleSystemModule();
     RegisterTextureModule();
+    // Procedural materials and textures derive from the material and texture
+    // classes.
+    RegisterProceduralMaterialClasses();
     // Fonts and text meshes after textures and meshes, whose classes they use.
     RegisterTextRenderingClasses();
     RegisterTextRenderingModule();

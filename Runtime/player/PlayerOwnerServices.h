@@ -7,7 +7,8 @@
 //  - Networking: declared by its owner, the networking module
 //    (Runtime/networking/NetworkService.h), which this module links.
 //  - The per-frame update of procedural textures goes to the loading code's
-//    ProceduralMaterials service (Runtime/files/loading/LoadingHooks.h).
+//    ProceduralMaterials service (Runtime/files/loading/LoadingHooks.h), which
+//    the procedural-material system registers when the player makes it.
 //  - SocialResults: the delivery of a finished social request's result to
 //    scripts, one per frame. The player registers the game-centre back end's
 //    result queue (Runtime/social) at start-up. Null: skipped.

@@ -91,6 +91,7 @@
 #include "Runtime/shaders/PassApplyContext.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/ShaderProgram.h"
+#include "Runtime/substance/SubstanceSystem.h"
 #include "Runtime/textrendering/TextRenderingModule.h"
 #include "Runtime/transform/RenderGroupManager.h"
 #include "Runtime/transform/Transform.h"
@@ -431,8 +432,10 @@ bool InitializeEngine()
     // second start in one process finds them in place.
     if (s_EngineInitialized)
     {
-        // Every stop releases the screen manager, so every start makes it.
+        // Every stop releases the screen manager and the procedural-material
+        // system, so every start makes them.
         CreateScreenManager();
+        CreateSubstanceSystem();
         return true;
     }
     s_EngineInitialized = true;
@@ -451,6 +454,9 @@ bool InitializeEngine()
     CreateScreenManager();
     registry.CallInitCallbacks();
     RegisterCorePlayerLoopPhases();
+    // Before the first scene: a procedural material needs the system when it
+    // is loaded.
+    CreateSubstanceSystem();
     return true;
 }
 
@@ -609,7 +615,13 @@ void CleanupEngine()
 {
     if (GfxDevice* device = CurrentGfxDevice())
         device->FinishCommands();
+    // Generation still under way finishes before its materials go; the system
+    // goes after them (their release commands run or are dropped with it) and
+    // before the device its fences wait on.
+    if (SubstanceSystem* substances = SubstanceSystemInstance())
+        substances->WaitForCompletion();
     CleanupAllObjects();
+    DestroySubstanceSystem();
     DestroyScriptAttributeManager();
     BehaviourExecutionOrder::Destroy();
     GetMessageRegistry().Cleanup();

@@ -463,7 +463,6 @@ ProceduralMaterial* CloneProceduralMaterial(ProceduralMaterial& source)
     ProceduralMaterial* clone = ObjectCast<ProceduralMaterial>(object);
     if (clone == nullptr)
         return nullptr;
-    Object::RegisterWithNewInstanceID(clone);
     clone->Reset();
     clone->CopySettingsFrom(source);
     clone->m_SubstancePackage = source.m_SubstancePackage;

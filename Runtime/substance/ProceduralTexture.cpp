@@ -1,5 +1,6 @@
 #include "Runtime/substance/ProceduralTexture.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -44,6 +45,30 @@ int32_t EngineFormatForFormatField(int32_t format)
     default:
         return 33;
     }
+}
+
+// Uploads a mip chain without the largest levels the texture mip limit drops
+// (as every texture upload does); the whole chain when none can be dropped.
+void UploadChain(TextureID id, const void* data, size_t size, int32_t width, int32_t height, int32_t format,
+                 int32_t mips, uint32_t flags)
+{
+    GfxDevice* device = Device();
+    if (device == nullptr)
+        return;
+    const int32_t limit = std::min(GetTextureMipLimit(), mips - 1);
+    int64_t offset = 0;
+    int32_t w = width;
+    int32_t h = height;
+    int32_t skipped = 0;
+    if (limit > 0 && data != nullptr &&
+        SkipMipLevels(limit, static_cast<TextureFormat>(format), mips, offset, w, h, skipped) && skipped > 0 &&
+        offset > 0 && static_cast<uint64_t>(offset) < size)
+    {
+        device->UploadTexture2D(id, kTexDim2D, static_cast<const uint8_t*>(data) + offset,
+                                size - static_cast<size_t>(offset), w, h, format, mips - skipped, flags);
+        return;
+    }
+    device->UploadTexture2D(id, kTexDim2D, data, size, width, height, format, mips, flags);
 }
 
 uint32_t UploadFlags(int32_t usage, int32_t colorSpace)
@@ -174,10 +199,9 @@ void ProceduralTexture::UploadBakedData()
     }
     UnloadFromGfxDevice(true);
     m_TexelSize = Vector2f(1.0f / m_BakedParameters.width, 1.0f / m_BakedParameters.height);
-    if (GfxDevice* device = Device())
-        device->UploadTexture2D(m_TexID, kTexDim2D, m_BakedData.data(), m_BakedData.size(), m_BakedParameters.width,
-                                m_BakedParameters.height, m_BakedParameters.textureFormat, m_BakedParameters.mipLevels,
-                                UploadFlags(m_Output.usage, GetActiveTextureColorSpace()));
+    UploadChain(m_TexID, m_BakedData.data(), m_BakedData.size(), m_BakedParameters.width, m_BakedParameters.height,
+                m_BakedParameters.textureFormat, m_BakedParameters.mipLevels,
+                UploadFlags(m_Output.usage, GetActiveTextureColorSpace()));
     TextureIDRegistry::Register(m_TexID, this);
     m_Output.textureFlags |= kDeviceTexture;
     m_Output.uploadState = kUploadBaked;
@@ -219,9 +243,8 @@ void ProceduralTexture::ApplyResult(const SubstanceTextureResult& result)
         format != m_TextureParameters.textureFormat)
         UnloadFromGfxDevice(true);
     const int64_t bytes = ComputeMipChainSize(result.width, result.height, static_cast<TextureFormat>(format), mips);
-    if (GfxDevice* device = Device())
-        device->UploadTexture2D(m_TexID, kTexDim2D, result.pixels, static_cast<size_t>(bytes), result.width,
-                                result.height, format, mips, UploadFlags(m_Output.usage, GetActiveTextureColorSpace()));
+    UploadChain(m_TexID, result.pixels, static_cast<size_t>(bytes), result.width, result.height, format, mips,
+                UploadFlags(m_Output.usage, GetActiveTextureColorSpace()));
     m_TexelSize =
         Vector2f(result.width > 0 ? 1.0f / result.width : 1.0f, result.height > 0 ? 1.0f / result.height : 1.0f);
     TextureIDRegistry::Register(m_TexID, this);
@@ -318,7 +341,6 @@ ProceduralTexture* CloneProceduralTexture(ProceduralTexture& source, ProceduralM
     ProceduralTexture* texture = ObjectCast<ProceduralTexture>(object);
     if (texture == nullptr)
         return nullptr;
-    Object::RegisterWithNewInstanceID(texture);
     texture->Reset();
     texture->OnLoaded(4);
     const int32_t materialID = material != nullptr ? material->GetInstanceID() : 0;

@@ -160,6 +160,26 @@ SubstancePackageData::~SubstancePackageData()
         FreeLabeled(entry.second, kMemSubstance);
 }
 
+bool SubstancePackageData::StoreLinkedData(const core::string& name, const void* data, size_t size)
+{
+    if (linkedCache.count(name) != 0)
+    {
+        EngineLogFormat(__FILE__, __LINE__, kLogModeWarning,
+                        "Trying to save linked substance data to a package that already has it");
+        return false;
+    }
+    void* copy = CopyLinkedData(data, size);
+    if (copy == nullptr)
+    {
+        EngineLogFormat(__FILE__, __LINE__, kLogModeWarning,
+                        "Could not allocate memory for a Substance package linked data");
+        return false;
+    }
+    linkedCache[name] = copy;
+    linkedCacheSizes[name] = size;
+    return true;
+}
+
 LinkedSubstance* NewLinkedSubstance()
 {
     void* memory =
@@ -661,15 +681,12 @@ void PackSubstances(SubstanceSystem& system, std::vector<SubstanceJob*>& jobs)
         auto entry = first.package->linkedCache.find(first.prototypeName);
         if (entry == first.package->linkedCache.end())
         {
-            void* copy = CopyLinkedData(data, size);
-            if (copy == nullptr)
+            if (!first.package->StoreLinkedData(first.prototypeName, data, size))
                 EngineLogFormat(__FILE__, __LINE__, kLogModeWarning, "Failed to save SBSBIN data for material %s",
                                 first.prototypeName.c_str());
             else
             {
-                first.package->linkedCache[first.prototypeName] = copy;
-                first.package->linkedCacheSizes[first.prototypeName] = size;
-                linked->linkedData = copy;
+                linked->linkedData = first.package->linkedCache[first.prototypeName];
                 linked->linkedSize = size;
                 notOwned = true;
             }

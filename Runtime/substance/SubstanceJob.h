@@ -125,6 +125,10 @@ public:
     bool pushed = false;
     std::set<core::string> pushedNames;
 
+    // Keeps a copy of linked data under a prototype name; false, with a
+    // warning, when the name has an entry already or the copy cannot be made.
+    bool StoreLinkedData(const core::string& name, const void* data, size_t size);
+
 protected:
     ~SubstancePackageData() override;
 };

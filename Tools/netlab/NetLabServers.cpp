@@ -477,7 +477,11 @@ void LoopbackProxy::Handle(Packet& packet)
         BitStream relayed;
         relayed.WriteUInt8(135);
         raknet::WriteSystemAddress(relayed, packet.systemAddress);
-        relayed.WriteBytes(packet.data, packet.length);
+        // A client's state update comes behind the 133 prefix, which is the
+        // proxy's and is not passed on.
+        const uint32_t skipped = identifier == 133 ? 1 : 0;
+        m_PrefixedStates += static_cast<int32_t>(skipped);
+        relayed.WriteBytes(packet.data + skipped, packet.length - skipped);
         const SystemAddress server = client->second;
         if (identifier == raknet::kIdDisconnectionNotification || identifier == raknet::kIdConnectionLost)
         {

@@ -107,6 +107,8 @@ public:
     // (the init reply carries port 0).
     void SetFirstRelayPort(uint16_t port) { m_NextRelayPort = port; }
     int32_t RelayedCount() const { return m_Relayed; }
+    // Client state updates that came behind the state prefix.
+    int32_t PrefixedStateCount() const { return m_PrefixedStates; }
 
 protected:
     void Handle(raknet::Packet& packet) override;
@@ -128,6 +130,7 @@ private:
     std::map<raknet::SystemAddress, raknet::SystemAddress> m_Clients;
     uint16_t m_NextRelayPort = 40000;
     int32_t m_Relayed = 0;
+    int32_t m_PrefixedStates = 0;
 };
 
 class LoopbackTester final : public LoopbackService

@@ -381,6 +381,28 @@ TEST_F(NetworkInstantiateLoopbackTest, AClientsCopyIsMadeOnEveryPeerAndItsDestro
     EXPECT_TRUE(notLocated);
 }
 
+// A copy the server refuses for taking another player's view IDs is not
+// passed on either: the other client makes none and nothing is buffered.
+TEST_F(NetworkInstantiateLoopbackTest, ACopyRefusedForAnotherPlayersViewIDsIsNotRelayed)
+{
+    ASSERT_NO_FATAL_FAILURE(ConnectServerAndTwoClients());
+    const uint32_t theirs =
+        m_Other->GetViewIDAllocator().GetOwnBatches()[0] * m_Other->GetViewIDAllocator().GetBatchSize();
+    Call call;
+    call.guid = m_Guid;
+    call.viewIDs = {NetworkViewID::Allocated(theirs), NetworkViewID::Allocated(theirs + 1)};
+    const raknet::BitStream parameters = WriteCall(call);
+    ScopedLogCapture log;
+    ASSERT_TRUE(m_Sender->GetPeer()->RPC("__RPCNetworkInstantiate", &parameters, raknet::kHighPriority,
+                                         raknet::kReliableOrdered, 0, m_Sender->GetServerAddress(), false, nullptr));
+    Pump([&] { return !log.Errors().empty(); });
+    Pump([] { return false; });
+    ASSERT_FALSE(log.Errors().empty());
+    EXPECT_NE(log.Errors()[0].find("was refused"), std::string::npos) << log.Errors()[0];
+    EXPECT_EQ(CountCopies(), 0);
+    EXPECT_TRUE(m_Server->GetRPCBuffer().empty());
+}
+
 TEST_F(NetworkInstantiateLoopbackTest, ASenderWhoseGroupIsDisabledIsNeitherExecutedNorRelayed)
 {
     ASSERT_NO_FATAL_FAILURE(ConnectServerAndTwoClients());

@@ -505,3 +505,24 @@ TEST(NetworkViewIDAllocatorTest, OwnersFollowTheBatches)
     unbatched.AllocateBatch(5);
     EXPECT_EQ(unbatched.FindOwner(NetworkViewID::Allocated(12345)), 5);
 }
+
+// Quitting puts back the settings a session changed: NAT and the proxy are
+// off, the facilitator's port is the default one and the minimum view-ID
+// count is 100 again.
+TEST_F(NetworkManagerTest, QuittingPutsBackTheSessionsNetworkSettings)
+{
+    NetworkManager* manager = MakeManager();
+    ASSERT_TRUE(manager->InitializeServer(4, 0, "127.0.0.1"));
+    manager->SetUseNat(true);
+    manager->SetUseProxy(true);
+    manager->SetProxyPassword("relay-word");
+    manager->SetFacilitatorAddress(NetTestLoopback(6000));
+    manager->SetMinimumAllocatedViewIDs(10);
+    manager->OnQuit();
+    EXPECT_EQ(manager->GetPeerType(), kNetworkDisconnected);
+    EXPECT_FALSE(manager->GetUseNat());
+    EXPECT_FALSE(manager->GetUseProxy());
+    EXPECT_EQ(manager->GetFacilitatorAddress(), NetTestLoopback(50005));
+    EXPECT_EQ(manager->GetMinimumAllocatedViewIDs(), 100);
+    EXPECT_EQ(manager->GetTesterStatus(), kTesterUndetermined);
+}

@@ -186,6 +186,31 @@ TEST_F(NetworkServicesTest, PunchThroughConnectsAClientToTheServerItNamesByGUID)
     EXPECT_EQ(facilitator.RequestCount(), 1);
 }
 
+// A server keeps its facilitator: the connection is logged, and when it is
+// lost the server connects again instead of taking it for a player leaving.
+TEST_F(NetworkServicesTest, AServerReconnectsToTheFacilitatorItLoses)
+{
+    netlab::LoopbackFacilitator facilitator;
+    ASSERT_TRUE(facilitator.Start(0));
+    const SystemAddress facilitatorAddress = facilitator.Address();
+    NetworkManager* server = MakeManager();
+    server->SetUseNat(true);
+    server->SetFacilitatorAddress(facilitatorAddress);
+    server->SetDebugLevel(kNetworkInfo);
+    ScopedLogCapture log;
+    ASSERT_TRUE(server->InitializeServer(4, 0, "127.0.0.1"));
+    const std::string connected = "Connected to facilitator at " + facilitatorAddress.ToString() + "\n";
+    Pump([&] { return log.Contains(connected); }, {server}, {&facilitator});
+    EXPECT_TRUE(log.Contains(connected));
+
+    facilitator.Stop();
+    const std::string reconnecting = "Connection lost to NAT facilitator, reconnecting.\n";
+    Pump([&] { return log.Contains(reconnecting); }, {server});
+    EXPECT_EQ(log.Count(reconnecting), 1u);
+    EXPECT_FALSE(log.Contains("A client which was not in the connected player list disconnected. ???"));
+    EXPECT_EQ(server->GetPeerType(), kNetworkServer);
+}
+
 TEST_F(NetworkServicesTest, AnUnknownTargetGUIDFailsWith69)
 {
     netlab::LoopbackFacilitator facilitator;
@@ -245,6 +270,9 @@ TEST_F(NetworkServicesTest, AServerThroughTheProxyLearnsItsRelayPortAndARelayedC
     NetworkManager* client = MakeManager();
     client->SetUseProxy(true);
     client->SetProxyAddress(proxy.Address());
+    client->SetDebugLevel(kNetworkDetail);
+    server->SetDebugLevel(kNetworkDetail);
+    ScopedLogCapture log;
     ASSERT_EQ(client->ConnectAsClient("127.0.0.1", PortOf(server), nullptr), 0);
     Pump([&] { return client->GetPeerType() == kNetworkClient; }, {server, client}, {&proxy});
     ASSERT_EQ(client->GetPeerType(), kNetworkClient);
@@ -252,6 +280,13 @@ TEST_F(NetworkServicesTest, AServerThroughTheProxyLearnsItsRelayPortAndARelayedC
     ASSERT_EQ(server->GetPlayers().size(), 1u);
     EXPECT_TRUE(server->GetPlayers()[0].relayed);
     EXPECT_EQ(server->GetPlayers()[0].address, Loopback(PortOf(client)));
+    // The client's steps and the server's admission, each named with its peer.
+    for (const std::string& line :
+         {"Sent connect request to proxy at " + proxy.Address().ToString() + "\n",
+          "Sending init req. to " + Loopback(PortOf(server)).ToString() + ", relayed through proxy",
+          "Connected to " + proxy.Address().ToString() + "\n",
+          "Registering new proxied client " + Loopback(PortOf(client)).ToString()})
+        EXPECT_EQ(log.Count(line), 1u) << line;
     // The client never connected to the server itself: everything went through the proxy.
     EXPECT_FALSE(client->GetPeer()->IsConnected(Loopback(PortOf(server))));
     EXPECT_GE(proxy.RelayedCount(), 1);
@@ -281,6 +316,34 @@ TEST_F(NetworkServicesTest, AServerThroughTheProxyLearnsItsRelayPortAndARelayedC
                                        raknet::kReliableOrdered, 0, client->GetServerAddress(), false, nullptr));
     Pump([&] { return client->GetViewIDAllocator().GetOwnBatches().size() > batches; }, {server, client}, {&proxy});
     EXPECT_EQ(client->GetViewIDAllocator().GetOwnBatches().size(), batches + 1);
+
+    // The proxy going away takes the client's only path to its server: the
+    // client is disconnected and its scripts are told.
+    NetworkTestReceiver::Log().clear();
+    const SystemAddress proxyAddress = proxy.Address();
+    proxy.Stop();
+    Pump([&] { return client->GetPeerType() == kNetworkDisconnected; }, {server, client});
+    EXPECT_EQ(client->GetPeerType(), kNetworkDisconnected);
+    EXPECT_TRUE(client->GetPlayers().empty());
+    EXPECT_TRUE(Logged("OnDisconnectedFromServer:19"));
+    EXPECT_EQ(log.Count("Lost connection to proxy server at " + proxyAddress.ToString()), 2u); // server and client
+}
+
+// Connecting through a proxy that cannot be reached returns -2 and names it;
+// one whose name does not resolve says so first.
+TEST_F(NetworkServicesTest, ConnectingThroughAnUnreachableProxyFailsWithMinusTwo)
+{
+    GetNetworkEndpointSettings().proxy.host = "";
+    NetworkManager* client = MakeManager();
+    client->SetUseProxy(true);
+    ScopedLogCapture log;
+    EXPECT_EQ(client->ConnectAsClient("127.0.0.1", 4444, nullptr), -2);
+    ResetNetworkEndpointSettings();
+    EXPECT_TRUE(log.Contains("Cannot resolve proxy address, make sure you are connected to the internet before "
+                             "connecting to a server."));
+    EXPECT_TRUE(
+        log.Contains("Failed to connect to proxy server at " + raknet::kUnassignedSystemAddress.ToString() + "\n"));
+    EXPECT_FALSE(log.Contains("Running as client. No player ID set yet."));
 }
 
 // A protected server behind the proxy: the proxy checks each relayed client's
@@ -316,12 +379,19 @@ TEST_F(NetworkServicesTest, ThroughTheProxyOnlyTheServersPasswordJoins)
         NetworkManager* client = MakeManager();
         client->SetUseProxy(true);
         client->SetProxyAddress(proxy.Address());
+        ScopedLogCapture log;
         ASSERT_EQ(client->ConnectAsClient("127.0.0.1", PortOf(server), c.password), 0);
         Pump([&] { return client->GetPeerType() == kNetworkClient || Logged("OnFailedToConnect:23"); },
              {server, client}, {&proxy});
         EXPECT_EQ(client->GetPeerType() == kNetworkClient, c.joins);
         EXPECT_EQ(server->GetPlayers().size(), c.joins ? 1u : 0u);
         EXPECT_EQ(Logged("OnFailedToConnect:23"), !c.joins);
+        // The refusal comes from the proxy and is reported as the proxy's.
+        EXPECT_EQ(log.Contains("The proxy server is using a password and has refused our connection because we did "
+                               "not set it correctly."),
+                  !c.joins);
+        EXPECT_FALSE(log.Contains("The remote system is using a password and has refused our connection because we "
+                                  "did not set the correct password."));
         client->Disconnect(0, true);
         server->Disconnect(0, true);
     }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
@@ -17,6 +18,7 @@
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/platform/TimeManager.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
+#include "Tools/netlab/NetLabServers.h"
 
 namespace
 {
@@ -185,6 +187,68 @@ TEST_F(NetworkStateSyncTest, ServerViewReachesTheClientAtTheSendRate)
     EXPECT_TRUE(log.Errors().empty());
     SetManagerInTable(kNetworkManagerSlot, nullptr);
     UnregisterNetworkingServices();
+}
+
+// A relayed player's initial state and deltas go to it through the proxy,
+// each send logged with its destination.
+TEST_F(NetworkStateSyncTest, ARelayedPlayerGetsItsStatesThroughTheProxy)
+{
+    netlab::LoopbackProxy proxy;
+    ASSERT_TRUE(proxy.Start(0));
+    const auto pump = [&](const std::vector<NetworkManager*>& managers, const std::function<bool()>& done)
+    {
+        for (int round = 0; round < 2000 && !done(); ++round)
+        {
+            proxy.Pump();
+            for (NetworkManager* manager : managers)
+                manager->NetworkUpdate();
+            usleep(200);
+        }
+    };
+    NetworkManager* server = MakeManager();
+    server->SetUseProxy(true);
+    server->SetProxyAddress(proxy.Address());
+    server->SetDebugLevel(kNetworkDetail);
+    ASSERT_TRUE(server->InitializeServer(4, 0, "127.0.0.1"));
+    pump({server}, [&] { return server->GetRelayPort() != 0; });
+    NetworkView& served = AddView(server, NetworkViewID::Scene(0, 1));
+    NetworkManager* client = MakeManager();
+    client->SetUseProxy(true);
+    client->SetProxyAddress(proxy.Address());
+    ASSERT_EQ(client->ConnectAsClient("127.0.0.1", server->GetPeer()->GetLocalPort(), nullptr), 0);
+    pump({server, client}, [&] { return client->GetPeerType() == kNetworkClient; });
+    ASSERT_EQ(client->GetPeerType(), kNetworkClient);
+    ASSERT_EQ(server->GetPlayers().size(), 1u);
+    ASSERT_TRUE(server->GetPlayers()[0].relayed);
+    const std::string destination = server->GetPlayers()[0].address.ToString();
+    NetworkView& mirrored = AddView(client, NetworkViewID::Scene(0, 1));
+
+    ScopedLogCapture log;
+    TransformOf(served).SetLocalPosition(Vector3f(1.0f, 2.0f, 3.0f));
+    s_SyncNow = 1.0;
+    pump({server, client}, [&] { return mirrored.m_InitialStateReceived; });
+    ASSERT_TRUE(mirrored.m_InitialStateReceived);
+    EXPECT_TRUE(SyncNear(TransformOf(mirrored).GetLocalPosition(), Vector3f(1.0f, 2.0f, 3.0f)));
+    TransformOf(served).SetLocalPosition(Vector3f(4.0f, 5.0f, 6.0f));
+    s_SyncNow = 2.0;
+    pump({server, client},
+         [&] { return SyncNear(TransformOf(mirrored).GetLocalPosition(), Vector3f(4.0f, 5.0f, 6.0f)); });
+    EXPECT_TRUE(SyncNear(TransformOf(mirrored).GetLocalPosition(), Vector3f(4.0f, 5.0f, 6.0f)));
+    EXPECT_EQ(log.Count("Sending initial state relay message through proxy, destination is " + destination), 1u);
+    EXPECT_EQ(log.Count("Sending state update relay message through proxy, destination is " + destination), 1u);
+
+    // The other way: a view the relayed client owns (identifier 5 lies in its
+    // first batch) states itself to the server behind the proxy's prefix.
+    const NetworkViewID owned = NetworkViewID::Allocated(5);
+    NetworkView& onServer = AddView(server, owned, NetworkView::kUnreliable);
+    NetworkView& onClient = AddView(client, owned, NetworkView::kUnreliable);
+    EXPECT_EQ(onServer.m_OwnerAddress, server->GetPlayers()[0].address);
+    TransformOf(onClient).SetLocalPosition(Vector3f(8.0f, 0.0f, 0.0f));
+    s_SyncNow = 3.0;
+    pump({server, client}, [&] { return TransformOf(onServer).GetLocalPosition().x == 8.0f; });
+    EXPECT_EQ(TransformOf(onServer).GetLocalPosition().x, 8.0f);
+    EXPECT_GE(proxy.PrefixedStateCount(), 1);
+    EXPECT_TRUE(log.Errors().empty());
 }
 
 TEST_F(NetworkStateSyncTest, LateJoinerGetsTheInitialStateThenDeltas)

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <regex>
+#include <thread>
 
+#include "Platform/proctex/ProcTexKit.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -66,6 +69,9 @@
 #include "Runtime/services/Screenshot.h"
 #include "Runtime/services/ScreenshotShellService.h"
 #include "Runtime/services/UnusedAssetMarking.h"
+#include "Runtime/substance/ProceduralMaterial.h"
+#include "Runtime/substance/ProceduralTexture.h"
+#include "Runtime/substance/SubstanceSystem.h"
 #include "Runtime/transform/RenderGroupManager.h"
 #include "Runtime/transform/Transform.h"
 
@@ -472,10 +478,11 @@ TEST_F(PlayerStartupTest, StartWiresTheWaitingRegistrations)
     EXPECT_GT(TimeManagerInstance()->GetFrameTime(), 0.5);
 }
 
-// The shipped player never creates the procedural-material system: neither
-// class is registered, both services stay on their null objects, slot 79 and
-// the loading step have nothing to wait for and a scene load completes.
-TEST_F(PlayerStartupTest, TheShippedPlayerHasNoProceduralMaterials)
+// The player makes the procedural-material system at start-up: the classes
+// are registered, both services are present, a scene load completes once the
+// system's start-up work has run, and a material built as a loaded file builds
+// it gets its textures from the player loop's own generation phase.
+TEST_F(PlayerStartupTest, APlayerLoadedProceduralMaterialGeneratesItsTexturesOnThePlayerLoop)
 {
     ASSERT_TRUE(StartEngine());
     PlayerLoadFirstLevel(false);
@@ -485,11 +492,75 @@ TEST_F(PlayerStartupTest, TheShippedPlayerHasNoProceduralMaterials)
     ASSERT_EQ(scenes.size(), 1u);
     EXPECT_EQ(scenes[0]->GetLoadState(), VeltoScene::kLoaded);
     for (const char* name : {"ProceduralMaterial", "ProceduralTexture", "SubstanceArchive"})
-        EXPECT_EQ(FindClassByName(name, 0), nullptr) << name;
-    EXPECT_FALSE(ProceduralMaterialServiceSlot().IsPresent());
-    EXPECT_FALSE(ProceduralTexturesServiceSlot().IsPresent());
-    EXPECT_FALSE(ProceduralMaterialsBusy());
-    PlayerLoop();
+        EXPECT_NE(FindClassByName(name, 0), nullptr) << name;
+    ASSERT_NE(SubstanceSystemInstance(), nullptr);
+    EXPECT_TRUE(ProceduralMaterialServiceSlot().IsPresent());
+    EXPECT_TRUE(ProceduralTexturesServiceSlot().IsPresent());
+
+    // A package with a 16 x 16 output size and two outputs, its material and
+    // one texture per output.
+    const auto produce = [](const RuntimeClassInfo* classInfo)
+    {
+        Object* object = Object::Produce(classInfo, 0, kMemBaseObject, kCreateObjectDefault);
+        object->Reset();
+        return object;
+    };
+    auto* archive = static_cast<SubstanceArchive*>(produce(SubstanceArchive::GetClassInfoStatic()));
+    archive->SetPackageBytes(
+        ptxWritePackage({{1, kProcTexInputFloat1, {0, 0, 0, 0}}, {2, kProcTexInputInteger2, {4, 4, 0, 0}}},
+                        {{10, 0xFF102030u}, {11, 0x80405060u}}));
+    auto* material = static_cast<ProceduralMaterial*>(produce(ProceduralMaterial::GetClassInfoStatic()));
+    material->SetName("Crate");
+    material->m_SubstancePackage = PPtr<SubstanceArchive>(archive->GetInstanceID());
+    std::vector<ProceduralTexture*> textures;
+    for (uint32_t uid : {10u, 11u})
+    {
+        auto* texture = static_cast<ProceduralTexture*>(produce(ProceduralTexture::GetClassInfoStatic()));
+        texture->SetName("Crate_output");
+        texture->Output().storedUID = texture->Output().runtimeUID = uid;
+        texture->Output().format = 1;
+        texture->Output().mipmaps = 1;
+        texture->m_SubstanceMaterial = PPtr<ProceduralMaterial>(material->GetInstanceID());
+        texture->OnLoaded(0);
+        material->m_Textures.push_back(PPtr<ProceduralTexture>(texture->GetInstanceID()));
+        textures.push_back(texture);
+    }
+    ProceduralMaterialData& data = material->Data();
+    data.prototypeName = "Crate";
+    data.loadingBehavior = 1; // generated when loaded
+    SubstanceInput size;
+    size.name = "$outputsize";
+    size.internalType = size.type = 8;
+    size.internalIndex = 1;
+    size.internalIdentifier = 2;
+    size.alteredTexturesUID = {10, 11};
+    size.value.scalar[0] = size.value.scalar[1] = 4;
+    data.inputs.push_back(size);
+    material->OnLoaded(0);
+    for (ProceduralTexture* texture : textures)
+        EXPECT_NE(texture->Output().uploadState, ProceduralTexture::kUploadGenerated);
+
+    // Only the player loop moves the work between the worker and the main
+    // thread; the worker's progress, not a clock, ends the wait.
+    const auto generated = [&]
+    {
+        for (ProceduralTexture* texture : textures)
+            if (texture->Output().uploadState != ProceduralTexture::kUploadGenerated)
+                return false;
+        return true;
+    };
+    for (int frame = 0; frame < 20000 && (!generated() || SubstanceSystemInstance()->HasPendingWork()); ++frame)
+    {
+        PlayerLoop();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_FALSE(material->IsBroken());
+    EXPECT_TRUE(generated());
+    for (ProceduralTexture* texture : textures)
+    {
+        EXPECT_EQ(texture->GetDataWidth(), 16);
+        EXPECT_EQ(texture->GetDataHeight(), 16);
+    }
     EXPECT_FALSE(ProceduralMaterialsBusy());
 }
 

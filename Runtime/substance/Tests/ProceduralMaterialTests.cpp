@@ -95,6 +95,24 @@ TEST_F(ProceduralTextureTest, ASameSizedResultReusesTheDeviceTextureAndANewSizeR
     EXPECT_EQ(texture->GetDataHeight(), 8);
 }
 
+// The texture mip limit drops a result's largest levels on the device, as for
+// every texture; the texture still describes the whole result.
+TEST_F(ProceduralTextureTest, AResultIsUploadedUnderTheTextureMipLimit)
+{
+    ProceduralTexture* texture = NewTexture(10);
+    SetTextureMipLimit(1, false);
+    Apply(texture, MakeResult(32, 32, 0, 0)); // full chain: 6 levels
+    SetTextureMipLimit(0, false);
+    const std::vector<std::string> upload = LastUpload(m_Device);
+    ASSERT_GE(upload.size(), 8u);
+    EXPECT_EQ(upload[3], std::to_string(ptxMipChainSize(0, 32, 32, 0) - 32 * 32 * 4));
+    EXPECT_EQ(upload[4], "16");
+    EXPECT_EQ(upload[5], "16");
+    EXPECT_EQ(upload[7], "5");
+    EXPECT_EQ(texture->GetDataWidth(), 32);
+    EXPECT_EQ(texture->GetTextureParameters().mipLevels, 6);
+}
+
 TEST_F(ProceduralTextureTest, AnUnknownKitFormatIsLoggedAndTakenAsRGBA)
 {
     ProceduralTexture* texture = NewTexture(10);
@@ -215,6 +233,13 @@ TEST_F(SubstanceTest, ACachedMaterialWhosePrototypeIsCachedLinksNothing)
     EXPECT_FALSE(second->IsBroken());
     EXPECT_EQ(TextureOf(second, 0)->Output().uploadState, ProceduralTexture::kUploadGenerated);
     EXPECT_EQ(second->Data().linked->linkedData, archive->GetPackageData()->linkedCache["Proto"]);
+    // A name the cache holds is never stored over: the entry materials use stays.
+    const uint8_t other[8] = {};
+    ScopedLogCapture log;
+    EXPECT_FALSE(archive->GetPackageData()->StoreLinkedData("Proto", other, sizeof(other)));
+    EXPECT_EQ(second->Data().linked->linkedData, archive->GetPackageData()->linkedCache["Proto"]);
+    EXPECT_EQ(log.Warnings(),
+              std::vector<std::string>{"Trying to save linked substance data to a package that already has it"});
 }
 
 // ---- Inputs, animation, clones ------------------------------------------------------------------
@@ -341,6 +366,16 @@ TEST_F(SubstanceTest, ACloneOwnsNewTexturesAfterItsFirstRebuild)
         EXPECT_EQ(own->Output().uploadState, ProceduralTexture::kUploadGenerated);
     }
     EXPECT_EQ(clone->OutstandingRequests(), 0);
+    // Each clone is known under its one instance ID only: a second entry
+    // would outlive the object.
+    for (const RuntimeClassInfo* type :
+         {ProceduralMaterial::GetClassInfoStatic(), ProceduralTexture::GetClassInfoStatic()})
+    {
+        dynamic_array<int32_t> ids(kMemTempAlloc);
+        FindInstanceIDsOfType(type, ids, false);
+        for (int32_t id : ids)
+            EXPECT_EQ(FindInstanceIDInMemory(id)->GetInstanceID(), id);
+    }
 }
 
 TEST_F(SubstanceTest, ARenderersOwnCopyOfAProceduralMaterialIsAProceduralClone)
