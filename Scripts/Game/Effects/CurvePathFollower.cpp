@@ -2,6 +2,7 @@
 
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/VeltoEngine/Debug.h"
+#include "Scripts/VeltoEngine/GameObject.h"
 #include "Scripts/VeltoEngine/Time.h"
 
 namespace tovanix
