@@ -69,12 +69,8 @@ bool CubemapArray::InitTexture(int32_t width, int32_t height, int32_t cubemapCou
         TextureLogError(id, "TextureCubeArray is too large; only support up to 2GB sizes");
         return false;
     }
-    TexturePixelBuffer buffer;
-    if (!buffer.Allocate(static_cast<uint64_t>(total), 0, 0xFF))
+    if (!ReplacePixelBuffer(static_cast<uint64_t>(total), 0, 0xFF))
         return false;
-    DestroyGPUTexture();
-    m_Buffer.Swap(buffer);
-    m_DataSize = m_Buffer.GetSize();
     m_Width = width;
     m_CubemapCount = cubemapCount;
     m_Format = format;
@@ -86,14 +82,9 @@ bool CubemapArray::InitTexture(int32_t width, int32_t height, int32_t cubemapCou
 
 void CubemapArray::RebuildMipMap()
 {
-    if (m_MipCount == 1 || !m_Buffer.HasData())
+    if (!MipMapRebuildWanted("Rebuilding mipmaps of compressed CubemapArray textures is not supported"))
         return;
     const auto format = static_cast<TextureFormat>(m_Format);
-    if (IsCompressedTextureFormat(format))
-    {
-        TextureLogError(GetInstanceID(), "Rebuilding mipmaps of compressed CubemapArray textures is not supported");
-        return;
-    }
     if (m_CubemapCount <= 0 || m_MipCount != ComputeMipCount(m_Width, m_Width, 1) ||
         static_cast<int64_t>(m_FaceSize) < ComputeMipChainSize(m_Width, m_Width, format, m_MipCount))
         return;

@@ -35,6 +35,29 @@ void PixelBufferTexture::Apply(bool updateMipmaps)
     UploadTexture();
 }
 
+bool PixelBufferTexture::ReplacePixelBuffer(uint64_t size, uint64_t alignment, uint8_t fill)
+{
+    TexturePixelBuffer buffer;
+    if (!buffer.Allocate(size, alignment, fill))
+        return false;
+    DestroyGPUTexture();
+    m_Buffer.Swap(buffer);
+    m_DataSize = m_Buffer.GetSize();
+    return true;
+}
+
+bool PixelBufferTexture::MipMapRebuildWanted(const char* compressedMessage)
+{
+    if (m_MipCount == 1 || !m_Buffer.HasData())
+        return false;
+    if (IsCompressedTextureFormat(static_cast<TextureFormat>(m_Format)))
+    {
+        TextureLogError(GetInstanceID(), "%s", compressedMessage);
+        return false;
+    }
+    return true;
+}
+
 void PixelBufferTexture::DestroyGPUTexture()
 {
     if (!m_Uploaded)

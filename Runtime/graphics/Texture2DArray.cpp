@@ -78,12 +78,8 @@ bool Texture2DArray::InitTexture(int32_t width, int32_t height, int32_t depth, i
     if (!CheckTexture2DArrayLimits(GetInstanceID(), width, height, depth, format, mipmaps, mipCount, sliceSize))
         return false;
     const int64_t total = sliceSize * depth;
-    TexturePixelBuffer buffer;
-    if (!buffer.Allocate(static_cast<uint64_t>(total), 0, 0xFF))
+    if (!ReplacePixelBuffer(static_cast<uint64_t>(total), 0, 0xFF))
         return false;
-    DestroyGPUTexture();
-    m_Buffer.Swap(buffer);
-    m_DataSize = m_Buffer.GetSize();
     m_Width = width;
     m_Height = height;
     m_Depth = depth;
@@ -96,14 +92,9 @@ bool Texture2DArray::InitTexture(int32_t width, int32_t height, int32_t depth, i
 
 void Texture2DArray::RebuildMipMap()
 {
-    if (m_MipCount == 1 || !m_Buffer.HasData())
+    if (!MipMapRebuildWanted("Rebuilding mipmaps of compressed 2DArray textures is not supported"))
         return;
     const auto format = static_cast<TextureFormat>(m_Format);
-    if (IsCompressedTextureFormat(format))
-    {
-        TextureLogError(GetInstanceID(), "Rebuilding mipmaps of compressed 2DArray textures is not supported");
-        return;
-    }
     // A loaded array may carry a mip count the chain builder does not fill
     // exactly; only full chains inside the slice are rebuilt.
     if (m_MipCount != ComputeMipCount(m_Width, m_Height, 1) ||
