@@ -30,29 +30,9 @@ bool CubemapArray::InitTexture(int32_t width, int32_t height, int32_t cubemapCou
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
     const InstanceID id = GetInstanceID();
-    if (!caps.cubemapArraySupported)
-    {
-        TextureLogError(id, "TextureCubeArray is not supported on this platform/GPU");
+    if (!CheckArrayTextureLimits(id, "TextureCubeArray", caps.cubemapArraySupported, format, width, height))
         return false;
-    }
     const auto textureFormat = static_cast<TextureFormat>(format);
-    if (!IsValidTextureFormat(textureFormat))
-    {
-        TextureLogError(id, "Invalid texture format (%i) for TextureCubeArray", format);
-        return false;
-    }
-    if (width < 1 || width > caps.maxTextureSize)
-    {
-        TextureLogError(id, "TextureCubeArray has out of range width (got %i max supported %i)", width,
-                        caps.maxTextureSize);
-        return false;
-    }
-    if (height < 1 || height > caps.maxTextureSize)
-    {
-        TextureLogError(id, "TextureCubeArray has out of range height (got %i max supported %i)", height,
-                        caps.maxTextureSize);
-        return false;
-    }
     if (cubemapCount < 1 || int64_t(cubemapCount) * kCubemapArrayFaces > caps.maxTextureArraySlices)
     {
         TextureLogError(id, "TextureCubeArray has out of range cubemap count (got %i max supported %i)", cubemapCount,
@@ -143,9 +123,7 @@ template <typename TransferFunction>
 void CubemapArray::TransferFields(TransferFunction& transfer)
 {
     Super::TransferFields(transfer);
-    constexpr bool kReads = std::is_same_v<TransferFunction, DirectBinaryRead> ||
-                            std::is_same_v<TransferFunction, SwappedBinaryRead> ||
-                            std::is_same_v<TransferFunction, TolerantBinaryRead>;
+    constexpr bool kReads = kTransferReadsValues<TransferFunction>;
     int32_t width = m_Width, cubemapCount = m_CubemapCount, format = m_Format, mipCount = m_MipCount;
     uint32_t dataSize = static_cast<uint32_t>(m_DataSize);
     TransferField(transfer, "m_Width", width, kCubemapArraySizeFlags);

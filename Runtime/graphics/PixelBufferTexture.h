@@ -11,6 +11,12 @@
 #include "Runtime/graphics/Texture.h"
 #include "Runtime/graphics/TexturePixelBuffer.h"
 
+// The checks an array texture's size passes first, each logged naming kind
+// ("Texture2DArray", "TextureCubeArray"): the platform supports the kind,
+// the format is valid, width and height lie in 1 to the caps' maximum.
+bool CheckArrayTextureLimits(int32_t instanceID, const char* kind, bool supported, int32_t format, int32_t width,
+                             int32_t height);
+
 class PixelBufferTexture : public Texture
 {
 public:

@@ -29,29 +29,9 @@ bool CheckTexture2DArrayLimits(int32_t instanceID, int32_t width, int32_t height
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
     const InstanceID id = instanceID;
-    if (!caps.texture2DArraySupported)
-    {
-        TextureLogError(id, "Texture2DArray is not supported on this platform/GPU");
+    if (!CheckArrayTextureLimits(id, "Texture2DArray", caps.texture2DArraySupported, format, width, height))
         return false;
-    }
     const auto textureFormat = static_cast<TextureFormat>(format);
-    if (!IsValidTextureFormat(textureFormat))
-    {
-        TextureLogError(id, "Invalid texture format (%i) for Texture2DArray", format);
-        return false;
-    }
-    if (width < 1 || width > caps.maxTextureSize)
-    {
-        TextureLogError(id, "Texture2DArray has out of range width (got %i max supported %i)", width,
-                        caps.maxTextureSize);
-        return false;
-    }
-    if (height < 1 || height > caps.maxTextureSize)
-    {
-        TextureLogError(id, "Texture2DArray has out of range height (got %i max supported %i)", height,
-                        caps.maxTextureSize);
-        return false;
-    }
     if (depth < 1 || depth > caps.maxTextureArraySlices)
     {
         TextureLogError(id, "Texture2DArray has out of range depth (got %i max supported %i)", depth,
@@ -152,9 +132,7 @@ template <typename TransferFunction>
 void Texture2DArray::TransferFields(TransferFunction& transfer)
 {
     Super::TransferFields(transfer);
-    constexpr bool kReads = std::is_same_v<TransferFunction, DirectBinaryRead> ||
-                            std::is_same_v<TransferFunction, SwappedBinaryRead> ||
-                            std::is_same_v<TransferFunction, TolerantBinaryRead>;
+    constexpr bool kReads = kTransferReadsValues<TransferFunction>;
     int32_t width = m_Width, height = m_Height, depth = m_Depth, format = m_Format, mipCount = m_MipCount;
     uint32_t dataSize = static_cast<uint32_t>(m_DataSize);
     TransferField(transfer, "m_Width", width, kTexture2DArraySizeFlags);

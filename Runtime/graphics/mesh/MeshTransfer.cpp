@@ -35,7 +35,7 @@ VELTO_IMPLEMENT_TRANSFERS(Mesh)
 template <typename TransferFunction>
 void Mesh::TransferFields(TransferFunction& transfer)
 {
-    constexpr bool kReads = kMeshTransferReads<TransferFunction>;
+    constexpr bool kReads = kTransferReadsValues<TransferFunction>;
     constexpr bool kTolerant = std::is_same_v<TransferFunction, TolerantBinaryRead>;
     Super::TransferFields(transfer);
     TransferSetVersion(transfer, 8);
