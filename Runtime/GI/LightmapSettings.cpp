@@ -398,7 +398,7 @@ void LightmapSettings::TransferFields(TransferFunction& transfer)
 {
     Super::TransferFields(transfer);
     TransferSetVersion(transfer, kVersion);
-    constexpr bool kReads = LightmapTransferReads<TransferFunction>;
+    constexpr bool kReads = kTransferReadsValues<TransferFunction>;
     if constexpr (kReads)
         UnshareSharedData();
     if constexpr (std::is_same_v<TransferFunction, IDRemapTransfer>)

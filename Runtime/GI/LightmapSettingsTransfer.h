@@ -27,11 +27,6 @@
 #include "Runtime/serialize/TolerantBinaryRead.h"
 #include "Runtime/serialize/TypeTreeBuilder.h"
 
-template <typename TTransfer>
-constexpr bool LightmapTransferReads =
-    std::is_same_v<TTransfer, DirectBinaryRead> || std::is_same_v<TTransfer, SwappedBinaryRead> ||
-    std::is_same_v<TTransfer, TolerantBinaryRead>;
-
 VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(LightmapData, "LightmapData", 36)
 VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(GISettings, "GISettings", 22)
 VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(EnlightenRendererInformation, "EnlightenRendererInformation", 48)
@@ -159,6 +154,6 @@ void TransferValue(TTransfer& transfer, EnlightenSceneMapping& value)
     TransferField(transfer, "m_Probesets", value.m_Probesets);
     TransferField(transfer, "m_SystemAtlases", value.m_SystemAtlases);
     TransferField(transfer, "m_TerrainChunks", value.m_TerrainChunks);
-    if constexpr (LightmapTransferReads<TTransfer>)
+    if constexpr (kTransferReadsValues<TTransfer>)
         value.RebuildRendererLookup();
 }

@@ -998,9 +998,7 @@ void MonoBehaviour::TransferFields(TransferFunction& transfer)
     PPtr<MonoScript> script(m_Script);
     TransferField(transfer, "m_Script", script);
     TransferField(transfer, "m_Name", m_Name);
-    constexpr bool kReads = std::is_same_v<TransferFunction, DirectBinaryRead> ||
-                            std::is_same_v<TransferFunction, SwappedBinaryRead> ||
-                            std::is_same_v<TransferFunction, TolerantBinaryRead>;
+    constexpr bool kReads = kTransferReadsValues<TransferFunction>;
     if constexpr (kReads)
     {
         // A component whose instance was made from its class directly keeps

@@ -30,29 +30,9 @@ bool CubemapArray::InitTexture(int32_t width, int32_t height, int32_t cubemapCou
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
     const InstanceID id = GetInstanceID();
-    if (!caps.cubemapArraySupported)
-    {
-        TextureLogError(id, "TextureCubeArray is not supported on this platform/GPU");
+    if (!CheckArrayTextureLimits(id, "TextureCubeArray", caps.cubemapArraySupported, format, width, height))
         return false;
-    }
     const auto textureFormat = static_cast<TextureFormat>(format);
-    if (!IsValidTextureFormat(textureFormat))
-    {
-        TextureLogError(id, "Invalid texture format (%i) for TextureCubeArray", format);
-        return false;
-    }
-    if (width < 1 || width > caps.maxTextureSize)
-    {
-        TextureLogError(id, "TextureCubeArray has out of range width (got %i max supported %i)", width,
-                        caps.maxTextureSize);
-        return false;
-    }
-    if (height < 1 || height > caps.maxTextureSize)
-    {
-        TextureLogError(id, "TextureCubeArray has out of range height (got %i max supported %i)", height,
-                        caps.maxTextureSize);
-        return false;
-    }
     if (cubemapCount < 1 || int64_t(cubemapCount) * kCubemapArrayFaces > caps.maxTextureArraySlices)
     {
         TextureLogError(id, "TextureCubeArray has out of range cubemap count (got %i max supported %i)", cubemapCount,
@@ -69,12 +49,8 @@ bool CubemapArray::InitTexture(int32_t width, int32_t height, int32_t cubemapCou
         TextureLogError(id, "TextureCubeArray is too large; only support up to 2GB sizes");
         return false;
     }
-    TexturePixelBuffer buffer;
-    if (!buffer.Allocate(static_cast<uint64_t>(total), 0, 0xFF))
+    if (!ReplacePixelBuffer(static_cast<uint64_t>(total), 0, 0xFF))
         return false;
-    DestroyGPUTexture();
-    m_Buffer.Swap(buffer);
-    m_DataSize = m_Buffer.GetSize();
     m_Width = width;
     m_CubemapCount = cubemapCount;
     m_Format = format;
@@ -86,14 +62,9 @@ bool CubemapArray::InitTexture(int32_t width, int32_t height, int32_t cubemapCou
 
 void CubemapArray::RebuildMipMap()
 {
-    if (m_MipCount == 1 || !m_Buffer.HasData())
+    if (!MipMapRebuildWanted("Rebuilding mipmaps of compressed CubemapArray textures is not supported"))
         return;
     const auto format = static_cast<TextureFormat>(m_Format);
-    if (IsCompressedTextureFormat(format))
-    {
-        TextureLogError(GetInstanceID(), "Rebuilding mipmaps of compressed CubemapArray textures is not supported");
-        return;
-    }
     if (m_CubemapCount <= 0 || m_MipCount != ComputeMipCount(m_Width, m_Width, 1) ||
         static_cast<int64_t>(m_FaceSize) < ComputeMipChainSize(m_Width, m_Width, format, m_MipCount))
         return;
@@ -152,9 +123,7 @@ template <typename TransferFunction>
 void CubemapArray::TransferFields(TransferFunction& transfer)
 {
     Super::TransferFields(transfer);
-    constexpr bool kReads = std::is_same_v<TransferFunction, DirectBinaryRead> ||
-                            std::is_same_v<TransferFunction, SwappedBinaryRead> ||
-                            std::is_same_v<TransferFunction, TolerantBinaryRead>;
+    constexpr bool kReads = kTransferReadsValues<TransferFunction>;
     int32_t width = m_Width, cubemapCount = m_CubemapCount, format = m_Format, mipCount = m_MipCount;
     uint32_t dataSize = static_cast<uint32_t>(m_DataSize);
     TransferField(transfer, "m_Width", width, kCubemapArraySizeFlags);

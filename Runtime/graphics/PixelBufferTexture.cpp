@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/graphics/AsyncUploadQueue.h"
 #include "Runtime/graphics/Image.h"
 #include "Runtime/graphics/ImageBlitter.h"
@@ -33,6 +34,58 @@ void PixelBufferTexture::Apply(bool updateMipmaps)
     if (updateMipmaps)
         RebuildMipMap();
     UploadTexture();
+}
+
+bool CheckArrayTextureLimits(int32_t instanceID, const char* kind, bool supported, int32_t format, int32_t width,
+                             int32_t height)
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (!supported)
+    {
+        TextureLogError(instanceID, "%s is not supported on this platform/GPU", kind);
+        return false;
+    }
+    if (!IsValidTextureFormat(static_cast<TextureFormat>(format)))
+    {
+        TextureLogError(instanceID, "Invalid texture format (%i) for %s", format, kind);
+        return false;
+    }
+    if (width < 1 || width > caps.maxTextureSize)
+    {
+        TextureLogError(instanceID, "%s has out of range width (got %i max supported %i)", kind, width,
+                        caps.maxTextureSize);
+        return false;
+    }
+    if (height < 1 || height > caps.maxTextureSize)
+    {
+        TextureLogError(instanceID, "%s has out of range height (got %i max supported %i)", kind, height,
+                        caps.maxTextureSize);
+        return false;
+    }
+    return true;
+}
+
+bool PixelBufferTexture::ReplacePixelBuffer(uint64_t size, uint64_t alignment, uint8_t fill)
+{
+    TexturePixelBuffer buffer;
+    if (!buffer.Allocate(size, alignment, fill))
+        return false;
+    DestroyGPUTexture();
+    m_Buffer.Swap(buffer);
+    m_DataSize = m_Buffer.GetSize();
+    return true;
+}
+
+bool PixelBufferTexture::MipMapRebuildWanted(const char* compressedMessage)
+{
+    if (m_MipCount == 1 || !m_Buffer.HasData())
+        return false;
+    if (IsCompressedTextureFormat(static_cast<TextureFormat>(m_Format)))
+    {
+        TextureLogError(GetInstanceID(), "%s", compressedMessage);
+        return false;
+    }
+    return true;
 }
 
 void PixelBufferTexture::DestroyGPUTexture()

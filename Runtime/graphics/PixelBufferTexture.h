@@ -11,6 +11,12 @@
 #include "Runtime/graphics/Texture.h"
 #include "Runtime/graphics/TexturePixelBuffer.h"
 
+// The checks an array texture's size passes first, each logged naming kind
+// ("Texture2DArray", "TextureCubeArray"): the platform supports the kind,
+// the format is valid, width and height lie in 1 to the caps' maximum.
+bool CheckArrayTextureLimits(int32_t instanceID, const char* kind, bool supported, int32_t format, int32_t width,
+                             int32_t height);
+
 class PixelBufferTexture : public Texture
 {
 public:
@@ -52,6 +58,14 @@ protected:
     void FillPixelBlockRequest(AsyncUploadRequest& request, int32_t elements, uint64_t blockSize);
     // After a successful device upload: the texture is known under its ID.
     void FinishDeviceUpload();
+    // Takes a new pixel buffer of size bytes (alignment and fill byte as
+    // TexturePixelBuffer::Allocate takes them) in place of the old one and
+    // drops the device copy. False, with the old buffer kept, when the
+    // allocation fails.
+    bool ReplacePixelBuffer(uint64_t size, uint64_t alignment, uint8_t fill);
+    // Whether RebuildMipMap has a chain to rebuild: more than one level and a
+    // buffer; a compressed format logs compressedMessage and is refused.
+    bool MipMapRebuildWanted(const char* compressedMessage);
 
     // The "image data" block and the streaming record after a stored header
     // (valid: the header passed its checks). False when fewer bytes are

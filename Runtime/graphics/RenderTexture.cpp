@@ -1002,9 +1002,7 @@ bool SetRenderTargets(int32_t count, RenderSurfaceBase* const* colors, RenderSur
 template <typename TransferFunction>
 void RenderTexture::TransferDescription(TransferFunction& transfer)
 {
-    constexpr bool kReading = std::is_same_v<TransferFunction, DirectBinaryRead> ||
-                              std::is_same_v<TransferFunction, SwappedBinaryRead> ||
-                              std::is_same_v<TransferFunction, TolerantBinaryRead>;
+    constexpr bool kReading = kTransferReadsValues<TransferFunction>;
     RenderTextureSpec spec = m_Spec;
     GLTextureSettings settings = m_TextureSettings;
     bool mipMap = (spec.flags & kMipMap) != 0;

@@ -133,6 +133,9 @@ protected:
     // The checks a block read or write of one level of one image passes first:
     // pixel access, then the level, then the image (named after the caller).
     bool CheckPixelBlock(int32_t level, int32_t image, const char* caller);
+    // The first level of an image for a single-pixel read, after the pixel
+    // access and image checks (named after the caller); null when one fails.
+    const uint8_t* PixelReadImage(int32_t image, const char* caller);
     bool ReadStoredHeader(int32_t width, int32_t height, int32_t imageSize, int32_t format, int32_t mipCount,
                           int32_t imageCount, int32_t byteCount);
     template <typename TTransfer>

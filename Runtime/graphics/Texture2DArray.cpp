@@ -29,29 +29,9 @@ bool CheckTexture2DArrayLimits(int32_t instanceID, int32_t width, int32_t height
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
     const InstanceID id = instanceID;
-    if (!caps.texture2DArraySupported)
-    {
-        TextureLogError(id, "Texture2DArray is not supported on this platform/GPU");
+    if (!CheckArrayTextureLimits(id, "Texture2DArray", caps.texture2DArraySupported, format, width, height))
         return false;
-    }
     const auto textureFormat = static_cast<TextureFormat>(format);
-    if (!IsValidTextureFormat(textureFormat))
-    {
-        TextureLogError(id, "Invalid texture format (%i) for Texture2DArray", format);
-        return false;
-    }
-    if (width < 1 || width > caps.maxTextureSize)
-    {
-        TextureLogError(id, "Texture2DArray has out of range width (got %i max supported %i)", width,
-                        caps.maxTextureSize);
-        return false;
-    }
-    if (height < 1 || height > caps.maxTextureSize)
-    {
-        TextureLogError(id, "Texture2DArray has out of range height (got %i max supported %i)", height,
-                        caps.maxTextureSize);
-        return false;
-    }
     if (depth < 1 || depth > caps.maxTextureArraySlices)
     {
         TextureLogError(id, "Texture2DArray has out of range depth (got %i max supported %i)", depth,
@@ -78,12 +58,8 @@ bool Texture2DArray::InitTexture(int32_t width, int32_t height, int32_t depth, i
     if (!CheckTexture2DArrayLimits(GetInstanceID(), width, height, depth, format, mipmaps, mipCount, sliceSize))
         return false;
     const int64_t total = sliceSize * depth;
-    TexturePixelBuffer buffer;
-    if (!buffer.Allocate(static_cast<uint64_t>(total), 0, 0xFF))
+    if (!ReplacePixelBuffer(static_cast<uint64_t>(total), 0, 0xFF))
         return false;
-    DestroyGPUTexture();
-    m_Buffer.Swap(buffer);
-    m_DataSize = m_Buffer.GetSize();
     m_Width = width;
     m_Height = height;
     m_Depth = depth;
@@ -96,14 +72,9 @@ bool Texture2DArray::InitTexture(int32_t width, int32_t height, int32_t depth, i
 
 void Texture2DArray::RebuildMipMap()
 {
-    if (m_MipCount == 1 || !m_Buffer.HasData())
+    if (!MipMapRebuildWanted("Rebuilding mipmaps of compressed 2DArray textures is not supported"))
         return;
     const auto format = static_cast<TextureFormat>(m_Format);
-    if (IsCompressedTextureFormat(format))
-    {
-        TextureLogError(GetInstanceID(), "Rebuilding mipmaps of compressed 2DArray textures is not supported");
-        return;
-    }
     // A loaded array may carry a mip count the chain builder does not fill
     // exactly; only full chains inside the slice are rebuilt.
     if (m_MipCount != ComputeMipCount(m_Width, m_Height, 1) ||
@@ -161,9 +132,7 @@ template <typename TransferFunction>
 void Texture2DArray::TransferFields(TransferFunction& transfer)
 {
     Super::TransferFields(transfer);
-    constexpr bool kReads = std::is_same_v<TransferFunction, DirectBinaryRead> ||
-                            std::is_same_v<TransferFunction, SwappedBinaryRead> ||
-                            std::is_same_v<TransferFunction, TolerantBinaryRead>;
+    constexpr bool kReads = kTransferReadsValues<TransferFunction>;
     int32_t width = m_Width, height = m_Height, depth = m_Depth, format = m_Format, mipCount = m_MipCount;
     uint32_t dataSize = static_cast<uint32_t>(m_DataSize);
     TransferField(transfer, "m_Width", width, kTexture2DArraySizeFlags);

@@ -89,17 +89,22 @@ void Texture2D::SetPixel(int32_t image, int32_t x, int32_t y, const ColorRGBAf& 
         TextureLogError(GetInstanceID(), "Unable to retrieve image reference");
 }
 
-ColorRGBAf Texture2D::GetPixel(int32_t image, int32_t x, int32_t y)
+const uint8_t* Texture2D::PixelReadImage(int32_t image, const char* caller)
 {
     if (!CheckPixelAccess())
-        return kTexture2DWhite;
+        return nullptr;
     if (image < 0 || image >= m_TexData->GetImageCount())
     {
-        TextureLogError(GetInstanceID(), "GetPixel called on an undefined image (valid values are 0 - %d",
+        TextureLogError(GetInstanceID(), "%s called on an undefined image (valid values are 0 - %d", caller,
                         m_TexData->GetImageCount() - 1);
-        return kTexture2DWhite;
+        return nullptr;
     }
-    const uint8_t* data = m_TexData->GetLevelData(image, 0);
+    return m_TexData->GetLevelData(image, 0);
+}
+
+ColorRGBAf Texture2D::GetPixel(int32_t image, int32_t x, int32_t y)
+{
+    const uint8_t* data = PixelReadImage(image, "GetPixel");
     if (data == nullptr)
         return kTexture2DWhite;
     return GetImagePixel(data, m_TexData->GetWidth(), m_TexData->GetHeight(), m_TexData->GetFormat(),
@@ -108,15 +113,7 @@ ColorRGBAf Texture2D::GetPixel(int32_t image, int32_t x, int32_t y)
 
 ColorRGBAf Texture2D::GetPixelBilinear(int32_t image, float u, float v)
 {
-    if (!CheckPixelAccess())
-        return kTexture2DWhite;
-    if (image < 0 || image >= m_TexData->GetImageCount())
-    {
-        TextureLogError(GetInstanceID(), "GetPixelBilinear called on an undefined image (valid values are 0 - %d",
-                        m_TexData->GetImageCount() - 1);
-        return kTexture2DWhite;
-    }
-    const uint8_t* data = m_TexData->GetLevelData(image, 0);
+    const uint8_t* data = PixelReadImage(image, "GetPixelBilinear");
     if (data == nullptr)
         return kTexture2DWhite;
     return GetImagePixelBilinear(data, m_TexData->GetWidth(), m_TexData->GetHeight(), m_TexData->GetFormat(),

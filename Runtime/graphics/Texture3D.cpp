@@ -70,12 +70,8 @@ bool Texture3D::InitTexture(int32_t width, int32_t height, int32_t depth, int32_
         TextureLogError(id, "Texture3D (%dx%dx%d) is too large, currently up to 2GB is allowed", width, height, depth);
         return false;
     }
-    TexturePixelBuffer buffer;
-    if (!buffer.Allocate(static_cast<uint64_t>(size), static_cast<uint64_t>(GetBytesPerPixel(textureFormat)), 0xCD))
+    if (!ReplacePixelBuffer(static_cast<uint64_t>(size), static_cast<uint64_t>(GetBytesPerPixel(textureFormat)), 0xCD))
         return false;
-    DestroyGPUTexture();
-    m_Buffer.Swap(buffer);
-    m_DataSize = m_Buffer.GetSize();
     m_Width = width;
     m_Height = height;
     m_Depth = depth;
@@ -88,14 +84,9 @@ bool Texture3D::InitTexture(int32_t width, int32_t height, int32_t depth, int32_
 
 void Texture3D::RebuildMipMap()
 {
-    if (m_MipCount == 1 || !m_Buffer.HasData())
+    if (!MipMapRebuildWanted("Rebuilding mipmaps of compressed textures is not supported"))
         return;
     const auto format = static_cast<TextureFormat>(m_Format);
-    if (IsCompressedTextureFormat(format))
-    {
-        TextureLogError(GetInstanceID(), "Rebuilding mipmaps of compressed textures is not supported");
-        return;
-    }
     // The chain builder fills the full volume chain: only a buffer holding it
     // is rebuilt.
     if (m_MipCount != ComputeMipCount(m_Width, m_Height, m_Depth) ||
@@ -156,9 +147,7 @@ void Texture3D::TransferFields(TransferFunction& transfer)
 {
     Super::TransferFields(transfer);
     TransferSetVersion(transfer, kTexture3DVersion);
-    constexpr bool kReads = std::is_same_v<TransferFunction, DirectBinaryRead> ||
-                            std::is_same_v<TransferFunction, SwappedBinaryRead> ||
-                            std::is_same_v<TransferFunction, TolerantBinaryRead>;
+    constexpr bool kReads = kTransferReadsValues<TransferFunction>;
     int32_t width = m_Width, height = m_Height, depth = m_Depth, format = m_Format, mipCount = m_MipCount;
     uint32_t dataSize = static_cast<uint32_t>(m_DataSize);
     TransferField(transfer, "m_Width", width, kTexture3DSizeFlags);

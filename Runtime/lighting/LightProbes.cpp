@@ -151,9 +151,7 @@ void LightProbes::TransferFields(TransferFunction& transfer)
     TransferField(transfer, "m_Tetrahedra", m_Tetrahedra);
     TransferField(transfer, "m_HullRays", m_HullRays);
     TransferField(transfer, "m_ProbeSets", m_ProbeSets);
-    if constexpr (std::is_same_v<TransferFunction, DirectBinaryRead> ||
-                  std::is_same_v<TransferFunction, SwappedBinaryRead> ||
-                  std::is_same_v<TransferFunction, TolerantBinaryRead>)
+    if constexpr (kTransferReadsValues<TransferFunction>)
         CheckLoadedArrays();
 }
 

@@ -88,7 +88,7 @@ void AssignLegacySpriteGeometry(SpriteRenderData& data, const std::vector<Stored
 template <typename TTransfer>
 void TransferValue(TTransfer& transfer, SpriteRenderData& value)
 {
-    constexpr bool kReads = kMeshTransferReads<TTransfer>;
+    constexpr bool kReads = kTransferReadsValues<TTransfer>;
     constexpr bool kTolerant = std::is_same_v<TTransfer, TolerantBinaryRead>;
     TransferSetVersion(transfer, 2);
     TransferField(transfer, "texture", value.texture);
@@ -206,7 +206,7 @@ void Sprite::TransferFields(TransferFunction& transfer)
         TransferField(transfer, "m_IsPolygon", m_IsPolygon);
         TransferAlign(transfer);
         TransferField(transfer, "m_RD", m_RD);
-        if constexpr (kMeshTransferReads<TransferFunction>)
+        if constexpr (kTransferReadsValues<TransferFunction>)
         {
             m_RD.ValidateGeometry(GetName());
             // The geometry was replaced: coordinates and buffers are rebuilt

@@ -192,33 +192,14 @@ bool SpriteRenderData::ValidateGeometry(const char* ownerName)
         return true;
     const SharedMeshData& data = *m_Mesh;
     const uint32_t vertexCount = data.GetVertexCount();
-    const uint64_t indexBytes = data.m_IndexBuffer.size();
-    const char* problem = nullptr;
-    if (indexBytes % 2 != 0)
-        problem = "the index buffer has an odd byte count";
-    for (const SubMesh& subMesh : data.m_SubMeshes)
-    {
-        if (problem != nullptr)
-            break;
-        const uint64_t first = static_cast<uint32_t>(subMesh.firstByte);
-        const uint64_t end = first + 2u * uint64_t(static_cast<uint32_t>(subMesh.indexCount));
-        if (first % 2 != 0 || end > indexBytes)
-            problem = "a submesh range lies outside the index buffer";
-        else if (uint64_t(subMesh.firstVertex) + subMesh.vertexCount > vertexCount)
-            problem = "a submesh refers past the vertices";
-    }
-    if (problem == nullptr)
-    {
-        const uint16_t* indices = data.GetIndices();
-        for (uint32_t i = 0; i < data.GetIndexCount(); ++i)
-        {
-            if (indices[i] >= vertexCount)
-            {
-                problem = "an index refers past the vertices";
-                break;
-            }
-        }
-    }
+    const char* problem =
+        FindStoredIndexProblem(data,
+                               [vertexCount](const SubMesh& subMesh)
+                               {
+                                   return uint64_t(subMesh.firstVertex) + subMesh.vertexCount > vertexCount
+                                              ? "a submesh refers past the vertices"
+                                              : nullptr;
+                               });
     if (problem == nullptr && vertexCount != 0 &&
         (!data.m_VertexData.HasChannel(kChannelPosition) ||
          data.m_VertexData.GetChannel(kChannelPosition).format != static_cast<uint8_t>(VertexFormat::kFloat) ||

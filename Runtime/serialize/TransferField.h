@@ -31,6 +31,13 @@
 template <typename T>
 struct SerializeTraits;
 
+// Whether the transfer fills values from stored data (the stream reads and the
+// tolerant read), so that a type rebuilds what it derives after it.
+template <typename TTransfer>
+inline constexpr bool kTransferReadsValues =
+    std::is_same_v<TTransfer, DirectBinaryRead> || std::is_same_v<TTransfer, SwappedBinaryRead> ||
+    std::is_same_v<TTransfer, TolerantBinaryRead>;
+
 // Basic numbers: stored as themselves, read in place by the tolerant reader.
 #define VELTO_BASIC_SERIALIZE_TRAITS(Type, Name)                                                                       \
     template <>                                                                                                        \

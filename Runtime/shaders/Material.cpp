@@ -819,7 +819,7 @@ void Material::TransferFields(TransferFunction& transfer)
 {
     Super::TransferFields(transfer);
     TransferSetVersion(transfer, kVersion);
-    constexpr bool kReads = kShaderTransferReads<TransferFunction>;
+    constexpr bool kReads = kTransferReadsValues<TransferFunction>;
     constexpr bool kWrites = std::is_same_v<TransferFunction, DirectBinaryWrite>;
     TransferField(transfer, "m_Shader", m_Shader);
     if constexpr (std::is_same_v<TransferFunction, IDRemapTransfer>)

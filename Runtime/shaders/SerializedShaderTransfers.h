@@ -40,11 +40,6 @@ VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(SerializedProperties, "SerializedProperties"
 VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(SerializedShaderDependency, "SerializedShaderDependency", 8)
 VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(SerializedShader, "SerializedShader", 24)
 
-template <typename TTransfer>
-inline constexpr bool kShaderTransferReads =
-    std::is_same_v<TTransfer, DirectBinaryRead> || std::is_same_v<TTransfer, SwappedBinaryRead> ||
-    std::is_same_v<TTransfer, TolerantBinaryRead>;
-
 // Whether the last field was actually read (the tolerant reader leaves absent
 // fields alone).
 template <typename TTransfer>
@@ -64,7 +59,7 @@ void TransferSInt8Field(TTransfer& transfer, const char* name, int32_t& value)
 {
     int8_t stored = static_cast<int8_t>(value);
     TransferField(transfer, name, stored);
-    if constexpr (kShaderTransferReads<TTransfer>)
+    if constexpr (kTransferReadsValues<TTransfer>)
     {
         if (ShaderFieldWasRead(transfer))
             value = stored;
@@ -90,7 +85,7 @@ void TransferPropertyNameField(TTransfer& transfer, const char* name, FastProper
     if constexpr (std::is_same_v<TTransfer, DirectBinaryWrite>)
         text = FastPropertyName::GetName(value);
     TransferField(transfer, name, text);
-    if constexpr (kShaderTransferReads<TTransfer>)
+    if constexpr (kTransferReadsValues<TTransfer>)
     {
         if (ShaderFieldWasRead(transfer))
             InternStoredPropertyName(value, text);
@@ -250,7 +245,7 @@ void TransferValue(TTransfer& transfer, SerializedTagMap& map)
             texts.pairs.emplace(ShaderTagRegistry::GetText(entry.first), ShaderTagRegistry::GetText(entry.second));
     }
     TransferField(transfer, "tags", texts);
-    if constexpr (kShaderTransferReads<TTransfer>)
+    if constexpr (kTransferReadsValues<TTransfer>)
     {
         if (!ShaderFieldWasRead(transfer))
             return;
@@ -354,7 +349,7 @@ void TransferValue(TTransfer& transfer, SerializedPass& pass)
             names.pairs.push_back({entry.first, entry.second});
     }
     TransferField(transfer, "m_NameIndices", names);
-    if constexpr (kShaderTransferReads<TTransfer>)
+    if constexpr (kTransferReadsValues<TTransfer>)
     {
         if (ShaderFieldWasRead(transfer))
         {
@@ -374,7 +369,7 @@ void TransferValue(TTransfer& transfer, SerializedPass& pass)
     TransferField(transfer, "m_Name", pass.m_Name);
     TransferField(transfer, "m_TextureName", pass.m_TextureName);
     TransferField(transfer, "m_Tags", pass.m_Tags);
-    if constexpr (kShaderTransferReads<TTransfer>)
+    if constexpr (kTransferReadsValues<TTransfer>)
         pass.ResolveNameTable();
 }
 

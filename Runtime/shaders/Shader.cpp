@@ -469,7 +469,7 @@ void Shader::TransferPlatformBlob(TTransfer& transfer)
     TransferField(transfer, "decompressedLengths", decompressedLengths);
     TransferField(transfer, "compressedBlob", compressedBlob);
     TransferAlign(transfer);
-    if constexpr (kShaderTransferReads<TTransfer>)
+    if constexpr (kTransferReadsValues<TTransfer>)
     {
         if (platforms.empty())
             return;
@@ -491,7 +491,7 @@ template <typename TransferFunction>
 void Shader::TransferFields(TransferFunction& transfer)
 {
     Super::TransferFields(transfer);
-    constexpr bool kReads = kShaderTransferReads<TransferFunction>;
+    constexpr bool kReads = kTransferReadsValues<TransferFunction>;
     if constexpr (kReads)
     {
         m_ShaderName = NamedObject::GetName();

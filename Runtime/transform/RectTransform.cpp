@@ -383,9 +383,7 @@ void RectTransform::TransferFields(TransferFunction& transfer)
     TransferField(transfer, "m_AnchoredPosition", m_AnchoredPosition);
     TransferField(transfer, "m_SizeDelta", m_SizeDelta);
     TransferField(transfer, "m_Pivot", m_Pivot);
-    if constexpr (std::is_same_v<TransferFunction, DirectBinaryRead> ||
-                  std::is_same_v<TransferFunction, SwappedBinaryRead> ||
-                  std::is_same_v<TransferFunction, TolerantBinaryRead>)
+    if constexpr (kTransferReadsValues<TransferFunction>)
     {
         m_RectDirty = true;
         MarkRectChangedForWatchers();

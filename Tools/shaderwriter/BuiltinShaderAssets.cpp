@@ -1343,539 +1343,600 @@ ShaderAssetDescription BuiltinUIDescription(const char* name, const char* glsl, 
 }
 } // namespace
 
+namespace
+{
+// How a pass blends into its first target. The blend factors are the stored
+// form's; "colour" forms set only the colour factors and leave alpha's as the
+// pass's defaults.
+enum class BuiltinBlend
+{
+    kNone,
+    // Source alpha over what lies behind, colour and alpha alike.
+    kAlpha,
+    // Source alpha over what lies behind, colour factors only.
+    kAlphaColour,
+    // Added, colour and alpha alike.
+    kAdd,
+    // Added, colour factors only.
+    kAddColour,
+    // The target times the source colour, colour factors only.
+    kMultiplyColour,
+    // The colour factors from the material's "_SrcBlend" and "_DstBlend".
+    kFromProperties,
+};
+
+// Marks a pass field that keeps the pass's default.
+constexpr float kBuiltinKeep = -1.0f;
+
+struct BuiltinPassRecord
+{
+    const char* glsl;
+    float culling = kBuiltinCullBack;
+    float zTest = kBuiltinCompareLessEqual;
+    float zWrite = 1.0f;
+    float colourMask = kBuiltinKeep;
+    BuiltinBlend blend = BuiltinBlend::kNone;
+    // Stencil always passes and replaces with the reference.
+    bool stencilReplace = false;
+    // The stencil reference comes from this material property.
+    const char* stencilReferenceProperty = nullptr;
+    const char* lightMode = nullptr;
+    // The screen-space shadow filter the pass is found by.
+    const char* shadowmapFilter = nullptr;
+    std::vector<std::vector<core::string>> variants = {};
+    // The GI Meta pass of an opaque shader (the rest of the record is not read).
+    bool meta = false;
+};
+
+struct BuiltinPropertyRecord
+{
+    const char* name;
+    int32_t type;
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+    float w = 0.0f;
+    // A texture's default.
+    const char* defaultTexture = "white";
+};
+
+// A shader of the built-in table, or one of the UI shaders that are written
+// by BuiltinUIDescription.
+enum class BuiltinShaderForm
+{
+    kTable,
+    kUIDefault,
+    kUIDefaultAlphaSplit,
+};
+
+struct BuiltinShaderRecord
+{
+    // The content kinds leave these two out: they are stored by the content.
+    const char* resourceName = nullptr;
+    int64_t localIdentifier = 0;
+    const char* name;
+    BuiltinShaderForm form = BuiltinShaderForm::kTable;
+    std::vector<BuiltinPropertyRecord> properties = {};
+    const char* queue = nullptr;
+    const char* renderType = nullptr;
+    std::vector<BuiltinPassRecord> passes = {};
+};
+
+constexpr BuiltinPropertyRecord kBuiltinWhiteColor = {"_Color", kSerializedPropertyColor, 1, 1, 1, 1};
+constexpr BuiltinPropertyRecord kBuiltinMainTexture = {"_MainTex", kSerializedPropertyTexture};
+
+// Pass i of the clear shader writes what bits 0 to 2 of i ask for (colour,
+// depth, stencil), whatever lies in front.
+BuiltinPassRecord BuiltinClearPass(int32_t flags)
+{
+    return {.glsl = kBuiltinClearGlsl,
+            .culling = kBuiltinCullOff,
+            .zTest = kBuiltinCompareAlways,
+            .zWrite = (flags & 2) != 0 ? 1.0f : 0.0f,
+            .colourMask = (flags & 1) != 0 ? 15.0f : 0.0f,
+            .stencilReplace = (flags & 4) != 0};
+}
+
+// A pass drawn over whatever the target holds: both faces, no depth.
+BuiltinPassRecord BuiltinOverlayPass(const char* glsl, BuiltinBlend blend = BuiltinBlend::kNone)
+{
+    return {.glsl = glsl, .culling = kBuiltinCullOff, .zTest = kBuiltinCompareAlways, .zWrite = 0.0f, .blend = blend};
+}
+
+// Marks a light's or probe's volume in stencil for the deferred paths.
+const BuiltinPassRecord kBuiltinDeferredMarkPass = {
+    .glsl = kBuiltinDeferredMarkGlsl, .culling = kBuiltinCullOff, .zWrite = 0.0f, .colourMask = 0.0f};
+
+const std::vector<BuiltinShaderRecord>& BuiltinShaderRecords()
+{
+    static const std::vector<BuiltinShaderRecord> records = {
+        {.resourceName = "Internal-ErrorShader.shader",
+         .localIdentifier = 17,
+         .name = "Hidden/InternalErrorShader",
+         .passes = {{.glsl = kBuiltinErrorGlsl}}},
+        {.resourceName = "Internal-Clear.shader",
+         .localIdentifier = 68,
+         .name = "Hidden/InternalClear",
+         .passes = {BuiltinClearPass(0), BuiltinClearPass(1), BuiltinClearPass(2), BuiltinClearPass(3),
+                    BuiltinClearPass(4), BuiltinClearPass(5), BuiltinClearPass(6), BuiltinClearPass(7)}},
+        {.resourceName = nullptr,
+         .localIdentifier = 45,
+         .name = "Standard",
+         .properties = {kBuiltinWhiteColor, kBuiltinMainTexture},
+         .renderType = "Opaque",
+         .passes = {{.glsl = kBuiltinStandardGlsl}, {.glsl = kBuiltinMetaTextureGlsl, .meta = true}}},
+        {.resourceName = nullptr,
+         .localIdentifier = 46,
+         .name = "Hidden/Internal-StencilWrite",
+         .properties = {{"_StencilRef", kSerializedPropertyFloat, 1}},
+         .passes = {{.glsl = kBuiltinStencilWriteGlsl,
+                     .zWrite = 0.0f,
+                     .colourMask = 0.0f,
+                     .stencilReplace = true,
+                     .stencilReferenceProperty = "_StencilRef"}}},
+        // Text meshes are seen from both sides and drawn over the scene
+        // without hiding what follows.
+        {.resourceName = nullptr,
+         .localIdentifier = 47,
+         .name = "Hidden/Internal-Text",
+         .properties = {kBuiltinWhiteColor, kBuiltinMainTexture},
+         .passes =
+             {{.glsl = kBuiltinTextGlsl, .culling = kBuiltinCullOff, .zWrite = 0.0f, .blend = BuiltinBlend::kAlpha}}},
+        // GUI quads are drawn over whatever the screen holds, facing either
+        // way, without depth; the immediate-mode GUI's clip materials too, cut
+        // to the clip by the clip texture.
+        {.resourceName = nullptr,
+         .localIdentifier = 48,
+         .name = "Hidden/Internal-GUITexture",
+         .properties = {kBuiltinMainTexture},
+         .passes = {BuiltinOverlayPass(kBuiltinGUITextureGlsl, BuiltinBlend::kAlpha)}},
+        {.resourceName = nullptr,
+         .localIdentifier = 70,
+         .name = "Hidden/Internal-GUITextureClip",
+         .properties = {kBuiltinMainTexture},
+         .passes = {BuiltinOverlayPass(kBuiltinGUITextureClipGlsl, BuiltinBlend::kAlpha)}},
+        {.resourceName = nullptr,
+         .localIdentifier = 71,
+         .name = "Hidden/Internal-GUITextureClipText",
+         .properties = {kBuiltinWhiteColor, kBuiltinMainTexture},
+         .passes = {BuiltinOverlayPass(kBuiltinGUITextClipGlsl, BuiltinBlend::kAlpha)}},
+        // Sprites are flat, seen from both sides (a flipped sprite turns its
+        // triangles), blended over what lies behind in the transparent queue.
+        {.resourceName = nullptr,
+         .localIdentifier = 49,
+         .name = "Sprites/Default",
+         .properties = {kBuiltinMainTexture},
+         .queue = "Transparent",
+         .renderType = "Transparent",
+         .passes =
+             {{.glsl = kBuiltinSpriteGlsl, .culling = kBuiltinCullOff, .zWrite = 0.0f, .blend = BuiltinBlend::kAlpha}}},
+        // Deferred shading: pass 0 adds a light into the light buffer (blend
+        // from "_SrcBlend" / "_DstBlend", which the light pass sets), pass 1
+        // decodes the LDR light buffer into the camera target. Both only touch
+        // pixels a deferred object covered. Pass 2 marks a light's volume in
+        // stencil.
+        {.resourceName = nullptr,
+         .localIdentifier = kBuiltinDeferredShadingShaderID,
+         .name = "Hidden/Internal-DeferredShading",
+         .properties = {{"_SrcBlend", kSerializedPropertyFloat, 1},
+                        {"_DstBlend", kSerializedPropertyFloat, 1},
+                        kBuiltinMainTexture},
+         .passes = {{.glsl = kBuiltinDeferredLightGlsl,
+                     .zWrite = 0.0f,
+                     .blend = BuiltinBlend::kFromProperties,
+                     .variants = kBuiltinDeferredLightVariants},
+                    BuiltinOverlayPass(kBuiltinDeferredFinalGlsl),
+                    kBuiltinDeferredMarkPass}},
+        // Deferred reflections: pass 0 draws a cube's reflection into the
+        // reflections texture (blend from "_SrcBlend" / "_DstBlend": overwrite
+        // for the default, by alpha for the probes), pass 1 adds the texture
+        // into the light buffer, pass 2 marks a probe's box in stencil.
+        {.resourceName = nullptr,
+         .localIdentifier = kBuiltinDeferredReflectionsShaderID,
+         .name = "Hidden/Internal-DeferredReflections",
+         .properties = {{"_SrcBlend", kSerializedPropertyFloat, 1}, {"_DstBlend", kSerializedPropertyFloat, 0}},
+         .passes = {{.glsl = kBuiltinDeferredReflectionGlsl, .zWrite = 0.0f, .blend = BuiltinBlend::kFromProperties},
+                    {.glsl = kBuiltinDeferredReflectionCompositeGlsl,
+                     .zWrite = 0.0f,
+                     .blend = BuiltinBlend::kFromProperties},
+                    kBuiltinDeferredMarkPass}},
+        {.resourceName = nullptr,
+         .localIdentifier = kBuiltinCombineDepthNormalsShaderID,
+         .name = "Hidden/Internal-CombineDepthNormals",
+         .passes = {BuiltinOverlayPass(kBuiltinCombineDepthNormalsGlsl)}},
+        // The light pre-pass's lights: pass 0 multiplies into the LDR light
+        // buffer, pass 1 adds into the HDR one; pass 2 marks a light's volume.
+        {.resourceName = nullptr,
+         .localIdentifier = kBuiltinPrePassLightingShaderID,
+         .name = "Hidden/Internal-PrePassLighting",
+         .passes = {{.glsl = kBuiltinPrePassLightGlsl,
+                     .zWrite = 0.0f,
+                     .blend = BuiltinBlend::kMultiplyColour,
+                     .variants = kBuiltinDeferredLightVariants},
+                    {.glsl = kBuiltinPrePassLightGlsl,
+                     .zWrite = 0.0f,
+                     .blend = BuiltinBlend::kAddColour,
+                     .variants = kBuiltinDeferredLightVariants},
+                    kBuiltinDeferredMarkPass}},
+        {.resourceName = nullptr, .localIdentifier = 50, .name = "UI/Default", .form = BuiltinShaderForm::kUIDefault},
+        {.resourceName = nullptr,
+         .localIdentifier = 51,
+         .name = "UI/DefaultETC1",
+         .form = BuiltinShaderForm::kUIDefaultAlphaSplit},
+        // Halos and flares glow over the scene: added, seen from both sides,
+        // without depth writes; flares lie on the lens, over everything. Their
+        // textures are globals (the render settings' falloff, the flare's
+        // texture per run): no material property may hide them.
+        {.resourceName = nullptr,
+         .localIdentifier = kBuiltinHaloShaderID,
+         .name = "Hidden/Internal-Halo",
+         .passes =
+             {{.glsl = kBuiltinHaloGlsl, .culling = kBuiltinCullOff, .zWrite = 0.0f, .blend = BuiltinBlend::kAdd}}},
+        {.resourceName = nullptr,
+         .localIdentifier = kBuiltinFlareShaderID,
+         .name = "Hidden/Internal-Flare",
+         .passes = {BuiltinOverlayPass(kBuiltinFlareGlsl, BuiltinBlend::kAdd)}},
+        // The motion-vector shader: pass 0 the objects (depth-tested against
+        // the scene, no depth writes), passes 1 and 2 the camera over the
+        // whole texture (with the camera's depth buffer attached, and with its
+        // own).
+        {.resourceName = nullptr,
+         .localIdentifier = kBuiltinMotionVectorsShaderID,
+         .name = "Hidden/Internal-MotionVectors",
+         .passes = {{.glsl = kBuiltinMotionObjectsGlsl, .zWrite = 0.0f, .lightMode = "MotionVectors"},
+                    BuiltinOverlayPass(kBuiltinMotionCameraGlsl),
+                    BuiltinOverlayPass(kBuiltinMotionCameraGlsl)}},
+        // The GI debug overlay draws over the camera's image: both faces, no
+        // depth; the solid colour blends (the bounds outline is translucent).
+        {.resourceName = nullptr,
+         .localIdentifier = kBuiltinUnlitColorShaderID,
+         .name = "Unlit/Color",
+         .properties = {kBuiltinWhiteColor},
+         .passes = {BuiltinOverlayPass(kBuiltinUnlitColorGlsl, BuiltinBlend::kAlphaColour)}},
+        {.resourceName = nullptr,
+         .localIdentifier = kBuiltinGIDebugTextureShaderID,
+         .name = "Hidden/GIDebug/TextureUV",
+         .properties = {kBuiltinMainTexture,
+                        {"_StaticUV1", kSerializedPropertyFloat},
+                        {"_Decode_HDR", kSerializedPropertyVector, -1, 1},
+                        {"_ConvertToLinearSpace", kSerializedPropertyFloat}},
+         .passes = {BuiltinOverlayPass(kBuiltinGIDebugTextureGlsl)}},
+        // The cube-map utilities write every texel of the face they draw,
+        // whatever it held, facing either way (cube faces are drawn
+        // mirrored), without depth.
+        {.resourceName = nullptr,
+         .localIdentifier = kBuiltinCubeBlendShaderID,
+         .name = "Hidden/CubeBlend",
+         .passes = {BuiltinOverlayPass(kBuiltinCubeBlendGlsl)}},
+        {.resourceName = nullptr,
+         .localIdentifier = kBuiltinCubeCopyShaderID,
+         .name = "Hidden/CubeCopy",
+         .passes = {BuiltinOverlayPass(kBuiltinCubeCopyGlsl)}},
+        {.resourceName = nullptr,
+         .localIdentifier = kBuiltinCubeBlurShaderID,
+         .name = "Hidden/CubeBlur",
+         .passes = {BuiltinOverlayPass(kBuiltinCubeBlurGlsl)}},
+        // The texture copy of the camera stack and the image effects: every
+        // texel of the target, whatever it held, without depth.
+        {.resourceName = nullptr,
+         .localIdentifier = kBuiltinBlitCopyShaderID,
+         .name = "Hidden/BlitCopy",
+         .properties = {kBuiltinMainTexture},
+         .passes = {BuiltinOverlayPass(kBuiltinBlitCopyGlsl)}},
+    };
+    return records;
+}
+
+void BuiltinSetBlend(SerializedPass& pass, BuiltinBlend blend)
+{
+    SerializedShaderRTBlendState& target = pass.m_State.rtBlend[0];
+    switch (blend)
+    {
+    case BuiltinBlend::kNone:
+        break;
+    case BuiltinBlend::kAlpha:
+        target.srcBlendAlpha.val = kBuiltinBlendSrcAlpha;
+        target.destBlendAlpha.val = kBuiltinBlendOneMinusSrcAlpha;
+        [[fallthrough]];
+    case BuiltinBlend::kAlphaColour:
+        target.srcBlend.val = kBuiltinBlendSrcAlpha;
+        target.destBlend.val = kBuiltinBlendOneMinusSrcAlpha;
+        break;
+    case BuiltinBlend::kAdd:
+        target.srcBlendAlpha.val = kBuiltinBlendOne;
+        target.destBlendAlpha.val = kBuiltinBlendOne;
+        [[fallthrough]];
+    case BuiltinBlend::kAddColour:
+        target.srcBlend.val = kBuiltinBlendOne;
+        target.destBlend.val = kBuiltinBlendOne;
+        break;
+    case BuiltinBlend::kMultiplyColour:
+        target.srcBlend.val = kBuiltinBlendDstColor;
+        target.destBlend.val = kBuiltinBlendZero;
+        break;
+    case BuiltinBlend::kFromProperties:
+        target.srcBlend.name = FastPropertyName("_SrcBlend");
+        target.destBlend.name = FastPropertyName("_DstBlend");
+        break;
+    }
+}
+
+void BuiltinAddRecordPass(ShaderAssetDescription& description, const BuiltinPassRecord& record)
+{
+    if (record.meta)
+    {
+        BuiltinAddMetaPass(description, record.glsl);
+        return;
+    }
+    SerializedPass& pass = BuiltinAddPass(description, record.glsl);
+    description.passes.back().variants = record.variants;
+    pass.m_State.culling.val = record.culling;
+    pass.m_State.zTest.val = record.zTest;
+    pass.m_State.zWrite.val = record.zWrite;
+    if (record.colourMask != kBuiltinKeep)
+        pass.m_State.rtBlend[0].colMask.val = record.colourMask;
+    BuiltinSetBlend(pass, record.blend);
+    if (record.stencilReferenceProperty != nullptr)
+        pass.m_State.stencilRef.name = FastPropertyName(record.stencilReferenceProperty);
+    if (record.stencilReplace)
+        BuiltinSetStencil(pass, kBuiltinCompareAlways, kBuiltinStencilReplace);
+    if (record.lightMode != nullptr)
+        pass.m_State.m_Tags.tags[ShaderTagRegistry::Intern("LIGHTMODE")] = ShaderTagRegistry::Intern(record.lightMode);
+    if (record.shadowmapFilter != nullptr)
+        pass.m_State.m_Tags.tags[ShaderTagRegistry::Intern("ShadowmapFilter")] =
+            ShaderTagRegistry::Intern(record.shadowmapFilter);
+}
+
+ShaderAssetDescription BuiltinRecordDescription(const BuiltinShaderRecord& record)
+{
+    if (record.form == BuiltinShaderForm::kUIDefault)
+        return BuiltinUIDescription(record.name, kBuiltinUIDefaultGlsl, false);
+    if (record.form == BuiltinShaderForm::kUIDefaultAlphaSplit)
+        return BuiltinUIDescription(record.name, kBuiltinUIDefaultAlphaSplitGlsl, true);
+    ShaderAssetDescription description = BuiltinDescription(record.name);
+    for (const BuiltinPropertyRecord& property : record.properties)
+    {
+        SerializedProperty& added = description.shader.m_PropInfo.m_Props.emplace_back(
+            BuiltinProperty(property.name, property.type, property.x, property.y, property.z, property.w));
+        if (property.type == kSerializedPropertyTexture)
+        {
+            added.m_DefTexture.m_DefaultName = property.defaultTexture;
+            added.m_DefTexture.m_TexDim = 2;
+        }
+    }
+    SerializedSubShader& subShader = description.shader.m_SubShaders.back();
+    if (record.queue != nullptr)
+        subShader.m_Tags.tags[ShaderTagRegistry::Intern("Queue")] = ShaderTagRegistry::Intern(record.queue);
+    if (record.renderType != nullptr)
+        subShader.m_Tags.tags[ShaderTagRegistry::Intern("RenderType")] = ShaderTagRegistry::Intern(record.renderType);
+    for (const BuiltinPassRecord& pass : record.passes)
+        BuiltinAddRecordPass(description, pass);
+    return description;
+}
+} // namespace
+
 std::vector<BuiltinShaderAsset> MakeBuiltinShaderAssets()
 {
     std::vector<BuiltinShaderAsset> assets;
-
-    ShaderAssetDescription error = BuiltinDescription("Hidden/InternalErrorShader");
-    BuiltinAddPass(error, kBuiltinErrorGlsl);
-    assets.push_back({"Internal-ErrorShader.shader", 17, std::move(error)});
-
-    // Pass i writes what bits 0 to 2 of i ask for, whatever lies in front.
-    ShaderAssetDescription clear = BuiltinDescription("Hidden/InternalClear");
-    for (int32_t flags = 0; flags < 8; ++flags)
-    {
-        SerializedPass& pass = BuiltinAddPass(clear, kBuiltinClearGlsl);
-        pass.m_State.culling.val = kBuiltinCullOff;
-        pass.m_State.zTest.val = kBuiltinCompareAlways;
-        pass.m_State.zWrite.val = (flags & 2) != 0 ? 1.0f : 0.0f;
-        pass.m_State.rtBlend[0].colMask.val = (flags & 1) != 0 ? 15.0f : 0.0f;
-        if ((flags & 4) != 0)
-            BuiltinSetStencil(pass, kBuiltinCompareAlways, kBuiltinStencilReplace);
-    }
-    assets.push_back({"Internal-Clear.shader", 68, std::move(clear)});
-
-    ShaderAssetDescription standard = BuiltinDescription("Standard");
-    standard.shader.m_PropInfo.m_Props.push_back(BuiltinProperty("_Color", kSerializedPropertyColor, 1, 1, 1, 1));
-    SerializedProperty mainTex = BuiltinProperty("_MainTex", kSerializedPropertyTexture, 0, 0, 0, 0);
-    mainTex.m_DefTexture.m_DefaultName = "white";
-    mainTex.m_DefTexture.m_TexDim = 2;
-    standard.shader.m_PropInfo.m_Props.push_back(mainTex);
-    standard.shader.m_SubShaders.back().m_Tags.tags[ShaderTagRegistry::Intern("RenderType")] =
-        ShaderTagRegistry::Intern("Opaque");
-    BuiltinAddPass(standard, kBuiltinStandardGlsl);
-    BuiltinAddMetaPass(standard, kBuiltinMetaTextureGlsl);
-    assets.push_back({nullptr, 45, std::move(standard)});
-
-    ShaderAssetDescription stencil = BuiltinDescription("Hidden/Internal-StencilWrite");
-    stencil.shader.m_PropInfo.m_Props.push_back(BuiltinProperty("_StencilRef", kSerializedPropertyFloat, 1, 0, 0, 0));
-    SerializedPass& stencilPass = BuiltinAddPass(stencil, kBuiltinStencilWriteGlsl);
-    stencilPass.m_State.zWrite.val = 0.0f;
-    stencilPass.m_State.rtBlend[0].colMask.val = 0.0f;
-    stencilPass.m_State.stencilRef.name = FastPropertyName("_StencilRef");
-    BuiltinSetStencil(stencilPass, kBuiltinCompareAlways, kBuiltinStencilReplace);
-    assets.push_back({nullptr, 46, std::move(stencil)});
-
-    // Text meshes are seen from both sides and drawn over the scene without
-    // hiding what follows.
-    ShaderAssetDescription text = BuiltinDescription("Hidden/Internal-Text");
-    text.shader.m_PropInfo.m_Props.push_back(BuiltinProperty("_Color", kSerializedPropertyColor, 1, 1, 1, 1));
-    SerializedProperty fontTexture = BuiltinProperty("_MainTex", kSerializedPropertyTexture, 0, 0, 0, 0);
-    fontTexture.m_DefTexture.m_DefaultName = "white";
-    fontTexture.m_DefTexture.m_TexDim = 2;
-    text.shader.m_PropInfo.m_Props.push_back(fontTexture);
-    SerializedPass& textPass = BuiltinAddPass(text, kBuiltinTextGlsl);
-    textPass.m_State.culling.val = kBuiltinCullOff;
-    textPass.m_State.zWrite.val = 0.0f;
-    textPass.m_State.rtBlend[0].srcBlend.val = kBuiltinBlendSrcAlpha;
-    textPass.m_State.rtBlend[0].destBlend.val = kBuiltinBlendOneMinusSrcAlpha;
-    textPass.m_State.rtBlend[0].srcBlendAlpha.val = kBuiltinBlendSrcAlpha;
-    textPass.m_State.rtBlend[0].destBlendAlpha.val = kBuiltinBlendOneMinusSrcAlpha;
-    assets.push_back({nullptr, 47, std::move(text)});
-
-    // GUI quads are drawn over whatever the screen holds, facing either way,
-    // without depth.
-    ShaderAssetDescription gui = BuiltinDescription("Hidden/Internal-GUITexture");
-    SerializedProperty guiTexture = BuiltinProperty("_MainTex", kSerializedPropertyTexture, 0, 0, 0, 0);
-    guiTexture.m_DefTexture.m_DefaultName = "white";
-    guiTexture.m_DefTexture.m_TexDim = 2;
-    gui.shader.m_PropInfo.m_Props.push_back(guiTexture);
-    SerializedPass& guiPass = BuiltinAddPass(gui, kBuiltinGUITextureGlsl);
-    guiPass.m_State.culling.val = kBuiltinCullOff;
-    guiPass.m_State.zTest.val = kBuiltinCompareAlways;
-    guiPass.m_State.zWrite.val = 0.0f;
-    guiPass.m_State.rtBlend[0].srcBlend.val = kBuiltinBlendSrcAlpha;
-    guiPass.m_State.rtBlend[0].destBlend.val = kBuiltinBlendOneMinusSrcAlpha;
-    guiPass.m_State.rtBlend[0].srcBlendAlpha.val = kBuiltinBlendSrcAlpha;
-    guiPass.m_State.rtBlend[0].destBlendAlpha.val = kBuiltinBlendOneMinusSrcAlpha;
-    assets.push_back({nullptr, 48, std::move(gui)});
-
-    // The immediate-mode GUI's clip materials: drawn over what the screen
-    // holds, like the GUI quads, and cut to the clip by the clip texture.
-    for (int textShader = 0; textShader < 2; ++textShader)
-    {
-        ShaderAssetDescription clip = BuiltinDescription(textShader != 0 ? "Hidden/Internal-GUITextureClipText"
-                                                                         : "Hidden/Internal-GUITextureClip");
-        if (textShader != 0)
-            clip.shader.m_PropInfo.m_Props.push_back(BuiltinProperty("_Color", kSerializedPropertyColor, 1, 1, 1, 1));
-        SerializedProperty clipMainTex = BuiltinProperty("_MainTex", kSerializedPropertyTexture, 0, 0, 0, 0);
-        clipMainTex.m_DefTexture.m_DefaultName = "white";
-        clipMainTex.m_DefTexture.m_TexDim = 2;
-        clip.shader.m_PropInfo.m_Props.push_back(clipMainTex);
-        SerializedPass& clipPass =
-            BuiltinAddPass(clip, textShader != 0 ? kBuiltinGUITextClipGlsl : kBuiltinGUITextureClipGlsl);
-        clipPass.m_State.culling.val = kBuiltinCullOff;
-        clipPass.m_State.zTest.val = kBuiltinCompareAlways;
-        clipPass.m_State.zWrite.val = 0.0f;
-        clipPass.m_State.rtBlend[0].srcBlend.val = kBuiltinBlendSrcAlpha;
-        clipPass.m_State.rtBlend[0].destBlend.val = kBuiltinBlendOneMinusSrcAlpha;
-        clipPass.m_State.rtBlend[0].srcBlendAlpha.val = kBuiltinBlendSrcAlpha;
-        clipPass.m_State.rtBlend[0].destBlendAlpha.val = kBuiltinBlendOneMinusSrcAlpha;
-        assets.push_back({nullptr, textShader != 0 ? 71 : 70, std::move(clip)});
-    }
-
-    // Sprites are flat, seen from both sides (a flipped sprite turns its
-    // triangles), blended over what lies behind in the transparent queue.
-    ShaderAssetDescription sprite = BuiltinDescription("Sprites/Default");
-    SerializedProperty spriteTexture = BuiltinProperty("_MainTex", kSerializedPropertyTexture, 0, 0, 0, 0);
-    spriteTexture.m_DefTexture.m_DefaultName = "white";
-    spriteTexture.m_DefTexture.m_TexDim = 2;
-    sprite.shader.m_PropInfo.m_Props.push_back(spriteTexture);
-    sprite.shader.m_SubShaders.back().m_Tags.tags[ShaderTagRegistry::Intern("Queue")] =
-        ShaderTagRegistry::Intern("Transparent");
-    sprite.shader.m_SubShaders.back().m_Tags.tags[ShaderTagRegistry::Intern("RenderType")] =
-        ShaderTagRegistry::Intern("Transparent");
-    SerializedPass& spritePass = BuiltinAddPass(sprite, kBuiltinSpriteGlsl);
-    spritePass.m_State.culling.val = kBuiltinCullOff;
-    spritePass.m_State.zWrite.val = 0.0f;
-    spritePass.m_State.rtBlend[0].srcBlend.val = kBuiltinBlendSrcAlpha;
-    spritePass.m_State.rtBlend[0].destBlend.val = kBuiltinBlendOneMinusSrcAlpha;
-    spritePass.m_State.rtBlend[0].srcBlendAlpha.val = kBuiltinBlendSrcAlpha;
-    spritePass.m_State.rtBlend[0].destBlendAlpha.val = kBuiltinBlendOneMinusSrcAlpha;
-    assets.push_back({nullptr, 49, std::move(sprite)});
-
-    // Deferred shading: pass 0 adds a light into the light buffer (blend
-    // from "_SrcBlend" / "_DstBlend", which the light pass sets), pass 1
-    // decodes the LDR light buffer into the camera target. Both only touch
-    // pixels a deferred object covered. Pass 2 marks a light's volume in
-    // stencil.
-    ShaderAssetDescription deferred = BuiltinDescription("Hidden/Internal-DeferredShading");
-    deferred.shader.m_PropInfo.m_Props.push_back(BuiltinProperty("_SrcBlend", kSerializedPropertyFloat, 1, 0, 0, 0));
-    deferred.shader.m_PropInfo.m_Props.push_back(BuiltinProperty("_DstBlend", kSerializedPropertyFloat, 1, 0, 0, 0));
-    SerializedProperty lightBuffer = BuiltinProperty("_MainTex", kSerializedPropertyTexture, 0, 0, 0, 0);
-    lightBuffer.m_DefTexture.m_DefaultName = "white";
-    lightBuffer.m_DefTexture.m_TexDim = 2;
-    deferred.shader.m_PropInfo.m_Props.push_back(lightBuffer);
-    SerializedPass& deferredLight = BuiltinAddPass(deferred, kBuiltinDeferredLightGlsl);
-    deferred.passes.back().variants = kBuiltinDeferredLightVariants;
-    deferredLight.m_State.zWrite.val = 0.0f;
-    deferredLight.m_State.rtBlend[0].srcBlend.name = FastPropertyName("_SrcBlend");
-    deferredLight.m_State.rtBlend[0].destBlend.name = FastPropertyName("_DstBlend");
-    SerializedPass& deferredFinal = BuiltinAddPass(deferred, kBuiltinDeferredFinalGlsl);
-    deferredFinal.m_State.culling.val = kBuiltinCullOff;
-    deferredFinal.m_State.zTest.val = kBuiltinCompareAlways;
-    deferredFinal.m_State.zWrite.val = 0.0f;
-    SerializedPass& deferredMark = BuiltinAddPass(deferred, kBuiltinDeferredMarkGlsl);
-    deferredMark.m_State.culling.val = kBuiltinCullOff;
-    deferredMark.m_State.zWrite.val = 0.0f;
-    deferredMark.m_State.rtBlend[0].colMask.val = 0.0f;
-    assets.push_back({nullptr, kBuiltinDeferredShadingShaderID, std::move(deferred)});
-
-    // Deferred reflections: pass 0 draws a cube's reflection into the
-    // reflections texture (blend from "_SrcBlend" / "_DstBlend": overwrite
-    // for the default, by alpha for the probes), pass 1 adds the texture
-    // into the light buffer, pass 2 marks a probe's box in stencil.
-    ShaderAssetDescription reflections = BuiltinDescription("Hidden/Internal-DeferredReflections");
-    reflections.shader.m_PropInfo.m_Props.push_back(BuiltinProperty("_SrcBlend", kSerializedPropertyFloat, 1, 0, 0, 0));
-    reflections.shader.m_PropInfo.m_Props.push_back(BuiltinProperty("_DstBlend", kSerializedPropertyFloat, 0, 0, 0, 0));
-    for (const char* glsl : {kBuiltinDeferredReflectionGlsl, kBuiltinDeferredReflectionCompositeGlsl})
-    {
-        SerializedPass& pass = BuiltinAddPass(reflections, glsl);
-        pass.m_State.zWrite.val = 0.0f;
-        pass.m_State.rtBlend[0].srcBlend.name = FastPropertyName("_SrcBlend");
-        pass.m_State.rtBlend[0].destBlend.name = FastPropertyName("_DstBlend");
-    }
-    SerializedPass& reflectionMark = BuiltinAddPass(reflections, kBuiltinDeferredMarkGlsl);
-    reflectionMark.m_State.culling.val = kBuiltinCullOff;
-    reflectionMark.m_State.zWrite.val = 0.0f;
-    reflectionMark.m_State.rtBlend[0].colMask.val = 0.0f;
-    assets.push_back({nullptr, kBuiltinDeferredReflectionsShaderID, std::move(reflections)});
-
-    ShaderAssetDescription combine = BuiltinDescription("Hidden/Internal-CombineDepthNormals");
-    SerializedPass& combinePass = BuiltinAddPass(combine, kBuiltinCombineDepthNormalsGlsl);
-    combinePass.m_State.culling.val = kBuiltinCullOff;
-    combinePass.m_State.zTest.val = kBuiltinCompareAlways;
-    combinePass.m_State.zWrite.val = 0.0f;
-    assets.push_back({nullptr, kBuiltinCombineDepthNormalsShaderID, std::move(combine)});
-
-    // The light pre-pass's lights: pass 0 multiplies into the LDR light
-    // buffer, pass 1 adds into the HDR one; pass 2 marks a light's volume.
-    ShaderAssetDescription prePass = BuiltinDescription("Hidden/Internal-PrePassLighting");
-    for (int hdrPass = 0; hdrPass < 2; ++hdrPass)
-    {
-        SerializedPass& pass = BuiltinAddPass(prePass, kBuiltinPrePassLightGlsl);
-        prePass.passes.back().variants = kBuiltinDeferredLightVariants;
-        pass.m_State.zWrite.val = 0.0f;
-        pass.m_State.rtBlend[0].srcBlend.val = hdrPass != 0 ? kBuiltinBlendOne : kBuiltinBlendDstColor;
-        pass.m_State.rtBlend[0].destBlend.val = hdrPass != 0 ? kBuiltinBlendOne : kBuiltinBlendZero;
-    }
-    SerializedPass& prePassMark = BuiltinAddPass(prePass, kBuiltinDeferredMarkGlsl);
-    prePassMark.m_State.culling.val = kBuiltinCullOff;
-    prePassMark.m_State.zWrite.val = 0.0f;
-    prePassMark.m_State.rtBlend[0].colMask.val = 0.0f;
-    assets.push_back({nullptr, kBuiltinPrePassLightingShaderID, std::move(prePass)});
-
-    assets.push_back({nullptr, 50, BuiltinUIDescription("UI/Default", kBuiltinUIDefaultGlsl, false)});
-    assets.push_back({nullptr, 51, BuiltinUIDescription("UI/DefaultETC1", kBuiltinUIDefaultAlphaSplitGlsl, true)});
-
-    // Halos and flares glow over the scene: added, seen from both sides,
-    // without depth writes; flares lie on the lens, over everything.
-    for (int flare = 0; flare < 2; ++flare)
-    {
-        // Their textures are globals (the render settings' falloff, the
-        // flare's texture per run): no material property may hide them.
-        ShaderAssetDescription glow = BuiltinDescription(flare != 0 ? "Hidden/Internal-Flare" : "Hidden/Internal-Halo");
-        SerializedPass& glowPass = BuiltinAddPass(glow, flare != 0 ? kBuiltinFlareGlsl : kBuiltinHaloGlsl);
-        glowPass.m_State.culling.val = kBuiltinCullOff;
-        glowPass.m_State.zWrite.val = 0.0f;
-        if (flare != 0)
-            glowPass.m_State.zTest.val = kBuiltinCompareAlways;
-        glowPass.m_State.rtBlend[0].srcBlend.val = kBuiltinBlendOne;
-        glowPass.m_State.rtBlend[0].destBlend.val = kBuiltinBlendOne;
-        glowPass.m_State.rtBlend[0].srcBlendAlpha.val = kBuiltinBlendOne;
-        glowPass.m_State.rtBlend[0].destBlendAlpha.val = kBuiltinBlendOne;
-        assets.push_back({nullptr, flare != 0 ? kBuiltinFlareShaderID : kBuiltinHaloShaderID, std::move(glow)});
-    }
-
-    // The motion-vector shader: pass 0 the objects (depth-tested against the
-    // scene, no depth writes), passes 1 and 2 the camera over the whole
-    // texture (with the camera's depth buffer attached, and with its own).
-    ShaderAssetDescription motion = BuiltinDescription("Hidden/Internal-MotionVectors");
-    SerializedPass& objects = BuiltinAddPass(motion, kBuiltinMotionObjectsGlsl);
-    objects.m_State.m_Tags.tags[ShaderTagRegistry::Intern("LIGHTMODE")] = ShaderTagRegistry::Intern("MotionVectors");
-    objects.m_State.zWrite.val = 0.0f;
-    for (int cameraPass = 0; cameraPass < 2; ++cameraPass)
-    {
-        SerializedPass& pass = BuiltinAddPass(motion, kBuiltinMotionCameraGlsl);
-        pass.m_State.culling.val = kBuiltinCullOff;
-        pass.m_State.zTest.val = kBuiltinCompareAlways;
-        pass.m_State.zWrite.val = 0.0f;
-    }
-    assets.push_back({nullptr, kBuiltinMotionVectorsShaderID, std::move(motion)});
-
-    // The GI debug overlay draws over the camera's image: both faces, no
-    // depth; the solid colour blends (the bounds outline is translucent).
-    ShaderAssetDescription unlitColor = BuiltinDescription("Unlit/Color");
-    unlitColor.shader.m_PropInfo.m_Props.push_back(BuiltinProperty("_Color", kSerializedPropertyColor, 1, 1, 1, 1));
-    SerializedPass& unlitColorPass = BuiltinAddPass(unlitColor, kBuiltinUnlitColorGlsl);
-    unlitColorPass.m_State.culling.val = kBuiltinCullOff;
-    unlitColorPass.m_State.zTest.val = kBuiltinCompareAlways;
-    unlitColorPass.m_State.zWrite.val = 0.0f;
-    unlitColorPass.m_State.rtBlend[0].srcBlend.val = kBuiltinBlendSrcAlpha;
-    unlitColorPass.m_State.rtBlend[0].destBlend.val = kBuiltinBlendOneMinusSrcAlpha;
-    assets.push_back({nullptr, kBuiltinUnlitColorShaderID, std::move(unlitColor)});
-    ShaderAssetDescription giTexture = BuiltinDescription("Hidden/GIDebug/TextureUV");
-    SerializedProperty giMainTex = BuiltinProperty("_MainTex", kSerializedPropertyTexture, 0, 0, 0, 0);
-    giMainTex.m_DefTexture.m_DefaultName = "white";
-    giMainTex.m_DefTexture.m_TexDim = 2;
-    giTexture.shader.m_PropInfo.m_Props.push_back(giMainTex);
-    giTexture.shader.m_PropInfo.m_Props.push_back(BuiltinProperty("_StaticUV1", kSerializedPropertyFloat, 0, 0, 0, 0));
-    giTexture.shader.m_PropInfo.m_Props.push_back(
-        BuiltinProperty("_Decode_HDR", kSerializedPropertyVector, -1, 1, 0, 0));
-    giTexture.shader.m_PropInfo.m_Props.push_back(
-        BuiltinProperty("_ConvertToLinearSpace", kSerializedPropertyFloat, 0, 0, 0, 0));
-    SerializedPass& giTexturePass = BuiltinAddPass(giTexture, kBuiltinGIDebugTextureGlsl);
-    giTexturePass.m_State.culling.val = kBuiltinCullOff;
-    giTexturePass.m_State.zTest.val = kBuiltinCompareAlways;
-    giTexturePass.m_State.zWrite.val = 0.0f;
-    assets.push_back({nullptr, kBuiltinGIDebugTextureShaderID, std::move(giTexture)});
-
-    // The cube-map utilities write every texel of the face they draw,
-    // whatever it held, facing either way (cube faces are drawn mirrored),
-    // without depth.
-    const struct
-    {
-        const char* name;
-        const char* glsl;
-        int64_t id;
-    } kCubeShaders[] = {
-        {"Hidden/CubeBlend", kBuiltinCubeBlendGlsl, kBuiltinCubeBlendShaderID},
-        {"Hidden/CubeCopy", kBuiltinCubeCopyGlsl, kBuiltinCubeCopyShaderID},
-        {"Hidden/CubeBlur", kBuiltinCubeBlurGlsl, kBuiltinCubeBlurShaderID},
-    };
-    for (const auto& entry : kCubeShaders)
-    {
-        ShaderAssetDescription description = BuiltinDescription(entry.name);
-        SerializedPass& pass = BuiltinAddPass(description, entry.glsl);
-        pass.m_State.culling.val = kBuiltinCullOff;
-        pass.m_State.zTest.val = kBuiltinCompareAlways;
-        pass.m_State.zWrite.val = 0.0f;
-        assets.push_back({nullptr, entry.id, std::move(description)});
-    }
-
-    // The texture copy of the camera stack and the image effects: every
-    // texel of the target, whatever it held, without depth.
-    ShaderAssetDescription blitCopy = BuiltinDescription("Hidden/BlitCopy");
-    SerializedProperty blitMainTex = BuiltinProperty("_MainTex", kSerializedPropertyTexture, 0, 0, 0, 0);
-    blitMainTex.m_DefTexture.m_DefaultName = "white";
-    blitMainTex.m_DefTexture.m_TexDim = 2;
-    blitCopy.shader.m_PropInfo.m_Props.push_back(blitMainTex);
-    SerializedPass& blitCopyPass = BuiltinAddPass(blitCopy, kBuiltinBlitCopyGlsl);
-    blitCopyPass.m_State.culling.val = kBuiltinCullOff;
-    blitCopyPass.m_State.zTest.val = kBuiltinCompareAlways;
-    blitCopyPass.m_State.zWrite.val = 0.0f;
-    assets.push_back({nullptr, kBuiltinBlitCopyShaderID, std::move(blitCopy)});
+    for (const BuiltinShaderRecord& record : BuiltinShaderRecords())
+        assets.push_back({record.resourceName, record.localIdentifier, BuiltinRecordDescription(record)});
     return assets;
 }
 
 namespace
 {
-SerializedProperty ContentTextureProperty()
+// The shadowed lit kind with its texture: the lighting passes define
+// VELTO_LIT_TEXTURE; the caster pass is the same for both.
+const char* ContentTexturedLitGlsl(bool additive)
 {
-    SerializedProperty texture = BuiltinProperty("_MainTex", kSerializedPropertyTexture, 0, 0, 0, 0);
-    texture.m_DefTexture.m_DefaultName = "white";
-    texture.m_DefTexture.m_TexDim = 2;
-    return texture;
+    static const std::string kBase = std::string("#define VELTO_LIT_TEXTURE 1\n") + kContentShadowedLitGlsl;
+    static const std::string kAdd = std::string("#define VELTO_LIT_TEXTURE 1\n") + kContentShadowedLitAddGlsl;
+    return additive ? kAdd.c_str() : kBase.c_str();
 }
 
 // Blended over what lies behind, after the opaque queue, without hiding what
 // follows.
-void ContentMakeTransparent(ShaderAssetDescription& description, SerializedPass& pass)
+BuiltinPassRecord ContentTransparentPass(const char* glsl, float culling)
 {
-    description.shader.m_SubShaders.back().m_Tags.tags[ShaderTagRegistry::Intern("Queue")] =
-        ShaderTagRegistry::Intern("Transparent");
-    description.shader.m_SubShaders.back().m_Tags.tags[ShaderTagRegistry::Intern("RenderType")] =
-        ShaderTagRegistry::Intern("Transparent");
-    pass.m_State.zWrite.val = 0.0f;
-    pass.m_State.rtBlend[0].srcBlend.val = kBuiltinBlendSrcAlpha;
-    pass.m_State.rtBlend[0].destBlend.val = kBuiltinBlendOneMinusSrcAlpha;
-    pass.m_State.rtBlend[0].srcBlendAlpha.val = kBuiltinBlendSrcAlpha;
-    pass.m_State.rtBlend[0].destBlendAlpha.val = kBuiltinBlendOneMinusSrcAlpha;
+    return {.glsl = glsl, .culling = culling, .zWrite = 0.0f, .blend = BuiltinBlend::kAlpha};
+}
+
+// Drawn around the camera after the opaque queue: seen from inside, behind
+// everything drawn so far, hiding nothing that follows.
+BuiltinPassRecord ContentSkyPass(const char* glsl)
+{
+    return {.glsl = glsl, .culling = kBuiltinCullOff, .zWrite = 0.0f};
+}
+
+// The lit kinds' forward passes: the base pass for the main directional
+// light, and an additive pass per further per-pixel light.
+BuiltinPassRecord ContentForwardBasePass(const char* glsl, std::vector<std::vector<core::string>> variants)
+{
+    return {.glsl = glsl, .lightMode = "ForwardBase", .variants = std::move(variants)};
+}
+
+BuiltinPassRecord ContentForwardAddPass(const char* glsl, std::vector<std::vector<core::string>> variants)
+{
+    return {.glsl = glsl,
+            .zWrite = 0.0f,
+            .blend = BuiltinBlend::kAddColour,
+            .lightMode = "ForwardAdd",
+            .variants = std::move(variants)};
+}
+
+// Soft spot and point shadows have variants of their own; a soft sun's mask
+// is filtered already, so its lights read it as hard.
+const std::vector<std::vector<core::string>> kContentShadowedAddVariants = {{},
+                                                                            {"SHADOWS_CUBE"},
+                                                                            {"SHADOWS_CUBE", "SHADOWS_SOFT"},
+                                                                            {"SHADOWS_DEPTH"},
+                                                                            {"SHADOWS_DEPTH", "SHADOWS_SOFT"},
+                                                                            {"SHADOWS_SCREEN"}};
+
+// Drawn unlit or lit, the opaque kinds still cast shadows where a light has
+// them: onto the lit surfaces around them.
+const BuiltinPassRecord kContentShadowCasterPass = {
+    .glsl = kContentShadowCasterGlsl, .lightMode = "ShadowCaster", .variants = {{}, {"SHADOWS_CUBE"}}};
+
+struct ContentShaderRecord
+{
+    const char* kind;
+    BuiltinShaderRecord shader;
+};
+
+const std::vector<ContentShaderRecord>& ContentShaderRecords()
+{
+    static const std::vector<ContentShaderRecord> records = {
+        {"unlit-colour",
+         {.name = "Velto/Unlit Colour",
+          .properties = {kBuiltinWhiteColor},
+          .renderType = "Opaque",
+          .passes = {{.glsl = kContentUnlitColourGlsl}, {.glsl = kBuiltinMetaColourGlsl, .meta = true}}}},
+        {"vertex-colour",
+         {.name = "Velto/Vertex Colour",
+          .properties = {kBuiltinWhiteColor},
+          .renderType = "Opaque",
+          .passes = {{.glsl = kContentVertexColourGlsl},
+                     kContentShadowCasterPass,
+                     {.glsl = kBuiltinMetaVertexColourGlsl, .meta = true}}}},
+        {"textured",
+         {.name = "Velto/Textured",
+          .properties = {kBuiltinWhiteColor, kBuiltinMainTexture},
+          .renderType = "Opaque",
+          .passes = {{.glsl = kContentTexturedGlsl}, {.glsl = kBuiltinMetaTexturedGlsl, .meta = true}}}},
+        {"transparent-textured",
+         {.name = "Velto/Transparent Textured",
+          .properties = {kBuiltinWhiteColor, kBuiltinMainTexture},
+          .queue = "Transparent",
+          .renderType = "Transparent",
+          .passes = {ContentTransparentPass(kContentTexturedGlsl, kBuiltinCullBack)}}},
+        {"tinted-texture",
+         {.name = "Velto/Tinted Texture",
+          .properties = {kBuiltinWhiteColor, kBuiltinMainTexture},
+          .queue = "Transparent",
+          .renderType = "Transparent",
+          .passes = {ContentTransparentPass(kContentTintedTextureGlsl, kBuiltinCullOff)}}},
+        {"fill-bar",
+         {.name = "Velto/Fill Bar",
+          .properties = {kBuiltinWhiteColor, kBuiltinMainTexture},
+          .queue = "Transparent",
+          .renderType = "Transparent",
+          .passes = {ContentTransparentPass(kContentFillBarGlsl, kBuiltinCullOff)}}},
+        // Text is seen from both sides, as text meshes are.
+        {"text",
+         {.name = "Velto/Text",
+          .properties = {kBuiltinWhiteColor, kBuiltinMainTexture},
+          .queue = "Transparent",
+          .renderType = "Transparent",
+          .passes = {ContentTransparentPass(kContentTextGlsl, kBuiltinCullOff)}}},
+        {"two-layer",
+         {.name = "Velto/Two Layer",
+          .properties = {kBuiltinWhiteColor, kBuiltinMainTexture, {"_DetailTex", kSerializedPropertyTexture}},
+          .renderType = "Opaque",
+          .passes = {{.glsl = kContentTwoLayerGlsl}}}},
+        {"lit",
+         {.name = "Velto/Lit",
+          .properties = {kBuiltinWhiteColor},
+          .renderType = "Opaque",
+          .passes = {ContentForwardBasePass(kContentLitGlsl, {{}, {"LIGHT_PROBE_PROXY_VOLUME"}}),
+                     ContentForwardAddPass(kContentLitGlsl, {}),
+                     {.glsl = kBuiltinMetaVertexColourGlsl, .meta = true}}}},
+        {"shadowed-lit",
+         {.name = "Velto/Shadowed Lit",
+          .properties = {kBuiltinWhiteColor},
+          .renderType = "Opaque",
+          .passes = {ContentForwardBasePass(kContentShadowedLitGlsl, {{}, {"SHADOWS_SCREEN"}}),
+                     ContentForwardAddPass(kContentShadowedLitAddGlsl, kContentShadowedAddVariants),
+                     kContentShadowCasterPass,
+                     {.glsl = kBuiltinMetaVertexColourGlsl, .meta = true}}}},
+        {"shadowed-lit-textured",
+         {.name = "Velto/Shadowed Lit Textured",
+          .properties = {kBuiltinWhiteColor, kBuiltinMainTexture},
+          .renderType = "Opaque",
+          .passes = {ContentForwardBasePass(ContentTexturedLitGlsl(false), {{}, {"SHADOWS_SCREEN"}}),
+                     ContentForwardAddPass(ContentTexturedLitGlsl(true), kContentShadowedAddVariants),
+                     kContentShadowCasterPass,
+                     {.glsl = kBuiltinMetaVertexColourGlsl, .meta = true}}}},
+        // Pass 0 is the hard filter with the far-plane rays; the others are
+        // found by their "ShadowmapFilter" tag. Each is drawn over the whole
+        // mask: both faces, no depth.
+        {"screen-space-shadows",
+         {.name = "Hidden/Velto Screen-space Shadows",
+          .properties = {kBuiltinWhiteColor},
+          .passes = {BuiltinOverlayPass(kContentScreenSpaceShadowsGlsl),
+                     {.glsl = kContentScreenSpaceShadowsPcfGlsl,
+                      .culling = kBuiltinCullOff,
+                      .zTest = kBuiltinCompareAlways,
+                      .zWrite = 0.0f,
+                      .shadowmapFilter = "PCF_5x5"},
+                     {.glsl = kContentScreenSpaceShadowsPcfInverseGlsl,
+                      .culling = kBuiltinCullOff,
+                      .zTest = kBuiltinCompareAlways,
+                      .zWrite = 0.0f,
+                      .shadowmapFilter = "PCF_5x5_FORCE_INV_PROJECTION_IN_PS"},
+                     {.glsl = kContentScreenSpaceShadowsHardInverseGlsl,
+                      .culling = kBuiltinCullOff,
+                      .zTest = kBuiltinCompareAlways,
+                      .zWrite = 0.0f,
+                      .shadowmapFilter = "HardShadow_FORCE_INV_PROJECTION_IN_PS"}}}},
+        // Drawn by a blit over the whole target: both faces, no depth.
+        {"overlay-image",
+         {.name = "Velto/Overlay Image",
+          .properties = {kBuiltinWhiteColor,
+                         kBuiltinMainTexture,
+                         {"_OverlayTex", kSerializedPropertyTexture, 0, 0, 0, 0, "black"}},
+          .passes = {BuiltinOverlayPass(kContentOverlayImageGlsl)}}},
+        // One pass per cube face, each with its texture.
+        {"skybox-faces",
+         {.name = "Velto/Skybox Faces",
+          .properties = {{"_Tint", kSerializedPropertyColor, 1, 1, 1, 1},
+                         {kContentSkyFaceTextures[0], kSerializedPropertyTexture},
+                         {kContentSkyFaceTextures[1], kSerializedPropertyTexture},
+                         {kContentSkyFaceTextures[2], kSerializedPropertyTexture},
+                         {kContentSkyFaceTextures[3], kSerializedPropertyTexture},
+                         {kContentSkyFaceTextures[4], kSerializedPropertyTexture},
+                         {kContentSkyFaceTextures[5], kSerializedPropertyTexture}},
+          .queue = "Background",
+          .renderType = "Background",
+          .passes = {ContentSkyPass(kContentSkyFaceGlsl[0]), ContentSkyPass(kContentSkyFaceGlsl[1]),
+                     ContentSkyPass(kContentSkyFaceGlsl[2]), ContentSkyPass(kContentSkyFaceGlsl[3]),
+                     ContentSkyPass(kContentSkyFaceGlsl[4]), ContentSkyPass(kContentSkyFaceGlsl[5])}}},
+        {"skybox-gradient",
+         {.name = "Velto/Skybox Gradient",
+          .properties = {{"_SkyColor", kSerializedPropertyColor, 0.35f, 0.55f, 0.9f, 1},
+                         {"_HorizonColor", kSerializedPropertyColor, 0.85f, 0.9f, 0.95f, 1},
+                         {"_GroundColor", kSerializedPropertyColor, 0.3f, 0.28f, 0.25f, 1}},
+          .queue = "Background",
+          .renderType = "Background",
+          .passes = {ContentSkyPass(kContentSkyGradientGlsl)}}},
+    };
+    return records;
 }
 } // namespace
 
 const std::vector<ContentShaderKind>& ContentShaderKinds()
 {
-    static const std::vector<ContentShaderKind> kinds = {
-        {"unlit-colour", "Velto/Unlit Colour"},
-        {"vertex-colour", "Velto/Vertex Colour"},
-        {"textured", "Velto/Textured"},
-        {"transparent-textured", "Velto/Transparent Textured"},
-        {"tinted-texture", "Velto/Tinted Texture"},
-        {"fill-bar", "Velto/Fill Bar"},
-        {"text", "Velto/Text"},
-        {"two-layer", "Velto/Two Layer"},
-        {"lit", "Velto/Lit"},
-        {"shadowed-lit", "Velto/Shadowed Lit"},
-        {"shadowed-lit-textured", "Velto/Shadowed Lit Textured"},
-        {"screen-space-shadows", "Hidden/Velto Screen-space Shadows"},
-        {"overlay-image", "Velto/Overlay Image"},
-        {"skybox-faces", "Velto/Skybox Faces"},
-        {"skybox-gradient", "Velto/Skybox Gradient"},
-    };
+    static const std::vector<ContentShaderKind> kinds = []
+    {
+        std::vector<ContentShaderKind> list;
+        for (const ContentShaderRecord& record : ContentShaderRecords())
+            list.push_back({record.kind, record.shader.name});
+        return list;
+    }();
     return kinds;
 }
 
 bool MakeContentShaderAsset(const std::string& kind, ShaderAssetDescription& out)
 {
-    const ContentShaderKind* found = nullptr;
-    for (const ContentShaderKind& known : ContentShaderKinds())
-        if (kind == known.kind)
-            found = &known;
-    if (found == nullptr)
-        return false;
-    out = BuiltinDescription(found->shaderName);
-    if (kind == "skybox-faces" || kind == "skybox-gradient")
+    for (const ContentShaderRecord& record : ContentShaderRecords())
     {
-        // Drawn around the camera after the opaque queue: seen from inside,
-        // behind everything drawn so far, hiding nothing that follows.
-        SerializedSubShader& sub = out.shader.m_SubShaders.back();
-        sub.m_Tags.tags[ShaderTagRegistry::Intern("Queue")] = ShaderTagRegistry::Intern("Background");
-        sub.m_Tags.tags[ShaderTagRegistry::Intern("RenderType")] = ShaderTagRegistry::Intern("Background");
-        auto addPass = [&](const char* glsl)
+        if (kind == record.kind)
         {
-            SerializedPass& pass = BuiltinAddPass(out, glsl);
-            pass.m_State.culling.val = kBuiltinCullOff;
-            pass.m_State.zWrite.val = 0.0f;
-        };
-        if (kind == "skybox-faces")
-        {
-            out.shader.m_PropInfo.m_Props.push_back(BuiltinProperty("_Tint", kSerializedPropertyColor, 1, 1, 1, 1));
-            for (int32_t face = 0; face < 6; ++face)
-            {
-                SerializedProperty texture = ContentTextureProperty();
-                texture.m_Name = texture.m_Description = kContentSkyFaceTextures[face];
-                texture.m_DefTexture.m_DefaultName = "white";
-                out.shader.m_PropInfo.m_Props.push_back(texture);
-                addPass(kContentSkyFaceGlsl[face]);
-            }
+            out = BuiltinRecordDescription(record.shader);
             return true;
         }
-        out.shader.m_PropInfo.m_Props.push_back(
-            BuiltinProperty("_SkyColor", kSerializedPropertyColor, 0.35f, 0.55f, 0.9f, 1));
-        out.shader.m_PropInfo.m_Props.push_back(
-            BuiltinProperty("_HorizonColor", kSerializedPropertyColor, 0.85f, 0.9f, 0.95f, 1));
-        out.shader.m_PropInfo.m_Props.push_back(
-            BuiltinProperty("_GroundColor", kSerializedPropertyColor, 0.3f, 0.28f, 0.25f, 1));
-        addPass(kContentSkyGradientGlsl);
-        return true;
     }
-    out.shader.m_PropInfo.m_Props.push_back(BuiltinProperty("_Color", kSerializedPropertyColor, 1, 1, 1, 1));
-    if (kind == "unlit-colour" || kind == "vertex-colour")
-    {
-        out.shader.m_SubShaders.back().m_Tags.tags[ShaderTagRegistry::Intern("RenderType")] =
-            ShaderTagRegistry::Intern("Opaque");
-        BuiltinAddPass(out, kind == "unlit-colour" ? kContentUnlitColourGlsl : kContentVertexColourGlsl);
-        if (kind == "vertex-colour")
-        {
-            // Drawn unlit, but it still casts shadows where a light has
-            // them: onto the lit surfaces around it.
-            SerializedPass& caster = BuiltinAddPass(out, kContentShadowCasterGlsl);
-            caster.m_State.m_Tags.tags[ShaderTagRegistry::Intern("LIGHTMODE")] =
-                ShaderTagRegistry::Intern("ShadowCaster");
-            out.passes.back().variants = {{}, {"SHADOWS_CUBE"}};
-        }
-        BuiltinAddMetaPass(out, kind == "unlit-colour" ? kBuiltinMetaColourGlsl : kBuiltinMetaVertexColourGlsl);
-        return true;
-    }
-    if (kind == "screen-space-shadows")
-    {
-        // Pass 0 is the hard filter with the far-plane rays; the others are
-        // found by their "ShadowmapFilter" tag. Each is drawn over the whole
-        // mask: both faces, no depth.
-        const std::pair<const char*, const char*> passes[] = {
-            {kContentScreenSpaceShadowsGlsl, nullptr},
-            {kContentScreenSpaceShadowsPcfGlsl, "PCF_5x5"},
-            {kContentScreenSpaceShadowsPcfInverseGlsl, "PCF_5x5_FORCE_INV_PROJECTION_IN_PS"},
-            {kContentScreenSpaceShadowsHardInverseGlsl, "HardShadow_FORCE_INV_PROJECTION_IN_PS"},
-        };
-        for (const auto& [glsl, filter] : passes)
-        {
-            SerializedPass& pass = BuiltinAddPass(out, glsl);
-            pass.m_State.culling.val = kBuiltinCullOff;
-            pass.m_State.zTest.val = kBuiltinCompareAlways;
-            pass.m_State.zWrite.val = 0.0f;
-            if (filter != nullptr)
-                pass.m_State.m_Tags.tags[ShaderTagRegistry::Intern("ShadowmapFilter")] =
-                    ShaderTagRegistry::Intern(filter);
-        }
-        return true;
-    }
-    if (kind == "shadowed-lit" || kind == "shadowed-lit-textured")
-    {
-        // The textured kind's lighting passes define VELTO_LIT_TEXTURE; the
-        // caster pass is the same for both.
-        static const std::string kTexturedBase = std::string("#define VELTO_LIT_TEXTURE 1\n") + kContentShadowedLitGlsl;
-        static const std::string kTexturedAdd =
-            std::string("#define VELTO_LIT_TEXTURE 1\n") + kContentShadowedLitAddGlsl;
-        const bool textured = kind == "shadowed-lit-textured";
-        if (textured)
-            out.shader.m_PropInfo.m_Props.push_back(ContentTextureProperty());
-        SerializedSubShader& sub = out.shader.m_SubShaders.back();
-        sub.m_Tags.tags[ShaderTagRegistry::Intern("RenderType")] = ShaderTagRegistry::Intern("Opaque");
-        SerializedPass& base = BuiltinAddPass(out, textured ? kTexturedBase.c_str() : kContentShadowedLitGlsl);
-        base.m_State.m_Tags.tags[ShaderTagRegistry::Intern("LIGHTMODE")] = ShaderTagRegistry::Intern("ForwardBase");
-        out.passes.back().variants = {{}, {"SHADOWS_SCREEN"}};
-        SerializedPass& add = BuiltinAddPass(out, textured ? kTexturedAdd.c_str() : kContentShadowedLitAddGlsl);
-        add.m_State.m_Tags.tags[ShaderTagRegistry::Intern("LIGHTMODE")] = ShaderTagRegistry::Intern("ForwardAdd");
-        add.m_State.zWrite.val = 0.0f;
-        add.m_State.rtBlend[0].srcBlend.val = 1.0f;
-        add.m_State.rtBlend[0].destBlend.val = 1.0f;
-        // Soft spot and point shadows have variants of their own; a soft
-        // sun's mask is filtered already, so its lights read it as hard.
-        out.passes.back().variants = {{},
-                                      {"SHADOWS_CUBE"},
-                                      {"SHADOWS_CUBE", "SHADOWS_SOFT"},
-                                      {"SHADOWS_DEPTH"},
-                                      {"SHADOWS_DEPTH", "SHADOWS_SOFT"},
-                                      {"SHADOWS_SCREEN"}};
-        SerializedPass& caster = BuiltinAddPass(out, kContentShadowCasterGlsl);
-        caster.m_State.m_Tags.tags[ShaderTagRegistry::Intern("LIGHTMODE")] = ShaderTagRegistry::Intern("ShadowCaster");
-        out.passes.back().variants = {{}, {"SHADOWS_CUBE"}};
-        BuiltinAddMetaPass(out, kBuiltinMetaVertexColourGlsl);
-        return true;
-    }
-    if (kind == "lit")
-    {
-        SerializedSubShader& sub = out.shader.m_SubShaders.back();
-        sub.m_Tags.tags[ShaderTagRegistry::Intern("RenderType")] = ShaderTagRegistry::Intern("Opaque");
-        SerializedPass& base = BuiltinAddPass(out, kContentLitGlsl);
-        base.m_State.m_Tags.tags[ShaderTagRegistry::Intern("LIGHTMODE")] = ShaderTagRegistry::Intern("ForwardBase");
-        out.passes.back().variants = {{}, {"LIGHT_PROBE_PROXY_VOLUME"}};
-        SerializedPass& add = BuiltinAddPass(out, kContentLitGlsl);
-        add.m_State.m_Tags.tags[ShaderTagRegistry::Intern("LIGHTMODE")] = ShaderTagRegistry::Intern("ForwardAdd");
-        add.m_State.zWrite.val = 0.0f;
-        add.m_State.rtBlend[0].srcBlend.val = 1.0f;
-        add.m_State.rtBlend[0].destBlend.val = 1.0f;
-        BuiltinAddMetaPass(out, kBuiltinMetaVertexColourGlsl);
-        return true;
-    }
-    out.shader.m_PropInfo.m_Props.push_back(ContentTextureProperty());
-    if (kind == "overlay-image")
-    {
-        // Drawn by a blit over the whole target: both faces, no depth.
-        SerializedProperty overlay = ContentTextureProperty();
-        overlay.m_Name = overlay.m_Description = "_OverlayTex";
-        overlay.m_DefTexture.m_DefaultName = "black";
-        out.shader.m_PropInfo.m_Props.push_back(overlay);
-        SerializedPass& pass = BuiltinAddPass(out, kContentOverlayImageGlsl);
-        pass.m_State.culling.val = kBuiltinCullOff;
-        pass.m_State.zTest.val = kBuiltinCompareAlways;
-        pass.m_State.zWrite.val = 0.0f;
-        return true;
-    }
-    if (kind == "textured")
-    {
-        out.shader.m_SubShaders.back().m_Tags.tags[ShaderTagRegistry::Intern("RenderType")] =
-            ShaderTagRegistry::Intern("Opaque");
-        BuiltinAddPass(out, kContentTexturedGlsl);
-        BuiltinAddMetaPass(out, kBuiltinMetaTexturedGlsl);
-        return true;
-    }
-    if (kind == "two-layer")
-    {
-        SerializedProperty detail = ContentTextureProperty();
-        detail.m_Name = detail.m_Description = "_DetailTex";
-        out.shader.m_PropInfo.m_Props.push_back(detail);
-        out.shader.m_SubShaders.back().m_Tags.tags[ShaderTagRegistry::Intern("RenderType")] =
-            ShaderTagRegistry::Intern("Opaque");
-        BuiltinAddPass(out, kContentTwoLayerGlsl);
-        return true;
-    }
-    if (kind == "tinted-texture")
-    {
-        SerializedPass& pass = BuiltinAddPass(out, kContentTintedTextureGlsl);
-        pass.m_State.culling.val = kBuiltinCullOff;
-        ContentMakeTransparent(out, pass);
-        return true;
-    }
-    if (kind == "fill-bar")
-    {
-        SerializedPass& pass = BuiltinAddPass(out, kContentFillBarGlsl);
-        pass.m_State.culling.val = kBuiltinCullOff;
-        ContentMakeTransparent(out, pass);
-        return true;
-    }
-    if (kind == "transparent-textured")
-    {
-        ContentMakeTransparent(out, BuiltinAddPass(out, kContentTexturedGlsl));
-        return true;
-    }
-    // Text is seen from both sides, as text meshes are.
-    SerializedPass& pass = BuiltinAddPass(out, kContentTextGlsl);
-    pass.m_State.culling.val = kBuiltinCullOff;
-    ContentMakeTransparent(out, pass);
-    return true;
+    return false;
 }
 
 std::vector<ShaderAssetDescription> MakeContentShaderAssets()

@@ -70,6 +70,51 @@ protected:
         material->m_LightmapFlags = lightmapFlags;
         return material;
     }
+    // Two UV quads of the content's "unlit-colour" shader, red and green,
+    // mapped as the two renderers of one system (radiosity, input) over the
+    // fixture's atlas: red covers render columns 0-2 (one short of its
+    // chart's border at 4), green columns 4-7. Returns the red renderer's
+    // material and the two renderers.
+    struct TwoChartScene
+    {
+        Material* leftMaterial = nullptr;
+        MeshRenderer* left = nullptr;
+        MeshRenderer* right = nullptr;
+    };
+    TwoChartScene MapTwoChartScene(LightmapSettings& settings, const Hash128& radiosity, const Hash128& input)
+    {
+        ShaderAssetDescription unlit;
+        EXPECT_TRUE(MakeContentShaderAsset("unlit-colour", unlit));
+        Shader* shader = ReadTestShader(unlit, m_Assets);
+        TwoChartScene scene;
+        scene.leftMaterial = MaterialOf(shader);
+        scene.leftMaterial->SetColor(FastPropertyName("_Color"), ColorRGBAf(1, 0, 0, 1));
+        Material* rightMaterial = MaterialOf(shader);
+        rightMaterial->SetColor(FastPropertyName("_Color"), ColorRGBAf(0, 1, 0, 1));
+        scene.left = &AddUVQuad(scene.leftMaterial);
+        scene.right = &AddUVQuad(rightMaterial);
+
+        EnlightenSceneMapping& mapping = settings.GetEnlightenSceneMapping();
+        EnlightenSystemInformation system;
+        system.rendererIndex = 0;
+        system.rendererSize = 2;
+        system.inputSystemHash = input;
+        system.radiositySystemHash = radiosity;
+        mapping.m_Systems.PushBack(system);
+        EnlightenSystemAtlasInformation atlas;
+        atlas.atlasSize = kGIFixtureOutputSize;
+        atlas.atlasHash = HashOf(0xA71A5);
+        mapping.m_SystemAtlases.PushBack(atlas);
+        EnlightenRendererInformation renderers[2];
+        renderers[0].renderer = scene.left->GetInstanceID();
+        renderers[0].dynamicLightmapSTInSystem = Vector4f(0.375f, 1, 0, 0);
+        renderers[1].renderer = scene.right->GetInstanceID();
+        renderers[1].dynamicLightmapSTInSystem = Vector4f(0.5f, 1, 0.5f, 0);
+        for (EnlightenRendererInformation& record : renderers)
+            mapping.m_Renderers.PushBack(record);
+        mapping.RebuildRendererLookup();
+        return scene;
+    }
     static MetaPassRenderer Entry(int32_t instanceID, const Vector4f& st)
     {
         MetaPassRenderer entry;
@@ -210,37 +255,8 @@ TEST_F(MetaPassGpuTest, ASystemsAlbedoReadsEachRenderersColourInItsChart)
     const core::string folder = "gi:/scene";
     ASSERT_TRUE(WriteGIFixtureSystem(folder, radiosity, input));
 
-    ShaderAssetDescription unlit;
-    ASSERT_TRUE(MakeContentShaderAsset("unlit-colour", unlit));
-    Shader* shader = ReadTestShader(unlit, m_Assets);
-    Material* redMaterial = MaterialOf(shader);
-    redMaterial->SetColor(FastPropertyName("_Color"), ColorRGBAf(1, 0, 0, 1));
-    Material* greenMaterial = MaterialOf(shader);
-    greenMaterial->SetColor(FastPropertyName("_Color"), ColorRGBAf(0, 1, 0, 1));
-    MeshRenderer& left = AddUVQuad(redMaterial);
-    MeshRenderer& right = AddUVQuad(greenMaterial);
-
-    EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
-    EnlightenSystemInformation system;
-    system.rendererIndex = 0;
-    system.rendererSize = 2;
-    system.inputSystemHash = input;
-    system.radiositySystemHash = radiosity;
-    mapping.m_Systems.PushBack(system);
-    EnlightenSystemAtlasInformation atlas;
-    atlas.atlasSize = kGIFixtureOutputSize;
-    atlas.atlasHash = HashOf(0xA71A5);
-    mapping.m_SystemAtlases.PushBack(atlas);
-    // Red covers render columns 0-2 (one short of its chart's border at 4),
-    // green columns 4-7.
-    EnlightenRendererInformation renderers[2];
-    renderers[0].renderer = left.GetInstanceID();
-    renderers[0].dynamicLightmapSTInSystem = Vector4f(0.375f, 1, 0, 0);
-    renderers[1].renderer = right.GetInstanceID();
-    renderers[1].dynamicLightmapSTInSystem = Vector4f(0.5f, 1, 0.5f, 0);
-    for (EnlightenRendererInformation& record : renderers)
-        mapping.m_Renderers.PushBack(record);
-    mapping.RebuildRendererLookup();
+    const TwoChartScene scene = MapTwoChartScene(*settings, radiosity, input);
+    MeshRenderer& left = *scene.left;
 
     InstallEnlightenModule();
     EnlightenRuntimeManager* runtime = GetEnlightenRuntime();
@@ -348,36 +364,10 @@ TEST_F(MetaPassGpuTest, AMaterialColourChangeReachesTheSystemsAlbedoAndItsSolved
     ASSERT_TRUE(WriteGIFixtureSystem(folder, radiosity, input));
     ASSERT_TRUE(WriteGIFixtureProbeSet(folder, probeSet));
 
-    ShaderAssetDescription unlit;
-    ASSERT_TRUE(MakeContentShaderAsset("unlit-colour", unlit));
-    Shader* shader = ReadTestShader(unlit, m_Assets);
-    Material* leftMaterial = MaterialOf(shader);
-    leftMaterial->SetColor(FastPropertyName("_Color"), ColorRGBAf(1, 0, 0, 1));
-    Material* rightMaterial = MaterialOf(shader);
-    rightMaterial->SetColor(FastPropertyName("_Color"), ColorRGBAf(0, 1, 0, 1));
-    MeshRenderer& left = AddUVQuad(leftMaterial);
-    MeshRenderer& right = AddUVQuad(rightMaterial);
-
-    EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
-    EnlightenSystemInformation system;
-    system.rendererIndex = 0;
-    system.rendererSize = 2;
-    system.inputSystemHash = input;
-    system.radiositySystemHash = radiosity;
-    mapping.m_Systems.PushBack(system);
-    EnlightenSystemAtlasInformation atlas;
-    atlas.atlasSize = kGIFixtureOutputSize;
-    atlas.atlasHash = HashOf(0xA71A5);
-    mapping.m_SystemAtlases.PushBack(atlas);
-    mapping.m_Probesets.PushBack(probeSet);
-    EnlightenRendererInformation renderers[2];
-    renderers[0].renderer = left.GetInstanceID();
-    renderers[0].dynamicLightmapSTInSystem = Vector4f(0.375f, 1, 0, 0);
-    renderers[1].renderer = right.GetInstanceID();
-    renderers[1].dynamicLightmapSTInSystem = Vector4f(0.5f, 1, 0.5f, 0);
-    for (EnlightenRendererInformation& record : renderers)
-        mapping.m_Renderers.PushBack(record);
-    mapping.RebuildRendererLookup();
+    settings->GetEnlightenSceneMapping().m_Probesets.PushBack(probeSet);
+    const TwoChartScene scene = MapTwoChartScene(*settings, radiosity, input);
+    Material* leftMaterial = scene.leftMaterial;
+    MeshRenderer& left = *scene.left;
     auto* probes = NewTestObject<LightProbes>();
     ASSERT_TRUE(FillGITestLightProbes(*probes, 4, {ProbeSetIndex{probeSet, 0, 4}}));
     settings->SetLightProbesInstanceID(probes->GetInstanceID());

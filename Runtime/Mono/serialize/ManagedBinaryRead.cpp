@@ -277,14 +277,8 @@ template <typename TRead>
 void FillManagedReadTable(ManagedTransferTable& table)
 {
     using Rows = ManagedReadRows<TRead>;
-    table.rows.Clear();
-    AddManagedValueRows<Rows::template Row>(table);
-    AddManagedWrapperRows<TRead>(table);
-    table.callback = &Rows::Callback;
-    table.array = &Rows::Array;
-    table.nested = &Rows::Nested;
-    table.nestedArray = &Rows::NestedArray;
-    table.engineObjectRow = {ManagedEngineObjectClass(), &Rows::Reference, &Rows::References, 0, 1};
+    FillManagedBackEndTable<Rows::template Row, TRead>(
+        table, {&Rows::Callback, &Rows::Array, &Rows::Nested, &Rows::NestedArray, &Rows::Reference, &Rows::References});
 }
 } // namespace
 

@@ -213,12 +213,7 @@ void ManagedWriteNestedArray(const ManagedFieldCommand& command, ManagedFieldCon
 template <>
 void FillManagedTransferTable<DirectBinaryWrite>(ManagedTransferTable& table)
 {
-    table.rows.Clear();
-    AddManagedValueRows<ManagedWriteRow>(table);
-    AddManagedWrapperRows<DirectBinaryWrite>(table);
-    table.callback = &ManagedWriteCallback;
-    table.array = &ManagedWriteArray;
-    table.nested = &ManagedWriteNested;
-    table.nestedArray = &ManagedWriteNestedArray;
-    table.engineObjectRow = {ManagedEngineObjectClass(), &ManagedWriteReference, &ManagedWriteReferenceArray, 0, 1};
+    FillManagedBackEndTable<ManagedWriteRow, DirectBinaryWrite>(
+        table, {&ManagedWriteCallback, &ManagedWriteArray, &ManagedWriteNested, &ManagedWriteNestedArray,
+                &ManagedWriteReference, &ManagedWriteReferenceArray});
 }

@@ -457,27 +457,17 @@ void BuildManagedJsonCommandLists(ScriptingClassPtr klass, ScriptClassSerializat
 template <>
 void FillManagedTransferTable<JsonWriteTransfer>(ManagedTransferTable& table)
 {
-    table.rows.Clear();
-    AddManagedValueRows<ManagedJsonWriteRow>(table);
-    AddManagedWrapperRows<JsonWriteTransfer>(table);
-    table.callback = &ManagedJsonWriteCallback;
-    table.array = &ManagedJsonWriteArray;
-    table.nested = &ManagedJsonWriteNested;
-    table.nestedArray = &ManagedJsonWriteNestedArray;
-    table.engineObjectRow = {ManagedEngineObjectClass(), &ManagedJsonWriteReference, &ManagedJsonWriteReferences, 0, 1};
+    FillManagedBackEndTable<ManagedJsonWriteRow, JsonWriteTransfer>(
+        table, {&ManagedJsonWriteCallback, &ManagedJsonWriteArray, &ManagedJsonWriteNested,
+                &ManagedJsonWriteNestedArray, &ManagedJsonWriteReference, &ManagedJsonWriteReferences});
 }
 
 template <>
 void FillManagedTransferTable<JsonReadTransfer>(ManagedTransferTable& table)
 {
-    table.rows.Clear();
-    AddManagedValueRows<ManagedJsonReadRow>(table);
-    AddManagedWrapperRows<JsonReadTransfer>(table);
-    table.callback = &ManagedJsonReadCallback;
-    table.array = &ManagedJsonReadArray;
-    table.nested = &ManagedJsonReadNested;
-    table.nestedArray = &ManagedJsonReadNestedArray;
-    table.engineObjectRow = {ManagedEngineObjectClass(), &ManagedJsonReadReference, &ManagedJsonReadReferences, 0, 1};
+    FillManagedBackEndTable<ManagedJsonReadRow, JsonReadTransfer>(
+        table, {&ManagedJsonReadCallback, &ManagedJsonReadArray, &ManagedJsonReadNested, &ManagedJsonReadNestedArray,
+                &ManagedJsonReadReference, &ManagedJsonReadReferences});
 }
 
 ManagedCommandListBuilder ManagedJsonCommandListBuilder()

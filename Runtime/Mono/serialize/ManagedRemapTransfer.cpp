@@ -148,12 +148,7 @@ void ManagedRemapNestedArray(const ManagedFieldCommand& command, ManagedFieldCon
 template <>
 void FillManagedTransferTable<IDRemapTransfer>(ManagedTransferTable& table)
 {
-    table.rows.Clear();
-    AddManagedValueRows<ManagedRemapRow>(table);
-    AddManagedWrapperRows<IDRemapTransfer>(table);
-    table.callback = &ManagedRemapCallback;
-    table.array = &ManagedRemapArray;
-    table.nested = &ManagedRemapNested;
-    table.nestedArray = &ManagedRemapNestedArray;
-    table.engineObjectRow = {ManagedEngineObjectClass(), &ManagedRemapReference, &ManagedRemapReferences, 0, 1};
+    FillManagedBackEndTable<ManagedRemapRow, IDRemapTransfer>(table, {&ManagedRemapCallback, &ManagedRemapArray,
+                                                                      &ManagedRemapNested, &ManagedRemapNestedArray,
+                                                                      &ManagedRemapReference, &ManagedRemapReferences});
 }

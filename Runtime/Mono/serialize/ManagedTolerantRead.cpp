@@ -257,12 +257,7 @@ void ManagedTolerantNestedArray(const ManagedFieldCommand& command, ManagedField
 template <>
 void FillManagedTransferTable<TolerantBinaryRead>(ManagedTransferTable& table)
 {
-    table.rows.Clear();
-    AddManagedValueRows<ManagedTolerantRow>(table);
-    AddManagedWrapperRows<TolerantBinaryRead>(table);
-    table.callback = &ManagedTolerantCallback;
-    table.array = &ManagedTolerantArray;
-    table.nested = &ManagedTolerantNested;
-    table.nestedArray = &ManagedTolerantNestedArray;
-    table.engineObjectRow = {ManagedEngineObjectClass(), &ManagedTolerantReference, &ManagedTolerantReferences, 0, 1};
+    FillManagedBackEndTable<ManagedTolerantRow, TolerantBinaryRead>(
+        table, {&ManagedTolerantCallback, &ManagedTolerantArray, &ManagedTolerantNested, &ManagedTolerantNestedArray,
+                &ManagedTolerantReference, &ManagedTolerantReferences});
 }

@@ -181,12 +181,7 @@ void NestedArrayElementTypeTree(const ManagedFieldCommand& command, ManagedField
 template <>
 void FillManagedTransferTable<TypeTreeBuilder>(ManagedTransferTable& table)
 {
-    table.rows.Clear();
-    AddManagedValueRows<ManagedTreeRow>(table);
-    AddManagedWrapperRows<TypeTreeBuilder>(table);
-    table.callback = &ManagedTreeCallback;
-    table.array = &ManagedTreeArray;
-    table.nested = &ManagedTreeNested;
-    table.nestedArray = &NestedArrayElementTypeTree;
-    table.engineObjectRow = {ManagedEngineObjectClass(), &ScriptReferenceTypeTree, &ScriptReferenceArrayTypeTree, 0, 1};
+    FillManagedBackEndTable<ManagedTreeRow, TypeTreeBuilder>(
+        table, {&ManagedTreeCallback, &ManagedTreeArray, &ManagedTreeNested, &NestedArrayElementTypeTree,
+                &ScriptReferenceTypeTree, &ScriptReferenceArrayTypeTree});
 }

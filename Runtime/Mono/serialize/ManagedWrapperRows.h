@@ -23,6 +23,8 @@
 
 #include "Runtime/Mono/ScriptRuntimeUtilities.h"
 #include "Runtime/Mono/serialize/ManagedTransferTable.h"
+#include "Runtime/Mono/serialize/ManagedTransfers.h"
+#include "Runtime/Mono/serialize/ManagedValueRows.h"
 #include "Runtime/math/AnimationCurve.h"
 #include "Runtime/math/Gradient.h"
 #include "Runtime/objects/serialize/GUIStyle.h"
@@ -258,4 +260,33 @@ void AddManagedWrapperRows(ManagedTransferTable& table)
             ...);
     }
     (std::make_integer_sequence<int32_t, kManagedWrapperCount>{});
+}
+
+// A back end's operations besides its rows: the serialization callbacks,
+// arrays of values, nested objects and arrays of them, and the engine-object
+// references (single and array).
+struct ManagedBackEndOperations
+{
+    ManagedFieldOperation callback;
+    ManagedFieldOperation array;
+    ManagedFieldOperation nested;
+    ManagedFieldOperation nestedArray;
+    ManagedFieldOperation reference;
+    ManagedFieldOperation references;
+};
+
+// Fills a back end's table anew: its value rows, the wrapper rows, and its
+// operations; the engine-object row matches VeltoEngine.Object and may hold
+// references.
+template <template <int32_t> class TValueOperations, typename TTransfer>
+void FillManagedBackEndTable(ManagedTransferTable& table, const ManagedBackEndOperations& operations)
+{
+    table.rows.Clear();
+    AddManagedValueRows<TValueOperations>(table);
+    AddManagedWrapperRows<TTransfer>(table);
+    table.callback = operations.callback;
+    table.array = operations.array;
+    table.nested = operations.nested;
+    table.nestedArray = operations.nestedArray;
+    table.engineObjectRow = {ManagedEngineObjectClass(), operations.reference, operations.references, 0, 1};
 }

@@ -127,22 +127,47 @@ int ReadNode(FileAccessor& accessor, ArchiveNode& node)
     return ReadString(accessor, node.path, kMaxArchiveStringLength);
 }
 
-int ReadNodes(FileAccessor& accessor, ArchiveNodeArray& nodes)
+// A count, then as many nodes of at least minimum bytes each, read by
+// readNode; a count the rest of the stream cannot hold fails before anything
+// is reserved.
+template <typename TReadNode>
+int ReadCountedNodes(FileAccessor& accessor, uint64_t minimum, ArchiveNodeArray& nodes, TReadNode readNode)
 {
     uint32_t count;
     if (!ReadU32(accessor, count))
         return kArchiveReadFailure;
-    if (!CountFits(accessor, count, kNodeRecordMinimum))
+    if (!CountFits(accessor, count, minimum))
         return kArchiveReadFailure;
     nodes.Clear();
     nodes.Reserve(count);
     for (uint32_t i = 0; i < count; ++i)
     {
         nodes.PushBack(ArchiveNode());
-        const int result = ReadNode(accessor, nodes.back());
+        const int result = readNode(accessor, nodes.back());
         if (result != kArchiveReadOk)
             return result;
     }
+    return kArchiveReadOk;
+}
+
+int ReadNodes(FileAccessor& accessor, ArchiveNodeArray& nodes)
+{
+    return ReadCountedNodes(accessor, kNodeRecordMinimum, nodes, ReadNode);
+}
+
+// A legacy node: its path, then 32-bit offset and size; its flags follow
+// from its name.
+int ReadLegacyNode(FileAccessor& accessor, ArchiveNode& node)
+{
+    const int result = ReadString(accessor, node.path, kMaxArchiveStringLength);
+    if (result != kArchiveReadOk)
+        return result;
+    uint32_t offset, size;
+    if (!ReadU32(accessor, offset) || !ReadU32(accessor, size))
+        return kArchiveReadFailure;
+    node.offset = offset;
+    node.size = size;
+    node.flags = LegacyNodeFlags(node.path.c_str());
     return kArchiveReadOk;
 }
 
@@ -415,28 +440,7 @@ int ReadDirectory(FileAccessor& accessor, const ArchiveHeader& header, ArchiveNo
 
 int ReadLegacyDirectory(FileAccessor& accessor, ArchiveNodeArray& nodes)
 {
-    uint32_t count;
-    if (!ReadU32(accessor, count))
-        return kArchiveReadFailure;
-    if (!CountFits(accessor, count, kLegacyNodeMinimum))
-        return kArchiveReadFailure;
-    nodes.Clear();
-    nodes.Reserve(count);
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        nodes.PushBack(ArchiveNode());
-        ArchiveNode& node = nodes.back();
-        const int result = ReadString(accessor, node.path, kMaxArchiveStringLength);
-        if (result != kArchiveReadOk)
-            return result;
-        uint32_t offset, size;
-        if (!ReadU32(accessor, offset) || !ReadU32(accessor, size))
-            return kArchiveReadFailure;
-        node.offset = offset;
-        node.size = size;
-        node.flags = LegacyNodeFlags(node.path.c_str());
-    }
-    return kArchiveReadOk;
+    return ReadCountedNodes(accessor, kLegacyNodeMinimum, nodes, ReadLegacyNode);
 }
 
 uint32_t LegacyNodeFlags(const char* path)

@@ -191,9 +191,7 @@ bool AssetBundle::AppendPreloadRange(InstanceID assetID, dynamic_array<InstanceI
 template <typename TransferFunction>
 void AssetBundle::TransferContainer(TransferFunction& transfer)
 {
-    constexpr bool kReads = std::is_same_v<TransferFunction, DirectBinaryRead> ||
-                            std::is_same_v<TransferFunction, SwappedBinaryRead> ||
-                            std::is_same_v<TransferFunction, TolerantBinaryRead>;
+    constexpr bool kReads = kTransferReadsValues<TransferFunction>;
     AssetBundleStoredMap stored;
     if constexpr (!kReads)
     {

@@ -23,6 +23,7 @@
 #include "Runtime/files/vfs/FileSystemRoot.h"
 #include "Runtime/graphics/AsyncUploadQueue.h"
 #include "Runtime/graphics/RenderTexture.h"
+#include "Runtime/graphics/Tests/TextureGpuTestFixture.h"
 #include "Runtime/graphics/Texture2D.h"
 #include "Runtime/graphics/TextureModule.h"
 #include "Runtime/memory/AllocationManager.h"
@@ -40,43 +41,10 @@ const TestClassRegistration s_RegisterTextureGpuClasses(
         RenderTexture::RegisterClass();
     });
 
-using TextureGpuPixel = std::array<uint8_t, 4>;
-
-class TextureGpuTest : public testing::Test
+class TextureGpuTest : public TextureGpuFixture
 {
 protected:
-    void SetUp() override
-    {
-        AllocationManagerInstance().EnsureMainThreadAllocators();
-        EnsureObjectModelForTests();
-        RunRuntimeInitCallbacks();
-        InstallTextureImageServices();
-        device = gles.CreateDevice();
-        ASSERT_NE(device, nullptr);
-        SetCurrentGfxDevice(device);
-        ASSERT_TRUE(gles.CreateTarget(64, 64));
-        device->Clear(1, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
-    }
-    void TearDown() override
-    {
-        for (Object* object : m_Objects)
-            DestroyObject(object);
-        m_Objects.clear();
-        program.reset();
-        gles.Destroy();
-        device = nullptr;
-        SetGfxImageServices(GfxImageServices());
-        ResetGraphicsCaps();
-        TextureIDRegistry::Clear();
-    }
-    Texture2D* NewTexture2D()
-    {
-        Object* object = Object::Produce(Texture2D::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault);
-        auto* texture = static_cast<Texture2D*>(object);
-        texture->Reset();
-        m_Objects.push_back(object);
-        return texture;
-    }
+    Texture2D* NewTexture2D() { return NewTextureObject<Texture2D>(); }
     // Covers the 64 x 64 target with the texture, one texel per 64 / width
     // pixels.
     void Draw(const Texture2D& texture)
@@ -127,19 +95,6 @@ void main() { fragColor = texture(_MainTex, gl_FragCoord.xy / 64.0); }
                                    sizeof(stream));
         }
     }
-    TextureGpuPixel Pixel(int32_t x, int32_t y)
-    {
-        TextureGpuPixel rgba{};
-        EXPECT_TRUE(device->ReadPixels(x, y, 1, 1, rgba.data()));
-        return rgba;
-    }
-
-    GlesTestContext gles;
-    GfxDeviceGLES* device = nullptr;
-    std::unique_ptr<GlslGpuProgramGLES> program;
-    GpuProgramCreateOutput output;
-    GpuProgramParameters parameters;
-    std::vector<Object*> m_Objects;
 };
 } // namespace
 

@@ -25,6 +25,7 @@
 #include "Runtime/graphics/AsyncUploadQueue.h"
 #include "Runtime/graphics/BuiltinTextureSet.h"
 #include "Runtime/graphics/Cubemap.h"
+#include "Runtime/graphics/Tests/TextureGpuTestFixture.h"
 #include "Runtime/graphics/Texture2DArray.h"
 #include "Runtime/graphics/Texture3D.h"
 #include "Runtime/graphics/TextureCopy.h"
@@ -46,43 +47,15 @@ const TestClassRegistration s_RegisterTextureVariantGpuClasses(
         Texture3D::RegisterClass();
     });
 
-using VariantGpuPixel = std::array<uint8_t, 4>;
+using VariantGpuPixel = TextureGpuPixel;
 
-class TextureVariantsGpuTest : public testing::Test
+class TextureVariantsGpuTest : public TextureGpuFixture
 {
 protected:
-    void SetUp() override
-    {
-        AllocationManagerInstance().EnsureMainThreadAllocators();
-        EnsureObjectModelForTests();
-        RunRuntimeInitCallbacks();
-        InstallTextureImageServices();
-        device = gles.CreateDevice();
-        ASSERT_NE(device, nullptr);
-        SetCurrentGfxDevice(device);
-        ASSERT_TRUE(gles.CreateTarget(64, 64));
-        device->Clear(1, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
-    }
-    void TearDown() override
-    {
-        for (Object* object : m_Objects)
-            DestroyObject(object);
-        m_Objects.clear();
-        program.reset();
-        gles.Destroy();
-        device = nullptr;
-        SetGfxImageServices(GfxImageServices());
-        ResetGraphicsCaps();
-        TextureIDRegistry::Clear();
-    }
     template <typename T>
     T* NewVariant()
     {
-        Object* object = Object::Produce(T::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault);
-        auto* texture = static_cast<T*>(object);
-        texture->Reset();
-        m_Objects.push_back(object);
-        return texture;
+        return NewTextureObject<T>();
     }
     // Covers the 64 x 64 target with the texture: the fragment shader gets
     // uv in [0, 1] across the target and samples with lookup.
@@ -111,20 +84,7 @@ protected:
         device->SetTextures(kShaderStageFragment, 1, &binding);
         device->DrawNullGeometry(0, 3, 1);
     }
-    VariantGpuPixel Pixel(int32_t x, int32_t y)
-    {
-        VariantGpuPixel rgba{};
-        EXPECT_TRUE(device->ReadPixels(x, y, 1, 1, rgba.data()));
-        return rgba;
-    }
     void ExpectNoGLError() { EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR)); }
-
-    GlesTestContext gles;
-    GfxDeviceGLES* device = nullptr;
-    std::unique_ptr<GlslGpuProgramGLES> program;
-    GpuProgramCreateOutput output;
-    GpuProgramParameters parameters;
-    std::vector<Object*> m_Objects;
 };
 
 void FillRGBA(uint8_t* texels, int32_t count, const VariantGpuPixel& colour)

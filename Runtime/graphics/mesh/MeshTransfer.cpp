@@ -35,7 +35,7 @@ VELTO_IMPLEMENT_TRANSFERS(Mesh)
 template <typename TransferFunction>
 void Mesh::TransferFields(TransferFunction& transfer)
 {
-    constexpr bool kReads = kMeshTransferReads<TransferFunction>;
+    constexpr bool kReads = kTransferReadsValues<TransferFunction>;
     constexpr bool kTolerant = std::is_same_v<TransferFunction, TolerantBinaryRead>;
     Super::TransferFields(transfer);
     TransferSetVersion(transfer, 8);
@@ -235,33 +235,9 @@ bool Mesh::ValidateStoredGeometry()
 {
     const SharedMeshData& data = *m_SharedData;
     const uint32_t vertexCount = data.GetVertexCount();
-    const uint64_t indexBytes = data.m_IndexBuffer.size();
-    const char* problem = nullptr;
-    if (indexBytes % 2 != 0)
-        problem = "the index buffer has an odd byte count";
-    for (const SubMesh& subMesh : data.m_SubMeshes)
-    {
-        if (problem != nullptr)
-            break;
-        const uint64_t first = static_cast<uint32_t>(subMesh.firstByte);
-        const uint64_t end = first + 2u * uint64_t(static_cast<uint32_t>(subMesh.indexCount));
-        if (first % 2 != 0 || end > indexBytes)
-            problem = "a submesh range lies outside the index buffer";
-        else if (subMesh.topology > kPrimitivePoints)
-            problem = "a submesh has an unknown topology";
-    }
-    if (problem == nullptr)
-    {
-        const uint16_t* indices = data.GetIndices();
-        for (uint32_t i = 0; i < data.GetIndexCount(); ++i)
-        {
-            if (indices[i] >= vertexCount)
-            {
-                problem = "an index refers past the vertices";
-                break;
-            }
-        }
-    }
+    const char* problem = FindStoredIndexProblem(
+        data, [](const SubMesh& subMesh)
+        { return subMesh.topology > kPrimitivePoints ? "a submesh has an unknown topology" : nullptr; });
     if (problem == nullptr && !data.m_BoneInfluences.empty() && data.m_BoneInfluences.size() != vertexCount)
         problem = "the skin does not have one influence per vertex";
     if (problem == nullptr)

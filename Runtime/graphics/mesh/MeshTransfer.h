@@ -22,11 +22,6 @@ VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(PackedFloatVector, "PackedBitVector", 13)
 VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(PackedIntVector, "PackedBitVector", 9)
 VELTO_STRUCT_SERIALIZE_TRAITS(CompressedMesh, "CompressedMesh")
 
-template <typename TTransfer>
-inline constexpr bool kMeshTransferReads =
-    std::is_same_v<TTransfer, DirectBinaryRead> || std::is_same_v<TTransfer, SwappedBinaryRead> ||
-    std::is_same_v<TTransfer, TolerantBinaryRead>;
-
 // The stored VertexData, moved through the back ends as plain fields and
 // installed with VertexData::AssignStored after a read (meshes and sprites).
 struct StoredVertexData
@@ -175,7 +170,7 @@ void TransferValue(TTransfer& transfer, StoredVertexData& value)
     TransferField(transfer, "m_Channels", value.channels);
     int32_t size = static_cast<int32_t>(value.bytes.size());
     TransferTypeless(transfer, size, "m_DataSize", 0);
-    if constexpr (kMeshTransferReads<TTransfer>)
+    if constexpr (kTransferReadsValues<TTransfer>)
     {
         value.bytes.Clear();
         value.bytes.ResizeFill(static_cast<size_t>(size > 0 ? size : 0), 0);

@@ -49,3 +49,32 @@ public:
     dynamic_array<BoneInfluence2> m_TwoBoneCache{kMemVertexData};
     dynamic_array<int32_t> m_OneBoneCache{kMemVertexData};
 };
+
+// The first fault of the index data as a stored mesh may hold it: an odd byte
+// count, a submesh range outside the index buffer (or the fault
+// subMeshProblem finds in a submesh, null for none), an index past the
+// vertices. Null when the indices are sound.
+template <typename TSubMeshCheck>
+const char* FindStoredIndexProblem(const SharedMeshData& data, TSubMeshCheck subMeshProblem)
+{
+    const uint64_t indexBytes = data.m_IndexBuffer.size();
+    if (indexBytes % 2 != 0)
+        return "the index buffer has an odd byte count";
+    for (const SubMesh& subMesh : data.m_SubMeshes)
+    {
+        const uint64_t first = static_cast<uint32_t>(subMesh.firstByte);
+        const uint64_t end = first + 2u * uint64_t(static_cast<uint32_t>(subMesh.indexCount));
+        if (first % 2 != 0 || end > indexBytes)
+            return "a submesh range lies outside the index buffer";
+        if (const char* problem = subMeshProblem(subMesh))
+            return problem;
+    }
+    const uint32_t vertexCount = data.GetVertexCount();
+    const uint16_t* indices = data.GetIndices();
+    for (uint32_t i = 0; i < data.GetIndexCount(); ++i)
+    {
+        if (indices[i] >= vertexCount)
+            return "an index refers past the vertices";
+    }
+    return nullptr;
+}

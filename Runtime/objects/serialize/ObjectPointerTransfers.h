@@ -16,11 +16,6 @@
 #include "Runtime/serialize/ArrayTransfers.h"
 #include "Runtime/serialize/TransferField.h"
 
-template <typename TTransfer>
-inline constexpr bool kTransferReadsValues =
-    std::is_same_v<TTransfer, DirectBinaryRead> || std::is_same_v<TTransfer, SwappedBinaryRead> ||
-    std::is_same_v<TTransfer, TolerantBinaryRead>;
-
 // Whether the field just transferred was there to read: the tolerant reader
 // leaves absent fields alone, the other back ends always transfer them.
 template <typename TTransfer>

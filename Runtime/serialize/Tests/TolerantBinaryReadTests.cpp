@@ -6,6 +6,7 @@
 #include <cstring>
 #include <list>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <type_traits>
@@ -2521,6 +2522,85 @@ INSTANTIATE_TEST_SUITE_P(Serialize, TolerantReadPlanSiblingTest, testing::Values
                          [](const testing::TestParamInfo<DamagedSiblingCase>& param)
                          { return std::string(param.param.name); });
 
+namespace
+{
+// Reads each of the objects twice (so that the table is made from the steps of
+// the very object it then reads) with the compiled table and through the steps
+// alone, readObject describing what each read; fails naming what and the
+// object where the two differ in values or failure. Counts the reads begun on
+// the table into fromTable when given. blockSize 0: the reader's own blocks.
+template <typename TReadObject>
+void CompareTableAndStepReads(const TypeTree& tree, const ByteArray& stream, const uint64_t* starts, int objects,
+                              uint64_t blockSize, const std::string& what, int* fromTable, TReadObject readObject)
+{
+    std::optional<MemoryCacheReader> reader;
+    if (blockSize == 0)
+        reader.emplace(stream);
+    else
+        reader.emplace(stream, blockSize);
+    TolerantBinaryRead compiled;
+    TolerantBinaryRead stepsOnly;
+    stepsOnly.UseCompiledReads(false);
+    TolerantReadPlan compiledPlan;
+    TolerantReadPlan stepsPlan;
+    TolerantBinaryRead* readers[2] = {&compiled, &stepsOnly};
+    TolerantReadPlan* plans[2] = {&compiledPlan, &stepsPlan};
+    for (int pass = 0; pass < 2 * objects; ++pass)
+    {
+        const int k = pass / 2;
+        const uint64_t start = starts[k];
+        const uint64_t length = starts[k + 1] - start;
+        std::string read[2];
+        bool failed[2] = {};
+        for (int r = 0; r < 2; ++r)
+        {
+            ScopedLogCapture log;
+            readers[r]
+                ->Init(tree.Root(), int64_t(start), int64_t(length), kTransferNoOptions, kMemDefault, plans[r])
+                .MoveToRange(*reader, start, length);
+            if (r == 0 && fromTable != nullptr && compiled.ReadsCompiled())
+                ++*fromTable;
+            read[r] = readObject(*readers[r]);
+            readers[r]->GetCursor().FinishRange();
+            failed[r] = readers[r]->HasFailed();
+        }
+        if (read[0] != read[1] || failed[0] != failed[1])
+        {
+            ADD_FAILURE() << what << ", object " << k << ": table \"" << read[0] << "\" failed " << failed[0]
+                          << ", steps \"" << read[1] << "\" failed " << failed[1];
+            break;
+        }
+    }
+    compiled.GetCursor().Finish();
+    stepsOnly.GetCursor().Finish();
+}
+
+enum class EntryRename
+{
+    kNone,
+    kSibling,
+    kUnasked,
+};
+
+// Renames the tree's entry named to a sibling's name or to one no field asks
+// (its type name); returns the words that say so.
+std::string RenameTreeEntry(TypeTree& tree, uint32_t named, uint32_t entries, EntryRename rename)
+{
+    TypeTreeEntry& renamed = tree.GetEntry(named);
+    if (rename == EntryRename::kSibling)
+    {
+        renamed.m_NameStrOffset = tree.GetEntry(named % (entries - 1) + 1).m_NameStrOffset;
+        return "entry " + std::to_string(named) + " renamed, ";
+    }
+    if (rename == EntryRename::kUnasked)
+    {
+        renamed.m_NameStrOffset = renamed.m_TypeStrOffset;
+        return "entry " + std::to_string(named) + " renamed unasked, ";
+    }
+    return "";
+}
+} // namespace
+
 // Trees with one entry renamed (to a sibling's name or to one no field asks)
 // and one entry of a damaged size or alignment flag, and sound trees over
 // objects with a damaged byte: the compiled table reads each object as the
@@ -2540,81 +2620,28 @@ TEST(TolerantReadPlanTest, DamagedTreesReadTheSameFromTheCompiledTableAsThroughT
     const uint32_t entries = soundTree.EntryCount();
 
     auto compare = [&](const TypeTree& tree, const ByteArray& stream, const std::string& what)
-    {
-        MemoryCacheReader reader(stream);
-        TolerantBinaryRead compiled;
-        TolerantBinaryRead stepsOnly;
-        stepsOnly.UseCompiledReads(false);
-        TolerantReadPlan compiledPlan;
-        TolerantReadPlan stepsPlan;
-        TolerantBinaryRead* readers[2] = {&compiled, &stepsOnly};
-        TolerantReadPlan* plans[2] = {&compiledPlan, &stepsPlan};
-        // Each object twice, so that the table is made from the steps of the
-        // very object it then reads.
-        for (int pass = 0; pass < 2 * kObjects; ++pass)
-        {
-            const int k = pass / 2;
-            const uint64_t start = starts[k];
-            const uint64_t length = starts[k + 1] - start;
-            std::string read[2];
-            bool failed[2] = {};
-            for (int r = 0; r < 2; ++r)
-            {
-                ScopedLogCapture log;
-                readers[r]
-                    ->Init(tree.Root(), int64_t(start), int64_t(length), kTransferNoOptions, kMemDefault, plans[r])
-                    .MoveToRange(reader, start, length);
-                read[r] = ReadMixed(*readers[r]);
-                readers[r]->GetCursor().FinishRange();
-                failed[r] = readers[r]->HasFailed();
-            }
-            if (read[0] != read[1] || failed[0] != failed[1])
-            {
-                ADD_FAILURE() << what << ", object " << k << ": table \"" << read[0] << "\" failed " << failed[0]
-                              << ", steps \"" << read[1] << "\" failed " << failed[1];
-                break;
-            }
-        }
-        compiled.GetCursor().Finish();
-        stepsOnly.GetCursor().Finish();
-    };
+    { CompareTableAndStepReads(tree, stream, starts, kObjects, 0, what, nullptr, ReadMixed); };
 
     // kNoSize: the size is kept; kFlipAlign: the alignment flag is flipped.
     constexpr int32_t kNoSize = INT32_MIN;
     constexpr int32_t kFlipAlign = INT32_MIN + 1;
     const int32_t sizes[] = {kNoSize, kFlipAlign, -2, 0, 1, 5, 1 << 20};
-    enum class Rename
-    {
-        kNone,
-        kSibling,
-        kUnasked,
-    };
     for (uint32_t named = 1; named < entries; ++named)
     {
-        for (Rename rename : {Rename::kNone, Rename::kSibling, Rename::kUnasked})
+        for (EntryRename rename : {EntryRename::kNone, EntryRename::kSibling, EntryRename::kUnasked})
         {
             for (uint32_t sized = 1; sized < entries; ++sized)
             {
                 for (int32_t size : sizes)
                 {
-                    if ((rename == Rename::kNone) != (named == 1) || (size == kNoSize && rename == Rename::kNone))
+                    if ((rename == EntryRename::kNone) != (named == 1) ||
+                        (size == kNoSize && rename == EntryRename::kNone))
                         continue;
                     ByteArray stream;
                     TypeTree tree;
                     for (int k = 0; k < kObjects; ++k)
                         StoreMixed<kMixedAsRead>(k, stream, k == 0 ? &tree : nullptr);
-                    std::string what;
-                    TypeTreeEntry& renamed = tree.GetEntry(named);
-                    if (rename == Rename::kSibling)
-                    {
-                        renamed.m_NameStrOffset = tree.GetEntry(named % (entries - 1) + 1).m_NameStrOffset;
-                        what += "entry " + std::to_string(named) + " renamed, ";
-                    }
-                    else if (rename == Rename::kUnasked)
-                    {
-                        renamed.m_NameStrOffset = renamed.m_TypeStrOffset;
-                        what += "entry " + std::to_string(named) + " renamed unasked, ";
-                    }
+                    std::string what = RenameTreeEntry(tree, named, entries, rename);
                     TypeTreeEntry& damaged = tree.GetEntry(sized);
                     if (size == kFlipAlign)
                         damaged.m_MetaFlag ^= kMetaFlagAlignAfter;
@@ -2775,44 +2802,13 @@ void CheckTablesReadAsTheSteps(size_t nameLength, uint64_t blockSize)
     // table.
     auto compare = [&](const TypeTree& tree, const ByteArray& stream, const std::string& what, int* fromTable)
     {
-        MemoryCacheReader reader(stream, blockSize);
-        TolerantBinaryRead compiled;
-        TolerantBinaryRead stepsOnly;
-        stepsOnly.UseCompiledReads(false);
-        TolerantReadPlan compiledPlan;
-        TolerantReadPlan stepsPlan;
-        TolerantBinaryRead* readers[2] = {&compiled, &stepsOnly};
-        TolerantReadPlan* plans[2] = {&compiledPlan, &stepsPlan};
-        for (int pass = 0; pass < 2 * kObjects; ++pass)
-        {
-            const int k = pass / 2;
-            const uint64_t start = starts[k];
-            const uint64_t length = starts[k + 1] - start;
-            std::string read[2];
-            bool failed[2] = {};
-            for (int r = 0; r < 2; ++r)
-            {
-                ScopedLogCapture log;
-                readers[r]
-                    ->Init(tree.Root(), int64_t(start), int64_t(length), kTransferNoOptions, kMemDefault, plans[r])
-                    .MoveToRange(reader, start, length);
-                if (r == 0 && fromTable != nullptr && compiled.ReadsCompiled())
-                    ++*fromTable;
-                Ramped value;
-                TransferField(*readers[r], "Base", value);
-                read[r] = DescribeRamped(value);
-                readers[r]->GetCursor().FinishRange();
-                failed[r] = readers[r]->HasFailed();
-            }
-            if (read[0] != read[1] || failed[0] != failed[1])
-            {
-                ADD_FAILURE() << what << ", object " << k << ": table \"" << read[0] << "\" failed " << failed[0]
-                              << ", steps \"" << read[1] << "\" failed " << failed[1];
-                break;
-            }
-        }
-        compiled.GetCursor().Finish();
-        stepsOnly.GetCursor().Finish();
+        CompareTableAndStepReads(tree, stream, starts, kObjects, blockSize, what, fromTable,
+                                 [](TolerantBinaryRead& read)
+                                 {
+                                     Ramped value;
+                                     TransferField(read, "Base", value);
+                                     return DescribeRamped(value);
+                                 });
     };
 
     int soundFromTable = 0;
@@ -2826,17 +2822,11 @@ void CheckTablesReadAsTheSteps(size_t nameLength, uint64_t blockSize)
         kFlipAlign,
         kFlipChildAligns,
     };
-    enum class Rename
-    {
-        kNone,
-        kSibling,
-        kUnasked,
-    };
     for (uint32_t named = 1; named < entries; ++named)
     {
-        for (Rename rename : {Rename::kNone, Rename::kSibling, Rename::kUnasked})
+        for (EntryRename rename : {EntryRename::kNone, EntryRename::kSibling, EntryRename::kUnasked})
         {
-            if ((rename == Rename::kNone) != (named == 1))
+            if ((rename == EntryRename::kNone) != (named == 1))
                 continue;
             for (uint32_t damagedEntry = 1; damagedEntry < entries; ++damagedEntry)
             {
@@ -2863,18 +2853,7 @@ void CheckTablesReadAsTheSteps(size_t nameLength, uint64_t blockSize)
                         Ramped first = MakeRamped(0, nameLength);
                         BuildValueTree(first, tree);
                     }
-                    std::string what;
-                    TypeTreeEntry& renamed = tree.GetEntry(named);
-                    if (rename == Rename::kSibling)
-                    {
-                        renamed.m_NameStrOffset = tree.GetEntry(named % (entries - 1) + 1).m_NameStrOffset;
-                        what += "entry " + std::to_string(named) + " renamed, ";
-                    }
-                    else if (rename == Rename::kUnasked)
-                    {
-                        renamed.m_NameStrOffset = renamed.m_TypeStrOffset;
-                        what += "entry " + std::to_string(named) + " renamed unasked, ";
-                    }
+                    std::string what = RenameTreeEntry(tree, named, entries, rename);
                     TypeTreeEntry& damaged = tree.GetEntry(damagedEntry);
                     what += "entry " + std::to_string(damagedEntry) + " ";
                     switch (damage)
