@@ -455,8 +455,10 @@ void TowerManager::SaveAll()
 void TowerManager::LoadAll()
 {
     Ref<System::String> countKey = Text(kCountKey);
-    // A bound far past any stage's build spots; the reading stops at the
-    // first record that is absent.
+    // A bound far past any stage's build spots. Every record up to the count
+    // is read: one that is absent or damaged (dropped by the preference
+    // reader, or reset here) is skipped, so the towers saved after it are
+    // still restored.
     constexpr int32_t kMostSavedTowers = 1024;
     const int32_t count = SaveManager::ReadCountOrReset(countKey, kMostSavedTowers);
     SaveManager::DeleteKey(countKey);
@@ -467,7 +469,7 @@ void TowerManager::LoadAll()
         Ref<TowerRecord> saved =
             As<TowerRecord>(SaveManager::ReadRecordOrReset(TowerManagerKey(i), TypeOf<TowerRecord>()));
         if (saved.GetObject() == nullptr)
-            return;
+            continue;
         // Only the level's own tower set is searched: a saved name cannot
         // instantiate anything else.
         Ref<VeltoEngine::GameObject> prefab = Level::FindTowerPrefab(saved->prefabName);

@@ -206,7 +206,10 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedTowerCase{"InvestedMoneyHuge", "investedMoney", "2147483647", 2, "saved value of Tower_0 is damaged"},
         DamagedTowerCase{"InvestedMoneyNegative", "investedMoney", "-40", 2, "saved value of Tower_0 is damaged"},
         DamagedTowerCase{"LevelPastTheTables", "level", "2147483647", 2, "saved value of Tower_0 is damaged"},
-        DamagedTowerCase{"PlaceThatDoesNotExist", "placeName", "Nowhere", 1, "no build spot named \"Nowhere\""}),
+        DamagedTowerCase{"PlaceThatDoesNotExist", "placeName", "Nowhere", 1, "no build spot named \"Nowhere\""},
+        // The whole record no longer reads: it is reset, and the tower saved
+        // after it still comes back.
+        DamagedTowerCase{"RecordThatIsNoLongerXml", "placeName", "<", 1, "saved value of Tower_0 is damaged"}),
     [](const testing::TestParamInfo<DamagedTowerCase>& row) { return std::string(row.param.name); });
 
 TEST_F(TowerManagerTest, RandomBuildPutsAShownButtonsTowerOnTheFreePlaceOnlyWhenBothExist)
