@@ -856,8 +856,9 @@ void MonsterManager::LoadAll()
 {
     EnsureLists();
     Ref<System::String> countKey = Text(kMonsterCountKey);
-    // A bound far past any stage's monsters alive at once; the reading stops
-    // at the first record that is absent.
+    // A bound far past any stage's monsters alive at once. Every record up to
+    // the count is read (and deleted): one that is absent or damaged is
+    // skipped, so the monsters saved after it are still restored.
     constexpr int32_t kMostSavedMonsters = 4096;
     const int32_t count = SaveManager::ReadCountOrReset(countKey, kMostSavedMonsters);
     SaveManager::DeleteKey(countKey);
@@ -868,7 +869,7 @@ void MonsterManager::LoadAll()
         Ref<MonsterState> saved = As<MonsterState>(SaveManager::ReadRecordOrReset(key, TypeOf<MonsterState>()));
         SaveManager::DeleteKey(key);
         if (saved.GetObject() == nullptr)
-            break;
+            continue;
         // The wave is looked up only among this level's waves.
         Ref<Wave> owner;
         for (int32_t w = 0; VeltoEngine::Object::Exists(waves) && w < waves->Waves()->Count(); ++w)

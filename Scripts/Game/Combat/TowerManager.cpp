@@ -450,24 +450,38 @@ void TowerManager::SaveAll()
     SaveManager::SetInt(Text(kCountKey), list->Count());
     for (int32_t i = 0; i < list->Count(); ++i)
         (*list)[i]->SaveState(TowerManagerKey(i));
+    // The records end here: a record left by an earlier, larger battle must
+    // not be read as one of these when the count is damaged.
+    SaveManager::DeleteKey(TowerManagerKey(list->Count()));
 }
 
 void TowerManager::LoadAll()
 {
     Ref<System::String> countKey = Text(kCountKey);
-    // A bound far past any stage's build spots; the reading stops at the
-    // first record that is absent.
+    // A bound far past any stage's build spots. Every record up to the count
+    // is read: one that is absent or damaged (dropped by the preference
+    // reader, or reset here) is skipped, so the towers saved after it are
+    // still restored.
     constexpr int32_t kMostSavedTowers = 1024;
-    const int32_t count = SaveManager::ReadCountOrReset(countKey, kMostSavedTowers);
+    const bool countSaved = SaveManager::HasKey(countKey);
+    int32_t count = SaveManager::ReadCountOrReset(countKey, kMostSavedTowers);
+    // A count that was saved but no longer reads has been reset (with its
+    // error): the records are read on in a row up to the first absent one,
+    // as the save ends them, so the towers are not lost with their count.
+    const bool inARow = countSaved && !SaveManager::HasKey(countKey);
+    if (inARow)
+        count = kMostSavedTowers;
     SaveManager::DeleteKey(countKey);
     for (int32_t i = 0; i < count; ++i)
     {
         if (!Object::Exists(Level::get_Instance()))
             return;
+        if (inARow && !SaveManager::HasKey(TowerManagerKey(i)))
+            break;
         Ref<TowerRecord> saved =
             As<TowerRecord>(SaveManager::ReadRecordOrReset(TowerManagerKey(i), TypeOf<TowerRecord>()));
         if (saved.GetObject() == nullptr)
-            return;
+            continue;
         // Only the level's own tower set is searched: a saved name cannot
         // instantiate anything else.
         Ref<VeltoEngine::GameObject> prefab = Level::FindTowerPrefab(saved->prefabName);

@@ -301,6 +301,9 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedMonsterCase{"BossWithoutPrefab", [](tovanix::Monster& m) { m.State()->isBoss = true; }, "", "", 1,
                            "Monster_0"},
         DamagedMonsterCase{"GemsCountHuge", nullptr, "Monster_0_gems", "2147483647", 2, "Monster_0_gems"},
+        // The whole record no longer reads: it is reset, and the monster
+        // saved after it still comes back.
+        DamagedMonsterCase{"RecordThatIsNoLongerXml", nullptr, "Monster_0", "<MonsterState", 1, "Monster_0"},
         DamagedMonsterCase{"SlowsCountHuge", nullptr, "Monster_0_slows", "2147483647", 2, "Monster_0_slows"},
         DamagedMonsterCase{"SlowsCountNegative", nullptr, "Monster_0_slows", "-5", 2, "Monster_0_slows"},
         DamagedMonsterCase{"RewardHuge", [](tovanix::Monster& m) { m.SetReward(3.0e38f); }, "", "", 2, "Monster_0"},

@@ -137,6 +137,40 @@ TEST_F(TowerManagerTest, SavedTowersLoadOnceAndOnlyFromTheLevelsTowerSet)
     EXPECT_EQ(towers->GetTowerCount(), 1);
 }
 
+TEST_F(TowerManagerTest, ADamagedTowerCountStillRestoresTheTowersOfTheLastSave)
+{
+    Ref<Tower> prefab = MakeTowerObject("Cannon", {}, m_PrefabRoot);
+    Ref<GUICameraDouble> camera = Cast<GUICameraDouble>(gui);
+    camera->m_TowerPrefabs = Array<VeltoEngine::GameObject>::New(1);
+    (*camera->m_TowerPrefabs)[0] = prefab->get_gameObject();
+    Ref<tovanix::TowerPlace> spots[3] = {MakePlace("SpotA", V(4, 0, 0)), MakePlace("SpotB", V(8, 0, 0)),
+                                         MakePlace("SpotC", V(12, 0, 0))};
+    // An earlier battle of three towers, then the saved one of two: the
+    // third record of the earlier one must not come back.
+    for (Ref<tovanix::TowerPlace> spot : spots)
+        ASSERT_TRUE(tovanix::TowerManager::BuildOnPlace(prefab->get_gameObject(), spot));
+    towers->SaveAll();
+    towers->SellAll();
+    for (int32_t i = 0; i < 2; ++i)
+        ASSERT_TRUE(tovanix::TowerManager::BuildOnPlace(prefab->get_gameObject(), spots[i]));
+    towers->SaveAll();
+    towers->SellAll();
+    ASSERT_EQ(towers->GetTowerCount(), 0);
+
+    for (const char* damaged : {"x", "2147483647"})
+    {
+        SCOPED_TRACE(damaged);
+        tovanix::SaveManager::SetString(tovanix::Text(tovanix::TowerManager::kCountKey), tovanix::Text(damaged));
+        ScopedLogCapture logs;
+        towers->LoadAll();
+        ASSERT_EQ(towers->GetTowerCount(), 2);
+        EXPECT_EQ(tovanix::Utf8((*towers->towers)[1]->GetPlaceName()), "SpotB");
+        ASSERT_EQ(logs.Errors().size(), 1u);
+        EXPECT_NE(logs.Errors()[0].find("saved value of TowerCount is damaged"), std::string::npos) << logs.Errors()[0];
+        towers->SellAll();
+    }
+}
+
 // One damaged field of the first of two saved towers: it is clamped (or the
 // tower skipped) with one error, and the second comes back as saved.
 struct DamagedTowerCase
@@ -206,7 +240,10 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedTowerCase{"InvestedMoneyHuge", "investedMoney", "2147483647", 2, "saved value of Tower_0 is damaged"},
         DamagedTowerCase{"InvestedMoneyNegative", "investedMoney", "-40", 2, "saved value of Tower_0 is damaged"},
         DamagedTowerCase{"LevelPastTheTables", "level", "2147483647", 2, "saved value of Tower_0 is damaged"},
-        DamagedTowerCase{"PlaceThatDoesNotExist", "placeName", "Nowhere", 1, "no build spot named \"Nowhere\""}),
+        DamagedTowerCase{"PlaceThatDoesNotExist", "placeName", "Nowhere", 1, "no build spot named \"Nowhere\""},
+        // The whole record no longer reads: it is reset, and the tower saved
+        // after it still comes back.
+        DamagedTowerCase{"RecordThatIsNoLongerXml", "placeName", "<", 1, "saved value of Tower_0 is damaged"}),
     [](const testing::TestParamInfo<DamagedTowerCase>& row) { return std::string(row.param.name); });
 
 TEST_F(TowerManagerTest, RandomBuildPutsAShownButtonsTowerOnTheFreePlaceOnlyWhenBothExist)
