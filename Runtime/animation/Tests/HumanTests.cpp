@@ -354,6 +354,55 @@ TEST(HumanGoalTest, HandReachesItsGoalAndTakesItsRotation)
     ExpectNear3(kneeHint, poses.global[f.Node(kLeftLowerLeg)].t - float3{0.0f, 0.25f, 0.0f, 0.0f}, 1e-5f);
 }
 
+TEST(HumanGoalTest, GoalRotationGivesTheEndItsRotationAndMovesOnlyARealTwist)
+{
+    struct Case
+    {
+        const char* name;
+        float twist; // radians about the hand's own X axis
+        bool middleMoves;
+    };
+    const Case cases[] = {
+        {"NoTwistStays", 0.0f, false},
+        {"TwistBelowTheThresholdStays", 0.0004f, false}, // about 0.023 degrees
+        {"TwistMovesIntoTheForearm", 0.4f, true},
+    };
+    for (const Case& c : cases)
+    {
+        HumanFixture f;
+        HumanPoses poses(f);
+        const int32_t forearm = f.Node(kLeftLowerArm);
+        const int32_t hand = f.Node(kLeftHand);
+        poses.local[forearm].q = AxisAngle(0, 0, 1, 0.3f);
+        poses.Refresh();
+        const float4 before = poses.local[forearm].q;
+        const float4 desired = QuatNormalize(QuatMul(poses.global[hand].q, AxisAngle(1, 0, 0, c.twist)));
+        GoalRotationApply(f.human, desired, 2, *poses.local, *poses.global, *poses.scratch);
+        poses.Refresh();
+        ExpectSameRotation(poses.global[hand].q, desired, 1e-5f);
+        EXPECT_EQ(std::memcmp(&poses.local[forearm].q, &before, sizeof(float4)) != 0, c.middleMoves) << c.name;
+    }
+}
+
+TEST(HumanGoalTest, AHintWithoutAPositionWeightStillBendsTheLimb)
+{
+    HumanFixture f;
+    HumanPoses poses(f);
+    const int32_t knee = f.Node(kLeftLowerLeg);
+    poses.local[f.Node(kLeftUpperLeg)].q = AxisAngle(1, 0, 0, -0.3f);
+    poses.local[knee].q = AxisAngle(1, 0, 0, 0.6f);
+    poses.Refresh();
+    const float3 kneeBefore = poses.global[knee].t;
+    HumanPose pose;
+    HumanGoal& goal = pose.m_GoalArray[0];
+    goal.m_HintT = kneeBefore + float3{-0.5f, 0.0f, 0.0f, 0.0f};
+    goal.m_HintWeightT = 1.0f;
+    HumanIKPass(f.human, pose, *poses.local, *poses.global, *poses.scratch);
+    poses.Refresh();
+    // The knee swings out towards the hint.
+    EXPECT_LT(poses.global[knee].t.x, kneeBefore.x - 0.01f);
+}
+
 // ---- Twist ---------------------------------------------------------------------------
 
 struct TwistCase
