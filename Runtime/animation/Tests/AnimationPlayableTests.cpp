@@ -11,6 +11,7 @@
 #include <cmath>
 #include <typeinfo>
 #include <utility>
+#include <vector>
 
 #include "Runtime/animation/Tests/AnimationTestSupport.h"
 #include "Runtime/animation/Tests/SorvikTestSkeleton.h"
@@ -400,6 +401,53 @@ TEST_F(AnimationPlayableTest, ALayerMixerEvaluatesOneOverrideLayerStraightAndAnA
     EXPECT_EQ(events.size(), 0u);
     Evaluate(*layers);
     EXPECT_EQ(out->m_ValueMask->m_PositionValues[0], 0);
+}
+
+// A controller layer's skeleton mask decides which transform values the layer
+// may write: a value whose path the mask keeps with a positive weight, or one
+// without a path; with no mask, or an empty one, every value.
+TEST_F(AnimationPlayableTest, ALayersSkeletonMaskKeepsOnlyTheTransformsOfItsWeightedPaths)
+{
+    constexpr uint32_t kPath = 0x1234u;
+    struct Case
+    {
+        const char* name;
+        uint32_t valuePath;
+        bool hasMask;
+        std::vector<sorvik::SkeletonMaskElement> elements;
+        uint8_t written;
+    };
+    const Case cases[] = {
+        {"NoSkeletonMask", kPath, false, {}, 1},
+        {"EmptyMask", kPath, true, {}, 1},
+        {"PathWeighted", kPath, true, {{7u, 1.0f}, {kPath, 0.5f}}, 1},
+        {"PathAtZeroWeight", kPath, true, {{kPath, 0.0f}}, 0},
+        {"PathNotInTheMask", kPath, true, {{7u, 1.0f}}, 0},
+        {"ValueWithoutAPath", 0u, true, {{7u, 1.0f}}, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        constant->m_ValueArray[0].m_ID = c.valuePath;
+        auto* controller = new (arena.Allocate(sizeof(sorvik::ControllerConstant), 8)) sorvik::ControllerConstant();
+        ASSERT_TRUE(controller->m_LayerArray.Resize(1, arena));
+        auto* layer = new (arena.Allocate(sizeof(sorvik::LayerConstant), 8)) sorvik::LayerConstant();
+        controller->m_LayerArray[0].Set(layer);
+        if (c.hasMask)
+        {
+            auto* mask = new (arena.Allocate(sizeof(sorvik::SkeletonMask), 8)) sorvik::SkeletonMask();
+            layer->m_SkeletonMask.Set(mask);
+            ASSERT_TRUE(mask->m_Data.Resize(static_cast<uint32_t>(c.elements.size()), arena));
+            for (size_t e = 0; e < c.elements.size(); ++e)
+                mask->m_Data[e] = c.elements[e];
+        }
+        AnimationLayerMixerPlayable* layers = AnimationLayerMixerPlayable::Create(*graph);
+        ASSERT_TRUE(ConnectPlayables(NewClipPlayable(0.5), layers, 0, -1));
+        layers->SetLayerConstants(controller);
+        layers->Allocate(info);
+        Evaluate(*layers);
+        EXPECT_EQ(out->m_ValueMask->m_PositionValues[0], c.written);
+    }
 }
 
 class StateMachineMixerTest : public AnimationPlayableTest

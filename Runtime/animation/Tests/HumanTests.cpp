@@ -50,6 +50,24 @@ TEST(HumanRetargetTest, MissingBonesPassTheirMusclesOn)
             EXPECT_FLOAT_EQ(pose.m_DoFArray[c.to + k], 0.1f + c.share * 0.2f * (k + 1)) << c.name;
         }
     }
+    // A missing shoulder passes only a share of each muscle to the arm.
+    {
+        HumanFixture f;
+        f.human.humanBoneIndex[kLeftShoulder] = -1;
+        f.human.humanBoneIndex[kRightShoulder] = -1;
+        HumanPose pose;
+        pose.m_DoFArray[37] = pose.m_DoFArray[46] = 1.0f;
+        pose.m_DoFArray[38] = pose.m_DoFArray[47] = 2.0f;
+        pose.m_DoFArray[39] = pose.m_DoFArray[48] = 0.1f;
+        FoldMissingBoneMuscles(f.human, pose);
+        for (int32_t base : {37, 46})
+        {
+            EXPECT_FLOAT_EQ(pose.m_DoFArray[base + 2], 0.1f + 0.15f) << base;
+            EXPECT_FLOAT_EQ(pose.m_DoFArray[base + 3], 2.0f * 0.28125f) << base;
+            EXPECT_EQ(pose.m_DoFArray[base], 0.0f) << base;
+            EXPECT_EQ(pose.m_DoFArray[base + 1], 0.0f) << base;
+        }
+    }
     HumanFixture all;
     HumanPose pose;
     pose.m_DoFArray[9] = 0.4f;
@@ -103,6 +121,35 @@ TEST(HumanRetargetTest, TheResultingSkeletonHasThePoseAsItsBodyTransform)
         ExpectNear3(again.local[node].t, poses.local[node].t, 1e-6f);
         ExpectSameRotation(again.local[node].q, poses.local[node].q, 1e-6f);
     }
+}
+
+TEST(HumanRetargetTest, GoalsArePlacedInTheRootAndFootGoalsMoveBackAlongTheFoot)
+{
+    HumanFixture f;
+    f.human.scale = 2.0f;
+    HumanPoses poses(f);
+    HumanPose pose;
+    for (HumanGoal& goal : pose.m_GoalArray)
+    {
+        goal.m_X.t = {0.1f, 0.2f, 0.3f, 0.0f};
+        goal.m_X.q = AxisAngle(0, 1, 0, 1.5707964f);
+        goal.m_X.s = {0.5f, 0.5f, 0.5f, 0.0f};
+    }
+    xform root;
+    root.t = {1.0f, 0.0f, 0.0f, 0.0f};
+    root.s = {3.0f, 3.0f, 3.0f, 0.0f};
+    HumanPose work;
+    HumanPoseToSkeletonPose(f.human, pose, nullptr, root, work, *poses.local, *poses.global);
+    // Positions scaled by the human scale, then composed with the root; the
+    // feet are moved back by the foot's length (root and goal scale applied,
+    // the human scale not): -X turned a quarter about Y points along +Z.
+    const float footLength = Length3(f.offsets[3]);
+    const float3 placed{1.6f, 1.2f, 1.8f, 0.0f};
+    for (int32_t g = 0; g < 2; ++g)
+        ExpectNear3(work.m_GoalArray[g].m_X.t, {placed.x, placed.y, placed.z + 1.5f * footLength, 0.0f}, 1e-5f);
+    for (int32_t g = 2; g < 4; ++g)
+        ExpectNear3(work.m_GoalArray[g].m_X.t, placed, 1e-5f);
+    ExpectSameRotation(work.m_GoalArray[0].m_X.q, AxisAngle(0, 1, 0, 1.5707964f), 1e-6f);
 }
 
 TEST(HumanRetargetTest, MasslessDescriptionUsesTheHips)
@@ -305,6 +352,55 @@ TEST(HumanGoalTest, HandReachesItsGoalAndTakesItsRotation)
     EXPECT_EQ(std::memcmp(&elbowHint, &poses.global[f.Node(kLeftLowerArm)].t, sizeof(float3)), 0);
     const float3 kneeHint = GoalHintPosition(f.human, *poses.global, 0);
     ExpectNear3(kneeHint, poses.global[f.Node(kLeftLowerLeg)].t - float3{0.0f, 0.25f, 0.0f, 0.0f}, 1e-5f);
+}
+
+TEST(HumanGoalTest, GoalRotationGivesTheEndItsRotationAndMovesOnlyARealTwist)
+{
+    struct Case
+    {
+        const char* name;
+        float twist; // radians about the hand's own X axis
+        bool middleMoves;
+    };
+    const Case cases[] = {
+        {"NoTwistStays", 0.0f, false},
+        {"TwistBelowTheThresholdStays", 0.0004f, false}, // about 0.023 degrees
+        {"TwistMovesIntoTheForearm", 0.4f, true},
+    };
+    for (const Case& c : cases)
+    {
+        HumanFixture f;
+        HumanPoses poses(f);
+        const int32_t forearm = f.Node(kLeftLowerArm);
+        const int32_t hand = f.Node(kLeftHand);
+        poses.local[forearm].q = AxisAngle(0, 0, 1, 0.3f);
+        poses.Refresh();
+        const float4 before = poses.local[forearm].q;
+        const float4 desired = QuatNormalize(QuatMul(poses.global[hand].q, AxisAngle(1, 0, 0, c.twist)));
+        GoalRotationApply(f.human, desired, 2, *poses.local, *poses.global, *poses.scratch);
+        poses.Refresh();
+        ExpectSameRotation(poses.global[hand].q, desired, 1e-5f);
+        EXPECT_EQ(std::memcmp(&poses.local[forearm].q, &before, sizeof(float4)) != 0, c.middleMoves) << c.name;
+    }
+}
+
+TEST(HumanGoalTest, AHintWithoutAPositionWeightStillBendsTheLimb)
+{
+    HumanFixture f;
+    HumanPoses poses(f);
+    const int32_t knee = f.Node(kLeftLowerLeg);
+    poses.local[f.Node(kLeftUpperLeg)].q = AxisAngle(1, 0, 0, -0.3f);
+    poses.local[knee].q = AxisAngle(1, 0, 0, 0.6f);
+    poses.Refresh();
+    const float3 kneeBefore = poses.global[knee].t;
+    HumanPose pose;
+    HumanGoal& goal = pose.m_GoalArray[0];
+    goal.m_HintT = kneeBefore + float3{-0.5f, 0.0f, 0.0f, 0.0f};
+    goal.m_HintWeightT = 1.0f;
+    HumanIKPass(f.human, pose, *poses.local, *poses.global, *poses.scratch);
+    poses.Refresh();
+    // The knee swings out towards the hint.
+    EXPECT_LT(poses.global[knee].t.x, kneeBefore.x - 0.01f);
 }
 
 // ---- Twist ---------------------------------------------------------------------------

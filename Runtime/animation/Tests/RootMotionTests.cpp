@@ -166,6 +166,51 @@ TEST(ClipRootMotionTest, LoopBlendSwitchesHoldTheBody)
     }
 }
 
+// The baking settings move the whole root path: the level and the kept
+// original position shift every body position, the orientation offset (wrapped
+// to a half turn either way) turns every body rotation.
+TEST(ClipRootMotionTest, BakingSettingsOffsetTheBody)
+{
+    struct Case
+    {
+        const char* name;
+        float level;
+        bool keepY;
+        bool keepXZ;
+        float orientationDegrees;
+        float3 startPosition;
+        float turn; // radians about y of the start body
+    };
+    const Case cases[] = {
+        {"Level", 0.25f, false, false, 0.0f, {2.0f, 0.75f, 1.0f, 0.0f}, 0.0f},
+        {"KeepOriginalY", 0.25f, true, false, 0.0f, {2.0f, 0.25f, 1.0f, 0.0f}, 0.0f},
+        {"KeepOriginalXZ", 0.0f, false, true, 0.0f, {0.0f, 0.5f, 0.0f, 0.0f}, 0.0f},
+        {"OrientationOffsetWraps", 0.0f, false, false, 450.0f, {2.0f, 0.5f, 1.0f, 0.0f}, 1.5707964f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TestMuscleClip clip;
+        const std::vector<float> first{2, 0.5f, 1, 0, 0, 0, 1};
+        const std::vector<float> last{3, 0.5f, 3, 0, 0, 0, 1};
+        clip.SetDense(7, 1.0f, 0.0f, {first, last});
+        clip.MapSlots(7, 7, 0);
+        clip.SetStartStop(first, last);
+        clip.constant.m_Level = c.level;
+        clip.constant.m_KeepOriginalPositionY = c.keepY;
+        clip.constant.m_KeepOriginalPositionXZ = c.keepXZ;
+        clip.constant.m_OrientationOffsetY = c.orientationDegrees;
+        const RootMotionOutput output = EvaluateWalk(clip, Step(0.25f, 0.5f), false);
+        sorvik_test::ExpectNear3(output.motionStartX.t, c.startPosition, 1e-5f);
+        sorvik_test::ExpectNear3(output.motionX.t, c.startPosition + float3{0.5f, 0.0f, 1.0f, 0.0f}, 1e-5f);
+        const float4 turned{0.0f, std::sin(c.turn / 2.0f), 0.0f, std::cos(c.turn / 2.0f)};
+        sorvik_test::ExpectSameRotation(output.motionStartX.q, turned, 1e-5f);
+        sorvik_test::ExpectSameRotation(output.motionX.q, turned, 1e-5f);
+        // The step itself is the clip's: a quarter second of 2.24 units a second.
+        EXPECT_NEAR(Length3(AsFloat3(output.velocity)), std::sqrt(5.0f), 1e-4f);
+    }
+}
+
 TEST(ClipRootMotionTest, MirroringFlipsTheMotionAndSwapsTheFeet)
 {
     TestMuscleClip clip;
