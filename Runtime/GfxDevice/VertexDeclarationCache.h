@@ -7,6 +7,7 @@
 #include <map>
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/core/Containers/StlAllocator.h"
 #include "Runtime/core/Threads/RecursiveLock.h"
 
 struct VertexDeclaration;
@@ -32,7 +33,11 @@ protected:
     virtual void DestroyVertexDeclaration(VertexDeclaration* declaration) = 0;
 
 private:
-    std::map<VertexChannelLayout, VertexDeclaration*> m_Published;
-    std::map<VertexChannelLayout, VertexDeclaration*> m_Pending;
+    // The nodes are the cache's, taken under the vertex-data label.
+    using DeclarationMap =
+        std::map<VertexChannelLayout, VertexDeclaration*, std::less<VertexChannelLayout>,
+                 StlAllocator<std::pair<const VertexChannelLayout, VertexDeclaration*>, kMemVertexData>>;
+    DeclarationMap m_Published;
+    DeclarationMap m_Pending;
     RecursiveLock m_Lock;
 };

@@ -10,6 +10,7 @@
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraCulling.h"
 #include "Runtime/camera/CameraRegistry.h"
+#include "Runtime/camera/CameraShadowCache.h"
 #include "Runtime/camera/CameraStack.h"
 #include "Runtime/camera/DepthPass.h"
 #include "Runtime/camera/GraphicsSettings.h"
@@ -117,6 +118,8 @@ void Camera::SetTargetBuffers(RenderTextureID texture, int32_t count, RenderSurf
     const bool current = registry != nullptr && registry->GetCurrentCamera() == this;
     const bool wasScreen = !RenderTextureResolves(m_TargetTexture) && m_BufferTextures[0] == 0;
 
+    // Shadow results cached for the old target are not this target's.
+    m_ShadowCache->Clear();
     m_TargetTexture = texture;
     m_CurrentTarget = RenderTextureResolves(texture) ? texture : 0;
     for (int32_t i = 0; i < 8; ++i)

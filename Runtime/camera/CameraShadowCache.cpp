@@ -27,7 +27,7 @@ CameraShadowCache::~CameraShadowCache()
 void CameraShadowCache::Clear()
 {
     // Taken out first: giving a texture back may run code that looks here.
-    std::map<int32_t, CachedShadowResults> entries;
+    Entries entries;
     entries.swap(m_Entries);
     for (const auto& [light, results] : entries)
         if (results.shadowMap != 0)

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "Runtime/camera/CameraServices.h"
+#include "Runtime/core/Containers/StlAllocator.h"
 #include "Runtime/math/Matrix4x4.h"
 #include "Runtime/math/Vector4.h"
 
@@ -46,5 +47,7 @@ public:
     static void ClearAll();
 
 private:
-    std::map<int32_t, CachedShadowResults> m_Entries;
+    using Entries = std::map<int32_t, CachedShadowResults, std::less<int32_t>,
+                             StlAllocator<std::pair<const int32_t, CachedShadowResults>, kMemShadow>>;
+    Entries m_Entries;
 };

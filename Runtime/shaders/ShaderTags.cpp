@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/SpinReadWriteLock.h"
+#include "Runtime/core/Containers/StlAllocator.h"
 #include "Runtime/core/Strings/StringUtilities.h"
 #include "Runtime/memory/MemoryManager.h"
 #include "Runtime/shaders/ShaderKeywords.h"
@@ -19,7 +20,9 @@ struct ShaderTagTextLess
     bool operator()(const char* a, const char* b) const { return CompareStringsIgnoreCase(a, b) < 0; }
 };
 
-using ShaderTagTextMap = std::map<const char*, int32_t, ShaderTagTextLess>;
+// The registry's nodes are taken under the shader label, as its texts are.
+using ShaderTagTextMap =
+    std::map<const char*, int32_t, ShaderTagTextLess, StlAllocator<std::pair<const char* const, int32_t>, kMemShader>>;
 
 ShaderTagLock s_ShaderTagLock;
 ShaderTagTextMap* s_ShaderTagMap = nullptr;

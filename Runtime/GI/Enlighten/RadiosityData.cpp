@@ -131,7 +131,8 @@ bool EnlightenDataStore::LoadSystemCoreData(const core::string& folder, const Ha
     if (!LoadRadSystemCoreFile(data.systemCore, folder, hash, kGIPlatformDefault, false))
         return false;
     const bool rgb = LoadRgbxTextureFile(data.rgbTexture, folder, hash, false);
-    const bool chart = rgb && LoadChartImageFile(data.chartImage, folder, hash, false);
+    // Both are read so that one failure does not hide the other's message.
+    const bool chart = LoadChartImageFile(data.chartImage, folder, hash, false);
     if (!rgb || !chart)
     {
         UnloadSystemData(hash);

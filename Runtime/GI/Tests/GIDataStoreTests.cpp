@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -149,6 +151,30 @@ TEST_F(GIDataStoreTest, IncompleteSystemsAreNeverListedAsLoaded)
     EXPECT_EQ(
         log.Count("Failed loading Enlighten system data for hash: 0x" + std::string(Hash128ToString(noChart).c_str())),
         1u);
+}
+
+TEST_F(GIDataStoreTest, BothTextureFilesOfASystemAreTriedAndReported)
+{
+    const Hash128 system = HashOf(0x58);
+    ASSERT_TRUE(WriteGIFixtureSystem(kFolder, system));
+    DeleteFile(system, kGIFileRgbxTexture);
+    DeleteFile(system, kGIFileChartImage);
+    ScopedLogCapture log;
+    EXPECT_FALSE(m_Store.LoadSystemData(kFolder, Wanted({system})));
+    EXPECT_EQ(m_Store.FindRadiosityData(system), nullptr);
+    const std::string hex = std::string(Hash128ToString(system).c_str());
+    auto named = [&](const char* extension)
+    {
+        const std::vector<std::string> errors = log.Errors();
+        return std::count_if(errors.begin(), errors.end(),
+                             [&](const std::string& e)
+                             {
+                                 return e.find("Failed opening GI file") == 0 && e.find(hex) != std::string::npos &&
+                                        e.find(extension) != std::string::npos;
+                             });
+    };
+    EXPECT_EQ(named(".rgb"), 1);
+    EXPECT_EQ(named(".ecm"), 1) << "a missing texture does not hide the missing chart image";
 }
 
 TEST_F(GIDataStoreTest, ProbeSetsWithoutPositionsAreUnloaded)

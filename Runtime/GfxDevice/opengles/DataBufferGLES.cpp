@@ -204,8 +204,10 @@ DataBufferGLES::~DataBufferGLES()
 
 uint32_t DataBufferGLES::TargetIndex() const
 {
-    const bool copyBuffer = GetGraphicsCaps().gles.hasCopyBuffer;
-    const uint32_t index = GLBufferUsageTargetIndex(m_Usage, copyBuffer, false);
+    const GraphicsCapsGLES& caps = GetGraphicsCaps().gles;
+    const bool copyBuffer = caps.hasCopyBuffer;
+    // Mali drivers want vertex and index buffers updated on their own targets.
+    const uint32_t index = GLBufferUsageTargetIndex(m_Usage, copyBuffer, caps.maliWorkarounds);
     // An invalid usage is handled as a dynamic buffer.
     return index == 0xDEADDEADu ? (copyBuffer ? 2u : 1u) : index;
 }
@@ -361,9 +363,7 @@ DataBufferGLES* DataBufferPool::Acquire(size_t size, int32_t usage, bool zero)
             DataBufferGLES* buffer = found->second;
             list.erase(found);
             if (zero)
-                m_Api->ZeroBuffer(buffer->Name(),
-                                  GLBufferUsageTargetIndex(usage, GetGraphicsCaps().gles.hasCopyBuffer, false),
-                                  buffer->Capacity());
+                m_Api->ZeroBuffer(buffer->Name(), buffer->TargetIndex(), buffer->Capacity());
             return buffer;
         }
     }

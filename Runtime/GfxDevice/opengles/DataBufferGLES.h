@@ -64,10 +64,11 @@ public:
     int32_t Usage() const { return m_Usage; }
     bool Allocated() const { return m_Allocated; }
     uint32_t UsedFrame() const { return m_UsedFrame; }
-
-private:
+    // The generic target index its updates bind (GLBufferUsageTargetIndex for
+    // this device's caps).
     uint32_t TargetIndex() const;
 
+private:
     DataBufferPool& m_Pool;
     uint32_t m_Name = 0;
     size_t m_Capacity = 0;

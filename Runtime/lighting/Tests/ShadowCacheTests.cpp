@@ -69,4 +69,18 @@ TEST_F(ShadowCacheTest, RenderEndAndShutdownGiveTheMapsBack)
     EXPECT_TRUE(Released(912));
     EXPECT_TRUE(Released(913));
 }
+TEST_F(ShadowCacheTest, ANewTargetGivesTheMapsBackAndTheSameTargetKeepsThem)
+{
+    Camera& camera = NewCamera("camera");
+    const int32_t texture = AddRenderTexture(64, 32);
+    camera.SetTargetTexture(texture);
+    CameraTestTextures().released.clear();
+
+    camera.GetShadowCache().Insert(Results(921, 1), 3);
+    camera.SetTargetTexture(texture);
+    EXPECT_NE(nullptr, camera.GetShadowCache().Find(3)) << "the same target keeps the results";
+    camera.SetTargetTexture(0);
+    EXPECT_TRUE(camera.GetShadowCache().IsEmpty());
+    EXPECT_TRUE(Released(921));
+}
 } // namespace

@@ -26,6 +26,8 @@ struct DataBufferTestDriver
     GLintptr lastSubDataOffset = -1;
     GLsizeiptr lastSubDataSize = -1;
     bool bufferDataHadData = false;
+    GLenum lastBufferDataTarget = 0;
+    GLenum lastSubDataTarget = 0;
 };
 DataBufferTestDriver g_DataBufferTestDriver;
 
@@ -38,6 +40,7 @@ void GL_APIENTRY DataBufferTestBufferData(GLenum target, GLsizeiptr size, const 
 {
     ++g_DataBufferTestDriver.bufferDataCalls;
     g_DataBufferTestDriver.bufferDataHadData = data != nullptr;
+    g_DataBufferTestDriver.lastBufferDataTarget = target;
     g_DataBufferTestDriver.bufferData(target, size, data, usage);
 }
 void GL_APIENTRY DataBufferTestBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, const void* data)
@@ -45,6 +48,7 @@ void GL_APIENTRY DataBufferTestBufferSubData(GLenum target, GLintptr offset, GLs
     ++g_DataBufferTestDriver.bufferSubDataCalls;
     g_DataBufferTestDriver.lastSubDataOffset = offset;
     g_DataBufferTestDriver.lastSubDataSize = size;
+    g_DataBufferTestDriver.lastSubDataTarget = target;
     g_DataBufferTestDriver.bufferSubData(target, offset, size, data);
 }
 void* GL_APIENTRY DataBufferTestMapBufferRange(GLenum target, GLintptr offset, GLsizeiptr length, GLbitfield access)
@@ -188,6 +192,40 @@ TEST_F(DataBufferGLESTest, FullFirstUploadAllocatesWithTheDataAndLaterOnesUpdate
     EXPECT_EQ(std::vector<uint8_t>(mapped, mapped + 32), std::vector<uint8_t>(32, 0));
     zeroed->Unmap();
     zeroed->Release();
+}
+
+TEST_F(DataBufferGLESTest, MaliDriversUpdateVertexAndIndexBuffersOnTheirOwnTargets)
+{
+    ASSERT_TRUE(GetGraphicsCaps().gles.hasCopyBuffer) << "the generic target is copy-write here";
+    struct Case
+    {
+        bool mali;
+        int32_t usage;
+        GLenum target;
+    };
+    const Case cases[] = {
+        {false, kGLBufferStaticVertex, GL_COPY_WRITE_BUFFER}, {false, kGLBufferDynamicIndex, GL_COPY_WRITE_BUFFER},
+        {true, kGLBufferStaticVertex, GL_ARRAY_BUFFER},       {true, kGLBufferStreamIndex, GL_ELEMENT_ARRAY_BUFFER},
+        {true, kGLBufferConstant, GL_COPY_WRITE_BUFFER},
+    };
+    DataBufferPool& pool = DataBufferPool::Get();
+    std::vector<uint8_t> bytes(64, 5);
+    // Kept until the end: a reused buffer would skip its first allocation.
+    std::vector<DataBufferGLES*> made;
+    for (const Case& c : cases)
+    {
+        GetGraphicsCaps().gles.maliWorkarounds = c.mali;
+        DataBufferGLES* buffer = pool.Acquire(64, c.usage, false);
+        made.push_back(buffer);
+        buffer->Upload(0, 64, bytes.data());
+        buffer->Upload(16, 16, bytes.data());
+        EXPECT_EQ(g_DataBufferTestDriver.lastBufferDataTarget, c.target) << c.mali << " " << c.usage;
+        EXPECT_EQ(g_DataBufferTestDriver.lastSubDataTarget, c.target) << c.mali << " " << c.usage;
+        EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+    GetGraphicsCaps().gles.maliWorkarounds = false;
+    for (DataBufferGLES* buffer : made)
+        buffer->Release();
 }
 
 TEST_F(DataBufferGLESTest, MappedWritesReachTheBufferWithAndWithoutExplicitFlushes)
