@@ -154,8 +154,9 @@ public:
     ShaderPropertySheet* GetCustomProperties() const;
     ShaderPropertySheet* GetCustomPropertiesForWrite();
     // Drops this renderer's reference to its animated property block (the
-    // animator that wrote it has gone).
-    void ReleasePropertyBlock();
+    // animator that wrote it has gone). A renderer that keeps properties of
+    // its own in the block writes them again.
+    virtual void ReleasePropertyBlock();
 
     // ---- Flags ----
     uint32_t GetCastShadows() const { return (m_Data.settings.flags >> kRendererShadowCastingShift) & 3u; }

@@ -479,6 +479,12 @@ void SpriteRenderer::SendTilingPropertyChange()
     DispatchMessage(kOnSpriteTilingPropertyChange, data);
 }
 
+void SpriteRenderer::ReleasePropertyBlock()
+{
+    Renderer::ReleasePropertyBlock();
+    UpdateTextureProperties();
+}
+
 void SpriteRenderer::UpdateTextureProperties()
 {
     Sprite* sprite = ObjectCast<Sprite>(ResolveInstanceID(m_Sprite.GetInstanceID()));

@@ -67,6 +67,9 @@ public:
     void PreserveScaleOnDrawModeChange();
     void SendTilingPropertyChange();
     void UpdateTextureProperties();
+    // The sprite's texture properties share the block the animator wrote:
+    // they are written again into a fresh one.
+    void ReleasePropertyBlock() override;
     // The dying sprite's call: nothing is drawn until a sprite resolves again.
     void ForgetSprite();
 

@@ -82,6 +82,28 @@ TEST_F(SpriteRendererTest, FirstSpriteSetsTheSizeAndASecondKeepsIt)
     EXPECT_EQ(renderer.GetCachedSprite(), second);
 }
 
+// An animator that goes takes the property block its curves wrote; the
+// sprite's own texture properties live in the same block and come back.
+TEST_F(SpriteRendererTest, ReleasingTheAnimatedBlockKeepsTheSpritesTextureProperties)
+{
+    if (!IsPropertyNameTableCreated())
+        InitPropertyNameTable();
+    Sprite* sprite = MakeSprite(64, 32);
+    SpriteRenderer& renderer = AddRenderer("animated sprite", nullptr);
+    renderer.SetSprite(sprite->GetInstanceID());
+    ASSERT_NE(renderer.GetCustomProperties(), nullptr);
+    const int32_t spritesOwn = renderer.GetCustomProperties()->PropertyCount();
+    ASSERT_GT(spritesOwn, 0);
+    const FastPropertyName glow("_Glow");
+    renderer.GetCustomPropertiesForWrite()->SetFloat(glow, 0, 0.5f);
+    ASSERT_TRUE(renderer.GetCustomProperties()->HasProperty(glow));
+
+    renderer.ReleasePropertyBlock();
+    ASSERT_NE(renderer.GetCustomProperties(), nullptr);
+    EXPECT_EQ(spritesOwn, renderer.GetCustomProperties()->PropertyCount());
+    EXPECT_FALSE(renderer.GetCustomProperties()->HasProperty(glow));
+}
+
 TEST_F(SpriteRendererTest, SlicedBoundsFollowTheSizeAroundThePivot)
 {
     Sprite* sprite = MakeSprite(200, 100, 100, MakeTexture(200, 100));
