@@ -675,8 +675,11 @@ void EmitFromMesh(const ShapeCall& call, ShapeModule& shape, ParticleArrays& p, 
                         channels[ch] = std::min(channels[ch] + ShapeByteProduct(bytes[ch], t), 255u);
                 }
             }
+            // The submesh colours are refreshed only while mesh colours are
+            // in use, so a source switched off since (by an animated
+            // binding) still holds its last material tints.
             if (!vertexColors)
-                colors[lane] = entry.subMeshOrdinal < shape.m_SubMeshColors.size()
+                colors[lane] = shape.m_UseMeshColors && entry.subMeshOrdinal < shape.m_SubMeshColors.size()
                                    ? shape.m_SubMeshColors[entry.subMeshOrdinal]
                                    : ColorRGBA32(255, 255, 255, 255);
             else if (shape.placementMode == kMeshPlacementVertex)

@@ -803,6 +803,21 @@ TEST_F(ShapeMeshTest, MaterialColoursTintTheSubmeshesOfAMeshRenderer)
         EXPECT_EQ(shape.m_SubMeshColors[j].g, expected[j].g) << j;
         EXPECT_EQ(shape.m_SubMeshColors[j].b, expected[j].b) << j;
     }
+    size_t first = EmitOnShape(16);
+    bool anyTinted = false;
+    for (size_t i = first; i < particles.count(); ++i)
+        anyTinted |= particles.color[i] != 0xFFFFFFFFu;
+    EXPECT_TRUE(anyTinted) << "the tinted submeshes colour their particles";
+    shape.ReleaseMeshData();
+
+    // Switching mesh colours off (as an animated binding does) leaves the
+    // table alone; the particles must still come out untinted.
+    shape.m_UseMeshColors = false;
+    particles.Resize(0);
+    shape.AcquireMeshData(Matrix4x4f().MakeIdentity());
+    first = EmitOnShape(16);
+    for (size_t i = first; i < particles.count(); ++i)
+        EXPECT_EQ(particles.color[i], 0xFFFFFFFFu) << i;
     shape.ReleaseMeshData();
     shape.DetachFromMesh();
     for (Object* object : {static_cast<Object*>(plain), static_cast<Object*>(tinted), static_cast<Object*>(coloured)})
