@@ -143,7 +143,8 @@ TEST_F(ParticleTrailTest, WorldSpaceTrailsConvertOnlyLocallySimulatedPositions)
 {
     block.state.simulationToWorld.MakeTranslation(Vector3f(10.0f, 0.0f, 0.0f));
     block.modules.trail.worldSpace = true;
-    for (const auto& [space, x] : {std::pair{kParticleSimulationLocal, 10.0f}, std::pair{kParticleSimulationWorld, 0.0f}})
+    for (const auto& [space, x] :
+         {std::pair{kParticleSimulationLocal, 10.0f}, std::pair{kParticleSimulationWorld, 0.0f}})
     {
         particles.Resize(0);
         TrailParticles(1);
