@@ -625,6 +625,22 @@ TEST_F(ShapeMeshTest, TrianglesAreChosenByAreaAndVerticesUniformly)
     }
 }
 
+// A procedural system's bounds start from the mesh the shape emits from.
+TEST_F(ShapeMeshTest, BoundsStartFromTheCachedMesh)
+{
+    Mesh& mesh = MakeMesh(kShapeTwoTriangles, {{0, 1, 2, 3, 4, 5}});
+    shape.m_Mesh = PPtr<Mesh>(mesh.GetInstanceID());
+    shape.AcquireMeshData(Matrix4x4f().MakeIdentity());
+    ASSERT_EQ(shape.m_CachedMesh, &mesh);
+    const float scale[3] = {2.0f, 1.0f, 1.0f};
+    float bounds[6] = {};
+    float still[2] = {0.0f, 0.0f};
+    shape.ExtendBounds(bounds, scale, still);
+    const float expected[6] = {0.0f, 0.0f, 0.0f, 22.0f, 2.0f, 0.0f};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_FLOAT_EQ(bounds[i], expected[i]) << i;
+}
+
 TEST_F(ShapeMeshTest, StripsSubmeshesAndDamagedMeshesShapeTheTable)
 {
     const std::vector<Vector3f> square = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(1, 2, 0)};
