@@ -5,7 +5,12 @@
 // that culls the node holds one more for that pass, so the module rewrites a
 // node only when its count is back to 1. Destroyed by the last Unref, under the
 // template's label.
+//
+// Each node has its own run-time ID: the renderer keys per-light state (the
+// cached shadows) by it, and a node that kept its template's ID would share
+// that state with the template light and with every other particle's light.
 #include "Runtime/lighting/SharedLightData.h"
+#include "Runtime/objects/BaseObject.h"
 
 class ParticleLightNode final : public SharedLightData
 {
@@ -13,5 +18,6 @@ public:
     explicit ParticleLightNode(const SharedLightData& source)
         : SharedLightData(source)
     {
+        ownerID = int32_t(AllocateInstanceID());
     }
 };

@@ -675,8 +675,11 @@ void EmitFromMesh(const ShapeCall& call, ShapeModule& shape, ParticleArrays& p, 
                         channels[ch] = std::min(channels[ch] + ShapeByteProduct(bytes[ch], t), 255u);
                 }
             }
+            // The submesh colours are refreshed only while mesh colours are
+            // in use, so a source switched off since (by an animated
+            // binding) still holds its last material tints.
             if (!vertexColors)
-                colors[lane] = entry.subMeshOrdinal < shape.m_SubMeshColors.size()
+                colors[lane] = shape.m_UseMeshColors && entry.subMeshOrdinal < shape.m_SubMeshColors.size()
                                    ? shape.m_SubMeshColors[entry.subMeshOrdinal]
                                    : ColorRGBA32(255, 255, 255, 255);
             else if (shape.placementMode == kMeshPlacementVertex)
@@ -1069,9 +1072,17 @@ void ShapeModule::ExtendBounds(float (&bounds)[6], const float (&scale)[3], floa
         region(R, 0.1f, -0.1f, 0.1f);
         break;
     default:
-        // The mesh sources' bounds come with their cached meshes.
-        region(0.0f, 0.0f, 0.0f, 0.0f);
+    {
+        // The mesh sources start on their cached mesh (the zero box while
+        // the source does not resolve).
+        const Vector3f low = m_CachedMeshBounds.GetMin(), high = m_CachedMeshBounds.GetMax();
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            lo[axis] = low[axis];
+            hi[axis] = high[axis];
+        }
         break;
+    }
     }
     for (int axis = 0; axis < 3; ++axis)
     {

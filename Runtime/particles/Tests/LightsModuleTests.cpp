@@ -3,6 +3,7 @@
 // of them.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <vector>
 
 #include "Runtime/lighting/ForwardLightList.h"
@@ -124,6 +125,14 @@ TEST_F(LightsModuleTest, NodesFollowTheirParticlesAndTheCullingTakesAtMostMaxLig
     for (size_t i = 0; i < 5; ++i)
         EXPECT_EQ(Lights().LitNodes()[i]->GetPosition(), Vector3f(float(i), 0.0f, 0.0f));
     EXPECT_FLOAT_EQ(Lights().LitNodes()[0]->range, 2.0f) << "size 1 times the template's range";
+    // Per-light renderer state (cached shadows) is keyed by the ID: every
+    // node has its own, neither its template's nor another node's.
+    std::set<int32_t> ids{int32_t(m_Light->GetInstanceID())};
+    for (const ParticleLightNode* node : Lights().LitNodes())
+    {
+        EXPECT_NE(node->ownerID, 0);
+        EXPECT_TRUE(ids.insert(node->ownerID).second) << node->ownerID;
+    }
 
     Lights().maxLights = 2;
     CameraVisibleLights culling;

@@ -126,6 +126,18 @@ TEST_F(ParticleCustomDataTest, ColoursCoverEveryParticleAndVectorsOnlyThePassRan
     custom.color0.GetMaxGradient().SetColorKeys(keys, 2);
     custom.Update(particles, 0, 8);
     EXPECT_NEAR(particles.customData1X[0], 0.5f, 1e-3f);
+
+    // A random colour is the gradient at the particle's own value, not at its
+    // age: it stays put as the particle ages.
+    custom.color0.minMaxState = kMinMaxGradientRandomColor;
+    for (float age : {10.0f, 90.0f})
+    {
+        particles.agePercent[1] = age;
+        custom.Update(particles, 0, 8);
+        EXPECT_NEAR(particles.customData1X[1], ModuleRandom(particles.randomSeed[1], 1940387770u), 1e-3f) << age;
+    }
+    custom.color0.minMaxState = kMinMaxGradientGradient;
+    custom.Update(particles, 0, 8);
     custom.mode0 = 3;
     particles.agePercent[0] = 100.0f;
     custom.Update(particles, 0, 8);

@@ -465,6 +465,10 @@ TEST(UVModuleTest, SheetPositionsFollowTheCurvesCyclesAndRow)
     offset.startFrame.Init(kMinMaxCurveConstant, 0.5f);
     offset.frameOverTime.Init(kMinMaxCurveConstant, 0.75f);
     EXPECT_FLOAT_EQ(GeometrySheetPositions(offset, {10.0f, 80.0f})[1], 0.25f);
+    // A negative position wraps into the sheet from its end.
+    offset.startFrame.Init(kMinMaxCurveConstant, 0.0f);
+    offset.frameOverTime.Init(kMinMaxCurveConstant, -0.25f);
+    EXPECT_FLOAT_EQ(GeometrySheetPositions(offset, {10.0f})[0], 0.75f);
 
     UVModule row;
     row.tilesX = 4;

@@ -106,6 +106,56 @@ TEST_F(ParticleTrailTest, PointsExpireByTheirLifetimeAndRatioZeroAddsNone)
     EXPECT_EQ(Trails().pointCount[0], 0u);
 }
 
+// With a lifetime share of 0.5 and a life of 100 s a point lives 50 s, times
+// the largest size component when the size scales it: after 60 s the first
+// point is still there only when that component is above 1.2.
+TEST_F(ParticleTrailTest, TheLargestSizeComponentScalesThePointLifetime)
+{
+    struct Case
+    {
+        float x, y, z;
+        bool kept;
+    };
+    for (const Case c : {Case{1.0f, 0.1f, 2.0f, true}, Case{2.0f, 0.1f, 0.5f, true}, Case{1.0f, 3.0f, 0.5f, true},
+                         Case{1.0f, 1.1f, 0.5f, false}})
+    {
+        particles.Resize(0);
+        TrailParticles(1);
+        particles.SetSize3D(true);
+        particles.sizeX[0] = c.x;
+        particles.sizeY[0] = c.y;
+        particles.sizeZ[0] = c.z;
+        TrailModule& trail = block.modules.trail;
+        trail.sizeAffectsLifetime = true;
+        trail.lifetime.Init(kMinMaxCurveConstant, 0.5f);
+        TrailModule::ClearTrails(particles.trailHistory);
+        Step(1.0f);
+        const float stamp = trail.trailTime;
+        Step(60.0f);
+        ASSERT_EQ(Trails().pointCount[0], 1u);
+        EXPECT_EQ(Point(0, Trails().startIndex[0]).w == stamp, c.kept) << c.x << " " << c.y << " " << c.z;
+    }
+}
+
+// Trails kept in world space convert the positions of a locally simulating
+// system and store those of a world-simulating one as they are.
+TEST_F(ParticleTrailTest, WorldSpaceTrailsConvertOnlyLocallySimulatedPositions)
+{
+    block.state.simulationToWorld.MakeTranslation(Vector3f(10.0f, 0.0f, 0.0f));
+    block.modules.trail.worldSpace = true;
+    for (const auto& [space, x] :
+         {std::pair{kParticleSimulationLocal, 10.0f}, std::pair{kParticleSimulationWorld, 0.0f}})
+    {
+        particles.Resize(0);
+        TrailParticles(1);
+        block.settings.moveWithTransform = space;
+        TrailModule::ClearTrails(particles.trailHistory);
+        Step();
+        ASSERT_EQ(Trails().pointCount[0], 1u);
+        EXPECT_EQ(Point(0, Trails().writeIndex[0]).x, x) << int(space);
+    }
+}
+
 TEST_F(ParticleTrailTest, ClearStartsEveryRingAtIndexZeroAndTheCountGivesTheVertices)
 {
     TrailParticles(3);

@@ -625,6 +625,22 @@ TEST_F(ShapeMeshTest, TrianglesAreChosenByAreaAndVerticesUniformly)
     }
 }
 
+// A procedural system's bounds start from the mesh the shape emits from.
+TEST_F(ShapeMeshTest, BoundsStartFromTheCachedMesh)
+{
+    Mesh& mesh = MakeMesh(kShapeTwoTriangles, {{0, 1, 2, 3, 4, 5}});
+    shape.m_Mesh = PPtr<Mesh>(mesh.GetInstanceID());
+    shape.AcquireMeshData(Matrix4x4f().MakeIdentity());
+    ASSERT_EQ(shape.m_CachedMesh, &mesh);
+    const float scale[3] = {2.0f, 1.0f, 1.0f};
+    float bounds[6] = {};
+    float still[2] = {0.0f, 0.0f};
+    shape.ExtendBounds(bounds, scale, still);
+    const float expected[6] = {0.0f, 0.0f, 0.0f, 22.0f, 2.0f, 0.0f};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_FLOAT_EQ(bounds[i], expected[i]) << i;
+}
+
 TEST_F(ShapeMeshTest, StripsSubmeshesAndDamagedMeshesShapeTheTable)
 {
     const std::vector<Vector3f> square = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(1, 2, 0)};
@@ -803,6 +819,21 @@ TEST_F(ShapeMeshTest, MaterialColoursTintTheSubmeshesOfAMeshRenderer)
         EXPECT_EQ(shape.m_SubMeshColors[j].g, expected[j].g) << j;
         EXPECT_EQ(shape.m_SubMeshColors[j].b, expected[j].b) << j;
     }
+    size_t first = EmitOnShape(16);
+    bool anyTinted = false;
+    for (size_t i = first; i < particles.count(); ++i)
+        anyTinted |= particles.color[i] != 0xFFFFFFFFu;
+    EXPECT_TRUE(anyTinted) << "the tinted submeshes colour their particles";
+    shape.ReleaseMeshData();
+
+    // Switching mesh colours off (as an animated binding does) leaves the
+    // table alone; the particles must still come out untinted.
+    shape.m_UseMeshColors = false;
+    particles.Resize(0);
+    shape.AcquireMeshData(Matrix4x4f().MakeIdentity());
+    first = EmitOnShape(16);
+    for (size_t i = first; i < particles.count(); ++i)
+        EXPECT_EQ(particles.color[i], 0xFFFFFFFFu) << i;
     shape.ReleaseMeshData();
     shape.DetachFromMesh();
     for (Object* object : {static_cast<Object*>(plain), static_cast<Object*>(tinted), static_cast<Object*>(coloured)})
