@@ -1102,7 +1102,12 @@ void GUITexture::set_texture(Ref<Texture> texture)
 
 void GUITexture::DescribeClass(ambrel::ClassBuilder<GUITexture>& c)
 {
-    c.Parent<GUIElement>().Flags(ambrel::kTypeAttrSealed).Method<&GUITexture::set_texture>("set_texture");
+    c.Parent<GUIElement>()
+        .Flags(ambrel::kTypeAttrSealed)
+        .Method<&GUITexture::get_color>("get_color")
+        .Method<&GUITexture::set_color>("set_color")
+        .Method<&GUITexture::set_pixelInset>("set_pixelInset")
+        .Method<&GUITexture::set_texture>("set_texture");
 }
 
 void DescribeGUIClasses(ambrel::ImageBuilder& image)

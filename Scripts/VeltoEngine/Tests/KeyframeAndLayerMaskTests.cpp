@@ -1,4 +1,5 @@
-// Script keys as the engine reads them, and layer masks as int32 values.
+// Script keys as the engine reads them, layer masks as int32 values, and the
+// script-side members of small scripting classes.
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -9,6 +10,7 @@
 #include "Platform/ambrel/RuntimeApi.h"
 #include "Runtime/math/AnimationCurve.h"
 #include "Scripts/VeltoEngine/AnimationCurve.h"
+#include "Scripts/VeltoEngine/GUI.h"
 #include "Scripts/VeltoEngine/Input.h"
 #include "Scripts/VeltoEngine/SerializableValues.h"
 #include "Scripts/VeltoEngine/Tests/ValueTypeTestSupport.h"
@@ -56,7 +58,7 @@ TEST(ScriptLayerMaskTest, Int32ValuesComeBackBitForBit)
 // from the script side although its C++ form exists.
 using ScriptValueMemberTest = velto_values_test::ValueTypeTest;
 
-TEST_F(ScriptValueMemberTest, KeysHashesAndMasksAnswerThroughTheRuntime)
+TEST_F(ScriptValueMemberTest, ScriptSideMembersAnswerThroughTheRuntime)
 {
     struct Member
     {
@@ -76,6 +78,10 @@ TEST_F(ScriptValueMemberTest, KeysHashesAndMasksAnswerThroughTheRuntime)
         {ambrel::ClassOf<VeltoEngine::Hash128>(), ".ctor", 4},
         {ambrel::ClassOf<VeltoEngine::Hash128>(), "ToString", 0},
         {ambrel::ClassOf<LayerMask>(), "op_Implicit", 1},
+        {ambrel::ClassOf<VeltoEngine::GUITexture>(), "get_color", 0},
+        {ambrel::ClassOf<VeltoEngine::GUITexture>(), "set_color", 1},
+        {ambrel::ClassOf<VeltoEngine::GUITexture>(), "set_pixelInset", 1},
+        {ambrel::ClassOf<VeltoEngine::GUITexture>(), "set_texture", 1},
     };
     for (const Member& m : members)
         EXPECT_NE(RuntimeApiClassGetMethodFromName(m.klass, m.name, m.parameters), nullptr)
