@@ -10,8 +10,11 @@
 #include "Platform/ambrel/RuntimeApi.h"
 #include "Runtime/math/AnimationCurve.h"
 #include "Scripts/VeltoEngine/AnimationCurve.h"
+#include "Scripts/VeltoEngine/Camera.h"
 #include "Scripts/VeltoEngine/GUI.h"
 #include "Scripts/VeltoEngine/Input.h"
+#include "Scripts/VeltoEngine/Material.h"
+#include "Scripts/VeltoEngine/Renderer.h"
 #include "Scripts/VeltoEngine/SerializableValues.h"
 #include "Scripts/VeltoEngine/Tests/ValueTypeTestSupport.h"
 
@@ -82,6 +85,15 @@ TEST_F(ScriptValueMemberTest, ScriptSideMembersAnswerThroughTheRuntime)
         {ambrel::ClassOf<VeltoEngine::GUITexture>(), "set_color", 1},
         {ambrel::ClassOf<VeltoEngine::GUITexture>(), "set_pixelInset", 1},
         {ambrel::ClassOf<VeltoEngine::GUITexture>(), "set_texture", 1},
+        {ambrel::ClassOf<VeltoEngine::Camera>(), "get_aspect", 0},
+        {ambrel::ClassOf<VeltoEngine::Camera>(), "set_orthographicSize", 1},
+        {ambrel::ClassOf<VeltoEngine::Camera>(), "GetAllCameras", 1},
+        {ambrel::ClassOf<VeltoEngine::Camera>(), "WorldToScreenPoint", 1},
+        {ambrel::ClassOf<VeltoEngine::Camera>(), "RaycastTry", 3},
+        {ambrel::ClassOf<VeltoEngine::Renderer>(), "get_bounds", 0},
+        {ambrel::ClassOf<VeltoEngine::Renderer>(), "set_enabled", 1},
+        {ambrel::ClassOf<VeltoEngine::Material>(), "SetColor", 2},
+        {ambrel::ClassOf<VeltoEngine::Material>(), "GetTexture", 1},
     };
     for (const Member& m : members)
         EXPECT_NE(RuntimeApiClassGetMethodFromName(m.klass, m.name, m.parameters), nullptr)
