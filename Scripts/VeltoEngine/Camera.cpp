@@ -293,7 +293,7 @@ Ref<GUIElement> GUILayer::HitTest(Vector3 screenPosition)
 
 void GUILayer::DescribeClass(ambrel::ClassBuilder<GUILayer>& c)
 {
-    c.Parent<Behaviour>().Flags(ambrel::kTypeAttrSealed);
+    c.Parent<Behaviour>().Flags(ambrel::kTypeAttrSealed).Method<&GUILayer::HitTest>("HitTest");
 }
 
 void DescribeCameraClasses(ambrel::ImageBuilder& image)

@@ -17,6 +17,7 @@
 #include "Scripts/VeltoEngine/Renderer.h"
 #include "Scripts/VeltoEngine/SerializableValues.h"
 #include "Scripts/VeltoEngine/Tests/ValueTypeTestSupport.h"
+#include "Scripts/VeltoEngine/WWW.h"
 
 namespace
 {
@@ -94,6 +95,9 @@ TEST_F(ScriptValueMemberTest, ScriptSideMembersAnswerThroughTheRuntime)
         {ambrel::ClassOf<VeltoEngine::Renderer>(), "set_enabled", 1},
         {ambrel::ClassOf<VeltoEngine::Material>(), "SetColor", 2},
         {ambrel::ClassOf<VeltoEngine::Material>(), "GetTexture", 1},
+        {ambrel::ClassOf<VeltoEngine::GUILayer>(), "HitTest", 1},
+        {ambrel::ClassOf<VeltoEngine::WWW>(), ".ctor", 1},
+        {ambrel::ClassOf<VeltoEngine::WWW>(), "OpenCached", 2},
     };
     for (const Member& m : members)
         EXPECT_NE(RuntimeApiClassGetMethodFromName(m.klass, m.name, m.parameters), nullptr)
