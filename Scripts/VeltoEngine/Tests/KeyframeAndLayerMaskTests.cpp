@@ -98,6 +98,15 @@ TEST_F(ScriptValueMemberTest, ScriptSideMembersAnswerThroughTheRuntime)
         {ambrel::ClassOf<VeltoEngine::GUILayer>(), "HitTest", 1},
         {ambrel::ClassOf<VeltoEngine::WWW>(), ".ctor", 1},
         {ambrel::ClassOf<VeltoEngine::WWW>(), "OpenCached", 2},
+        {ambrel::ClassOf<VeltoEngine::GUIAutoLayout>(), "StretchHeight", 1},
+        {ambrel::ClassOf<VeltoEngine::GUIAutoLayout>(), "ShowContentButton", 2},
+        {ambrel::ClassOf<VeltoEngine::GUIAutoLayout>(), "ShowToggle", 3},
+        {ambrel::ClassOf<VeltoEngine::GUIAutoLayout>(), "ShowTextArea", 2},
+        {ambrel::ClassOf<VeltoEngine::GUIAutoLayout>(), "AddFlexibleSpace", 0},
+        {ambrel::ClassOf<VeltoEngine::GUIAutoLayout>(), "OpenAreaStyled", 3},
+        {ambrel::ClassOf<VeltoEngine::GUIAutoLayout>(), "OpenScrollViewStyled", 7},
+        {ambrel::ClassOf<VeltoEngine::GUIAutoLayout>(), "CloseScrollViewWheel", 1},
+        {ambrel::ClassOf<VeltoEngine::GUIAutoLayout>(), "RunWindow", 6},
     };
     for (const Member& m : members)
         EXPECT_NE(RuntimeApiClassGetMethodFromName(m.klass, m.name, m.parameters), nullptr)
