@@ -12,6 +12,7 @@
 #include "Scripts/VeltoEngine/AnimationCurve.h"
 #include "Scripts/VeltoEngine/Camera.h"
 #include "Scripts/VeltoEngine/GUI.h"
+#include "Scripts/VeltoEngine/GUIStyle.h"
 #include "Scripts/VeltoEngine/Input.h"
 #include "Scripts/VeltoEngine/Material.h"
 #include "Scripts/VeltoEngine/Renderer.h"
@@ -107,6 +108,14 @@ TEST_F(ScriptValueMemberTest, ScriptSideMembersAnswerThroughTheRuntime)
         {ambrel::ClassOf<VeltoEngine::GUIAutoLayout>(), "OpenScrollViewStyled", 7},
         {ambrel::ClassOf<VeltoEngine::GUIAutoLayout>(), "CloseScrollViewWheel", 1},
         {ambrel::ClassOf<VeltoEngine::GUIAutoLayout>(), "RunWindow", 6},
+        {ambrel::ClassOf<VeltoEngine::GUIStyle>(), "set_padding", 1},
+        {ambrel::ClassOf<VeltoEngine::GUIStyle>(), "get_onFocused", 0},
+        {ambrel::ClassOf<VeltoEngine::GUIStyle>(), "set_wordWrap", 1},
+        {ambrel::ClassOf<VeltoEngine::GUIStyle>(), "get_font", 0},
+        {ambrel::ClassOf<VeltoEngine::GUIStyle>(), "Draw", 6},
+        {ambrel::ClassOf<VeltoEngine::GUIStyle>(), "DrawCursor", 4},
+        {ambrel::ClassOf<VeltoEngine::GUIStyle>(), "CalcScreenSize", 1},
+        {ambrel::ClassOf<VeltoEngine::GUIStyle>(), "op_Implicit", 1},
     };
     for (const Member& m : members)
         EXPECT_NE(RuntimeApiClassGetMethodFromName(m.klass, m.name, m.parameters), nullptr)
