@@ -64,7 +64,19 @@ void DescribeAnimationCurveClasses(ambrel::ImageBuilder& image)
                             c.Field("time", &Keyframe::time, ambrel::kFieldPrivate)
                                 .Field("value", &Keyframe::value, ambrel::kFieldPrivate)
                                 .Field("inSlope", &Keyframe::inSlope, ambrel::kFieldPrivate)
-                                .Field("outSlope", &Keyframe::outSlope, ambrel::kFieldPrivate);
+                                .Field("outSlope", &Keyframe::outSlope, ambrel::kFieldPrivate)
+                                .Constructor<&Keyframe::Ctor>()
+                                .Constructor<&Keyframe::CtorWithSlopes>()
+                                .Method<&Keyframe::get_time>("get_time")
+                                .Method<&Keyframe::set_time>("set_time")
+                                .Method<&Keyframe::get_value>("get_value")
+                                .Method<&Keyframe::set_value>("set_value")
+                                .Method<&Keyframe::get_inSlope>("get_inSlope")
+                                .Method<&Keyframe::set_inSlope>("set_inSlope")
+                                .Method<&Keyframe::get_outSlope>("get_outSlope")
+                                .Method<&Keyframe::set_outSlope>("set_outSlope")
+                                .Method<&Keyframe::get_keyMode>("get_keyMode")
+                                .Method<&Keyframe::set_keyMode>("set_keyMode");
                         });
     image.Add<AnimationCurve>("VeltoEngine", "AnimationCurve");
 }

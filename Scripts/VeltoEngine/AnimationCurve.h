@@ -34,6 +34,14 @@ struct Keyframe
     {
     }
 
+    // The two script constructors; a key made from time and value has both
+    // slopes 0.
+    void Ctor(float inTime, float inValue) { *this = Keyframe(inTime, inValue); }
+    void CtorWithSlopes(float inTime, float inValue, float inInSlope, float inOutSlope)
+    {
+        *this = Keyframe(inTime, inValue, inInSlope, inOutSlope);
+    }
+
     float get_time() const { return time; }
     void set_time(float v) { time = v; }
     float get_value() const { return value; }

@@ -244,6 +244,25 @@ void Camera::DescribeClass(ambrel::ClassBuilder<Camera>& c)
         .Method<&Camera::get_main>("get_main")
         .Method<&Camera::get_current>("get_current")
         .Method<&Camera::get_allCameras>("get_allCameras")
+        .Method<&Camera::get_allCamerasCount>("get_allCamerasCount")
+        .Method<&Camera::GetAllCameras>("GetAllCameras")
+        .Method<&Camera::get_nearClipPlane>("get_nearClipPlane")
+        .Method<&Camera::get_farClipPlane>("get_farClipPlane")
+        .Method<&Camera::get_cullingMask>("get_cullingMask")
+        .Method<&Camera::get_eventMask>("get_eventMask")
+        .Method<&Camera::get_clearFlags>("get_clearFlags")
+        .Method<&Camera::get_targetTexture>("get_targetTexture")
+        .Method<&Camera::get_pixelRect>("get_pixelRect")
+        .Method<&Camera::get_orthographicSize>("get_orthographicSize")
+        .Method<&Camera::set_orthographicSize>("set_orthographicSize")
+        .Method<&Camera::get_aspect>("get_aspect")
+        .Method<&Camera::set_rect>("set_rect")
+        .Method<&Camera::ScreenPointToRay>("ScreenPointToRay")
+        .Method<&Camera::ScreenToWorldPoint>("ScreenToWorldPoint")
+        .Method<&Camera::ViewportToWorldPoint>("ViewportToWorldPoint")
+        .Method<&Camera::WorldToScreenPoint>("WorldToScreenPoint")
+        .Method<&Camera::RaycastTry>("RaycastTry", ambrel::kMethodPrivate)
+        .Method<&Camera::RaycastTry2D>("RaycastTry2D", ambrel::kMethodPrivate)
         .Method<&Camera::FireOnPreCull>("FireOnPreCull", kPrivateStatic)
         .Method<&Camera::FireOnPreRender>("FireOnPreRender", kPrivateStatic)
         .Method<&Camera::FireOnPostRender>("FireOnPostRender", kPrivateStatic);
@@ -274,7 +293,7 @@ Ref<GUIElement> GUILayer::HitTest(Vector3 screenPosition)
 
 void GUILayer::DescribeClass(ambrel::ClassBuilder<GUILayer>& c)
 {
-    c.Parent<Behaviour>().Flags(ambrel::kTypeAttrSealed);
+    c.Parent<Behaviour>().Flags(ambrel::kTypeAttrSealed).Method<&GUILayer::HitTest>("HitTest");
 }
 
 void DescribeCameraClasses(ambrel::ImageBuilder& image)

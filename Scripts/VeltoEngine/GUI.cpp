@@ -996,9 +996,40 @@ Rect GUIAutoLayout::RunWindow(int32_t id, Rect screenRect, Ref<GUI::WindowFuncti
 
 void GUIAutoLayout::DescribeClass(ambrel::ClassBuilder<GUIAutoLayout>& c)
 {
+    constexpr uint32_t kStatic = ambrel::kMethodPublic | ambrel::kMethodStatic;
+    using TextToggle = bool (*)(bool, Ref<System::String>, Options);
+    using ContentToggle = bool (*)(bool, Ref<GUIContent>, Options);
     c.Flags(ambrel::kTypeAttrSealed)
         .StaticField("backend", &s_Statics.backend, ambrel::kFieldPrivate)
-        .StaticField("engine", &s_Statics.engine, ambrel::kFieldPrivate);
+        .StaticField("engine", &s_Statics.engine, ambrel::kFieldPrivate)
+        .Method<&GUIAutoLayout::FixedWidth>("FixedWidth", kStatic)
+        .Method<&GUIAutoLayout::FixedHeight>("FixedHeight", kStatic)
+        .Method<&GUIAutoLayout::StretchWidth>("StretchWidth", kStatic)
+        .Method<&GUIAutoLayout::StretchHeight>("StretchHeight", kStatic)
+        .Method<&GUIAutoLayout::ShowLabel>("ShowLabel", kStatic)
+        .Method<&GUIAutoLayout::ShowButton>("ShowButton", kStatic)
+        .Method<&GUIAutoLayout::ShowContentButton>("ShowContentButton", kStatic)
+        .Method<static_cast<TextToggle>(&GUIAutoLayout::ShowToggle)>("ShowToggle", kStatic)
+        .Method<static_cast<ContentToggle>(&GUIAutoLayout::ShowToggle)>("ShowToggle", kStatic)
+        .Method<&GUIAutoLayout::TextField>("TextField", kStatic)
+        .Method<&GUIAutoLayout::ShowTextArea>("ShowTextArea", kStatic)
+        .Method<&GUIAutoLayout::AddSpace>("AddSpace", kStatic)
+        .Method<&GUIAutoLayout::AddFlexibleSpace>("AddFlexibleSpace", kStatic)
+        .Method<&GUIAutoLayout::OpenRow>("OpenRow", kStatic)
+        .Method<&GUIAutoLayout::OpenRowStyled>("OpenRowStyled", kStatic)
+        .Method<&GUIAutoLayout::CloseRow>("CloseRow", kStatic)
+        .Method<&GUIAutoLayout::OpenColumn>("OpenColumn", kStatic)
+        .Method<&GUIAutoLayout::OpenColumnStyled>("OpenColumnStyled", kStatic)
+        .Method<&GUIAutoLayout::CloseColumn>("CloseColumn", kStatic)
+        .Method<&GUIAutoLayout::OpenArea>("OpenArea", kStatic)
+        .Method<&GUIAutoLayout::OpenAreaStyled>("OpenAreaStyled", kStatic)
+        .Method<&GUIAutoLayout::CloseArea>("CloseArea", kStatic)
+        .Method<&GUIAutoLayout::OpenScrollView>("OpenScrollView", kStatic)
+        .Method<&GUIAutoLayout::OpenScrollViewStyled>("OpenScrollViewStyled", kStatic)
+        .Method<&GUIAutoLayout::CloseScrollView>("CloseScrollView", kStatic)
+        .Method<&GUIAutoLayout::CloseScrollViewWheel>("CloseScrollViewWheel", kStatic)
+        .Method<&GUIAutoLayout::ShowWindow>("ShowWindow", kStatic)
+        .Method<&GUIAutoLayout::RunWindow>("RunWindow", kStatic);
 }
 
 // The base answers as if no engine were there: every call raises.
@@ -1102,7 +1133,12 @@ void GUITexture::set_texture(Ref<Texture> texture)
 
 void GUITexture::DescribeClass(ambrel::ClassBuilder<GUITexture>& c)
 {
-    c.Parent<GUIElement>().Flags(ambrel::kTypeAttrSealed).Method<&GUITexture::set_texture>("set_texture");
+    c.Parent<GUIElement>()
+        .Flags(ambrel::kTypeAttrSealed)
+        .Method<&GUITexture::get_color>("get_color")
+        .Method<&GUITexture::set_color>("set_color")
+        .Method<&GUITexture::set_pixelInset>("set_pixelInset")
+        .Method<&GUITexture::set_texture>("set_texture");
 }
 
 void DescribeGUIClasses(ambrel::ImageBuilder& image)

@@ -481,6 +481,8 @@ void DescribeInputClasses(ambrel::ImageBuilder& image)
                                .Field("word1", &Hash128::word1, ambrel::kFieldPrivate)
                                .Field("word2", &Hash128::word2, ambrel::kFieldPrivate)
                                .Field("word3", &Hash128::word3, ambrel::kFieldPrivate)
+                               .Constructor<&Hash128::Ctor>()
+                               .Method<&Hash128::ToString>("ToString", ambrel::kMethodPublic | ambrel::kMethodVirtual)
                                .Method<&Hash128::AreEqual>("op_Equality",
                                                            ambrel::kMethodPublic | ambrel::kMethodStatic);
                        });

@@ -160,6 +160,7 @@ struct Hash128
     {
     }
 
+    void Ctor(uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3) { *this = Hash128(w0, w1, w2, w3); }
     static Ref<System::String> Internal_Hash128ToString(uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3);
     Ref<System::String> ToString() const;
     // Only a boxed Hash128 of equal words.

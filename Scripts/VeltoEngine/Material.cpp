@@ -162,7 +162,12 @@ Ref<System::String> Material::Name(const char* text)
 
 void Material::DescribeClass(ambrel::ClassBuilder<Material>& c)
 {
-    c.Parent<Object>();
+    // The by-name forms scripts use; the by-identifier forms are overloads.
+    using SetColorByName = void (Material::*)(Ref<System::String>, Color);
+    using GetTextureByName = Ref<Texture> (Material::*)(Ref<System::String>);
+    c.Parent<Object>()
+        .Method<static_cast<SetColorByName>(&Material::SetColor)>("SetColor")
+        .Method<static_cast<GetTextureByName>(&Material::GetTexture)>("GetTexture");
 }
 
 void DescribeMaterialClasses(ambrel::ImageBuilder& image)

@@ -65,6 +65,10 @@ void Renderer::set_skipCulling(bool skip)
 void Renderer::DescribeClass(ambrel::ClassBuilder<Renderer>& c)
 {
     c.Parent<Component>()
+        .Method<&Renderer::get_enabled>("get_enabled")
+        .Method<&Renderer::set_enabled>("set_enabled")
+        .Method<&Renderer::get_material>("get_material")
+        .Method<&Renderer::get_bounds>("get_bounds")
         .Method<&Renderer::get_sortingLayerID>("get_sortingLayerID")
         .Method<&Renderer::get_sortingOrder>("get_sortingOrder");
 }

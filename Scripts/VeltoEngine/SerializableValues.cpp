@@ -86,7 +86,13 @@ void DescribeSerializableValues(ambrel::ImageBuilder& image)
                          });
     image.Add<LayerMask>("VeltoEngine", "LayerMask",
                          [](ambrel::ClassBuilder<LayerMask>& c)
-                         { c.Flags(kSerializable).Field("m_Mask", &LayerMask::m_Mask, ambrel::kFieldPrivate); });
+                         {
+                             constexpr uint32_t kStatic = ambrel::kMethodPublic | ambrel::kMethodStatic;
+                             c.Flags(kSerializable)
+                                 .Field("m_Mask", &LayerMask::m_Mask, ambrel::kFieldPrivate)
+                                 .Method<&LayerMask::ToInt>("op_Implicit", kStatic)
+                                 .Method<&LayerMask::FromInt>("op_Implicit", kStatic);
+                         });
     image.Add<PropertyName>("VeltoEngine", "PropertyName",
                             [](ambrel::ClassBuilder<PropertyName>& c)
                             { c.Flags(kSerializable).Field("id", &PropertyName::id, ambrel::kFieldPrivate); });

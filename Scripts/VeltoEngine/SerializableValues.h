@@ -25,6 +25,8 @@ struct LayerMask
 
     static constexpr LayerMask FromInt(int32_t mask) { return LayerMask{mask}; }
     constexpr operator int32_t() const { return m_Mask; }
+    // The script side's two implicit conversions, the same 32 bits both ways.
+    static int32_t ToInt(LayerMask mask) { return mask.m_Mask; }
 };
 struct PropertyName
 {

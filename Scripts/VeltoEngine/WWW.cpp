@@ -321,8 +321,13 @@ void WWW::Finalize()
 
 void WWW::DescribeClass(ambrel::ClassBuilder<WWW>& c)
 {
+    using CtorWithUrl = void (WWW::*)(Ref<System::String>);
+    using OpenCachedVersion = Ref<WWW> (*)(Ref<System::String>, int32_t);
     c.Flags(ambrel::kTypeAttrSealed)
         .Field("m_Ptr", &WWW::m_Ptr, ambrel::kFieldPrivate)
+        .Constructor<static_cast<CtorWithUrl>(&WWW::Ctor)>()
+        .Method<static_cast<OpenCachedVersion>(&WWW::OpenCached)>("OpenCached",
+                                                                  ambrel::kMethodPublic | ambrel::kMethodStatic)
         .Method<&WWW::get_isDone>("get_isDone")
         .Method<&WWW::get_progress>("get_progress")
         .Method<&WWW::get_error>("get_error")

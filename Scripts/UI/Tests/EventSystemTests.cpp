@@ -413,6 +413,30 @@ TEST_F(UIEventTest, EnterAndExitFollowTheHierarchyBelowTheCommonAncestor)
     EXPECT_EQ(pointer->hoverChain->Count(), 0);
 }
 
+// A derived source on the module's object is meant for an override, so the
+// module adds and then keeps one plain source of its own.
+TEST_F(UIEventTest, AModuleWithoutAnOverrideAddsOnePlainSourceAndSkipsADerivedOne)
+{
+    GameObject* systemObject = NewObject("system");
+    Add<EventSystem>(*systemObject);
+    Ref<UIScriptedInput> derived = Add<UIScriptedInput>(*systemObject);
+    Ref<StandaloneInputModule> standalone = Add<StandaloneInputModule>(*systemObject);
+    const size_t before = systemObject->GetComponentCount();
+
+    Ref<InputSource> plain = standalone->get_Input();
+    ASSERT_NE(plain.GetObject(), nullptr);
+    EXPECT_EQ(plain->GetClass(), ambrel::ClassOf<InputSource>());
+    EXPECT_EQ(plain->get_gameObject().Get(), ScriptObject(systemObject).Get());
+    EXPECT_EQ(systemObject->GetComponentCount(), before + 1);
+    EXPECT_EQ(standalone->get_Input().Get(), plain.Get()) << "found again, not added twice";
+    EXPECT_EQ(systemObject->GetComponentCount(), before + 1);
+
+    standalone->set_InputOverride(derived);
+    EXPECT_EQ(standalone->get_Input().Get(), static_cast<InputSource*>(derived.Get()));
+    standalone->set_InputOverride(nullptr);
+    EXPECT_EQ(standalone->get_Input().Get(), plain.Get());
+}
+
 // ---- Standalone module ----
 
 TEST_F(UIEventTest, ClicksOnOneReceiverCountWithinAThirdOfASecond)

@@ -425,5 +425,42 @@ TEST_F(UIMaskingTest, ARectMaskWithoutAnActiveCanvasClipsToNothing)
     EXPECT_FALSE(RendererOf(child).GetCull());
     EXPECT_EQ(Get<RectMask2D>(loose)->clipTargets->Count(), 0);
 }
+
+// A nested canvas that overrides sorting starts a new drawing order, so a
+// rectangle mask above it clips nothing below it.
+TEST_F(UIMaskingTest, ARectMaskAboveASortingCanvasDoesNotClipBelowIt)
+{
+    GameObject* outer = NewImageObject("outer", m_Root);
+    Add<RectMask2D>(*outer);
+    GameObject* inner = NewImageObject("inner", outer);
+    Add<RectMask2D>(*inner);
+    auto* nested = NewTestObject<UI::Canvas>();
+    inner->AddComponentInternal(nested);
+    nested->OnLoaded(0);
+    GameObject* leaf = NewImageObject("leaf", inner);
+    Add<RectMask2D>(*leaf); // on the target's own object: never its clipper
+    Ref<IClipTarget> target = As<IClipTarget>(Get<Image>(leaf));
+    ASSERT_NE(target.GetObject(), nullptr);
+    Ref<MaskQuery::RectMaskList> clippers = New<MaskQuery::RectMaskList>();
+
+    EXPECT_EQ(MaskQuery::RectMaskForTarget(target).Get(), Get<RectMask2D>(inner).Get());
+    MaskQuery::RectMasksForClipper(Get<RectMask2D>(inner), clippers);
+    ASSERT_EQ(clippers->Count(), 2);
+    EXPECT_EQ((*clippers)[0].Get(), Get<RectMask2D>(outer).Get()) << "outermost first";
+    EXPECT_EQ((*clippers)[1].Get(), Get<RectMask2D>(inner).Get());
+
+    Get<RectMask2D>(inner)->set_enabled(false);
+    EXPECT_EQ(MaskQuery::RectMaskForTarget(target).Get(), Get<RectMask2D>(outer).Get()) << "a disabled mask is skipped";
+    Get<RectMask2D>(inner)->set_enabled(true);
+
+    nested->SetOverrideSorting(true);
+    Get<RectMask2D>(inner)->set_enabled(false);
+    EXPECT_EQ(MaskQuery::RectMaskForTarget(target).GetObject(), nullptr) << "the outer mask lies outside the scope";
+    Get<RectMask2D>(inner)->set_enabled(true);
+    EXPECT_EQ(MaskQuery::RectMaskForTarget(target).Get(), Get<RectMask2D>(inner).Get());
+    MaskQuery::RectMasksForClipper(Get<RectMask2D>(inner), clippers);
+    ASSERT_EQ(clippers->Count(), 1);
+    EXPECT_EQ((*clippers)[0].Get(), Get<RectMask2D>(inner).Get());
+}
 } // namespace
 } // namespace UITests

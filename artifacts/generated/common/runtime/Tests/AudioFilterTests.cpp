@@ -336,6 +336,22 @@ TEST_F(AudioFilterTest, ListenerFilterProcessesOtherSources)
     EXPECT_EQ(Unfiltered(), plain * 0.5f);
 }
 
+// A filter script added beside a listener already in place joins the
+// listener's group at once, through the added-component message.
+TEST_F(AudioFilterTest, FilterAddedBesideAListenerProcessesOtherSourcesAtOnce)
+{
+    const float plain = Unfiltered();
+    GameObject& ear = Speaker();
+    auto* listener = NewTestObject<AudioListener>();
+    ear.AddComponentInternal(listener);
+    listener->OnLoaded(0);
+    EXPECT_EQ(Unfiltered(), plain);
+    AddScript<AudioFilterScripts::Half>(ear);
+    MessageData data; // as the engine's component addition sends it
+    ear.DispatchMessage(kOnDidAddComponent, data);
+    EXPECT_EQ(Unfiltered(), plain * 0.5f);
+}
+
 // A restart of the sound system makes the filters' DSPs again in the new
 // system with the bypass they had.
 TEST_F(AudioFilterTest, SoundSystemRestartKeepsFiltersAndTheirBypass)
