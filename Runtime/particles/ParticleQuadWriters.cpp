@@ -832,7 +832,7 @@ namespace
 // Copies one mesh through one particle's placement into the vertex stream
 // (sheet mapping of the texture coordinates when `sheet`); answers the byte
 // after the last vertex written.
-uint8_t* WriteMeshParticleVertices(const MeshParticleEntry& mesh, const MeshChannelRead (&r)[6], size_t i,
+uint8_t* WriteMeshParticleVertices(const MeshParticleEntry& mesh, const MeshChannelRead (&r)[8], size_t i,
                                    const ParticleGeometryJob& job, uint32_t particleColour, const MeshPlacement& place,
                                    const QuadStreamLocations& where, std::vector<float>& record, size_t recordFloats,
                                    float frame, bool sheet, uint8_t* out)
@@ -858,7 +858,7 @@ uint8_t* WriteMeshParticleVertices(const MeshParticleEntry& mesh, const MeshChan
         float uv[4][2] = {};
         for (uint32_t j = 0; j < texCoords; ++j)
         {
-            MeshReadFloats(j < 2 ? r[4 + j] : MeshChannelRead(), v, uv[j], 2, 0.0f);
+            MeshReadFloats(r[4 + j], v, uv[j], 2, 0.0f);
             if (sheet && (job.flags & (1u << (kQuadFlagChannelShift + j))) != 0)
                 MeshSheetMap(job, frame, int(j), uv[j]);
         }
@@ -936,7 +936,7 @@ void WriteMeshParticles(ParticleGeometryJob& job, uint8_t* vertices, uint16_t* i
     const size_t recordFloats = custom ? s.extraStreamBytes / 4u : 0;
     std::vector<float> record(std::max<size_t>(recordFloats, 1));
     const int32_t particleLimit = b.batchEndParticle[b.batchCount - 1];
-    MeshChannelRead reads[kMaxParticleMeshes][6];
+    MeshChannelRead reads[kMaxParticleMeshes][8];
     for (uint32_t m = 0; m < b.meshCount; ++m)
     {
         const SharedMeshData* shared = b.meshes[m].shared;
@@ -948,6 +948,8 @@ void WriteMeshParticles(ParticleGeometryJob& job, uint8_t* vertices, uint16_t* i
         reads[m][3] = MeshReadChannel(*shared, kChannelTangent, false);
         reads[m][4] = MeshReadChannel(*shared, kChannelTexCoord0, false);
         reads[m][5] = MeshReadChannel(*shared, kChannelTexCoord1, false);
+        reads[m][6] = MeshReadChannel(*shared, kChannelTexCoord2, false);
+        reads[m][7] = MeshReadChannel(*shared, kChannelTexCoord3, false);
     }
     uint8_t* out = vertices;
     uint16_t* indexOut = indices;

@@ -744,6 +744,42 @@ TEST_F(MeshParticleWriterTest, TheSheetMapsChannelZeroToTheFrameAndChannelOneToT
     EXPECT_NEAR(v[0].uv1[3], 2.4f, 1e-5f);
 }
 
+TEST_F(MeshParticleWriterTest, TheThirdAndFourthCoordinateSetsComeFromTheMesh)
+{
+    struct Vertex
+    {
+        Vector3f position;
+        uint32_t color;
+        float uv0[2];
+        float uv1[4];
+        float uv2[2];
+        float uv3[2];
+    };
+    const float third[8] = {0.25f, 0.75f, 1, 2, 3, 4, 5, 6};
+    const float fourth[8] = {7, 8, 9, 10, 11, 12, 13, 14};
+    mesh->SetUV(2, third, 2, 4);
+    mesh->SetUV(3, fourth, 2, 4);
+    job.meshBatches.meshes[0].shared->UnrefAndDelete();
+    SharedMeshData* shared = mesh->AcquireSharedData();
+    job.meshBatches.meshes[0] = {shared->GetVertexCount(), shared->GetIndexCount(), shared->GetIndices(), shared};
+    ParticleLayoutMesh layoutMesh;
+    for (uint8_t& dimension : layoutMesh.texCoordDimension)
+        dimension = 2;
+    VertexChannelLayout layout;
+    UpdateParticleVertexLayout(job.settings, layout, &layoutMesh);
+    ASSERT_EQ(job.settings.vertexStride, sizeof(Vertex));
+
+    std::vector<Vertex> vertices(4);
+    std::vector<uint16_t> indices(6);
+    ParticleGeometryJob copy = job;
+    WriteMeshParticles(copy, reinterpret_cast<uint8_t*>(vertices.data()), indices.data());
+    EXPECT_FLOAT_EQ(vertices[0].uv2[0], 0.25f);
+    EXPECT_FLOAT_EQ(vertices[0].uv2[1], 0.75f);
+    EXPECT_FLOAT_EQ(vertices[3].uv2[1], 6.0f);
+    EXPECT_FLOAT_EQ(vertices[1].uv3[0], 9.0f);
+    EXPECT_FLOAT_EQ(vertices[3].uv3[1], 14.0f);
+}
+
 // ---- The component ----
 
 class ParticleGeometryRendererTest : public LegacyParticlesFixture
