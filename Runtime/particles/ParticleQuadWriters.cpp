@@ -217,7 +217,11 @@ void QuadLocateStreams(const ParticleRendererSettings& s, QuadStreamLocations& o
         if (stream == ParticleVertexStream::End)
             break;
         if (!IsParticleStreamValid(stream))
+        {
+            EngineLogFormat(__FILE__, __LINE__, kLogModeError, "Unexpected Particle System vertex stream (%d)",
+                            int(stream));
             continue;
+        }
         switch (stream)
         {
         case ParticleVertexStream::Position:
@@ -242,8 +246,10 @@ void QuadLocateStreams(const ParticleRendererSettings& s, QuadStreamLocations& o
 
 // The per-particle values of the extra streams (the writer adds the
 // per-vertex ones).
+// `rotation3D` is the writer's: only the writers that turn quads or meshes in
+// three axes hand out x and y rotations (the others draw with z alone).
 void QuadFillRecord(const ParticleGeometryJob& job, const ParticleScratchArrays& scratch,
-                    const QuadStreamLocations& where, size_t i, float* record, size_t recordFloats)
+                    const QuadStreamLocations& where, size_t i, float* record, size_t recordFloats, bool rotation3D)
 {
     const ParticleArrays& p = *job.particles;
     const auto put = [&](int stream, std::initializer_list<float> values)
@@ -260,11 +266,12 @@ void QuadFillRecord(const ParticleGeometryJob& job, const ParticleScratchArrays&
     const float sy = p.size3D ? scratch.sizeY[i] : sx;
     const float sz = p.size3D ? scratch.sizeZ[i] : sx;
     const float rz = p.rotationZ[i];
-    const float rx = p.rotation3D ? p.rotationX[i] : 0.0f;
-    const float ry = p.rotation3D ? p.rotationY[i] : 0.0f;
+    const bool turns3D = rotation3D && p.rotation3D;
+    const float rx = turns3D ? p.rotationX[i] : 0.0f;
+    const float ry = turns3D ? p.rotationY[i] : 0.0f;
     const float az = p.usesAngularVelocity ? p.angularVelocityZ[i] : 0.0f;
-    const float ax = p.usesAngularVelocity && p.rotation3D ? p.angularVelocityX[i] : 0.0f;
-    const float ay = p.usesAngularVelocity && p.rotation3D ? p.angularVelocityY[i] : 0.0f;
+    const float ax = p.usesAngularVelocity && turns3D ? p.angularVelocityX[i] : 0.0f;
+    const float ay = p.usesAngularVelocity && turns3D ? p.angularVelocityY[i] : 0.0f;
     const Vector3f velocity(p.velocityX[i] + p.animatedVelocityX[i], p.velocityY[i] + p.animatedVelocityY[i],
                             p.velocityZ[i] + p.animatedVelocityZ[i]);
     const float framePosition = scratch.frame.empty() ? 0.0f : scratch.frame[i] * job.tileCount;
@@ -558,7 +565,8 @@ void WriteParticleQuads(ParticleGeometryJob& job, uint8_t* vertices, uint32_t ve
         }
         if (recordFloats != 0)
         {
-            QuadFillRecord(job, scratch, where, i, record.data(), recordFloats);
+            QuadFillRecord(job, scratch, where, i, record.data(), recordFloats,
+                           s.renderMode == kParticleRenderBillboard);
             const auto put3 = [&](int stream, const Vector3f& v)
             {
                 const int32_t offset = where.offset[stream];
@@ -970,7 +978,7 @@ void WriteMeshParticles(ParticleGeometryJob& job, uint8_t* vertices, uint16_t* i
         MeshPlacement place;
         MeshPlace(job, scratch, i, localVertices, place);
         if (recordFloats != 0)
-            QuadFillRecord(job, scratch, where, i, record.data(), recordFloats);
+            QuadFillRecord(job, scratch, where, i, record.data(), recordFloats, true);
         out = WriteMeshParticleVertices(mesh, reads[choice], i, job, scratch.color[i], place, where, record,
                                         recordFloats, sheet ? scratch.frame[i] : 0.0f, sheet, out);
         if (indexOut != nullptr)
