@@ -418,8 +418,8 @@ void BuildParticleSystemGeometry(Renderer** renderers, int32_t count, void* came
         // Mesh mode without a usable first mesh draws nothing, its trails
         // included.
         const Mesh* firstMesh = meshMode ? renderer->GetMesh(0) : nullptr;
-        if (meshMode &&
-            (firstMesh == nullptr || firstMesh->GetVertexCount() == 0 || firstMesh->GetVertexData().GetData() == nullptr))
+        if (meshMode && (firstMesh == nullptr || firstMesh->GetVertexCount() == 0 ||
+                         firstMesh->GetVertexData().GetData() == nullptr))
         {
             cache.particleCount = 0;
             continue;
