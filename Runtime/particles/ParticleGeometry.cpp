@@ -414,10 +414,19 @@ void BuildParticleSystemGeometry(Renderer** renderers, int32_t count, void* came
         }
         cache.trailChunk = DynamicVBOChunkHandle();
         cache.trailVertexCount = 0;
+        const bool meshMode = settings.renderMode == kParticleRenderMesh;
+        // Mesh mode without a usable first mesh draws nothing, its trails
+        // included.
+        const Mesh* firstMesh = meshMode ? renderer->GetMesh(0) : nullptr;
+        if (meshMode && (firstMesh == nullptr || firstMesh->GetVertexCount() == 0 ||
+                         firstMesh->GetVertexData().GetData() == nullptr))
+        {
+            cache.particleCount = 0;
+            continue;
+        }
         if (system != nullptr && particleCount > 0)
             AddParticleTrailJob(trails, capacity, *system, settings, viewMatrix, cache);
         // Mode 5 draws the trails alone.
-        const bool meshMode = settings.renderMode == kParticleRenderMesh;
         if (particleCount == 0 || settings.renderMode > kParticleRenderMesh)
         {
             cache.particleCount = 0;

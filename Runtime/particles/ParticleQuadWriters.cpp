@@ -217,7 +217,11 @@ void QuadLocateStreams(const ParticleRendererSettings& s, QuadStreamLocations& o
         if (stream == ParticleVertexStream::End)
             break;
         if (!IsParticleStreamValid(stream))
+        {
+            EngineLogFormat(__FILE__, __LINE__, kLogModeError, "Unexpected Particle System vertex stream (%d)",
+                            int(stream));
             continue;
+        }
         switch (stream)
         {
         case ParticleVertexStream::Position:
@@ -242,8 +246,10 @@ void QuadLocateStreams(const ParticleRendererSettings& s, QuadStreamLocations& o
 
 // The per-particle values of the extra streams (the writer adds the
 // per-vertex ones).
+// `rotation3D` is the writer's: only the writers that turn quads or meshes in
+// three axes hand out x and y rotations (the others draw with z alone).
 void QuadFillRecord(const ParticleGeometryJob& job, const ParticleScratchArrays& scratch,
-                    const QuadStreamLocations& where, size_t i, float* record, size_t recordFloats)
+                    const QuadStreamLocations& where, size_t i, float* record, size_t recordFloats, bool rotation3D)
 {
     const ParticleArrays& p = *job.particles;
     const auto put = [&](int stream, std::initializer_list<float> values)
@@ -260,11 +266,12 @@ void QuadFillRecord(const ParticleGeometryJob& job, const ParticleScratchArrays&
     const float sy = p.size3D ? scratch.sizeY[i] : sx;
     const float sz = p.size3D ? scratch.sizeZ[i] : sx;
     const float rz = p.rotationZ[i];
-    const float rx = p.rotation3D ? p.rotationX[i] : 0.0f;
-    const float ry = p.rotation3D ? p.rotationY[i] : 0.0f;
+    const bool turns3D = rotation3D && p.rotation3D;
+    const float rx = turns3D ? p.rotationX[i] : 0.0f;
+    const float ry = turns3D ? p.rotationY[i] : 0.0f;
     const float az = p.usesAngularVelocity ? p.angularVelocityZ[i] : 0.0f;
-    const float ax = p.usesAngularVelocity && p.rotation3D ? p.angularVelocityX[i] : 0.0f;
-    const float ay = p.usesAngularVelocity && p.rotation3D ? p.angularVelocityY[i] : 0.0f;
+    const float ax = p.usesAngularVelocity && turns3D ? p.angularVelocityX[i] : 0.0f;
+    const float ay = p.usesAngularVelocity && turns3D ? p.angularVelocityY[i] : 0.0f;
     const Vector3f velocity(p.velocityX[i] + p.animatedVelocityX[i], p.velocityY[i] + p.animatedVelocityY[i],
                             p.velocityZ[i] + p.animatedVelocityZ[i]);
     const float framePosition = scratch.frame.empty() ? 0.0f : scratch.frame[i] * job.tileCount;
@@ -558,7 +565,8 @@ void WriteParticleQuads(ParticleGeometryJob& job, uint8_t* vertices, uint32_t ve
         }
         if (recordFloats != 0)
         {
-            QuadFillRecord(job, scratch, where, i, record.data(), recordFloats);
+            QuadFillRecord(job, scratch, where, i, record.data(), recordFloats,
+                           s.renderMode == kParticleRenderBillboard);
             const auto put3 = [&](int stream, const Vector3f& v)
             {
                 const int32_t offset = where.offset[stream];
@@ -832,7 +840,7 @@ namespace
 // Copies one mesh through one particle's placement into the vertex stream
 // (sheet mapping of the texture coordinates when `sheet`); answers the byte
 // after the last vertex written.
-uint8_t* WriteMeshParticleVertices(const MeshParticleEntry& mesh, const MeshChannelRead (&r)[6], size_t i,
+uint8_t* WriteMeshParticleVertices(const MeshParticleEntry& mesh, const MeshChannelRead (&r)[8], size_t i,
                                    const ParticleGeometryJob& job, uint32_t particleColour, const MeshPlacement& place,
                                    const QuadStreamLocations& where, std::vector<float>& record, size_t recordFloats,
                                    float frame, bool sheet, uint8_t* out)
@@ -858,7 +866,7 @@ uint8_t* WriteMeshParticleVertices(const MeshParticleEntry& mesh, const MeshChan
         float uv[4][2] = {};
         for (uint32_t j = 0; j < texCoords; ++j)
         {
-            MeshReadFloats(j < 2 ? r[4 + j] : MeshChannelRead(), v, uv[j], 2, 0.0f);
+            MeshReadFloats(r[4 + j], v, uv[j], 2, 0.0f);
             if (sheet && (job.flags & (1u << (kQuadFlagChannelShift + j))) != 0)
                 MeshSheetMap(job, frame, int(j), uv[j]);
         }
@@ -936,7 +944,7 @@ void WriteMeshParticles(ParticleGeometryJob& job, uint8_t* vertices, uint16_t* i
     const size_t recordFloats = custom ? s.extraStreamBytes / 4u : 0;
     std::vector<float> record(std::max<size_t>(recordFloats, 1));
     const int32_t particleLimit = b.batchEndParticle[b.batchCount - 1];
-    MeshChannelRead reads[kMaxParticleMeshes][6];
+    MeshChannelRead reads[kMaxParticleMeshes][8];
     for (uint32_t m = 0; m < b.meshCount; ++m)
     {
         const SharedMeshData* shared = b.meshes[m].shared;
@@ -948,6 +956,8 @@ void WriteMeshParticles(ParticleGeometryJob& job, uint8_t* vertices, uint16_t* i
         reads[m][3] = MeshReadChannel(*shared, kChannelTangent, false);
         reads[m][4] = MeshReadChannel(*shared, kChannelTexCoord0, false);
         reads[m][5] = MeshReadChannel(*shared, kChannelTexCoord1, false);
+        reads[m][6] = MeshReadChannel(*shared, kChannelTexCoord2, false);
+        reads[m][7] = MeshReadChannel(*shared, kChannelTexCoord3, false);
     }
     uint8_t* out = vertices;
     uint16_t* indexOut = indices;
@@ -968,7 +978,7 @@ void WriteMeshParticles(ParticleGeometryJob& job, uint8_t* vertices, uint16_t* i
         MeshPlacement place;
         MeshPlace(job, scratch, i, localVertices, place);
         if (recordFloats != 0)
-            QuadFillRecord(job, scratch, where, i, record.data(), recordFloats);
+            QuadFillRecord(job, scratch, where, i, record.data(), recordFloats, true);
         out = WriteMeshParticleVertices(mesh, reads[choice], i, job, scratch.color[i], place, where, record,
                                         recordFloats, sheet ? scratch.frame[i] : 0.0f, sheet, out);
         if (indexOut != nullptr)

@@ -145,6 +145,38 @@ TEST_F(ParticleGeometryGpuTest, VisibleRenderersShareOneChunkAndTheSameCameraSta
     ParticleSystem::SyncRenderFences();
 }
 
+TEST_F(ParticleGeometryGpuTest, TrailsAloneAreBuiltInModeNoneButNotForMeshModeWithoutAMesh)
+{
+    Camera& camera = OrthographicCamera(1.0f, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f});
+    Material* material = UnlitMaterial(3000);
+    const struct
+    {
+        uint16_t renderMode;
+        uint32_t trailVertices;
+    } cases[] = {{kParticleRenderNone, 6u}, {kParticleRenderMesh, 0u}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.renderMode);
+        ParticleGeometryRenderer& renderer = AddSystem(Vector3f(), 1, 0.2f, material);
+        renderer.SetRenderMode(c.renderMode);
+        ParticleSystem& system = SystemOf(renderer);
+        ParticleArrays& storage = system.GetParticles();
+        storage.SetTrailHistory(true, 4);
+        storage.trailHistory.pointCount[0] = 1;
+        TrailModule& trail = system.GetModules().trail;
+        trail.enabled = true;
+        trail.trailVertexCount = ParticleTrailVertexCount(1);
+        const int32_t references = storage.referenceCount.load();
+        Renderer* renderers[1] = {&renderer};
+        Matrix4x4f view = camera.GetWorldToCameraMatrix();
+        BuildParticleSystemGeometry(renderers, 1, &camera, &view);
+        EXPECT_EQ(renderer.GetGeometryCache().trailVertexCount, c.trailVertices);
+        EXPECT_EQ(renderer.GetGeometryCache().particleCount, 0u);
+        ParticleSystem::SyncRenderFences();
+        EXPECT_EQ(storage.referenceCount.load(), references);
+    }
+}
+
 TEST_F(ParticleGeometryGpuTest, ASystemDestroyedWhileItsJobsRunLeavesItsStorageToThem)
 {
     Camera& camera = OrthographicCamera(1.0f, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f});

@@ -396,6 +396,57 @@ TEST_F(ParticleQuadWriterTest, AConfiguredListWritesItsOwnStrideAndNoMore)
         EXPECT_EQ(bytes[i], 0xCD) << "byte " << i;
 }
 
+TEST_F(ParticleQuadWriterTest, OnlyTheBillboardWritersHandOutThreeAxisRotations)
+{
+    // 45 is no stream: the writers report it as the layout does and skip it.
+    job.settings.useCustomStreams = 1;
+    const uint8_t streams[] = {ParticleVertexStream::Position, ParticleVertexStream::RotationXYZ, 45,
+                               ParticleVertexStream::AngularVelocityXYZ};
+    SetParticleStreamList(job.settings.configuredStreams, streams, 4);
+    particles.SetRotation3D(true);
+    particles.EnableAngularVelocity();
+    particles.rotationX[0] = 0.1f;
+    particles.rotationY[0] = 0.2f;
+    particles.rotationZ[0] = 0.3f;
+    particles.angularVelocityX[0] = 1.0f;
+    particles.angularVelocityY[0] = 2.0f;
+    particles.angularVelocityZ[0] = 3.0f;
+    const struct
+    {
+        uint16_t renderMode;
+        bool threeAxes;
+    } cases[] = {{kParticleRenderBillboard, true},
+                 {kParticleRenderStretched, false},
+                 {kParticleRenderHorizontal, false},
+                 {kParticleRenderVertical, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.renderMode);
+        job.settings.renderMode = c.renderMode;
+        VertexChannelLayout layout;
+        {
+            ScopedLogCapture layoutLog;
+            UpdateParticleVertexLayout(job.settings, layout, nullptr);
+        }
+        ASSERT_EQ(job.settings.vertexStride, 36);
+        std::vector<float> floats(4 * 9);
+        ScopedLogCapture log;
+        WriteParticleQuads(job, reinterpret_cast<uint8_t*>(floats.data()), 4);
+        EXPECT_EQ(log.Errors(), std::vector<std::string>{"Unexpected Particle System vertex stream (45)"});
+        const float x = c.threeAxes ? 1.0f : 0.0f;
+        for (int k = 0; k < 4; ++k)
+        {
+            const float* record = &floats[size_t(k) * 9 + 3];
+            EXPECT_FLOAT_EQ(record[0], 0.1f * x);
+            EXPECT_FLOAT_EQ(record[1], 0.2f * x);
+            EXPECT_FLOAT_EQ(record[2], 0.3f);
+            EXPECT_FLOAT_EQ(record[3], 1.0f * x);
+            EXPECT_FLOAT_EQ(record[4], 2.0f * x);
+            EXPECT_FLOAT_EQ(record[5], 3.0f);
+        }
+    }
+}
+
 TEST_F(ParticleQuadWriterTest, SortedParticlesAreWrittenDeepestFirst)
 {
     particles.Resize(3);
@@ -746,6 +797,42 @@ TEST_F(MeshParticleWriterTest, TheSheetMapsChannelZeroToTheFrameAndChannelOneToT
     EXPECT_FLOAT_EQ(v[0].uv1[1], 0.0f);
     EXPECT_NEAR(v[0].uv1[2], 0.4f, 1e-5f);
     EXPECT_NEAR(v[0].uv1[3], 2.4f, 1e-5f);
+}
+
+TEST_F(MeshParticleWriterTest, TheThirdAndFourthCoordinateSetsComeFromTheMesh)
+{
+    struct Vertex
+    {
+        Vector3f position;
+        uint32_t color;
+        float uv0[2];
+        float uv1[4];
+        float uv2[2];
+        float uv3[2];
+    };
+    const float third[8] = {0.25f, 0.75f, 1, 2, 3, 4, 5, 6};
+    const float fourth[8] = {7, 8, 9, 10, 11, 12, 13, 14};
+    mesh->SetUV(2, third, 2, 4);
+    mesh->SetUV(3, fourth, 2, 4);
+    job.meshBatches.meshes[0].shared->UnrefAndDelete();
+    SharedMeshData* shared = mesh->AcquireSharedData();
+    job.meshBatches.meshes[0] = {shared->GetVertexCount(), shared->GetIndexCount(), shared->GetIndices(), shared};
+    ParticleLayoutMesh layoutMesh;
+    for (uint8_t& dimension : layoutMesh.texCoordDimension)
+        dimension = 2;
+    VertexChannelLayout layout;
+    UpdateParticleVertexLayout(job.settings, layout, &layoutMesh);
+    ASSERT_EQ(job.settings.vertexStride, sizeof(Vertex));
+
+    std::vector<Vertex> vertices(4);
+    std::vector<uint16_t> indices(6);
+    ParticleGeometryJob copy = job;
+    WriteMeshParticles(copy, reinterpret_cast<uint8_t*>(vertices.data()), indices.data());
+    EXPECT_FLOAT_EQ(vertices[0].uv2[0], 0.25f);
+    EXPECT_FLOAT_EQ(vertices[0].uv2[1], 0.75f);
+    EXPECT_FLOAT_EQ(vertices[3].uv2[1], 6.0f);
+    EXPECT_FLOAT_EQ(vertices[1].uv3[0], 9.0f);
+    EXPECT_FLOAT_EQ(vertices[3].uv3[1], 14.0f);
 }
 
 // ---- The component ----
