@@ -1,7 +1,8 @@
 #pragma once
 // The fixture the texture GPU tests share: an OpenGL ES device on Mesa with a
-// 64 x 64 target cleared to black, texture objects made through the object
-// model and destroyed after each case, and the target's pixels read back.
+// square target (64 x 64 unless a test asks for another size) cleared to
+// black, texture objects made through the object model and destroyed after
+// each case, the last made first, and the target's pixels read back.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -15,8 +16,10 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/GlesTestContext.h"
 #include "Runtime/core/Utilities/RuntimeInitialize.h"
+#include "Runtime/graphics/Texture.h"
 #include "Runtime/graphics/TextureModule.h"
 #include "Runtime/memory/AllocationManager.h"
+#include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 
 using TextureGpuPixel = std::array<uint8_t, 4>;
@@ -33,13 +36,13 @@ protected:
         device = gles.CreateDevice();
         ASSERT_NE(device, nullptr);
         SetCurrentGfxDevice(device);
-        ASSERT_TRUE(gles.CreateTarget(64, 64));
+        ASSERT_TRUE(gles.CreateTarget(m_TargetSize, m_TargetSize));
         device->Clear(1, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
     }
     void TearDown() override
     {
-        for (Object* object : m_Objects)
-            DestroyObject(object);
+        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+            DestroyObject(*it);
         m_Objects.clear();
         program.reset();
         gles.Destroy();
@@ -65,6 +68,7 @@ protected:
         return rgba;
     }
 
+    int32_t m_TargetSize = 64;
     GlesTestContext gles;
     GfxDeviceGLES* device = nullptr;
     std::unique_ptr<GlslGpuProgramGLES> program;

@@ -7,17 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/GfxImageServices.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/GfxDevice/opengles/Tests/GlesTestContext.h"
-#include "Runtime/core/Utilities/RuntimeInitialize.h"
 #include "Runtime/graphics/Image.h"
+#include "Runtime/graphics/Tests/TextureGpuTestFixture.h"
 #include "Runtime/graphics/Texture2D.h"
-#include "Runtime/graphics/TextureModule.h"
-#include "Runtime/memory/AllocationManager.h"
-#include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/textrendering/Tests/TextTestSupport.h"
 
 using namespace TextRendering;
@@ -26,40 +18,14 @@ namespace
 {
 constexpr int32_t kTextGpuSize = 256;
 
-class TextAtlasGpuTest : public testing::Test
+class TextAtlasGpuTest : public TextureGpuFixture
 {
 protected:
-    void SetUp() override
-    {
-        AllocationManagerInstance().EnsureMainThreadAllocators();
-        EnsureObjectModelForTests();
-        RunRuntimeInitCallbacks();
-        InstallTextureImageServices();
-        device = gles.CreateDevice();
-        ASSERT_NE(device, nullptr);
-        SetCurrentGfxDevice(device);
-        ASSERT_TRUE(gles.CreateTarget(kTextGpuSize, kTextGpuSize));
-        device->Clear(1, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
-    }
-    void TearDown() override
-    {
-        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
-            DestroyObject(*it);
-        m_Objects.clear();
-        program.reset();
-        gles.Destroy();
-        device = nullptr;
-        SetGfxImageServices(GfxImageServices());
-        ResetGraphicsCaps();
-        TextureIDRegistry::Clear();
-    }
+    TextAtlasGpuTest() { m_TargetSize = kTextGpuSize; }
     template <typename T>
     T* Make()
     {
-        Object* object = Object::Produce(T::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault);
-        object->Reset();
-        m_Objects.push_back(object);
-        return static_cast<T*>(object);
+        return NewTextureObject<T>();
     }
     Font* MakeAtlasFont(const std::vector<uint16_t>& text)
     {
@@ -115,13 +81,6 @@ void main() { fragColor = vec4(texelFetch(_MainTex, ivec2(gl_FragCoord.xy), 0).a
             coverage[i] = rgba[4 * i];
         return coverage;
     }
-
-    GlesTestContext gles;
-    GfxDeviceGLES* device = nullptr;
-    std::unique_ptr<GlslGpuProgramGLES> program;
-    GpuProgramCreateOutput output;
-    GpuProgramParameters parameters;
-    std::vector<Object*> m_Objects;
 };
 } // namespace
 
