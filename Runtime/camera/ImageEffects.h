@@ -22,9 +22,12 @@ namespace Graphics
 {
 // flags bit 0 makes the destination the active target; bit 1 binds the source
 // as "_MainTex". Pass -1 draws every pass. Answers false (with the logged
-// error) for a pass outside the shader's passes.
+// error) for a pass outside the shader's passes; the error names the
+// material by messageName when given (a command buffer's blit, whose author
+// knows the material by no name), else by its own name.
 bool Blit(RenderTextureID source, RenderTextureID destination, int32_t depthSlice, Material& material, int32_t pass,
-          uint32_t flags, int32_t cubeFace, const Vector2f& scale, const Vector2f& offset);
+          uint32_t flags, int32_t cubeFace, const Vector2f& scale, const Vector2f& offset,
+          const char* messageName = nullptr);
 } // namespace Graphics
 
 // The script entry: a null material raises "material is null" (answers false

@@ -22,6 +22,7 @@ struct RenderNodeCallbackEntry
     RenderNodeFillFunction jobFill = nullptr;
     void* (*createData)(void* userData) = nullptr;
     void* userData = nullptr;
+    void (*destroyData)(void* context) = nullptr;
 };
 
 RenderNodeCallbackEntry s_RenderNodeCallbacks[kRendererTypeCount];
@@ -59,7 +60,20 @@ struct RenderNodeQueue::PrepareHeader
     const int32_t* lists[kRendererSourceCount] = {};
     Material* defaultMaterial = nullptr;
     RenderNodePrepareJob jobs[kMaxJobRanges];
+    // The per-type contexts of each job, the main thread's last, with the
+    // destroy step each was made for (the registration may change before
+    // the preparation ends).
+    static constexpr uint32_t kMainThreadContexts = kMaxJobRanges;
+    void* contexts[kMaxJobRanges + 1][kRendererTypeCount] = {};
+    void (*destroyData[kRendererTypeCount])(void* context) = {};
+    bool usesContext[kRendererTypeCount] = {};
     JobSyncPoint sync;
+
+    // The last argument of a fill of type in context slot.
+    static void* FillArgument(const PrepareHeader& header, uint32_t slot, int32_t type, void* userData)
+    {
+        return header.usesContext[type] ? header.contexts[slot][type] : userData;
+    }
 
     // As made, bar the capacity of the jobs' deferred lists.
     void Reset()
@@ -72,6 +86,13 @@ struct RenderNodeQueue::PrepareHeader
         for (const int32_t*& list : lists)
             list = nullptr;
         defaultMaterial = nullptr;
+        for (auto& slot : contexts)
+            for (void*& context : slot)
+                context = nullptr;
+        for (auto& destroy : destroyData)
+            destroy = nullptr;
+        for (bool& uses : usesContext)
+            uses = false;
         for (RenderNodePrepareJob& job : jobs)
         {
             job.start = job.count = job.written = 0;
@@ -85,11 +106,12 @@ struct RenderNodeQueue::PrepareHeader
 // ---- Callbacks ----
 
 void RegisterRenderNodeCallbacks(int32_t rendererType, RenderNodeFillFunction mainThreadFill,
-                                 RenderNodeFillFunction jobFill, void* (*createData)(void* userData), void* userData)
+                                 RenderNodeFillFunction jobFill, void* (*createData)(void* userData), void* userData,
+                                 void (*destroyData)(void* context))
 {
     if (rendererType < 0 || rendererType >= kRendererTypeCount)
         return;
-    s_RenderNodeCallbacks[rendererType] = {mainThreadFill, jobFill, createData, userData};
+    s_RenderNodeCallbacks[rendererType] = {mainThreadFill, jobFill, createData, userData, destroyData};
 }
 
 void ClearRenderNodeCallbacks()
@@ -416,10 +438,15 @@ void RenderNodePrepareRange(void* data, uint32_t index)
         fill.defaultMaterial = header->defaultMaterial;
         // Fills write into a clean node: the slot may hold a stale copy.
         queue.GetNode(fill.nodeIndex) = RenderNode();
-        const RenderNodeCallbackEntry& entry = s_RenderNodeCallbacks[renderer->GetRendererType()];
+        const int32_t type = renderer->GetRendererType();
+        const RenderNodeCallbackEntry& entry = s_RenderNodeCallbacks[type];
         int32_t result;
         if (entry.mainThreadFill != nullptr)
-            result = entry.jobFill != nullptr ? entry.jobFill(queue, fill, entry.userData) : kRenderNodeDeferItem;
+            result =
+                entry.jobFill != nullptr
+                    ? entry.jobFill(queue, fill,
+                                    RenderNodeQueue::PrepareHeader::FillArgument(*header, index, type, entry.userData))
+                    : kRenderNodeDeferItem;
         else if ((sceneNode.flags & kSceneNodeJobFillable) != 0)
             result = renderer->FillRenderNode(queue, fill);
         else
@@ -491,6 +518,17 @@ RenderNodeQueue::PrepareHeader* RenderNodeQueue::BeginPrepare(CameraCullingOutpu
         job.buffer = m_Storage->TakeBuffer();
         m_JobBuffers.push_back(job.buffer);
     }
+    for (int32_t type = 0; type < kRendererTypeCount; ++type)
+    {
+        const RenderNodeCallbackEntry& entry = s_RenderNodeCallbacks[type];
+        if (entry.createData == nullptr)
+            continue;
+        header->usesContext[type] = true;
+        header->destroyData[type] = entry.destroyData;
+        for (uint32_t i = 0; i < header->rangeCount; ++i)
+            header->contexts[i][type] = entry.createData(entry.userData);
+        header->contexts[PrepareHeader::kMainThreadContexts][type] = entry.createData(entry.userData);
+    }
     SubmitParallelJobAfter(header->sync, &RenderNodePrepareRange, header, header->rangeCount, dependency,
                            &RenderNodePrepareCombine, 0);
     return header;
@@ -517,9 +555,14 @@ bool RenderNodeQueue::EndPrepare(PrepareHeader* header)
             fill.lodFade = SceneNodeLODFade(sceneNode, output.parameters);
             fill.nodeIndex = AddNode();
             fill.defaultMaterial = header->defaultMaterial;
-            const RenderNodeCallbackEntry& entry = s_RenderNodeCallbacks[renderer->GetRendererType()];
-            const int32_t result = entry.mainThreadFill != nullptr ? entry.mainThreadFill(*this, fill, entry.userData)
-                                                                   : renderer->FillRenderNode(*this, fill);
+            const int32_t type = renderer->GetRendererType();
+            const RenderNodeCallbackEntry& entry = s_RenderNodeCallbacks[type];
+            const int32_t result =
+                entry.mainThreadFill != nullptr
+                    ? entry.mainThreadFill(*this, fill,
+                                           PrepareHeader::FillArgument(*header, PrepareHeader::kMainThreadContexts,
+                                                                       type, entry.userData))
+                    : renderer->FillRenderNode(*this, fill);
             if (result < 0)
                 --m_NodeCount;
         }
@@ -528,6 +571,14 @@ bool RenderNodeQueue::EndPrepare(PrepareHeader* header)
     {
         if (CameraRegistry* registry = GetCameraRegistry())
             registry->AddProjectorRenderNodes(*this);
+    }
+    for (int32_t type = 0; type < kRendererTypeCount; ++type)
+    {
+        if (header->destroyData[type] == nullptr)
+            continue;
+        for (auto& slot : header->contexts)
+            if (slot[type] != nullptr)
+                header->destroyData[type](slot[type]);
     }
     const bool changed = m_NodeCount != header->startCount;
     RecycledPool<PrepareHeader>::GiveBack(std::unique_ptr<PrepareHeader>(header));

@@ -19,10 +19,15 @@ struct CameraCullingOutput;
 
 // Per-type fills: the main-thread fill and the job fill write the node at the
 // item's node index (and answer it, -1 when none; a job fill answers -2 to
-// defer the item to the main thread).
+// defer the item to the main thread). Their last argument is userData, or,
+// for a type that gives createData, the context createData(userData) made for
+// that job (or for the main thread's fills) when the preparation began; each
+// such context goes to destroyData when the preparation ends, so a type can
+// gather per-job state without locks.
 using RenderNodeFillFunction = int32_t (*)(RenderNodeQueue& queue, const RenderNodeFillItem& item, void* userData);
 void RegisterRenderNodeCallbacks(int32_t rendererType, RenderNodeFillFunction mainThreadFill,
-                                 RenderNodeFillFunction jobFill, void* (*createData)(void* userData), void* userData);
+                                 RenderNodeFillFunction jobFill, void* (*createData)(void* userData), void* userData,
+                                 void (*destroyData)(void* context) = nullptr);
 void ClearRenderNodeCallbacks();
 
 class RenderNodeQueue

@@ -400,7 +400,8 @@ public:
     // from a multisampled source, where the driver cannot scale while it
     // resolves, resolves into intermediate (the caller's framebuffer, at least
     // the source rectangle's size) first. The draw and read bindings and the
-    // read buffer are restored.
+    // read buffer are restored. Without blits, a GL ES 2 driver's resolve
+    // extension does an unmoved colour resolve of a multisampled source.
     void BlitFramebuffer(uint32_t source, int32_t readIndex, uint32_t destination, uint32_t intermediate,
                          const GfxRect& sourceRect, const GfxRect& destinationRect, int32_t bitsIndex);
     // An unscaled blit of (0, 0, width, height); nothing without blits.
@@ -455,6 +456,9 @@ private:
     // first, then EGL's lookup (which must not be asked for unreported names,
     // since it hands out stubs for anything).
     static void* LookupExtensionFunction(const char* name);
+    // BlitFramebuffer's path for drivers without blits.
+    void ResolveWithoutBlit(uint32_t source, uint32_t destination, const GfxRect& sourceRect,
+                            const GfxRect& destinationRect, int32_t bitsIndex);
     GLTranslation m_Translation;
 
     int32_t m_Level = kGLApiLevelNone;

@@ -121,7 +121,10 @@ void GLApi::BlitFramebuffer(uint32_t source, int32_t readIndex, uint32_t destina
     // source.
     constexpr GLenum kScaledResolveFastest = 0x90BA;
     if (glBlitFramebuffer == nullptr)
+    {
+        ResolveWithoutBlit(source, destination, sourceRect, destinationRect, bitsIndex);
         return;
+    }
     GLint savedDraw = 0;
     GLint savedRead = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &savedDraw);
@@ -160,6 +163,36 @@ void GLApi::BlitFramebuffer(uint32_t source, int32_t readIndex, uint32_t destina
     glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(savedRead));
     if (readIndex != 1 && glReadBuffer != nullptr)
         glReadBuffer(static_cast<GLenum>(savedReadBuffer));
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(savedDraw));
+}
+
+void GLApi::ResolveWithoutBlit(uint32_t source, uint32_t destination, const GfxRect& sourceRect,
+                               const GfxRect& destinationRect, int32_t bitsIndex)
+{
+    // GL ES 2 drivers with multisampling but no framebuffer blits resolve the
+    // whole read framebuffer into the draw one through the resolve
+    // extension: colour only, at the same size and place. Anything else has
+    // no path there.
+    const bool sameRect = sourceRect.x == destinationRect.x && sourceRect.y == destinationRect.y &&
+                          sourceRect.width == destinationRect.width && sourceRect.height == destinationRect.height;
+    if (m_Level != kGLApiLevelES20 || glResolveMultisampleFramebuffer == nullptr ||
+        GLTranslation::FramebufferBits(bitsIndex) != GL_COLOR_BUFFER_BIT || !sameRect)
+        return;
+    GLint savedDraw = 0;
+    GLint savedRead = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &savedDraw);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &savedRead);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, source);
+    GLint samples = 0;
+    glGetIntegerv(GL_SAMPLES, &samples);
+    // The extension refuses a single-sampled read framebuffer.
+    if (samples > 1)
+    {
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, destination);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
+        glResolveMultisampleFramebuffer();
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(savedRead));
+    }
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(savedDraw));
 }
 

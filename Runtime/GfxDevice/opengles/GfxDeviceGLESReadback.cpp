@@ -51,7 +51,10 @@ GfxDeviceGLES::ResolvedRead GfxDeviceGLES::ResolveActiveTargetForRead(const Rend
                                                                       int32_t y, int32_t width, int32_t height)
 {
     ResolvedRead read;
-    if (color == nullptr || m_Api.glBlitFramebuffer == nullptr || m_Api.glGenFramebuffers == nullptr)
+    // Without blits, only a GL ES 2 driver's resolve extension resolves.
+    const bool canResolve = m_Api.glBlitFramebuffer != nullptr ||
+                            (m_Api.GetLevel() == kGLApiLevelES20 && m_Api.glResolveMultisampleFramebuffer != nullptr);
+    if (color == nullptr || !canResolve || m_Api.glGenFramebuffers == nullptr)
         return read;
     // The query answers for the bound draw framebuffer, which is the active
     // target: it holds for the shell's surfaces and the back buffer alike,
@@ -255,10 +258,13 @@ int32_t GfxDeviceGLES::GrabSurfaceRow(const RenderSurfaceBase* surface) const
 bool GfxDeviceGLES::GrabNeedsResolve(const RenderSurfaceBase* source, int32_t sourceRow, int32_t destinationRow)
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
-    if (!caps.gles.hasMultisampleBlit || !caps.gles.hasBlitFramebuffer)
+    // A device that cannot resolve never does; one without blits resolves
+    // through the GL ES 2 resolve extension, which cannot convert between
+    // float and fixed-point rows.
+    if (!caps.gles.hasMultisampleBlit)
         return false;
     const GLTranslation& table = m_Api.Translation();
-    if (table.IsFloat(sourceRow) != table.IsFloat(destinationRow))
+    if (caps.gles.hasBlitFramebuffer && table.IsFloat(sourceRow) != table.IsFloat(destinationRow))
         return true;
     if (source->backBuffer)
     {

@@ -101,6 +101,78 @@ TEST_F(RenderNodeQueueTest, NodesOfJobsThatWriteLessAreCompactedWithTheirData)
     EXPECT_EQ(seen.size(), 260u);
 }
 
+// A type's context per job and one for the main thread: each fill gets its
+// own slot's context, and every context made is destroyed once at the end.
+struct RenderNodeTestContext
+{
+    std::vector<const BaseRenderer*> renderers;
+};
+std::vector<RenderNodeTestContext*>* g_RenderNodeMadeContexts = nullptr;
+std::vector<std::vector<const BaseRenderer*>>* g_RenderNodeDestroyedContexts = nullptr;
+
+void* MakeRenderNodeTestContext(void* userData)
+{
+    EXPECT_EQ(userData, &g_RenderNodeMadeContexts);
+    g_RenderNodeMadeContexts->push_back(new RenderNodeTestContext());
+    return g_RenderNodeMadeContexts->back();
+}
+void DestroyRenderNodeTestContext(void* context)
+{
+    auto* own = static_cast<RenderNodeTestContext*>(context);
+    g_RenderNodeDestroyedContexts->push_back(own->renderers);
+    delete own;
+}
+// Layer 7 is left to the main thread.
+int32_t ContextRecordingFill(RenderNodeQueue& queue, const RenderNodeFillItem& item, void* context)
+{
+    if (item.inJob && item.renderer->GetLayer() == 7)
+        return -2;
+    static_cast<RenderNodeTestContext*>(context)->renderers.push_back(item.renderer);
+    return LayerSevenSkippingFill(queue, item, nullptr);
+}
+
+TEST_F(RenderNodeQueueTest, FillsOfEachJobShareOnlyTheirOwnContext)
+{
+    for (int i = 0; i < 300; ++i)
+        m_Scene.Add(Vector3f(0, 0, 5), i % 10 == 3 ? 7 : 0);
+    std::vector<RenderNodeTestContext*> made;
+    std::vector<std::vector<const BaseRenderer*>> destroyed;
+    g_RenderNodeMadeContexts = &made;
+    g_RenderNodeDestroyedContexts = &destroyed;
+    RegisterRenderNodeCallbacks(kRendererMesh, &ContextRecordingFill, &ContextRecordingFill, &MakeRenderNodeTestContext,
+                                &g_RenderNodeMadeContexts, &DestroyRenderNodeTestContext);
+    RenderNodeQueue::SetWorkerCountForSplit(3);
+    const bool ownQueue = !JobSystemExists() && CreateJobSystemQueue(3);
+    CameraCullingOutput output;
+    MakeVisible(output);
+    {
+        RenderNodeQueue queue(kMemTempJobAlloc);
+        PrepareRenderNodeQueue(output, 0, queue);
+        EXPECT_EQ(queue.GetNodeCount(), 270u);
+    }
+    if (ownQueue)
+        DestroyJobSystemQueue();
+    g_RenderNodeMadeContexts = nullptr;
+    g_RenderNodeDestroyedContexts = nullptr;
+
+    // Three ranges of 100 nodes and the main thread, destroyed in that
+    // order; each job saw only the 90 renderers of its own range it filled.
+    ASSERT_EQ(made.size(), 4u);
+    ASSERT_EQ(destroyed.size(), 4u);
+    for (size_t job = 0; job < 3; ++job)
+    {
+        EXPECT_EQ(destroyed[job].size(), 90u) << job;
+        std::set<const BaseRenderer*> own(m_Scene.renderers.begin() + static_cast<std::ptrdiff_t>(job * 100),
+                                          m_Scene.renderers.begin() + static_cast<std::ptrdiff_t>(job * 100 + 100));
+        for (const BaseRenderer* renderer : destroyed[job])
+            EXPECT_EQ(own.count(renderer), 1u) << job;
+    }
+    // The deferred layer-7 renderers went to the main thread's context only.
+    EXPECT_EQ(destroyed[3].size(), 30u);
+    for (const BaseRenderer* renderer : destroyed[3])
+        EXPECT_EQ(renderer->GetLayer(), 7);
+}
+
 // A renderer of a LOD group gets the fade of its group's active levels, in the
 // jobs and on the main thread alike.
 TEST_F(RenderNodeQueueTest, NodesTakeTheLODFadeOfTheirGroup)

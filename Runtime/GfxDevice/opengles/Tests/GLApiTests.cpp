@@ -1005,3 +1005,43 @@ TEST_F(GLApiStateTest, DeletingABoundFramebufferBindsItsFallbackFirst)
     api.DeleteFramebuffer(none, none);
     EXPECT_EQ(log, Calls{"delete 0xffffffff"});
 }
+
+TEST_F(GLApiStateTest, WithoutBlitsAnES2DriverResolvesColourThroughItsExtensionAndRestoresBindings)
+{
+    api.glBlitFramebuffer = nullptr;
+    api.glResolveMultisampleFramebuffer = []() { g_GLApiTestLog->push_back("resolve"); };
+    driver.integers[GL_DRAW_FRAMEBUFFER_BINDING] = 3;
+    driver.integers[GL_READ_FRAMEBUFFER_BINDING] = 4;
+    driver.integers[GL_SAMPLES] = 4;
+    api.SetLevel(kGLApiLevelES20);
+    const GfxRect whole{0, 0, 32, 32};
+    api.BlitFramebuffer(5, 1, 7, 0, whole, whole, 0);
+    EXPECT_EQ(log, (Calls{"bind 0x8ca9 0x5", "bind 0x8ca9 0x7", "bind 0x8ca8 0x5", "resolve", "bind 0x8ca8 0x4",
+                          "bind 0x8ca9 0x3"}));
+
+    // Nothing the extension cannot do: depth, a moved or scaled rectangle, a
+    // single-sampled source, or another level.
+    struct Case
+    {
+        const char* name;
+        int32_t level;
+        int32_t samples;
+        GfxRect destination;
+        int32_t bits;
+    };
+    const Case cases[] = {
+        {"depth", kGLApiLevelES20, 4, whole, 1},
+        {"scaled", kGLApiLevelES20, 4, GfxRect{0, 0, 16, 16}, 0},
+        {"moved", kGLApiLevelES20, 4, GfxRect{8, 0, 32, 32}, 0},
+        {"single-sampled", kGLApiLevelES20, 1, whole, 0},
+        {"ES 3", kGLApiLevelES30, 4, whole, 0},
+    };
+    for (const Case& each : cases)
+    {
+        log.clear();
+        api.SetLevel(each.level);
+        driver.integers[GL_SAMPLES] = each.samples;
+        api.BlitFramebuffer(5, 1, 7, 0, whole, each.destination, each.bits);
+        EXPECT_TRUE(Logged("resolve").empty()) << each.name;
+    }
+}
