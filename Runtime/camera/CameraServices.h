@@ -163,6 +163,9 @@ public:
     // The build has shadows of non-directional lights; without its own
     // answer a service gives its shadows switch.
     virtual bool HasLocalLightShadows() { return HasShadows(); }
+    // The build allows soft shadows; without its own answer a service gives
+    // its shadows switch.
+    virtual bool HasSoftShadows() { return HasShadows(); }
 
 protected:
     ~ICameraBuildSettingsService() = default;

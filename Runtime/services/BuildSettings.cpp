@@ -140,6 +140,11 @@ public:
         const BuildSettings* settings = BuildSettingsInstance();
         return settings == nullptr || settings->m_HasLocalLightShadows;
     }
+    bool HasSoftShadows() override
+    {
+        const BuildSettings* settings = BuildSettingsInstance();
+        return settings == nullptr || settings->m_HasSoftShadows;
+    }
 };
 BuildSettingsDynamicBatching s_BuildSettingsDynamicBatching;
 

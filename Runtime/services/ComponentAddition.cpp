@@ -34,6 +34,7 @@ Velto::Component* AddComponentWithoutChecksService(GameObject& gameObject, const
         return nullptr;
     gameObject.AddComponentInternal(component);
     component->Reset();
+    component->AfterResetOnAdd();
     component->OnLoaded(kLoadModeInstantiated);
     return component;
 }

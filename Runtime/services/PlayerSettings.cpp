@@ -378,6 +378,9 @@ int32_t PlayerSettings::GetSettingByName(const char* name, bool* found) const
         {"allowedAutorotateToLandscapeLeft", allowedAutorotateToLandscapeLeft ? 1 : 0},
         {"defaultScreenWidth", defaultScreenWidth},
         {"defaultScreenHeight", defaultScreenHeight},
+        // The audio session's category and mixing.
+        {"muteOtherAudioSources", muteOtherAudioSources ? 1 : 0},
+        {"Prepare IOS For Recording", prepareIOSForRecording ? 1 : 0},
     };
     for (const Entry& entry : entries)
     {

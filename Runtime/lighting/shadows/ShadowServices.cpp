@@ -42,10 +42,8 @@ public:
         const QualitySettings* quality = GetQualitySettings();
         if (quality == nullptr)
             return false;
-        // The build settings know shadows as one switch: soft shadows come
-        // with them.
-        const bool hasShadows = CameraBuildSettingsServiceSlot().Get().HasShadows();
-        return AreSoftShadowsEnabled(hasShadows, hasShadows, quality->GetCurrentLevel().shadows,
+        ICameraBuildSettingsService& build = CameraBuildSettingsServiceSlot().Get();
+        return AreSoftShadowsEnabled(build.HasShadows(), build.HasSoftShadows(), quality->GetCurrentLevel().shadows,
                                      quality->GetShadowDistance());
     }
     int32_t ShadowProjection() override

@@ -110,7 +110,9 @@ private:
     bool m_UseCache;
     Hash128 m_VersionHash;
     uint32_t m_ExpectedCRC;
-    std::atomic<int32_t> m_ThreadPriority{0}; // also read on the transfer thread
+    // The engine threads' default level (2) until a caller sets another; also
+    // read on the transfer thread.
+    std::atomic<int32_t> m_ThreadPriority{2};
     core::string m_ResponseHeaderText;
     std::atomic<int32_t> m_RefCount{1};
 };

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/camera/CameraServices.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/files/persistent/SerializedFileReader.h"
 #include "Runtime/objects/ClassRegistry.h"
@@ -361,5 +362,28 @@ TEST_F(BuildSettingsTest, BundleTypeHashComesFromTheLoadedSettings)
     SetManagerInTable(kBuildSettingsSlot, nullptr);
     EXPECT_EQ(expected(gameObjectID, Hash128()), Hash128());
     EXPECT_EQ(expected(114, BuildSettingsTestHash(5, 6)), Hash128());
+}
+
+// The renderers ask the loaded settings for each shadow switch on its own;
+// before loading every switch is on, as the stored defaults are.
+TEST_F(BuildSettingsTest, TheShadowSwitchesReachTheRenderersOneByOne)
+{
+    ICameraBuildSettingsService& service = CameraBuildSettingsServiceSlot().Get();
+    SetManagerInTable(kBuildSettingsSlot, nullptr);
+    EXPECT_TRUE(service.HasShadows());
+    EXPECT_TRUE(service.HasSoftShadows());
+    EXPECT_TRUE(service.HasLocalLightShadows());
+
+    BuildSettings* settings = Make();
+    settings->m_HasSoftShadows = false;
+    SetManagerInTable(kBuildSettingsSlot, settings);
+    EXPECT_TRUE(service.HasShadows());
+    EXPECT_FALSE(service.HasSoftShadows());
+    EXPECT_TRUE(service.HasLocalLightShadows());
+    settings->m_HasSoftShadows = true;
+    settings->m_HasLocalLightShadows = false;
+    EXPECT_TRUE(service.HasSoftShadows());
+    EXPECT_FALSE(service.HasLocalLightShadows());
+    SetManagerInTable(kBuildSettingsSlot, nullptr);
 }
 } // namespace

@@ -489,6 +489,25 @@ TEST_F(PlayerSettingsTest, AutorotationFlagsByIndexAndOutOfRangeIsAnError)
     }
 }
 
+// The audio manager sets up its session from these two, asked by name.
+TEST_F(PlayerSettingsTest, TheAudioSessionSettingsAreFoundByName)
+{
+    PlayerSettings* settings = Make();
+    for (const bool on : {false, true})
+    {
+        settings->muteOtherAudioSources = on;
+        settings->prepareIOSForRecording = !on;
+        for (const char* name : {"muteOtherAudioSources", "Prepare IOS For Recording"})
+        {
+            SCOPED_TRACE(name);
+            bool found = false;
+            const int32_t value = settings->GetSettingByName(name, &found);
+            EXPECT_TRUE(found);
+            EXPECT_EQ(value, std::string(name) == "muteOtherAudioSources" ? int32_t{on} : int32_t{!on});
+        }
+    }
+}
+
 TEST_F(PlayerSettingsTest, ColorSpaceQueryAnswersMinusOneUntilSettingsAreLoaded)
 {
     EXPECT_EQ(PlayerSettingsInstanceIfExists(), nullptr);

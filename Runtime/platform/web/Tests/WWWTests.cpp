@@ -159,6 +159,16 @@ TEST_F(WWWFeedTest, ArchiveIsFedEveryByteOnceInOrderTheLastWithIsLast)
     EXPECT_EQ(www->locks, 0);
 }
 
+// Without a priority of its own a request decodes at the default level, not
+// the lowest.
+TEST_F(WWWFeedTest, TheDecoderStartsAtTheDefaultThreadPriority)
+{
+    EXPECT_EQ(www->GetThreadPriority(), 2);
+    www->Receive(kWWWArchiveStart, true);
+    ASSERT_NE(g_WWWTestDownload, nullptr);
+    EXPECT_EQ(g_WWWTestDownload->priority, 2);
+}
+
 TEST_F(WWWFeedTest, TheArchiveDecisionIsTakenOnceOnTheFirstPiece)
 {
     const struct

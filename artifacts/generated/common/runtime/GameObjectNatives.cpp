@@ -173,24 +173,12 @@ VeltoEngine::Component* GameObjectAddComponentWithType(ScriptGameObject* self, S
     return WrapperAs<VeltoEngine::Component>(ScriptWrapperOf(AddComponentOfType(*gameObject, type)));
 }
 
-// A registered, active game object with a transform.
+// A registered, active game object with a transform, made by the engine's
+// game-object creation, so the transform is added under the component rules
+// (its reset, the added-component notice and its load) like any other.
 GameObject* GameObjectNativesNewWithTransform(const char* name)
 {
-    auto* gameObject = static_cast<GameObject*>(
-        ::Object::Produce(GameObject::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-    if (gameObject == nullptr)
-        return nullptr;
-    gameObject->Reset();
-    gameObject->SetName(name != nullptr ? name : "New Game Object");
-    auto* transform = static_cast<Transform*>(
-        ::Object::Produce(Transform::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-    if (transform != nullptr)
-    {
-        transform->Reset();
-        gameObject->AddComponentInternal(transform);
-    }
-    gameObject->SetActive(true);
-    return gameObject;
+    return CreateGameObjectWithComponents(name != nullptr ? name : "New Game Object", {"Transform"});
 }
 
 void GameObjectInternalCreateGameObject(ScriptGameObject* wrapper, System::String* name)

@@ -262,6 +262,16 @@ TEST_F(ObjectNativesTest, CreatedGameObjectsBindTheConstructedWrapper)
     EXPECT_EQ(ScriptWrapperOf(gameObject), created.Get());
     EXPECT_EQ(VeltoEngine::GameObject::Find(Ref<System::String>(System::String::New("/Spawned"))).Get(), created.Get());
     DestroyScriptTestObject(gameObject);
+
+    // Without a name: the default name, active, its transform first in the list.
+    Ref<VeltoEngine::GameObject> unnamed = New<VeltoEngine::GameObject>();
+    auto* plain = static_cast<GameObject*>(NativeObjectOrNull(unnamed.Get()));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_STREQ(plain->GetName(), "New Game Object");
+    EXPECT_TRUE(plain->IsActiveInHierarchy());
+    ASSERT_EQ(plain->GetComponentCount(), 1u);
+    EXPECT_EQ(plain->GetComponentAtIndex(0), plain->GetTransform());
+    DestroyScriptTestObject(plain);
 }
 } // namespace
 
