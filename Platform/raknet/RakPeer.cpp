@@ -18,6 +18,18 @@ constexpr size_t kChannelCount = kKitChannelCount;
 constexpr size_t kNonceSize = kKitNonceSize;
 constexpr size_t kMaxNameLength = 255;
 
+// Unconnected pings and pongs travel as raw datagrams beside the transport's
+// own: a four-byte mark that no transport header starts with in practice,
+// then the pinger's kit time (and, in a pong, the answering peer's GUID).
+constexpr uint8_t kPingMark[4] = {0xff, 'V', 'P', '?'};
+constexpr uint8_t kPongMark[4] = {0xff, 'V', 'P', '!'};
+constexpr size_t kPingSize = 4 + 8;
+constexpr size_t kPongSize = 4 + 8 + 8;
+
+// The peer whose host is being serviced on this thread: the one a pong is
+// queued for.
+thread_local RakPeer* t_ServicedPeer = nullptr;
+
 std::mutex s_TransportMutex;
 int32_t s_TransportUsers = 0;
 std::atomic<int32_t> s_LiveHosts{0};
@@ -161,6 +173,7 @@ bool RakPeer::Startup(uint16_t maxConnections, int32_t /*threadSleepTimer*/, con
     ENetAddress bound{};
     enet_socket_get_address(m_Host->socket, &bound);
     m_LocalPort = bound.port;
+    m_Host->intercept = &RakPeer::InterceptDatagram;
     m_MaxConnections = maxConnections;
     m_MaxIncoming = 0;
     m_ExternalID = kUnassignedSystemAddress;
@@ -291,6 +304,63 @@ bool RakPeer::Connect(const char* host, uint16_t remotePort, const char* passwor
     return true;
 }
 
+bool RakPeer::Ping(const char* host, uint16_t remotePort)
+{
+    if (m_Host == nullptr)
+        return false;
+    SystemAddress target;
+    if (!target.FromHostName(host, remotePort))
+        return false;
+    uint8_t ping[kPingSize];
+    std::memcpy(ping, kPingMark, sizeof kPingMark);
+    WriteBigEndian64(GetTimeMS(), ping + 4);
+    ENetAddress address{};
+    address.host = htonl(target.binaryAddress);
+    address.port = target.port;
+    ENetBuffer buffer;
+    buffer.data = ping;
+    buffer.dataLength = sizeof ping;
+    return enet_socket_send(m_Host->socket, &address, &buffer, 1) == static_cast<int>(sizeof ping);
+}
+
+int RakPeer::InterceptDatagram(_ENetHost* host, _ENetEvent* /*event*/)
+{
+    const uint8_t* data = host->receivedData;
+    const size_t size = host->receivedDataLength;
+    if (size == kPingSize && std::memcmp(data, kPingMark, sizeof kPingMark) == 0)
+    {
+        uint8_t pong[kPongSize];
+        std::memcpy(pong, kPongMark, sizeof kPongMark);
+        std::memcpy(pong + 4, data + 4, 8);
+        const RakPeer* self = t_ServicedPeer != nullptr && t_ServicedPeer->m_Host == host ? t_ServicedPeer : nullptr;
+        WriteBigEndian64(self != nullptr ? self->m_GUID.g : 0, pong + 12);
+        ENetBuffer buffer;
+        buffer.data = pong;
+        buffer.dataLength = sizeof pong;
+        enet_socket_send(host->socket, &host->receivedAddress, &buffer, 1);
+        return 1;
+    }
+    if (size == kPongSize && std::memcmp(data, kPongMark, sizeof kPongMark) == 0)
+    {
+        // Only a peer servicing its own host takes the pong (a shutdown's
+        // last service drops it).
+        if (t_ServicedPeer != nullptr && t_ServicedPeer->m_Host == host)
+        {
+            auto* packet = new Packet;
+            packet->systemAddress = ToSystemAddress(host->receivedAddress);
+            packet->guid.g = ReadBigEndian64(data + 12);
+            packet->bytes.assign(1, kIdPong);
+            packet->bytes.insert(packet->bytes.end(), data + 4, data + 12);
+            packet->data = packet->bytes.data();
+            packet->length = static_cast<uint32_t>(packet->bytes.size());
+            packet->bitSize = packet->length * 8;
+            t_ServicedPeer->m_Queue.push_back(packet);
+        }
+        return 1;
+    }
+    return 0;
+}
+
 bool RakPeer::IsConnected(const SystemAddress& address) const
 {
     const Connection* connection = FindConnection(address);
@@ -394,6 +464,8 @@ Packet* RakPeer::Receive()
         return nullptr;
     ExpireAttempts();
     ENetEvent event;
+    RakPeer* const outerPeer = t_ServicedPeer;
+    t_ServicedPeer = this;
     while (m_Queue.empty() && m_Host != nullptr && enet_host_service(m_Host, &event, 0) > 0)
     {
         auto* connection = static_cast<Connection*>(event.peer->data);
@@ -430,6 +502,7 @@ Packet* RakPeer::Receive()
             break;
         }
     }
+    t_ServicedPeer = outerPeer;
     if (m_Host != nullptr)
         enet_host_flush(m_Host);
     while (!m_Queue.empty())

@@ -14,6 +14,7 @@
 
 struct _ENetHost;
 struct _ENetPeer;
+struct _ENetEvent;
 
 namespace raknet
 {
@@ -63,6 +64,7 @@ public:
     bool Connect(const char* host, uint16_t remotePort, const char* passwordData, uint32_t passwordLength,
                  uint32_t connectionAttemptCount, uint32_t timeBetweenAttemptsMs) override;
     bool IsConnected(const SystemAddress& address) const override;
+    bool Ping(const char* host, uint16_t remotePort) override;
     void CloseConnection(const SystemAddress& target, bool sendDisconnectionNotification, uint8_t orderingChannel,
                          PacketPriority priority) override;
     bool RefuseConnection(const SystemAddress& target, uint8_t reason) override;
@@ -132,6 +134,8 @@ private:
     void HandleFrame(Connection& connection, const uint8_t* data, size_t size);
     void HandleDisconnect(Connection& connection, uint32_t data);
     void ExpireAttempts();
+    // The transport's raw-datagram hook: answers pings and queues pongs.
+    static int InterceptDatagram(_ENetHost* host, _ENetEvent* event);
 
     _ENetHost* m_Host = nullptr;
     uint16_t m_LocalPort = 0;
