@@ -244,6 +244,7 @@ TEST_F(NetworkServicesTest, AnInternalConnectWithoutAPongFailsAfterFiveSecondsAn
     FakeRealtime realtime;
     ServicePeer target = ListeningPeer();
     NetworkManager* client = MakeManager();
+    EXPECT_FALSE(client->GetPeer()->Ping("127.0.0.1", target->GetLocalPort()));
     raknet::SocketDescriptor socket;
     socket.hostAddress = "127.0.0.1";
     ASSERT_TRUE(client->GetPeer()->Startup(1, 0, &socket, 1, 0));
