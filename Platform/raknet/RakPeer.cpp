@@ -20,11 +20,15 @@ constexpr size_t kMaxNameLength = 255;
 
 // Unconnected pings and pongs travel as raw datagrams beside the transport's
 // own: a four-byte mark that no transport header starts with in practice,
-// then the pinger's kit time (and, in a pong, the answering peer's GUID).
+// the pinger's kit time and a random token (and, in a pong, the answering
+// peer's GUID). A pong is taken only from an address pinged, with that
+// ping's token: no one else can pose as the answer.
 constexpr uint8_t kPingMark[4] = {0xff, 'V', 'P', '?'};
 constexpr uint8_t kPongMark[4] = {0xff, 'V', 'P', '!'};
-constexpr size_t kPingSize = 4 + 8;
-constexpr size_t kPongSize = 4 + 8 + 8;
+constexpr size_t kPingSize = 4 + 8 + 8;
+constexpr size_t kPongSize = 4 + 8 + 8 + 8;
+// Pings awaiting their pong; the oldest is forgotten beyond this.
+constexpr size_t kMaxOutstandingPings = 64;
 
 // The peer whose host is being serviced on this thread: the one a pong is
 // queued for.
@@ -234,6 +238,7 @@ void RakPeer::Shutdown(uint32_t blockMs, uint8_t /*orderingChannel*/, PacketPrio
     for (Packet* packet : m_Queue)
         delete packet;
     m_Queue.clear();
+    m_OutstandingPings.clear();
     m_LocalPort = 0;
     m_ExternalID = kUnassignedSystemAddress;
 }
@@ -311,16 +316,25 @@ bool RakPeer::Ping(const char* host, uint16_t remotePort)
     SystemAddress target;
     if (!target.FromHostName(host, remotePort))
         return false;
+    uint64_t token = 0;
+    if (getrandom(&token, sizeof token, 0) != static_cast<ssize_t>(sizeof token))
+        return false;
     uint8_t ping[kPingSize];
     std::memcpy(ping, kPingMark, sizeof kPingMark);
     WriteBigEndian64(GetTimeMS(), ping + 4);
+    WriteBigEndian64(token, ping + 12);
     ENetAddress address{};
     address.host = htonl(target.binaryAddress);
     address.port = target.port;
     ENetBuffer buffer;
     buffer.data = ping;
     buffer.dataLength = sizeof ping;
-    return enet_socket_send(m_Host->socket, &address, &buffer, 1) == static_cast<int>(sizeof ping);
+    if (enet_socket_send(m_Host->socket, &address, &buffer, 1) != static_cast<int>(sizeof ping))
+        return false;
+    if (m_OutstandingPings.size() >= kMaxOutstandingPings)
+        m_OutstandingPings.pop_front();
+    m_OutstandingPings.push_back({target, token});
+    return true;
 }
 
 int RakPeer::InterceptDatagram(_ENetHost* host, _ENetEvent* /*event*/)
@@ -331,9 +345,9 @@ int RakPeer::InterceptDatagram(_ENetHost* host, _ENetEvent* /*event*/)
     {
         uint8_t pong[kPongSize];
         std::memcpy(pong, kPongMark, sizeof kPongMark);
-        std::memcpy(pong + 4, data + 4, 8);
+        std::memcpy(pong + 4, data + 4, 16);
         const RakPeer* self = t_ServicedPeer != nullptr && t_ServicedPeer->m_Host == host ? t_ServicedPeer : nullptr;
-        WriteBigEndian64(self != nullptr ? self->m_GUID.g : 0, pong + 12);
+        WriteBigEndian64(self != nullptr ? self->m_GUID.g : 0, pong + 20);
         ENetBuffer buffer;
         buffer.data = pong;
         buffer.dataLength = sizeof pong;
@@ -344,17 +358,27 @@ int RakPeer::InterceptDatagram(_ENetHost* host, _ENetEvent* /*event*/)
     {
         // Only a peer servicing its own host takes the pong (a shutdown's
         // last service drops it).
-        if (t_ServicedPeer != nullptr && t_ServicedPeer->m_Host == host)
+        RakPeer* self = t_ServicedPeer != nullptr && t_ServicedPeer->m_Host == host ? t_ServicedPeer : nullptr;
+        if (self == nullptr)
+            return 1;
+        const SystemAddress from = ToSystemAddress(host->receivedAddress);
+        const uint64_t token = ReadBigEndian64(data + 12);
+        auto& outstanding = self->m_OutstandingPings;
+        const auto ping =
+            std::find_if(outstanding.begin(), outstanding.end(),
+                         [&](const OutstandingPing& entry) { return entry.address == from && entry.token == token; });
+        if (ping != outstanding.end())
         {
+            outstanding.erase(ping);
             auto* packet = new Packet;
-            packet->systemAddress = ToSystemAddress(host->receivedAddress);
-            packet->guid.g = ReadBigEndian64(data + 12);
+            packet->systemAddress = from;
+            packet->guid.g = ReadBigEndian64(data + 20);
             packet->bytes.assign(1, kIdPong);
             packet->bytes.insert(packet->bytes.end(), data + 4, data + 12);
             packet->data = packet->bytes.data();
             packet->length = static_cast<uint32_t>(packet->bytes.size());
             packet->bitSize = packet->length * 8;
-            t_ServicedPeer->m_Queue.push_back(packet);
+            self->m_Queue.push_back(packet);
         }
         return 1;
     }

@@ -108,6 +108,11 @@ private:
         kConnected,
         kClosing, // closed by us or refused: its end is not reported
     };
+    struct OutstandingPing
+    {
+        SystemAddress address;
+        uint64_t token = 0;
+    };
     struct Connection
     {
         _ENetPeer* peer = nullptr;
@@ -147,6 +152,7 @@ private:
     PacketPriority m_LastPriority = kMediumPriority;
     std::vector<std::unique_ptr<Connection>> m_Connections;
     std::deque<Packet*> m_Queue;
+    std::deque<OutstandingPing> m_OutstandingPings;
     std::map<std::string, RPCFunction> m_RemoteCalls;
     std::vector<PluginInterface*> m_Plugins;
 };

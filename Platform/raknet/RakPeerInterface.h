@@ -101,8 +101,9 @@ public:
     // An unconnected ping: one datagram to host and port, outside any
     // connection. A started peer there answers with a pong, which arrives
     // here as a kIdPong packet from the answering address (the 8-byte
-    // big-endian kit time of the ping after the identifier). False when the
-    // peer is not started or the host does not resolve.
+    // big-endian kit time of the ping after the identifier); a pong from an
+    // address not pinged, or not answering that ping, is dropped. False when
+    // the peer is not started or the host does not resolve.
     virtual bool Ping(const char* host, uint16_t remotePort) = 0;
     virtual void CloseConnection(const SystemAddress& target, bool sendDisconnectionNotification,
                                  uint8_t orderingChannel = 0, PacketPriority priority = kLowPriority) = 0;
