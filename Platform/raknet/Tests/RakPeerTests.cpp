@@ -407,6 +407,7 @@ TEST(RakPeerTest, UnconnectedPingIsAnsweredAndOnlyThePingedAddressesPongCounts)
     pong.resize(28, 0);
     std::vector<uint8_t> wrongToken(pong);
     wrongToken[19] ^= 1;
+    wrongToken[4] ^= 1; // shows in the packet if it were taken
     pinged.SendTo(peer->GetLocalPort(), wrongToken);
     stranger.SendTo(peer->GetLocalPort(), pong);
     pinged.SendTo(peer->GetLocalPort(), pong);
