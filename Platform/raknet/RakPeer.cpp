@@ -18,6 +18,22 @@ constexpr size_t kChannelCount = kKitChannelCount;
 constexpr size_t kNonceSize = kKitNonceSize;
 constexpr size_t kMaxNameLength = 255;
 
+// Unconnected pings and pongs travel as raw datagrams beside the transport's
+// own: a four-byte mark that no transport header starts with in practice,
+// the pinger's kit time and a random token (and, in a pong, the answering
+// peer's GUID). A pong is taken only from an address pinged, with that
+// ping's token: no one else can pose as the answer.
+constexpr uint8_t kPingMark[4] = {0xff, 'V', 'P', '?'};
+constexpr uint8_t kPongMark[4] = {0xff, 'V', 'P', '!'};
+constexpr size_t kPingSize = 4 + 8 + 8;
+constexpr size_t kPongSize = 4 + 8 + 8 + 8;
+// Pings awaiting their pong; the oldest is forgotten beyond this.
+constexpr size_t kMaxOutstandingPings = 64;
+
+// The peer whose host is being serviced on this thread: the one a pong is
+// queued for.
+thread_local RakPeer* t_ServicedPeer = nullptr;
+
 std::mutex s_TransportMutex;
 int32_t s_TransportUsers = 0;
 std::atomic<int32_t> s_LiveHosts{0};
@@ -161,6 +177,7 @@ bool RakPeer::Startup(uint16_t maxConnections, int32_t /*threadSleepTimer*/, con
     ENetAddress bound{};
     enet_socket_get_address(m_Host->socket, &bound);
     m_LocalPort = bound.port;
+    m_Host->intercept = &RakPeer::InterceptDatagram;
     m_MaxConnections = maxConnections;
     m_MaxIncoming = 0;
     m_ExternalID = kUnassignedSystemAddress;
@@ -221,6 +238,7 @@ void RakPeer::Shutdown(uint32_t blockMs, uint8_t /*orderingChannel*/, PacketPrio
     for (Packet* packet : m_Queue)
         delete packet;
     m_Queue.clear();
+    m_OutstandingPings.clear();
     m_LocalPort = 0;
     m_ExternalID = kUnassignedSystemAddress;
 }
@@ -289,6 +307,82 @@ bool RakPeer::Connect(const char* host, uint16_t remotePort, const char* passwor
     m_Connections.push_back(std::move(connection));
     enet_host_flush(m_Host);
     return true;
+}
+
+bool RakPeer::Ping(const char* host, uint16_t remotePort)
+{
+    if (m_Host == nullptr)
+        return false;
+    SystemAddress target;
+    if (!target.FromHostName(host, remotePort))
+        return false;
+    uint64_t token = 0;
+    if (getrandom(&token, sizeof token, 0) != static_cast<ssize_t>(sizeof token))
+        return false;
+    uint8_t ping[kPingSize];
+    std::memcpy(ping, kPingMark, sizeof kPingMark);
+    WriteBigEndian64(GetTimeMS(), ping + 4);
+    WriteBigEndian64(token, ping + 12);
+    ENetAddress address{};
+    address.host = htonl(target.binaryAddress);
+    address.port = target.port;
+    ENetBuffer buffer;
+    buffer.data = ping;
+    buffer.dataLength = sizeof ping;
+    if (enet_socket_send(m_Host->socket, &address, &buffer, 1) != static_cast<int>(sizeof ping))
+        return false;
+    if (m_OutstandingPings.size() >= kMaxOutstandingPings)
+        m_OutstandingPings.pop_front();
+    m_OutstandingPings.push_back({target, token});
+    return true;
+}
+
+int RakPeer::InterceptDatagram(_ENetHost* host, _ENetEvent* /*event*/)
+{
+    const uint8_t* data = host->receivedData;
+    const size_t size = host->receivedDataLength;
+    if (size == kPingSize && std::memcmp(data, kPingMark, sizeof kPingMark) == 0)
+    {
+        uint8_t pong[kPongSize];
+        std::memcpy(pong, kPongMark, sizeof kPongMark);
+        std::memcpy(pong + 4, data + 4, 16);
+        const RakPeer* self = t_ServicedPeer != nullptr && t_ServicedPeer->m_Host == host ? t_ServicedPeer : nullptr;
+        WriteBigEndian64(self != nullptr ? self->m_GUID.g : 0, pong + 20);
+        ENetBuffer buffer;
+        buffer.data = pong;
+        buffer.dataLength = sizeof pong;
+        enet_socket_send(host->socket, &host->receivedAddress, &buffer, 1);
+        return 1;
+    }
+    if (size == kPongSize && std::memcmp(data, kPongMark, sizeof kPongMark) == 0)
+    {
+        // Only a peer servicing its own host takes the pong (a shutdown's
+        // last service drops it).
+        RakPeer* self = t_ServicedPeer != nullptr && t_ServicedPeer->m_Host == host ? t_ServicedPeer : nullptr;
+        if (self == nullptr)
+            return 1;
+        const SystemAddress from = ToSystemAddress(host->receivedAddress);
+        const uint64_t token = ReadBigEndian64(data + 12);
+        auto& outstanding = self->m_OutstandingPings;
+        const auto ping =
+            std::find_if(outstanding.begin(), outstanding.end(),
+                         [&](const OutstandingPing& entry) { return entry.address == from && entry.token == token; });
+        if (ping != outstanding.end())
+        {
+            outstanding.erase(ping);
+            auto* packet = new Packet;
+            packet->systemAddress = from;
+            packet->guid.g = ReadBigEndian64(data + 20);
+            packet->bytes.assign(1, kIdPong);
+            packet->bytes.insert(packet->bytes.end(), data + 4, data + 12);
+            packet->data = packet->bytes.data();
+            packet->length = static_cast<uint32_t>(packet->bytes.size());
+            packet->bitSize = packet->length * 8;
+            self->m_Queue.push_back(packet);
+        }
+        return 1;
+    }
+    return 0;
 }
 
 bool RakPeer::IsConnected(const SystemAddress& address) const
@@ -394,6 +488,8 @@ Packet* RakPeer::Receive()
         return nullptr;
     ExpireAttempts();
     ENetEvent event;
+    RakPeer* const outerPeer = t_ServicedPeer;
+    t_ServicedPeer = this;
     while (m_Queue.empty() && m_Host != nullptr && enet_host_service(m_Host, &event, 0) > 0)
     {
         auto* connection = static_cast<Connection*>(event.peer->data);
@@ -430,6 +526,7 @@ Packet* RakPeer::Receive()
             break;
         }
     }
+    t_ServicedPeer = outerPeer;
     if (m_Host != nullptr)
         enet_host_flush(m_Host);
     while (!m_Queue.empty())

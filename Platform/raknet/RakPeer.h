@@ -14,6 +14,7 @@
 
 struct _ENetHost;
 struct _ENetPeer;
+struct _ENetEvent;
 
 namespace raknet
 {
@@ -63,6 +64,7 @@ public:
     bool Connect(const char* host, uint16_t remotePort, const char* passwordData, uint32_t passwordLength,
                  uint32_t connectionAttemptCount, uint32_t timeBetweenAttemptsMs) override;
     bool IsConnected(const SystemAddress& address) const override;
+    bool Ping(const char* host, uint16_t remotePort) override;
     void CloseConnection(const SystemAddress& target, bool sendDisconnectionNotification, uint8_t orderingChannel,
                          PacketPriority priority) override;
     bool RefuseConnection(const SystemAddress& target, uint8_t reason) override;
@@ -106,6 +108,11 @@ private:
         kConnected,
         kClosing, // closed by us or refused: its end is not reported
     };
+    struct OutstandingPing
+    {
+        SystemAddress address;
+        uint64_t token = 0;
+    };
     struct Connection
     {
         _ENetPeer* peer = nullptr;
@@ -132,6 +139,8 @@ private:
     void HandleFrame(Connection& connection, const uint8_t* data, size_t size);
     void HandleDisconnect(Connection& connection, uint32_t data);
     void ExpireAttempts();
+    // The transport's raw-datagram hook: answers pings and queues pongs.
+    static int InterceptDatagram(_ENetHost* host, _ENetEvent* event);
 
     _ENetHost* m_Host = nullptr;
     uint16_t m_LocalPort = 0;
@@ -143,6 +152,7 @@ private:
     PacketPriority m_LastPriority = kMediumPriority;
     std::vector<std::unique_ptr<Connection>> m_Connections;
     std::deque<Packet*> m_Queue;
+    std::deque<OutstandingPing> m_OutstandingPings;
     std::map<std::string, RPCFunction> m_RemoteCalls;
     std::vector<PluginInterface*> m_Plugins;
 };

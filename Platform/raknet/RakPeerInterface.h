@@ -98,6 +98,13 @@ public:
     virtual bool Connect(const char* host, uint16_t remotePort, const char* passwordData, uint32_t passwordLength,
                          uint32_t connectionAttemptCount = 12, uint32_t timeBetweenAttemptsMs = 500) = 0;
     virtual bool IsConnected(const SystemAddress& address) const = 0;
+    // An unconnected ping: one datagram to host and port, outside any
+    // connection. A started peer there answers with a pong, which arrives
+    // here as a kIdPong packet from the answering address (the 8-byte
+    // big-endian kit time of the ping after the identifier); a pong from an
+    // address not pinged, or not answering that ping, is dropped. False when
+    // the peer is not started or the host does not resolve.
+    virtual bool Ping(const char* host, uint16_t remotePort) = 0;
     virtual void CloseConnection(const SystemAddress& target, bool sendDisconnectionNotification,
                                  uint8_t orderingChannel = 0, PacketPriority priority = kLowPriority) = 0;
     // Ends an accepted connection that the other side opened as a refusal of

@@ -15,6 +15,7 @@
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/objects/serialize/ObjectPointerTransfers.h"
 #include "Runtime/objects/serialize/ObjectTransfer.h"
+#include "Runtime/platform/TimeManager.h"
 #include "Runtime/services/ActiveObjectMessages.h"
 
 using raknet::BitStream;
@@ -264,6 +265,20 @@ void NetworkManager::FailedToConnect(int32_t error)
     SendScriptMessage(kOnFailedToConnect, error);
 }
 
+double NetworkManager::RealtimeSeconds()
+{
+    if (TimeManager* time = TimeManagerInstance())
+        return time->RealtimeSinceStartup();
+    return MasterServerInterface::WallClockSeconds();
+}
+
+void NetworkManager::BeginNatTargetInternalConnect(const char* password)
+{
+    m_ConnectPassword = password != nullptr ? password : "";
+    m_NatTargetConnectPending = true;
+    m_NatTargetConnectStart = RealtimeSeconds();
+}
+
 // ---- The frame ----------------------------------------------------------------
 
 void NetworkManager::NetworkUpdate()
@@ -271,6 +286,12 @@ void NetworkManager::NetworkUpdate()
     m_Packet = nullptr;
     if (m_MessageQueueRunning)
         m_Packet = m_Peer->Receive();
+    if (m_NatTargetConnectPending && RealtimeSeconds() - m_NatTargetConnectStart > 5.0)
+    {
+        m_NatTargetConnectPending = false;
+        NetworkError("Unable to connect internally to NAT target(s), no response.");
+        FailedToConnect(-5);
+    }
     while (m_Packet != nullptr)
     {
         Packet* packet = m_Packet;
@@ -419,6 +440,7 @@ void NetworkManager::Disconnect(uint32_t blockMs, bool resetPassword)
     m_PlayerID = -1;
     m_HighestPlayerID = 0;
     m_LastSendTime = -1.0f;
+    m_NatTargetConnectPending = false;
     m_UsedScopes.Resize(0, false);
     for (NetworkView* view : m_AllViews)
     {
@@ -667,6 +689,12 @@ void NetworkManager::Dispatch(Packet& packet, uint8_t identifier)
         return;
     case raknet::kIdPong:
         NetworkLog(m_DebugLevel, kAlways, "Received pong from %s", sender.c_str());
+        if (m_NatTargetConnectPending)
+        {
+            m_NatTargetConnectPending = false;
+            const core::string password = m_ConnectPassword;
+            ConnectAsClient(packet.systemAddress.ToString(false).c_str(), packet.systemAddress.port, password.c_str());
+        }
         return;
     case kNetworkStateUpdate:
     case kNetworkInitialState:

@@ -164,6 +164,12 @@ public:
     // Closes the connection to the current facilitator and takes the new
     // one (the master server's redirect).
     void ChangeFacilitator(const raknet::SystemAddress& address);
+    // The connect to a NAT target by its internal addresses: the caller pings
+    // them and marks the connect pending; the first pong connects to the
+    // answering address with the connect password, and a connect still
+    // pending 5 seconds (real time) later fails with -5.
+    void BeginNatTargetInternalConnect(const char* password);
+    bool IsNatTargetInternalConnectPending() const { return m_NatTargetConnectPending; }
     // The master server before a redirect: its later disconnect is not ours
     // to report.
     void SetOldMasterServerAddress(const raknet::SystemAddress& address) { m_OldMasterServerAddress = address; }
@@ -297,6 +303,9 @@ private:
     void PeerDisconnected(raknet::Packet& packet, uint8_t identifier);
     void PlayerLeft(const raknet::SystemAddress& address);
     void FailedToConnect(int32_t error);
+    // Seconds of real time since start-up (the time manager's; the wall
+    // clock where there is none).
+    static double RealtimeSeconds();
     void SendScriptMessage(const ScriptMessageId& message, int32_t value);
     void SendScriptMessage(const ScriptMessageId& message);
     void HandleBatchRequest(const raknet::SystemAddress& sender);
@@ -348,6 +357,8 @@ private:
     raknet::SystemAddress m_FacilitatorAddress;
     raknet::SystemAddress m_PreviousFacilitatorAddress;
     raknet::RakNetGUID m_NatTargetGUID;
+    bool m_NatTargetConnectPending = false;
+    double m_NatTargetConnectStart = 0.0;
     bool m_UseProxy = false;
     raknet::SystemAddress m_ProxyAddress;
     std::string m_ProxyPassword;

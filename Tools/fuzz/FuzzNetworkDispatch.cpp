@@ -118,6 +118,7 @@ public:
         m_Password.assign(data != nullptr ? data : "", data != nullptr ? length : 0);
     }
     std::string GetIncomingPassword() const override { return m_Password; }
+    bool Ping(const char*, uint16_t) override { return false; }
     bool Connect(const char* host, uint16_t, const char*, uint32_t, uint32_t, uint32_t) override
     {
         return m_Active && host != nullptr;

@@ -1,10 +1,14 @@
+#include <arpa/inet.h>
 #include <atomic>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <netinet/in.h>
 #include <string>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "Platform/raknet/RakPeerInterface.h"
@@ -329,4 +333,97 @@ TEST(RakPeerTest, PeersOnTheirOwnThreadsConnectAndDeliver)
     serverThread.join();
     EXPECT_TRUE(accepted);
     EXPECT_TRUE(gotMessage.load());
+}
+
+namespace
+{
+// A plain UDP socket on loopback, playing a host outside the kit.
+struct RawSocket
+{
+    int fd = -1;
+    uint16_t port = 0;
+    RawSocket()
+    {
+        fd = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
+        port = ntohs(address.sin_port);
+    }
+    ~RawSocket() { close(fd); }
+    RawSocket(const RawSocket&) = delete;
+    RawSocket& operator=(const RawSocket&) = delete;
+    void SendTo(uint16_t target, const std::vector<uint8_t>& bytes) const
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(target);
+        EXPECT_EQ(sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&address), sizeof address),
+                  static_cast<ssize_t>(bytes.size()));
+    }
+    // The next datagram, pumping the peer between tries (bounded turns).
+    std::vector<uint8_t> Next(RakPeerInterface& peer) const
+    {
+        uint8_t buffer[256];
+        for (int round = 0; round < 20000; ++round)
+        {
+            const ssize_t size = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (size >= 0)
+                return std::vector<uint8_t>(buffer, buffer + size);
+            if (Packet* packet = peer.Receive())
+                peer.DeallocatePacket(packet);
+            std::this_thread::yield();
+        }
+        return {};
+    }
+};
+} // namespace
+
+// The unconnected ping: a started peer answers one with the ping's time and
+// token; a pong counts only from the address pinged, carrying that ping's
+// token, so no other host can pose as the answer.
+TEST(RakPeerTest, UnconnectedPingIsAnsweredAndOnlyThePingedAddressesPongCounts)
+{
+    KitPeerPtr peer = KitStartPeer(2, 2);
+    RawSocket pinged;
+    RawSocket stranger;
+
+    std::vector<uint8_t> ourPing = {0xff, 'V', 'P', '?', 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    pinged.SendTo(peer->GetLocalPort(), ourPing);
+    const std::vector<uint8_t> answer = pinged.Next(*peer);
+    ASSERT_EQ(answer.size(), 28u);
+    EXPECT_TRUE(std::equal(answer.begin(), answer.begin() + 4, std::vector<uint8_t>{0xff, 'V', 'P', '!'}.begin()));
+    EXPECT_TRUE(std::equal(answer.begin() + 4, answer.begin() + 20, ourPing.begin() + 4));
+
+    ASSERT_TRUE(peer->Ping("127.0.0.1", pinged.port));
+    std::vector<uint8_t> ping = pinged.Next(*peer);
+    ASSERT_EQ(ping.size(), 20u);
+    std::vector<uint8_t> pong(ping);
+    pong[3] = '!';
+    pong.resize(28, 0);
+    std::vector<uint8_t> wrongToken(pong);
+    wrongToken[19] ^= 1;
+    wrongToken[4] ^= 1; // shows in the packet if it were taken
+    pinged.SendTo(peer->GetLocalPort(), wrongToken);
+    stranger.SendTo(peer->GetLocalPort(), pong);
+    pinged.SendTo(peer->GetLocalPort(), pong);
+    // Once answered, the ping is spent: a second copy is dropped too.
+    pinged.SendTo(peer->GetLocalPort(), pong);
+
+    std::vector<std::vector<KitReceived>> received;
+    int rounds = 0;
+    KitPump({peer.get()}, received, [&] { return KitHas(received[0], kIdPong) && ++rounds > 50; });
+    ASSERT_EQ(received[0].size(), 1u);
+    EXPECT_EQ(received[0][0].identifier, kIdPong);
+    EXPECT_EQ(received[0][0].sender, KitLoopback(pinged.port));
+    std::vector<uint8_t> pongPacket = {kIdPong};
+    pongPacket.insert(pongPacket.end(), ping.begin() + 4, ping.begin() + 12);
+    EXPECT_EQ(received[0][0].bytes, pongPacket);
+
+    KitPeerPtr idle(RakNetworkFactory::GetRakPeerInterface());
+    EXPECT_FALSE(idle->Ping("127.0.0.1", pinged.port));
 }

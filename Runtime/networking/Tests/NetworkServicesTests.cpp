@@ -24,6 +24,7 @@
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
+#include "Runtime/platform/TimeManager.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
 #include "Tools/netlab/NetLabServers.h"
 
@@ -162,6 +163,32 @@ protected:
 
     std::vector<MasterServerInterface*> m_Masters;
 };
+
+// A time manager on the fake clock, in the manager table while it lives (its
+// class is registered by the state-sync cases of this program).
+class FakeRealtime
+{
+public:
+    FakeRealtime()
+    {
+        m_Time = static_cast<TimeManager*>(
+            Object::Produce(TimeManager::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Time->Reset();
+        m_Time->SetRealtimeClock(&FakeClock);
+        m_Time->ResetTime(false);
+        SetManagerInTable(kTimeManagerSlot, m_Time);
+    }
+    ~FakeRealtime()
+    {
+        SetManagerInTable(kTimeManagerSlot, nullptr);
+        DestroyObject(m_Time);
+    }
+    FakeRealtime(const FakeRealtime&) = delete;
+    FakeRealtime& operator=(const FakeRealtime&) = delete;
+
+private:
+    TimeManager* m_Time = nullptr;
+};
 } // namespace
 
 // ---- NAT punch-through ----------------------------------------------------------
@@ -184,6 +211,71 @@ TEST_F(NetworkServicesTest, PunchThroughConnectsAClientToTheServerItNamesByGUID)
     EXPECT_EQ(client->GetServerAddress(), Loopback(PortOf(server)));
     EXPECT_EQ(server->GetPlayers().size(), 1u);
     EXPECT_EQ(facilitator.RequestCount(), 1);
+}
+
+// The connect to a NAT target by its internal address: the caller pings it
+// and marks the connect pending; the pong connects to the answering address
+// with the connect password.
+TEST_F(NetworkServicesTest, APongToAPendingInternalConnectJoinsTheAnsweringServerWithThePassword)
+{
+    FakeRealtime realtime;
+    NetworkManager* server = MakeManager();
+    ASSERT_TRUE(server->InitializeServer(4, 0, "127.0.0.1"));
+    server->GetPeer()->SetIncomingPassword("inside", 6);
+    NetworkManager* client = MakeManager();
+    raknet::SocketDescriptor socket;
+    socket.hostAddress = "127.0.0.1";
+    ASSERT_TRUE(client->GetPeer()->Startup(1, 0, &socket, 1, 0));
+    ScopedLogCapture log;
+    client->BeginNatTargetInternalConnect("inside");
+    ASSERT_TRUE(client->GetPeer()->Ping("127.0.0.1", PortOf(server)));
+    Pump([&] { return client->GetPeerType() == kNetworkClient; }, {server, client});
+    EXPECT_TRUE(log.Contains("Received pong from " + Loopback(PortOf(server)).ToString()));
+    EXPECT_FALSE(client->IsNatTargetInternalConnectPending());
+    EXPECT_EQ(client->GetPeerType(), kNetworkClient);
+    EXPECT_EQ(client->GetServerAddress(), Loopback(PortOf(server)));
+    EXPECT_EQ(server->GetPlayers().size(), 1u);
+}
+
+// Pending more than 5 seconds: -5 once; a pong after that, or after a
+// disconnect, connects nowhere, and a disconnect ends the wait silently.
+TEST_F(NetworkServicesTest, AnInternalConnectWithoutAPongFailsAfterFiveSecondsAndADisconnectEndsIt)
+{
+    FakeRealtime realtime;
+    ServicePeer target = ListeningPeer();
+    NetworkManager* client = MakeManager();
+    EXPECT_FALSE(client->GetPeer()->Ping("127.0.0.1", target->GetLocalPort()));
+    raknet::SocketDescriptor socket;
+    socket.hostAddress = "127.0.0.1";
+    ASSERT_TRUE(client->GetPeer()->Startup(1, 0, &socket, 1, 0));
+    client->SetDebugLevel(kNetworkInfo);
+    ScopedLogCapture log;
+    client->BeginNatTargetInternalConnect("");
+    s_FakeSeconds += 5.0;
+    client->NetworkUpdate();
+    EXPECT_TRUE(client->IsNatTargetInternalConnectPending());
+    EXPECT_TRUE(NetworkTestReceiver::Log().empty());
+    s_FakeSeconds += 0.01;
+    client->NetworkUpdate();
+    client->NetworkUpdate();
+    EXPECT_FALSE(client->IsNatTargetInternalConnectPending());
+    EXPECT_EQ(NetworkTestReceiver::Log(), (std::vector<std::string>{"OnFailedToConnect:-5"}));
+    EXPECT_EQ(log.Count("Unable to connect internally to NAT target(s), no response."), 1u);
+
+    const std::string pong = "Received pong from " + Loopback(target->GetLocalPort()).ToString();
+    ASSERT_TRUE(client->GetPeer()->Ping("127.0.0.1", target->GetLocalPort()));
+    Pump([&] { return log.Contains(pong); }, {client}, {}, {}, {target.get()});
+    EXPECT_TRUE(log.Contains(pong));
+    EXPECT_FALSE(log.Contains("Running as client. No player ID set yet."));
+
+    NetworkTestReceiver::Log().clear();
+    client->BeginNatTargetInternalConnect("");
+    client->Disconnect(0, true);
+    EXPECT_FALSE(client->IsNatTargetInternalConnectPending());
+    s_FakeSeconds += 10.0;
+    client->NetworkUpdate();
+    EXPECT_TRUE(NetworkTestReceiver::Log().empty());
+    EXPECT_EQ(log.Count("Unable to connect internally to NAT target(s), no response."), 1u);
 }
 
 // A server keeps its facilitator: the connection is logged, and when it is
