@@ -27,6 +27,11 @@ class GfxDevice;
 class Material;
 class Mesh;
 class SharedLightmapSettingsData;
+class SharedMaterialData;
+namespace ShaderLab
+{
+class RuntimePass;
+}
 struct DeferredClassification;
 struct DeferredLightEntry;
 struct DeferredLightShadow;
@@ -173,6 +178,8 @@ struct DeferredDrawList
 // nothing for no indices.
 std::vector<std::pair<uint32_t, uint32_t>> SplitDeferredDrawJobs(uint32_t count, uint32_t jobs, uint32_t minPerJob);
 void DrawDeferredObjects(const DeferredDrawList& list);
+// The material turned the pass's light mode off.
+bool PassDisabledByMaterial(const SharedMaterialData* material, const ShaderLab::RuntimePass* pass);
 // A light's or probe's proxy volume, with the device's current matrices.
 void DrawDeferredProxyMesh(GfxDevice& device, const Mesh& mesh);
 // A quad over the viewport rectangle (viewport units 0..1) at view depth

@@ -95,9 +95,6 @@ void DrawDeferredProxyMesh(GfxDevice& device, const Mesh& mesh)
     device.ImmediateEnd();
 }
 
-namespace
-{
-
 bool PassDisabledByMaterial(const SharedMaterialData* material, const ShaderLab::RuntimePass* pass)
 {
     if (material == nullptr || material->disabledPasses.empty())
@@ -108,6 +105,9 @@ bool PassDisabledByMaterial(const SharedMaterialData* material, const ShaderLab:
             return true;
     return false;
 }
+
+namespace
+{
 
 // The shader's forward subshader in its path table (forward base and add
 // passes).

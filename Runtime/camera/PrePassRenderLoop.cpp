@@ -12,6 +12,7 @@
 #include "Runtime/camera/DeferredLights.h"
 #include "Runtime/camera/DeferredPaths.h"
 #include "Runtime/camera/DeferredRenderLoop.h"
+#include "Runtime/camera/DrawBatcher.h"
 #include "Runtime/camera/ForwardRenderLoop.h"
 #include "Runtime/camera/GraphicsSettings.h"
 #include "Runtime/camera/LightsService.h"
@@ -58,6 +59,52 @@ RenderTextureID RenderPrePassBase(DeferredDrawList& list, RenderTextureID camera
     DrawDeferredObjects(list);
     events.Execute(camera, 5, context.commandBufferNodes);
     return normals;
+}
+
+// OpenGL ES 2 cannot sample the depth the base pass wrote into the camera
+// texture, so the base pass's objects draw once more, one by one, into a
+// depth texture of their own ("Deferred BasePassDepth"), which becomes the
+// frame's depth source. Answers it, or 0 when it could not be made.
+RenderTextureID RenderPrePassBaseDepth(const DeferredDrawList& list, const RenderTextureInfo& targetInfo,
+                                       std::vector<RenderTextureID>& owned)
+{
+    RenderLoopContext& context = *list.context;
+    GfxDevice* device = CurrentGfxDevice();
+    PassApplyContext* global = GetGlobalPassApplyContext();
+    if (device == nullptr || global == nullptr)
+        return 0;
+    const RenderTextureID depth = GetDeferredTemporary(6, targetInfo.width, targetInfo.height, 2, 1, 1, owned);
+    if (depth == 0)
+        return 0;
+    NameDeferredTarget(depth, "Deferred BasePassDepth");
+    CameraRenderTextures().SetActive(depth);
+    ClearRenderTarget(7u, ColorRGBAf(0, 0, 0, 0), 1.0f, 0, *global);
+    device->StoreViewTransform(context.worldToCamera);
+
+    RenderNodeQueue& nodes = *context.nodes;
+    DrawBatcher batcher(nullptr, nodes, false, false, global->graphicsJobs != 0);
+    for (const int32_t i : *list.sorted)
+    {
+        const int32_t subShader = list.classes->subShaders[i];
+        if (subShader < 0 || (list.classes->flags[i] & kDeferredObjectForward) != 0)
+            continue;
+        const RenderObjectRecord& object = (*list.objects)[i];
+        const ShaderLab::RuntimeShader* runtime = object.shader != nullptr ? object.shader->GetRuntime() : nullptr;
+        if (runtime == nullptr || subShader >= static_cast<int32_t>(runtime->m_SubShaders.size()))
+            continue;
+        const RenderNode& node = nodes.GetNode(object.nodeIndex);
+        const SharedMaterialData* material = node.materials[object.materialIndex].shared;
+        const bool odd = (node.transformType & 4) != 0;
+        for (ShaderLab::RuntimePass* pass : runtime->m_SubShaders[subShader]->m_Passes)
+        {
+            if (pass->m_LightMode != ShaderLab::kLightModePrepassBase || PassDisabledByMaterial(material, pass))
+                continue;
+            SetOddNegativeScale(batcher.PerDrawProperties(), odd);
+            batcher.DrawImmediate(*global, material, object.shader, pass, subShader, object.nodeIndex, object.subMesh);
+        }
+    }
+    batcher.End();
+    return depth;
 }
 
 // Lights: each visible light adds into the "Light Buffer", made at the first
@@ -200,13 +247,28 @@ void RunLightPrePassPath(RenderLoopContext& context, const dynamic_array<RenderO
         return;
     }
     out.depthSource = normals;
-    // As on the deferred shading path, the forward-drawn objects join the
-    // frame's depth before the light pass copies it.
+    // The forward-drawn objects join the frame's depth: the base-pass depth
+    // texture where the device needs one, else the camera texture's depth
+    // (bound under the normals), which the light pass copies.
+    RenderTextureID depthColour = normals;
+    RenderTextureID depthOf = cameraTarget;
+    if (device->GetRenderer() == kGfxRendererOpenGLES20)
+    {
+        if (const RenderTextureID baseDepth = RenderPrePassBaseDepth(list, targetInfo, owned); baseDepth != 0)
+        {
+            out.depthSource = baseDepth;
+            out.madeDepth = true;
+            SetGlobalRenderTexture("_CameraDepthTexture", baseDepth);
+            SetGlobalRenderTexture("_LastCameraDepthTexture", baseDepth);
+            depthColour = baseDepth;
+            depthOf = baseDepth;
+        }
+    }
     const bool depthWanted = (camera->GetDepthTextureMode() & 1) != 0;
     if (GetGraphicsCaps().depthTexturesSupported &&
         (depthWanted || (context.cullingOutput != nullptr &&
                          ShadowsServiceSlot().Get().MainLightCastsShadows(*context.cullingOutput))))
-        RenderForwardOpaqueDepth(context, leftovers, normals, cameraTarget, depthWanted);
+        RenderForwardOpaqueDepth(context, leftovers, depthColour, depthOf, depthWanted);
     SetGlobalRenderTexture("_CameraNormalsTexture", normals);
     SetGlobalRenderTexture("_LastCameraNormalsTexture", normals);
 

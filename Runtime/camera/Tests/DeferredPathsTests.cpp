@@ -764,3 +764,108 @@ TEST(DeferredDrawJobsTest, ChunksFollowTheJobCountAndTheMinimumPerJob)
         EXPECT_EQ(SplitDeferredDrawJobs(c.count, c.jobs, c.minPerJob), c.expected);
     }
 }
+
+namespace
+{
+// Logs a draw with the target it went into and the mirroring sign it drew
+// with ("name>target wN"; target "camera", "depth" or the texture ID).
+RenderTextureID s_LoggedDepthTexture = 0;
+int32_t s_LoggedCameraTarget = 0;
+void LogDrawWithTarget(RenderNodeQueue& queue, uint32_t node, uint32_t, uint32_t)
+{
+    const auto* name = static_cast<const std::string*>(queue.GetNode(node).customData);
+    const int32_t active = CameraTestTextures().active;
+    const std::string target = active == s_LoggedCameraTarget   ? "camera"
+                               : active == s_LoggedDepthTexture ? "depth"
+                                                                : std::to_string(active);
+    int32_t params = 0;
+    FindBuiltinVector("velto_WorldTransformParams", params);
+    const float w = CurrentGfxDevice()->GetBuiltinState().vectors[params].w;
+    RenderLoopDrawLog().push_back(*name + ">" + target + " w" + std::to_string(static_cast<int32_t>(w)));
+}
+} // namespace
+
+// OpenGL ES 2 cannot sample the camera texture's depth: the pre-pass objects
+// draw once more, unbatched and with their own mirroring sign, into a depth
+// texture cleared to the far plane, which is the frame's depth source and
+// takes the forward objects' depth too. Other devices draw no such texture.
+TEST_F(DeferredPathTest, OnOpenGLES2ThePrePassObjectsDrawIntoABaseDepthTexture)
+{
+    const bool savedDepthTextures = GetGraphicsCaps().depthTexturesSupported;
+    GetGraphicsCaps().depthTexturesSupported = true;
+    // No camera clear: the base pass then clears colour only, so a clear of
+    // everything is the depth texture's.
+    m_Camera->SetClearFlags(Camera::kClearNothing);
+    m_Camera->SetDepthTextureMode(1);
+    // The forward objects' depth pass draws from the shared scene.
+    CameraCullingOutput output;
+    auto* scene = new SharedRendererScene(output);
+    RenderLoopContext& context = Context(m_Camera);
+    context.nodes = &scene->nodes;
+    context.scene = scene;
+    Shader* prePass = NewShader("Velto/PrePass", {{"PREPASSBASE", "PREPASSFINAL"}});
+    AddNodeTo(scene->nodes, "mirrored", {NewMaterial(prePass)}, Vector3f(0, 0, 5)).transformType =
+        kTransformTypeOddNegativeScale;
+    AddNodeTo(scene->nodes, "plain", {NewMaterial(prePass)}, Vector3f(0, 0, 6));
+    AddNodeTo(scene->nodes, "forward", {NewMaterial(NewShader("Velto/Forward", {{"FORWARDBASE", "SHADOWCASTER"}}))},
+              Vector3f(0, 0, 7));
+    for (uint32_t i = 0; i < scene->nodes.GetNodeCount(); ++i)
+        scene->nodes.GetNode(i).customRender = &LogDrawWithTarget;
+    s_LoggedCameraTarget = m_Target;
+    for (const int32_t renderer : {kGfxRendererOpenGLES20, kGfxRendererOpenGLES3x, kGfxRendererOpenGLCore})
+    {
+        SCOPED_TRACE("renderer " + std::to_string(renderer));
+        const bool es2 = renderer == kGfxRendererOpenGLES20;
+        m_ClearDevice.SetRenderer(renderer);
+        m_ClearDevice.m_Clears.clear();
+        CameraTestTextures().requests.clear();
+        CameraTestTextures().filterModes.clear();
+        RenderLoopDrawLog().clear();
+        const int32_t depthTexture = CameraTestTextures().nextTemporary + 1; // after the normals
+        s_LoggedDepthTexture = es2 ? depthTexture : -1;
+        Run(2);
+
+        const auto& requests = CameraTestTextures().requests;
+        const auto made = std::find_if(requests.begin(), requests.end(),
+                                       [](const RenderTextureDesc& d)
+                                       { return d.depthFormat == 2 && d.colorFormat == 1 && d.readWrite == 1; });
+        ASSERT_EQ(made != requests.end(), es2);
+        const bool clearedAll = std::any_of(m_ClearDevice.m_Clears.begin(), m_ClearDevice.m_Clears.end(),
+                                            [](const std::pair<uint32_t, ColorRGBAf>& c)
+                                            { return c.first == 7u && c.second.r == 0.0f && c.second.a == 0.0f; });
+        EXPECT_EQ(clearedAll, es2);
+        std::vector<std::string> expected;
+        const std::string normals = std::to_string(depthTexture - 1);
+        // In the pre-pass order every time: the base pass into the normals,
+        // then (ES 2) the depth texture with each object's own sign, the
+        // forward object's depth, and the final pass.
+        expected = {"plain>" + normals + " w1", "mirrored>" + normals + " w-1"};
+        if (es2)
+            expected.insert(expected.end(), {"plain>depth w1", "mirrored>depth w-1", "forward>depth w1"});
+        else
+            expected.push_back("forward>" + normals + " w1");
+        expected.insert(expected.end(), {"plain>camera w1", "mirrored>camera w-1"});
+        EXPECT_EQ(RenderLoopDrawLog(), expected);
+        // The forward depth was the last binding of several targets: its
+        // depth is the texture's own, or the camera texture's.
+        EXPECT_EQ(CameraTestTextures().activeDepth, es2 ? depthTexture : m_Target);
+        if (es2)
+        {
+            EXPECT_EQ(m_Output.depthSource, depthTexture);
+            EXPECT_TRUE(m_Output.madeDepth);
+            EXPECT_EQ(CameraTestTextures().filterModes[depthTexture], 0);
+        }
+        else
+        {
+            EXPECT_EQ(m_Output.depthSource, depthTexture - 1) << "the normals, without lights to copy the depth";
+            EXPECT_FALSE(m_Output.madeDepth);
+        }
+    }
+    m_Camera->SetDepthTextureMode(0);
+    for (uint32_t i = 0; i < scene->nodes.GetNodeCount(); ++i)
+        ReleaseRenderNode(scene->nodes.GetNode(i));
+    context.nodes = &m_Queue;
+    context.scene = nullptr;
+    scene->UnrefAndDelete();
+    GetGraphicsCaps().depthTexturesSupported = savedDepthTextures;
+}
