@@ -138,6 +138,10 @@ void RenderDeferredLights(RenderLoopContext& context, const std::vector<Deferred
                           RenderTextureID cameraTarget, bool hdr, std::vector<DeferredLightShadow>& shadows,
                           bool keepShadowsForForward, bool prePass = false);
 
+// The deferred shaders' flat ambient (velto_Ambient) is the sky colour the
+// device's ambient set-up gave, already in the project's colour space.
+void SetDeferredAmbient(GfxDevice& device);
+
 // Names a deferred target (texture 0 is skipped) and gives it point
 // filtering: its texels are read one for one by the screen-space passes.
 void NameDeferredTarget(RenderTextureID texture, const char* name);

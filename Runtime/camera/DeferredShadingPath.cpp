@@ -297,16 +297,6 @@ BuiltinVector4* DeferredBuiltinVector(GfxDevice& device, const char* name)
     return &device.GetBuiltinState().vectors[index];
 }
 
-// The deferred shaders' flat ambient is the sky colour the device's ambient
-// set-up gave, already in the project's colour space.
-void SetDeferredAmbient(GfxDevice& device)
-{
-    BuiltinVector4* ambient = DeferredBuiltinVector(device, "velto_Ambient");
-    const BuiltinVector4* sky = DeferredBuiltinVector(device, "velto_AmbientSky");
-    if (ambient != nullptr && sky != nullptr)
-        *ambient = *sky;
-}
-
 // The G-buffer draws leave the last object's mirroring sign behind; what is
 // drawn next is not mirrored unless it says so.
 void ResetWorldTransformSign(GfxDevice& device)
@@ -332,6 +322,14 @@ void SetGlobalRenderTexture(const char* name, RenderTextureID texture)
         return;
     Texture* object = texture != 0 ? ObjectCast<Texture>(FindInstanceIDInMemory(texture)) : nullptr;
     global->globalSheet->SetTexture(FastPropertyName(name), object);
+}
+
+void SetDeferredAmbient(GfxDevice& device)
+{
+    BuiltinVector4* ambient = DeferredBuiltinVector(device, "velto_Ambient");
+    const BuiltinVector4* sky = DeferredBuiltinVector(device, "velto_AmbientSky");
+    if (ambient != nullptr && sky != nullptr)
+        *ambient = *sky;
 }
 
 void NameDeferredTarget(RenderTextureID texture, const char* name)

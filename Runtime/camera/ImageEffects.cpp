@@ -202,7 +202,8 @@ void SetViewportFromRect(GfxDevice& device, const Rectf& rect)
 // ---- Blit ----
 
 bool Graphics::Blit(RenderTextureID source, RenderTextureID destination, int32_t /*depthSlice*/, Material& material,
-                    int32_t pass, uint32_t flags, int32_t /*cubeFace*/, const Vector2f& scale, const Vector2f& offset)
+                    int32_t pass, uint32_t flags, int32_t /*cubeFace*/, const Vector2f& scale, const Vector2f& offset,
+                    const char* messageName)
 {
     static const FastPropertyName kMainTex("_MainTex");
     if ((flags & 2) == 0 && material.HasProperty(kMainTex))
@@ -212,7 +213,7 @@ bool Graphics::Blit(RenderTextureID source, RenderTextureID destination, int32_t
     {
         EngineLogFormat(__FILE__, __LINE__, kLogModeError,
                         "Invalid pass number (%d) for Graphics.Blit (Material \"%s\" with %d passes)", pass,
-                        material.GetName(), passCount);
+                        messageName != nullptr ? messageName : material.GetName(), passCount);
         return false;
     }
     GfxDevice* device = CurrentGfxDevice();

@@ -221,6 +221,7 @@ void RunLightPrePassPath(RenderLoopContext& context, const dynamic_array<RenderO
         return;
     }
 
+    SetDeferredAmbient(*device);
     std::vector<int32_t> sorted;
     DeferredClassification classes;
     std::vector<DeferredLightEntry> lights;

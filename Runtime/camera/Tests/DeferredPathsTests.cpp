@@ -226,25 +226,35 @@ TEST_F(DeferredPathTest, GBufferDrawsDeferredObjectsWithTheirStencilCodes)
     EXPECT_EQ(textures.active, m_Target);
 }
 
-TEST_F(DeferredPathTest, TheShadingPathSetsTheFlatAmbientAndLeavesNoMirroringSignBehind)
+TEST_F(DeferredPathTest, BothPathsSetTheFlatAmbientAndShadingLeavesNoMirroringSignBehind)
 {
     GiveDeferredShader();
-    RenderNode& mirrored = AddNode("mirrored", {NewMaterial(NewShader("Velto/Deferred", {{"DEFERRED"}}))});
+    RenderNode& mirrored =
+        AddNode("mirrored", {NewMaterial(NewShader("Velto/Deferred", {{"DEFERRED", "PREPASSBASE", "PREPASSFINAL"}}))});
     mirrored.transformType = kTransformTypeOddNegativeScale;
     BuiltinShaderState& state = m_ClearDevice.GetBuiltinState();
     int32_t sky = 0, ambient = 0, params = 0;
     ASSERT_TRUE(FindBuiltinVector("velto_AmbientSky", sky));
     ASSERT_TRUE(FindBuiltinVector("velto_Ambient", ambient));
     ASSERT_TRUE(FindBuiltinVector("velto_WorldTransformParams", params));
-    state.vectors[sky] = BuiltinVector4{0.25f, 0.5f, 0.75f, 1.0f};
-    state.vectors[ambient] = BuiltinVector4{};
-    Run(3);
-    EXPECT_EQ(RenderLoopDrawLog(), (std::vector<std::string>{"mirrored/0"}));
-    EXPECT_EQ(state.vectors[ambient].x, 0.25f);
-    EXPECT_EQ(state.vectors[ambient].y, 0.5f);
-    EXPECT_EQ(state.vectors[ambient].z, 0.75f);
-    EXPECT_EQ(state.vectors[ambient].w, 1.0f);
-    EXPECT_EQ(state.vectors[params].w, 1.0f) << "the mirrored object's sign is not left for what follows";
+    for (const int32_t path : {3, 2})
+    {
+        SCOPED_TRACE("path " + std::to_string(path));
+        state.vectors[sky] = BuiltinVector4{0.25f, 0.5f, 0.75f, 1.0f};
+        state.vectors[ambient] = BuiltinVector4{};
+        RenderLoopDrawLog().clear();
+        Run(path);
+        // The pre-pass path draws the object in its base and final passes.
+        EXPECT_EQ(RenderLoopDrawLog().size(), path == 3 ? 1u : 2u);
+        EXPECT_EQ(state.vectors[ambient].x, 0.25f);
+        EXPECT_EQ(state.vectors[ambient].y, 0.5f);
+        EXPECT_EQ(state.vectors[ambient].z, 0.75f);
+        EXPECT_EQ(state.vectors[ambient].w, 1.0f);
+        if (path == 3)
+        {
+            EXPECT_EQ(state.vectors[params].w, 1.0f) << "the mirrored object's sign is not left for what follows";
+        }
+    }
 }
 
 // The G-buffer writes each object's ambient: an object lit by no probes

@@ -630,6 +630,24 @@ TEST_F(CommandBufferReplayTest, EveryCommandFamilyReachesTheDeviceAndAnUnresolva
              EXPECT_EQ(Count(Slot::kSlot_ImmediateEnd), 2u) << "one quad per pass";
              EXPECT_EQ(m_Device.m_ActiveTargets.color[0], colorB->GetColorSurface());
          }},
+        {"Blit with a pass the material lacks draws nothing and names no material",
+         [&](RenderingCommandBuffer& b)
+         {
+             Payload()
+                 .Target(colorA->GetInstanceID())
+                 .Target(colorB->GetInstanceID())
+                 .Int(material->GetInstanceID())
+                 .Short(5)
+                 .Zeros(2)
+                 .AppendTo(b, kBlit);
+         },
+         [&](const ScopedLogCapture& log)
+         {
+             EXPECT_EQ(Count(Slot::kSlot_ImmediateEnd), 0u);
+             EXPECT_EQ(log.Count("Invalid pass number (5) for Graphics.Blit (Material \"(Unknown material)\" with 2 "
+                                 "passes)"),
+                       1u);
+         }},
         {"Blit from a built-in texture the camera never made draws nothing",
          [&](RenderingCommandBuffer& b)
          {
