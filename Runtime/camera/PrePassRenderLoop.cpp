@@ -2,6 +2,7 @@
 // every object with pre-pass passes into "Deferred NormalsSpec", the lights
 // into a light buffer, then each object again reading the light buffer into
 // the camera target. Objects without pre-pass passes go to the leftovers.
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -59,6 +60,13 @@ RenderTextureID RenderPrePassBase(DeferredDrawList& list, RenderTextureID camera
     DrawDeferredObjects(list);
     events.Execute(camera, 5, context.commandBufferNodes);
     return normals;
+}
+
+void SetPrePassBuiltinVector(GfxDevice& device, const char* name, const Vector4f& value)
+{
+    int32_t index = 0;
+    if (FindBuiltinVector(name, index) && index >= 0 && index < kBuiltinVectorCount)
+        device.GetBuiltinState().vectors[index] = BuiltinVector4{value.x, value.y, value.z, value.w};
 }
 
 // OpenGL ES 2 cannot sample the depth the base pass wrote into the camera
@@ -222,6 +230,20 @@ void RunLightPrePassPath(RenderLoopContext& context, const dynamic_array<RenderO
     }
 
     SetDeferredAmbient(*device);
+    // The base and final passes fade baked shadows out over the shadow
+    // distance: the cull's fade at full strength.
+    Vector4f fade(0.0f, 0.0f, 0.0f, 0.0f);
+    if (context.cullingOutput != nullptr)
+    {
+        IShadowsService& shadows = ShadowsServiceSlot().Get();
+        Vector4f centerAndType(0.0f, 0.0f, 0.0f, 0.0f);
+        float shadowDistance = 0.0f;
+        float fadeDistance = 0.0f;
+        shadows.ShadowFade(*context.cullingOutput, centerAndType, shadowDistance, fadeDistance);
+        fade = shadows.ShadowData(*camera, 1.0f, shadowDistance, fadeDistance);
+        SetPrePassBuiltinVector(*device, "velto_ShadowFadeCenterAndType", centerAndType);
+        SetPrePassBuiltinVector(*device, "velto_LightmapFade", fade);
+    }
     std::vector<int32_t> sorted;
     DeferredClassification classes;
     std::vector<DeferredLightEntry> lights;
@@ -275,6 +297,9 @@ void RunLightPrePassPath(RenderLoopContext& context, const dynamic_array<RenderO
 
     const RenderTextureID lightBuffer =
         RenderPrePassLights(list, lights, layers, normals, cameraTarget, targetInfo, owned, out);
+    // The light pass leaves its last light's fade behind; the final pass
+    // reads the shadow-distance fade with z and w at 1.
+    SetPrePassBuiltinVector(*device, "velto_LightmapFade", Vector4f(fade.x, fade.y, 1.0f, 1.0f));
     RenderPrePassFinal(list, cameraTarget, lightBuffer);
     // The camera's own depth-normals pass is skipped on the deferred paths:
     // the texture comes from the base pass's normals.

@@ -879,3 +879,43 @@ TEST_F(DeferredPathTest, OnOpenGLES2ThePrePassObjectsDrawIntoABaseDepthTexture)
     scene->UnrefAndDelete();
     GetGraphicsCaps().depthTexturesSupported = savedDepthTextures;
 }
+
+namespace
+{
+// The light-map fade each draw saw, as "x,y,z,w".
+void LogDrawWithLightmapFade(RenderNodeQueue&, uint32_t, uint32_t, uint32_t)
+{
+    int32_t fade = 0;
+    FindBuiltinVector("velto_LightmapFade", fade);
+    const BuiltinVector4& v = CurrentGfxDevice()->GetBuiltinState().vectors[fade];
+    RenderLoopDrawLog().push_back(
+        std::to_string(static_cast<int32_t>(v.x)) + "," + std::to_string(static_cast<int32_t>(v.y)) + "," +
+        std::to_string(static_cast<int32_t>(v.z)) + "," + std::to_string(static_cast<int32_t>(v.w)));
+}
+} // namespace
+
+// The pre-pass objects fade their baked shadows over the cull's shadow
+// distance: the base pass sees the fade at full strength (the service's
+// shadow data of strength 1: 0,0,0,1 here), the final pass the same with z
+// and w at 1; the fade centre comes from the cull.
+TEST_F(DeferredPathTest, ThePrePassPassesReadTheShadowDistanceFade)
+{
+    FakeShadowsService shadows;
+    ScopedOwnerService<IShadowsService> shadowsInstalled(ShadowsServiceSlot(), &shadows);
+    CameraCullingOutput output;
+    RenderLoopContext& context = Context(m_Camera);
+    context.cullingOutput = &output;
+    AddNode("pp", {NewMaterial(NewShader("Velto/PrePass", {{"PREPASSBASE", "PREPASSFINAL"}}))}).customRender =
+        &LogDrawWithLightmapFade;
+    BuiltinShaderState& state = m_ClearDevice.GetBuiltinState();
+    int32_t fade = 0, center = 0;
+    ASSERT_TRUE(FindBuiltinVector("velto_LightmapFade", fade));
+    ASSERT_TRUE(FindBuiltinVector("velto_ShadowFadeCenterAndType", center));
+    state.vectors[fade] = BuiltinVector4{9, 9, 9, 9};
+    state.vectors[center] = BuiltinVector4{9, 9, 9, 9};
+    Run(2);
+    context.cullingOutput = nullptr;
+    EXPECT_EQ(RenderLoopDrawLog(), (std::vector<std::string>{"0,0,0,1", "0,0,1,1"}));
+    EXPECT_EQ(state.vectors[center].x, 0.0f);
+    EXPECT_EQ(state.vectors[center].w, 0.0f);
+}
