@@ -370,13 +370,11 @@ RenderTextureID CopyDeferredDepth(int32_t width, int32_t height, int32_t depthFo
         return 0;
     const RenderTextureID copy =
         GetDeferredTemporary(5, width, height, depthFormat != 0 ? depthFormat : 2, 1, 0, owned);
+    NameDeferredTarget(copy, "Deferred Depth");
     RenderSurfaceBase* colour = nullptr;
     RenderSurfaceBase* depth = nullptr;
     if (copy == 0 || !CameraRenderTextures().GetSurfaces(copy, colour, depth) || depth == nullptr)
         return 0;
-    if (Object* object = FindInstanceIDInMemory(copy))
-        object->SetName("Deferred Depth");
-    CameraRenderTextures().SetFilterMode(copy, 0);
     device->ResolveDepthIntoTexture(nullptr, depth);
     return copy;
 }

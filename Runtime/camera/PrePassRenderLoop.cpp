@@ -123,7 +123,7 @@ RenderTextureID RenderPrePassBaseDepth(const DeferredDrawList& list, const Rende
 RenderTextureID RenderPrePassLights(const DeferredDrawList& list, const std::vector<DeferredLightEntry>& lights,
                                     const LayerStencilMap& layers, RenderTextureID normals,
                                     RenderTextureID cameraTarget, const RenderTextureInfo& targetInfo,
-                                    std::vector<RenderTextureID>& owned, DeferredPathOutput& out)
+                                    std::vector<RenderTextureID>& owned)
 {
     RenderLoopContext& context = *list.context;
     Camera& camera = *context.camera;
@@ -138,13 +138,6 @@ RenderTextureID RenderPrePassLights(const DeferredDrawList& list, const std::vec
         LogServiceSkippedOnce("RunLightPrePassPath: no light pre-pass shader; lights are not drawn");
     if (!lights.empty() && material != nullptr)
     {
-        if (const RenderTextureID depthCopy = CopyDeferredDepth(w, h, targetInfo.depthFormat, owned); depthCopy != 0)
-        {
-            out.depthSource = depthCopy;
-            out.madeDepth = true;
-            SetGlobalRenderTexture("_CameraDepthTexture", depthCopy);
-            SetGlobalRenderTexture("_LastCameraDepthTexture", depthCopy);
-        }
         const RenderTextureID buffer = GetDeferredTemporary(8, w, h, 0, hdr ? 2 : 0, 1, owned);
         if (buffer != 0 && textures.SetActiveTargets(&buffer, 1, cameraTarget, 4u))
         {
@@ -292,11 +285,23 @@ void RunLightPrePassPath(RenderLoopContext& context, const dynamic_array<RenderO
         (depthWanted || (context.cullingOutput != nullptr &&
                          ShadowsServiceSlot().Get().MainLightCastsShadows(*context.cullingOutput))))
         RenderForwardOpaqueDepth(context, leftovers, depthColour, depthOf, depthWanted);
+    // Elsewhere the light shaders and the frame read a copy of the camera
+    // texture's depth where the device can make one (OpenGL-family devices).
+    if (!out.madeDepth)
+        if (const RenderTextureID depthCopy =
+                CopyDeferredDepth(targetInfo.width, targetInfo.height, targetInfo.depthFormat, owned);
+            depthCopy != 0)
+        {
+            out.depthSource = depthCopy;
+            out.madeDepth = true;
+            SetGlobalRenderTexture("_CameraDepthTexture", depthCopy);
+            SetGlobalRenderTexture("_LastCameraDepthTexture", depthCopy);
+        }
     SetGlobalRenderTexture("_CameraNormalsTexture", normals);
     SetGlobalRenderTexture("_LastCameraNormalsTexture", normals);
 
     const RenderTextureID lightBuffer =
-        RenderPrePassLights(list, lights, layers, normals, cameraTarget, targetInfo, owned, out);
+        RenderPrePassLights(list, lights, layers, normals, cameraTarget, targetInfo, owned);
     // The light pass leaves its last light's fade behind; the final pass
     // reads the shadow-distance fade with z and w at 1.
     SetPrePassBuiltinVector(*device, "velto_LightmapFade", Vector4f(fade.x, fade.y, 1.0f, 1.0f));

@@ -798,7 +798,8 @@ void LogDrawWithTarget(RenderNodeQueue& queue, uint32_t node, uint32_t, uint32_t
 // OpenGL ES 2 cannot sample the camera texture's depth: the pre-pass objects
 // draw once more, unbatched and with their own mirroring sign, into a depth
 // texture cleared to the far plane, which is the frame's depth source and
-// takes the forward objects' depth too. Other devices draw no such texture.
+// takes the forward objects' depth too. Other devices draw no such texture;
+// the OpenGL-family ones copy the camera texture's depth, lights or not.
 TEST_F(DeferredPathTest, OnOpenGLES2ThePrePassObjectsDrawIntoABaseDepthTexture)
 {
     const bool savedDepthTextures = GetGraphicsCaps().depthTexturesSupported;
@@ -859,16 +860,18 @@ TEST_F(DeferredPathTest, OnOpenGLES2ThePrePassObjectsDrawIntoABaseDepthTexture)
         // The forward depth was the last binding of several targets: its
         // depth is the texture's own, or the camera texture's.
         EXPECT_EQ(CameraTestTextures().activeDepth, es2 ? depthTexture : m_Target);
+        // The frame's depth: the base-pass texture, else (no light needed)
+        // a copy of the camera texture's depth, asked for after the normals
+        // (these fakes give it no surfaces, so the copy itself is not made).
+        EXPECT_EQ(CameraTestTextures().filterModes[depthTexture], 0);
+        ASSERT_GE(requests.size(), 2u);
+        EXPECT_EQ(requests[1].depthFormat, 2);
+        EXPECT_EQ(requests[1].colorFormat, 1);
+        EXPECT_EQ(requests[1].readWrite, es2 ? 1 : 0);
         if (es2)
         {
             EXPECT_EQ(m_Output.depthSource, depthTexture);
             EXPECT_TRUE(m_Output.madeDepth);
-            EXPECT_EQ(CameraTestTextures().filterModes[depthTexture], 0);
-        }
-        else
-        {
-            EXPECT_EQ(m_Output.depthSource, depthTexture - 1) << "the normals, without lights to copy the depth";
-            EXPECT_FALSE(m_Output.madeDepth);
         }
     }
     m_Camera->SetDepthTextureMode(0);
