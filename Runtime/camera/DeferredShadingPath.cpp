@@ -135,7 +135,12 @@ void DeferredGBufferJob(ArgScratch* record, void*)
     // The shading G-buffer writes each object's ambient and baked shadows:
     // its SH (probes or the ambient probe), its probes' occlusion and its
     // reflections start from zero, no occlusion and the default reflection.
+    // The light pre-pass splits them: its base pass writes the reflections,
+    // its final pass the ambient SH and proxy volume.
     const bool shading = list.lightMode == ShaderLab::kLightModeDeferred;
+    const bool ambientSH = shading || list.lightMode == ShaderLab::kLightModePrepassFinal;
+    const bool ownReflections =
+        (shading && !list.blackReflections) || list.lightMode == ShaderLab::kLightModePrepassBase;
     SHState sh;
     sh.Init(batcher);
     ProbeOcclusionState occlusion;
@@ -143,19 +148,19 @@ void DeferredGBufferJob(ArgScratch* record, void*)
     ReflectionProbeState reflections;
     reflections.Init(batcher);
     ProbeVolumeState probeVolume;
-    if (shading)
+    if (ambientSH)
     {
         probeVolume.Init(batcher, pass.keywords);
         const float zeroSH[kProbeSHFloats] = {};
         sh.Apply(zeroSH);
-        // With deferred reflections the objects carry none of their own.
-        if (list.blackReflections)
-        {
-            ReflectionProbeData black;
-            for (ReflectionProbeData::Probe& probe : black.probes)
-                probe.textureID = list.blackCubeTexture;
-            reflections.Apply(black);
-        }
+    }
+    // With deferred reflections the objects carry none of their own.
+    if (shading && list.blackReflections)
+    {
+        ReflectionProbeData black;
+        for (ReflectionProbeData::Probe& probe : black.probes)
+            probe.textureID = list.blackCubeTexture;
+        reflections.Apply(black);
     }
     GfxDevice* device = batcher.GetDevice();
     const DeviceStencilState* stencil =
@@ -196,7 +201,7 @@ void DeferredGBufferJob(ArgScratch* record, void*)
             // A new volume changes the keyword, so the pass's variant: the
             // pass is set again.
             const bool volumeChanged =
-                shading && !list.classes->proxyVolumes.empty() &&
+                ambientSH && !list.classes->proxyVolumes.empty() &&
                 probeVolume.SetIfChanged(node.lightProbeProxyIndex, list.classes->proxyVolumes, pass.keywords);
             const bool newDraw = !havePrevious || volumeChanged ||
                                  CompareDeferredDrawStates(state, code, previous, previousCode) != 0 ||
@@ -218,20 +223,19 @@ void DeferredGBufferJob(ArgScratch* record, void*)
             }
             lightmapST.Apply(node);
             lodFade.Set(node.lodFade);
-            if (shading)
-            {
-                const bool probeLit = list.classes->probeLit[i] != 0;
-                const ProbeCellRecord& cell = list.classes->probeCells[i];
+            const bool probeLit = list.classes->probeLit[i] != 0;
+            const ProbeCellRecord& cell = list.classes->probeCells[i];
+            if (ambientSH)
                 SetDrawProbeSH(sh, list.classes->snapshot, cell, -1, probeLit);
+            if (shading)
                 SetDrawProbeOcclusion(occlusion, list.classes->snapshot, cell, -1,
                                       node.settings.lightmapIndex == 0xFFFF && probeLit &&
                                           list.classes->shadowMaskMode == 1);
-                if (!list.blackReflections)
-                {
-                    ReflectionProbeData probes = reflections.current;
-                    ambientLighting.NodeReflectionProbes(node, probes);
-                    reflections.SetIfChanged(probes);
-                }
+            if (ownReflections)
+            {
+                ReflectionProbeData probes = reflections.current;
+                ambientLighting.NodeReflectionProbes(node, probes);
+                reflections.SetIfChanged(probes);
             }
             batcher.Add(object.nodeIndex, object.subMesh);
         }

@@ -188,6 +188,8 @@ void RenderPrePassFinal(DeferredDrawList& list, RenderTextureID cameraTarget, Re
     Camera& camera = *context.camera;
     ICameraEventsService& events = CameraEventsServiceSlot().Get();
     IAmbientLightingService& ambientLighting = AmbientLightingServiceSlot().Get();
+    if (GfxDevice* device = CurrentGfxDevice())
+        device->SetInvertWinding(false);
     CameraRenderTextures().SetActive(cameraTarget);
     camera.Clear(false);
     SetGlobalRenderTexture("_LightBuffer", lightBuffer);

@@ -260,10 +260,10 @@ TEST_F(DeferredPathTest, BothPathsSetTheFlatAmbientAndShadingLeavesNoMirroringSi
 // The G-buffer writes each object's ambient: an object lit by no probes
 // takes the ambient probe's SH, which the draw's SH vectors carry; one that a
 // proxy volume lights draws with that volume's box.
-TEST_F(DeferredPathTest, GBufferObjectsDrawWithTheirAmbientAndProbeVolume)
+TEST_F(DeferredPathTest, GBufferAndPrePassFinalObjectsDrawWithTheirAmbientAndProbeVolume)
 {
     GiveDeferredShader();
-    AddNode("plain", {NewMaterial(NewShader("Velto/Deferred", {{"DEFERRED"}}))});
+    AddNode("plain", {NewMaterial(NewShader("Velto/Deferred", {{"DEFERRED", "PREPASSBASE", "PREPASSFINAL"}}))});
     FogSwitchLighting lighting;
     lighting.ambient[0] = 0.5f; // the red constant term
     ScopedOwnerService<IAmbientLightingService> installed(AmbientLightingServiceSlot(), &lighting);
@@ -276,19 +276,22 @@ TEST_F(DeferredPathTest, GBufferObjectsDrawWithTheirAmbientAndProbeVolume)
     Vector4f constants[7];
     coefficients.GetShaderConstants(constants);
     ASSERT_NE(constants[0].w, 0.0f);
-    for (const bool volume : {false, true})
-    {
-        SCOPED_TRACE(volume ? "proxy volume" : "ambient");
-        lighting.volumes.assign(volume ? 1 : 0, ProbeVolumeData());
-        lighting.volumeIndex = volume ? 0 : -1;
-        state.vectors[shr] = BuiltinVector4{};
-        state.vectors[volumeParams] = BuiltinVector4{};
-        RenderLoopDrawLog().clear();
-        Run(3);
-        EXPECT_EQ(RenderLoopDrawLog(), (std::vector<std::string>{"plain/0"}));
-        EXPECT_FLOAT_EQ(state.vectors[shr].w, constants[0].w);
-        EXPECT_EQ(state.vectors[volumeParams].x, volume ? 1.0f : 0.0f) << "the volume's flag";
-    }
+    // On the pre-pass path the final pass, drawn last, is the one that
+    // reads the ambient.
+    for (const int32_t path : {3, 2})
+        for (const bool volume : {false, true})
+        {
+            SCOPED_TRACE("path " + std::to_string(path) + (volume ? ", proxy volume" : ", ambient"));
+            lighting.volumes.assign(volume ? 1 : 0, ProbeVolumeData());
+            lighting.volumeIndex = volume ? 0 : -1;
+            state.vectors[shr] = BuiltinVector4{};
+            state.vectors[volumeParams] = BuiltinVector4{};
+            RenderLoopDrawLog().clear();
+            Run(path);
+            EXPECT_EQ(RenderLoopDrawLog().size(), path == 3 ? 1u : 2u);
+            EXPECT_FLOAT_EQ(state.vectors[shr].w, constants[0].w);
+            EXPECT_EQ(state.vectors[volumeParams].x, volume ? 1.0f : 0.0f) << "the volume's flag";
+        }
 }
 
 // The reflections pass reads the scene's ambient SH, not the last G-buffer
