@@ -22,8 +22,9 @@ namespace Graphics
 {
 // flags bit 0 makes the destination the active target; bit 1 binds the source
 // as "_MainTex". Pass -1 draws every pass. Answers false (with the logged
-// error) for a pass outside the shader's passes. The error names the
-// material by messageName, or by its own name when that is null.
+// error) for a pass outside the shader's passes; the error names the
+// material by messageName when given (a command buffer's blit, whose author
+// knows the material by no name), else by its own name.
 bool Blit(RenderTextureID source, RenderTextureID destination, int32_t depthSlice, Material& material, int32_t pass,
           uint32_t flags, int32_t cubeFace, const Vector2f& scale, const Vector2f& offset,
           const char* messageName = nullptr);

@@ -704,7 +704,6 @@ void CommandReplay::Blit(size_t at)
         static const FastPropertyName kMainTex("_MainTex");
         const uint32_t flags = source != 0 && material->HasProperty(kMainTex) ? 3u : 1u;
         Acquire(*material);
-        // A replayed blit's messages name no material.
         Graphics::Blit(source, destination, slice, *material, Read<int16_t>(m_Stream, at + 28), flags, -1,
                        Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f), "(Unknown material)");
     }
