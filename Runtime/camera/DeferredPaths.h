@@ -27,6 +27,11 @@ class GfxDevice;
 class Material;
 class Mesh;
 class SharedLightmapSettingsData;
+class SharedMaterialData;
+namespace ShaderLab
+{
+class RuntimePass;
+}
 struct DeferredClassification;
 struct DeferredLightEntry;
 struct DeferredLightShadow;
@@ -133,6 +138,10 @@ void RenderDeferredLights(RenderLoopContext& context, const std::vector<Deferred
                           RenderTextureID cameraTarget, bool hdr, std::vector<DeferredLightShadow>& shadows,
                           bool keepShadowsForForward, bool prePass = false);
 
+// The deferred shaders' flat ambient (velto_Ambient) is the sky colour the
+// device's ambient set-up gave, already in the project's colour space.
+void SetDeferredAmbient(GfxDevice& device);
+
 // Names a deferred target (texture 0 is skipped) and gives it point
 // filtering: its texels are read one for one by the screen-space passes.
 void NameDeferredTarget(RenderTextureID texture, const char* name);
@@ -173,6 +182,8 @@ struct DeferredDrawList
 // nothing for no indices.
 std::vector<std::pair<uint32_t, uint32_t>> SplitDeferredDrawJobs(uint32_t count, uint32_t jobs, uint32_t minPerJob);
 void DrawDeferredObjects(const DeferredDrawList& list);
+// The material turned the pass's light mode off.
+bool PassDisabledByMaterial(const SharedMaterialData* material, const ShaderLab::RuntimePass* pass);
 // A light's or probe's proxy volume, with the device's current matrices.
 void DrawDeferredProxyMesh(GfxDevice& device, const Mesh& mesh);
 // A quad over the viewport rectangle (viewport units 0..1) at view depth

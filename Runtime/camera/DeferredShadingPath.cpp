@@ -95,9 +95,6 @@ void DrawDeferredProxyMesh(GfxDevice& device, const Mesh& mesh)
     device.ImmediateEnd();
 }
 
-namespace
-{
-
 bool PassDisabledByMaterial(const SharedMaterialData* material, const ShaderLab::RuntimePass* pass)
 {
     if (material == nullptr || material->disabledPasses.empty())
@@ -108,6 +105,9 @@ bool PassDisabledByMaterial(const SharedMaterialData* material, const ShaderLab:
             return true;
     return false;
 }
+
+namespace
+{
 
 // The shader's forward subshader in its path table (forward base and add
 // passes).
@@ -135,7 +135,12 @@ void DeferredGBufferJob(ArgScratch* record, void*)
     // The shading G-buffer writes each object's ambient and baked shadows:
     // its SH (probes or the ambient probe), its probes' occlusion and its
     // reflections start from zero, no occlusion and the default reflection.
+    // The light pre-pass splits them: its base pass writes the reflections,
+    // its final pass the ambient SH and proxy volume.
     const bool shading = list.lightMode == ShaderLab::kLightModeDeferred;
+    const bool ambientSH = shading || list.lightMode == ShaderLab::kLightModePrepassFinal;
+    const bool ownReflections =
+        (shading && !list.blackReflections) || list.lightMode == ShaderLab::kLightModePrepassBase;
     SHState sh;
     sh.Init(batcher);
     ProbeOcclusionState occlusion;
@@ -143,19 +148,19 @@ void DeferredGBufferJob(ArgScratch* record, void*)
     ReflectionProbeState reflections;
     reflections.Init(batcher);
     ProbeVolumeState probeVolume;
-    if (shading)
+    if (ambientSH)
     {
         probeVolume.Init(batcher, pass.keywords);
         const float zeroSH[kProbeSHFloats] = {};
         sh.Apply(zeroSH);
-        // With deferred reflections the objects carry none of their own.
-        if (list.blackReflections)
-        {
-            ReflectionProbeData black;
-            for (ReflectionProbeData::Probe& probe : black.probes)
-                probe.textureID = list.blackCubeTexture;
-            reflections.Apply(black);
-        }
+    }
+    // With deferred reflections the objects carry none of their own.
+    if (shading && list.blackReflections)
+    {
+        ReflectionProbeData black;
+        for (ReflectionProbeData::Probe& probe : black.probes)
+            probe.textureID = list.blackCubeTexture;
+        reflections.Apply(black);
     }
     GfxDevice* device = batcher.GetDevice();
     const DeviceStencilState* stencil =
@@ -196,7 +201,7 @@ void DeferredGBufferJob(ArgScratch* record, void*)
             // A new volume changes the keyword, so the pass's variant: the
             // pass is set again.
             const bool volumeChanged =
-                shading && !list.classes->proxyVolumes.empty() &&
+                ambientSH && !list.classes->proxyVolumes.empty() &&
                 probeVolume.SetIfChanged(node.lightProbeProxyIndex, list.classes->proxyVolumes, pass.keywords);
             const bool newDraw = !havePrevious || volumeChanged ||
                                  CompareDeferredDrawStates(state, code, previous, previousCode) != 0 ||
@@ -218,20 +223,19 @@ void DeferredGBufferJob(ArgScratch* record, void*)
             }
             lightmapST.Apply(node);
             lodFade.Set(node.lodFade);
-            if (shading)
-            {
-                const bool probeLit = list.classes->probeLit[i] != 0;
-                const ProbeCellRecord& cell = list.classes->probeCells[i];
+            const bool probeLit = list.classes->probeLit[i] != 0;
+            const ProbeCellRecord& cell = list.classes->probeCells[i];
+            if (ambientSH)
                 SetDrawProbeSH(sh, list.classes->snapshot, cell, -1, probeLit);
+            if (shading)
                 SetDrawProbeOcclusion(occlusion, list.classes->snapshot, cell, -1,
                                       node.settings.lightmapIndex == 0xFFFF && probeLit &&
                                           list.classes->shadowMaskMode == 1);
-                if (!list.blackReflections)
-                {
-                    ReflectionProbeData probes = reflections.current;
-                    ambientLighting.NodeReflectionProbes(node, probes);
-                    reflections.SetIfChanged(probes);
-                }
+            if (ownReflections)
+            {
+                ReflectionProbeData probes = reflections.current;
+                ambientLighting.NodeReflectionProbes(node, probes);
+                reflections.SetIfChanged(probes);
             }
             batcher.Add(object.nodeIndex, object.subMesh);
         }
@@ -297,16 +301,6 @@ BuiltinVector4* DeferredBuiltinVector(GfxDevice& device, const char* name)
     return &device.GetBuiltinState().vectors[index];
 }
 
-// The deferred shaders' flat ambient is the sky colour the device's ambient
-// set-up gave, already in the project's colour space.
-void SetDeferredAmbient(GfxDevice& device)
-{
-    BuiltinVector4* ambient = DeferredBuiltinVector(device, "velto_Ambient");
-    const BuiltinVector4* sky = DeferredBuiltinVector(device, "velto_AmbientSky");
-    if (ambient != nullptr && sky != nullptr)
-        *ambient = *sky;
-}
-
 // The G-buffer draws leave the last object's mirroring sign behind; what is
 // drawn next is not mirrored unless it says so.
 void ResetWorldTransformSign(GfxDevice& device)
@@ -332,6 +326,14 @@ void SetGlobalRenderTexture(const char* name, RenderTextureID texture)
         return;
     Texture* object = texture != 0 ? ObjectCast<Texture>(FindInstanceIDInMemory(texture)) : nullptr;
     global->globalSheet->SetTexture(FastPropertyName(name), object);
+}
+
+void SetDeferredAmbient(GfxDevice& device)
+{
+    BuiltinVector4* ambient = DeferredBuiltinVector(device, "velto_Ambient");
+    const BuiltinVector4* sky = DeferredBuiltinVector(device, "velto_AmbientSky");
+    if (ambient != nullptr && sky != nullptr)
+        *ambient = *sky;
 }
 
 void NameDeferredTarget(RenderTextureID texture, const char* name)
@@ -372,13 +374,11 @@ RenderTextureID CopyDeferredDepth(int32_t width, int32_t height, int32_t depthFo
         return 0;
     const RenderTextureID copy =
         GetDeferredTemporary(5, width, height, depthFormat != 0 ? depthFormat : 2, 1, 0, owned);
+    NameDeferredTarget(copy, "Deferred Depth");
     RenderSurfaceBase* colour = nullptr;
     RenderSurfaceBase* depth = nullptr;
     if (copy == 0 || !CameraRenderTextures().GetSurfaces(copy, colour, depth) || depth == nullptr)
         return 0;
-    if (Object* object = FindInstanceIDInMemory(copy))
-        object->SetName("Deferred Depth");
-    CameraRenderTextures().SetFilterMode(copy, 0);
     device->ResolveDepthIntoTexture(nullptr, depth);
     return copy;
 }

@@ -2,6 +2,7 @@
 // every object with pre-pass passes into "Deferred NormalsSpec", the lights
 // into a light buffer, then each object again reading the light buffer into
 // the camera target. Objects without pre-pass passes go to the leftovers.
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -12,6 +13,7 @@
 #include "Runtime/camera/DeferredLights.h"
 #include "Runtime/camera/DeferredPaths.h"
 #include "Runtime/camera/DeferredRenderLoop.h"
+#include "Runtime/camera/DrawBatcher.h"
 #include "Runtime/camera/ForwardRenderLoop.h"
 #include "Runtime/camera/GraphicsSettings.h"
 #include "Runtime/camera/LightsService.h"
@@ -60,6 +62,59 @@ RenderTextureID RenderPrePassBase(DeferredDrawList& list, RenderTextureID camera
     return normals;
 }
 
+void SetPrePassBuiltinVector(GfxDevice& device, const char* name, const Vector4f& value)
+{
+    int32_t index = 0;
+    if (FindBuiltinVector(name, index) && index >= 0 && index < kBuiltinVectorCount)
+        device.GetBuiltinState().vectors[index] = BuiltinVector4{value.x, value.y, value.z, value.w};
+}
+
+// OpenGL ES 2 cannot sample the depth the base pass wrote into the camera
+// texture, so the base pass's objects draw once more, one by one, into a
+// depth texture of their own ("Deferred BasePassDepth"), which becomes the
+// frame's depth source. Answers it, or 0 when it could not be made.
+RenderTextureID RenderPrePassBaseDepth(const DeferredDrawList& list, const RenderTextureInfo& targetInfo,
+                                       std::vector<RenderTextureID>& owned)
+{
+    RenderLoopContext& context = *list.context;
+    GfxDevice* device = CurrentGfxDevice();
+    PassApplyContext* global = GetGlobalPassApplyContext();
+    if (device == nullptr || global == nullptr)
+        return 0;
+    const RenderTextureID depth = GetDeferredTemporary(6, targetInfo.width, targetInfo.height, 2, 1, 1, owned);
+    if (depth == 0)
+        return 0;
+    NameDeferredTarget(depth, "Deferred BasePassDepth");
+    CameraRenderTextures().SetActive(depth);
+    ClearRenderTarget(7u, ColorRGBAf(0, 0, 0, 0), 1.0f, 0, *global);
+    device->StoreViewTransform(context.worldToCamera);
+
+    RenderNodeQueue& nodes = *context.nodes;
+    DrawBatcher batcher(nullptr, nodes, false, false, global->graphicsJobs != 0);
+    for (const int32_t i : *list.sorted)
+    {
+        const int32_t subShader = list.classes->subShaders[i];
+        if (subShader < 0 || (list.classes->flags[i] & kDeferredObjectForward) != 0)
+            continue;
+        const RenderObjectRecord& object = (*list.objects)[i];
+        const ShaderLab::RuntimeShader* runtime = object.shader != nullptr ? object.shader->GetRuntime() : nullptr;
+        if (runtime == nullptr || subShader >= static_cast<int32_t>(runtime->m_SubShaders.size()))
+            continue;
+        const RenderNode& node = nodes.GetNode(object.nodeIndex);
+        const SharedMaterialData* material = node.materials[object.materialIndex].shared;
+        const bool odd = (node.transformType & 4) != 0;
+        for (ShaderLab::RuntimePass* pass : runtime->m_SubShaders[subShader]->m_Passes)
+        {
+            if (pass->m_LightMode != ShaderLab::kLightModePrepassBase || PassDisabledByMaterial(material, pass))
+                continue;
+            SetOddNegativeScale(batcher.PerDrawProperties(), odd);
+            batcher.DrawImmediate(*global, material, object.shader, pass, subShader, object.nodeIndex, object.subMesh);
+        }
+    }
+    batcher.End();
+    return depth;
+}
+
 // Lights: each visible light adds into the "Light Buffer", made at the first
 // light with the camera depth for the stencil codes; without lights (or the
 // pre-pass material) the final pass reads the fake buffer, which leaves the
@@ -68,7 +123,7 @@ RenderTextureID RenderPrePassBase(DeferredDrawList& list, RenderTextureID camera
 RenderTextureID RenderPrePassLights(const DeferredDrawList& list, const std::vector<DeferredLightEntry>& lights,
                                     const LayerStencilMap& layers, RenderTextureID normals,
                                     RenderTextureID cameraTarget, const RenderTextureInfo& targetInfo,
-                                    std::vector<RenderTextureID>& owned, DeferredPathOutput& out)
+                                    std::vector<RenderTextureID>& owned)
 {
     RenderLoopContext& context = *list.context;
     Camera& camera = *context.camera;
@@ -83,13 +138,6 @@ RenderTextureID RenderPrePassLights(const DeferredDrawList& list, const std::vec
         LogServiceSkippedOnce("RunLightPrePassPath: no light pre-pass shader; lights are not drawn");
     if (!lights.empty() && material != nullptr)
     {
-        if (const RenderTextureID depthCopy = CopyDeferredDepth(w, h, targetInfo.depthFormat, owned); depthCopy != 0)
-        {
-            out.depthSource = depthCopy;
-            out.madeDepth = true;
-            SetGlobalRenderTexture("_CameraDepthTexture", depthCopy);
-            SetGlobalRenderTexture("_LastCameraDepthTexture", depthCopy);
-        }
         const RenderTextureID buffer = GetDeferredTemporary(8, w, h, 0, hdr ? 2 : 0, 1, owned);
         if (buffer != 0 && textures.SetActiveTargets(&buffer, 1, cameraTarget, 4u))
         {
@@ -140,6 +188,8 @@ void RenderPrePassFinal(DeferredDrawList& list, RenderTextureID cameraTarget, Re
     Camera& camera = *context.camera;
     ICameraEventsService& events = CameraEventsServiceSlot().Get();
     IAmbientLightingService& ambientLighting = AmbientLightingServiceSlot().Get();
+    if (GfxDevice* device = CurrentGfxDevice())
+        device->SetInvertWinding(false);
     CameraRenderTextures().SetActive(cameraTarget);
     camera.Clear(false);
     SetGlobalRenderTexture("_LightBuffer", lightBuffer);
@@ -174,6 +224,21 @@ void RunLightPrePassPath(RenderLoopContext& context, const dynamic_array<RenderO
         return;
     }
 
+    SetDeferredAmbient(*device);
+    // The base and final passes fade baked shadows out over the shadow
+    // distance: the cull's fade at full strength.
+    Vector4f fade(0.0f, 0.0f, 0.0f, 0.0f);
+    if (context.cullingOutput != nullptr)
+    {
+        IShadowsService& shadows = ShadowsServiceSlot().Get();
+        Vector4f centerAndType(0.0f, 0.0f, 0.0f, 0.0f);
+        float shadowDistance = 0.0f;
+        float fadeDistance = 0.0f;
+        shadows.ShadowFade(*context.cullingOutput, centerAndType, shadowDistance, fadeDistance);
+        fade = shadows.ShadowData(*camera, 1.0f, shadowDistance, fadeDistance);
+        SetPrePassBuiltinVector(*device, "velto_ShadowFadeCenterAndType", centerAndType);
+        SetPrePassBuiltinVector(*device, "velto_LightmapFade", fade);
+    }
     std::vector<int32_t> sorted;
     DeferredClassification classes;
     std::vector<DeferredLightEntry> lights;
@@ -200,18 +265,48 @@ void RunLightPrePassPath(RenderLoopContext& context, const dynamic_array<RenderO
         return;
     }
     out.depthSource = normals;
-    // As on the deferred shading path, the forward-drawn objects join the
-    // frame's depth before the light pass copies it.
+    // The forward-drawn objects join the frame's depth: the base-pass depth
+    // texture where the device needs one, else the camera texture's depth
+    // (bound under the normals), which the light pass copies.
+    RenderTextureID depthColour = normals;
+    RenderTextureID depthOf = cameraTarget;
+    if (device->GetRenderer() == kGfxRendererOpenGLES20)
+    {
+        if (const RenderTextureID baseDepth = RenderPrePassBaseDepth(list, targetInfo, owned); baseDepth != 0)
+        {
+            out.depthSource = baseDepth;
+            out.madeDepth = true;
+            SetGlobalRenderTexture("_CameraDepthTexture", baseDepth);
+            SetGlobalRenderTexture("_LastCameraDepthTexture", baseDepth);
+            depthColour = baseDepth;
+            depthOf = baseDepth;
+        }
+    }
     const bool depthWanted = (camera->GetDepthTextureMode() & 1) != 0;
     if (GetGraphicsCaps().depthTexturesSupported &&
         (depthWanted || (context.cullingOutput != nullptr &&
                          ShadowsServiceSlot().Get().MainLightCastsShadows(*context.cullingOutput))))
-        RenderForwardOpaqueDepth(context, leftovers, normals, cameraTarget, depthWanted);
+        RenderForwardOpaqueDepth(context, leftovers, depthColour, depthOf, depthWanted);
+    // Elsewhere the light shaders and the frame read a copy of the camera
+    // texture's depth where the device can make one (OpenGL-family devices).
+    if (!out.madeDepth)
+        if (const RenderTextureID depthCopy =
+                CopyDeferredDepth(targetInfo.width, targetInfo.height, targetInfo.depthFormat, owned);
+            depthCopy != 0)
+        {
+            out.depthSource = depthCopy;
+            out.madeDepth = true;
+            SetGlobalRenderTexture("_CameraDepthTexture", depthCopy);
+            SetGlobalRenderTexture("_LastCameraDepthTexture", depthCopy);
+        }
     SetGlobalRenderTexture("_CameraNormalsTexture", normals);
     SetGlobalRenderTexture("_LastCameraNormalsTexture", normals);
 
     const RenderTextureID lightBuffer =
-        RenderPrePassLights(list, lights, layers, normals, cameraTarget, targetInfo, owned, out);
+        RenderPrePassLights(list, lights, layers, normals, cameraTarget, targetInfo, owned);
+    // The light pass leaves its last light's fade behind; the final pass
+    // reads the shadow-distance fade with z and w at 1.
+    SetPrePassBuiltinVector(*device, "velto_LightmapFade", Vector4f(fade.x, fade.y, 1.0f, 1.0f));
     RenderPrePassFinal(list, cameraTarget, lightBuffer);
     // The camera's own depth-normals pass is skipped on the deferred paths:
     // the texture comes from the base pass's normals.

@@ -226,34 +226,44 @@ TEST_F(DeferredPathTest, GBufferDrawsDeferredObjectsWithTheirStencilCodes)
     EXPECT_EQ(textures.active, m_Target);
 }
 
-TEST_F(DeferredPathTest, TheShadingPathSetsTheFlatAmbientAndLeavesNoMirroringSignBehind)
+TEST_F(DeferredPathTest, BothPathsSetTheFlatAmbientAndShadingLeavesNoMirroringSignBehind)
 {
     GiveDeferredShader();
-    RenderNode& mirrored = AddNode("mirrored", {NewMaterial(NewShader("Velto/Deferred", {{"DEFERRED"}}))});
+    RenderNode& mirrored =
+        AddNode("mirrored", {NewMaterial(NewShader("Velto/Deferred", {{"DEFERRED", "PREPASSBASE", "PREPASSFINAL"}}))});
     mirrored.transformType = kTransformTypeOddNegativeScale;
     BuiltinShaderState& state = m_ClearDevice.GetBuiltinState();
     int32_t sky = 0, ambient = 0, params = 0;
     ASSERT_TRUE(FindBuiltinVector("velto_AmbientSky", sky));
     ASSERT_TRUE(FindBuiltinVector("velto_Ambient", ambient));
     ASSERT_TRUE(FindBuiltinVector("velto_WorldTransformParams", params));
-    state.vectors[sky] = BuiltinVector4{0.25f, 0.5f, 0.75f, 1.0f};
-    state.vectors[ambient] = BuiltinVector4{};
-    Run(3);
-    EXPECT_EQ(RenderLoopDrawLog(), (std::vector<std::string>{"mirrored/0"}));
-    EXPECT_EQ(state.vectors[ambient].x, 0.25f);
-    EXPECT_EQ(state.vectors[ambient].y, 0.5f);
-    EXPECT_EQ(state.vectors[ambient].z, 0.75f);
-    EXPECT_EQ(state.vectors[ambient].w, 1.0f);
-    EXPECT_EQ(state.vectors[params].w, 1.0f) << "the mirrored object's sign is not left for what follows";
+    for (const int32_t path : {3, 2})
+    {
+        SCOPED_TRACE("path " + std::to_string(path));
+        state.vectors[sky] = BuiltinVector4{0.25f, 0.5f, 0.75f, 1.0f};
+        state.vectors[ambient] = BuiltinVector4{};
+        RenderLoopDrawLog().clear();
+        Run(path);
+        // The pre-pass path draws the object in its base and final passes.
+        EXPECT_EQ(RenderLoopDrawLog().size(), path == 3 ? 1u : 2u);
+        EXPECT_EQ(state.vectors[ambient].x, 0.25f);
+        EXPECT_EQ(state.vectors[ambient].y, 0.5f);
+        EXPECT_EQ(state.vectors[ambient].z, 0.75f);
+        EXPECT_EQ(state.vectors[ambient].w, 1.0f);
+        if (path == 3)
+        {
+            EXPECT_EQ(state.vectors[params].w, 1.0f) << "the mirrored object's sign is not left for what follows";
+        }
+    }
 }
 
 // The G-buffer writes each object's ambient: an object lit by no probes
 // takes the ambient probe's SH, which the draw's SH vectors carry; one that a
 // proxy volume lights draws with that volume's box.
-TEST_F(DeferredPathTest, GBufferObjectsDrawWithTheirAmbientAndProbeVolume)
+TEST_F(DeferredPathTest, GBufferAndPrePassFinalObjectsDrawWithTheirAmbientAndProbeVolume)
 {
     GiveDeferredShader();
-    AddNode("plain", {NewMaterial(NewShader("Velto/Deferred", {{"DEFERRED"}}))});
+    AddNode("plain", {NewMaterial(NewShader("Velto/Deferred", {{"DEFERRED", "PREPASSBASE", "PREPASSFINAL"}}))});
     FogSwitchLighting lighting;
     lighting.ambient[0] = 0.5f; // the red constant term
     ScopedOwnerService<IAmbientLightingService> installed(AmbientLightingServiceSlot(), &lighting);
@@ -266,19 +276,22 @@ TEST_F(DeferredPathTest, GBufferObjectsDrawWithTheirAmbientAndProbeVolume)
     Vector4f constants[7];
     coefficients.GetShaderConstants(constants);
     ASSERT_NE(constants[0].w, 0.0f);
-    for (const bool volume : {false, true})
-    {
-        SCOPED_TRACE(volume ? "proxy volume" : "ambient");
-        lighting.volumes.assign(volume ? 1 : 0, ProbeVolumeData());
-        lighting.volumeIndex = volume ? 0 : -1;
-        state.vectors[shr] = BuiltinVector4{};
-        state.vectors[volumeParams] = BuiltinVector4{};
-        RenderLoopDrawLog().clear();
-        Run(3);
-        EXPECT_EQ(RenderLoopDrawLog(), (std::vector<std::string>{"plain/0"}));
-        EXPECT_FLOAT_EQ(state.vectors[shr].w, constants[0].w);
-        EXPECT_EQ(state.vectors[volumeParams].x, volume ? 1.0f : 0.0f) << "the volume's flag";
-    }
+    // On the pre-pass path the final pass, drawn last, is the one that
+    // reads the ambient.
+    for (const int32_t path : {3, 2})
+        for (const bool volume : {false, true})
+        {
+            SCOPED_TRACE("path " + std::to_string(path) + (volume ? ", proxy volume" : ", ambient"));
+            lighting.volumes.assign(volume ? 1 : 0, ProbeVolumeData());
+            lighting.volumeIndex = volume ? 0 : -1;
+            state.vectors[shr] = BuiltinVector4{};
+            state.vectors[volumeParams] = BuiltinVector4{};
+            RenderLoopDrawLog().clear();
+            Run(path);
+            EXPECT_EQ(RenderLoopDrawLog().size(), path == 3 ? 1u : 2u);
+            EXPECT_FLOAT_EQ(state.vectors[shr].w, constants[0].w);
+            EXPECT_EQ(state.vectors[volumeParams].x, volume ? 1.0f : 0.0f) << "the volume's flag";
+        }
 }
 
 // The reflections pass reads the scene's ambient SH, not the last G-buffer
@@ -763,4 +776,152 @@ TEST(DeferredDrawJobsTest, ChunksFollowTheJobCountAndTheMinimumPerJob)
         SCOPED_TRACE(testing::Message() << c.count << " objects, " << c.jobs << " jobs, " << c.minPerJob << " min");
         EXPECT_EQ(SplitDeferredDrawJobs(c.count, c.jobs, c.minPerJob), c.expected);
     }
+}
+
+namespace
+{
+// Logs a draw with the target it went into and the mirroring sign it drew
+// with ("name>target wN"; target "camera", "depth" or the texture ID).
+RenderTextureID s_LoggedDepthTexture = 0;
+int32_t s_LoggedCameraTarget = 0;
+void LogDrawWithTarget(RenderNodeQueue& queue, uint32_t node, uint32_t, uint32_t)
+{
+    const auto* name = static_cast<const std::string*>(queue.GetNode(node).customData);
+    const int32_t active = CameraTestTextures().active;
+    const std::string target = active == s_LoggedCameraTarget   ? "camera"
+                               : active == s_LoggedDepthTexture ? "depth"
+                                                                : std::to_string(active);
+    int32_t params = 0;
+    FindBuiltinVector("velto_WorldTransformParams", params);
+    const float w = CurrentGfxDevice()->GetBuiltinState().vectors[params].w;
+    RenderLoopDrawLog().push_back(*name + ">" + target + " w" + std::to_string(static_cast<int32_t>(w)));
+}
+} // namespace
+
+// OpenGL ES 2 cannot sample the camera texture's depth: the pre-pass objects
+// draw once more, unbatched and with their own mirroring sign, into a depth
+// texture cleared to the far plane, which is the frame's depth source and
+// takes the forward objects' depth too. Other devices draw no such texture;
+// the OpenGL-family ones copy the camera texture's depth, lights or not.
+TEST_F(DeferredPathTest, OnOpenGLES2ThePrePassObjectsDrawIntoABaseDepthTexture)
+{
+    const bool savedDepthTextures = GetGraphicsCaps().depthTexturesSupported;
+    GetGraphicsCaps().depthTexturesSupported = true;
+    // No camera clear: the base pass then clears colour only, so a clear of
+    // everything is the depth texture's.
+    m_Camera->SetClearFlags(Camera::kClearNothing);
+    m_Camera->SetDepthTextureMode(1);
+    // The forward objects' depth pass draws from the shared scene.
+    CameraCullingOutput output;
+    auto* scene = new SharedRendererScene(output);
+    RenderLoopContext& context = Context(m_Camera);
+    context.nodes = &scene->nodes;
+    context.scene = scene;
+    Shader* prePass = NewShader("Velto/PrePass", {{"PREPASSBASE", "PREPASSFINAL"}});
+    AddNodeTo(scene->nodes, "mirrored", {NewMaterial(prePass)}, Vector3f(0, 0, 5)).transformType =
+        kTransformTypeOddNegativeScale;
+    AddNodeTo(scene->nodes, "plain", {NewMaterial(prePass)}, Vector3f(0, 0, 6));
+    AddNodeTo(scene->nodes, "forward", {NewMaterial(NewShader("Velto/Forward", {{"FORWARDBASE", "SHADOWCASTER"}}))},
+              Vector3f(0, 0, 7));
+    for (uint32_t i = 0; i < scene->nodes.GetNodeCount(); ++i)
+        scene->nodes.GetNode(i).customRender = &LogDrawWithTarget;
+    s_LoggedCameraTarget = m_Target;
+    for (const int32_t renderer : {kGfxRendererOpenGLES20, kGfxRendererOpenGLES3x, kGfxRendererOpenGLCore})
+    {
+        SCOPED_TRACE("renderer " + std::to_string(renderer));
+        const bool es2 = renderer == kGfxRendererOpenGLES20;
+        m_ClearDevice.SetRenderer(renderer);
+        m_ClearDevice.m_Clears.clear();
+        CameraTestTextures().requests.clear();
+        CameraTestTextures().filterModes.clear();
+        RenderLoopDrawLog().clear();
+        const int32_t depthTexture = CameraTestTextures().nextTemporary + 1; // after the normals
+        s_LoggedDepthTexture = es2 ? depthTexture : -1;
+        Run(2);
+
+        const auto& requests = CameraTestTextures().requests;
+        const auto made = std::find_if(requests.begin(), requests.end(),
+                                       [](const RenderTextureDesc& d)
+                                       { return d.depthFormat == 2 && d.colorFormat == 1 && d.readWrite == 1; });
+        ASSERT_EQ(made != requests.end(), es2);
+        const bool clearedAll = std::any_of(m_ClearDevice.m_Clears.begin(), m_ClearDevice.m_Clears.end(),
+                                            [](const std::pair<uint32_t, ColorRGBAf>& c)
+                                            { return c.first == 7u && c.second.r == 0.0f && c.second.a == 0.0f; });
+        EXPECT_EQ(clearedAll, es2);
+        std::vector<std::string> expected;
+        const std::string normals = std::to_string(depthTexture - 1);
+        // In the pre-pass order every time: the base pass into the normals,
+        // then (ES 2) the depth texture with each object's own sign, the
+        // forward object's depth, and the final pass.
+        expected = {"plain>" + normals + " w1", "mirrored>" + normals + " w-1"};
+        if (es2)
+            expected.insert(expected.end(), {"plain>depth w1", "mirrored>depth w-1", "forward>depth w1"});
+        else
+            expected.push_back("forward>" + normals + " w1");
+        expected.insert(expected.end(), {"plain>camera w1", "mirrored>camera w-1"});
+        EXPECT_EQ(RenderLoopDrawLog(), expected);
+        // The forward depth was the last binding of several targets: its
+        // depth is the texture's own, or the camera texture's.
+        EXPECT_EQ(CameraTestTextures().activeDepth, es2 ? depthTexture : m_Target);
+        // The frame's depth: the base-pass texture, else (no light needed)
+        // a copy of the camera texture's depth, asked for after the normals
+        // (these fakes give it no surfaces, so the copy itself is not made).
+        EXPECT_EQ(CameraTestTextures().filterModes[depthTexture], 0);
+        ASSERT_GE(requests.size(), 2u);
+        EXPECT_EQ(requests[1].depthFormat, 2);
+        EXPECT_EQ(requests[1].colorFormat, 1);
+        EXPECT_EQ(requests[1].readWrite, es2 ? 1 : 0);
+        if (es2)
+        {
+            EXPECT_EQ(m_Output.depthSource, depthTexture);
+            EXPECT_TRUE(m_Output.madeDepth);
+        }
+    }
+    m_Camera->SetDepthTextureMode(0);
+    for (uint32_t i = 0; i < scene->nodes.GetNodeCount(); ++i)
+        ReleaseRenderNode(scene->nodes.GetNode(i));
+    context.nodes = &m_Queue;
+    context.scene = nullptr;
+    scene->UnrefAndDelete();
+    GetGraphicsCaps().depthTexturesSupported = savedDepthTextures;
+}
+
+namespace
+{
+// The light-map fade each draw saw, as "x,y,z,w".
+void LogDrawWithLightmapFade(RenderNodeQueue&, uint32_t, uint32_t, uint32_t)
+{
+    int32_t fade = 0;
+    FindBuiltinVector("velto_LightmapFade", fade);
+    const BuiltinVector4& v = CurrentGfxDevice()->GetBuiltinState().vectors[fade];
+    RenderLoopDrawLog().push_back(
+        std::to_string(static_cast<int32_t>(v.x)) + "," + std::to_string(static_cast<int32_t>(v.y)) + "," +
+        std::to_string(static_cast<int32_t>(v.z)) + "," + std::to_string(static_cast<int32_t>(v.w)));
+}
+} // namespace
+
+// The pre-pass objects fade their baked shadows over the cull's shadow
+// distance: the base pass sees the fade at full strength (the service's
+// shadow data of strength 1: 0,0,0,1 here), the final pass the same with z
+// and w at 1; the fade centre comes from the cull.
+TEST_F(DeferredPathTest, ThePrePassPassesReadTheShadowDistanceFade)
+{
+    FakeShadowsService shadows;
+    ScopedOwnerService<IShadowsService> shadowsInstalled(ShadowsServiceSlot(), &shadows);
+    CameraCullingOutput output;
+    RenderLoopContext& context = Context(m_Camera);
+    context.cullingOutput = &output;
+    AddNode("pp", {NewMaterial(NewShader("Velto/PrePass", {{"PREPASSBASE", "PREPASSFINAL"}}))}).customRender =
+        &LogDrawWithLightmapFade;
+    BuiltinShaderState& state = m_ClearDevice.GetBuiltinState();
+    int32_t fade = 0, center = 0;
+    ASSERT_TRUE(FindBuiltinVector("velto_LightmapFade", fade));
+    ASSERT_TRUE(FindBuiltinVector("velto_ShadowFadeCenterAndType", center));
+    state.vectors[fade] = BuiltinVector4{9, 9, 9, 9};
+    state.vectors[center] = BuiltinVector4{9, 9, 9, 9};
+    Run(2);
+    context.cullingOutput = nullptr;
+    EXPECT_EQ(RenderLoopDrawLog(), (std::vector<std::string>{"0,0,0,1", "0,0,1,1"}));
+    EXPECT_EQ(state.vectors[center].x, 0.0f);
+    EXPECT_EQ(state.vectors[center].w, 0.0f);
 }
