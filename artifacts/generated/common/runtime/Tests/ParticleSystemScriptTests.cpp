@@ -162,10 +162,11 @@ TEST_F(ParticleSystemScriptTest, AVisitorAnsweringTrueEndsTheWalk)
     RaisedMessage<System::NullReferenceException>(
         [&] { ScriptParticleSystem::ForEachSystem(Ref<ScriptParticleSystem>(), true, visitor); });
 }
+
 // The two legacy components carry the note that points older content to the
 // particle system; the particle system itself and an emitter subclass do not
 // declare it.
-TEST(LegacyParticleClassesTest, CarryTheirDeprecationNote)
+TEST_F(ParticleSystemScriptTest, LegacyClassesCarryTheirDeprecationNote)
 {
     const std::string note = "This component is part of the legacy particle system, which is deprecated and will be "
                              "removed in a future release. Use the ParticleSystem component instead.";
