@@ -769,13 +769,37 @@ void AudioSource::SetSpatialize(bool spatialize)
         EnsureGroups();
     else if (!changed)
         return;
-    ForEachChannel(
-        [&](SoundChannelInstance& instance, bool)
+    // The cone is read and set back so that the voices pick it up through
+    // the new path: the one-shots first, then the main voice.
+    constexpr const char* kCallbacksFile = "Runtime/Audio/AudioSource.Callbacks";
+    auto refresh = [&](const SoundChannel& channel, const char* getText, const char* setText)
+    {
+        SoundChannelInstance* instance = channel.Get();
+        if (instance == nullptr)
+            return;
+        FMOD_VECTOR orientation{};
+        FMOD_RESULT result = instance->get3DConeOrientation(&orientation);
+        if (result != FMOD_OK)
+            AudioReportFMODError(kCallbacksFile, __LINE__, getText, result);
+        // The voice may have gone inside the call.
+        instance = channel.Get();
+        if (instance == nullptr)
+            return;
+        result = instance->set3DConeOrientation(&orientation);
+        if (result != FMOD_OK)
+            AudioReportFMODError(kCallbacksFile, __LINE__, setText, result);
+    };
+    std::vector<SoundChannel> oneShots;
+    m_OneShots.ForEach(
+        [&](AudioSourceOneShot* entry)
         {
-            FMOD_VECTOR orientation{};
-            if (instance.get3DConeOrientation(&orientation) == FMOD_OK)
-                instance.set3DConeOrientation(&orientation);
+            if (entry->channel.IsValid())
+                oneShots.push_back(entry->channel);
         });
+    for (const SoundChannel& channel : oneShots)
+        refresh(channel, "(*it)->channel->get3DConeOrientation(&vec)", "(*it)->channel->set3DConeOrientation(&vec)");
+    const SoundChannel main = m_Channel;
+    refresh(main, "m_Channel->get3DConeOrientation(&vec)", "m_Channel->set3DConeOrientation(&vec)");
 }
 
 void AudioSource::SetVolume(float volume)
@@ -974,9 +998,12 @@ void AudioSource::RebuildFilterChain()
     if (m_SpatializerDSP != nullptr)
     {
         AUDIO_SOURCE_CALL(m_SpatializerDSP->remove(), "m_SpatializerDSP->remove()");
-        FMOD::ChannelGroup* target = SpatializePostEffects && !BypassEffects ? m_wetGroup : m_dryGroup;
-        if (target != nullptr)
-            AUDIO_SOURCE_CALL(target->addDSP(m_SpatializerDSP, nullptr), "addDSP(m_SpatializerDSP, 0)");
+        if (SpatializePostEffects && !BypassEffects)
+            AUDIO_SOURCE_CALL(m_wetGroup->addDSP(m_SpatializerDSP, nullptr),
+                              "m_wetGroup->addDSP(m_SpatializerDSP, NULL)");
+        else if (m_dryGroup != nullptr)
+            AUDIO_SOURCE_CALL(m_dryGroup->addDSP(m_SpatializerDSP, nullptr),
+                              "m_dryGroup->addDSP(m_SpatializerDSP, NULL)");
     }
 }
 

@@ -36,7 +36,7 @@ struct AnimatorStateInfo
     int32_t get_fullPathHash() const { return m_FullPath; }
     // Kept for older scripts: the state's path hash (fullPathHash names the
     // state uniquely).
-    int32_t get_nameHash() const { return m_Path; }
+    [[deprecated("Use AnimatorStateInfo.fullPathHash instead.")]] int32_t get_nameHash() const { return m_Path; }
     int32_t get_stateNameHash() const { return m_Name; }
     float get_normalizedTime() const { return m_NormalizedTime; }
     float get_length() const { return m_Length; }

@@ -183,6 +183,16 @@ public:
     // Hover, active and focus follow from the control ID.
     void DrawWithControl(Rect position, Ref<GUIContent> content, int32_t controlID, bool on = false);
     void DrawPrefixLabel(Rect position, Ref<GUIContent> content, int32_t controlID);
+    // The script side's shorter forms: not on, and no composition.
+    void DrawWithControlOff(Rect position, Ref<GUIContent> content, int32_t controlID)
+    {
+        DrawWithControl(position, content, controlID, false);
+    }
+    void DrawWithTextSelectionPlain(Rect position, Ref<GUIContent> content, int32_t controlID, int32_t firstSelected,
+                                    int32_t lastSelected)
+    {
+        DrawWithTextSelection(position, content, controlID, firstSelected, lastSelected, false);
+    }
     // In a repaint only: the text cursor before the character index, blinking.
     void DrawCursor(Rect position, Ref<GUIContent> content, int32_t controlID, int32_t character);
     void DrawWithTextSelection(Rect position, Ref<GUIContent> content, int32_t controlID, int32_t firstSelected,

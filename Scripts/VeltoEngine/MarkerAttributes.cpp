@@ -41,6 +41,14 @@ void FieldTooltip::DescribeClass(ambrel::ClassBuilder<FieldTooltip>& c)
         .Constructor<&FieldTooltip::Ctor>();
 }
 
+void DeprecationNote::DescribeClass(ambrel::ClassBuilder<DeprecationNote>& c)
+{
+    c.Parent<System::Attribute>()
+        .Flags(ambrel::kTypeAttrSealed)
+        .Field("message", &DeprecationNote::message, ambrel::kFieldPublic | ambrel::kFieldInitOnly)
+        .Constructor<&DeprecationNote::Ctor>();
+}
+
 namespace
 {
 void LogContextMenuError(const std::string& text)
@@ -80,6 +88,23 @@ int32_t ComponentMenuOrderOf(const ambrel::Class* klass)
 {
     ComponentMenuPath* attribute = DeclaredMenuPath(klass);
     return attribute != nullptr ? attribute->componentOrder : 0;
+}
+
+std::string DeprecationNoteOf(const ambrel::Class* klass)
+{
+    if (klass == nullptr)
+        return std::string();
+    ambrel::Class* const wanted = ambrel::ClassOf<DeprecationNote>();
+    for (size_t i = 0; i < klass->m_Attributes.size(); ++i)
+    {
+        if (klass->m_Attributes[i] != wanted || i >= klass->m_AttributeFactories.size() ||
+            klass->m_AttributeFactories[i] == nullptr)
+            continue;
+        auto* attribute = static_cast<DeprecationNote*>(klass->m_AttributeFactories[i]());
+        if (attribute->message.GetObject() != nullptr)
+            return attribute->message->ToUtf8();
+    }
+    return std::string();
 }
 
 std::string FieldTooltipOf(const ambrel::Field* field)
@@ -173,6 +198,7 @@ void DescribeMarkerAttributeClasses(ambrel::ImageBuilder& image)
     image.Add<ContextMenu>("VeltoEngine", "ContextMenu");
     image.Add<ComponentMenuPath>("VeltoEngine", "ComponentMenuPath");
     image.Add<FieldTooltip>("VeltoEngine", "FieldTooltip");
+    image.Add<DeprecationNote>("VeltoEngine", "DeprecationNote");
     AddMarker<PreferBinarySerialization>(image, "VeltoEngine", "PreferBinarySerialization");
     AddMarker<ImageEffectOpaque>(image, "VeltoEngine", "ImageEffectOpaque");
     AddMarker<ImageEffectTransformsToLDR>(image, "VeltoEngine", "ImageEffectTransformsToLDR");

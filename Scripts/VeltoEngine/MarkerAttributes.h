@@ -62,6 +62,19 @@ public:
     static void DescribeClass(ambrel::ClassBuilder<FieldTooltip>& c);
 };
 
+// The note a class carries when it is kept only for older content and
+// scripts ("... Use the ParticleSystem component instead."); the editor shows
+// it with the class, the player only answers it.
+class DeprecationNote : public System::Attribute
+{
+public:
+    void Ctor(Ref<System::String> text) { message = text; }
+
+    Ref<System::String> message;
+
+    static void DescribeClass(ambrel::ClassBuilder<DeprecationNote>& c);
+};
+
 // A menu text as a template argument, so that each declaration gets its own
 // attribute factory (a plain function, as the class records keep them).
 template <size_t N>
@@ -96,6 +109,14 @@ System::Object* NewFieldTooltip()
     return attribute;
 }
 
+template <MenuText Text>
+System::Object* NewDeprecationNote()
+{
+    auto* attribute = static_cast<DeprecationNote*>(ambrel::AllocateObject(ambrel::ClassOf<DeprecationNote>()));
+    attribute->message = Ref<System::String>(System::String::New(Text.text, sizeof(Text.text) - 1));
+    return attribute;
+}
+
 // Declared on a class, on the method registered last and on the field
 // registered last:
 //     c.AttributeWith<ComponentMenuPath>(NewComponentMenuPath<"Scripts/GUI/SuperGUI">)
@@ -107,6 +128,9 @@ System::Object* NewFieldTooltip()
 std::string ComponentMenuPathOf(const ambrel::Class* klass);
 // The order within its menu the class itself declares, 0 without one.
 int32_t ComponentMenuOrderOf(const ambrel::Class* klass);
+
+// The deprecation note the class itself declares (not its bases), or empty.
+std::string DeprecationNoteOf(const ambrel::Class* klass);
 
 // The tooltip a field declares, or empty.
 std::string FieldTooltipOf(const ambrel::Field* field);

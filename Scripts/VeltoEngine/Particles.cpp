@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "Scripts/VeltoEngine/GameObject.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/Random.h"
 #include "Scripts/VeltoEngine/Transform.h"
 
@@ -101,9 +102,18 @@ void ParticleEmitter::Emit3(InternalEmitParticleArguments& arguments)
     s_Call(this, &arguments);
 }
 
+namespace
+{
+// Both legacy components declare it; an emitter subclass is answered through
+// its base.
+// clang-format off
+constexpr char kLegacyParticleNote[] = "This component is part of the legacy particle system, which is deprecated and will be removed in a future release. Use the ParticleSystem component instead.";
+// clang-format on
+} // namespace
+
 void ParticleEmitter::DescribeClass(ambrel::ClassBuilder<ParticleEmitter>& c)
 {
-    c.Parent<Component>();
+    c.Parent<Component>().AttributeWith<DeprecationNote>(NewDeprecationNote<kLegacyParticleNote>);
 }
 
 void EllipsoidParticleEmitter::DescribeClass(ambrel::ClassBuilder<EllipsoidParticleEmitter>& c)
@@ -120,7 +130,7 @@ void ParticleAnimator::set_autodestruct(bool value)
 
 void ParticleAnimator::DescribeClass(ambrel::ClassBuilder<ParticleAnimator>& c)
 {
-    c.Parent<Component>();
+    c.Parent<Component>().AttributeWith<DeprecationNote>(NewDeprecationNote<kLegacyParticleNote>);
 }
 
 bool ParticleSystem::PlayOne(Ref<ParticleSystem> system)

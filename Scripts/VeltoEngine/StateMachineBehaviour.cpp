@@ -73,6 +73,9 @@ bool AnimatorStateInfo::MatchesTag(Ref<System::String> tag) const
     return Animator::StringToHash(tag) == m_Tag;
 }
 
+// The older path hash stays reachable by name for the scripts that read it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 void AnimatorStateInfo::DescribeClass(ambrel::ClassBuilder<AnimatorStateInfo>& c)
 {
     using Self = AnimatorStateInfo;
@@ -97,6 +100,7 @@ void AnimatorStateInfo::DescribeClass(ambrel::ClassBuilder<AnimatorStateInfo>& c
         .Method<&Self::get_tagNameHash>("get_tagNameHash")
         .Method<&Self::get_isLooping>("get_isLooping");
 }
+#pragma GCC diagnostic pop
 
 AnimatorTransitionInfo AnimatorTransitionInfo::FromNative(const AnimatorTransitionInfo& native)
 {

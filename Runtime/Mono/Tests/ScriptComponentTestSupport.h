@@ -192,6 +192,9 @@ public:
                               std::to_string(value->m_Source) + (value->m_StateSender ? " sender" : " no sender"));
     }
     // Reads who fired the event through the script accessors.
+// The log keeps the older path hash so that recordings stay comparable.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
     void TakeSender(Ref<VeltoEngine::AnimationEvent> value)
     {
         const bool hasState = value->get_sendingState() != nullptr;
@@ -207,6 +210,7 @@ public:
             (state.get_isLooping() ? " looping" : " once") + " clip " + std::to_string(clip.m_ClipInstanceID) + " " +
             std::to_string(clip.m_Weight));
     }
+#pragma GCC diagnostic pop
 };
 // Remote-call receivers, one per parameter shape; each logs "Name values".
 class RPCReceiver : public VeltoEngine::MonoBehaviour

@@ -560,6 +560,7 @@ void Graphic::DescribeClass(ambrel::ClassBuilder<Graphic>& c)
         .Method<&Graphic::get_WorkMesh>("get_WorkMesh", ambrel::kMethodStatic)
         .Method<&Graphic::UpdateMaterial>("UpdateMaterial", ambrel::kMethodFamily | ambrel::kMethodVirtual)
         .Method<&Graphic::UpdateGeometry>("UpdateGeometry", ambrel::kMethodFamily | ambrel::kMethodVirtual)
+        .Method<&Graphic::FillVertexList>("FillVertexList", ambrel::kMethodFamily | ambrel::kMethodVirtual)
         .Method<static_cast<PopulateMesh>(&Graphic::OnPopulateMesh)>("OnPopulateMesh",
                                                                      ambrel::kMethodFamily | ambrel::kMethodVirtual)
         .Method<static_cast<PopulateHelper>(&Graphic::OnPopulateMesh)>("OnPopulateMesh",

@@ -106,6 +106,13 @@ public:
     virtual void UpdateGeometry();
     // The default quad over the pixel-snapped rectangle in the graphic's
     // colour.
+    // Nothing calls it; kept so that older derived graphics still find the
+    // slot, and marked so that any use is refused when built.
+    [[deprecated("Use OnPopulateMesh instead.")]] virtual void
+    FillVertexList(Ref<System::Collections::Generic::List<UIVertex>> vertices)
+    {
+        (void)vertices;
+    }
     virtual void OnPopulateMesh(Ref<VertexHelper> helper);
     [[deprecated("Use OnPopulateMesh(VertexHelper vh) instead.")]] virtual void OnPopulateMesh(Ref<Mesh> mesh);
     virtual void ApplyNativeSize() {}

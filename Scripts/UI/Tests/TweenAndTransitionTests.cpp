@@ -343,6 +343,7 @@ TEST_F(UITransitionTest, ScriptSideMembersAnswerThroughTheRuntime)
         {ambrel::ClassOf<TransitionColors>(), "Equals", 1},
         {ambrel::ClassOf<TransitionTriggers>(), "get_highlightedTrigger", 0},
         {ambrel::ClassOf<VeltoEngine::UI::LayoutQuery>(), "ResolveLayoutValue", 4},
+        {ambrel::ClassOf<VeltoEngine::UI::Graphic>(), "FillVertexList", 1},
         {ambrel::ClassOf<VeltoEngine::UI::Toggle>(), "JoinGroup", 2},
         {ambrel::ClassOf<VeltoEngine::UI::ToggleGroup>(), "AddMember", 1},
         {ambrel::ClassOf<VeltoEngine::UI::ToggleGroup>(), "RemoveMember", 1},

@@ -10,6 +10,7 @@
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/transform/Transform.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
 #include "Scripts/VeltoEngine/Particles.h"
 #include "artifacts/generated/common/runtime/Tests/IcallTestSupport.h"
 
@@ -160,5 +161,27 @@ TEST_F(ParticleSystemScriptTest, AVisitorAnsweringTrueEndsTheWalk)
     EXPECT_EQ(s_Visited, "root lit ");
     RaisedMessage<System::NullReferenceException>(
         [&] { ScriptParticleSystem::ForEachSystem(Ref<ScriptParticleSystem>(), true, visitor); });
+}
+
+// The two legacy components carry the note that points older content to the
+// particle system; the particle system itself and an emitter subclass do not
+// declare it.
+TEST_F(ParticleSystemScriptTest, LegacyClassesCarryTheirDeprecationNote)
+{
+    const std::string note = "This component is part of the legacy particle system, which is deprecated and will be "
+                             "removed in a future release. Use the ParticleSystem component instead.";
+    struct Row
+    {
+        ambrel::Class* klass;
+        std::string note;
+    };
+    const Row rows[] = {
+        {ambrel::ClassOf<VeltoEngine::ParticleEmitter>(), note},
+        {ambrel::ClassOf<VeltoEngine::ParticleAnimator>(), note},
+        {ambrel::ClassOf<VeltoEngine::EllipsoidParticleEmitter>(), ""},
+        {ambrel::ClassOf<ScriptParticleSystem>(), ""},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(VeltoEngine::DeprecationNoteOf(row.klass), row.note) << row.klass->m_Name;
 }
 } // namespace
