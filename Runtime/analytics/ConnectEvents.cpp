@@ -18,6 +18,7 @@
 #include "Runtime/platform/SystemInformation.h"
 #include "Runtime/serialize/JsonWriteTransfer.h"
 #include "Runtime/services/BuildSettings.h"
+#include "Runtime/services/SceneSearches.h"
 
 namespace VeltoEngine::Connect
 {
@@ -43,7 +44,9 @@ ConnectDeviceFacts ReadPlatformDeviceFacts()
     const long processors = sysconf(_SC_NPROCESSORS_ONLN);
     facts.cpuCount = processors > 0 ? static_cast<uint32_t>(processors) : 1;
     facts.ramMb = static_cast<uint32_t>(std::max(0, GetPhysicalMemoryMB()));
-    facts.lang = "en";
+    // The first preferred language, through the engine's language list
+    // (empty for a language the list does not hold).
+    facts.lang = GetLanguageCodeForIndex(GetSystemLanguageCode()).c_str();
     if (ApplicationInfo* app = GetApplicationInfo())
     {
         facts.appVersion = app->GetVersion();

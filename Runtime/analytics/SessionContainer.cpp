@@ -184,7 +184,7 @@ core::string SessionContainer::FolderPath(const core::string& folder) const
     return AppendPathComponent(archiveRoot, folder);
 }
 
-bool SessionContainer::WriteEventFile(const core::string& folderPath) const
+bool SessionContainer::WriteEventFile(const core::string& folderPath, bool* fileWritten) const
 {
     ChunkedStringBuilder lines;
     for (const SerializedEvent* event : events)
@@ -201,6 +201,8 @@ bool SessionContainer::WriteEventFile(const core::string& folderPath) const
     const core::string content = lines.ToString();
     const bool written =
         WriteArchiveFile(AppendPathComponent(folderPath, core::string("e")), content.data(), content.size());
+    if (fileWritten != nullptr)
+        *fileWritten = written;
     return written && !events.empty();
 }
 
@@ -237,7 +239,11 @@ bool SessionContainer::SaveEvents()
         return true;
     if (folderName.empty() || !DirectoryExists(FolderPath(folderName)))
         return false;
-    if (!WriteEventFile(FolderPath(folderName)) && !events.empty())
+    // An emptied container must still empty its file: a failed write would
+    // leave the sent events on disk to be sent again.
+    bool fileWritten = false;
+    WriteEventFile(FolderPath(folderName), &fileWritten);
+    if (!fileWritten)
         return false;
     eventsDirty = false;
     return true;

@@ -122,6 +122,6 @@ public:
 private:
     void StampSession();
     core::string FolderPath(const core::string& folder) const;
-    bool WriteEventFile(const core::string& folderPath) const;
+    bool WriteEventFile(const core::string& folderPath, bool* fileWritten = nullptr) const;
 };
 } // namespace VeltoEngine::CloudWebService

@@ -817,6 +817,7 @@ VeltoEngine::Connect::ConnectDeviceFacts PlayerConnectDeviceFacts()
     facts.vramMb = static_cast<uint32_t>(std::max(0.0f, caps.videoMemoryMB));
     facts.maxTextureSize = caps.maxTextureSize;
     facts.maxCubemapSize = caps.maxCubemapSize;
+    facts.copyTextureSupport = static_cast<uint32_t>(caps.copyTextureSupport);
     facts.renderTargetCount = caps.maxRenderTargets;
     facts.gfxTextureBits = VeltoEngine::Connect::ConnectTextureFormatBits(caps.textureFormatSupported,
                                                                           std::size(caps.textureFormatSupported));

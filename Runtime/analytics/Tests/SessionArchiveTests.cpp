@@ -2,9 +2,13 @@
 // folder names and deletion.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "Runtime/analytics/CloudClock.h"
 #include "Runtime/analytics/SessionContainer.h"
@@ -105,6 +109,23 @@ TEST_F(SessionArchiveTest, SavingAfterRemovalLeavesOnlyTheRest)
     EXPECT_TRUE(m_Container.eventsDirty);
     ASSERT_TRUE(m_Container.SaveAll());
     EXPECT_EQ(ReadTextFile(FolderFile("e")), "{\"n\":3}\n");
+}
+
+// Emptying a container whose "e" cannot be rewritten must not count as saved:
+// the events already sent would stay on disk and go out again.
+TEST_F(SessionArchiveTest, EmptiedContainerWhoseEventFileCannotBeWrittenStaysDirty)
+{
+    Add("{\"n\":1}");
+    ASSERT_TRUE(m_Container.SaveAll());
+    m_Container.RemoveFirst(1);
+    ASSERT_EQ(std::remove(FolderFile("e").c_str()), 0);
+    ASSERT_EQ(::mkdir(FolderFile("e").c_str(), 0755), 0);
+    EXPECT_FALSE(m_Container.SaveEvents());
+    EXPECT_TRUE(m_Container.eventsDirty);
+    ASSERT_EQ(::rmdir(FolderFile("e").c_str()), 0);
+    EXPECT_TRUE(m_Container.SaveEvents());
+    EXPECT_FALSE(m_Container.eventsDirty);
+    EXPECT_EQ(ReadTextFile(FolderFile("e")), "");
 }
 
 TEST_F(SessionArchiveTest, HeaderWithoutEventsWritesHeaderAndEmptyEventFile)

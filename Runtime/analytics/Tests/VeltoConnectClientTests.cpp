@@ -276,6 +276,20 @@ TEST_P(ConnectStartTest, SendsWhatChangedSinceTheLastRun)
 INSTANTIATE_TEST_SUITE_P(Connect, ConnectStartTest, testing::ValuesIn(kStartCases),
                          [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
+// "lang" is the shell's first preferred language as the engine's two-letter
+// code. Nothing else in this program asks for the language, which the
+// platform reads once per process.
+TEST(ConnectEventsTest, DeviceLanguageIsTheShellsPreferredLanguage)
+{
+    const ShellCallbacks saved = GetShellCallbacks();
+    ShellCallbacks shell = saved;
+    shell.systemLanguage = [] { return "de-AT"; };
+    SetShellCallbacks(shell);
+    const ConnectDeviceFacts facts = ReadPlatformDeviceFacts();
+    SetShellCallbacks(saved);
+    EXPECT_STREQ(facts.lang.c_str(), "de");
+}
+
 TEST(ConnectEventsTest, AppRunningWithoutDurationsAndTheGraphicsVersionText)
 {
     AppRunningEvent running(0, 0, 0, 0);
