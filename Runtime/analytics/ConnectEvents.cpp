@@ -13,9 +13,12 @@
 
 #include <xxhash.h>
 
+#include "Platform/kit/LocationManager.h"
 #include "Runtime/core/Utilities/EngineVersion.h"
 #include "Runtime/platform/ApplicationInfo.h"
+#include "Runtime/platform/ShellInterface.h"
 #include "Runtime/platform/SystemInformation.h"
+#include "Runtime/platform/TouchTable.h"
 #include "Runtime/serialize/JsonWriteTransfer.h"
 #include "Runtime/services/BuildSettings.h"
 #include "Runtime/services/SceneSearches.h"
@@ -47,6 +50,10 @@ ConnectDeviceFacts ReadPlatformDeviceFacts()
     // The first preferred language, through the engine's language list
     // (empty for a language the list does not hold).
     facts.lang = GetLanguageCodeForIndex(GetSystemLanguageCode()).c_str();
+    facts.gyroAvailable = ::IsGyroAvailable();
+    facts.headingAvailable = kit::LocationManager::HeadingAvailable();
+    facts.multiTouchEnabled = ::TouchTable::IsMultiTouchEnabled();
+    facts.touchPressureSupported = ::TouchTable::TouchPressureSupported();
     if (ApplicationInfo* app = GetApplicationInfo())
     {
         facts.appVersion = app->GetVersion();
@@ -270,11 +277,19 @@ void DeviceInfoEvent::WriteFields(JsonWriteTransfer& transfer)
     WriteString(transfer, core::string(screen), "screen");
     WriteNumber(transfer, f.dpi, "dpi");
     WriteString(transfer, f.lang, "lang");
-    // Bits 1, 2 and 7 always; 5 for a model named "iPhone…". This platform
-    // reports no gyroscope, compass, multi-touch view or touch pressure.
+    // Bits 1, 2 and 7 always; 5 for a model named "iPhone…"; the rest are
+    // the platform's sensor answers.
     uint32_t sensors = (1u << 1) | (1u << 2) | (1u << 7);
+    if (f.gyroAvailable)
+        sensors |= 1u << 0;
+    if (f.headingAvailable)
+        sensors |= 1u << 3;
+    if (f.multiTouchEnabled)
+        sensors |= 1u << 4;
     if (std::strncmp(f.model.c_str(), "iPhone", 6) == 0)
         sensors |= 1u << 5;
+    if (f.touchPressureSupported)
+        sensors |= 1u << 6;
     WriteNumber(transfer, sensors, "sensors");
     // Bits 24 and 25: render-texture formats 1 and 3 (bits 1 and 2 of gfx_rt).
     uint32_t flags = (1u << 6) | (1u << 11) | (1u << 30) | (1u << 31);

@@ -35,6 +35,11 @@ struct ConnectDeviceFacts
     core::string buildVersion;
     bool rooted = false;
     bool debugBuild = false;
+    // The platform's sensor answers ("sensors" bits 0, 3, 4 and 6).
+    bool gyroAvailable = false;
+    bool headingAvailable = false;
+    bool multiTouchEnabled = false;
+    bool touchPressureSupported = false;
     uint32_t cpuCount = 0;
     uint32_t ramMb = 0;
     uint32_t screenWidth = 0;

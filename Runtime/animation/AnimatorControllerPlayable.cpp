@@ -19,6 +19,7 @@
 #include "Runtime/animation/SorvikAnimation.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Hashing/Crc32.h"
+#include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/serialize/ObjectMemoryTransfer.h"
 
 namespace
@@ -221,11 +222,23 @@ void AnimatorControllerPlayable::CollectBehaviours()
 
 void AnimatorControllerPlayable::ReleaseBehaviours()
 {
-    for (InstanceID id : m_BehaviourCopies)
-        if (Object* copy = ResolveInstanceID(id))
-            DestroyObject(copy);
-    m_BehaviourCopies.Clear();
+    // The copies go under the destruction rules, so their scripts see
+    // OnDisable/OnDestroy as any destroyed behaviour does. A script run there
+    // may come back here: the lists are taken out first.
+    dynamic_array<InstanceID> copies(std::move(m_BehaviourCopies));
+    m_BehaviourCopies = dynamic_array<InstanceID>(kMemDynamicArray);
     m_Behaviours.Clear();
+    OwnerServiceSlot<IDestroyObjectWithRulesService>& rules = DestroyObjectWithRulesServiceSlot();
+    for (InstanceID id : copies)
+    {
+        Object* copy = ResolveInstanceID(id);
+        if (copy == nullptr)
+            continue;
+        if (rules.IsPresent())
+            rules.Get().DestroyObjectWithRules(copy, false);
+        else
+            DestroyObject(copy);
+    }
 }
 
 void AnimatorControllerPlayable::SetBehaviourAnimator(Animator* animator)

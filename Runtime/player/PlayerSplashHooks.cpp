@@ -5,6 +5,7 @@
 #include "Runtime/platform/TimeManager.h"
 #include "Runtime/renderers/BuiltinResourceTable.h"
 #include "Runtime/renderers/SplashImageRenderer.h"
+#include "Runtime/renderers/Sprite.h"
 #include "Runtime/services/PlayerSettings.h"
 
 namespace
@@ -40,21 +41,31 @@ SplashImageRenderer& ConfiguredSplash()
     if (settings == nullptr)
         return splash;
     s_SplashConfigured = true;
+    // The engine logo is the built-in sprite: the project's logo list names
+    // it by the sprite's ID, and it is drawn from the sprite's texture
+    // rectangle with the sprite rectangle's aspect.
     InstanceID logoID = 0;
+    InstanceID textureID = 0;
     float logoAspect = 1.0f;
+    Rectf logoUVs(0.0f, 0.0f, 1.0f, 1.0f);
     if (BuiltinResourceTable* table = BuiltinResourceTableInstance())
     {
-        const InstanceID id = table->GetResourceInstanceID(Texture2D::GetClassInfoStatic(), kEngineLogoName);
-        Object* object = id != 0 ? ResolveInstanceID(id) : nullptr;
-        if (auto* logo = IsDerivedFrom<Texture2D>(object) ? static_cast<Texture2D*>(object) : nullptr;
-            logo != nullptr && logo->GetDataHeight() > 0)
+        const InstanceID id = table->GetResourceInstanceID(Sprite::GetClassInfoStatic(), kEngineLogoName);
+        const auto* logo = id != 0 ? ObjectCast<Sprite>(ResolveInstanceID(id)) : nullptr;
+        const Texture2D* texture = logo != nullptr ? logo->GetRenderData().ResolveTexture() : nullptr;
+        if (texture != nullptr && texture->GetDataWidth() > 0 && texture->GetDataHeight() > 0)
         {
             logoID = id;
-            logoAspect = float(logo->GetDataWidth()) / float(logo->GetDataHeight());
+            textureID = texture->GetInstanceID();
+            const float w = float(texture->GetDataWidth());
+            const float h = float(texture->GetDataHeight());
+            const Rectf& r = logo->GetRenderData().textureRect;
+            logoUVs = Rectf(r.x / w, r.y / h, r.width / w, r.height / h);
+            logoAspect = logo->m_Rect.height > 0.0f ? logo->m_Rect.width / logo->m_Rect.height : 1.0f;
         }
     }
     splash.Configure(&settings->GetSplashScreenSettings(), logoID, logoAspect, &SplashEngineClock);
-    splash.SetEngineLogoImage(logoID, Rectf(0.0f, 0.0f, 1.0f, 1.0f));
+    splash.SetEngineLogoImage(textureID, logoUVs);
     return splash;
 }
 

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "Platform/kit/LocationManager.h"
 #include "Platform/kit/web/Tests/LoopbackHttpServer.h"
 #include "Runtime/analytics/CloudServiceHandler.h"
 #include "Runtime/analytics/ConnectEvents.h"
@@ -26,6 +27,7 @@
 #include "Runtime/platform/CrashReportStrings.h"
 #include "Runtime/platform/PlayerPrefs.h"
 #include "Runtime/platform/ShellHooks.h"
+#include "Runtime/platform/TouchTable.h"
 
 using namespace VeltoEngine;
 using namespace VeltoEngine::Connect;
@@ -339,6 +341,38 @@ TEST_F(ConnectClientTest, DeviceInformationCarriesTheCapabilityBits)
     EXPECT_NE(line.find("\"device_info_hash\":" + std::to_string(DeviceInfoHash(s_Facts, kEngineVersionText))),
               std::string::npos)
         << line;
+}
+
+// The "sensors" bits follow the platform's answers, read where the device
+// facts are gathered: gyroscope (bit 0), compass heading (3), touch pressure (6).
+TEST_F(ConnectClientTest, DeviceInformationSensorsFollowThePlatform)
+{
+    const ShellCallbacks previousCallbacks = GetShellCallbacks();
+    ShellCallbacks callbacks = previousCallbacks;
+    callbacks.isGyroAvailable = [] { return true; };
+    SetShellCallbacks(callbacks);
+    kit::FakeLocationSource location;
+    location.heading = true;
+    kit::SetLocationSource(&location);
+    TouchTable::SetForceTouchAvailable(true);
+    const ConnectDeviceFacts facts = ReadPlatformDeviceFacts();
+    TouchTable::SetForceTouchAvailable(false);
+    kit::SetLocationSource(nullptr);
+    SetShellCallbacks(previousCallbacks);
+
+    EXPECT_TRUE(facts.gyroAvailable);
+    EXPECT_TRUE(facts.headingAvailable);
+    EXPECT_TRUE(facts.touchPressureSupported);
+    EXPECT_FALSE(facts.multiTouchEnabled);
+    s_Facts = facts;
+    s_Facts.model = "x86_64";
+    DeviceInfoEvent info(s_Facts);
+    info.Fill();
+    core::string text;
+    info.ToJson(text, 0, "analytics");
+    const std::string line(text.c_str());
+    const uint32_t sensors = (1u << 0) | (1u << 1) | (1u << 2) | (1u << 3) | (1u << 6) | (1u << 7);
+    EXPECT_NE(line.find("\"sensors\":" + std::to_string(sensors) + ","), std::string::npos) << line;
 }
 
 // A player without connect settings never sends: what the analytics object
