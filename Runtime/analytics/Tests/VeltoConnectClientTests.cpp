@@ -27,7 +27,9 @@
 #include "Runtime/platform/CrashReportStrings.h"
 #include "Runtime/platform/PlayerPrefs.h"
 #include "Runtime/platform/ShellHooks.h"
+#include "Runtime/platform/SystemInformation.h"
 #include "Runtime/platform/TouchTable.h"
+#include "Runtime/services/SceneSearches.h"
 
 using namespace VeltoEngine;
 using namespace VeltoEngine::Connect;
@@ -279,17 +281,14 @@ INSTANTIATE_TEST_SUITE_P(Connect, ConnectStartTest, testing::ValuesIn(kStartCase
                          [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 // "lang" is the shell's first preferred language as the engine's two-letter
-// code. Nothing else in this program asks for the language, which the
-// platform reads once per process.
+// code (empty for one the engine's list does not hold). The platform reads the
+// shell's language once per process, so the event is checked against the code
+// this process read, and the reading of a shell language on its own.
 TEST(ConnectEventsTest, DeviceLanguageIsTheShellsPreferredLanguage)
 {
-    const ShellCallbacks saved = GetShellCallbacks();
-    ShellCallbacks shell = saved;
-    shell.systemLanguage = [] { return "de-AT"; };
-    SetShellCallbacks(shell);
-    const ConnectDeviceFacts facts = ReadPlatformDeviceFacts();
-    SetShellCallbacks(saved);
-    EXPECT_STREQ(facts.lang.c_str(), "de");
+    EXPECT_EQ(ReadPlatformDeviceFacts().lang, GetLanguageCodeForIndex(GetSystemLanguageCode()));
+    EXPECT_STREQ(GetLanguageCodeForIndex(SystemLanguageCodeFromText("de-AT")).c_str(), "de");
+    EXPECT_STREQ(GetLanguageCodeForIndex(SystemLanguageCodeFromText("xx-YY")).c_str(), "");
 }
 
 TEST(ConnectEventsTest, AppRunningWithoutDurationsAndTheGraphicsVersionText)
