@@ -463,12 +463,14 @@ void TowerManager::LoadAll()
     // reader, or reset here) is skipped, so the towers saved after it are
     // still restored.
     constexpr int32_t kMostSavedTowers = 1024;
-    const bool countSaved = SaveManager::HasKey(countKey);
     int32_t count = SaveManager::ReadCountOrReset(countKey, kMostSavedTowers);
-    // A count that was saved but no longer reads has been reset (with its
-    // error): the records are read on in a row up to the first absent one,
-    // as the save ends them, so the towers are not lost with their count.
-    const bool inARow = countSaved && !SaveManager::HasKey(countKey);
+    // A battle is only restored after a save wrote the count, so a count that
+    // is not there now was damaged: reset here (with its error) or dropped by
+    // the preference reader when it read the file. The records are then read
+    // on in a row up to the first absent one, as the save ends them, so the
+    // towers are not lost with their count. Each record goes once read, so a
+    // second load without a new save restores nothing.
+    const bool inARow = !SaveManager::HasKey(countKey);
     if (inARow)
         count = kMostSavedTowers;
     SaveManager::DeleteKey(countKey);
@@ -476,10 +478,11 @@ void TowerManager::LoadAll()
     {
         if (!Object::Exists(Level::get_Instance()))
             return;
-        if (inARow && !SaveManager::HasKey(TowerManagerKey(i)))
+        Ref<System::String> key = TowerManagerKey(i);
+        if (inARow && !SaveManager::HasKey(key))
             break;
-        Ref<TowerRecord> saved =
-            As<TowerRecord>(SaveManager::ReadRecordOrReset(TowerManagerKey(i), TypeOf<TowerRecord>()));
+        Ref<TowerRecord> saved = As<TowerRecord>(SaveManager::ReadRecordOrReset(key, TypeOf<TowerRecord>()));
+        SaveManager::DeleteKey(key);
         if (saved.GetObject() == nullptr)
             continue;
         // Only the level's own tower set is searched: a saved name cannot
@@ -498,7 +501,7 @@ void TowerManager::LoadAll()
         tower->BuildModels();
         std::string damage;
         tower->CheckSavedRecord(saved, damage);
-        SaveManager::ReportDamagedRecord(TowerManagerKey(i), damage);
+        SaveManager::ReportDamagedRecord(key, damage);
         tower->RestoreState(saved);
     }
 }

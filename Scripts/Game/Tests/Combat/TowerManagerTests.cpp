@@ -157,16 +157,34 @@ TEST_F(TowerManagerTest, ADamagedTowerCountStillRestoresTheTowersOfTheLastSave)
     towers->SellAll();
     ASSERT_EQ(towers->GetTowerCount(), 0);
 
-    for (const char* damaged : {"x", "2147483647"})
+    // nullptr: the count is not there at all, as when the preference reader
+    // dropped a value it could not read when it read the file.
+    for (const char* damaged : {"x", "2147483647", static_cast<const char*>(nullptr)})
     {
-        SCOPED_TRACE(damaged);
-        tovanix::SaveManager::SetString(tovanix::Text(tovanix::TowerManager::kCountKey), tovanix::Text(damaged));
+        SCOPED_TRACE(damaged == nullptr ? "absent" : damaged);
+        Ref<System::String> countKey = tovanix::Text(tovanix::TowerManager::kCountKey);
+        if (damaged == nullptr)
+            tovanix::SaveManager::DeleteKey(countKey);
+        else
+            tovanix::SaveManager::SetString(countKey, tovanix::Text(damaged));
         ScopedLogCapture logs;
         towers->LoadAll();
         ASSERT_EQ(towers->GetTowerCount(), 2);
         EXPECT_EQ(tovanix::Utf8((*towers->towers)[1]->GetPlaceName()), "SpotB");
-        ASSERT_EQ(logs.Errors().size(), 1u);
-        EXPECT_NE(logs.Errors()[0].find("saved value of TowerCount is damaged"), std::string::npos) << logs.Errors()[0];
+        ASSERT_EQ(logs.Errors().size(), damaged == nullptr ? 0u : 1u);
+        if (damaged != nullptr)
+        {
+            EXPECT_NE(logs.Errors()[0].find("saved value of TowerCount is damaged"), std::string::npos)
+                << logs.Errors()[0];
+        }
+        // The records went with the load: a second one restores nothing.
+        towers->SellAll();
+        towers->LoadAll();
+        EXPECT_EQ(towers->GetTowerCount(), 0);
+        // The battle is saved again for the next damage.
+        for (int32_t i = 0; i < 2; ++i)
+            ASSERT_TRUE(tovanix::TowerManager::BuildOnPlace(prefab->get_gameObject(), spots[i]));
+        towers->SaveAll();
         towers->SellAll();
     }
 }
