@@ -126,6 +126,16 @@ void TimeManager::CheckConsistency()
         m_MaximumTimestep = fixedStep;
     if (!(m_MaximumParticleTimestep >= fixedStep))
         m_MaximumParticleTimestep = fixedStep;
+    // Time.timeScale refuses what lies outside 0 to 100; a stored value there
+    // (a damaged file) would let one frame span an unbounded run of fixed
+    // steps, and an infinite one never lets the fixed-step loop end.
+    if (!(m_TimeScale >= 0.0f && m_TimeScale <= kMaximumTimeScale))
+    {
+        const float stored = m_TimeScale;
+        m_TimeScale = stored > kMaximumTimeScale ? kMaximumTimeScale : stored < 0.0f ? 0.0f : 1.0f;
+        VELTO_LOG_ERROR("TimeManager: the stored time scale %g is out of range (0 to 100), so %g is used", stored,
+                        m_TimeScale);
+    }
 }
 
 template <typename TransferFunction>
@@ -145,7 +155,7 @@ VELTO_IMPLEMENT_TRANSFERS(TimeManager)
 void TimeManager::SetTimeScale(float scale)
 {
     // Written so that NaN fails the test too.
-    if (!(scale >= 0.0f && scale <= 100.0f))
+    if (!(scale >= 0.0f && scale <= kMaximumTimeScale))
     {
         VELTO_LOG_ERROR("Time.timeScale is out of range. Needs to be between 0 and 100.");
         return;

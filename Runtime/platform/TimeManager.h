@@ -42,6 +42,7 @@ class TimeManager : public GlobalGameManager
     static constexpr float kDefaultMaximumTimestep = 1.0f / 3.0f;
     static constexpr float kDefaultMaximumParticleTimestep = 0.03f;
     static constexpr float kMinimumFixedTimestep = 0.0001f;
+    static constexpr float kMaximumTimeScale = 100.0f;
     static constexpr float kMaximumFixedTimestep = 10.0f;
 
     TimeManager(MemoryLabel label, ObjectCreationMode mode);

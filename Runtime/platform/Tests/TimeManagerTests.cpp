@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "Runtime/Mono/PlayerLoop.h"
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/objects/GameObjectClasses.h"
 #include "Runtime/objects/GameTimeSource.h"
 #include "Runtime/objects/ManagerTable.h"
@@ -270,6 +271,7 @@ struct TimeManagerConsistencyCase
 TEST_F(TimeManagerTest, LoadingCorrectsOutOfRangeSettingsAndPreparesTheFixedClock)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
     const TimeManagerConsistencyCase cases[] = {
         {"in range", {0.05f, 0.5f, 2.0f, 0.1f}, {0.05f, 0.5f, 2.0f, 0.1f}},
         {"zero fixed step", {0.0f, 0.5f, 1.0f, 0.03f}, {0.0001f, 0.5f, 1.0f, 0.03f}},
@@ -277,6 +279,12 @@ TEST_F(TimeManagerTest, LoadingCorrectsOutOfRangeSettingsAndPreparesTheFixedCloc
         {"maxima below the fixed step", {0.02f, 0.01f, 1.0f, 0.01f}, {0.02f, 0.02f, 1.0f, 0.02f}},
         // A NaN step would never make a fixed step due.
         {"NaN fixed step", {nan, 0.5f, 1.0f, 0.03f}, {0.0001f, 0.5f, 1.0f, 0.03f}},
+        // Each of these is refused by Time.timeScale; stored, an infinite scale
+        // kept the fixed-step loop from ever ending.
+        {"infinite time scale", {0.02f, 0.5f, inf, 0.03f}, {0.02f, 0.5f, 100.0f, 0.03f}},
+        {"huge time scale", {0.02f, 0.5f, 3.0e38f, 0.03f}, {0.02f, 0.5f, 100.0f, 0.03f}},
+        {"negative time scale", {0.02f, 0.5f, -2.0f, 0.03f}, {0.02f, 0.5f, 0.0f, 0.03f}},
+        {"NaN time scale", {0.02f, 0.5f, nan, 0.03f}, {0.02f, 0.5f, 1.0f, 0.03f}},
     };
     for (const TimeManagerConsistencyCase& c : cases)
     {
@@ -286,8 +294,17 @@ TEST_F(TimeManagerTest, LoadingCorrectsOutOfRangeSettingsAndPreparesTheFixedCloc
                                                            c.stored.particleStep);
         EXPECT_TRUE(ReadWith<DirectBinaryRead>(stored, [&](DirectBinaryRead& t) { loaded->Transfer(t); }));
         // The loader's order: consistency first, then the loaded notification.
+        ScopedLogCapture logs;
         loaded->CheckConsistency();
         loaded->OnLoaded(0);
+        // Only a time scale out of range says so: the steps are brought into
+        // range quietly, as they always were.
+        const bool scaleRefused = !(c.stored.timeScale >= 0.0f && c.stored.timeScale <= 100.0f);
+        ASSERT_EQ(logs.Errors().size(), scaleRefused ? 1u : 0u);
+        if (scaleRefused)
+        {
+            EXPECT_NE(logs.Errors()[0].find("the stored time scale"), std::string::npos) << logs.Errors()[0];
+        }
         ExpectTimeManagerSettings(*loaded, c.wanted);
         EXPECT_FLOAT_EQ(loaded->GetFixedClock().inverseDeltaTime, 1.0f / c.wanted.fixedStep);
         EXPECT_EQ(loaded->GetFixedClock().smoothedDeltaTime, c.wanted.fixedStep);
