@@ -83,19 +83,18 @@ VeltoEngine::Object* AssetBundleCreateRequestGetAssetBundle(AsyncOperationWrappe
     return WrapperAs<VeltoEngine::Object>(ScriptWrapperOf(ResolveInstanceID(load->GetBundleInstanceID())));
 }
 
-// Waits like the bundle access, then walks the loaded objects in load order
-// and keeps the wrappers of the requested script class or a class derived from
-// it; objects destroyed since they were loaded are skipped. With firstOnly the
-// walk stops at the first match.
-void AssetBundleRequestCollect(AsyncOperationWrapper* self, bool firstOnly, dynamic_array<ScriptingObjectPtr>& out)
+// The asset request's results: wait like the bundle access, then walk the
+// loaded objects in load order and keep the wrappers of the requested script
+// class or a class derived from it; objects destroyed since they were loaded
+// are skipped. With firstOnly the walk stops at the first match.
+void CollectRequestedAssets(AssetBundleAssetRequest& request, bool firstOnly, dynamic_array<ScriptingObjectPtr>& out)
 {
-    while (!AsyncOperationNativesGetRef(self)->IsDone())
+    while (!request.IsDone())
         PreloadQueue::Instance().Pump();
-    auto* request = static_cast<AssetBundleAssetRequest*>(AsyncOperationNativesGetRef(self));
-    ScriptingClassPtr requested = request->GetRequestedType();
+    ScriptingClassPtr requested = request.GetRequestedType();
     if (requested == nullptr)
         return;
-    const dynamic_array<InstanceID>& loaded = request->GetLoadedObjects();
+    const dynamic_array<InstanceID>& loaded = request.GetLoadedObjects();
     for (size_t i = 0; i < loaded.size(); ++i)
     {
         ::Object* object = ResolveInstanceID(loaded[i]);
@@ -110,18 +109,36 @@ void AssetBundleRequestCollect(AsyncOperationWrapper* self, bool firstOnly, dyna
     }
 }
 
-VeltoEngine::Object* AssetBundleRequestGetAsset(AsyncOperationWrapper* self)
+// The first kept object, or none.
+ScriptingObjectPtr GetRequestedAsset(AssetBundleAssetRequest& request)
 {
     dynamic_array<ScriptingObjectPtr> found(kMemTempAlloc);
-    AssetBundleRequestCollect(self, true, found);
-    return found.empty() ? nullptr : WrapperAs<VeltoEngine::Object>(found[0]);
+    CollectRequestedAssets(request, true, found);
+    return found.empty() ? nullptr : found[0];
+}
+
+// Every kept object, in load order.
+void GetAllRequestedAssets(AssetBundleAssetRequest& request, dynamic_array<ScriptingObjectPtr>& out)
+{
+    CollectRequestedAssets(request, false, out);
+}
+
+AssetBundleAssetRequest& AssetRequestOf(AsyncOperationWrapper* self)
+{
+    return *static_cast<AssetBundleAssetRequest*>(AsyncOperationNativesGetRef(self));
+}
+
+VeltoEngine::Object* AssetBundleRequestGetAsset(AsyncOperationWrapper* self)
+{
+    ScriptingObjectPtr found = GetRequestedAsset(AssetRequestOf(self));
+    return found == nullptr ? nullptr : WrapperAs<VeltoEngine::Object>(found);
 }
 
 // A new array of the engine-object script class, also when nothing matched.
 ScriptingArrayPtr AssetBundleRequestGetAllAssets(AsyncOperationWrapper* self)
 {
     dynamic_array<ScriptingObjectPtr> found(kMemTempAlloc);
-    AssetBundleRequestCollect(self, false, found);
+    GetAllRequestedAssets(AssetRequestOf(self), found);
     ScriptingClassCache* classes = ScriptingClassCacheInstance();
     ScriptingArrayPtr array =
         NewScriptArray(classes != nullptr ? classes->object : nullptr, static_cast<uintptr_t>(found.size()));
