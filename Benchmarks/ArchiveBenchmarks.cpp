@@ -20,6 +20,8 @@
 
 #include <fcntl.h>
 #include <ftw.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <lz4.h>
 #include <lzma.h>
 #include <stdlib.h>
@@ -83,7 +85,42 @@ struct BenchArchive
 {
     std::string path;
     std::vector<StoredBlock> blocks;
+    // The whole file mapped and locked in memory for the run, so that both
+    // sides read it from the page cache: a page the kernel had evicted under
+    // another program's memory pressure cost whichever side met it the disk
+    // read (runs of one side at 1.4x its usual time).
+    void* locked = nullptr;
+    size_t lockedSize = 0;
 };
+
+void LockInMemory(BenchArchive& archive)
+{
+    const int fd = ::open(archive.path.c_str(), O_RDONLY);
+    if (fd < 0)
+        return;
+    struct stat info = {};
+    if (::fstat(fd, &info) == 0 && info.st_size > 0)
+    {
+        void* mapped = ::mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_SHARED, fd, 0);
+        if (mapped != MAP_FAILED)
+        {
+            // Without the right to lock, the pages are only asked in: they are
+            // then at least resident at the start.
+            if (::mlock(mapped, static_cast<size_t>(info.st_size)) != 0)
+                ::madvise(mapped, static_cast<size_t>(info.st_size), MADV_WILLNEED);
+            archive.locked = mapped;
+            archive.lockedSize = static_cast<size_t>(info.st_size);
+        }
+    }
+    ::close(fd);
+}
+
+void Unlock(BenchArchive& archive)
+{
+    if (archive.locked != nullptr)
+        ::munmap(archive.locked, archive.lockedSize);
+    archive.locked = nullptr;
+}
 
 int RemoveOne(const char* path, const struct stat*, int, struct FTW*)
 {
@@ -113,8 +150,15 @@ private:
         const std::vector<uint8_t> stream = MakeStream();
         WriteLz4(stream);
         WriteLzma(stream);
+        LockInMemory(lz4);
+        LockInMemory(lzma);
     }
-    ~ArchiveFixtures() { ::nftw(m_Folder.c_str(), RemoveOne, 16, FTW_DEPTH | FTW_PHYS); }
+    ~ArchiveFixtures()
+    {
+        Unlock(lz4);
+        Unlock(lzma);
+        ::nftw(m_Folder.c_str(), RemoveOne, 16, FTW_DEPTH | FTW_PHYS);
+    }
 
     static void RecordBlocks(BenchArchive& archive)
     {

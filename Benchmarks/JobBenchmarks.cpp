@@ -307,7 +307,7 @@ void BM_JobQueue_ParallelForClaimed(benchmark::State& state)
 {
     RunParallelForCase(state, ParallelForSplit::kClaimedChunks);
 }
-BENCHMARK(BM_JobQueue_ParallelForClaimed)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JobQueue_ParallelForClaimed)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 constexpr uint32_t kStreamBytes = 64u << 20;
 constexpr uint32_t kRecordBytes = 4096;
@@ -371,7 +371,7 @@ int main(int argc, char** argv)
     std::vector<BaselineRatio> ratios;
     for (const char* split :
          {"BM_JobQueue_ParallelFor", "BM_JobQueue_ParallelForIndexed", "BM_JobQueue_ParallelForClaimed"})
-        for (int cores : {4, 8})
+        for (int cores : {2, 4, 8})
             ratios.push_back({std::string(split) + "/" + std::to_string(cores) + "/real_time", baseline, cores});
     return RunBenchmarksWithRatios(argc, argv, std::move(ratios));
 }
