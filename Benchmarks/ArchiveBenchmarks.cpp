@@ -20,11 +20,11 @@
 
 #include <fcntl.h>
 #include <ftw.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <lz4.h>
 #include <lzma.h>
 #include <stdlib.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>

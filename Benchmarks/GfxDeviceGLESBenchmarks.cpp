@@ -68,6 +68,7 @@
 // 3.2-4.7: 1.50x before (1.37-1.89x; chunk median 1204 ns) and 1.36x after
 // (1.25-1.55x; 1048 ns).
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -124,6 +125,12 @@ GLESBenchState* g_GLESBench = nullptr;
 
 void GLESBenchPrepare()
 {
+    // The software rasteriser draws on the calling thread (unless the caller
+    // chose otherwise): its worker threads' CPU time, which counts in every
+    // case's, followed how the scheduler woke them on the busy machine and
+    // made two runs of the same program differ by up to half. Both sides of
+    // every pair do the same raster work, now on one thread.
+    setenv("LP_NUM_THREADS", "0", 0);
     InitPropertyNameTable();
     g_GLESBench = new GLESBenchState();
     GLESBenchState& s = *g_GLESBench;

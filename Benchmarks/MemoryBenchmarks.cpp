@@ -23,13 +23,15 @@
 // The versus_malloc cases time an allocator and the system heap on the same
 // batches in alternating rounds of one run and print their ratio:
 // time_vs_malloc (the allocator's time over malloc's) and speed_vs_malloc (its
-// inverse). The system heap is called through pointers the compiler cannot
-// see through, so its pairs are never folded away, and both sides write and
-// read back every block: a checksum that differs stops the case.
-// exact_peak prints what keeping an exact peak costs the counters an
-// allocation updates (peak_ns per update), beside the same updates without it.
+// inverse), from the sums of the two sides' times, and
+// median_speed_vs_malloc, from the median of the iterations' own ratios,
+// which a preemption of one phase on a busy machine does not move. The system heap is called through pointers the
+// compiler cannot see through, so its pairs are never folded away, and both sides write and read back every block: a
+// checksum that differs stops the case. exact_peak prints what keeping an exact peak costs the counters an allocation
+// updates (peak_ns per update), beside the same updates without it.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <barrier>
 #include <chrono>
@@ -37,6 +39,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "Benchmarks/BenchmarkMain.h"
 #include "Runtime/core/Threads/ThreadIdentity.h"
@@ -311,9 +314,15 @@ void VersusMalloc(benchmark::State& state)
     const unsigned start = static_cast<unsigned>(state.thread_index()) * 331u;
     Clock::duration heapTime{};
     Clock::duration systemTime{};
+    // The two phases' ratio in every iteration: their median is what a
+    // preemption in the middle of one phase (milliseconds, against phases of
+    // microseconds) cannot move, where the ratio of the sums can.
+    std::vector<double> ratios;
     bool heapFirst = false;
     for (auto _ : state)
     {
+        Clock::duration heapPhase{};
+        Clock::duration systemPhase{};
         // Both sides see the same sizes and free orders in every iteration.
         unsigned heapCursor = start, heapBatch = 0;
         unsigned systemCursor = start, systemBatch = 0;
@@ -326,14 +335,18 @@ void VersusMalloc(benchmark::State& state)
             if ((side == 0) == heapFirst)
             {
                 heapSum = RunPhase<Heap, kLastInFirstOut>(sizes, heapCursor, heapBatch);
-                heapTime += Clock::now() - begin;
+                heapPhase = Clock::now() - begin;
             }
             else
             {
                 systemSum = RunPhase<OpaqueSystemHeap, kLastInFirstOut>(sizes, systemCursor, systemBatch);
-                systemTime += Clock::now() - begin;
+                systemPhase = Clock::now() - begin;
             }
         }
+        heapTime += heapPhase;
+        systemTime += systemPhase;
+        if (systemPhase.count() > 0)
+            ratios.push_back(static_cast<double>(heapPhase.count()) / static_cast<double>(systemPhase.count()));
         heapFirst = !heapFirst;
         if (heapSum != systemSum)
         {
@@ -346,6 +359,14 @@ void VersusMalloc(benchmark::State& state)
         const double ratio = static_cast<double>(heapTime.count()) / static_cast<double>(systemTime.count());
         state.counters["time_vs_malloc"] = benchmark::Counter(ratio, benchmark::Counter::kAvgThreads);
         state.counters["speed_vs_malloc"] = benchmark::Counter(1.0 / ratio, benchmark::Counter::kAvgThreads);
+    }
+    if (!ratios.empty())
+    {
+        std::nth_element(ratios.begin(), ratios.begin() + static_cast<std::ptrdiff_t>(ratios.size() / 2), ratios.end());
+        const double median = ratios[ratios.size() / 2];
+        if (median > 0.0)
+            state.counters["median_speed_vs_malloc"] =
+                benchmark::Counter(1.0 / median, benchmark::Counter::kAvgThreads);
     }
     state.SetItemsProcessed(state.iterations() * kBatch * kRoundsPerPhase * 2);
 }
