@@ -96,15 +96,18 @@ public:
 
     // The inline allocation of the owning thread for requests aligned to 16
     // at most: a pointer bump, with the same header and statistics as
-    // Allocate. Null when the request needs the full path (no room).
+    // Allocate. Null when the request needs the full path (no room, or 0
+    // bytes).
     void* AllocateOnTop(size_t size)
     {
         // The block starts at the first 16-aligned address past the top's end
         // and its header (m_TopEnd is that end rounded up to 16, so the start
         // is one add away from it); its bytes, rounded up to 16, end by the
         // stack's end.
+        // A request of 0 bytes, which the full path makes 1, takes that path:
+        // the one compare tests both ends of the inline sizes.
         const uintptr_t user = reinterpret_cast<uintptr_t>(m_TopEnd) + kHeaderBytes;
-        if (size > kMaxInlineSize || user + AlignUp(size, 16) > reinterpret_cast<uintptr_t>(m_End))
+        if (size - 1 >= kMaxInlineSize || user + AlignUp(size, 16) > reinterpret_cast<uintptr_t>(m_End))
             return nullptr;
         return PushBlock(reinterpret_cast<char*>(user), size);
     }
@@ -115,21 +118,24 @@ public:
     // full path hands it on or reports it.
     bool FreeLiveBlock(void* pointer)
     {
-        const uintptr_t address = reinterpret_cast<uintptr_t>(pointer);
-        if (address < reinterpret_cast<uintptr_t>(m_Block) + kHeaderBytes ||
-            address >= reinterpret_cast<uintptr_t>(m_TopEnd))
+        // The header's address is the one compared below (a pointer under 16
+        // wraps to the top of the address space, which the last test
+        // refuses); the top is read once for both of its tests.
+        Header* const header = HeaderOf(pointer);
+        Header* const top = m_TopHeader;
+        if (reinterpret_cast<uintptr_t>(header) < reinterpret_cast<uintptr_t>(m_Block) ||
+            reinterpret_cast<uintptr_t>(pointer) >= reinterpret_cast<uintptr_t>(m_TopEnd))
             return false;
-        Header* header = HeaderOf(pointer);
         // No live block's header lies above the top's: this refuses what lies
         // past the top's own bytes up to the rounded m_TopEnd, and a pointer
         // into the top (the stack is not empty here, so the top is a block).
-        if (header > m_TopHeader)
+        if (header > top)
             return false;
         const uintptr_t link = header->link;
         if ((link & kFreedMark) != 0)
             return false;
         SubtractUsage(UsageOf(header->size));
-        if (header == m_TopHeader)
+        if (header == top)
         {
             PopFreedBlocks(link);
         }
