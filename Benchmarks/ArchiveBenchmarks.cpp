@@ -25,8 +25,10 @@
 #include <stdlib.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -322,20 +324,121 @@ void ArchiveReaderLz4(benchmark::State& state)
     ReadThroughReader(state, ArchiveFixtures::Get().lz4);
 }
 
+bool DecodeLz4Block(const std::vector<uint8_t>& stored, const StoredBlock& block, std::vector<uint8_t>& out)
+{
+    if (block.storedSize == block.size)
+    {
+        std::memcpy(out.data(), stored.data(), block.size);
+        return true;
+    }
+    return LZ4_decompress_safe(reinterpret_cast<const char*>(stored.data()), reinterpret_cast<char*>(out.data()),
+                               static_cast<int>(block.storedSize),
+                               static_cast<int>(block.size)) == static_cast<int>(block.size);
+}
+
 void Lz4Plain(benchmark::State& state)
 {
-    ReadPlain(state, ArchiveFixtures::Get().lz4,
-              [](const std::vector<uint8_t>& stored, const StoredBlock& block, std::vector<uint8_t>& out)
-              {
-                  if (block.storedSize == block.size)
-                  {
-                      std::memcpy(out.data(), stored.data(), block.size);
-                      return true;
-                  }
-                  return LZ4_decompress_safe(reinterpret_cast<const char*>(stored.data()),
-                                             reinterpret_cast<char*>(out.data()), static_cast<int>(block.storedSize),
-                                             static_cast<int>(block.size)) == static_cast<int>(block.size);
-              });
+    ReadPlain(state, ArchiveFixtures::Get().lz4, DecodeLz4Block);
+}
+
+double ThreadCpuSeconds()
+{
+    timespec now = {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+// A word of every 4 KiB of the bytes, in stream order.
+uint64_t SampleSum(const uint8_t* bytes, uint64_t offset, uint64_t size)
+{
+    uint64_t sum = 0;
+    for (uint64_t at = 0; at + 8 <= size; at += 4096)
+    {
+        uint64_t word = 0;
+        std::memcpy(&word, bytes + at, 8);
+        sum += word * (offset + at + 1);
+    }
+    return sum;
+}
+
+// The reader and the plain decoder in alternating passes of one case, each
+// pass timed by the thread's CPU clock: speed_vs_plain is the median of the
+// passes' ratios (the plain decoder's time over the reader's), which a
+// neighbour that slows both sides alike for a while leaves where it was. Both
+// sides' bytes are sampled and must agree.
+void Lz4ReaderVersusPlain(benchmark::State& state)
+{
+    const BenchArchive& archive = ArchiveFixtures::Get().lz4;
+    ArchiveStorageReader* reader = VELTO_NEW(ArchiveStorageReader, kMemFile);
+    const int fd = ::open(archive.path.c_str(), O_RDONLY);
+    if (reader->Open(archive.path.c_str(), 0) != 0 || fd < 0)
+    {
+        state.SkipWithError("archive did not open");
+        if (fd >= 0)
+            ::close(fd);
+        reader->Release();
+        return;
+    }
+    std::vector<uint8_t> piece(kReadPiece);
+    std::vector<uint8_t> stored;
+    std::vector<uint8_t> out(kLzmaBlockSize);
+    std::vector<double> ratios;
+    bool readerFirst = false;
+    for (auto _ : state)
+    {
+        double readerTime = 0.0;
+        double plainTime = 0.0;
+        uint64_t readerSum = 0;
+        uint64_t plainSum = 0;
+        bool ok = true;
+        for (int side = 0; side < 2 && ok; ++side)
+        {
+            const double begin = ThreadCpuSeconds();
+            if ((side == 0) == readerFirst)
+            {
+                uint64_t read = 0;
+                for (uint64_t offset = 0; offset < kStreamSize && ok; offset += read)
+                {
+                    ok = reader->ReadAt(offset, piece.size(), piece.data(), &read) && read != 0;
+                    readerSum += ok ? SampleSum(piece.data(), offset, read) : 0;
+                }
+                readerTime = ThreadCpuSeconds() - begin;
+            }
+            else
+            {
+                uint64_t offset = 0;
+                for (const StoredBlock& block : archive.blocks)
+                {
+                    stored.resize(block.storedSize);
+                    ok = ::pread(fd, stored.data(), block.storedSize, static_cast<off_t>(block.fileOffset)) ==
+                             static_cast<ssize_t>(block.storedSize) &&
+                         DecodeLz4Block(stored, block, out);
+                    if (!ok)
+                        break;
+                    plainSum += SampleSum(out.data(), offset, block.size);
+                    offset += block.size;
+                }
+                plainTime = ThreadCpuSeconds() - begin;
+            }
+        }
+        readerFirst = !readerFirst;
+        if (!ok || readerSum != plainSum)
+        {
+            state.SkipWithError("the reader and the plain decoder read different bytes");
+            break;
+        }
+        if (readerTime > 0.0)
+            ratios.push_back(plainTime / readerTime);
+    }
+    if (!ratios.empty())
+    {
+        std::nth_element(ratios.begin(), ratios.begin() + static_cast<std::ptrdiff_t>(ratios.size() / 2), ratios.end());
+        state.counters["speed_vs_plain"] = ratios[ratios.size() / 2];
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kStreamSize * 2));
+    ::close(fd);
+    reader->ReleaseFile();
+    reader->Release();
 }
 
 void ArchiveReaderLzma(benchmark::State& state)
@@ -371,6 +474,7 @@ void LzmaPlain(benchmark::State& state)
 
 BENCHMARK(ArchiveReaderLz4)->Name("ArchiveReader/lz4")->Unit(benchmark::kMillisecond);
 BENCHMARK(Lz4Plain)->Name("LZ4/plain")->Unit(benchmark::kMillisecond);
+BENCHMARK(Lz4ReaderVersusPlain)->Name("ArchiveReader/lz4_versus_plain")->Unit(benchmark::kMillisecond);
 BENCHMARK(ArchiveReaderLzma)->Name("ArchiveReader/lzma")->Unit(benchmark::kMillisecond);
 BENCHMARK(LzmaPlain)->Name("liblzma/plain")->Unit(benchmark::kMillisecond);
 } // namespace
