@@ -12,10 +12,36 @@
 // exit. The ratio reader / plain is the cost of the reader's cache, locks and
 // the copy out of the decoded block.
 //
+//   ArchiveReader/lz4_versus_plain - the two lz4 sides above in alternating
+//                        passes of one case, each timed by the thread's CPU
+//                        clock; speed_vs_plain is the median of the passes'
+//                        ratios (plain time over reader time), and the two
+//                        sides' bytes must agree
+//
+// Both archive files are mapped and locked in memory for the run, so that
+// neither side meets a page that the kernel evicted.
+//
 // Measured on the shared machine under load (release build, taskset -c 2,3,
 // five runs of ten randomly interleaved repetitions each): ArchiveReader/lz4
 // reads at 1.07x the speed of LZ4/plain (median of the runs; they spread from
 // 0.63x to 1.31x).
+//
+// 2027-01-01 (benchmarks at -O2, one core): commit 1336d47e, 24 runs of five
+// randomly interleaved repetitions, CPU-time medians, plain over reader per
+// run, taskset -c 6, load average 15-17: 0.916, single runs 0.774-1.094 (the
+// low ones where one side's real time ran at twice its CPU time). Each
+// block the reader decoded asked the file's size (a stream flush and a
+// stat of the path) before reading it, and read its stored bytes through the
+// stream (a seek and three reads): six system calls where the plain side
+// makes one pread. The reader now asks the size only for bytes past the
+// size it saw last (the file only grows while it is open); against 1336d47e
+// alternately, 8 pairs, taskset -c 4, load 16-21: 0.915 (0.897-0.923)
+// before, 0.955 (0.937-0.994) after. With lz4_versus_plain, both programs
+// built with this file, 20 alternating pairs, taskset -c 4, load average
+// 31-76: 0.920 (0.914-0.926) at 1336d47e's reader, 0.957 (0.950-0.964) at
+// 7257f6c7's. What is left is the copy out of the decoded block (about 2 %
+// of the reader's samples) and the stream's seek and reads around each
+// pread-sized read.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
