@@ -39,7 +39,7 @@
 // before, 0.955 (0.937-0.994) after. With lz4_versus_plain, both programs
 // built with this file, 20 alternating pairs, taskset -c 4, load average
 // 31-76: 0.920 (0.914-0.926) at 1336d47e's reader, 0.957 (0.950-0.964) at
-// 7257f6c7's. What is left is the copy out of the decoded block (about 2 %
+// b6ee7c83's. What is left is the copy out of the decoded block (about 2 %
 // of the reader's samples) and the stream's seek and reads around each
 // pread-sized read.
 #include <benchmark/benchmark.h>
