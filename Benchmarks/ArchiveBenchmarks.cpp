@@ -12,10 +12,36 @@
 // exit. The ratio reader / plain is the cost of the reader's cache, locks and
 // the copy out of the decoded block.
 //
+//   ArchiveReader/lz4_versus_plain - the two lz4 sides above in alternating
+//                        passes of one case, each timed by the thread's CPU
+//                        clock; speed_vs_plain is the median of the passes'
+//                        ratios (plain time over reader time), and the two
+//                        sides' bytes must agree
+//
+// Both archive files are mapped and locked in memory for the run, so that
+// neither side meets a page that the kernel evicted.
+//
 // Measured on the shared machine under load (release build, taskset -c 2,3,
 // five runs of ten randomly interleaved repetitions each): ArchiveReader/lz4
 // reads at 1.07x the speed of LZ4/plain (median of the runs; they spread from
 // 0.63x to 1.31x).
+//
+// 2027-01-01 (benchmarks at -O2, one core): commit 1336d47e, 24 runs of five
+// randomly interleaved repetitions, CPU-time medians, plain over reader per
+// run, taskset -c 6, load average 15-17: 0.916, single runs 0.774-1.094 (the
+// low ones where one side's real time ran at twice its CPU time). Each
+// block the reader decoded asked the file's size (a stream flush and a
+// stat of the path) before reading it, and read its stored bytes through the
+// stream (a seek and three reads): six system calls where the plain side
+// makes one pread. The reader now asks the size only for bytes past the
+// size it saw last (the file only grows while it is open); against 1336d47e
+// alternately, 8 pairs, taskset -c 4, load 16-21: 0.915 (0.897-0.923)
+// before, 0.955 (0.937-0.994) after. With lz4_versus_plain, both programs
+// built with this file, 20 alternating pairs, taskset -c 4, load average
+// 31-76: 0.920 (0.914-0.926) at 1336d47e's reader, 0.957 (0.950-0.964) at
+// b6ee7c83's. What is left is the copy out of the decoded block (about 2 %
+// of the reader's samples) and the stream's seek and reads around each
+// pread-sized read.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -23,8 +49,12 @@
 #include <lz4.h>
 #include <lzma.h>
 #include <stdlib.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -83,7 +113,42 @@ struct BenchArchive
 {
     std::string path;
     std::vector<StoredBlock> blocks;
+    // The whole file mapped and locked in memory for the run, so that both
+    // sides read it from the page cache: a page the kernel had evicted under
+    // another program's memory pressure cost whichever side met it the disk
+    // read (runs of one side at 1.4x its usual time).
+    void* locked = nullptr;
+    size_t lockedSize = 0;
 };
+
+void LockInMemory(BenchArchive& archive)
+{
+    const int fd = ::open(archive.path.c_str(), O_RDONLY);
+    if (fd < 0)
+        return;
+    struct stat info = {};
+    if (::fstat(fd, &info) == 0 && info.st_size > 0)
+    {
+        void* mapped = ::mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_SHARED, fd, 0);
+        if (mapped != MAP_FAILED)
+        {
+            // Without the right to lock, the pages are only asked in: they are
+            // then at least resident at the start.
+            if (::mlock(mapped, static_cast<size_t>(info.st_size)) != 0)
+                ::madvise(mapped, static_cast<size_t>(info.st_size), MADV_WILLNEED);
+            archive.locked = mapped;
+            archive.lockedSize = static_cast<size_t>(info.st_size);
+        }
+    }
+    ::close(fd);
+}
+
+void Unlock(BenchArchive& archive)
+{
+    if (archive.locked != nullptr)
+        ::munmap(archive.locked, archive.lockedSize);
+    archive.locked = nullptr;
+}
 
 int RemoveOne(const char* path, const struct stat*, int, struct FTW*)
 {
@@ -113,8 +178,15 @@ private:
         const std::vector<uint8_t> stream = MakeStream();
         WriteLz4(stream);
         WriteLzma(stream);
+        LockInMemory(lz4);
+        LockInMemory(lzma);
     }
-    ~ArchiveFixtures() { ::nftw(m_Folder.c_str(), RemoveOne, 16, FTW_DEPTH | FTW_PHYS); }
+    ~ArchiveFixtures()
+    {
+        Unlock(lz4);
+        Unlock(lzma);
+        ::nftw(m_Folder.c_str(), RemoveOne, 16, FTW_DEPTH | FTW_PHYS);
+    }
 
     static void RecordBlocks(BenchArchive& archive)
     {
@@ -278,20 +350,121 @@ void ArchiveReaderLz4(benchmark::State& state)
     ReadThroughReader(state, ArchiveFixtures::Get().lz4);
 }
 
+bool DecodeLz4Block(const std::vector<uint8_t>& stored, const StoredBlock& block, std::vector<uint8_t>& out)
+{
+    if (block.storedSize == block.size)
+    {
+        std::memcpy(out.data(), stored.data(), block.size);
+        return true;
+    }
+    return LZ4_decompress_safe(reinterpret_cast<const char*>(stored.data()), reinterpret_cast<char*>(out.data()),
+                               static_cast<int>(block.storedSize),
+                               static_cast<int>(block.size)) == static_cast<int>(block.size);
+}
+
 void Lz4Plain(benchmark::State& state)
 {
-    ReadPlain(state, ArchiveFixtures::Get().lz4,
-              [](const std::vector<uint8_t>& stored, const StoredBlock& block, std::vector<uint8_t>& out)
-              {
-                  if (block.storedSize == block.size)
-                  {
-                      std::memcpy(out.data(), stored.data(), block.size);
-                      return true;
-                  }
-                  return LZ4_decompress_safe(reinterpret_cast<const char*>(stored.data()),
-                                             reinterpret_cast<char*>(out.data()), static_cast<int>(block.storedSize),
-                                             static_cast<int>(block.size)) == static_cast<int>(block.size);
-              });
+    ReadPlain(state, ArchiveFixtures::Get().lz4, DecodeLz4Block);
+}
+
+double ThreadCpuSeconds()
+{
+    timespec now = {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+// A word of every 4 KiB of the bytes, in stream order.
+uint64_t SampleSum(const uint8_t* bytes, uint64_t offset, uint64_t size)
+{
+    uint64_t sum = 0;
+    for (uint64_t at = 0; at + 8 <= size; at += 4096)
+    {
+        uint64_t word = 0;
+        std::memcpy(&word, bytes + at, 8);
+        sum += word * (offset + at + 1);
+    }
+    return sum;
+}
+
+// The reader and the plain decoder in alternating passes of one case, each
+// pass timed by the thread's CPU clock: speed_vs_plain is the median of the
+// passes' ratios (the plain decoder's time over the reader's), which a
+// neighbour that slows both sides alike for a while leaves where it was. Both
+// sides' bytes are sampled and must agree.
+void Lz4ReaderVersusPlain(benchmark::State& state)
+{
+    const BenchArchive& archive = ArchiveFixtures::Get().lz4;
+    ArchiveStorageReader* reader = VELTO_NEW(ArchiveStorageReader, kMemFile);
+    const int fd = ::open(archive.path.c_str(), O_RDONLY);
+    if (reader->Open(archive.path.c_str(), 0) != 0 || fd < 0)
+    {
+        state.SkipWithError("archive did not open");
+        if (fd >= 0)
+            ::close(fd);
+        reader->Release();
+        return;
+    }
+    std::vector<uint8_t> piece(kReadPiece);
+    std::vector<uint8_t> stored;
+    std::vector<uint8_t> out(kLzmaBlockSize);
+    std::vector<double> ratios;
+    bool readerFirst = false;
+    for (auto _ : state)
+    {
+        double readerTime = 0.0;
+        double plainTime = 0.0;
+        uint64_t readerSum = 0;
+        uint64_t plainSum = 0;
+        bool ok = true;
+        for (int side = 0; side < 2 && ok; ++side)
+        {
+            const double begin = ThreadCpuSeconds();
+            if ((side == 0) == readerFirst)
+            {
+                uint64_t read = 0;
+                for (uint64_t offset = 0; offset < kStreamSize && ok; offset += read)
+                {
+                    ok = reader->ReadAt(offset, piece.size(), piece.data(), &read) && read != 0;
+                    readerSum += ok ? SampleSum(piece.data(), offset, read) : 0;
+                }
+                readerTime = ThreadCpuSeconds() - begin;
+            }
+            else
+            {
+                uint64_t offset = 0;
+                for (const StoredBlock& block : archive.blocks)
+                {
+                    stored.resize(block.storedSize);
+                    ok = ::pread(fd, stored.data(), block.storedSize, static_cast<off_t>(block.fileOffset)) ==
+                             static_cast<ssize_t>(block.storedSize) &&
+                         DecodeLz4Block(stored, block, out);
+                    if (!ok)
+                        break;
+                    plainSum += SampleSum(out.data(), offset, block.size);
+                    offset += block.size;
+                }
+                plainTime = ThreadCpuSeconds() - begin;
+            }
+        }
+        readerFirst = !readerFirst;
+        if (!ok || readerSum != plainSum)
+        {
+            state.SkipWithError("the reader and the plain decoder read different bytes");
+            break;
+        }
+        if (readerTime > 0.0)
+            ratios.push_back(plainTime / readerTime);
+    }
+    if (!ratios.empty())
+    {
+        std::nth_element(ratios.begin(), ratios.begin() + static_cast<std::ptrdiff_t>(ratios.size() / 2), ratios.end());
+        state.counters["speed_vs_plain"] = ratios[ratios.size() / 2];
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kStreamSize * 2));
+    ::close(fd);
+    reader->ReleaseFile();
+    reader->Release();
 }
 
 void ArchiveReaderLzma(benchmark::State& state)
@@ -327,6 +500,7 @@ void LzmaPlain(benchmark::State& state)
 
 BENCHMARK(ArchiveReaderLz4)->Name("ArchiveReader/lz4")->Unit(benchmark::kMillisecond);
 BENCHMARK(Lz4Plain)->Name("LZ4/plain")->Unit(benchmark::kMillisecond);
+BENCHMARK(Lz4ReaderVersusPlain)->Name("ArchiveReader/lz4_versus_plain")->Unit(benchmark::kMillisecond);
 BENCHMARK(ArchiveReaderLzma)->Name("ArchiveReader/lzma")->Unit(benchmark::kMillisecond);
 BENCHMARK(LzmaPlain)->Name("liblzma/plain")->Unit(benchmark::kMillisecond);
 } // namespace

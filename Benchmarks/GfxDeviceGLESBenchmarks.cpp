@@ -67,7 +67,28 @@
 // programs before and after alternated seven times on taskset -c 5-6 at load
 // 3.2-4.7: 1.50x before (1.37-1.89x; chunk median 1204 ns) and 1.36x after
 // (1.25-1.55x; 1048 ns).
+//
+// 2027-01-01, commit 1336d47e, each run five randomly interleaved
+// repetitions of 0.3 s, ratio of the CPU-time medians per run: 24 runs on
+// taskset -c 9,10 (shared with a fuzzing run; load average 15-17), 1.451
+// median, single runs 1.150-2.073; three runs on taskset -c 5,8, 1.72-1.76.
+// The spread was the rasteriser's: CPU time counts its worker threads (one
+// for each processor of the machine, squeezed onto the two cores), whose
+// cost followed how the scheduler woke them at every flush; with
+// LP_NUM_THREADS=2 three runs gave 1.07, 1.45 and 1.34. The program now has
+// the rasteriser draw on the calling thread (GLESBenchPrepare): 20 runs of
+// 1336d47e's program with LP_NUM_THREADS=0, taskset -c 5,8, load average
+// 27-71: 1.341 (1.298-1.362; chunk 870-900 ns, bare 655-670 ns in the
+// quieter runs); this program against it, 10 alternating pairs, load 36-70:
+// 1.362 (1.291-1.950) and 1.342 (1.309-1.594) (the engine code is the same;
+// the high runs are two where the machine's load peaked). Where the chunk's
+// time goes then (perf, one core): the engine's own code 13 % (a dozen
+// functions of 1-2 % each: the record lookups, the handle, the area cursor,
+// the draw's set-up), the rest Mesa; against the bare case its draw takes
+// about 100 ns more (perf with the worker threads; a base-vertex draw from
+// the shared ring), its two glBufferSubData calls the same.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -124,6 +145,12 @@ GLESBenchState* g_GLESBench = nullptr;
 
 void GLESBenchPrepare()
 {
+    // The software rasteriser draws on the calling thread (unless the caller
+    // chose otherwise): its worker threads' CPU time, which counts in every
+    // case's, followed how the scheduler woke them on the busy machine and
+    // made two runs of the same program differ by up to half. Both sides of
+    // every pair do the same raster work, now on one thread.
+    setenv("LP_NUM_THREADS", "0", 0);
     InitPropertyNameTable();
     g_GLESBench = new GLESBenchState();
     GLESBenchState& s = *g_GLESBench;

@@ -6,9 +6,23 @@
 // Parallel for: a fixed amount of arithmetic over 4M floats, cut three ways:
 // the fixed ranges of SplitIntoJobRanges, 128 equal indexed jobs, and chunks
 // claimed while the loop runs (SubmitParallelFor); run on 1, 2, 4, 8 and all
-// processors (the waiting main thread is one of them). The per-core
-// efficiency printed at the end is the one-processor time over processors x
-// the time.
+// processors (the waiting main thread is one of them; the claimed chunks on
+// 2, 4 and 8). The per-core efficiency printed at the end is the
+// one-processor time over processors x the time.
+//
+// The claimed chunks on two processors against ParallelFor/1 (release build,
+// benchmarks at -O2, each run five randomly interleaved repetitions of 0.3 s,
+// real-time medians, efficiency per run), 2027-01-01 at commit 1336d47e: 24
+// runs on taskset -c 4,5 while other programs came and went on those cores
+// (load average 15-17): 0.894 median, single runs 0.576-1.022; 16 runs on
+// taskset -c 2,3 with those two cores otherwise idle (load 15-16): 0.974
+// (0.869-0.997), the fixed ranges beside them 0.976 (0.893-0.995). The
+// claimed path adds nothing measurable to the loop; the low runs are the
+// machine's (a core taken by another program for part of a run, which
+// the claims absorb only down to one chunk of 1/16 of the items). Four
+// processors need four idle cores, which this machine did not have that day
+// (runs on four cores shared with a fuzzing run: 0.49-0.54 for the fixed
+// ranges and the claimed chunks alike).
 //
 // Stream buffer: 64 MB of 4 KB records through a 1 MB threaded ring, one
 // writer and one reader thread, against the same copies in and out of a 1 MB
@@ -307,7 +321,7 @@ void BM_JobQueue_ParallelForClaimed(benchmark::State& state)
 {
     RunParallelForCase(state, ParallelForSplit::kClaimedChunks);
 }
-BENCHMARK(BM_JobQueue_ParallelForClaimed)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JobQueue_ParallelForClaimed)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 constexpr uint32_t kStreamBytes = 64u << 20;
 constexpr uint32_t kRecordBytes = 4096;
@@ -371,7 +385,7 @@ int main(int argc, char** argv)
     std::vector<BaselineRatio> ratios;
     for (const char* split :
          {"BM_JobQueue_ParallelFor", "BM_JobQueue_ParallelForIndexed", "BM_JobQueue_ParallelForClaimed"})
-        for (int cores : {4, 8})
+        for (int cores : {2, 4, 8})
             ratios.push_back({std::string(split) + "/" + std::to_string(cores) + "/real_time", baseline, cores});
     return RunBenchmarksWithRatios(argc, argv, std::move(ratios));
 }

@@ -22,14 +22,42 @@
 //
 // The versus_malloc cases time an allocator and the system heap on the same
 // batches in alternating rounds of one run and print their ratio:
-// time_vs_malloc (the allocator's time over malloc's) and speed_vs_malloc (its
-// inverse). The system heap is called through pointers the compiler cannot
-// see through, so its pairs are never folded away, and both sides write and
-// read back every block: a checksum that differs stops the case.
+// time_vs_malloc (the allocator's time over malloc's) and speed_vs_malloc
+// (its inverse), from the sums of the two sides' times, and
+// median_speed_vs_malloc, from the median of the iterations' own ratios,
+// which a preemption of one phase on a busy machine does not move. The
+// system heap is called through pointers the compiler cannot see through, so
+// its pairs are never folded away, and both sides write and read back every
+// block: a checksum that differs stops the case.
 // exact_peak prints what keeping an exact peak costs the counters an
 // allocation updates (peak_ns per update), beside the same updates without it.
+//
+// versus_malloc/temp/small_random on one thread (the temporary stack against
+// glibc malloc; release build, benchmarks at -O2, every run five repetitions
+// of 0.2 s pinned to one core, the figure of a run the median of its
+// repetitions):
+//   2027-01-01, commit 1336d47e, taskset -c 3, load average 15-17, 24 runs:
+//   speed_vs_malloc 1.857 median, single runs 1.816-2.010. The profile of
+//   the stack's phase (perf, one core): the 64 bumps 40 %, this benchmark's
+//   own writes and reads of the blocks 23 %, the frees 27 %, the pop's walk
+//   over blocks freed out of order 11 %.
+//   The top's end kept rounded up to 16 (a bump's start is then one add from
+//   it), against 1336d47e alternately, 10 pairs, same core and load: 1.845
+//   (1.831-1.900) before, 1.892 (1.889-1.924) after.
+//   Then a 0-byte request sent to the full path by the compare that bounds
+//   the size, and the inline free reading the top once. median_speed_vs_malloc,
+//   both programs built with this file, 20 alternating pairs, taskset -c 3,
+//   load average 30-48: 1.982 (1.838-2.062) with 1336d47e's stack, 2.022
+//   (1.943-2.129) with 87b224e0's; the pairs' ratio after over before 1.046
+//   (0.994-1.105); speed_vs_malloc from the sums 1.971 (1.842-2.054) before,
+//   2.045 (1.944-2.122) after. On a busier machine both sides run slower, the
+//   heap more, so the figure rises with the load: compare figures of one
+//   session only.
+//   Tried and dropped (slower): a freed block's upper neighbour relinked past
+//   it (1.86 to 1.76), pops left to the next bump (1.92 to 1.80).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <barrier>
 #include <chrono>
@@ -37,6 +65,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "Benchmarks/BenchmarkMain.h"
 #include "Runtime/core/Threads/ThreadIdentity.h"
@@ -311,9 +340,15 @@ void VersusMalloc(benchmark::State& state)
     const unsigned start = static_cast<unsigned>(state.thread_index()) * 331u;
     Clock::duration heapTime{};
     Clock::duration systemTime{};
+    // The two phases' ratio in every iteration: their median is what a
+    // preemption in the middle of one phase (milliseconds, against phases of
+    // microseconds) cannot move, where the ratio of the sums can.
+    std::vector<double> ratios;
     bool heapFirst = false;
     for (auto _ : state)
     {
+        Clock::duration heapPhase{};
+        Clock::duration systemPhase{};
         // Both sides see the same sizes and free orders in every iteration.
         unsigned heapCursor = start, heapBatch = 0;
         unsigned systemCursor = start, systemBatch = 0;
@@ -326,14 +361,18 @@ void VersusMalloc(benchmark::State& state)
             if ((side == 0) == heapFirst)
             {
                 heapSum = RunPhase<Heap, kLastInFirstOut>(sizes, heapCursor, heapBatch);
-                heapTime += Clock::now() - begin;
+                heapPhase = Clock::now() - begin;
             }
             else
             {
                 systemSum = RunPhase<OpaqueSystemHeap, kLastInFirstOut>(sizes, systemCursor, systemBatch);
-                systemTime += Clock::now() - begin;
+                systemPhase = Clock::now() - begin;
             }
         }
+        heapTime += heapPhase;
+        systemTime += systemPhase;
+        if (systemPhase.count() > 0)
+            ratios.push_back(static_cast<double>(heapPhase.count()) / static_cast<double>(systemPhase.count()));
         heapFirst = !heapFirst;
         if (heapSum != systemSum)
         {
@@ -346,6 +385,14 @@ void VersusMalloc(benchmark::State& state)
         const double ratio = static_cast<double>(heapTime.count()) / static_cast<double>(systemTime.count());
         state.counters["time_vs_malloc"] = benchmark::Counter(ratio, benchmark::Counter::kAvgThreads);
         state.counters["speed_vs_malloc"] = benchmark::Counter(1.0 / ratio, benchmark::Counter::kAvgThreads);
+    }
+    if (!ratios.empty())
+    {
+        std::nth_element(ratios.begin(), ratios.begin() + static_cast<std::ptrdiff_t>(ratios.size() / 2), ratios.end());
+        const double median = ratios[ratios.size() / 2];
+        if (median > 0.0)
+            state.counters["median_speed_vs_malloc"] =
+                benchmark::Counter(1.0 / median, benchmark::Counter::kAvgThreads);
     }
     state.SetItemsProcessed(state.iterations() * kBatch * kRoundsPerPhase * 2);
 }

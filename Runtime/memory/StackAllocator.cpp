@@ -31,6 +31,9 @@ StackAllocator::StackAllocator(size_t stackSize, MemoryLabel overflowLabel, cons
     // temporary stack: a larger request gets a stack of that size.
     if (stackSize > kMaxCapacity)
         stackSize = kMaxCapacity;
+    // The system block is 16-aligned, so the rounded top end (m_TopEnd) is
+    // 16 bytes before the next block's start.
+    static_assert(LowLevelAllocator::kBlockAlignment % 16 == 0);
     m_Block = static_cast<char*>(LowLevelAllocator::Malloc(stackSize));
     // Without a block every request goes to the overflow label.
     m_Capacity = m_Block != nullptr ? stackSize : 0;
@@ -136,7 +139,7 @@ void* StackAllocator::Reallocate(void* pointer, size_t size, size_t alignment)
     {
         header->size = static_cast<uint32_t>(size);
         if (isTop)
-            m_TopEnd = static_cast<char*>(pointer) + size;
+            m_TopEnd = static_cast<char*>(pointer) + AlignUp(size, 16);
         // The count stays; the bytes move by the difference.
         if (size >= oldSize)
             AddUsage(UsageOf(size - oldSize) - 1);

@@ -67,7 +67,7 @@ class StackAllocator : public BaseAllocator
         header->link = reinterpret_cast<uintptr_t>(m_TopHeader);
         header->size = static_cast<uint32_t>(size);
         m_TopHeader = header;
-        m_TopEnd = user + size;
+        m_TopEnd = user + AlignUp(size, 16);
         AddUsage(UsageOf(size));
         return user;
     }
@@ -96,13 +96,18 @@ public:
 
     // The inline allocation of the owning thread for requests aligned to 16
     // at most: a pointer bump, with the same header and statistics as
-    // Allocate. Null when the request needs the full path (no room).
+    // Allocate. Null when the request needs the full path (no room, or 0
+    // bytes).
     void* AllocateOnTop(size_t size)
     {
         // The block starts at the first 16-aligned address past the top's end
-        // and its header; its bytes, rounded up to 16, end by the stack's end.
-        const uintptr_t user = (reinterpret_cast<uintptr_t>(m_TopEnd) + kHeaderBytes + 15) & ~uintptr_t{15};
-        if (size > kMaxInlineSize || user + AlignUp(size, 16) > reinterpret_cast<uintptr_t>(m_End))
+        // and its header (m_TopEnd is that end rounded up to 16, so the start
+        // is one add away from it); its bytes, rounded up to 16, end by the
+        // stack's end.
+        // A request of 0 bytes, which the full path makes 1, takes that path:
+        // the one compare tests both ends of the inline sizes.
+        const uintptr_t user = reinterpret_cast<uintptr_t>(m_TopEnd) + kHeaderBytes;
+        if (size - 1 >= kMaxInlineSize || user + AlignUp(size, 16) > reinterpret_cast<uintptr_t>(m_End))
             return nullptr;
         return PushBlock(reinterpret_cast<char*>(user), size);
     }
@@ -113,16 +118,24 @@ public:
     // full path hands it on or reports it.
     bool FreeLiveBlock(void* pointer)
     {
-        const uintptr_t address = reinterpret_cast<uintptr_t>(pointer);
-        if (address < reinterpret_cast<uintptr_t>(m_Block) + kHeaderBytes ||
-            address >= reinterpret_cast<uintptr_t>(m_TopEnd))
+        // The header's address is the one compared below (a pointer under 16
+        // wraps to the top of the address space, which the last test
+        // refuses); the top is read once for both of its tests.
+        Header* const header = HeaderOf(pointer);
+        Header* const top = m_TopHeader;
+        if (reinterpret_cast<uintptr_t>(header) < reinterpret_cast<uintptr_t>(m_Block) ||
+            reinterpret_cast<uintptr_t>(pointer) >= reinterpret_cast<uintptr_t>(m_TopEnd))
             return false;
-        Header* header = HeaderOf(pointer);
+        // No live block's header lies above the top's: this refuses what lies
+        // past the top's own bytes up to the rounded m_TopEnd, and a pointer
+        // into the top (the stack is not empty here, so the top is a block).
+        if (header > top)
+            return false;
         const uintptr_t link = header->link;
         if ((link & kFreedMark) != 0)
             return false;
         SubtractUsage(UsageOf(header->size));
-        if (header == m_TopHeader)
+        if (header == top)
         {
             PopFreedBlocks(link);
         }
@@ -166,16 +179,19 @@ private:
         for (uintptr_t link; ((link = header->link) & kFreedMark) != 0;)
             header = reinterpret_cast<Header*>(link - kFreedMark);
         m_TopHeader = header;
-        m_TopEnd = header != &m_Bottom ? UserOf(header) + header->size : m_Block;
+        m_TopEnd = header != &m_Bottom ? UserOf(header) + AlignUp(header->size, 16) : m_Block;
     }
     uint64_t LiveBlocks() const { return m_Usage.load(std::memory_order_relaxed) & ((uint64_t{1} << kCountBits) - 1); }
-    char* TopEnd() const { return m_TopEnd; }
+    // The end of the top block's own bytes (the stack start when empty).
+    char* TopEnd() const { return m_TopHeader != &m_Bottom ? UserOf(m_TopHeader) + m_TopHeader->size : m_Block; }
     size_t FreeSpaceAfterTop(size_t alignment) const;
     bool IsForeignThread(const char* function, const void* pointer) const;
 
     char* m_Block = nullptr;
-    // The end of the top block's bytes (the stack start when empty), kept with
-    // m_TopHeader so that a bump does not read the top's header. Not next to
+    // The end of the top block's bytes rounded up to 16 (the stack start when
+    // empty), kept with m_TopHeader so that a bump does not read the top's
+    // header; the rounding keeps it off the bump's chain of dependent steps
+    // from one block to the next (a load and one add). Not next to
     // m_TopHeader: the compiler would pair the two stores of a bump into one
     // wide store, which the next bump's narrow loads cannot be served from.
     char* m_TopEnd = nullptr;

@@ -22,7 +22,7 @@ inline void* TempAllocateInline(size_t size, size_t alignment)
     StackAllocator* stack = t_TempInlineStack;
     if (stack == nullptr || alignment > 16 || !g_TempInlinePathOpen.load(std::memory_order_relaxed))
         return nullptr;
-    return stack->AllocateOnTop(size == 0 ? 1 : size);
+    return stack->AllocateOnTop(size);
 }
 
 inline bool TempFreeInline(void* pointer)

@@ -46,6 +46,7 @@ ArchiveStorageReader::ArchiveStorageReader()
     , m_DirectoryFailed(false)
     , m_DataStart(0)
     , m_OpenCount(0)
+    , m_KnownFileSize(0)
     , m_MountPrefix(kMemString)
     , m_ArchiveDirectory(kMemString)
     , m_WebSizeFieldSkip(false)
@@ -307,6 +308,8 @@ bool ArchiveStorageReader::AcquireFile()
         VELTO_LOG_ERROR("Unable to open archive file: %s", m_FileEntry.GetPath());
         return false;
     }
+    if (m_OpenCount == 0)
+        m_KnownFileSize = 0; // another file may stand at the path now
     ++m_OpenCount;
     return true;
 }

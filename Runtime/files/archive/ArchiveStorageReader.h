@@ -162,6 +162,10 @@ private:
     FileAccessor m_File;
     uint64_t m_DataStart;
     int32_t m_OpenCount;
+    // The file's size when it was last asked for (under the file lock; 0
+    // until then and after every open): the file only grows while it is
+    // open (a stream still arriving), so bytes within it need not ask again.
+    uint64_t m_KnownFileSize;
     std::mutex m_FileLock;
     core::string m_MountPrefix;
     core::string m_ArchiveDirectory;

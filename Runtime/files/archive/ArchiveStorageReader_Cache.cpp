@@ -148,9 +148,17 @@ bool ArchiveStorageReader::StoredBytesPresent(uint64_t position, uint64_t size)
 {
     std::lock_guard<std::mutex> lock(m_FileLock);
     const uint64_t skip = m_WebSizeFieldSkip && position + size > kWebPropertiesSize ? kWebSizeFieldSize : 0;
-    const uint64_t fileSize = m_File.Size();
-    return m_DataStart <= fileSize && position <= fileSize - m_DataStart &&
-           size + skip <= fileSize - m_DataStart - position;
+    const auto within = [&](uint64_t fileSize)
+    {
+        return m_DataStart <= fileSize && position <= fileSize - m_DataStart &&
+               size + skip <= fileSize - m_DataStart - position;
+    };
+    // Asking the file costs a system call (and a flush of the stream) for
+    // every block; a size seen already answers for the bytes within it.
+    if (within(m_KnownFileSize))
+        return true;
+    m_KnownFileSize = m_File.Size();
+    return within(m_KnownFileSize);
 }
 
 uint64_t ArchiveStorageReader::StreamOutputLimit(uint32_t block)

@@ -277,6 +277,27 @@ TEST(StackAllocator, InlineFreeTakesOnlyLiveBlocks)
     EXPECT_EQ(stack.PeakBytes(), 128u);
 }
 
+// The top's end is kept rounded up to 16: a pointer into the top block, or
+// into the bytes between its end and that rounding, is no block's start, and
+// freeing it counts nothing out and marks nothing.
+TEST(StackAllocator, InlineFreeRefusesPointersIntoAndJustPastTheTop)
+{
+    StackAllocator stack(4096, kMemTempOverflow, "stack");
+    char* const below = static_cast<char*>(stack.AllocateOnTop(32));
+    char* const top = static_cast<char*>(stack.AllocateOnTop(20));
+    std::memset(top, 0, 20); // the bytes before each refused pointer read as an unmarked link
+    for (const size_t offset : {16u, 20u, 24u})
+    {
+        EXPECT_FALSE(stack.FreeLiveBlock(top + offset)) << offset;
+        EXPECT_EQ(stack.AllocationCount(), 2) << offset;
+        EXPECT_EQ(stack.UsedBytes(), 52u) << offset;
+    }
+    EXPECT_TRUE(stack.FreeLiveBlock(top));
+    EXPECT_TRUE(stack.FreeLiveBlock(below));
+    EXPECT_TRUE(stack.IsEmpty());
+    EXPECT_EQ(stack.AllocateOnTop(8), below);
+}
+
 // A pointer into the middle of a live block has no header of its own: the
 // bytes in front of it are the caller's, here a link to an address outside the
 // stack (page 0, never mapped). Nothing tells it from a block, but freeing it
