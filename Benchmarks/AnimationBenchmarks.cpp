@@ -213,6 +213,44 @@
 // 2.83x; one layer 1.75x and 1.72x; four workers 300 and 310 us real,
 // 1.10x and 1.18x faster than one thread (the rows still jump between the
 // two levels within a run, so neither figure moves beyond the noise).
+//
+// Then the Animator's storage: the transform write keeps each target's tree
+// slot in the bindings' block (checked per write against the root's tree,
+// its serial, its slot changes and the count of destroyed targets, rebuilt
+// when stale) instead of reading each target's Transform for its tree and
+// slot; the controller playable's layer input, memory and workspace (the
+// state machines' memory and work, the layer weights) are built in one block
+// sized by a first build, and so are the Animator's avatar memory, input,
+// output and workspace records. Cache simulation (callgrind, 32 KB first
+// level, 512 KB second, inside the manager's phases, the slope between two
+// run lengths), per frame of 100 two-layer Animators, main at f66bb292 ->
+// this change: 1.79 -> 1.80 million instructions, first-level misses 46,400
+// -> 42,200, second-level 36,700 -> 30,800 (367 -> 308 lines an Animator;
+// the slot cache alone 32,600); the legacy frame (inside its update) 1.00
+// million, 12,200 and 10,000. What is left, by function, of the 30,800:
+// the mixers and clip playables 27 %, the state machines and the controller
+// playable 27 %, the transform writes, change marks and the root's
+// read-back 14 %, the value arrays and sampling 13 %, the passes and the
+// graph manager 12 %: more than half is in the playable nodes, each its own
+// heap object made by the graph, and in what they point at. Timed on
+// 2027-01-01, the old and new builds alternating, pinned to core 6 (one
+// thread) and to cores 12-13 (the four-worker row; two cores, the machine
+// shared with seven other jobs: every core 2-14 busy, load average 46-87),
+// 9 runs of 5 repetitions each, CPU time: two layers 211.6 -> 184.8 us
+// (medians of the runs' medians; single repetitions 181.8-306.4 and
+// 169.0-258.6 us), one layer 131.7 -> 112.7 us, legacy 78.7 and 77.5 us;
+// the ratio within each run 2.39x -> 2.37x (runs 1.81-3.88x and 1.37-2.59x,
+// single repetitions 1.50-4.03x and 1.34-3.41x; of each run's fastest
+// repetitions 2.55x -> 2.40x), one layer 1.65x -> 1.47x (0.90-3.13x and
+// 0.83-2.33x). An earlier set of 9 runs at load 46-77: 3.23x -> 3.35x
+// (single repetitions 1.35-9.62x and 1.16-6.80x), one layer 1.92x -> 1.44x.
+// Real time on cores 12-13, 7 runs: one thread 239.0 -> 212.3 us, 2.71x ->
+// 2.39x the legacy row's real time (single repetitions 1.85-4.08x and
+// 1.29-4.52x); four workers 440.6 -> 347.4 us, 4.70x -> 3.91x the legacy
+// row (2.77-9.00x and 2.08-12.54x), so on two shared cores the four workers
+// take 1.8x and 1.6x the one-thread frame. The 2x goal is not met: the rows
+// swing by more than the change within a run at this load, and the misses
+// left are mostly the playables'.
 #include <algorithm>
 #include <atomic>
 #include <cmath>

@@ -485,6 +485,7 @@ void CurveTargetSetObjectEvent(void* userData, Object* object, int32_t eventCode
     for (size_t i = 0; i < set.count; ++i)
         if (set.targets[i].target == object)
             set.targets[i] = CurveTarget();
+    ++set.clears;
 }
 } // namespace
 

@@ -117,6 +117,9 @@ struct CurveTargetSet
 {
     CurveTarget* targets = nullptr;
     size_t count = 0;
+    // Counts the destructions that zeroed targets (wrapping), so that a
+    // cache built from the targets can tell it is stale.
+    uint32_t clears = 0;
 };
 void WatchCurveTargetDestruction(CurveTargetSet& set);
 void ReleaseCurveTargetWatch(CurveTargetSet& set);

@@ -216,6 +216,7 @@ Animator::Animator(MemoryLabel label, ObjectCreationMode mode)
     : Behaviour(label, mode)
     , m_AvatarAllocator(label)
     , m_BindingsAllocator(label)
+    , m_AvatarSetArena(256, label)
     , m_ClipUsers(this)
     , m_ControllerUsers(this)
     , m_AvatarUsers(this)
@@ -449,10 +450,19 @@ void Animator::CreateAvatarDataSet()
             return;
         set.ownsAvatarConstant = true;
     }
-    set.memory = sorvik::CreateAvatarMemory(m_AvatarAllocator);
-    set.input = sorvik::CreateAvatarEvalInput(*set.avatarConstant, m_AvatarAllocator);
-    set.output = sorvik::CreateAvatarEvalOutput(*set.avatarConstant, m_AvatarAllocator);
-    set.workspace = sorvik::CreateAvatarEvalWorkspace(*set.avatarConstant, m_HasTransformHierarchy, m_AvatarAllocator);
+    {
+        sorvik::memory::SizingAllocator sizing(m_AvatarAllocator);
+        sorvik::DestroyAvatarMemory(sorvik::CreateAvatarMemory(sizing), sizing);
+        sorvik::DestroyAvatarEvalInput(sorvik::CreateAvatarEvalInput(*set.avatarConstant, sizing), sizing);
+        sorvik::DestroyAvatarEvalOutput(sorvik::CreateAvatarEvalOutput(*set.avatarConstant, sizing), sizing);
+        sorvik::DestroyAvatarEvalWorkspace(
+            sorvik::CreateAvatarEvalWorkspace(*set.avatarConstant, m_HasTransformHierarchy, sizing), sizing);
+        m_AvatarSetArena.Reserve(sizing.GetSize());
+    }
+    set.memory = sorvik::CreateAvatarMemory(m_AvatarSetArena);
+    set.input = sorvik::CreateAvatarEvalInput(*set.avatarConstant, m_AvatarSetArena);
+    set.output = sorvik::CreateAvatarEvalOutput(*set.avatarConstant, m_AvatarSetArena);
+    set.workspace = sorvik::CreateAvatarEvalWorkspace(*set.avatarConstant, m_HasTransformHierarchy, m_AvatarSetArena);
     Transform* root = GetAvatarRoot();
     if (root != nullptr)
         set.hierarchy = m_HasTransformHierarchy ? BindSkeletonToHierarchy(*root, *set.avatarConstant, m_AvatarAllocator)
@@ -475,10 +485,14 @@ void Animator::ReleaseAvatarDataSet()
 {
     AvatarDataSet& set = m_AvatarDataSet;
     ReleaseSkeletonTransformBindings(set.hierarchy, m_AvatarAllocator);
-    sorvik::DestroyAvatarEvalOutput(set.output, m_AvatarAllocator);
-    sorvik::DestroyAvatarEvalWorkspace(set.workspace, m_AvatarAllocator);
-    sorvik::DestroyAvatarEvalInput(set.input, m_AvatarAllocator);
-    sorvik::DestroyAvatarMemory(set.memory, m_AvatarAllocator);
+    // The workspace's bound values are the heap's; its records the arena's.
+    if (set.workspace != nullptr)
+        sorvik::ResetWorkspaceBindings(*set.workspace, m_AvatarAllocator);
+    sorvik::DestroyAvatarEvalOutput(set.output, m_AvatarSetArena);
+    sorvik::DestroyAvatarEvalWorkspace(set.workspace, m_AvatarSetArena);
+    sorvik::DestroyAvatarEvalInput(set.input, m_AvatarSetArena);
+    sorvik::DestroyAvatarMemory(set.memory, m_AvatarSetArena);
+    m_AvatarSetArena.Release();
     if (set.ownsAvatarConstant)
         sorvik::DestroyAvatarConstant(set.avatarConstant, m_AvatarAllocator);
     set = AvatarDataSet{};

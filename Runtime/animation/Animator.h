@@ -275,6 +275,11 @@ private:
     uint32_t m_StateFlags = 0;
     sorvik::memory::SorvikAllocator m_AvatarAllocator;
     sorvik::memory::SorvikAllocator m_BindingsAllocator;
+    // The data set's memory, input, output and workspace records, made and
+    // freed together and read by every pass: one block, sized by a first
+    // build. (The workspace's bound values stay on the heap: each bind
+    // remakes them.)
+    sorvik::memory::ChainedAllocator m_AvatarSetArena;
     AvatarDataSet m_AvatarDataSet;
     ControllerBindingSet m_ControllerBindings;
     JobSyncPoint m_JobFence;

@@ -348,6 +348,7 @@ AnimatedValueBindings* AllocateBindings(uint64_t transformCurves, uint64_t float
     layout.Add(transformCurves + floatCurves + objectCurves, sizeof(CurveTarget), alignof(CurveTarget));
     layout.Add(transformCurves, 1, 1);
     layout.Add(scaleFlags, 1, 1);
+    layout.Add(transformCurves, sizeof(TransformSlotWrite), alignof(TransformSlotWrite));
     void* block = allocator.Allocate(layout.size, 64);
     if (block == nullptr)
         return nullptr;
@@ -364,6 +365,7 @@ AnimatedValueBindings* AllocateBindings(uint64_t transformCurves, uint64_t float
     bindings->transformChannels = NewArray<uint8_t>(transformCurves, carve, failed);
     bindings->scaleAffectedCount = scaleFlags;
     bindings->scaleAffected = NewArray<uint8_t>(scaleFlags, carve, failed);
+    bindings->slots.writes = NewArray<TransformSlotWrite>(transformCurves, carve, failed);
     bindings->watch = {targets, static_cast<size_t>(transformCurves + floatCurves + objectCurves)};
     return bindings;
 }
@@ -847,8 +849,104 @@ void ReleaseAnimatedValueBindings(AnimatedValueBindings* bindings, sorvik::memor
     allocator.Deallocate(bindings);
 }
 
+namespace
+{
+bool SlotCacheMatches(const TransformSlotCache& cache, const TransformTree& tree, const Transform* skip,
+                      uint32_t clears)
+{
+    return cache.tree == &tree && cache.serial == tree.m_Serial && cache.slotChanges == tree.m_SlotChanges &&
+           cache.clears == clears && cache.skip == skip;
+}
+
+// The targets' slots in the order of the curves, with each curve's channel
+// ordinal, as the transform path below computes them.
+void BuildSlotCache(const AnimatedValueBindings& bindings, TransformTree& tree, const Transform* skip)
+{
+    TransformSlotCache& cache = bindings.slots;
+    cache.tree = &tree;
+    cache.serial = tree.m_Serial;
+    cache.slotChanges = tree.m_SlotChanges;
+    cache.clears = bindings.watch.clears;
+    cache.skip = skip;
+    cache.usable = true;
+    cache.count = 0;
+    int32_t position = -1, rotation = -1, scale = -1;
+    for (uint32_t c = 0; c < bindings.transformCurveCount; ++c)
+    {
+        const uint8_t channel = bindings.transformChannels[c];
+        int32_t ordinal = -1;
+        if (channel == kCurvePosition)
+            ordinal = ++position;
+        else if (channel == kCurveScale)
+            ordinal = ++scale;
+        else if (channel == kCurveRotation || channel == kCurveEuler)
+            ordinal = ++rotation;
+        const auto* transform = static_cast<const Transform*>(bindings.transformCurves[c].target);
+        if (transform == nullptr || transform == skip || ordinal < 0)
+            continue;
+        const int32_t slot = transform->GetTransformIndex();
+        if (transform->GetTransformTree() != &tree || slot < 0 || static_cast<uint32_t>(slot) >= tree.m_Capacity)
+        {
+            cache.usable = false;
+            return;
+        }
+        TransformSlotWrite& write = cache.writes[cache.count++];
+        write.slot = slot;
+        write.valueIndex = static_cast<uint32_t>(ordinal);
+        write.channel = channel;
+    }
+}
+
+void WriteTransformSlots(const TransformSlotCache& cache, TransformTree& tree, const ValueArray& values)
+{
+    const uint32_t positions = values.m_PositionValues.size();
+    const uint32_t rotations = values.m_QuaternionValues.size();
+    const uint32_t scales = values.m_ScaleValues.size();
+    for (uint32_t w = 0; w < cache.count; ++w)
+    {
+        const TransformSlotWrite& write = cache.writes[w];
+        const uint32_t index = write.valueIndex;
+        if (write.channel == kCurvePosition)
+        {
+            if (index < positions)
+            {
+                const float3& p = values.m_PositionValues[index];
+                Transform::SetLocalPositionNoNotify(tree, write.slot, Vector3f(p.x, p.y, p.z));
+            }
+        }
+        else if (write.channel == kCurveScale)
+        {
+            if (index < scales)
+            {
+                const float3& s = values.m_ScaleValues[index];
+                Transform::SetLocalScaleNoNotify(tree, write.slot, Vector3f(s.x, s.y, s.z));
+            }
+        }
+        else if (index < rotations)
+        {
+            const float4 q = QuatNormalize(values.m_QuaternionValues[index]);
+            Transform::SetLocalRotationNoNotify(tree, write.slot, Quaternionf(q.x, q.y, q.z, q.w));
+        }
+    }
+}
+} // namespace
+
 void WriteTransformCurves(const AnimatedValueBindings& bindings, const ValueArray& values, const Transform* skip)
 {
+    // Every target descends from the transform skipped (the Animator's root),
+    // so they share its tree: while that tree's slots stay put, the cached
+    // slots name the same transforms.
+    TransformTree* tree = skip != nullptr ? skip->GetTransformTree() : nullptr;
+    if (tree != nullptr && bindings.slots.writes != nullptr)
+    {
+        if (!SlotCacheMatches(bindings.slots, *tree, skip, bindings.watch.clears))
+            BuildSlotCache(bindings, *tree, skip);
+        if (bindings.slots.usable)
+        {
+            WriteTransformSlots(bindings.slots, *tree, values);
+            return;
+        }
+    }
     int32_t position = -1, rotation = -1, scale = -1;
     for (uint32_t c = 0; c < bindings.transformCurveCount; ++c)
     {

@@ -18,6 +18,7 @@
 #include "Runtime/animation/sorvik/Avatar.h"
 
 class Transform;
+class TransformTree;
 
 struct TransformPathEntry
 {
@@ -54,6 +55,37 @@ struct BoundValueSet
     const sorvik::AnimationSet* animationSet = nullptr;
 };
 
+// One transform curve's write addressed by its target's slot.
+struct TransformSlotWrite
+{
+    int32_t slot = -1;
+    // The curve's entry in the values of its channel.
+    uint32_t valueIndex = 0;
+    uint8_t channel = 0;
+};
+
+// The transform curves' targets as slots of the tree of the transform the
+// writes skip (the Animator's root, whose descendants they are), so that a
+// frame's writes read no transform object. Built on the first write and again
+// whenever the check finds it stale: another tree there, a slot of it that
+// changed hands or was freed (the tree's slot changes), or a target zeroed
+// by its destruction (the watch's clears). Holds no entry for a curve that
+// is unbound, skipped or without a channel.
+struct TransformSlotCache
+{
+    const TransformTree* tree = nullptr;
+    uint32_t serial = 0;
+    uint32_t slotChanges = 0;
+    uint32_t clears = 0;
+    const Transform* skip = nullptr;
+    // False when some target lay outside the tree: the writes then go
+    // through the transforms until the check finds the cache stale.
+    bool usable = false;
+    uint32_t count = 0;
+    // transformCurveCount entries, inside the bindings' block.
+    TransformSlotWrite* writes = nullptr;
+};
+
 struct AnimatedValueBindings
 {
     uint32_t transformCurveCount = 0;
@@ -77,6 +109,9 @@ struct AnimatedValueBindings
     int32_t rootScaleIndex = -1;
     // Every curve target of the block, watched for destruction.
     CurveTargetSet watch;
+    // Written by WriteTransformCurves, by the one thread that writes this
+    // Animator's transforms.
+    mutable TransformSlotCache slots;
 };
 
 enum class TransformPathMatch

@@ -392,9 +392,16 @@ void AnimatorControllerPlayable::CreateRecords()
                              controller->GetInstanceID());
         return;
     }
-    m_LayerInput = sorvik::CreateControllerLayerInput(*m_Constant, m_Allocator);
-    m_Memory = sorvik::CreateControllerMemory(*m_Constant, m_Allocator);
-    m_Workspace = sorvik::CreateControllerWorkspace(*m_Constant, m_Allocator);
+    {
+        sorvik::memory::SizingAllocator sizing(m_Allocator);
+        sorvik::DestroyControllerLayerInput(sorvik::CreateControllerLayerInput(*m_Constant, sizing), sizing);
+        sorvik::DestroyControllerMemory(sorvik::CreateControllerMemory(*m_Constant, sizing), sizing);
+        sorvik::DestroyControllerWorkspace(sorvik::CreateControllerWorkspace(*m_Constant, sizing), sizing);
+        m_RecordArena.Reserve(sizing.GetSize());
+    }
+    m_LayerInput = sorvik::CreateControllerLayerInput(*m_Constant, m_RecordArena);
+    m_Memory = sorvik::CreateControllerMemory(*m_Constant, m_RecordArena);
+    m_Workspace = sorvik::CreateControllerWorkspace(*m_Constant, m_RecordArena);
     if (m_LayerInput == nullptr || m_Memory == nullptr || m_Workspace == nullptr)
     {
         DestroyRecords();
@@ -414,9 +421,10 @@ void AnimatorControllerPlayable::CreateRecords()
 
 void AnimatorControllerPlayable::DestroyRecords()
 {
-    sorvik::DestroyControllerLayerInput(m_LayerInput, m_Allocator);
-    sorvik::DestroyControllerMemory(m_Memory, m_Allocator);
-    sorvik::DestroyControllerWorkspace(m_Workspace, m_Allocator);
+    sorvik::DestroyControllerLayerInput(m_LayerInput, m_RecordArena);
+    sorvik::DestroyControllerMemory(m_Memory, m_RecordArena);
+    sorvik::DestroyControllerWorkspace(m_Workspace, m_RecordArena);
+    m_RecordArena.Release();
     m_LayerInput = nullptr;
     m_Memory = nullptr;
     m_Workspace = nullptr;

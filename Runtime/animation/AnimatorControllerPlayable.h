@@ -273,6 +273,9 @@ private:
     sorvik::ControllerLayerInput* m_LayerInput = nullptr;
     sorvik::ControllerMemory* m_Memory = nullptr;
     sorvik::ControllerWorkspace* m_Workspace = nullptr;
+    // The three above, made and freed together and read together by every
+    // step of the state machines: one block, sized by a first build.
+    sorvik::memory::ChainedAllocator m_RecordArena{256, kMemAnimation};
     sorvik::BlendTreeEvaluator m_BlendTrees;
     // Through the handle: the graph may delete the sub-graph before this
     // playable at its destruction.

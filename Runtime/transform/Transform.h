@@ -215,6 +215,12 @@ class Transform : public HierarchyComponent
     void SetPositionNoNotify(const Vector3f& position);
     void SetRotationNoNotify(const Quaternionf& rotation);
     void SetPositionAndRotationNoNotify(const Vector3f& position, const Quaternionf& rotation);
+    // The same local writes addressed by tree and slot, for a caller that
+    // keeps its targets' slots (checked against the tree's serial and slot
+    // changes) and so need not read each transform.
+    static void SetLocalPositionNoNotify(TransformTree& tree, int32_t slot, const Vector3f& position);
+    static void SetLocalRotationNoNotify(TransformTree& tree, int32_t slot, const Quaternionf& rotation);
+    static void SetLocalScaleNoNotify(TransformTree& tree, int32_t slot, const Vector3f& scale);
 
 private:
     friend class ::GameObject;

@@ -530,20 +530,35 @@ void Transform::SetLocalTRS(const Vector3f& position, const Quaternionf& rotatio
 
 void Transform::SetLocalPositionNoNotify(const Vector3f& position)
 {
-    if (WriteLocalPosition(*m_Tree, m_Index, position))
-        AddPending(*m_Tree, m_Index, kTransformChangedPosition);
+    SetLocalPositionNoNotify(*m_Tree, m_Index, position);
 }
 
 void Transform::SetLocalRotationNoNotify(const Quaternionf& rotation)
 {
-    if (WriteLocalRotation(*m_Tree, m_Index, rotation))
-        AddPending(*m_Tree, m_Index, kTransformChangedRotation);
+    SetLocalRotationNoNotify(*m_Tree, m_Index, rotation);
 }
 
 void Transform::SetLocalScaleNoNotify(const Vector3f& scale)
 {
-    if (WriteLocalScale(*m_Tree, m_Index, scale))
-        AddPending(*m_Tree, m_Index, kTransformChangedScale);
+    SetLocalScaleNoNotify(*m_Tree, m_Index, scale);
+}
+
+void Transform::SetLocalPositionNoNotify(TransformTree& tree, int32_t slot, const Vector3f& position)
+{
+    if (WriteLocalPosition(tree, slot, position))
+        AddPending(tree, slot, kTransformChangedPosition);
+}
+
+void Transform::SetLocalRotationNoNotify(TransformTree& tree, int32_t slot, const Quaternionf& rotation)
+{
+    if (WriteLocalRotation(tree, slot, rotation))
+        AddPending(tree, slot, kTransformChangedRotation);
+}
+
+void Transform::SetLocalScaleNoNotify(TransformTree& tree, int32_t slot, const Vector3f& scale)
+{
+    if (WriteLocalScale(tree, slot, scale))
+        AddPending(tree, slot, kTransformChangedScale);
 }
 
 void Transform::SetPositionNoNotify(const Vector3f& position)

@@ -230,6 +230,99 @@ TEST(AnimatorBindingsTest, DestroyedTargetsTurnIntoNoOps)
     ReleaseAnimatedValueBindings(bindings, s.allocator);
 }
 
+// The writes of a frame keep their targets' slots in the root's tree between
+// frames. Each edit between two frames changes what those slots hold or which
+// tree the targets are in; the second frame must still write exactly the
+// bound transforms, as it would through the transforms themselves.
+TEST(AnimatorBindingsTest, KeptSlotsFollowEditsBetweenFrames)
+{
+    enum class Edit
+    {
+        None,
+        DestroyAndRefillTheSlot,
+        MoveTargetToAnotherTree,
+        MoveRootToAnotherTree,
+        ReorderSiblings,
+    };
+    struct Case
+    {
+        const char* name;
+        Edit edit;
+    };
+    const Case cases[] = {
+        {"NoEdit", Edit::None},
+        {"DestroyAndRefillTheSlot", Edit::DestroyAndRefillTheSlot},
+        {"MoveTargetToAnotherTree", Edit::MoveTargetToAnotherTree},
+        {"MoveRootToAnotherTree", Edit::MoveRootToAnotherTree},
+        {"ReorderSiblings", Edit::ReorderSiblings},
+    };
+    for (const Case& c : cases)
+    {
+        BindingScene s;
+        GameObject& other = s.scene.Object("Other");
+        TestBindingSet builder;
+        builder.Animated("C", kBindPosition);
+        builder.Animated("B", kBindScale);
+        builder.Animated("", kBindPosition);
+        AnimatedValueBindings* bindings = s.Bind(builder.Finish(), false);
+        ASSERT_NE(bindings, nullptr) << c.name;
+        sorvik::ValueArray& values = *bindings->values->defaults;
+        Transform& root = *s.root.GetTransform();
+        values.m_PositionValues[0] = {5.0f, 0.0f, 0.0f, 0.0f};
+        values.m_ScaleValues[0] = {2.0f, 2.0f, 2.0f, 0.0f};
+        WriteTransformCurves(*bindings, values, &root);
+        ASSERT_EQ(s.c.GetTransform()->GetLocalPosition().x, 5.0f) << c.name;
+        ASSERT_EQ(s.b.GetTransform()->GetLocalScale().x, 2.0f) << c.name;
+
+        GameObject* refill = nullptr;
+        switch (c.edit)
+        {
+        case Edit::None:
+            break;
+        case Edit::DestroyAndRefillTheSlot:
+        {
+            const TransformTree* tree = s.c.GetTransform()->GetTransformTree();
+            const int32_t slot = s.c.GetTransform()->GetTransformIndex();
+            DestroyTransformObject(&s.c);
+            refill = &s.scene.Object("D", &s.root);
+            // The new child took the freed slot of the same tree.
+            ASSERT_EQ(refill->GetTransform()->GetTransformTree(), tree) << c.name;
+            ASSERT_EQ(refill->GetTransform()->GetTransformIndex(), slot) << c.name;
+            break;
+        }
+        case Edit::MoveTargetToAnotherTree:
+            ASSERT_TRUE(s.c.GetTransform()->SetParent(other.GetTransform(), kTransformLocalPositionStays));
+            break;
+        case Edit::MoveRootToAnotherTree:
+            ASSERT_TRUE(root.SetParent(other.GetTransform(), kTransformLocalPositionStays));
+            break;
+        case Edit::ReorderSiblings:
+            s.c.GetTransform()->SetSiblingIndex(0, true);
+            break;
+        }
+        values.m_PositionValues[0] = {7.0f, 0.0f, 0.0f, 0.0f};
+        values.m_ScaleValues[0] = {3.0f, 3.0f, 3.0f, 0.0f};
+        values.m_PositionValues[1] = {9.0f, 0.0f, 0.0f, 0.0f};
+        WriteTransformCurves(*bindings, values, &root);
+        EXPECT_EQ(s.b.GetTransform()->GetLocalScale().x, 3.0f) << c.name;
+        if (refill != nullptr)
+        {
+            EXPECT_EQ(refill->GetTransform()->GetLocalPosition().x, 0.0f) << c.name;
+        }
+        else
+        {
+            EXPECT_EQ(s.c.GetTransform()->GetLocalPosition().x, 7.0f) << c.name;
+        }
+        // The root's own curve is the root-motion step's.
+        EXPECT_EQ(root.GetLocalPosition().x, 0.0f) << c.name;
+        if (c.edit == Edit::MoveRootToAnotherTree)
+        {
+            ASSERT_TRUE(root.SetParent(nullptr, kTransformLocalPositionStays));
+        }
+        ReleaseAnimatedValueBindings(bindings, s.allocator);
+    }
+}
+
 // The avatar of a small optimised hierarchy: skeleton nodes root, Hips,
 // Hips/Spine and Hips/Spine/Hand, Hips being the one human bone; below the
 // root only Hand is exposed (a Prop that is no node may sit beside it).

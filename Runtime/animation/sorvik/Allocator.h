@@ -89,6 +89,30 @@ private:
     int32_t m_Label;
 };
 
+// Forwards to another allocator and adds up what one bump arena would take for
+// the same requests (each with its largest alignment padding): a structure
+// built once through it and destroyed again sizes the arena it is then built
+// in.
+class SizingAllocator final : public Allocator
+{
+public:
+    explicit SizingAllocator(Allocator& target)
+        : m_Target(target)
+    {
+    }
+    void* Allocate(size_t size, size_t alignment) override
+    {
+        m_Size += size + alignment - 1;
+        return m_Target.Allocate(size, alignment);
+    }
+    void Deallocate(void* pointer) override { m_Target.Deallocate(pointer); }
+    size_t GetSize() const { return m_Size; }
+
+private:
+    Allocator& m_Target;
+    size_t m_Size = 0;
+};
+
 // Bump allocation over the caller's buffer; null when it does not fit. Owns
 // nothing.
 class InPlaceAllocator final : public Allocator
