@@ -58,8 +58,15 @@ struct VisibleCallbackRange
     std::vector<int32_t> collected;
 };
 
+// Made each cull and deleted by its combine on a worker: the blocks are kept.
 struct VisibleCallbackJobData
 {
+    static void* operator new(size_t size) { return RecycledBlocks<VisibleCallbackJobData>::Take(size); }
+    static void operator delete(void* block, size_t size)
+    {
+        RecycledBlocks<VisibleCallbackJobData>::GiveBack(block, size);
+    }
+
     CameraCullingOutput* output = nullptr;
     bool typeHasCallbacks[10] = {};
     // At most kMaxJobRanges per source: a fixed table, so that a cull that

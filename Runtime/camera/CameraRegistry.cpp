@@ -11,6 +11,7 @@
 #include "Runtime/camera/HaloManager.h"
 #include "Runtime/camera/IntermediateRenderer.h"
 #include "Runtime/camera/ScriptableRenderPipeline.h"
+#include "Runtime/core/Containers/ThreadScratch.h"
 #include "Runtime/culling/CullingScene.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/platform/ShellInterface.h"
@@ -163,13 +164,29 @@ bool CameraRegistry::IsDisplayActive(int32_t display) const
     return display == 0 || (display < DisplayListCount() && IsEngineRenderedDisplay(display));
 }
 
+namespace
+{
+// The offscreen and the onscreen cameras keep a list of stacks each, so that
+// neither drops the stacks (and their camera lists) the other one grew.
+struct RenderStackLists
+{
+    dynamic_array<int32_t> ids{kMemRenderer};
+    dynamic_array<CameraStack> stacks[2] = {dynamic_array<CameraStack>(kMemRenderer),
+                                            dynamic_array<CameraStack>(kMemRenderer)};
+};
+} // namespace
+
 void CameraRegistry::RenderStacks(const std::list<int32_t>& list, bool onscreen, int32_t display,
                                   AfterCameraCallback after)
 {
-    dynamic_array<int32_t> ids(kMemTempAlloc);
+    // Lists the thread keeps from frame to frame (a render started inside
+    // this one borrows its own), so not under the temporary label.
+    ThreadScratch<RenderStackLists> lists;
+    dynamic_array<int32_t>& ids = lists->ids;
+    ids.Clear();
     for (int32_t id : list)
         ids.PushBack(id);
-    dynamic_array<CameraStack> stacks(kMemTempAlloc);
+    dynamic_array<CameraStack>& stacks = lists->stacks[onscreen ? 1 : 0];
     BuildCameraStacks(ids, stacks);
     for (const CameraStack& stack : stacks)
     {

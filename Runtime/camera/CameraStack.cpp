@@ -66,19 +66,28 @@ bool CameraTargetDescription::operator==(const CameraTargetDescription& other) c
 
 void BuildCameraStacks(const dynamic_array<int32_t>& cameras, dynamic_array<CameraStack>& stacks)
 {
-    stacks.Clear();
+    // The stacks already in the list are reused, each with its camera list's
+    // capacity, so that a frame with the cameras of the last allocates nothing;
+    // those left over are dropped at the end.
+    size_t used = 0;
     for (int32_t id : cameras)
     {
         Camera* camera = ObjectCast<Camera>(ResolveInstanceID(id));
         if (camera == nullptr || !CameraEnabledAndActive(*camera))
             continue;
         const CameraTargetDescription description = CameraTargetDescription::Of(*camera);
-        if (stacks.empty() || !(stacks[stacks.size() - 1].description == description))
+        if (used == 0 || !(stacks[used - 1].description == description))
         {
-            stacks.PushBack(CameraStack());
-            stacks[stacks.size() - 1].cameras.SetLabel(kMemTempAlloc);
+            if (used == stacks.size())
+            {
+                stacks.PushBack(CameraStack());
+                stacks[used].cameras.SetLabel(stacks.GetLabel());
+            }
+            CameraStack& fresh = stacks[used++];
+            fresh.cameras.Clear();
+            fresh.flags = CameraStackFlags();
         }
-        CameraStack& stack = stacks[stacks.size() - 1];
+        CameraStack& stack = stacks[used - 1];
         stack.cameras.PushBack(id);
         stack.description = description;
         stack.flags.needsIntermediate |= camera->HasImageEffects() || camera->GetForceIntoRT();
@@ -87,6 +96,7 @@ void BuildCameraStacks(const dynamic_array<int32_t>& cameras, dynamic_array<Came
         stack.flags.hasCommandBuffers |= camera->HasCommandBuffers();
         stack.flags.deferred |= CameraIsDeferred(*camera);
     }
+    stacks.Resize(used);
     const int32_t samples = GetQualityAntiAliasingSamples();
     const bool tierHDR = CameraStackTierUsesHDR();
     for (CameraStack& stack : stacks)

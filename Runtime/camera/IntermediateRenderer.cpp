@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraCulling.h"
+#include "Runtime/core/Containers/RecycledPool.h"
 #include "Runtime/core/Jobs/JobSystem.h"
 #include "Runtime/core/Utilities/BlockPool.h"
 #include "Runtime/graphics/mesh/SharedMeshRenderingData.h"
@@ -328,6 +329,16 @@ void ClearGlobalIntermediateRenderers()
 }
 
 // ---- SharedRendererScene ----
+
+void* SharedRendererScene::operator new(size_t size)
+{
+    return RecycledBlocks<SharedRendererScene>::Take(size);
+}
+
+void SharedRendererScene::operator delete(void* block, size_t size)
+{
+    RecycledBlocks<SharedRendererScene>::GiveBack(block, size);
+}
 
 SharedRendererScene::SharedRendererScene(CameraCullingOutput& output)
     : nodes(kMemTempJobAlloc)

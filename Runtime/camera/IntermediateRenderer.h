@@ -5,6 +5,7 @@
 // one per camera); and the SharedRendererScene, the per-render snapshot of a
 // camera's culling result (its render node queues) shared by reference count.
 // Lists and pools: main thread.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -165,6 +166,10 @@ class SharedRendererScene : public ThreadSharedObject
 public:
     // Prepares the first queue from the output with projectors and probes.
     explicit SharedRendererScene(CameraCullingOutput& output);
+    // One is made each render and deleted by whichever thread lets go last:
+    // the blocks are kept from render to render.
+    static void* operator new(size_t size);
+    static void operator delete(void* block, size_t size);
 
     RenderNodeQueue nodes;
     RenderNodeQueue commandBufferNodes;

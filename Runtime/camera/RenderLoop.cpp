@@ -56,6 +56,16 @@ struct RenderLoopContext::Lists
     dynamic_array<RenderObjectRecord> transparent{kMemRenderer};
 };
 
+void* RenderLoopContext::operator new(size_t size)
+{
+    return RecycledBlocks<RenderLoopContext>::Take(size);
+}
+
+void RenderLoopContext::operator delete(void* block, size_t size)
+{
+    RecycledBlocks<RenderLoopContext>::GiveBack(block, size);
+}
+
 RenderLoopContext::RenderLoopContext()
     : m_Lists(RecycledPool<Lists>::Take())
     , opaqueList(m_Lists->opaque)

@@ -7,6 +7,7 @@
 // image effects and the transparent loop. Paths 2 and 3 run their deferred
 // loop (DeferredPaths.h) and the forward loop for what it leaves.
 // Main thread; the context is reference counted for the loops' jobs.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -68,6 +69,10 @@ class RenderLoopContext : public ThreadSharedObject
 public:
     RenderLoopContext();
     static RenderLoopContext* Create(Camera& camera, SharedRendererScene* scene, struct RenderLoop& owner);
+    // One is made each render and deleted by whichever thread lets go last:
+    // the blocks are kept from render to render.
+    static void* operator new(size_t size);
+    static void operator delete(void* block, size_t size);
 
     Camera* camera = nullptr;
     Matrix4x4f worldToCamera;

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "Runtime/core/Assert.h"
+#include "Runtime/core/Containers/RecycledPool.h"
 #include "Runtime/core/Jobs/JobRanges.h"
 #include "Runtime/core/Jobs/JobSystem.h"
 #include "Runtime/culling/ShadowCullingData.h"
@@ -45,8 +46,15 @@ struct SceneCullingRange
     int32_t survivors;
 };
 
+// Made each cull and deleted by its combine on a worker: the blocks are kept.
 struct SceneCullingJobData
 {
+    static void* operator new(size_t size) { return RecycledBlocks<SceneCullingJobData>::Take(size); }
+    static void operator delete(void* block, size_t size)
+    {
+        RecycledBlocks<SceneCullingJobData>::GiveBack(block, size);
+    }
+
     const SceneCullingParameters* parameters = nullptr;
     dynamic_array<int32_t>* visible = nullptr;
     SceneCullingRange ranges[kRendererSourceCount * kMaxJobRanges];

@@ -13,6 +13,7 @@
 
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Runtime/Mono/ScriptWrapper.h"
+#include "Runtime/camera/CameraRegistry.h"
 #include "Runtime/canvas/Canvas.h"
 #include "Runtime/canvas/CanvasRenderer.h"
 #include "Runtime/objects/Tests/AllocationCallCounter.h"
@@ -108,7 +109,7 @@ TEST_F(UIGraphicGpuTest, AHalfRedQuadOverBlackShowsThenFadesAway)
 // frames with 25 graphics on an overlay canvas and 25 on a screen-space
 // camera canvas make as many allocation calls as the same frames without
 // them (the player loop and the read-back allocate on their own), and
-// nothing on the script heap. The two canvases take the two drawing paths:
+// nothing on the script heap; the cameras' render alone allocates nothing. The two canvases take the two drawing paths:
 // the overlay pass after the cameras, and the camera's own render.
 TEST_F(UIGraphicGpuTest, FiftyIdleGraphicsAllocateNothingPerFrame)
 {
@@ -176,6 +177,17 @@ TEST_F(UIGraphicGpuTest, FiftyIdleGraphicsAllocateNothingPerFrame)
     const size_t scriptBytes = GC_get_total_bytes();
     EXPECT_EQ(frames(), worldAllocations);
     EXPECT_EQ(GC_get_total_bytes(), scriptBytes);
+    // The cameras' render itself (stacks, cull, shared scene, node queue,
+    // render loop, batcher, the camera canvas's draws) allocates nothing at
+    // all, not only nothing more than a frame without canvases does.
+    // Renders outside the player's frame first fill the device's state cache
+    // with the states of a clear there.
+    for (int32_t i = 0; i < 3; ++i)
+        GetCameraRegistry()->RenderCameras(0, nullptr);
+    const uint64_t beforeRenders = calls();
+    for (int32_t i = 0; i < 100; ++i)
+        GetCameraRegistry()->RenderCameras(0, nullptr);
+    EXPECT_EQ(calls() - beforeRenders, 0u);
     EXPECT_EQ(UIGpuTexel(frame, kUIGpuFrameSize, 5, 3), white);
     EXPECT_EQ(UIGpuTexel(frame, kUIGpuFrameSize, 29, 59), white);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -43,4 +44,54 @@ TEST(RecycledPoolTest, GivesBackWhatWasReturnedWithItsCapacityAndFreesPastTheCap
     EXPECT_EQ(PooledItem::s_Live, static_cast<int>(RecycledPool<PooledItem>::kKept));
 }
 
+// A type whose own new and delete use the blocks, and a larger one derived
+// from it.
+struct BlockItem
+{
+    static void* operator new(size_t size) { return RecycledBlocks<BlockItem>::Take(size); }
+    static void operator delete(void* block, size_t size) { RecycledBlocks<BlockItem>::GiveBack(block, size); }
+    virtual ~BlockItem() = default;
+    int value = 1;
+};
+struct LargerBlockItem : BlockItem
+{
+    char more[64] = {};
+};
+
+TEST(RecycledBlocksTest, ReusesTheBlockOfADeletedObjectAndFreesPastTheCap)
+{
+    BlockItem* first = new BlockItem();
+    void* address = first;
+    // Deleted on another thread, made again on this one: the same block,
+    // built afresh.
+    std::thread([&] { delete first; }).join();
+    auto* again = new BlockItem();
+    EXPECT_EQ(static_cast<void*>(again), address);
+    EXPECT_EQ(again->value, 1);
+
+    // A larger derived object gets a block of its own and never enters the
+    // pool: the next plain object still takes the kept block.
+    delete again;
+    BlockItem* larger = new LargerBlockItem();
+    EXPECT_NE(static_cast<void*>(larger), address);
+    delete larger;
+    again = new BlockItem();
+    EXPECT_EQ(static_cast<void*>(again), address);
+    delete again;
+
+    // A burst of kKept + 3 deleted at once: the pool serves kKept of their
+    // blocks.
+    std::vector<BlockItem*> burst;
+    for (size_t i = 0; i < RecycledBlocks<BlockItem>::kKept + 3; ++i)
+        burst.push_back(new BlockItem());
+    std::vector<void*> kept;
+    for (BlockItem* item : burst)
+        delete item;
+    for (size_t i = 0; i < RecycledBlocks<BlockItem>::kKept; ++i)
+        kept.push_back(RecycledBlocks<BlockItem>::Take(sizeof(BlockItem)));
+    for (size_t i = 0; i < kept.size(); ++i)
+        EXPECT_NE(std::find(burst.begin(), burst.end(), kept[i]), burst.end()) << i;
+    for (void* block : kept)
+        RecycledBlocks<BlockItem>::GiveBack(block, sizeof(BlockItem));
+}
 } // namespace
