@@ -85,9 +85,10 @@ class PreferenceFileReader
 {
 public:
     PreferenceFileReader(std::map<std::string, PreferenceValue>& values, std::vector<std::string>& dropped,
-                         const rapidjson::MemoryStream& stream, bool probe)
+                         std::vector<std::string>& repeated, const rapidjson::MemoryStream& stream, bool probe)
         : m_Values(values)
         , m_Dropped(dropped)
+        , m_Repeated(repeated)
         , m_Stream(stream)
         , m_Probe(probe)
     {
@@ -252,6 +253,11 @@ private:
         case Level::Pair:
             if (m_Slot != 2)
                 return Drop(0);
+            // The writer stores each key once: a second entry of a key is
+            // damage. The last one is kept, as a JSON reader keeps it, and
+            // the key is noted so the damage is told.
+            if (m_Values.count(m_Key) != 0)
+                m_Repeated.push_back(m_Key);
             m_Values[m_Key] = std::move(m_Value);
             m_Level = Level::Members;
             Ended(true);
@@ -285,6 +291,7 @@ private:
 
     std::map<std::string, PreferenceValue>& m_Values;
     std::vector<std::string>& m_Dropped;
+    std::vector<std::string>& m_Repeated;
     const rapidjson::MemoryStream& m_Stream;
     const bool m_Probe;
     Level m_Level = Level::Top;
@@ -314,6 +321,7 @@ struct PreferencePass
 {
     std::map<std::string, PreferenceValue> values;
     std::vector<std::string> dropped;
+    std::vector<std::string> repeated;
     bool complete = false;
     bool startedObject = false;
     bool firstEntryKept = false;
@@ -335,7 +343,7 @@ PreferencePass ReadPass(std::string& text, size_t from, int& refused, bool probe
     {
         PreferencePass pass;
         rapidjson::MemoryStream bytes(text.data() + from, text.size() - from);
-        PreferenceFileReader handler(pass.values, pass.dropped, bytes, probe);
+        PreferenceFileReader handler(pass.values, pass.dropped, pass.repeated, bytes, probe);
         rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, PreferenceJsonAllocator> reader;
         // Numbers as text, read correctly rounded by the handler: the writer
         // writes the shortest text that such a reader maps back to the same
@@ -384,7 +392,8 @@ PreferencePass ReadPass(std::string& text, size_t from, int& refused, bool probe
 // Each quote is tried at most once, and the work of the places refused is
 // bounded too: past it, the rest of the file is left unread.
 PreferenceFileRead ReadPreferenceFile(std::string text, std::map<std::string, PreferenceValue>& values,
-                                      std::vector<std::string>& dropped, size_t& firstBreak)
+                                      std::vector<std::string>& dropped, std::vector<std::string>& repeated,
+                                      size_t& firstBreak)
 {
     int refused = 0;
     PreferencePass pass = ReadPass(text, 0, refused, false);
@@ -392,6 +401,7 @@ PreferenceFileRead ReadPreferenceFile(std::string text, std::map<std::string, Pr
     {
         values = std::move(pass.values);
         dropped = std::move(pass.dropped);
+        repeated = std::move(pass.repeated);
         return PreferenceFileRead::Whole;
     }
     if (!pass.startedObject)
@@ -409,8 +419,13 @@ PreferenceFileRead ReadPreferenceFile(std::string text, std::map<std::string, Pr
     for (;;)
     {
         for (auto& entry : pass.values)
+        {
+            if (values.count(entry.first) != 0)
+                repeated.push_back(entry.first);
             values[entry.first] = std::move(entry.second);
+        }
         dropped.insert(dropped.end(), pass.dropped.begin(), pass.dropped.end());
+        repeated.insert(repeated.end(), pass.repeated.begin(), pass.repeated.end());
         if (pass.complete)
             return PreferenceFileRead::Partly;
         if (pass.inHand)
@@ -531,6 +546,7 @@ UserDefaults::LoadResult UserDefaults::Open(const std::string& path)
     m_Path = path;
     m_Values.clear();
     m_Dropped.clear();
+    m_Repeated.clear();
     m_FirstBreak = std::string::npos;
     m_DamagedCopy.clear();
     m_SaveScheduled = false;
@@ -547,8 +563,9 @@ UserDefaults::LoadResult UserDefaults::Open(const std::string& path)
     const std::string text = bytes.str();
     std::map<std::string, PreferenceValue> values;
     std::vector<std::string> dropped;
+    std::vector<std::string> repeated;
     size_t firstBreak = std::string::npos;
-    const PreferenceFileRead read = ReadPreferenceFile(text, values, dropped, firstBreak);
+    const PreferenceFileRead read = ReadPreferenceFile(text, values, dropped, repeated, firstBreak);
     if (read == PreferenceFileRead::Nothing)
     {
         // Kept aside for a look later; the store starts empty. Where no copy
@@ -559,11 +576,13 @@ UserDefaults::LoadResult UserDefaults::Open(const std::string& path)
         return LoadResult::Damaged;
     }
     m_Values = std::move(values);
-    if (read == PreferenceFileRead::Whole && dropped.empty())
+    if (read == PreferenceFileRead::Whole && dropped.empty() && repeated.empty())
         return LoadResult::Loaded;
     // The whole file is kept aside too, since the next save leaves the
-    // dropped entries (and any unread rest) out.
+    // dropped entries (and any unread rest, and all but the last entry of a
+    // repeated key) out.
     m_Dropped = std::move(dropped);
+    m_Repeated = std::move(repeated);
     m_FirstBreak = firstBreak;
     m_DamagedCopy = KeepDamagedCopy(path, text);
     return LoadResult::Repaired;
@@ -573,6 +592,12 @@ std::vector<std::string> UserDefaults::DroppedKeys() const
 {
     std::lock_guard<std::mutex> lock(m_Lock);
     return m_Dropped;
+}
+
+std::vector<std::string> UserDefaults::RepeatedKeys() const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_Repeated;
 }
 
 size_t UserDefaults::FirstBreak() const

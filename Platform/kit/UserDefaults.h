@@ -7,8 +7,9 @@
 // one that stops being JSON inside the object (cut short, a flipped byte)
 // drops the entry there and goes on at the next entry that reads whole, so
 // only the entries around the damage are lost, each named in DroppedKeys
-// (FirstBreak gives the first such byte); both keep a copy of the whole file
-// aside. The copy goes to the path with
+// (FirstBreak gives the first such byte); a key stored in more than one
+// entry keeps its last value (RepeatedKeys names it); each keeps a copy of
+// the whole file aside. The copy goes to the path with
 // ".damaged" added, or ".damaged.2", ".damaged.3" ... when that is taken: an
 // earlier copy is never overwritten. Synchronize writes a temporary file,
 // flushes it to the disk and renames it over the old one, so a writer that
@@ -50,7 +51,7 @@ public:
         Loaded,
         Missing,
         Damaged, // nothing read
-        Repaired // read without the entries DroppedKeys names
+        Repaired // read without the entries DroppedKeys names, or with a key repeated
     };
 
     // The process's store; its file is set by the application before first use.
@@ -61,6 +62,9 @@ public:
     LoadResult Open(const std::string& path);
     // The keys the last Open dropped, in file order.
     std::vector<std::string> DroppedKeys() const;
+    // The keys the last Open found in more than one entry (once for each
+    // entry after the first), in file order; each keeps its last value.
+    std::vector<std::string> RepeatedKeys() const;
     // The first byte of the file at which the last Open found the text stop
     // being JSON (it went on at the next entry that read whole), npos when
     // there was none.
@@ -99,6 +103,7 @@ private:
     std::string m_Path;
     std::map<std::string, PreferenceValue> m_Values;
     std::vector<std::string> m_Dropped;
+    std::vector<std::string> m_Repeated;
     size_t m_FirstBreak = std::string::npos;
     std::string m_DamagedCopy;
     Scheduler m_Scheduler;

@@ -223,6 +223,14 @@ void PlayerPrefs::Open(const std::string& path)
                                     " more damaged entries of " + path + " are dropped";
         EngineLog(message.c_str(), 0, __FILE__, __LINE__, kLogModeError);
     }
+    const std::vector<std::string> repeated = defaults.RepeatedKeys();
+    for (size_t i = 0; i < repeated.size() && i < kMaxLoggedKeys; ++i)
+    {
+        const std::string key = repeated[i].size() > 200 ? repeated[i].substr(0, 200) + "..." : repeated[i];
+        const std::string message = "PlayerPrefs: the entry \"" + key + "\" of the preferences file " + path +
+                                    " is stored more than once and its last value is kept; the file " + kept;
+        EngineLog(message.c_str(), 0, __FILE__, __LINE__, kLogModeError);
+    }
     const size_t firstBreak = defaults.FirstBreak();
     if (firstBreak != std::string::npos)
     {

@@ -135,6 +135,34 @@ TEST_F(PlayerPrefsTest, ADamagedFileIsKeptBesideAnEarlierCopyNeverOverIt)
     EXPECT_EQ(ReadFile(m_Path + ".damaged.3"), "{\"k\": [\"q\", 1], \"bad\": 5}");
 }
 
+// The writer stores each key once, so a key in two entries is damage: the
+// last value is kept (as before), and now the log says so and the file is
+// kept aside, also when the second entry lies past a break in the text.
+TEST_F(PlayerPrefsTest, AKeyStoredTwiceKeepsItsLastValueAndIsLogged)
+{
+    const std::string cases[] = {
+        "{\"a\": [\"q\", 1], \"stage\": [\"q\", 7], \"stage\": [\"q\", 8], \"z\": [\"q\", 2]}",
+        "{\"a\": [\"q\", 1], \"stage\": [\"q\", 7], \"b\": [\"q\", 3\u0001, \"stage\": [\"q\", 8], \"z\": [\"q\", 2]}",
+    };
+    for (const std::string& text : cases)
+    {
+        SCOPED_TRACE(text);
+        std::remove((m_Path + ".damaged").c_str());
+        WriteFile(m_Path, text);
+        ScopedLogCapture log;
+        PlayerPrefs::Open(m_Path);
+        EXPECT_EQ(kit::UserDefaults::Standard().RepeatedKeys(), std::vector<std::string>{"stage"});
+        EXPECT_EQ(PlayerPrefs::GetInt("stage", 0), 8);
+        EXPECT_EQ(PlayerPrefs::GetInt("z", 0), 2);
+        const auto& errors = log.Errors();
+        EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [](const std::string& line) {
+            return line.find("\"stage\"") != std::string::npos &&
+                   line.find("is stored more than once and its last value is kept") != std::string::npos;
+        }));
+        EXPECT_EQ(ReadFile(m_Path + ".damaged"), text);
+    }
+}
+
 // One entry that is not a well-formed [type, value] pair costs only itself:
 // it is dropped with one error naming its key, the entries around it are
 // kept, the file is kept aside as it was, and the next save reads back whole.
