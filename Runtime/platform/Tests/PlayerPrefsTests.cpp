@@ -155,10 +155,13 @@ TEST_F(PlayerPrefsTest, AKeyStoredTwiceKeepsItsLastValueAndIsLogged)
         EXPECT_EQ(PlayerPrefs::GetInt("stage", 0), 8);
         EXPECT_EQ(PlayerPrefs::GetInt("z", 0), 2);
         const auto& errors = log.Errors();
-        EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [](const std::string& line) {
-            return line.find("\"stage\"") != std::string::npos &&
-                   line.find("is stored more than once and its last value is kept") != std::string::npos;
-        }));
+        EXPECT_TRUE(std::any_of(errors.begin(), errors.end(),
+                                [](const std::string& line)
+                                {
+                                    return line.find("\"stage\"") != std::string::npos &&
+                                           line.find("is stored more than once and its last value is kept") !=
+                                               std::string::npos;
+                                }));
         EXPECT_EQ(ReadFile(m_Path + ".damaged"), text);
     }
 }
