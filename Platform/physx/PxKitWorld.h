@@ -317,6 +317,10 @@ private:
                     touch.shape1 = s1;
                     touch.pairFlags = filter.pairFlags;
                 }
+                // Only a pair reported as found or persisting hands its points
+                // on (fetchResults); the others keep none.
+                if ((touch.pairFlags & (PxPairFlag::eNOTIFY_TOUCH_FOUND | PxPairFlag::eNOTIFY_TOUCH_PERSISTS)) == 0)
+                    return;
                 PxContactPairPoint contact;
                 const bool sameOrder = touch.shape0 == s0;
                 contact.position = FromBt(sameOrder ? point.getPositionWorldOnB() : point.getPositionWorldOnA());
