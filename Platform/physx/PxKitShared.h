@@ -331,8 +331,9 @@ inline PxShape* ShapeOfChild(const btCollisionObject* object, int child)
     return shapes[0];
 }
 // The shape a contact point lies on. A compound names its child in the
-// index with part -1 (a lone shape leaves both at -1); a triangle-mesh child overwrites both with its own part
-// and triangle, and is then the mesh shape whose bounds hold the point.
+// index with part -1 (a lone shape leaves both at -1); a triangle-mesh child
+// overwrites both with its own part and triangle, and is then the mesh shape
+// whose bounds hold the point.
 inline PxShape* ShapeOfPoint(const btCollisionObject* object, int part, int index, const btVector3& worldPoint)
 {
     if (part < 0)
