@@ -1,5 +1,5 @@
 // Physics benchmarks. Raycasts: 1,000 rays through PhysXRaycast::Raycast (the
-// engine's filter, the kit's compound shapes and hit conversion) against 1,000
+// engine's filter, the kit's shapes and hit conversion) against 1,000
 // closest-hit ray tests on a bare Bullet world holding the same 100 boxes.
 // The masked case puts 800 boxes of a layer outside the rays' mask in front of
 // those 100: the rays must find the same hits as without them, and the cost of
@@ -14,12 +14,34 @@
 // objects whose step moves the same 200 boxes, wakes their spheres from a list
 // kept per box, and steps. Both check at the end that the touched spheres are
 // awake and the others asleep.
+//
+// Moving static colliders, measured 2027-01-01 on a shared 15-core machine,
+// pinned to core 5, CPU time per step, the kit at f66bb292 (every actor
+// over a compound of its shapes) against the kit at dc6caa29 (a lone shape at
+// its body's frame is the collision shape; the step's passes over contact
+// points resolve shapes, filters and touches once per manifold run, keep
+// points only for reported pairs, and walk the old and new pairs side by
+// side). Each program ran with 10 repetitions in random interleaving of its
+// two rows, the two programs alternated four times (40 repetitions a row):
+//   load 28-39:  before 2174 us against 1066 us bare (2.04x; single
+//                repetitions 1762-6019 and 1015-1943); after 1496 us against
+//                1054 us (1.42x; 1332-2732 and 977-1578; per program
+//                1.35-1.51x)
+//   load 53-71:  before 2.10x (2251 / 1074 us), after 1.42x (1564 / 1102 us)
+//   load 63-86:  before 2.53x (2952 / 1168 us), after 1.57x (1833 / 1170 us;
+//                per program 1.52-1.65x)
+// The bare world's time hardly moves with the load; the engine's step (the
+// transforms, messages and the kit's pair maps, 16% of its samples in a
+// profile, Bullet's narrow phase and solver 60%) grows with it. The raycast
+// and 500-body rows did not change (137 against 141 us, 254 against 250 us
+// medians at load 78-81).
 #include <btBulletDynamicsCommon.h>
 
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
+#include "Benchmarks/BaselineRatios.h"
 #include "Benchmarks/BenchmarkMain.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/GameObjectClasses.h"
@@ -414,9 +436,20 @@ void BM_Move200StaticObjectsInBareBullet(benchmark::State& state)
         state.SkipWithError("the spheres under the boxes are not the ones awake");
 }
 BENCHMARK(BM_Move200StaticObjectsInBareBullet)->Unit(benchmark::kMicrosecond);
+
+void PhysicsBenchPrepare()
+{
+    RecordMainThreadId();
+    AllocationManagerInstance().EnsureMainThreadAllocators();
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return RunEngineBenchmarks(argc, argv);
+    std::vector<BaselineRatio> ratios = {
+        {"BM_RaycastThroughPhysXRaycast", "BM_RaycastThroughBareBullet"},
+        {"BM_FixedUpdateOf500Bodies", "BM_StepSimulationOf500Bodies"},
+        {"BM_Move200StaticCollidersPerStep", "BM_Move200StaticObjectsInBareBullet"},
+    };
+    return RunBenchmarksWithRatios(argc, argv, std::move(ratios), &PhysicsBenchPrepare);
 }

@@ -126,7 +126,7 @@ PxShape* PxRigidActor::createShape(const PxGeometry& geometry, PxMaterial& mater
     }
     auto* shape = new PxShape(*this, geometry, &material, shapeFlags, btShape);
     mShapes.push_back(shape);
-    rebuildCompound();
+    rebuildCollisionShape();
     return shape;
 }
 
@@ -138,8 +138,8 @@ void PxRigidActor::detachShape(PxShape& shape, bool /*wakeOnLostTouch*/)
     mShapes.erase(it);
     if (mScene != nullptr)
         mScene->shapeReleased(shape);
-    // The compound lets go of the shape before it is freed.
-    rebuildCompound();
+    // The body lets go of the shape before it is freed.
+    rebuildCollisionShape();
     delete &shape;
     if (getType() == PxActorType::eRIGID_DYNAMIC && mScene != nullptr)
         static_cast<PxRigidDynamic*>(this)->wakeUp();
@@ -153,21 +153,40 @@ PxU32 PxRigidActor::getShapes(PxShape** buffer, PxU32 bufferSize, PxU32 startInd
     return written;
 }
 
-// The compound mirrors the shape list: child i is shape i, placed in the
-// body's frame (the centre-of-mass frame of a dynamic actor).
-void PxRigidActor::rebuildCompound()
+namespace
+{
+bool IsIdentityPose(const PxTransform& pose)
+{
+    return pose.p.x == 0.0f && pose.p.y == 0.0f && pose.p.z == 0.0f && pose.q.x == 0.0f && pose.q.y == 0.0f &&
+           pose.q.z == 0.0f && pose.q.w == 1.0f;
+}
+} // namespace
+
+// The body's collision shape, placed in the body's frame (the centre-of-mass
+// frame of a dynamic actor). A lone shape that sits at that frame is the
+// collision shape itself: Bullet then pairs it with its neighbours directly,
+// with no compound to walk. Any other shape list goes into the compound,
+// child i being shape i. Contacts and hits name the shape by the child index,
+// or by nothing at all for a lone shape (ShapeOfChild).
+void PxRigidActor::rebuildCollisionShape()
 {
     PxTransform frame;
     if (getType() == PxActorType::eRIGID_DYNAMIC)
         frame = static_cast<PxRigidDynamic*>(this)->getCMassLocalPose().getInverse();
-    while (mData->compound->getNumChildShapes() > 0)
-        mData->compound->removeChildShapeByIndex(mData->compound->getNumChildShapes() - 1);
-    for (PxShape* shape : mShapes)
-        mData->compound->addChildShape(ToBt(frame * shape->getLocalPose()),
-                                       static_cast<btCollisionShape*>(shape->kitShape()));
+    btCompoundShape* compound = mData->compound;
+    while (compound->getNumChildShapes() > 0)
+        compound->removeChildShapeByIndex(compound->getNumChildShapes() - 1);
+    btCollisionShape* shape = compound;
+    if (mShapes.size() == 1 && IsIdentityPose(frame * mShapes[0]->getLocalPose()))
+        shape = static_cast<btCollisionShape*>(mShapes[0]->kitShape());
+    else
+        for (PxShape* child : mShapes)
+            compound->addChildShape(ToBt(frame * child->getLocalPose()),
+                                    static_cast<btCollisionShape*>(child->kitShape()));
+    mData->object->setCollisionShape(shape);
     if (mScene != nullptr)
     {
-        // Cached child algorithms refer to the old children.
+        // Cached pair algorithms refer to the old shape or children.
         btBroadphaseProxy* proxy = mData->object->getBroadphaseHandle();
         KitDynamicsWorld* world = mScene->kitData()->world;
         if (proxy != nullptr)
@@ -245,7 +264,7 @@ void PxRigidDynamic::setCMassLocalPose(const PxTransform& pose)
 {
     const PxTransform actorPose = getGlobalPose();
     mCMassLocalPose = pose;
-    rebuildCompound();
+    rebuildCollisionShape();
     auto* body = static_cast<btRigidBody*>(mData->object);
     const btTransform world = ToBt(actorPose * mCMassLocalPose);
     body->setCenterOfMassTransform(world);
@@ -412,10 +431,10 @@ void PxShape::setGeometry(const PxGeometry& geometry)
     mGeometry.storeAny(geometry);
     if (PxKitMeshBase* mesh = KitMeshOf(mGeometry))
         mesh->acquireReference();
-    // The compound is rebuilt before the old shape goes, so nothing refers to it.
+    // The collision shape is rebuilt before the old shape goes, so nothing refers to it.
     void* old = mBtShape;
     mBtShape = replacement;
-    mActor->rebuildCompound();
+    mActor->rebuildCollisionShape();
     delete static_cast<btCollisionShape*>(old);
     if (oldMesh != nullptr)
         oldMesh->releaseReference();
@@ -424,7 +443,7 @@ void PxShape::setGeometry(const PxGeometry& geometry)
 void PxShape::setLocalPose(const PxTransform& pose)
 {
     mLocalPose = pose;
-    mActor->rebuildCompound();
+    mActor->rebuildCollisionShape();
 }
 
 void PxShape::setFlags(PxU8 flags)

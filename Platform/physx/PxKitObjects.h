@@ -75,7 +75,7 @@ protected:
     friend class PxShape;
     friend class PxPhysics;
     PxRigidActor(class PxPhysics& physics, const PxTransform& pose, bool dynamic);
-    void rebuildCompound();
+    void rebuildCollisionShape();
 
     class PxPhysics* mPhysics;
     PxScene* mScene = nullptr;

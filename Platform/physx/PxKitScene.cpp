@@ -216,11 +216,15 @@ bool PxScene::fetchResults(bool)
     mData->removedContactPairs.clear();
     std::vector<std::pair<KitTouch, PxU16>> contacts; // (touch, events)
 
+    // Both maps are in key order: each walk keeps its place in the other map
+    // instead of searching it for every pair.
     std::map<KitPairKey, KitTouch>& now = mData->stepTouching;
+    auto before = mData->touching.begin();
     for (auto& [key, touch] : now)
     {
-        auto before = mData->touching.find(key);
-        const bool wasTouching = before != mData->touching.end();
+        while (before != mData->touching.end() && before->first < key)
+            ++before;
+        const bool wasTouching = before != mData->touching.end() && !(key < before->first);
         if (touch.trigger)
         {
             if (!wasTouching && (touch.pairFlags & PxPairFlag::eNOTIFY_TOUCH_FOUND))
@@ -241,13 +245,18 @@ bool PxScene::fetchResults(bool)
     // every step.
     auto awake = [](PxRigidActor* actor)
     { return actor->getType() == PxActorType::eRIGID_DYNAMIC && actor->kitData()->object->isActive(); };
+    auto next = now.begin();
     for (auto& [key, touch] : mData->touching)
     {
-        if (now.count(key) != 0)
+        while (next != now.end() && next->first < key)
+            ++next;
+        if (next != now.end() && !(key < next->first))
             continue;
         if (!awake(touch.shape0->getActor()) && !awake(touch.shape1->getActor()))
         {
-            now[key] = touch;
+            // Placed just before the next pair of the step, where the walk
+            // has passed already.
+            now.emplace_hint(next, key, touch);
             continue;
         }
         if (touch.trigger)

@@ -314,10 +314,16 @@ inline bool IsKinematicActor(const PxRigidActor* actor)
            (static_cast<const PxRigidDynamic*>(actor)->getRigidBodyFlags() & PxRigidBodyFlag::eKINEMATIC) != 0;
 }
 
+// The shape behind a compound's child index. An actor whose lone shape is its
+// collision shape has no children: every index names that shape.
 inline PxShape* ShapeOfChild(const btCollisionObject* object, int child)
 {
     auto* actor = static_cast<PxRigidActor*>(object->getUserPointer());
-    if (actor == nullptr || child < 0)
+    if (actor == nullptr)
+        return nullptr;
+    if (object->getCollisionShape()->getShapeType() != COMPOUND_SHAPE_PROXYTYPE)
+        child = 0;
+    else if (child < 0)
         return nullptr;
     PxShape* shapes[1] = {nullptr};
     if (actor->getShapes(shapes, 1, static_cast<PxU32>(child)) != 1)
@@ -325,8 +331,9 @@ inline PxShape* ShapeOfChild(const btCollisionObject* object, int child)
     return shapes[0];
 }
 // The shape a contact point lies on. A compound names its child in the
-// index with part -1; a triangle-mesh child overwrites both with its own part
-// and triangle, and is then the mesh shape whose bounds hold the point.
+// index with part -1 (a lone shape leaves both at -1); a triangle-mesh child
+// overwrites both with its own part and triangle, and is then the mesh shape
+// whose bounds hold the point.
 inline PxShape* ShapeOfPoint(const btCollisionObject* object, int part, int index, const btVector3& worldPoint)
 {
     if (part < 0)

@@ -194,7 +194,14 @@ private:
     const KitPairFilter& FilterOf(PxShape* s0, PxShape* s1)
     {
         const KitPairKey key = MakePairKey(s0, s1);
-        KitPairFilter& filter = m_Data.filters[key];
+        // A manifold's points mostly name one pair: its entry is looked up
+        // once (the entry stays put while a pass over the points runs).
+        if (m_LastFilter == nullptr || m_LastFilterKey.a != key.a || m_LastFilterKey.b != key.b)
+        {
+            m_LastFilter = &m_Data.filters[key];
+            m_LastFilterKey = key;
+        }
+        KitPairFilter& filter = *m_LastFilter;
         const PxU32 v0 = FilterVersion(key.a);
         const PxU32 v1 = FilterVersion(key.b);
         if (filter.version0 == v0 && filter.version1 == v1 && v0 != 0)
@@ -227,17 +234,24 @@ private:
     template <typename TFunction>
     void ForEachPoint(TFunction fn)
     {
+        m_LastFilter = nullptr;
         const int count = m_Data.dispatcher->getNumManifolds();
         for (int i = 0; i < count; ++i)
         {
             btPersistentManifold* manifold = m_Data.dispatcher->getManifoldByIndexInternal(i);
+            if (manifold->getNumContacts() == 0)
+                continue;
+            const KitLoneShape lone0(manifold->getBody0());
+            const KitLoneShape lone1(manifold->getBody1());
             for (int j = manifold->getNumContacts() - 1; j >= 0; --j)
             {
                 btManifoldPoint& point = manifold->getContactPoint(j);
-                PxShape* s0 =
-                    ShapeOfPoint(manifold->getBody0(), point.m_partId0, point.m_index0, point.getPositionWorldOnA());
-                PxShape* s1 =
-                    ShapeOfPoint(manifold->getBody1(), point.m_partId1, point.m_index1, point.getPositionWorldOnB());
+                PxShape* s0 = lone0.Names(point.m_partId0) ? lone0.shape
+                                                           : ShapeOfPoint(manifold->getBody0(), point.m_partId0,
+                                                                          point.m_index0, point.getPositionWorldOnA());
+                PxShape* s1 = lone1.Names(point.m_partId1) ? lone1.shape
+                                                           : ShapeOfPoint(manifold->getBody1(), point.m_partId1,
+                                                                          point.m_index1, point.getPositionWorldOnB());
                 if (s0 == nullptr || s1 == nullptr)
                 {
                     manifold->removeContactPoint(j);
@@ -282,19 +296,31 @@ private:
     // The points left after solving, with their impulses.
     void CollectContacts()
     {
+        KitTouch* lastTouch = nullptr;
+        KitPairKey lastKey{};
         ForEachPoint(
             [&](btPersistentManifold&, int, btManifoldPoint& point, PxShape* s0, PxShape* s1)
             {
                 if (point.getDistance() > s0->getContactOffset() + s1->getContactOffset())
                     return;
                 const KitPairFilter& filter = FilterOf(s0, s1);
-                KitTouch& touch = m_Data.stepTouching[MakePairKey(s0, s1)];
+                const KitPairKey key = MakePairKey(s0, s1);
+                if (lastTouch == nullptr || lastKey.a != key.a || lastKey.b != key.b)
+                {
+                    lastTouch = &m_Data.stepTouching[key];
+                    lastKey = key;
+                }
+                KitTouch& touch = *lastTouch;
                 if (touch.shape0 == nullptr)
                 {
                     touch.shape0 = s0;
                     touch.shape1 = s1;
                     touch.pairFlags = filter.pairFlags;
                 }
+                // Only a pair reported as found or persisting hands its points
+                // on (fetchResults); the others keep none.
+                if ((touch.pairFlags & (PxPairFlag::eNOTIFY_TOUCH_FOUND | PxPairFlag::eNOTIFY_TOUCH_PERSISTS)) == 0)
+                    return;
                 PxContactPairPoint contact;
                 const bool sameOrder = touch.shape0 == s0;
                 contact.position = FromBt(sameOrder ? point.getPositionWorldOnB() : point.getPositionWorldOnA());
@@ -306,8 +332,29 @@ private:
             });
     }
 
+    // An object whose collision shape is its actor's lone shape: every point
+    // on it lies on that shape, found once per manifold. Only a triangle mesh
+    // names a part (ShapeOfPoint); a part on any other shape names nothing.
+    struct KitLoneShape
+    {
+        explicit KitLoneShape(const btCollisionObject* object)
+        {
+            if (object->getCollisionShape()->getShapeType() == COMPOUND_SHAPE_PROXYTYPE)
+                return;
+            shape = ShapeOfChild(object, 0);
+            mesh = shape != nullptr && shape->getGeometryType() == PxGeometryType::eTRIANGLEMESH;
+            known = true;
+        }
+        bool Names(int part) const { return known && (part < 0 || mesh); }
+        PxShape* shape = nullptr;
+        bool mesh = false;
+        bool known = false;
+    };
+
     PxKitSceneData& m_Data;
     PxSimulationFilterShader m_Shader;
+    KitPairFilter* m_LastFilter = nullptr;
+    KitPairKey m_LastFilterKey{};
 };
 
 // Lists every touching pair under both its actors. The lists of actors are

@@ -5,12 +5,14 @@
 // filters) and reaches the rest through these classes.
 //
 // Model: a scene is one Bullet dynamics world. An actor is one Bullet
-// collision object (a rigid body for dynamic actors) over a compound of its
-// shapes. Shape pairs are filtered per pair by the scene's filter shader the
-// first time their actors' contact manifolds hold points for them; trigger
-// pairs, suppressed pairs and pairs without simulation shapes lose their
-// points before the solver sees them. Events are collected during the step
-// and delivered by fetchResults on the calling thread.
+// collision object (a rigid body for dynamic actors) over its shape when it
+// has one that sits at the body's frame, otherwise over a compound of its
+// shapes; adding, removing or moving a shape switches between the two. Shape
+// pairs are filtered per pair by the scene's filter shader the first time
+// their actors' contact manifolds hold points for them; trigger pairs,
+// suppressed pairs and pairs without simulation shapes lose their points
+// before the solver sees them. Events are collected during the step and
+// delivered by fetchResults on the calling thread.
 //
 // Threading: everything on one thread at a time, except that simulate runs
 // the Bullet step as a task through the CPU dispatcher; the caller must not

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "Runtime/Mono/ModuleMessages.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/physics/PhysXRaycast.h"
 #include "Runtime/physics/PhysicsModule.h"
 #include "Runtime/physics/Tests/PhysicsTestSupport.h"
 
@@ -325,4 +329,145 @@ TEST(PhysicsManagerTest, DeepBodiesAreOrderedAtTheLastDepthWithAnError)
     EXPECT_EQ(scene.Manager().FindRigidbodyDepth(body.GetDepthEntry()), 63);
     EXPECT_EQ(capture.Errors(), std::vector<std::string>{"Too deep hierarchy to perform rigidbody ordering. Nested "
                                                          "rigidbodies might look strange"});
+}
+
+namespace
+{
+std::string ShapeTestHit(const PhysicsRay& ray)
+{
+    RaycastHit hit;
+    if (!GetPhysXRaycast()->Raycast(ray, -1, 1, hit, 20.0f))
+        return "-";
+    char text[64];
+    std::snprintf(text, sizeof(text), "%s@%.2f", hit.collider->GetGameObject()->GetName(), hit.distance);
+    return text;
+}
+
+// The message log with the collision messages' side left out (it follows the
+// order in which the kit first saw the pair).
+std::vector<std::string> ShapeTestMessages()
+{
+    std::vector<std::string> messages = PhysicsMessageLog();
+    for (std::string& message : messages)
+        if (const size_t side = message.find("(side "); side != std::string::npos)
+            message.erase(side);
+    return messages;
+}
+} // namespace
+
+// A body whose one shape gains a second one and loses it again keeps its
+// trigger and contact pairs through every change (stays, never an exit and a
+// new enter), and rays find each shape under its own collider.
+TEST(ColliderHierarchyTest, ABodyKeepsItsPairsAndHitsAsItsShapeListGrowsAndShrinks)
+{
+    PhysicsTestScene scene;
+    GameObject& bodyObject = scene.Object("body");
+    Rigidbody& body = scene.Add<Rigidbody>(bodyObject);
+    body.SetIsKinematic(true);
+    scene.Add<BoxCollider>(bodyObject);
+    BoxCollider& zone = scene.Box("zone", Vector3f(0, -1, 0), Vector3f(2, 2, 2), true);
+    scene.Listen(*zone.GetGameObject(), PhysicsMessageBit(kOnTriggerStay));
+    // Where the second shape goes.
+    BoxCollider& gate = scene.Box("gate", Vector3f(3, -1, 0), Vector3f(2, 2, 2), true);
+    scene.Listen(*gate.GetGameObject());
+    GameObject& ball = scene.Object("ball", Vector3f(0, 1, 0));
+    scene.Add<Rigidbody>(ball);
+    scene.Add<SphereCollider>(ball);
+    scene.Listen(ball, PhysicsMessageBit(kOnCollisionEnter) | PhysicsMessageBit(kOnCollisionStay) |
+                           PhysicsMessageBit(kOnCollisionExit));
+    const PhysicsRay fromLeft{Vector3f(-5, 0, 0), Vector3f(1, 0, 0)};
+    const PhysicsRay fromRight{Vector3f(10, 0, 0), Vector3f(-1, 0, 0)};
+    scene.Manager().FixedUpdateWithDelta(0.02f);
+    EXPECT_EQ(ShapeTestMessages(), (std::vector<std::string>{"zone:OnTriggerEnter(body)", "zone:OnTriggerStay(body)",
+                                                             "ball:OnCollisionEnter"}));
+    EXPECT_EQ(ShapeTestHit(fromLeft), "body@4.50");
+    EXPECT_EQ(ShapeTestHit(fromRight), "body@9.50");
+
+    GameObject& wing = scene.Object("wing", Vector3f(3, 0, 0), &bodyObject);
+    SphereCollider& wingSphere = scene.Add<SphereCollider>(wing);
+    ASSERT_EQ(wingSphere.GetAttachedRigidbody(), &body);
+    struct Stage
+    {
+        const char* name;
+        bool wingEnabled;
+        const char* fromRight;
+        std::vector<std::string> messages;
+    };
+    // A disabled collider's pairs end without an exit.
+    const std::vector<std::string> entered = {"gate:OnTriggerEnter(wing)", "zone:OnTriggerStay(body)",
+                                              "ball:OnCollisionStay"};
+    const Stage stages[] = {
+        {"the second shape added", true, "wing@6.50", entered},
+        {"the second shape removed", false, "body@9.50", {"zone:OnTriggerStay(body)", "ball:OnCollisionStay"}},
+        {"the second shape added again", true, "wing@6.50", entered},
+    };
+    for (const Stage& stage : stages)
+    {
+        wingSphere.SetEnabled(stage.wingEnabled);
+        EXPECT_EQ(ShapeTestHit(fromLeft), "body@4.50") << stage.name;
+        EXPECT_EQ(ShapeTestHit(fromRight), stage.fromRight) << stage.name;
+        PhysicsMessageLog().clear();
+        scene.Manager().FixedUpdateWithDelta(0.02f);
+        EXPECT_EQ(ShapeTestMessages(), stage.messages) << stage.name;
+    }
+}
+
+// A lone shape away from its actor's origin (a collider's centre) is where its
+// local pose puts it, and back at the origin once the centre is cleared: on a
+// static actor, on a body whose centre of mass follows the shape, and on one
+// whose centre of mass is held at its origin (the shape then sits off the
+// body's frame).
+TEST(ColliderHierarchyTest, ALoneShapeIsPlacedByItsLocalPose)
+{
+    const PhysicsRay atOrigin{Vector3f(-5, 0, 0), Vector3f(1, 0, 0)};
+    const PhysicsRay atOffset{Vector3f(-5, 0, 2), Vector3f(1, 0, 0)};
+    enum Holder
+    {
+        kStatic,
+        kBody,
+        kBodyHoldingItsCentreOfMass
+    };
+    for (const Holder holder : {kStatic, kBody, kBodyHoldingItsCentreOfMass})
+    {
+        const bool onBody = holder != kStatic;
+        PhysicsTestScene scene;
+        GameObject& crate = scene.Object("crate");
+        if (onBody)
+        {
+            Rigidbody& body = scene.Add<Rigidbody>(crate);
+            body.SetUseGravity(false);
+            if (holder == kBodyHoldingItsCentreOfMass)
+                body.SetCenterOfMass(Vector3f());
+        }
+        BoxCollider& box = scene.Add<BoxCollider>(crate);
+        BoxCollider& zone = scene.Box("zone", Vector3f(0, 0, 2), Vector3f(1, 1, 1), true);
+        scene.Listen(*zone.GetGameObject());
+        struct Stage
+        {
+            Vector3f center;
+            const char* atOrigin;
+            const char* atOffset;
+            std::vector<std::string> messages;
+        };
+        const std::vector<std::string> none;
+        const std::vector<std::string> entered = {"zone:OnTriggerEnter(crate)"};
+        const std::vector<std::string> left = {"zone:OnTriggerExit(crate)"};
+        // The rays skip the zone (a trigger) and find the crate behind it.
+        const Stage stages[] = {
+            {Vector3f(0, 0, 2), "-", "crate@4.50", onBody ? entered : none},
+            {Vector3f(), "crate@4.50", "-", onBody ? left : none},
+        };
+        for (const Stage& stage : stages)
+        {
+            box.SetCenter(stage.center);
+            PhysicsMessageLog().clear();
+            scene.Manager().FixedUpdateWithDelta(0.02f);
+            EXPECT_EQ(PhysicsMessageLog(), stage.messages) << holder << " " << stage.center.z;
+            EXPECT_EQ(ShapeTestHit(atOrigin), stage.atOrigin) << holder << " " << stage.center.z;
+            EXPECT_EQ(ShapeTestHit(atOffset), stage.atOffset) << holder << " " << stage.center.z;
+            const Vector3f position = crate.GetTransform()->GetPosition();
+            EXPECT_NEAR(position.x, 0.0f, 1e-5f);
+            EXPECT_NEAR(position.z, 0.0f, 1e-5f);
+        }
+    }
 }
