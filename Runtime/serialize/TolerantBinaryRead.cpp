@@ -168,6 +168,8 @@ void TolerantReadPlan::Reset(const TypeTreeIterator& root)
     m_RootName = nullptr;
     m_RootTypeName = nullptr;
     m_RootCompilable = false;
+    m_RootRunType = nullptr;
+    m_RootRun = CompiledField{};
     m_Edits = 0;
     m_EditsAtLastInit = 0;
     m_CompiledAtEdits = UINT32_MAX;
@@ -443,7 +445,7 @@ bool SiblingSkipsCanFail(const TypeTree& tree, uint32_t parentIndex)
 }
 } // namespace
 
-void TolerantReadPlan::Compile()
+void TolerantReadPlan::Compile(TransferOptions options)
 {
     m_CompiledAtEdits = m_Edits;
     m_CompiledValid = false;
@@ -451,6 +453,7 @@ void TolerantReadPlan::Compile()
     m_Compiled.Clear();
     m_CompiledDepth = 0;
     m_CompiledNeedsAlignedRoot = false;
+    m_RootRun = CompiledField{};
     if (!m_RootCompilable || m_Tree == nullptr || m_Trace.empty() || !m_Compiled.Reserve(m_Trace.size() + 1))
         return;
     StoredLayout layout(*m_Tree);
@@ -645,11 +648,150 @@ void TolerantReadPlan::Compile()
         compound.m_ImageType = m_Trace[k].m_ImageType;
     }
 
+    // Fixed-run records whose stored layout is their own: read as one run.
+    for (size_t k = 0; k < count; ++k)
+    {
+        CompiledField& record = m_Compiled[k];
+        size_t end = 0;
+        if (m_Trace[k].m_RunType == nullptr || record.m_Flags != kTolerantCompoundField || record.m_Result <= 0 ||
+            record.m_NewRun != 0 || (record.m_Key & kCompiledEarlierRun) != 0 ||
+            !CompileRun(m_Trace[k].m_RunType, options, k + 1, record.m_Depth, record.m_Child, record.m_Run,
+                        record.m_Offset, record, end) ||
+            (end == count && !whole))
+            continue;
+        record.m_ImageEndDistance = static_cast<uint32_t>((end - k) * sizeof(CompiledField));
+        record.m_RunType = m_Trace[k].m_RunType;
+    }
+    // The root, when its questions are the whole table.
+    size_t rootEnd = 0;
+    if (m_RootRunType != nullptr && whole &&
+        CompileRun(m_RootRunType, options, 0, 0, m_Root, 0, 0, m_RootRun, rootEnd) && rootEnd == count)
+    {
+        m_RootRun.m_ImageEndDistance = static_cast<uint32_t>(count * sizeof(CompiledField));
+        m_RootRun.m_RunType = m_RootRunType;
+    }
+
     CompiledField last{};
     last.m_Depth = UINT32_MAX;
     last.m_Key = UINT64_MAX;
     m_Compiled.PushBack(last);
     m_CompiledValid = count != 0;
+}
+
+size_t TolerantReadPlan::GetCompiledRunCount() const
+{
+    if (!m_CompiledValid)
+        return 0;
+    size_t runs = m_RootRun.m_RunType != nullptr ? 1 : 0;
+    for (const CompiledField& field : m_Compiled)
+        runs += field.m_RunType != nullptr ? 1 : 0;
+    return runs;
+}
+
+bool TolerantReadPlan::CompileRun(const TolerantRunLayout* layout, TransferOptions options, size_t first, size_t depth,
+                                  uint32_t child, uint32_t run, int64_t offset, CompiledField& record,
+                                  size_t& end) const
+{
+    // The questions the record asks in one table: far fewer than a table's
+    // entries can be.
+    constexpr size_t kMaxQuestions = 256;
+    dynamic_array<TolerantRunQuestion> questions(kMemTempAlloc);
+    if (!questions.Reserve(kMaxQuestions))
+        return false;
+    questions.Resize(kMaxQuestions);
+    const size_t count = m_Compiled.size();
+    const size_t asked = (*layout)(options, 0, questions.data(), kMaxQuestions);
+    if (asked == 0 || asked == SIZE_MAX || first + asked > count ||
+        (first + asked < count && m_Compiled[first + asked].m_Depth > depth))
+        return false;
+    // The stored layout, question by question: each the next entry of the
+    // table, answered from the layout in the record's run (no array, no
+    // conversion, not absent), the stored entry of the asked name and type
+    // (a basic value of the asked size), padded after it exactly where the
+    // routine pads. (Questions at depth d + 1 follow their structure at d.)
+    int64_t bound = 0;
+    int64_t lastEnd = 0;
+    for (size_t i = 0; i < asked; ++i)
+    {
+        const TolerantRunQuestion& question = questions[i];
+        const CompiledField& entry = m_Compiled[first + i];
+        if (i == 0 ? question.m_Depth != 1
+                   : question.m_Depth == 0 || question.m_Depth > questions[i - 1].m_Depth + 1 ||
+                         (question.m_Depth == questions[i - 1].m_Depth + 1 && questions[i - 1].m_Size != 0))
+            return false;
+        if (entry.m_Name != question.m_Name || entry.m_TypeName != question.m_TypeName ||
+            entry.m_Depth != depth + question.m_Depth || entry.m_Flags != question.m_Flags || entry.m_Result <= 0 ||
+            (entry.m_Key & kCompiledStored) == 0 || (entry.m_Key & kCompiledEarlierRun) != 0 || entry.m_Run != run ||
+            entry.m_NewRun != 0 || entry.m_Child >= m_Tree->EntryCount())
+            return false;
+        const TypeTreeIterator stored(m_Tree, entry.m_Child);
+        const TypeTreeEntry& storedEntry = StoredEntry(stored);
+        if (((storedEntry.m_MetaFlag & kMetaFlagAlignAfter) != 0) != question.m_AlignAfter ||
+            storedEntry.m_IsArray != 0 || !NamesEqual(StoredFieldName(stored), question.m_Name) ||
+            !NamesEqual(StoredTypeName(stored), question.m_TypeName))
+            return false;
+        if (question.m_Size != 0)
+        {
+            if (question.m_Flags != kTolerantLeafField ||
+                storedEntry.m_ByteSize != static_cast<int32_t>(question.m_Size) || !StoredFirstChild(stored).IsNull())
+                return false;
+            const int64_t at = entry.m_Offset - offset;
+            if (at < 0)
+                return false;
+            lastEnd = at + question.m_Size;
+            bound = std::max(bound, lastEnd);
+        }
+    }
+    // The record and each structure in it store exactly the fields asked
+    // under them, in the asked order: nothing stored beside them.
+    auto storesAsked = [&](size_t from, uint32_t childDepth, uint32_t parent)
+    {
+        TypeTreeIterator member = StoredFirstChild(TypeTreeIterator(m_Tree, parent));
+        for (size_t i = from; i < asked && questions[i].m_Depth >= childDepth; ++i)
+        {
+            if (questions[i].m_Depth != childDepth)
+                continue;
+            if (member.IsNull() || member.GetIndex() != m_Compiled[first + i].m_Child)
+                return false;
+            member = member.NextSibling();
+        }
+        return member.IsNull();
+    };
+    if (!storesAsked(0, 1, child))
+        return false;
+    for (size_t i = 0; i < asked; ++i)
+    {
+        if (questions[i].m_Size == 0 && !storesAsked(i + 1, questions[i].m_Depth + 1, m_Compiled[first + i].m_Child))
+            return false;
+    }
+    if (bound == 0 || bound > INT32_MAX)
+        return false;
+    // Where the record pads, its places depend on where it starts: the
+    // starts (modulo 4) at which the run reads every value where the table
+    // does.
+    uint8_t residues = 0;
+    dynamic_array<TolerantRunQuestion> placed(kMemTempAlloc);
+    if (!placed.Reserve(asked))
+        return false;
+    placed.Resize(asked);
+    for (uint32_t residue = 0; residue < 4; ++residue)
+    {
+        if ((*layout)(options, residue, placed.data(), asked) != asked)
+            return false;
+        bool same = true;
+        for (size_t i = 0; i < asked && same; ++i)
+            same = placed[i].m_Size == 0 || placed[i].m_Offset == m_Compiled[first + i].m_Offset - offset;
+        if (same)
+            residues |= static_cast<uint8_t>(1u << residue);
+    }
+    if (residues == 0)
+        return false;
+    record.m_RunBound = static_cast<uint32_t>(bound);
+    record.m_RunEnd = static_cast<uint32_t>(lastEnd);
+    record.m_RunResidues = residues;
+    record.m_RunOptions = options;
+    end = first + asked;
+    return true;
 }
 
 TolerantBinaryRead::TolerantBinaryRead()
@@ -686,7 +828,7 @@ void TolerantBinaryRead::InitPlan(TolerantReadPlan* plan)
         // The object before replayed the steps unchanged: they are what objects
         // of this tree ask.
         if (bound.m_CompiledAtEdits != bound.m_Edits && bound.m_Edits == bound.m_EditsAtLastInit)
-            bound.Compile();
+            bound.Compile(m_Options);
         if (bound.m_CompiledValid && bound.m_CompiledDepth < m_Frames.size() &&
             ((m_RootPosition & 3) == 0 || !bound.m_CompiledNeedsAlignedRoot))
         {
@@ -980,8 +1122,10 @@ void TolerantBinaryRead::RecordTraceStep(const TracedStep& step)
             m_Plan->NoteEdit();
         // The type that reads the same question again says so after it begins.
         const void* imageType = sameAnswer ? old.m_ImageType : nullptr;
+        const TolerantRunLayout* runType = sameAnswer ? old.m_RunType : nullptr;
         old = step;
         old.m_ImageType = imageType;
+        old.m_RunType = runType;
         if (!sameQuestion)
             trace.Resize(m_TraceNext + 1);
     }
@@ -1229,6 +1373,7 @@ int32_t TolerantBinaryRead::BeginFieldSlow(const char* name, const char* typeNam
             plan.m_RootName = name;
             plan.m_RootTypeName = typeName;
             plan.m_RootCompilable = rootNamed && IsProgramConstantText(name) && IsProgramConstantText(typeName);
+            plan.m_RootRunType = nullptr;
         }
         TolerantReadFrame* root = PushFrame();
         if (root == nullptr)
@@ -1483,6 +1628,31 @@ void TolerantBinaryRead::NoteImageType(const char* name, const char* typeName, c
         return;
     step.m_ImageType = tag;
     m_Plan->NoteEdit();
+}
+
+void TolerantBinaryRead::NoteRunType(const char* name, const char* typeName, const TolerantRunLayout* layout)
+{
+    if (m_Compiled != nullptr)
+        return;
+    TolerantReadPlan& plan = *m_Plan;
+    if (m_FrameCount == 1)
+    {
+        // The root, whose question is the plan's own.
+        if (plan.m_RootName != name || plan.m_RootTypeName != typeName || plan.m_RootRunType == layout)
+            return;
+        plan.m_RootRunType = layout;
+        plan.NoteEdit();
+        return;
+    }
+    // The step of the field just begun (see NoteImageType).
+    if (m_TraceNext == 0 || m_TraceNext > plan.m_Trace.size())
+        return;
+    TracedStep& step = plan.m_Trace[m_TraceNext - 1];
+    if (step.m_Name != name || step.m_TypeName != typeName || step.m_Depth + 1 != m_FrameCount ||
+        step.m_RunType == layout)
+        return;
+    step.m_RunType = layout;
+    plan.NoteEdit();
 }
 
 const TypeTreeEntry* TolerantBinaryRead::CurrentStoredEntry() const

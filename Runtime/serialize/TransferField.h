@@ -404,8 +404,10 @@ inline void TransferMemoryImage(DirectBinaryWrite& transfer, T& value)
 // every TransferAlign; where it does not lie in the locked block (the end of
 // the data or of a block is near) the record is read field by field as any
 // other, so that damaged or cut data reads and fails exactly as it would
-// without the run. The byte-swapped, tolerant and other back ends do not use
-// runs.
+// without the run. The tolerant reader reads such a record as the same run
+// when its plan's compiled table found the stored layout to be the record's
+// own (TolerantRunQuestions lists what the plan compares); the byte-swapped
+// and other back ends do not use runs.
 template <typename T>
 struct TransferAsFixedRun : std::false_type
 {
@@ -513,6 +515,122 @@ inline void TransferField(FixedRunRead& transfer, const char*, T& value, FieldMe
     }
 }
 
+// Lists a fixed-run record's questions to the tolerant reader with the
+// places its run reads them at (TolerantRunLayout): the same routine run over
+// a back end of its own, as FixedRunMeasure counts its bound.
+class TolerantRunQuestions
+{
+public:
+    static constexpr uint32_t kMaxDepth = 16;
+
+    TolerantRunQuestions(TransferOptions options, uint32_t residue, TolerantRunQuestion* out, size_t capacity)
+        : m_Out(out)
+        , m_Capacity(capacity)
+        , m_Position(residue)
+        , m_Residue(residue)
+        , m_Options(options)
+    {
+        m_Last[0] = SIZE_MAX;
+    }
+    bool HasOption(uint32_t bits) const { return (m_Options & bits) != 0; }
+    // A field at the current depth: a basic value of size bytes, or a
+    // structure (size 0) whose fields follow between Enter and Leave.
+    void Ask(const char* name, const char* typeName, uint32_t flags, uint32_t size)
+    {
+        if (m_Count == m_Capacity)
+        {
+            m_Failed = true;
+            return;
+        }
+        TolerantRunQuestion& question = m_Out[m_Count];
+        question.m_Name = name;
+        question.m_TypeName = typeName;
+        question.m_Depth = m_Depth + 1;
+        question.m_Flags = flags;
+        question.m_Size = size;
+        question.m_AlignAfter = false;
+        question.m_Offset = static_cast<int64_t>(m_Position - m_Residue);
+        m_Position += size;
+        m_Last[m_Depth] = m_Count++;
+    }
+    void Enter()
+    {
+        if (++m_Depth >= kMaxDepth)
+        {
+            m_Failed = true;
+            m_Depth = kMaxDepth - 1;
+        }
+        m_Last[m_Depth] = SIZE_MAX;
+    }
+    void Leave()
+    {
+        if (m_Depth > 0)
+            --m_Depth;
+    }
+    // TransferAlign: the run moves to the next multiple of 4 of the stream
+    // position; the tree marks the last field begun under the current one.
+    void Align()
+    {
+        if (m_Last[m_Depth] != SIZE_MAX && m_Last[m_Depth] < m_Count)
+            m_Out[m_Last[m_Depth]].m_AlignAfter = true;
+        m_Position = (m_Position + 3) & ~uint64_t(3);
+    }
+    size_t GetCount() const { return m_Failed ? SIZE_MAX : m_Count; }
+
+private:
+    TolerantRunQuestion* m_Out;
+    size_t m_Capacity;
+    size_t m_Count = 0;
+    uint64_t m_Position;
+    uint64_t m_Residue;
+    TransferOptions m_Options;
+    uint32_t m_Depth = 0;
+    bool m_Failed = false;
+    size_t m_Last[kMaxDepth];
+};
+
+inline void TransferAlign(TolerantRunQuestions& transfer)
+{
+    transfer.Align();
+}
+
+template <typename T>
+inline void TransferField(TolerantRunQuestions& transfer, const char* name, T& value, FieldMetaFlags metaFlags = 0)
+{
+    static_assert(kFixedRunField<T>, "a fixed-run record holds only fixed-size fields");
+    if (IsFieldSkipped(transfer, metaFlags))
+        return;
+    if constexpr (kIsBasicSerializeType<T>)
+    {
+        transfer.Ask(name, SerializeTraits<T>::TypeName(), kTolerantLeafField, static_cast<uint32_t>(sizeof(T)));
+    }
+    else
+    {
+        transfer.Ask(name, SerializeTraits<T>::TypeName(), SerializeTraits<T>::kTolerantFlags, 0);
+        transfer.Enter();
+        TransferValue(transfer, value);
+        transfer.Leave();
+    }
+}
+
+template <typename T>
+size_t DescribeTolerantRun(TransferOptions options, uint32_t residue, TolerantRunQuestion* out, size_t capacity)
+{
+    TolerantRunQuestions questions(options, residue, out, capacity);
+    T value{};
+    TransferValue(questions, value);
+    return questions.GetCount();
+}
+
+// One address per fixed-run type: its layout, which also names the type in
+// the tolerant reader's plan.
+template <typename T>
+const TolerantRunLayout* TolerantRunLayoutOf()
+{
+    static const TolerantRunLayout s_Layout = &DescribeTolerantRun<T>;
+    return &s_Layout;
+}
+
 // A fixed-run record read directly: one bound check, then its fields; field
 // by field, with the cursor's own checks, where the bound does not lie in the
 // locked block.
@@ -582,6 +700,8 @@ __attribute__((noinline)) void TransferFieldThroughSteps(TolerantBinaryRead& tra
         {
             if constexpr (kStoredAsItsBytes<T>)
                 transfer.NoteImageType(name, SerializeTraits<T>::TypeName(), TolerantBinaryRead::ImageTypeTag<T>());
+            else if constexpr (TransferAsFixedRun<T>::value)
+                transfer.NoteRunType(name, SerializeTraits<T>::TypeName(), TolerantRunLayoutOf<T>());
             TransferValue(transfer, value);
         }
     }
@@ -617,6 +737,17 @@ inline void TransferField(TolerantBinaryRead& transfer, const char* name, T& val
     }
     else
     {
+        if constexpr (TransferAsFixedRun<T>::value)
+        {
+            // A stored layout that is the record's own: the direct read's run.
+            if (uint8_t* const at =
+                    transfer.OpenCompiledRun(name, SerializeTraits<T>::TypeName(), TolerantRunLayoutOf<T>()))
+            {
+                FixedRunRead run(transfer.GetOptions(), at, transfer.GetCursor().GetBlockStart());
+                TransferValue(run, value);
+                return;
+            }
+        }
         // A structure or container begun from the compiled table; its members
         // ask their own questions.
         const int32_t compiled = transfer.BeginCompiledCompoundField(name, SerializeTraits<T>::TypeName(),
