@@ -464,10 +464,23 @@ void TolerantReadPlan::Compile(TransferOptions options)
     uint32_t latestRun = 0; // the run the last array read began
     size_t openDepth = 0;   // the deepest depth with a begun field
     bool whole = true;      // every step made it into the table
+    // Per depth, the stored child found last under the field begun at the
+    // depth above (kNoTracedChild: none yet), where the steps' lookup of the
+    // next field under it starts.
+    dynamic_array<uint32_t> lastFound(kMemTempAlloc);
     for (size_t s = 0; s < m_Trace.size(); ++s)
     {
         const Step& step = m_Trace[s];
         const size_t depth = step.m_Depth;
+        if (depth + 2 > lastFound.size())
+        {
+            const size_t from = lastFound.size();
+            if (!lastFound.Reserve(depth + 8))
+                return;
+            lastFound.Resize(depth + 8);
+            for (size_t d = from; d < lastFound.size(); ++d)
+                lastFound[d] = kNoTracedChild;
+        }
         // (Flags beyond the key's eight bits are not compiled.)
         if (step.m_NameNeedsText || step.m_TypeNeedsText || depth == 0 || depth > openDepth + 1 || step.m_Flags > 0xff)
         {
@@ -494,6 +507,18 @@ void TolerantReadPlan::Compile(TransferOptions options)
                 whole = false;
                 break;
             }
+            // A field looked up (not remembered) that is stored before the
+            // one found last: the lookup skips every sibling after that one
+            // first, which fails the read where such a skip can fail (a
+            // damaged count or size). The steps answer it.
+            if (step.m_Child == kNoTracedChild && lastFound[depth] != kNoTracedChild &&
+                step.m_Found < lastFound[depth] && SiblingSkipsCanFail(*m_Tree, step.m_Parent))
+            {
+                whole = false;
+                break;
+            }
+            lastFound[depth] = step.m_Found;
+            lastFound[depth + 1] = kNoTracedChild;
             const StoredLayout::Place& place = layout.PlaceOf(step.m_Found);
             if (place.run == kUnknownRun || !runKnown[place.run])
             {

@@ -3368,3 +3368,67 @@ TEST(TolerantReadPlanTest, ANearMatchOfAFixedRunRecordIsReadThroughItsQuestions)
         EXPECT_EQ(reads.questionReads, kRunnerObjects + 1);
     }
 }
+
+namespace
+{
+// Asks the ramp before the level, which is stored before it.
+struct RampedOutOfOrder
+{
+    core::string name;
+    Ramp ramp;
+    int32_t level = -1;
+};
+} // namespace
+
+VELTO_STRUCT_SERIALIZE_TRAITS(RampedOutOfOrder, "Ramped")
+
+template <typename T>
+void TransferValue(T& transfer, RampedOutOfOrder& v)
+{
+    TransferField(transfer, "name", v.name);
+    TransferField(transfer, "ramp", v.ramp);
+    TransferField(transfer, "level", v.level);
+}
+
+// A field asked after one stored behind it is looked up past every field
+// stored after the one found last: where one of those has a damaged count,
+// the lookup fails the read, and the table fails it there too instead of
+// reading the field from its place.
+TEST(TolerantReadPlanTest, AFieldAskedAfterOneStoredBehindItFailsWhereTheStepsFailIt)
+{
+    AllocationManagerInstance().EnsureMainThreadAllocators();
+    constexpr int kObjects = 4;
+    ByteArray sound;
+    TypeTree tree;
+    uint64_t starts[kObjects + 1] = {};
+    for (int k = 0; k < kObjects; ++k)
+    {
+        Ramped stored = MakeRamped(k, 1);
+        AppendStored(stored, sound, k == 0 ? &tree : nullptr);
+        starts[k + 1] = sound.size();
+    }
+    auto read = [](TolerantBinaryRead& transfer)
+    {
+        RampedOutOfOrder value;
+        TransferField(transfer, "Base", value);
+        return std::string(value.name.c_str()) + " mode=" + std::to_string(value.ramp.mode) +
+               " level=" + std::to_string(value.level);
+    };
+    for (int32_t count : {1, -1, 0x7fffffff})
+    {
+        ByteArray stream = sound;
+        for (int k = 2; k < kObjects; ++k)
+        {
+            // The values' count: after the name (4 bytes and its characters
+            // padded to 4), "level", "enabled" padded to 4 and the ramp.
+            const uint64_t at = starts[k] + 4 + ((uint64_t(k) + 1 + 3) & ~uint64_t(3)) + 4 + 4 + 35;
+            int32_t stored = 0;
+            std::memcpy(&stored, stream.data() + at, sizeof(stored));
+            ASSERT_EQ(stored, k + 1) << "the fixture's count lies at " << at;
+            std::memcpy(stream.data() + at, &count, sizeof(count));
+        }
+        int fromTable = 0;
+        CompareTableAndStepReads(tree, stream, starts, kObjects, 0, "count " + std::to_string(count), &fromTable, read);
+        EXPECT_GE(fromTable, kObjects) << "the objects begin on the table";
+    }
+}
