@@ -1655,6 +1655,109 @@ void TolerantBinaryRead::NoteImageType(const char* name, const char* typeName, c
     m_Plan->NoteEdit();
 }
 
+uint8_t TolerantBinaryRead::StoredRunStarts(const TypeTreeIterator& element, const TolerantRunLayout* layout,
+                                            uint8_t residues, uint32_t& bound, uint32_t (&ends)[4])
+{
+    if (NeedsSwap() || element.IsNull())
+        return 0;
+    constexpr size_t kMaxQuestions = 128;
+    TolerantRunQuestion questions[kMaxQuestions];
+    int64_t maxEnd = 0;
+    uint8_t starts = 0;
+    for (uint32_t residue = 0; residue < 4; ++residue)
+    {
+        if ((residues & (1u << residue)) == 0)
+            continue;
+        const size_t asked = (*layout)(m_Options, residue, questions, kMaxQuestions);
+        if (asked == 0 || asked == SIZE_MAX)
+            return 0;
+        // Walks the stored children as the lookups find them: each question
+        // the next stored child under its structure, at the position the
+        // skips of the children before it give (as SkipStoredEntry moves).
+        TypeTreeIterator next[kTolerantRunMaxDepth + 1];
+        int64_t position[kTolerantRunMaxDepth + 1];
+        next[0] = StoredFirstChild(element);
+        position[0] = residue;
+        uint32_t level = 0;
+        bool same = true;
+        int64_t lastEnd = 0;
+        for (size_t i = 0; i < asked; ++i)
+        {
+            const TolerantRunQuestion& question = questions[i];
+            if (question.m_Depth == 0 || question.m_Depth > level + 1 || question.m_Depth > kTolerantRunMaxDepth)
+                return 0;
+            while (level + 1 > question.m_Depth)
+            {
+                // The structure closed had nothing stored beside its fields.
+                if (!next[level].IsNull())
+                    return 0;
+                --level;
+            }
+            const TypeTreeIterator stored = next[level];
+            if (stored.IsNull())
+                return 0;
+            const TypeTreeEntry& entry = StoredEntry(stored);
+            if (entry.m_IsArray != 0 || entry.m_ByteSize < -1 ||
+                ((entry.m_MetaFlag & kMetaFlagAlignAfter) != 0) != question.m_AlignAfter ||
+                !NamesEqual(StoredFieldName(stored), question.m_Name) ||
+                !NamesEqual(StoredTypeName(stored), question.m_TypeName))
+                return 0;
+            const int64_t at = position[level];
+            // Where the lookup of the next sibling finds it.
+            int64_t after = at;
+            if (question.m_Size != 0)
+            {
+                if (question.m_Flags != kTolerantLeafField ||
+                    entry.m_ByteSize != static_cast<int32_t>(question.m_Size) || !StoredFirstChild(stored).IsNull())
+                    return 0;
+                if (at - residue != question.m_Offset)
+                    same = false;
+                lastEnd = at - residue + question.m_Size;
+                maxEnd = std::max(maxEnd, lastEnd);
+                after = at + entry.m_ByteSize;
+            }
+            else
+            {
+                if (question.m_Flags != kTolerantCompoundField || i + 1 >= asked ||
+                    questions[i + 1].m_Depth != question.m_Depth + 1)
+                    return 0;
+                // Skipped by its size unless a child aligns: the children then
+                // take the place their own skips give.
+                if (entry.m_ByteSize == -1 || (entry.m_MetaFlag & kMetaFlagAnyChildAligns) != 0)
+                    return 0;
+                after = at + entry.m_ByteSize;
+            }
+            if ((entry.m_MetaFlag & kMetaFlagAlignAfter) != 0)
+                after = (after + 3) & ~int64_t(3);
+            next[level] = stored.NextSibling();
+            position[level] = after;
+            if (question.m_Size == 0)
+            {
+                ++level;
+                next[level] = StoredFirstChild(stored);
+                position[level] = at;
+            }
+        }
+        while (true)
+        {
+            if (!next[level].IsNull())
+                return 0;
+            if (level == 0)
+                break;
+            --level;
+        }
+        if (same)
+        {
+            starts |= static_cast<uint8_t>(1u << residue);
+            ends[residue] = static_cast<uint32_t>(lastEnd);
+        }
+    }
+    if (maxEnd <= 0 || maxEnd > INT32_MAX)
+        return 0;
+    bound = static_cast<uint32_t>(maxEnd);
+    return starts;
+}
+
 void TolerantBinaryRead::NoteRunType(const char* name, const char* typeName, const TolerantRunLayout* layout)
 {
     if (m_Compiled != nullptr)

@@ -80,6 +80,8 @@ struct TolerantRunQuestion
 // there are more than capacity (or they nest too deep).
 using TolerantRunLayout = size_t (*)(TransferOptions options, uint32_t residue, TolerantRunQuestion* out,
                                      size_t capacity);
+// The deepest a fixed-run record's questions nest (a record in a record ...).
+constexpr uint32_t kTolerantRunMaxDepth = 16;
 
 // True when text lies in the program's read-only data (string literals, the
 // common names): such text never changes, so a pointer to it names the same
@@ -659,6 +661,16 @@ public:
         m_LastFieldRead = true;
         return at;
     }
+    // The starts (bit r: r bytes past a multiple of 4) at which a stored
+    // element of an array of fixed-run records of layout reads, through its
+    // questions, every value where the record's run reads it: the element's
+    // stored children are the record's fields, of the same names, types,
+    // sizes and paddings, nothing stored beside them, in data of this byte
+    // order. Only the starts of residues are looked at; 0 when there is
+    // none. bound: the bytes from the element's start its values take (at
+    // most, over the starts), ends[r]: where its last value ends.
+    uint8_t StoredRunStarts(const TypeTreeIterator& element, const TolerantRunLayout* layout, uint8_t residues,
+                            uint32_t& bound, uint32_t (&ends)[4]);
     // Tells the plan that the field just begun through the steps (name,
     // typeName) is the fixed-run record of layout.
     void NoteRunType(const char* name, const char* typeName, const TolerantRunLayout* layout);

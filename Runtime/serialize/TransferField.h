@@ -406,8 +406,9 @@ inline void TransferMemoryImage(DirectBinaryWrite& transfer, T& value)
 // other, so that damaged or cut data reads and fails exactly as it would
 // without the run. The tolerant reader reads such a record as the same run
 // when its plan's compiled table found the stored layout to be the record's
-// own (TolerantRunQuestions lists what the plan compares); the byte-swapped
-// and other back ends do not use runs.
+// own (TolerantRunQuestions lists what the plan compares, running the routine
+// on a value-initialised record of its own); the byte-swapped and other back
+// ends do not use runs.
 template <typename T>
 struct TransferAsFixedRun : std::false_type
 {
@@ -521,7 +522,7 @@ inline void TransferField(FixedRunRead& transfer, const char*, T& value, FieldMe
 class TolerantRunQuestions
 {
 public:
-    static constexpr uint32_t kMaxDepth = 16;
+    static constexpr uint32_t kMaxDepth = kTolerantRunMaxDepth;
 
     TolerantRunQuestions(TransferOptions options, uint32_t residue, TolerantRunQuestion* out, size_t capacity)
         : m_Out(out)

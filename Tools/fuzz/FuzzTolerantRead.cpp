@@ -9,7 +9,8 @@
 // third reads must give the same record. The same is asked of two records
 // that the table may read as fixed runs: the record's fixed fields as one
 // fixed-run record (the seed "fixed-fields-reordered" stores its layout),
-// and the record's first fields with its position a fixed run after the name.
+// and the record's first fields with its position and its points (an array)
+// fixed runs after the name.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -37,13 +38,15 @@ struct FuzzRunPoint
 {
     float x = 0, y = 0, z = 0;
 };
-// The fuzz record's fields up to its position, that a fixed run.
+// The fuzz record's fields up to its points, the position and the points
+// fixed runs.
 struct FuzzRunHolder
 {
     core::string name;
     int32_t level = 0;
     bool enabled = false;
     FuzzRunPoint position;
+    dynamic_array<FuzzRunPoint> points;
 };
 } // namespace
 
@@ -83,6 +86,7 @@ void TransferValue(TTransfer& transfer, FuzzRunHolder& record)
     TransferField(transfer, "m_Enabled", record.enabled);
     TransferAlign(transfer);
     TransferField(transfer, "m_Position", record.position);
+    TransferField(transfer, "m_Points", record.points);
 }
 
 namespace

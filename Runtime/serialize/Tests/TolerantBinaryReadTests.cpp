@@ -3432,3 +3432,236 @@ TEST(TolerantReadPlanTest, AFieldAskedAfterOneStoredBehindItFailsWhereTheStepsFa
         EXPECT_GE(fromTable, kObjects) << "the objects begin on the table";
     }
 }
+
+namespace
+{
+// A fixed-run record without padding, whose arrays' elements are of a fixed
+// stored size; the same fields stored with one more after them; and the
+// fields of it and of PadFirst without the fixed-run mark, read through
+// their questions: the reads the runs must give.
+struct RunCell
+{
+    int32_t id = -1;
+    float weight = -1;
+    Vector3f where = Vector3f(-1, -1, -1);
+    Rectf area = Rectf(-1, -1, -1, -1);
+    static inline int s_QuestionReads = 0;
+};
+struct WideRunCell : RunCell
+{
+    int32_t extra = 0;
+};
+struct PlainRunCell : RunCell
+{
+};
+struct PlainPadFirst : PadFirst
+{
+};
+template <typename TElement>
+struct ListOf
+{
+    uint8_t lead = 0;
+    dynamic_array<TElement> list;
+    int32_t after = -1;
+};
+} // namespace
+
+VELTO_STRUCT_SERIALIZE_TRAITS(RunCell, "Cell")
+VELTO_TRANSFER_AS_FIXED_RUN(RunCell);
+VELTO_STRUCT_SERIALIZE_TRAITS(WideRunCell, "Cell")
+VELTO_STRUCT_SERIALIZE_TRAITS(PlainRunCell, "Cell")
+VELTO_STRUCT_SERIALIZE_TRAITS(PlainPadFirst, "PadFirst")
+VELTO_STRUCT_SERIALIZE_TRAITS(ListOf<RunCell>, "List")
+VELTO_STRUCT_SERIALIZE_TRAITS(ListOf<PlainRunCell>, "List")
+VELTO_STRUCT_SERIALIZE_TRAITS(ListOf<WideRunCell>, "List")
+VELTO_STRUCT_SERIALIZE_TRAITS(ListOf<PadFirst>, "List")
+VELTO_STRUCT_SERIALIZE_TRAITS(ListOf<PlainPadFirst>, "List")
+
+template <typename T, typename TCell>
+void TransferCell(T& transfer, TCell& v)
+{
+    TransferField(transfer, "id", v.id);
+    TransferField(transfer, "weight", v.weight);
+    TransferField(transfer, "where", v.where);
+    TransferField(transfer, "area", v.area);
+}
+template <typename T>
+void TransferValue(T& transfer, RunCell& v)
+{
+    if constexpr (std::is_same_v<T, TolerantBinaryRead>)
+        ++RunCell::s_QuestionReads;
+    TransferCell(transfer, v);
+}
+template <typename T>
+void TransferValue(T& transfer, PlainRunCell& v)
+{
+    TransferCell(transfer, v);
+}
+template <typename T>
+void TransferValue(T& transfer, WideRunCell& v)
+{
+    TransferCell(transfer, v);
+    TransferField(transfer, "extra", v.extra);
+}
+template <typename T>
+void TransferValue(T& transfer, PlainPadFirst& v)
+{
+    TransferAlign(transfer);
+    TransferField(transfer, "a", v.a);
+    TransferField(transfer, "b", v.b);
+}
+// A lead byte, not padded after: the list lies off the alignment.
+template <typename T, typename TElement>
+void TransferValue(T& transfer, ListOf<TElement>& v)
+{
+    TransferField(transfer, "lead", v.lead);
+    TransferField(transfer, "list", v.list);
+    TransferField(transfer, "after", v.after);
+}
+
+namespace
+{
+std::string DescribeElement(const RunCell& v)
+{
+    char text[128];
+    std::snprintf(text, sizeof(text), "%d %g (%g %g %g) (%g %g %g %g)", v.id, double(v.weight), double(v.where.x),
+                  double(v.where.y), double(v.where.z), double(v.area.x), double(v.area.y), double(v.area.width),
+                  double(v.area.height));
+    return text;
+}
+std::string DescribeElement(const PadFirst& v)
+{
+    return std::to_string(v.a) + "," + std::to_string(v.b);
+}
+
+template <typename TElement>
+std::string ReadList(TolerantBinaryRead& transfer)
+{
+    ListOf<TElement> value;
+    TransferField(transfer, "Base", value);
+    std::string text = std::to_string(value.lead) + ":";
+    for (size_t i = 0; i < value.list.size(); ++i)
+        text += " [" + DescribeElement(value.list[i]) + "]";
+    return text + " " + std::to_string(value.after);
+}
+
+// Objects whose lists hold 1 to 3 elements of TStored.
+template <typename TStored>
+void StoreLists(ByteArray& stream, TypeTree& tree, std::vector<uint64_t>& starts)
+{
+    starts = {0};
+    for (int k = 0; k < kRunnerObjects; ++k)
+    {
+        ListOf<TStored> value;
+        value.lead = uint8_t(k);
+        for (int i = 0; i <= k % 3; ++i)
+        {
+            TStored element;
+            if constexpr (std::is_base_of_v<PadFirst, TStored>)
+            {
+                element.a = 10 * k + i;
+                element.b = -i;
+            }
+            else
+            {
+                element.id = 10 * k + i;
+                element.weight = 0.5f * float(i);
+                element.where = Vector3f(float(k), 2, 3);
+                element.area = Rectf(4, float(-i), 6, 7);
+            }
+            value.list.PushBack(element);
+        }
+        value.after = 100 + k;
+        AppendStored(value, stream, k == 0 ? &tree : nullptr);
+        starts.push_back(stream.size());
+    }
+}
+} // namespace
+
+// The elements of an array of fixed-run records whose stored layout is their
+// own are read as their runs, with the values written; a stored layout that
+// differs in one thing, or a record whose padding depends on where it
+// starts stored off the alignment, is read through the questions, as the
+// same fields without the mark read it.
+TEST(TolerantReadPlanTest, ArrayElementsAreReadAsRunsOnlyWhereTheStoredLayoutIsTheirOwn)
+{
+    AllocationManagerInstance().EnsureMainThreadAllocators();
+    // The runs' reads against the plain ones (both with a kept plan and
+    // through the steps alone), and the runs' reads through questions.
+    auto readBoth = [](const TypeTree& tree, const ByteArray& stream, const std::vector<uint64_t>& starts, auto readRun,
+                       auto readPlain, int& questionReads)
+    {
+        const int before = questionReads;
+        const RunnerReads runs =
+            ReadRunners(tree, stream, starts, kTransferNoOptions, kTransferNoOptions, questionReads, readRun);
+        const int reads = questionReads - before;
+        const RunnerReads plain =
+            ReadRunners(tree, stream, starts, kTransferNoOptions, kTransferNoOptions, questionReads, readPlain);
+        EXPECT_EQ(runs.compiled, plain.compiled);
+        EXPECT_EQ(runs.steps, plain.steps);
+        return std::make_pair(runs.compiled, reads);
+    };
+    {
+        SCOPED_TRACE("the record's own layout");
+        ByteArray stream;
+        TypeTree tree;
+        std::vector<uint64_t> starts;
+        StoreLists<RunCell>(stream, tree, starts);
+        const auto [read, questionReads] =
+            readBoth(tree, stream, starts, ReadList<RunCell>, ReadList<PlainRunCell>, RunCell::s_QuestionReads);
+        EXPECT_EQ(read[1], "1: [10 0 (1 2 3) (4 0 6 7)] [11 0.5 (1 2 3) (4 -1 6 7)] 101");
+        EXPECT_EQ(questionReads, 0);
+    }
+    const struct
+    {
+        const char* what;
+        const char* entry;
+        int32_t size;
+        bool flipAlign;
+    } kNearMatches[] = {
+        {"a value stored in eight bytes", "id", 8, false},
+        {"padding after the first value", "id", 0, true},
+        {"padding after the last value", "height", 0, true},
+    };
+    for (const auto& nearMatch : kNearMatches)
+    {
+        SCOPED_TRACE(nearMatch.what);
+        ByteArray stream;
+        TypeTree tree;
+        std::vector<uint64_t> starts;
+        StoreLists<RunCell>(stream, tree, starts);
+        for (uint32_t i = 0; i < tree.EntryCount(); ++i)
+        {
+            if (std::strcmp(TypeTreeIterator(&tree, i).FieldName(), nearMatch.entry) != 0)
+                continue;
+            if (nearMatch.size != 0)
+                tree.GetEntry(i).m_ByteSize = nearMatch.size;
+            if (nearMatch.flipAlign)
+                tree.GetEntry(i).m_MetaFlag ^= kMetaFlagAlignAfter;
+        }
+        const int questionReads =
+            readBoth(tree, stream, starts, ReadList<RunCell>, ReadList<PlainRunCell>, RunCell::s_QuestionReads).second;
+        EXPECT_GT(questionReads, 0);
+    }
+    {
+        SCOPED_TRACE("a field stored after the record's");
+        ByteArray stream;
+        TypeTree tree;
+        std::vector<uint64_t> starts;
+        StoreLists<WideRunCell>(stream, tree, starts);
+        const int questionReads =
+            readBoth(tree, stream, starts, ReadList<RunCell>, ReadList<PlainRunCell>, RunCell::s_QuestionReads).second;
+        EXPECT_GT(questionReads, 0);
+    }
+    {
+        SCOPED_TRACE("a record whose padding depends on where it starts");
+        ByteArray stream;
+        TypeTree tree;
+        std::vector<uint64_t> starts;
+        StoreLists<PadFirst>(stream, tree, starts);
+        const int questionReads =
+            readBoth(tree, stream, starts, ReadList<PadFirst>, ReadList<PlainPadFirst>, PadFirst::s_QuestionReads)
+                .second;
+        EXPECT_GT(questionReads, 0);
+    }
+}
