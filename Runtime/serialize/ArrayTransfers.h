@@ -291,7 +291,7 @@ int32_t TransferArrayValue(TolerantBinaryRead& transfer, TContainer& array)
                                                 : nullptr;
                         if (at != nullptr)
                         {
-                            FixedRunRead run(transfer.GetOptions(), at, cursor.GetBlockStart());
+                            TolerantElementRunRead run(transfer.GetOptions(), at, cursor.GetBlockStart());
                             TransferValue(run, array[static_cast<size_t>(i)]);
                             cursor.CloseRun(at + runEnds[residue]);
                             continue;

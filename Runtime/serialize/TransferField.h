@@ -441,11 +441,16 @@ private:
     uint64_t m_Bytes = 0;
 };
 
-// Reads a fixed-run record from bytes whose bound was checked.
-class FixedRunRead
+// Reads a fixed-run record from bytes whose bound was checked. The tolerant
+// reader's runs of a field and of array elements read through instances of
+// their own (TolerantRunRead, TolerantElementRunRead), so that each instance
+// of a record's run routine keeps one caller and stays inlined there (the
+// direct read's run among them).
+template <int kKind>
+class FixedRunReadOf
 {
 public:
-    FixedRunRead(TransferOptions options, uint8_t* at, const uint8_t* blockStart)
+    FixedRunReadOf(TransferOptions options, uint8_t* at, const uint8_t* blockStart)
         : m_At(at)
         , m_BlockStart(blockStart)
         , m_Options(options)
@@ -472,12 +477,16 @@ private:
     const uint8_t* m_BlockStart;
     TransferOptions m_Options;
 };
+using FixedRunRead = FixedRunReadOf<0>;
+using TolerantRunRead = FixedRunReadOf<1>;
+using TolerantElementRunRead = FixedRunReadOf<2>;
 
 inline void TransferAlign(FixedRunMeasure& transfer)
 {
     transfer.Add(3);
 }
-inline void TransferAlign(FixedRunRead& transfer)
+template <int kKind>
+inline void TransferAlign(FixedRunReadOf<kKind>& transfer)
 {
     transfer.AlignTo4();
 }
@@ -494,8 +503,8 @@ inline void TransferField(FixedRunMeasure& transfer, const char*, T& value, Fiel
         TransferValue(transfer, value);
 }
 
-template <typename T>
-inline void TransferField(FixedRunRead& transfer, const char*, T& value, FieldMetaFlags metaFlags = 0)
+template <int kKind, typename T>
+inline void TransferField(FixedRunReadOf<kKind>& transfer, const char*, T& value, FieldMetaFlags metaFlags = 0)
 {
     static_assert(kFixedRunField<T>, "a fixed-run record holds only fixed-size fields");
     if (IsFieldSkipped(transfer, metaFlags))
@@ -744,7 +753,7 @@ inline void TransferField(TolerantBinaryRead& transfer, const char* name, T& val
             if (uint8_t* const at =
                     transfer.OpenCompiledRun(name, SerializeTraits<T>::TypeName(), TolerantRunLayoutOf<T>()))
             {
-                FixedRunRead run(transfer.GetOptions(), at, transfer.GetCursor().GetBlockStart());
+                TolerantRunRead run(transfer.GetOptions(), at, transfer.GetCursor().GetBlockStart());
                 TransferValue(run, value);
                 return;
             }
