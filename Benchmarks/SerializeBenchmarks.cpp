@@ -15,9 +15,34 @@
 // Tolerant read: the same objects read through the tolerant reader with the
 // stored type tree of the object (every field found by name, read by
 // position) and the tree's plan kept across objects, as a serialized file
-// keeps it per stored type, so that after the first objects every field is
-// answered from the plan's compiled table and the vectors are copied as
-// blocks; against the direct read.
+// keeps it per stored type, so that after the first objects the object is
+// answered from the plan's compiled table: the small object is a fixed-run
+// record whose stored layout is its own, so the table reads it as the direct
+// read's run (one bound check, then its fields); against the direct read.
+//
+// The fixed run read from the table, measured on 2027-01-01 against the
+// engine before it (f66bb292, built with this file) on the shared machine,
+// release build with the benchmarks at -O2, taskset -c 6, the two programs
+// alternated six times, five repetitions each, CPU time per iteration (load
+// average 29-41 over a minute). Before: the tolerant read 1.450 ms median of
+// the 30 repetitions (1.35-2.31), the direct read 0.287 ms (0.279-0.320);
+// the ratio each run printed 4.82x-5.43x, median 4.93x. After (7fd1beb7):
+// the tolerant read 0.757 ms (0.719-0.889), the direct read 0.294 ms
+// (0.276-0.350); the ratio 2.53x-2.63x, median 2.60x. (An earlier run of
+// eight alternations at load 30-78: 4.88x before, 2.54x after.) Counted by
+// callgrind (one iteration over the 100,000 objects, their clearing
+// included): 262 instructions an object before, 152 after, against 60 for
+// the direct read.
+//
+// Array of fixed-run records: the 100,000 small objects as the array of one
+// object, read by the direct reader (each element its run) and by the
+// tolerant reader with the tree's plan (each element in the locked block read
+// as its run, the stored element being the record's own). Measured with the
+// rows above: the direct read 0.173 ms (0.164-0.196) before, 0.171 ms
+// (0.162-0.194) after; the tolerant read 53.8 ms (51.3-93.7) before, every
+// element's fields looked up through the frames, and 0.370 ms (0.350-0.421)
+// after; the ratio 302x-360x (median 311x) before, 2.11x-2.21x (median 2.16x)
+// after.
 //
 // Named objects: 100,000 objects that begin with a name (8 to 15 characters)
 // followed by the small object's fields, as most stored objects begin, read
@@ -25,7 +50,11 @@
 // after it from the compiled table) against the direct read of the same
 // objects.
 //
-// Each of those four prints, at the end of the run, its ratio to its baseline
+// (Its fields are the named record's own, not a fixed-run record: in the run
+// above 1.98x (1.92x-2.05x) before and 1.91x (1.67x-2.00x) after, the tolerant
+// read 2.935 ms against 2.995 ms.)
+//
+// Each of those five prints, at the end of the run, its ratio to its baseline
 // measured in the same run (from the medians when repetitions are asked for).
 // Every case checks what it read, so none can measure nothing.
 //
@@ -91,6 +120,12 @@ struct PlainRecord
 };
 } // namespace
 
+// The small objects as one stored array.
+struct RunArray
+{
+    dynamic_array<SmallObject> records;
+};
+
 // The small object behind a name.
 struct NamedRecord
 {
@@ -101,6 +136,7 @@ struct NamedRecord
 VELTO_STRUCT_SERIALIZE_TRAITS(SmallObject, "SmallObject")
 VELTO_TRANSFER_AS_FIXED_RUN(SmallObject);
 VELTO_STRUCT_SERIALIZE_TRAITS(NamedRecord, "NamedRecord")
+VELTO_STRUCT_SERIALIZE_TRAITS(RunArray, "RunArray")
 VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(PlainRecord, "PlainRecord", 48)
 VELTO_TRANSFER_AS_MEMORY_IMAGE(PlainRecord, position, rotation, scale, layer, weight);
 
@@ -124,6 +160,12 @@ template <typename TTransfer>
 void TransferValue(TTransfer& transfer, PlainRecord& object)
 {
     TransferRecord(transfer, object);
+}
+
+template <typename TTransfer>
+void TransferValue(TTransfer& transfer, RunArray& object)
+{
+    TransferField(transfer, "records", object.records);
 }
 
 template <typename TTransfer>
@@ -301,6 +343,83 @@ void BM_TolerantBinaryRead(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fixture.bytes.size()));
 }
 BENCHMARK(BM_TolerantBinaryRead)->Unit(benchmark::kMillisecond);
+
+// The 100,000 small objects as the array of one object, with its stored tree.
+struct RunArrayFixture
+{
+    dynamic_array<uint8_t> bytes;
+    TypeTree tree;
+    RunArray read;
+
+    RunArrayFixture()
+    {
+        RunArray written;
+        written.records.Resize(kObjectCount);
+        for (size_t i = 0; i < kObjectCount; ++i)
+            FillRecord(written.records[i], i);
+        MemoryCacheWriter writer(bytes);
+        DirectBinaryWrite write;
+        write.GetCursor().Init(writer);
+        TransferValue(write, written);
+        write.GetCursor().Finish();
+        TypeTreeBuilder builder(tree, kTransferNoOptions, nullptr, 0);
+        TransferField(builder, "Base", written);
+    }
+};
+
+RunArrayFixture& GetRunArrayFixture()
+{
+    static RunArrayFixture s_Fixture;
+    return s_Fixture;
+}
+
+void BM_DirectRunArrayRead(benchmark::State& state)
+{
+    RunArrayFixture& fixture = GetRunArrayFixture();
+    MemoryCacheReader reader(fixture.bytes);
+    DirectBinaryRead transfer(kTransferNoOptions, kMemDefault);
+    fixture.read.records.Clear();
+    for (auto _ : state)
+    {
+        transfer.GetCursor().MoveToRange(reader, 0, fixture.bytes.size());
+        TransferField(transfer, "Base", fixture.read);
+        transfer.GetCursor().FinishRange();
+        benchmark::DoNotOptimize(fixture.read.records.data());
+        benchmark::ClobberMemory();
+    }
+    transfer.GetCursor().Finish();
+    if (!RecordsReadBack(fixture.read.records.data(), fixture.read.records.size()) || transfer.HasFailed())
+        state.SkipWithError("the records did not read back");
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kObjectCount));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fixture.bytes.size()));
+}
+BENCHMARK(BM_DirectRunArrayRead)->Unit(benchmark::kMillisecond);
+
+void BM_TolerantRunArrayRead(benchmark::State& state)
+{
+    RunArrayFixture& fixture = GetRunArrayFixture();
+    MemoryCacheReader reader(fixture.bytes);
+    TolerantBinaryRead transfer;
+    TolerantReadPlan plan;
+    fixture.read.records.Clear();
+    bool failed = false;
+    for (auto _ : state)
+    {
+        transfer.Init(fixture.tree.Root(), 0, int64_t(fixture.bytes.size()), kTransferNoOptions, kMemDefault, &plan)
+            .MoveToRange(reader, 0, fixture.bytes.size());
+        TransferField(transfer, "Base", fixture.read);
+        transfer.GetCursor().FinishRange();
+        failed |= transfer.HasFailed();
+        benchmark::DoNotOptimize(fixture.read.records.data());
+        benchmark::ClobberMemory();
+    }
+    transfer.GetCursor().Finish();
+    if (!RecordsReadBack(fixture.read.records.data(), fixture.read.records.size()) || failed)
+        state.SkipWithError("the records did not read back");
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kObjectCount));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fixture.bytes.size()));
+}
+BENCHMARK(BM_TolerantRunArrayRead)->Unit(benchmark::kMillisecond);
 
 struct NamedFixture
 {
@@ -632,6 +751,8 @@ public:
             {"array of 48-byte plain structures vs memcpy", "BM_PlainStructArrayRead", "BM_PlainMemcpy", true},
             {"tolerant read vs direct read", "BM_TolerantBinaryRead", "BM_DirectBinaryRead", false},
             {"tolerant read vs direct read, named objects", "BM_TolerantNamedRead", "BM_DirectNamedRead", false},
+            {"tolerant read vs direct read, array of fixed-run records", "BM_TolerantRunArrayRead",
+             "BM_DirectRunArrayRead", false},
         };
         for (const Ratio& ratio : kRatios)
         {

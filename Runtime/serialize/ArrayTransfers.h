@@ -204,7 +204,8 @@ void TransferArrayValue(IDRemapTransfer& transfer, TContainer& array)
 
 // The stored array inside the field the caller began: 0 when it has no
 // "Array" (the destination is left as it was), else 1. Elements of a fixed
-// stored size are addressed by index; others are looked up one by one, each
+// stored size are addressed by index (fixed-run records whose stored layout
+// is their own read as their runs); others are looked up one by one, each
 // through the reader's converter when stored as another type.
 template <typename TContainer>
 int32_t TransferArrayValue(TolerantBinaryRead& transfer, TContainer& array)
@@ -262,6 +263,18 @@ int32_t TransferArrayValue(TolerantBinaryRead& transfer, TContainer& array)
             transfer.GetCurrentArrayFrame()->m_ElementCounter = 0;
             if (probe == TolerantBinaryRead::kFieldFoundFixedSize)
             {
+                // Fixed-run records stored in their own layout: each element
+                // in the locked block is read as the direct read's run.
+                [[maybe_unused]] uint8_t runStarts = 0;
+                [[maybe_unused]] uint32_t runBound = 0;
+                [[maybe_unused]] uint32_t runEnds[4] = {};
+                if constexpr (TransferAsFixedRun<E>::value)
+                {
+                    // (Elements a multiple of 4 apart all start where the first does.)
+                    const uint8_t residues = (stride & 3) == 0 ? static_cast<uint8_t>(1u << (first & 3)) : 0xf;
+                    runStarts = transfer.StoredRunStarts(frame.m_StoredEntry, TolerantRunLayoutOf<E>(), residues,
+                                                         runBound, runEnds);
+                }
                 for (int32_t i = 0; i < count; ++i)
                 {
                     TolerantReadFrame& element = *transfer.GetCurrentFrame();
@@ -269,6 +282,21 @@ int32_t TransferArrayValue(TolerantBinaryRead& transfer, TContainer& array)
                     element.m_NextChildPosition = element.m_Position;
                     element.m_NextChild = firstChild;
                     transfer.GetCurrentArrayFrame()->m_ElementCounter = i + 1;
+                    if constexpr (TransferAsFixedRun<E>::value)
+                    {
+                        StreamReadCursor& cursor = transfer.GetCursor();
+                        const uint32_t residue = static_cast<uint32_t>(element.m_Position & 3);
+                        uint8_t* const at = ((runStarts >> residue) & 1) != 0
+                                                ? cursor.BlockAt(static_cast<uint64_t>(element.m_Position), runBound)
+                                                : nullptr;
+                        if (at != nullptr)
+                        {
+                            TolerantElementRunRead run(transfer.GetOptions(), at, cursor.GetBlockStart());
+                            TransferValue(run, array[static_cast<size_t>(i)]);
+                            cursor.CloseRun(at + runEnds[residue]);
+                            continue;
+                        }
+                    }
                     TransferArrayElement(transfer, array[static_cast<size_t>(i)]);
                 }
                 transfer.EndField();

@@ -311,6 +311,24 @@ public:
         m_Current = at + sizeof(T);
         return true;
     }
+    // The address offset bytes past the span's position when bound bytes
+    // (at least one) from there lie wholly in the open span; null otherwise.
+    // The caller reads them without further checks (see OpenRun).
+    uint8_t* SpanAt(uint64_t offset, uint64_t bound) const
+    {
+        return bound != 0 && offset + bound <= m_SpanBytes ? m_SpanStart + offset : nullptr;
+    }
+    // The address of position in the locked block when bound bytes (at least
+    // one) from there lie wholly in it as clipped to the range, where ReadAt's
+    // fast path reads them; null otherwise.
+    uint8_t* BlockAt(uint64_t position, uint64_t bound) const
+    {
+        const uint64_t available = static_cast<uint64_t>(m_BlockEnd - m_BlockStart);
+        const uint64_t inBlock = position - m_BlockPosition;
+        return bound != 0 && position >= m_BlockPosition && inBlock <= available && available - inBlock >= bound
+                   ? m_BlockStart + inBlock
+                   : nullptr;
+    }
     // Whether a span is open (for tests of what closes it).
     bool HasOpenSpan() const { return m_SpanBytes != 0; }
 

@@ -168,6 +168,8 @@ void TolerantReadPlan::Reset(const TypeTreeIterator& root)
     m_RootName = nullptr;
     m_RootTypeName = nullptr;
     m_RootCompilable = false;
+    m_RootRunType = nullptr;
+    m_RootRun = CompiledField{};
     m_Edits = 0;
     m_EditsAtLastInit = 0;
     m_CompiledAtEdits = UINT32_MAX;
@@ -443,7 +445,7 @@ bool SiblingSkipsCanFail(const TypeTree& tree, uint32_t parentIndex)
 }
 } // namespace
 
-void TolerantReadPlan::Compile()
+void TolerantReadPlan::Compile(TransferOptions options)
 {
     m_CompiledAtEdits = m_Edits;
     m_CompiledValid = false;
@@ -451,6 +453,7 @@ void TolerantReadPlan::Compile()
     m_Compiled.Clear();
     m_CompiledDepth = 0;
     m_CompiledNeedsAlignedRoot = false;
+    m_RootRun = CompiledField{};
     if (!m_RootCompilable || m_Tree == nullptr || m_Trace.empty() || !m_Compiled.Reserve(m_Trace.size() + 1))
         return;
     StoredLayout layout(*m_Tree);
@@ -461,10 +464,23 @@ void TolerantReadPlan::Compile()
     uint32_t latestRun = 0; // the run the last array read began
     size_t openDepth = 0;   // the deepest depth with a begun field
     bool whole = true;      // every step made it into the table
+    // Per depth, the stored child found last under the field begun at the
+    // depth above (kNoTracedChild: none yet), where the steps' lookup of the
+    // next field under it starts.
+    dynamic_array<uint32_t> lastFound(kMemTempAlloc);
     for (size_t s = 0; s < m_Trace.size(); ++s)
     {
         const Step& step = m_Trace[s];
         const size_t depth = step.m_Depth;
+        if (depth + 2 > lastFound.size())
+        {
+            const size_t from = lastFound.size();
+            if (!lastFound.Reserve(depth + 8))
+                return;
+            lastFound.Resize(depth + 8);
+            for (size_t d = from; d < lastFound.size(); ++d)
+                lastFound[d] = kNoTracedChild;
+        }
         // (Flags beyond the key's eight bits are not compiled.)
         if (step.m_NameNeedsText || step.m_TypeNeedsText || depth == 0 || depth > openDepth + 1 || step.m_Flags > 0xff)
         {
@@ -491,6 +507,18 @@ void TolerantReadPlan::Compile()
                 whole = false;
                 break;
             }
+            // A field looked up (not remembered) that is stored before the
+            // one found last: the lookup skips every sibling after that one
+            // first, which fails the read where such a skip can fail (a
+            // damaged count or size). The steps answer it.
+            if (step.m_Child == kNoTracedChild && lastFound[depth] != kNoTracedChild &&
+                step.m_Found < lastFound[depth] && SiblingSkipsCanFail(*m_Tree, step.m_Parent))
+            {
+                whole = false;
+                break;
+            }
+            lastFound[depth] = step.m_Found;
+            lastFound[depth + 1] = kNoTracedChild;
             const StoredLayout::Place& place = layout.PlaceOf(step.m_Found);
             if (place.run == kUnknownRun || !runKnown[place.run])
             {
@@ -645,11 +673,150 @@ void TolerantReadPlan::Compile()
         compound.m_ImageType = m_Trace[k].m_ImageType;
     }
 
+    // Fixed-run records whose stored layout is their own: read as one run.
+    for (size_t k = 0; k < count; ++k)
+    {
+        CompiledField& record = m_Compiled[k];
+        size_t end = 0;
+        if (m_Trace[k].m_RunType == nullptr || record.m_Flags != kTolerantCompoundField || record.m_Result <= 0 ||
+            record.m_NewRun != 0 || (record.m_Key & kCompiledEarlierRun) != 0 ||
+            !CompileRun(m_Trace[k].m_RunType, options, k + 1, record.m_Depth, record.m_Child, record.m_Run,
+                        record.m_Offset, record, end) ||
+            (end == count && !whole))
+            continue;
+        record.m_ImageEndDistance = static_cast<uint32_t>((end - k) * sizeof(CompiledField));
+        record.m_RunType = m_Trace[k].m_RunType;
+    }
+    // The root, when its questions are the whole table.
+    size_t rootEnd = 0;
+    if (m_RootRunType != nullptr && whole &&
+        CompileRun(m_RootRunType, options, 0, 0, m_Root, 0, 0, m_RootRun, rootEnd) && rootEnd == count)
+    {
+        m_RootRun.m_ImageEndDistance = static_cast<uint32_t>(count * sizeof(CompiledField));
+        m_RootRun.m_RunType = m_RootRunType;
+    }
+
     CompiledField last{};
     last.m_Depth = UINT32_MAX;
     last.m_Key = UINT64_MAX;
     m_Compiled.PushBack(last);
     m_CompiledValid = count != 0;
+}
+
+size_t TolerantReadPlan::GetCompiledRunCount() const
+{
+    if (!m_CompiledValid)
+        return 0;
+    size_t runs = m_RootRun.m_RunType != nullptr ? 1 : 0;
+    for (const CompiledField& field : m_Compiled)
+        runs += field.m_RunType != nullptr ? 1 : 0;
+    return runs;
+}
+
+bool TolerantReadPlan::CompileRun(const TolerantRunLayout* layout, TransferOptions options, size_t first, size_t depth,
+                                  uint32_t child, uint32_t run, int64_t offset, CompiledField& record,
+                                  size_t& end) const
+{
+    // The questions the record asks in one table: far fewer than a table's
+    // entries can be.
+    constexpr size_t kMaxQuestions = 256;
+    dynamic_array<TolerantRunQuestion> questions(kMemTempAlloc);
+    if (!questions.Reserve(kMaxQuestions))
+        return false;
+    questions.Resize(kMaxQuestions);
+    const size_t count = m_Compiled.size();
+    const size_t asked = (*layout)(options, 0, questions.data(), kMaxQuestions);
+    if (asked == 0 || asked == SIZE_MAX || first + asked > count ||
+        (first + asked < count && m_Compiled[first + asked].m_Depth > depth))
+        return false;
+    // The stored layout, question by question: each the next entry of the
+    // table, answered from the layout in the record's run (no array, no
+    // conversion, not absent), the stored entry of the asked name and type
+    // (a basic value of the asked size), padded after it exactly where the
+    // routine pads. (Questions at depth d + 1 follow their structure at d.)
+    int64_t bound = 0;
+    int64_t lastEnd = 0;
+    for (size_t i = 0; i < asked; ++i)
+    {
+        const TolerantRunQuestion& question = questions[i];
+        const CompiledField& entry = m_Compiled[first + i];
+        if (i == 0 ? question.m_Depth != 1
+                   : question.m_Depth == 0 || question.m_Depth > questions[i - 1].m_Depth + 1 ||
+                         (question.m_Depth == questions[i - 1].m_Depth + 1 && questions[i - 1].m_Size != 0))
+            return false;
+        if (entry.m_Name != question.m_Name || entry.m_TypeName != question.m_TypeName ||
+            entry.m_Depth != depth + question.m_Depth || entry.m_Flags != question.m_Flags || entry.m_Result <= 0 ||
+            (entry.m_Key & kCompiledStored) == 0 || (entry.m_Key & kCompiledEarlierRun) != 0 || entry.m_Run != run ||
+            entry.m_NewRun != 0 || entry.m_Child >= m_Tree->EntryCount())
+            return false;
+        const TypeTreeIterator stored(m_Tree, entry.m_Child);
+        const TypeTreeEntry& storedEntry = StoredEntry(stored);
+        if (((storedEntry.m_MetaFlag & kMetaFlagAlignAfter) != 0) != question.m_AlignAfter ||
+            storedEntry.m_IsArray != 0 || !NamesEqual(StoredFieldName(stored), question.m_Name) ||
+            !NamesEqual(StoredTypeName(stored), question.m_TypeName))
+            return false;
+        if (question.m_Size != 0)
+        {
+            if (question.m_Flags != kTolerantLeafField ||
+                storedEntry.m_ByteSize != static_cast<int32_t>(question.m_Size) || !StoredFirstChild(stored).IsNull())
+                return false;
+            const int64_t at = entry.m_Offset - offset;
+            if (at < 0)
+                return false;
+            lastEnd = at + question.m_Size;
+            bound = std::max(bound, lastEnd);
+        }
+    }
+    // The record and each structure in it store exactly the fields asked
+    // under them, in the asked order: nothing stored beside them.
+    auto storesAsked = [&](size_t from, uint32_t childDepth, uint32_t parent)
+    {
+        TypeTreeIterator member = StoredFirstChild(TypeTreeIterator(m_Tree, parent));
+        for (size_t i = from; i < asked && questions[i].m_Depth >= childDepth; ++i)
+        {
+            if (questions[i].m_Depth != childDepth)
+                continue;
+            if (member.IsNull() || member.GetIndex() != m_Compiled[first + i].m_Child)
+                return false;
+            member = member.NextSibling();
+        }
+        return member.IsNull();
+    };
+    if (!storesAsked(0, 1, child))
+        return false;
+    for (size_t i = 0; i < asked; ++i)
+    {
+        if (questions[i].m_Size == 0 && !storesAsked(i + 1, questions[i].m_Depth + 1, m_Compiled[first + i].m_Child))
+            return false;
+    }
+    if (bound == 0 || bound > INT32_MAX)
+        return false;
+    // Where the record pads, its places depend on where it starts: the
+    // starts (modulo 4) at which the run reads every value where the table
+    // does.
+    uint8_t residues = 0;
+    dynamic_array<TolerantRunQuestion> placed(kMemTempAlloc);
+    if (!placed.Reserve(asked))
+        return false;
+    placed.Resize(asked);
+    for (uint32_t residue = 0; residue < 4; ++residue)
+    {
+        if ((*layout)(options, residue, placed.data(), asked) != asked)
+            return false;
+        bool same = true;
+        for (size_t i = 0; i < asked && same; ++i)
+            same = placed[i].m_Size == 0 || placed[i].m_Offset == m_Compiled[first + i].m_Offset - offset;
+        if (same)
+            residues |= static_cast<uint8_t>(1u << residue);
+    }
+    if (residues == 0)
+        return false;
+    record.m_RunBound = static_cast<uint32_t>(bound);
+    record.m_RunEnd = static_cast<uint32_t>(lastEnd);
+    record.m_RunResidues = residues;
+    record.m_RunOptions = options;
+    end = first + asked;
+    return true;
 }
 
 TolerantBinaryRead::TolerantBinaryRead()
@@ -686,7 +853,7 @@ void TolerantBinaryRead::InitPlan(TolerantReadPlan* plan)
         // The object before replayed the steps unchanged: they are what objects
         // of this tree ask.
         if (bound.m_CompiledAtEdits != bound.m_Edits && bound.m_Edits == bound.m_EditsAtLastInit)
-            bound.Compile();
+            bound.Compile(m_Options);
         if (bound.m_CompiledValid && bound.m_CompiledDepth < m_Frames.size() &&
             ((m_RootPosition & 3) == 0 || !bound.m_CompiledNeedsAlignedRoot))
         {
@@ -980,8 +1147,10 @@ void TolerantBinaryRead::RecordTraceStep(const TracedStep& step)
             m_Plan->NoteEdit();
         // The type that reads the same question again says so after it begins.
         const void* imageType = sameAnswer ? old.m_ImageType : nullptr;
+        const TolerantRunLayout* runType = sameAnswer ? old.m_RunType : nullptr;
         old = step;
         old.m_ImageType = imageType;
+        old.m_RunType = runType;
         if (!sameQuestion)
             trace.Resize(m_TraceNext + 1);
     }
@@ -1229,6 +1398,7 @@ int32_t TolerantBinaryRead::BeginFieldSlow(const char* name, const char* typeNam
             plan.m_RootName = name;
             plan.m_RootTypeName = typeName;
             plan.m_RootCompilable = rootNamed && IsProgramConstantText(name) && IsProgramConstantText(typeName);
+            plan.m_RootRunType = nullptr;
         }
         TolerantReadFrame* root = PushFrame();
         if (root == nullptr)
@@ -1483,6 +1653,134 @@ void TolerantBinaryRead::NoteImageType(const char* name, const char* typeName, c
         return;
     step.m_ImageType = tag;
     m_Plan->NoteEdit();
+}
+
+uint8_t TolerantBinaryRead::StoredRunStarts(const TypeTreeIterator& element, const TolerantRunLayout* layout,
+                                            uint8_t residues, uint32_t& bound, uint32_t (&ends)[4])
+{
+    if (NeedsSwap() || element.IsNull())
+        return 0;
+    constexpr size_t kMaxQuestions = 128;
+    TolerantRunQuestion questions[kMaxQuestions];
+    int64_t maxEnd = 0;
+    uint8_t starts = 0;
+    for (uint32_t residue = 0; residue < 4; ++residue)
+    {
+        if ((residues & (1u << residue)) == 0)
+            continue;
+        const size_t asked = (*layout)(m_Options, residue, questions, kMaxQuestions);
+        if (asked == 0 || asked == SIZE_MAX)
+            return 0;
+        // Walks the stored children as the lookups find them: each question
+        // the next stored child under its structure, at the position the
+        // skips of the children before it give (as SkipStoredEntry moves).
+        TypeTreeIterator next[kTolerantRunMaxDepth + 1];
+        int64_t position[kTolerantRunMaxDepth + 1];
+        next[0] = StoredFirstChild(element);
+        position[0] = residue;
+        uint32_t level = 0;
+        bool same = true;
+        int64_t lastEnd = 0;
+        for (size_t i = 0; i < asked; ++i)
+        {
+            const TolerantRunQuestion& question = questions[i];
+            if (question.m_Depth == 0 || question.m_Depth > level + 1 || question.m_Depth > kTolerantRunMaxDepth)
+                return 0;
+            while (level + 1 > question.m_Depth)
+            {
+                // The structure closed had nothing stored beside its fields.
+                if (!next[level].IsNull())
+                    return 0;
+                --level;
+            }
+            const TypeTreeIterator stored = next[level];
+            if (stored.IsNull())
+                return 0;
+            const TypeTreeEntry& entry = StoredEntry(stored);
+            if (entry.m_IsArray != 0 || entry.m_ByteSize < -1 ||
+                ((entry.m_MetaFlag & kMetaFlagAlignAfter) != 0) != question.m_AlignAfter ||
+                !NamesEqual(StoredFieldName(stored), question.m_Name) ||
+                !NamesEqual(StoredTypeName(stored), question.m_TypeName))
+                return 0;
+            const int64_t at = position[level];
+            // Where the lookup of the next sibling finds it.
+            int64_t after = at;
+            if (question.m_Size != 0)
+            {
+                if (question.m_Flags != kTolerantLeafField ||
+                    entry.m_ByteSize != static_cast<int32_t>(question.m_Size) || !StoredFirstChild(stored).IsNull())
+                    return 0;
+                if (at - residue != question.m_Offset)
+                    same = false;
+                lastEnd = at - residue + question.m_Size;
+                maxEnd = std::max(maxEnd, lastEnd);
+                after = at + entry.m_ByteSize;
+            }
+            else
+            {
+                if (question.m_Flags != kTolerantCompoundField || i + 1 >= asked ||
+                    questions[i + 1].m_Depth != question.m_Depth + 1)
+                    return 0;
+                // Skipped by its size unless a child aligns: the children then
+                // take the place their own skips give.
+                if (entry.m_ByteSize == -1 || (entry.m_MetaFlag & kMetaFlagAnyChildAligns) != 0)
+                    return 0;
+                after = at + entry.m_ByteSize;
+            }
+            if ((entry.m_MetaFlag & kMetaFlagAlignAfter) != 0)
+                after = (after + 3) & ~int64_t(3);
+            next[level] = stored.NextSibling();
+            position[level] = after;
+            if (question.m_Size == 0)
+            {
+                ++level;
+                next[level] = StoredFirstChild(stored);
+                position[level] = at;
+            }
+        }
+        while (true)
+        {
+            if (!next[level].IsNull())
+                return 0;
+            if (level == 0)
+                break;
+            --level;
+        }
+        if (same)
+        {
+            starts |= static_cast<uint8_t>(1u << residue);
+            ends[residue] = static_cast<uint32_t>(lastEnd);
+        }
+    }
+    if (maxEnd <= 0 || maxEnd > INT32_MAX)
+        return 0;
+    bound = static_cast<uint32_t>(maxEnd);
+    return starts;
+}
+
+void TolerantBinaryRead::NoteRunType(const char* name, const char* typeName, const TolerantRunLayout* layout)
+{
+    if (m_Compiled != nullptr)
+        return;
+    TolerantReadPlan& plan = *m_Plan;
+    if (m_FrameCount == 1)
+    {
+        // The root, whose question is the plan's own.
+        if (plan.m_RootName != name || plan.m_RootTypeName != typeName || plan.m_RootRunType == layout)
+            return;
+        plan.m_RootRunType = layout;
+        plan.NoteEdit();
+        return;
+    }
+    // The step of the field just begun (see NoteImageType).
+    if (m_TraceNext == 0 || m_TraceNext > plan.m_Trace.size())
+        return;
+    TracedStep& step = plan.m_Trace[m_TraceNext - 1];
+    if (step.m_Name != name || step.m_TypeName != typeName || step.m_Depth + 1 != m_FrameCount ||
+        step.m_RunType == layout)
+        return;
+    step.m_RunType = layout;
+    plan.NoteEdit();
 }
 
 const TypeTreeEntry* TolerantBinaryRead::CurrentStoredEntry() const

@@ -59,6 +59,30 @@ enum TolerantFieldFlags : uint32_t
     kTolerantCompoundField = 1,
 };
 
+// One question a fixed-run record's routine (VELTO_TRANSFER_AS_FIXED_RUN)
+// asks the tolerant reader, in the order it asks them, with where the direct
+// read's run of the record finds the value: what the plan compares with the
+// stored layout before it reads such records as one run.
+struct TolerantRunQuestion
+{
+    const char* m_Name;
+    const char* m_TypeName;
+    uint32_t m_Depth; // 1: a field of the record itself
+    uint32_t m_Flags; // TolerantFieldFlags
+    uint32_t m_Size;  // a basic value's stored bytes; 0 for a structure
+    // The routine pads to 4 right after this field (the tree marks it so).
+    bool m_AlignAfter;
+    // A basic value's distance from the record's start.
+    int64_t m_Offset;
+};
+// A fixed-run record's questions under the options, placed for a record that
+// starts residue bytes past a multiple of 4; their count, or SIZE_MAX when
+// there are more than capacity (or they nest too deep).
+using TolerantRunLayout = size_t (*)(TransferOptions options, uint32_t residue, TolerantRunQuestion* out,
+                                     size_t capacity);
+// The deepest a fixed-run record's questions nest (a record in a record ...).
+constexpr uint32_t kTolerantRunMaxDepth = 16;
+
 // True when text lies in the program's read-only data (string literals, the
 // common names): such text never changes, so a pointer to it names the same
 // text for the life of the program.
@@ -108,7 +132,11 @@ bool IsProgramConstantText(const char* text);
 // array read before it), found once from the stored layout. A structure
 // stored as its memory image whose stored members are the asked ones, in the
 // asked order, contiguous and of the asked basic types, is copied as one
-// block.
+// block. A fixed-run record (VELTO_TRANSFER_AS_FIXED_RUN) whose stored
+// layout is its own, byte for byte (the same fields in the same order, of the
+// same names, types and sizes, padded at the same places, nothing stored
+// beside them, every value where the record's direct run reads it), is read
+// as that run: one bound check and its values, without its questions.
 //
 // The owner of a stored tree keeps its plan (a serialized file keeps one per
 // stored type) and hands it to TolerantBinaryRead::Init with that tree every
@@ -127,6 +155,9 @@ public:
     size_t GetStepCount() const { return m_Trace.size(); }
     // The entries of the compiled table (0 while there is none).
     size_t GetCompiledFieldCount() const { return m_CompiledValid ? m_Compiled.size() - 1 : 0; }
+    // The fixed-run records the compiled table reads as one run (the root
+    // among them); 0 while there is no table.
+    size_t GetCompiledRunCount() const;
 
     // The run after an array starts at the array's end aligned to 4 when the
     // array itself is aligned (not when its count was refused: the full path
@@ -177,6 +208,9 @@ private:
         // For a structure stored as its memory image: which program type read
         // it (TolerantBinaryRead::ImageTypeTag); null for any other field.
         const void* m_ImageType;
+        // For a fixed-run record: its layout (TolerantRunLayoutOf), which
+        // names the program type that read it; null for any other field.
+        const TolerantRunLayout* m_RunType;
     };
 
     // One entry of the compiled table.
@@ -186,6 +220,9 @@ private:
         const char* m_TypeName;
         int64_t m_Offset; // from the start of its run (see m_Run)
         uint32_t m_Run;   // the run: 0 from the root's data, k after the k-th array
+        // A fixed-run record read as one run (m_RunType): the bytes from its
+        // start that its values take, at most.
+        uint32_t m_RunBound;
         // The question's depth, flags and whether the field is stored, in one
         // word compared at once (see CompiledKey); all ones at the end.
         uint64_t m_Key;
@@ -195,12 +232,16 @@ private:
         uint32_t m_FirstChild; // of m_Child; kNoTracedChild when it has none
         int32_t m_Result;      // BeginField's answer; 0: not stored
         // A structure copied as one block: its stored size, and the bytes
-        // from this entry to the entry after its members; 0 when the structure
-        // is read member by member. Only the program type whose members were
-        // read can be copied (another type of the same stored name may order
-        // its members otherwise).
+        // from this entry to the entry after its members (also set for a
+        // record read as one run); 0 when the structure is read member by
+        // member. Only the program type whose members were read can be copied
+        // (another type of the same stored name may order its members
+        // otherwise).
         uint32_t m_ImageSize;
         uint32_t m_ImageEndDistance;
+        // A record read as one run: where its last value ends, from its start
+        // (the cursor's position after the run, as after its last value).
+        uint32_t m_RunEnd;
         const void* m_ImageType;
         // An array of basic elements read from the table ("Array" asked under
         // its field): the run its end starts (0 for any other entry), the entry
@@ -216,8 +257,16 @@ private:
         // SkipCompiledSiblings), so that the object fails where the steps'
         // lookup fails it.
         uint8_t m_SkipSiblings;
+        // A fixed-run record read as one run: bit r set when it may start r
+        // bytes past a multiple of 4 (where the record pads, its places
+        // depend on that), the options it was compared under, and its
+        // layout (naming the program type); null m_RunType: read through its
+        // questions.
+        uint8_t m_RunResidues;
+        uint32_t m_RunOptions;
+        const TolerantRunLayout* m_RunType;
         // To 128 bytes: the inline answers find the next entry with a shift.
-        uint8_t m_Padding[23];
+        uint8_t m_Padding[8];
     };
     static_assert(sizeof(CompiledField) == 128, "a power of two");
     static constexpr uint32_t kNoTracedChild = UINT32_MAX;
@@ -239,8 +288,16 @@ private:
 
     // Forgets everything and binds the plan to the tree of root.
     void Reset(const TypeTreeIterator& root);
-    // Builds the compiled table from the steps (see above).
-    void Compile();
+    // Builds the compiled table from the steps (see above); options: the
+    // reader's, under which the records read as one run are compared.
+    void Compile(TransferOptions options);
+    // Whether the compiled entries from first on are the questions of the
+    // fixed-run record of layout, begun at depth (its stored entry child, in
+    // run `run`, offset from the run's start), in a stored layout that is the
+    // record's own: then sets record's run members (m_RunType stays the
+    // caller's to set) and end, the entry after its questions.
+    bool CompileRun(const TolerantRunLayout* layout, TransferOptions options, size_t first, size_t depth,
+                    uint32_t child, uint32_t run, int64_t offset, CompiledField& record, size_t& end) const;
     // Marks the steps as changed: the compiled table no longer holds.
     void NoteEdit()
     {
@@ -268,6 +325,13 @@ private:
     const char* m_RootName = nullptr;
     const char* m_RootTypeName = nullptr;
     bool m_RootCompilable = false;
+    // The fixed-run record that last read the root through the steps (see
+    // TolerantRunLayoutOf); null for another type.
+    const TolerantRunLayout* m_RootRunType = nullptr;
+    // The root read as one run, while the compiled table holds: its run
+    // members (CompiledField::m_Run...) alone are used; m_RunType null: the
+    // root is read through its questions.
+    CompiledField m_RootRun{};
     // Changes to the steps or the root's question, and their count when a
     // reader last began an object: equal counts at the next begin mean the
     // object before replayed the steps unchanged.
@@ -538,6 +602,78 @@ public:
         m_LastFieldRead = true;
         return true;
     }
+
+    // A fixed-run record (layout names its program type) read as one run
+    // from the compiled table: the address of its first stored byte in the
+    // locked block, with the field read and ended and the cursor past its
+    // last value, when the table found its stored layout to be the record's
+    // own, it starts where its paddings fall as they did there, and its
+    // values lie in the locked block. The caller reads the record from
+    // there as the direct read's run does (its paddings as the stream
+    // positions fall). Null, with nothing changed, when it must be read
+    // through its questions (the table does not hold it, another type, other
+    // options, data in the other byte order, bytes past the locked block).
+    __attribute__((always_inline)) uint8_t* OpenCompiledRun(const char* name, const char* typeName,
+                                                            const TolerantRunLayout* layout)
+    {
+        const CompiledField* field;
+        const CompiledField* next;
+        if (m_FrameCount == 0)
+        {
+            // The root, as BeginCompiledField answers it: the first run's
+            // span opened at its data.
+            if (m_Compiled == nullptr)
+                return nullptr;
+            const TolerantReadPlan& plan = *m_Plan;
+            field = &plan.m_RootRun;
+            if (name != plan.m_RootName || typeName != plan.m_RootTypeName || field->m_RunType != layout ||
+                m_FastStored == 0)
+                return nullptr;
+            m_Cursor.OpenSpan(static_cast<uint64_t>(m_RunStart));
+            next = reinterpret_cast<const CompiledField*>(reinterpret_cast<const char*>(m_Compiled) +
+                                                          field->m_ImageEndDistance);
+        }
+        else
+        {
+            // (Outside the table the next entry is s_NoCompiledField.)
+            field = m_CompiledNext;
+            if (field->m_Name != name || field->m_TypeName != typeName ||
+                field->m_Key != (TolerantReadPlan::CompiledKey(m_FrameCount, kTolerantCompoundField) | m_FastStored) ||
+                field->m_RunType != layout)
+                return nullptr;
+            next = reinterpret_cast<const CompiledField*>(reinterpret_cast<const char*>(field) +
+                                                          field->m_ImageEndDistance);
+        }
+        if (field->m_RunOptions != m_Options ||
+            ((field->m_RunResidues >> ((m_RunStart + field->m_Offset) & 3)) & 1) == 0)
+            return nullptr;
+        uint8_t* at = m_Cursor.SpanAt(static_cast<uint64_t>(field->m_Offset), field->m_RunBound);
+        if (__builtin_expect(at == nullptr, 0))
+        {
+            // The span was closed (a read locked another block) or ends
+            // before the record does: where the positioned reads find it.
+            at = m_Cursor.BlockAt(static_cast<uint64_t>(m_RunStart + field->m_Offset), field->m_RunBound);
+            if (at == nullptr)
+                return nullptr;
+        }
+        m_Cursor.CloseRun(at + field->m_RunEnd);
+        m_CompiledNext = next;
+        m_LastFieldRead = true;
+        return at;
+    }
+    // The starts (bit r: r bytes past a multiple of 4) at which a stored
+    // element of an array of fixed-run records of layout reads, through its
+    // questions, every value where the record's run reads it: the element's
+    // stored children are the record's fields, of the same names, types,
+    // sizes and paddings, nothing stored beside them, in data of this byte
+    // order. Only the starts of residues are looked at; 0 when there is
+    // none. bound: the bytes from the element's start its values take (at
+    // most, over the starts), ends[r]: where its last value ends.
+    uint8_t StoredRunStarts(const TypeTreeIterator& element, const TolerantRunLayout* layout, uint8_t residues,
+                            uint32_t& bound, uint32_t (&ends)[4]);
+    // Tells the plan that the field just begun through the steps (name,
+    // typeName) is the fixed-run record of layout.
+    void NoteRunType(const char* name, const char* typeName, const TolerantRunLayout* layout);
 
     void SetExpectedVersion(int32_t version);
     bool IsCurrentVersion() const;

@@ -404,8 +404,11 @@ inline void TransferMemoryImage(DirectBinaryWrite& transfer, T& value)
 // every TransferAlign; where it does not lie in the locked block (the end of
 // the data or of a block is near) the record is read field by field as any
 // other, so that damaged or cut data reads and fails exactly as it would
-// without the run. The byte-swapped, tolerant and other back ends do not use
-// runs.
+// without the run. The tolerant reader reads such a record as the same run
+// when its plan's compiled table found the stored layout to be the record's
+// own (TolerantRunQuestions lists what the plan compares, running the routine
+// on a value-initialised record of its own); the byte-swapped and other back
+// ends do not use runs.
 template <typename T>
 struct TransferAsFixedRun : std::false_type
 {
@@ -438,11 +441,16 @@ private:
     uint64_t m_Bytes = 0;
 };
 
-// Reads a fixed-run record from bytes whose bound was checked.
-class FixedRunRead
+// Reads a fixed-run record from bytes whose bound was checked. The tolerant
+// reader's runs of a field and of array elements read through instances of
+// their own (TolerantRunRead, TolerantElementRunRead), so that each instance
+// of a record's run routine keeps one caller and stays inlined there (the
+// direct read's run among them).
+template <int kKind>
+class FixedRunReadOf
 {
 public:
-    FixedRunRead(TransferOptions options, uint8_t* at, const uint8_t* blockStart)
+    FixedRunReadOf(TransferOptions options, uint8_t* at, const uint8_t* blockStart)
         : m_At(at)
         , m_BlockStart(blockStart)
         , m_Options(options)
@@ -469,12 +477,16 @@ private:
     const uint8_t* m_BlockStart;
     TransferOptions m_Options;
 };
+using FixedRunRead = FixedRunReadOf<0>;
+using TolerantRunRead = FixedRunReadOf<1>;
+using TolerantElementRunRead = FixedRunReadOf<2>;
 
 inline void TransferAlign(FixedRunMeasure& transfer)
 {
     transfer.Add(3);
 }
-inline void TransferAlign(FixedRunRead& transfer)
+template <int kKind>
+inline void TransferAlign(FixedRunReadOf<kKind>& transfer)
 {
     transfer.AlignTo4();
 }
@@ -491,8 +503,8 @@ inline void TransferField(FixedRunMeasure& transfer, const char*, T& value, Fiel
         TransferValue(transfer, value);
 }
 
-template <typename T>
-inline void TransferField(FixedRunRead& transfer, const char*, T& value, FieldMetaFlags metaFlags = 0)
+template <int kKind, typename T>
+inline void TransferField(FixedRunReadOf<kKind>& transfer, const char*, T& value, FieldMetaFlags metaFlags = 0)
 {
     static_assert(kFixedRunField<T>, "a fixed-run record holds only fixed-size fields");
     if (IsFieldSkipped(transfer, metaFlags))
@@ -511,6 +523,122 @@ inline void TransferField(FixedRunRead& transfer, const char*, T& value, FieldMe
     {
         TransferValue(transfer, value);
     }
+}
+
+// Lists a fixed-run record's questions to the tolerant reader with the
+// places its run reads them at (TolerantRunLayout): the same routine run over
+// a back end of its own, as FixedRunMeasure counts its bound.
+class TolerantRunQuestions
+{
+public:
+    static constexpr uint32_t kMaxDepth = kTolerantRunMaxDepth;
+
+    TolerantRunQuestions(TransferOptions options, uint32_t residue, TolerantRunQuestion* out, size_t capacity)
+        : m_Out(out)
+        , m_Capacity(capacity)
+        , m_Position(residue)
+        , m_Residue(residue)
+        , m_Options(options)
+    {
+        m_Last[0] = SIZE_MAX;
+    }
+    bool HasOption(uint32_t bits) const { return (m_Options & bits) != 0; }
+    // A field at the current depth: a basic value of size bytes, or a
+    // structure (size 0) whose fields follow between Enter and Leave.
+    void Ask(const char* name, const char* typeName, uint32_t flags, uint32_t size)
+    {
+        if (m_Count == m_Capacity)
+        {
+            m_Failed = true;
+            return;
+        }
+        TolerantRunQuestion& question = m_Out[m_Count];
+        question.m_Name = name;
+        question.m_TypeName = typeName;
+        question.m_Depth = m_Depth + 1;
+        question.m_Flags = flags;
+        question.m_Size = size;
+        question.m_AlignAfter = false;
+        question.m_Offset = static_cast<int64_t>(m_Position - m_Residue);
+        m_Position += size;
+        m_Last[m_Depth] = m_Count++;
+    }
+    void Enter()
+    {
+        if (++m_Depth >= kMaxDepth)
+        {
+            m_Failed = true;
+            m_Depth = kMaxDepth - 1;
+        }
+        m_Last[m_Depth] = SIZE_MAX;
+    }
+    void Leave()
+    {
+        if (m_Depth > 0)
+            --m_Depth;
+    }
+    // TransferAlign: the run moves to the next multiple of 4 of the stream
+    // position; the tree marks the last field begun under the current one.
+    void Align()
+    {
+        if (m_Last[m_Depth] != SIZE_MAX && m_Last[m_Depth] < m_Count)
+            m_Out[m_Last[m_Depth]].m_AlignAfter = true;
+        m_Position = (m_Position + 3) & ~uint64_t(3);
+    }
+    size_t GetCount() const { return m_Failed ? SIZE_MAX : m_Count; }
+
+private:
+    TolerantRunQuestion* m_Out;
+    size_t m_Capacity;
+    size_t m_Count = 0;
+    uint64_t m_Position;
+    uint64_t m_Residue;
+    TransferOptions m_Options;
+    uint32_t m_Depth = 0;
+    bool m_Failed = false;
+    size_t m_Last[kMaxDepth];
+};
+
+inline void TransferAlign(TolerantRunQuestions& transfer)
+{
+    transfer.Align();
+}
+
+template <typename T>
+inline void TransferField(TolerantRunQuestions& transfer, const char* name, T& value, FieldMetaFlags metaFlags = 0)
+{
+    static_assert(kFixedRunField<T>, "a fixed-run record holds only fixed-size fields");
+    if (IsFieldSkipped(transfer, metaFlags))
+        return;
+    if constexpr (kIsBasicSerializeType<T>)
+    {
+        transfer.Ask(name, SerializeTraits<T>::TypeName(), kTolerantLeafField, static_cast<uint32_t>(sizeof(T)));
+    }
+    else
+    {
+        transfer.Ask(name, SerializeTraits<T>::TypeName(), SerializeTraits<T>::kTolerantFlags, 0);
+        transfer.Enter();
+        TransferValue(transfer, value);
+        transfer.Leave();
+    }
+}
+
+template <typename T>
+size_t DescribeTolerantRun(TransferOptions options, uint32_t residue, TolerantRunQuestion* out, size_t capacity)
+{
+    TolerantRunQuestions questions(options, residue, out, capacity);
+    T value{};
+    TransferValue(questions, value);
+    return questions.GetCount();
+}
+
+// One address per fixed-run type: its layout, which also names the type in
+// the tolerant reader's plan.
+template <typename T>
+const TolerantRunLayout* TolerantRunLayoutOf()
+{
+    static const TolerantRunLayout s_Layout = &DescribeTolerantRun<T>;
+    return &s_Layout;
 }
 
 // A fixed-run record read directly: one bound check, then its fields; field
@@ -582,6 +710,8 @@ __attribute__((noinline)) void TransferFieldThroughSteps(TolerantBinaryRead& tra
         {
             if constexpr (kStoredAsItsBytes<T>)
                 transfer.NoteImageType(name, SerializeTraits<T>::TypeName(), TolerantBinaryRead::ImageTypeTag<T>());
+            else if constexpr (TransferAsFixedRun<T>::value)
+                transfer.NoteRunType(name, SerializeTraits<T>::TypeName(), TolerantRunLayoutOf<T>());
             TransferValue(transfer, value);
         }
     }
@@ -617,6 +747,17 @@ inline void TransferField(TolerantBinaryRead& transfer, const char* name, T& val
     }
     else
     {
+        if constexpr (TransferAsFixedRun<T>::value)
+        {
+            // A stored layout that is the record's own: the direct read's run.
+            if (uint8_t* const at =
+                    transfer.OpenCompiledRun(name, SerializeTraits<T>::TypeName(), TolerantRunLayoutOf<T>()))
+            {
+                TolerantRunRead run(transfer.GetOptions(), at, transfer.GetCursor().GetBlockStart());
+                TransferValue(run, value);
+                return;
+            }
+        }
         // A structure or container begun from the compiled table; its members
         // ask their own questions.
         const int32_t compiled = transfer.BeginCompiledCompoundField(name, SerializeTraits<T>::TypeName(),

@@ -2681,22 +2681,44 @@ struct Ramp
     uint16_t mode = 0;
     uint8_t keys = 0;
 };
-struct Ramped
+// The same two structures as fixed runs: read as one run from the table
+// where the stored layout is their own. Counts the times the ramp was read
+// through its questions instead.
+struct RunShade
+{
+    float r = 0, g = 0, b = 0, a = 0;
+};
+struct RunRamp
+{
+    RunShade first;
+    RunShade last;
+    uint16_t mode = 0;
+    uint8_t keys = 0;
+    static inline int s_QuestionReads = 0;
+};
+template <typename TRamp>
+struct RampedOf
 {
     core::string name;
     int32_t level = -1;
     bool enabled = false;
-    Ramp ramp;
+    TRamp ramp;
     dynamic_array<int32_t> values;
     bool visible = false;
     uint16_t flags = 0;
     double weight = -1;
 };
+using Ramped = RampedOf<Ramp>;
 } // namespace
 
 VELTO_STRUCT_SERIALIZE_TRAITS(Shade, "Shade")
 VELTO_STRUCT_SERIALIZE_TRAITS(Ramp, "Ramp")
+VELTO_STRUCT_SERIALIZE_TRAITS(RunShade, "Shade")
+VELTO_TRANSFER_AS_FIXED_RUN(RunShade);
+VELTO_STRUCT_SERIALIZE_TRAITS(RunRamp, "Ramp")
+VELTO_TRANSFER_AS_FIXED_RUN(RunRamp);
 VELTO_STRUCT_SERIALIZE_TRAITS(Ramped, "Ramped")
+VELTO_STRUCT_SERIALIZE_TRAITS(RampedOf<RunRamp>, "Ramped")
 
 template <typename T>
 void TransferValue(T& transfer, Shade& v)
@@ -2715,7 +2737,25 @@ void TransferValue(T& transfer, Ramp& v)
     TransferField(transfer, "keys", v.keys);
 }
 template <typename T>
-void TransferValue(T& transfer, Ramped& v)
+void TransferValue(T& transfer, RunShade& v)
+{
+    TransferField(transfer, "r", v.r);
+    TransferField(transfer, "g", v.g);
+    TransferField(transfer, "b", v.b);
+    TransferField(transfer, "a", v.a);
+}
+template <typename T>
+void TransferValue(T& transfer, RunRamp& v)
+{
+    if constexpr (std::is_same_v<T, TolerantBinaryRead>)
+        ++RunRamp::s_QuestionReads;
+    TransferField(transfer, "first", v.first);
+    TransferField(transfer, "last", v.last);
+    TransferField(transfer, "mode", v.mode);
+    TransferField(transfer, "keys", v.keys);
+}
+template <typename T, typename TRamp>
+void TransferValue(T& transfer, RampedOf<TRamp>& v)
 {
     TransferField(transfer, "name", v.name);
     TransferField(transfer, "level", v.level);
@@ -2732,16 +2772,17 @@ void TransferValue(T& transfer, Ramped& v)
 namespace
 {
 // nameLength: the first object's name's; each later one's is one longer.
-Ramped MakeRamped(int k, size_t nameLength)
+template <typename TRamp = Ramp>
+RampedOf<TRamp> MakeRamped(int k, size_t nameLength)
 {
-    Ramped value;
+    RampedOf<TRamp> value;
     value.name = std::string(nameLength + size_t(k), 'n').c_str();
     value.level = 10 + k;
     value.enabled = (k & 1) == 0;
     for (int i = 0; i <= k; ++i)
         value.values.PushBack(100 * k + i);
-    value.ramp.first = Shade{0.5f, float(k), 1.5f, 2.0f};
-    value.ramp.last = Shade{3.0f, 4.0f, float(-k), 5.0f};
+    value.ramp.first = {0.5f, float(k), 1.5f, 2.0f};
+    value.ramp.last = {3.0f, 4.0f, float(-k), 5.0f};
     value.ramp.mode = uint16_t(7 + k);
     value.ramp.keys = uint8_t(2 + k);
     value.visible = (k & 1) != 0;
@@ -2750,13 +2791,13 @@ Ramped MakeRamped(int k, size_t nameLength)
     return value;
 }
 
-std::string DescribeRamped(const Ramped& v)
+template <typename TRamp>
+std::string DescribeRamped(const RampedOf<TRamp>& v)
 {
     std::string text = std::string(v.name.c_str()) + " " + std::to_string(v.level) + (v.enabled ? " on" : " off");
     for (size_t i = 0; i < v.values.size(); ++i)
         text += " " + std::to_string(v.values[i]);
-    const Shade* shades[2] = {&v.ramp.first, &v.ramp.last};
-    for (const Shade* shade : shades)
+    for (const auto* shade : {&v.ramp.first, &v.ramp.last})
     {
         char colour[96];
         std::snprintf(colour, sizeof(colour), " (%g %g %g %g)", double(shade->r), double(shade->g), double(shade->b),
@@ -2781,9 +2822,11 @@ std::string DescribeRamped(const Ramped& v)
 // short and blocks smaller than an object, and with names long enough and
 // blocks large enough that the table and the steps hold different blocks
 // when a read fails (a failed cursor then reads zeros in the block it holds
-// as it does everywhere else).
+// as it does everywhere else). TRamp: the ramp as a structure of fields, or
+// as a fixed run (read as one run from the table of the sound tree).
 namespace
 {
+template <typename TRamp>
 void CheckTablesReadAsTheSteps(size_t nameLength, uint64_t blockSize)
 {
     constexpr int kObjects = 4;
@@ -2792,7 +2835,7 @@ void CheckTablesReadAsTheSteps(size_t nameLength, uint64_t blockSize)
     uint64_t starts[kObjects + 1] = {};
     for (int k = 0; k < kObjects; ++k)
     {
-        Ramped stored = MakeRamped(k, nameLength);
+        RampedOf<TRamp> stored = MakeRamped<TRamp>(k, nameLength);
         AppendStored(stored, sound, k == 0 ? &soundTree : nullptr);
         starts[k + 1] = sound.size();
     }
@@ -2805,15 +2848,23 @@ void CheckTablesReadAsTheSteps(size_t nameLength, uint64_t blockSize)
         CompareTableAndStepReads(tree, stream, starts, kObjects, blockSize, what, fromTable,
                                  [](TolerantBinaryRead& read)
                                  {
-                                     Ramped value;
+                                     RampedOf<TRamp> value;
                                      TransferField(read, "Base", value);
                                      return DescribeRamped(value);
                                  });
     };
 
     int soundFromTable = 0;
+    const int questionReads = RunRamp::s_QuestionReads;
     compare(soundTree, sound, "sound tree", &soundFromTable);
     EXPECT_GE(soundFromTable, kObjects) << "the sound tree is read from the table";
+    if constexpr (std::is_same_v<TRamp, RunRamp>)
+    {
+        // Eight reads through the steps, four through the table: those whose
+        // ramp lies in the locked block read it as its run.
+        EXPECT_LT(RunRamp::s_QuestionReads - questionReads, 4 * kObjects)
+            << "the ramp is read as its run from the table (16: every read through its questions)";
+    }
 
     enum class Damage
     {
@@ -2850,7 +2901,7 @@ void CheckTablesReadAsTheSteps(size_t nameLength, uint64_t blockSize)
                 {
                     TypeTree tree;
                     {
-                        Ramped first = MakeRamped(0, nameLength);
+                        RampedOf<TRamp> first = MakeRamped<TRamp>(0, nameLength);
                         BuildValueTree(first, tree);
                     }
                     std::string what = RenameTreeEntry(tree, named, entries, rename);
@@ -2906,10 +2957,711 @@ TEST(TolerantReadPlanTest, TablesOfDamagedSizesNamesAndFlagsReadAsTheSteps)
     // Blocks smaller than an object, as a file's reader hands them out.
     {
         SCOPED_TRACE("short names, 64-byte blocks");
-        CheckTablesReadAsTheSteps(1, 64);
+        CheckTablesReadAsTheSteps<Ramp>(1, 64);
     }
     {
         SCOPED_TRACE("250-character names, 256-byte blocks");
-        CheckTablesReadAsTheSteps(250, 256);
+        CheckTablesReadAsTheSteps<Ramp>(250, 256);
+    }
+}
+
+// The same damaged trees, and damaged counts, with the ramp a fixed-run
+// record: the table reads it as its run only where the stored layout is its
+// own, and every object reads as through the steps.
+TEST(TolerantReadPlanTest, TablesOfDamagedTreesReadFixedRunRecordsAsTheSteps)
+{
+    AllocationManagerInstance().EnsureMainThreadAllocators();
+    {
+        SCOPED_TRACE("short names, 64-byte blocks");
+        CheckTablesReadAsTheSteps<RunRamp>(1, 64);
+    }
+    {
+        SCOPED_TRACE("250-character names, 256-byte blocks");
+        CheckTablesReadAsTheSteps<RunRamp>(250, 256);
+    }
+    {
+        SCOPED_TRACE("short names, one block");
+        CheckTablesReadAsTheSteps<RunRamp>(1, 0);
+    }
+}
+
+namespace
+{
+// A fixed-run record: a flag and a byte padded to 4, a value skipped under
+// option bit 1, a value, a vector (its memory image) and a rectangle (a fixed
+// run of its own). Counts its reads through its questions.
+struct Runner
+{
+    bool flag = false;
+    uint8_t small = 0;
+    int32_t marked = -1;
+    float weight = -1;
+    Vector3f where = Vector3f(-1, -1, -1);
+    Rectf area = Rectf(-1, -1, -1, -1);
+    static inline int s_QuestionReads = 0;
+};
+// Runner's fields and one more stored after them.
+struct WideRunner : Runner
+{
+    int32_t extra = 0;
+};
+// A runner after a string, and a value after it.
+struct NamedRunner
+{
+    core::string name;
+    Runner record;
+    int32_t after = -1;
+};
+} // namespace
+
+VELTO_STRUCT_SERIALIZE_TRAITS(Runner, "Runner")
+VELTO_TRANSFER_AS_FIXED_RUN(Runner);
+VELTO_STRUCT_SERIALIZE_TRAITS(WideRunner, "Runner")
+VELTO_STRUCT_SERIALIZE_TRAITS(NamedRunner, "NamedRunner")
+
+template <typename T>
+void TransferValue(T& transfer, Runner& v)
+{
+    if constexpr (std::is_same_v<T, TolerantBinaryRead>)
+        ++Runner::s_QuestionReads;
+    TransferField(transfer, "flag", v.flag);
+    TransferField(transfer, "small", v.small);
+    TransferAlign(transfer);
+    TransferField(transfer, "marked", v.marked, kMetaFlagSkippedByOption);
+    TransferField(transfer, "weight", v.weight);
+    TransferField(transfer, "where", v.where);
+    TransferField(transfer, "area", v.area);
+}
+template <typename T>
+void TransferValue(T& transfer, WideRunner& v)
+{
+    TransferField(transfer, "flag", v.flag);
+    TransferField(transfer, "small", v.small);
+    TransferAlign(transfer);
+    TransferField(transfer, "marked", v.marked, kMetaFlagSkippedByOption);
+    TransferField(transfer, "weight", v.weight);
+    TransferField(transfer, "where", v.where);
+    TransferField(transfer, "area", v.area);
+    TransferField(transfer, "extra", v.extra);
+}
+template <typename T>
+void TransferValue(T& transfer, NamedRunner& v)
+{
+    TransferField(transfer, "name", v.name);
+    TransferField(transfer, "record", v.record);
+    TransferField(transfer, "after", v.after);
+}
+
+namespace
+{
+template <typename TRunner>
+TRunner MakeRunner(int k)
+{
+    TRunner value;
+    value.flag = (k & 1) != 0;
+    value.small = uint8_t(3 + k);
+    value.marked = 10 + k;
+    value.weight = 0.5f * float(k);
+    value.where = Vector3f(float(k), 2, 3);
+    value.area = Rectf(4, float(-k), 6, 7);
+    return value;
+}
+
+std::string DescribeRunner(const Runner& v)
+{
+    char text[160];
+    std::snprintf(text, sizeof(text), "%d %d %d %g (%g %g %g) (%g %g %g %g)", int(v.flag), int(v.small), v.marked,
+                  double(v.weight), double(v.where.x), double(v.where.y), double(v.where.z), double(v.area.x),
+                  double(v.area.y), double(v.area.width), double(v.area.height));
+    return text;
+}
+
+struct RunnerReads
+{
+    std::vector<std::string> compiled;
+    std::vector<std::string> steps;
+    // The compiled reader's reads of the record through its questions.
+    int questionReads = 0;
+};
+
+// Objects 0..n-1 read in turn, then object n-1 again under lastOptions, by a
+// reader with a kept plan and by one through the steps alone; readObject
+// describes each read, and questionReads counts the record's reads through
+// its questions.
+template <typename TReadObject>
+RunnerReads ReadRunners(const TypeTree& tree, const ByteArray& stream, const std::vector<uint64_t>& starts,
+                        TransferOptions options, TransferOptions lastOptions, const int& questionReads,
+                        TReadObject readObject)
+{
+    RunnerReads reads;
+    MemoryCacheReader reader(stream);
+    TolerantBinaryRead compiled;
+    TolerantBinaryRead stepsOnly;
+    stepsOnly.UseCompiledReads(false);
+    TolerantReadPlan compiledPlan;
+    TolerantReadPlan stepsPlan;
+    const int objects = int(starts.size()) - 1;
+    for (int pass = 0; pass <= objects; ++pass)
+    {
+        const int k = pass < objects ? pass : objects - 1;
+        const TransferOptions passOptions = pass < objects ? options : lastOptions;
+        const uint64_t start = starts[size_t(k)];
+        const uint64_t length = starts[size_t(k) + 1] - start;
+        for (TolerantBinaryRead* transfer : {&compiled, &stepsOnly})
+        {
+            ScopedLogCapture log;
+            const int before = questionReads;
+            transfer
+                ->Init(tree.Root(), int64_t(start), int64_t(length), passOptions, kMemDefault,
+                       transfer == &compiled ? &compiledPlan : &stepsPlan)
+                .MoveToRange(reader, start, length);
+            const std::string read = readObject(*transfer) + (transfer->HasFailed() ? " failed" : "");
+            transfer->GetCursor().FinishRange();
+            if (transfer == &compiled)
+            {
+                reads.compiled.push_back(read);
+                reads.questionReads += questionReads - before;
+            }
+            else
+            {
+                reads.steps.push_back(read);
+            }
+        }
+    }
+    compiled.GetCursor().Finish();
+    stepsOnly.GetCursor().Finish();
+    return reads;
+}
+
+std::string ReadRunner(TolerantBinaryRead& transfer)
+{
+    Runner value;
+    TransferField(transfer, "Base", value);
+    return DescribeRunner(value);
+}
+
+constexpr int kRunnerObjects = 5;
+
+// kRunnerObjects runners one after another, built from TRunner, with the
+// stored tree of the first; what each read as a Runner must give.
+template <typename TRunner>
+std::vector<std::string> StoreRunners(ByteArray& stream, TypeTree& tree, std::vector<uint64_t>& starts)
+{
+    std::vector<std::string> written;
+    starts = {0};
+    for (int k = 0; k < kRunnerObjects; ++k)
+    {
+        TRunner value = MakeRunner<TRunner>(k);
+        AppendStored(value, stream, k == 0 ? &tree : nullptr);
+        starts.push_back(stream.size());
+        written.push_back(DescribeRunner(value));
+    }
+    written.push_back(written.back());
+    return written;
+}
+} // namespace
+
+// A fixed-run record whose stored layout is its own is read from the table
+// as its run (through its questions only while the plan learns them), as the
+// root and as a field after a string, with the values written. Under other
+// options than the ones the table compared it under, or in the other byte
+// order, it is read through its questions, as the steps read it.
+TEST(TolerantReadPlanTest, AFixedRunRecordStoredInItsOwnLayoutIsReadAsItsRun)
+{
+    AllocationManagerInstance().EnsureMainThreadAllocators();
+    ByteArray stream;
+    TypeTree tree;
+    std::vector<uint64_t> starts;
+    const std::vector<std::string> written = StoreRunners<Runner>(stream, tree, starts);
+
+    RunnerReads reads =
+        ReadRunners(tree, stream, starts, kTransferNoOptions, kTransferNoOptions, Runner::s_QuestionReads, ReadRunner);
+    EXPECT_EQ(reads.compiled, written);
+    EXPECT_EQ(reads.steps, written);
+    // Two objects teach the plan; the four after them take the run.
+    EXPECT_EQ(reads.questionReads, 2);
+    {
+        TolerantReadPlan plan;
+        TolerantBinaryRead transfer;
+        MemoryCacheReader reader(stream);
+        for (int k = 0; k < 3; ++k)
+        {
+            transfer.Init(tree.Root(), 0, int64_t(starts[1]), kTransferNoOptions, kMemDefault, &plan)
+                .MoveToRange(reader, 0, starts[1]);
+            ReadRunner(transfer);
+            transfer.GetCursor().FinishRange();
+        }
+        transfer.GetCursor().Finish();
+        EXPECT_EQ(plan.GetCompiledRunCount(), 2u) << "the root, and the rectangle in it";
+    }
+
+    // Option bit 1 leaves "marked" out of the questions: the run, compared
+    // with it, is not taken, and the value keeps what it held.
+    reads = ReadRunners(tree, stream, starts, kTransferNoOptions, kTransferSkipMarkedFields, Runner::s_QuestionReads,
+                        ReadRunner);
+    EXPECT_EQ(reads.compiled, reads.steps);
+    EXPECT_EQ(reads.compiled.back(), "0 7 -1 2 (4 2 3) (4 -4 6 7)");
+    EXPECT_EQ(reads.questionReads, 3);
+
+    // The other byte order: read through the frames, the values written.
+    ByteArray swapped;
+    for (int k = 0; k < kRunnerObjects; ++k)
+    {
+        ByteArray object;
+        for (uint64_t at = starts[size_t(k)]; at < starts[size_t(k) + 1]; ++at)
+            object.PushBack(stream[size_t(at)]);
+        for (uint8_t byte : SwapByTree(tree, object))
+            swapped.PushBack(byte);
+    }
+    reads = ReadRunners(tree, swapped, starts, kTransferSwapEndianess, kTransferSwapEndianess, Runner::s_QuestionReads,
+                        ReadRunner);
+    EXPECT_EQ(reads.compiled, written);
+    EXPECT_EQ(reads.steps, written);
+    EXPECT_EQ(reads.questionReads, kRunnerObjects + 1);
+
+    // After a string: in the run that the string's end starts.
+    ByteArray named;
+    TypeTree namedTree;
+    std::vector<uint64_t> namedStarts = {0};
+    std::vector<std::string> namedWritten;
+    for (int k = 0; k < kRunnerObjects; ++k)
+    {
+        NamedRunner value;
+        value.name = std::string(size_t(k) + 1, 'n').c_str();
+        value.record = MakeRunner<Runner>(k);
+        value.after = 100 + k;
+        AppendStored(value, named, k == 0 ? &namedTree : nullptr);
+        namedStarts.push_back(named.size());
+        namedWritten.push_back(DescribeRunner(value.record) + " " + std::to_string(value.after));
+    }
+    namedWritten.push_back(namedWritten.back());
+    reads = ReadRunners(namedTree, named, namedStarts, kTransferNoOptions, kTransferNoOptions, Runner::s_QuestionReads,
+                        [](TolerantBinaryRead& transfer)
+                        {
+                            NamedRunner value;
+                            TransferField(transfer, "Base", value);
+                            return DescribeRunner(value.record) + " " + std::to_string(value.after);
+                        });
+    EXPECT_EQ(reads.compiled, namedWritten);
+    EXPECT_EQ(reads.steps, namedWritten);
+    EXPECT_EQ(reads.questionReads, 2);
+}
+
+namespace
+{
+// A record that pads before its first field, which a stored tree does not
+// mark, after a byte that it does not pad after either.
+struct PadFirst
+{
+    int32_t a = -1;
+    int32_t b = -1;
+    static inline int s_QuestionReads = 0;
+};
+struct AfterByte
+{
+    uint8_t lead = 0;
+    PadFirst record;
+};
+} // namespace
+
+VELTO_STRUCT_SERIALIZE_TRAITS(PadFirst, "PadFirst")
+VELTO_TRANSFER_AS_FIXED_RUN(PadFirst);
+VELTO_STRUCT_SERIALIZE_TRAITS(AfterByte, "AfterByte")
+
+template <typename T>
+void TransferValue(T& transfer, PadFirst& v)
+{
+    if constexpr (std::is_same_v<T, TolerantBinaryRead>)
+        ++PadFirst::s_QuestionReads;
+    TransferAlign(transfer);
+    TransferField(transfer, "a", v.a);
+    TransferField(transfer, "b", v.b);
+}
+template <typename T>
+void TransferValue(T& transfer, AfterByte& v)
+{
+    TransferField(transfer, "lead", v.lead);
+    TransferField(transfer, "record", v.record);
+}
+
+// Stored layouts that differ from the record's own in one thing: the table
+// reads the record through its questions, as the steps read it, never as its
+// run (which would read its values where the record puts them instead).
+TEST(TolerantReadPlanTest, ANearMatchOfAFixedRunRecordIsReadThroughItsQuestions)
+{
+    AllocationManagerInstance().EnsureMainThreadAllocators();
+    struct NearMatch
+    {
+        const char* what;
+        const char* entry; // the entry changed; null: none
+        int32_t size;      // its byte size; 0: kept
+        bool flipAlign;    // its padding after it flipped
+    };
+    const NearMatch kNearMatches[] = {
+        {"a byte stored in two bytes", "small", 2, false},   {"a value stored in eight bytes", "weight", 8, false},
+        {"padding after the flag", "flag", 0, true},         {"no padding after the byte", "small", 0, true},
+        {"padding after the last value", "height", 0, true}, {"padding after the rectangle", "area", 0, true},
+    };
+    for (const NearMatch& nearMatch : kNearMatches)
+    {
+        SCOPED_TRACE(nearMatch.what);
+        ByteArray stream;
+        TypeTree tree;
+        std::vector<uint64_t> starts;
+        StoreRunners<Runner>(stream, tree, starts);
+        bool changed = false;
+        for (uint32_t i = 0; i < tree.EntryCount(); ++i)
+        {
+            const TypeTreeIterator entry(&tree, i);
+            if (std::strcmp(entry.FieldName(), nearMatch.entry) != 0)
+                continue;
+            if (nearMatch.size != 0)
+                tree.GetEntry(i).m_ByteSize = nearMatch.size;
+            if (nearMatch.flipAlign)
+                tree.GetEntry(i).m_MetaFlag ^= kMetaFlagAlignAfter;
+            changed = true;
+        }
+        ASSERT_TRUE(changed);
+        const RunnerReads reads = ReadRunners(tree, stream, starts, kTransferNoOptions, kTransferNoOptions,
+                                              Runner::s_QuestionReads, ReadRunner);
+        EXPECT_EQ(reads.compiled, reads.steps);
+        EXPECT_EQ(reads.questionReads, kRunnerObjects + 1);
+    }
+    {
+        SCOPED_TRACE("a field stored after the record's");
+        ByteArray stream;
+        TypeTree tree;
+        std::vector<uint64_t> starts;
+        const std::vector<std::string> written = StoreRunners<WideRunner>(stream, tree, starts);
+        const RunnerReads reads = ReadRunners(tree, stream, starts, kTransferNoOptions, kTransferNoOptions,
+                                              Runner::s_QuestionReads, ReadRunner);
+        EXPECT_EQ(reads.compiled, written);
+        EXPECT_EQ(reads.steps, written);
+        EXPECT_EQ(reads.questionReads, kRunnerObjects + 1);
+    }
+    {
+        // Stored one byte past a multiple of 4, where the record's leading
+        // padding puts its values three bytes later than the tree does.
+        SCOPED_TRACE("a record whose padding depends on where it starts");
+        ByteArray stream;
+        TypeTree tree;
+        std::vector<uint64_t> starts = {0};
+        for (int k = 0; k < kRunnerObjects; ++k)
+        {
+            AfterByte value;
+            value.lead = uint8_t(k);
+            value.record.a = 10 + k;
+            value.record.b = 20 + k;
+            AppendStored(value, stream, k == 0 ? &tree : nullptr);
+            starts.push_back(stream.size());
+        }
+        const RunnerReads reads =
+            ReadRunners(tree, stream, starts, kTransferNoOptions, kTransferNoOptions, PadFirst::s_QuestionReads,
+                        [](TolerantBinaryRead& transfer)
+                        {
+                            AfterByte value;
+                            TransferField(transfer, "Base", value);
+                            return std::to_string(value.lead) + " " + std::to_string(value.record.a) + " " +
+                                   std::to_string(value.record.b);
+                        });
+        EXPECT_EQ(reads.compiled, reads.steps);
+        EXPECT_EQ(reads.questionReads, kRunnerObjects + 1);
+    }
+}
+
+namespace
+{
+// Asks the ramp before the level, which is stored before it.
+struct RampedOutOfOrder
+{
+    core::string name;
+    Ramp ramp;
+    int32_t level = -1;
+};
+} // namespace
+
+VELTO_STRUCT_SERIALIZE_TRAITS(RampedOutOfOrder, "Ramped")
+
+template <typename T>
+void TransferValue(T& transfer, RampedOutOfOrder& v)
+{
+    TransferField(transfer, "name", v.name);
+    TransferField(transfer, "ramp", v.ramp);
+    TransferField(transfer, "level", v.level);
+}
+
+// A field asked after one stored behind it is looked up past every field
+// stored after the one found last: where one of those has a damaged count,
+// the lookup fails the read, and the table fails it there too instead of
+// reading the field from its place.
+TEST(TolerantReadPlanTest, AFieldAskedAfterOneStoredBehindItFailsWhereTheStepsFailIt)
+{
+    AllocationManagerInstance().EnsureMainThreadAllocators();
+    constexpr int kObjects = 4;
+    ByteArray sound;
+    TypeTree tree;
+    uint64_t starts[kObjects + 1] = {};
+    for (int k = 0; k < kObjects; ++k)
+    {
+        Ramped stored = MakeRamped(k, 1);
+        AppendStored(stored, sound, k == 0 ? &tree : nullptr);
+        starts[k + 1] = sound.size();
+    }
+    auto read = [](TolerantBinaryRead& transfer)
+    {
+        RampedOutOfOrder value;
+        TransferField(transfer, "Base", value);
+        return std::string(value.name.c_str()) + " mode=" + std::to_string(value.ramp.mode) +
+               " level=" + std::to_string(value.level);
+    };
+    for (int32_t count : {1, -1, 0x7fffffff})
+    {
+        ByteArray stream = sound;
+        for (int k = 2; k < kObjects; ++k)
+        {
+            // The values' count: after the name (4 bytes and its characters
+            // padded to 4), "level", "enabled" padded to 4 and the ramp.
+            const uint64_t at = starts[k] + 4 + ((uint64_t(k) + 1 + 3) & ~uint64_t(3)) + 4 + 4 + 35;
+            int32_t stored = 0;
+            std::memcpy(&stored, stream.data() + at, sizeof(stored));
+            ASSERT_EQ(stored, k + 1) << "the fixture's count lies at " << at;
+            std::memcpy(stream.data() + at, &count, sizeof(count));
+        }
+        int fromTable = 0;
+        CompareTableAndStepReads(tree, stream, starts, kObjects, 0, "count " + std::to_string(count), &fromTable, read);
+        EXPECT_GE(fromTable, kObjects) << "the objects begin on the table";
+    }
+}
+
+namespace
+{
+// A fixed-run record without padding, whose arrays' elements are of a fixed
+// stored size; the same fields stored with one more after them; and the
+// fields of it and of PadFirst without the fixed-run mark, read through
+// their questions: the reads the runs must give.
+struct RunCell
+{
+    int32_t id = -1;
+    float weight = -1;
+    Vector3f where = Vector3f(-1, -1, -1);
+    Rectf area = Rectf(-1, -1, -1, -1);
+    static inline int s_QuestionReads = 0;
+};
+struct WideRunCell : RunCell
+{
+    int32_t extra = 0;
+};
+struct PlainRunCell : RunCell
+{
+};
+struct PlainPadFirst : PadFirst
+{
+};
+template <typename TElement>
+struct ListOf
+{
+    uint8_t lead = 0;
+    dynamic_array<TElement> list;
+    int32_t after = -1;
+};
+} // namespace
+
+VELTO_STRUCT_SERIALIZE_TRAITS(RunCell, "Cell")
+VELTO_TRANSFER_AS_FIXED_RUN(RunCell);
+VELTO_STRUCT_SERIALIZE_TRAITS(WideRunCell, "Cell")
+VELTO_STRUCT_SERIALIZE_TRAITS(PlainRunCell, "Cell")
+VELTO_STRUCT_SERIALIZE_TRAITS(PlainPadFirst, "PadFirst")
+VELTO_STRUCT_SERIALIZE_TRAITS(ListOf<RunCell>, "List")
+VELTO_STRUCT_SERIALIZE_TRAITS(ListOf<PlainRunCell>, "List")
+VELTO_STRUCT_SERIALIZE_TRAITS(ListOf<WideRunCell>, "List")
+VELTO_STRUCT_SERIALIZE_TRAITS(ListOf<PadFirst>, "List")
+VELTO_STRUCT_SERIALIZE_TRAITS(ListOf<PlainPadFirst>, "List")
+
+template <typename T, typename TCell>
+void TransferCell(T& transfer, TCell& v)
+{
+    TransferField(transfer, "id", v.id);
+    TransferField(transfer, "weight", v.weight);
+    TransferField(transfer, "where", v.where);
+    TransferField(transfer, "area", v.area);
+}
+template <typename T>
+void TransferValue(T& transfer, RunCell& v)
+{
+    if constexpr (std::is_same_v<T, TolerantBinaryRead>)
+        ++RunCell::s_QuestionReads;
+    TransferCell(transfer, v);
+}
+template <typename T>
+void TransferValue(T& transfer, PlainRunCell& v)
+{
+    TransferCell(transfer, v);
+}
+template <typename T>
+void TransferValue(T& transfer, WideRunCell& v)
+{
+    TransferCell(transfer, v);
+    TransferField(transfer, "extra", v.extra);
+}
+template <typename T>
+void TransferValue(T& transfer, PlainPadFirst& v)
+{
+    TransferAlign(transfer);
+    TransferField(transfer, "a", v.a);
+    TransferField(transfer, "b", v.b);
+}
+// A lead byte, not padded after: the list lies off the alignment.
+template <typename T, typename TElement>
+void TransferValue(T& transfer, ListOf<TElement>& v)
+{
+    TransferField(transfer, "lead", v.lead);
+    TransferField(transfer, "list", v.list);
+    TransferField(transfer, "after", v.after);
+}
+
+namespace
+{
+std::string DescribeElement(const RunCell& v)
+{
+    char text[128];
+    std::snprintf(text, sizeof(text), "%d %g (%g %g %g) (%g %g %g %g)", v.id, double(v.weight), double(v.where.x),
+                  double(v.where.y), double(v.where.z), double(v.area.x), double(v.area.y), double(v.area.width),
+                  double(v.area.height));
+    return text;
+}
+std::string DescribeElement(const PadFirst& v)
+{
+    return std::to_string(v.a) + "," + std::to_string(v.b);
+}
+
+template <typename TElement>
+std::string ReadList(TolerantBinaryRead& transfer)
+{
+    ListOf<TElement> value;
+    TransferField(transfer, "Base", value);
+    std::string text = std::to_string(value.lead) + ":";
+    for (size_t i = 0; i < value.list.size(); ++i)
+        text += " [" + DescribeElement(value.list[i]) + "]";
+    return text + " " + std::to_string(value.after);
+}
+
+// Objects whose lists hold 1 to 3 elements of TStored.
+template <typename TStored>
+void StoreLists(ByteArray& stream, TypeTree& tree, std::vector<uint64_t>& starts)
+{
+    starts = {0};
+    for (int k = 0; k < kRunnerObjects; ++k)
+    {
+        ListOf<TStored> value;
+        value.lead = uint8_t(k);
+        for (int i = 0; i <= k % 3; ++i)
+        {
+            TStored element;
+            if constexpr (std::is_base_of_v<PadFirst, TStored>)
+            {
+                element.a = 10 * k + i;
+                element.b = -i;
+            }
+            else
+            {
+                element.id = 10 * k + i;
+                element.weight = 0.5f * float(i);
+                element.where = Vector3f(float(k), 2, 3);
+                element.area = Rectf(4, float(-i), 6, 7);
+            }
+            value.list.PushBack(element);
+        }
+        value.after = 100 + k;
+        AppendStored(value, stream, k == 0 ? &tree : nullptr);
+        starts.push_back(stream.size());
+    }
+}
+} // namespace
+
+// The elements of an array of fixed-run records whose stored layout is their
+// own are read as their runs, with the values written; a stored layout that
+// differs in one thing, or a record whose padding depends on where it
+// starts stored off the alignment, is read through the questions, as the
+// same fields without the mark read it.
+TEST(TolerantReadPlanTest, ArrayElementsAreReadAsRunsOnlyWhereTheStoredLayoutIsTheirOwn)
+{
+    AllocationManagerInstance().EnsureMainThreadAllocators();
+    // The runs' reads against the plain ones (both with a kept plan and
+    // through the steps alone), and the runs' reads through questions.
+    auto readBoth = [](const TypeTree& tree, const ByteArray& stream, const std::vector<uint64_t>& starts, auto readRun,
+                       auto readPlain, int& questionReads)
+    {
+        const int before = questionReads;
+        const RunnerReads runs =
+            ReadRunners(tree, stream, starts, kTransferNoOptions, kTransferNoOptions, questionReads, readRun);
+        const int reads = questionReads - before;
+        const RunnerReads plain =
+            ReadRunners(tree, stream, starts, kTransferNoOptions, kTransferNoOptions, questionReads, readPlain);
+        EXPECT_EQ(runs.compiled, plain.compiled);
+        EXPECT_EQ(runs.steps, plain.steps);
+        return std::make_pair(runs.compiled, reads);
+    };
+    {
+        SCOPED_TRACE("the record's own layout");
+        ByteArray stream;
+        TypeTree tree;
+        std::vector<uint64_t> starts;
+        StoreLists<RunCell>(stream, tree, starts);
+        const auto [read, questionReads] =
+            readBoth(tree, stream, starts, ReadList<RunCell>, ReadList<PlainRunCell>, RunCell::s_QuestionReads);
+        EXPECT_EQ(read[1], "1: [10 0 (1 2 3) (4 0 6 7)] [11 0.5 (1 2 3) (4 -1 6 7)] 101");
+        EXPECT_EQ(questionReads, 0);
+    }
+    const struct
+    {
+        const char* what;
+        const char* entry;
+        int32_t size;
+        bool flipAlign;
+    } kNearMatches[] = {
+        {"a value stored in eight bytes", "id", 8, false},
+        {"padding after the first value", "id", 0, true},
+        {"padding after the last value", "height", 0, true},
+    };
+    for (const auto& nearMatch : kNearMatches)
+    {
+        SCOPED_TRACE(nearMatch.what);
+        ByteArray stream;
+        TypeTree tree;
+        std::vector<uint64_t> starts;
+        StoreLists<RunCell>(stream, tree, starts);
+        for (uint32_t i = 0; i < tree.EntryCount(); ++i)
+        {
+            if (std::strcmp(TypeTreeIterator(&tree, i).FieldName(), nearMatch.entry) != 0)
+                continue;
+            if (nearMatch.size != 0)
+                tree.GetEntry(i).m_ByteSize = nearMatch.size;
+            if (nearMatch.flipAlign)
+                tree.GetEntry(i).m_MetaFlag ^= kMetaFlagAlignAfter;
+        }
+        const int questionReads =
+            readBoth(tree, stream, starts, ReadList<RunCell>, ReadList<PlainRunCell>, RunCell::s_QuestionReads).second;
+        EXPECT_GT(questionReads, 0);
+    }
+    {
+        SCOPED_TRACE("a field stored after the record's");
+        ByteArray stream;
+        TypeTree tree;
+        std::vector<uint64_t> starts;
+        StoreLists<WideRunCell>(stream, tree, starts);
+        const int questionReads =
+            readBoth(tree, stream, starts, ReadList<RunCell>, ReadList<PlainRunCell>, RunCell::s_QuestionReads).second;
+        EXPECT_GT(questionReads, 0);
+    }
+    {
+        SCOPED_TRACE("a record whose padding depends on where it starts");
+        ByteArray stream;
+        TypeTree tree;
+        std::vector<uint64_t> starts;
+        StoreLists<PadFirst>(stream, tree, starts);
+        const int questionReads =
+            readBoth(tree, stream, starts, ReadList<PadFirst>, ReadList<PlainPadFirst>, PadFirst::s_QuestionReads)
+                .second;
+        EXPECT_GT(questionReads, 0);
     }
 }
