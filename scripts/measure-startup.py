@@ -20,7 +20,11 @@ as it comes, and the shell's own lines (written at once) mark the phases:
                          the first scene's load, the first frame)
     shutdown             to the process's exit
 
-The medians of the five runs are printed, with the whole run's. With --split,
+For each phase, the start to the first frame and the whole run, the median of
+the runs is printed with the lowest and highest single run, the wall time beside
+the main thread's CPU time (the kernel's count of its time on a CPU, read at
+each mark as the line arrives and at the exit), and the CPU time of all the
+program's threads together over the whole run. With --split,
 one more run gives the dynamic loader's own figures (LD_DEBUG=statistics: its
 time in cycles, and the shared libraries it initialised, GL driver included)
 and one under strace the main thread's time asleep (the requested sleeps).
@@ -40,6 +44,7 @@ import subprocess
 import sys
 import tempfile
 import time
+from collections import namedtuple
 
 # Mesa's GL driver and what only it pulls in.
 GL_DRIVER = re.compile(r'(dri|gallium|libEGL_mesa|libGLX_mesa|libLLVM|libglapi)')
@@ -65,27 +70,56 @@ def prepare(build, scratch):
     return command, bundle, env
 
 
+# A run's wall times (ms) of the whole and of each phase, its main thread's CPU
+# time in each phase (ms; None where the kernel does not count it) and the
+# CPU time of all its threads together (ms).
+Run = namedtuple('Run', 'whole phases cpu process_cpu')
+
 MARKS = ('applicationDidFinishLaunching', 'applicationDidBecomeActive', 'applicationWillTerminate')
+
+
+def thread_cpu_ms(pid):
+    """The main thread's time on a CPU so far (the scheduler's own count, in
+    nanoseconds), or None once it cannot be read."""
+    try:
+        with open(f'/proc/{pid}/task/{pid}/schedstat') as stat:
+            return int(stat.read().split()[0]) / 1e6
+    except (OSError, ValueError, IndexError):
+        return None
 
 
 def timed_run(command, bundle, env):
     start = time.perf_counter()
     seen = {}
-    with subprocess.Popen(command, cwd=bundle, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                          text=True, errors='replace') as process:
+    cpu = {}
+    process = subprocess.Popen(command, cwd=bundle, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                               text=True, errors='replace')
+    with process.stdout:
         for line in process.stdout:
             for mark in MARKS:
                 if mark in line and mark not in seen:
                     seen[mark] = time.perf_counter()
-        process.wait()
+                    cpu[mark] = thread_cpu_ms(process.pid)
+    # Wait without reaping: the exited main thread's count is still readable
+    # until the wait below.
+    os.waitid(os.P_PID, process.pid, os.WEXITED | os.WNOWAIT)
     end = time.perf_counter()
+    cpu_end = thread_cpu_ms(process.pid)
+    _, status, usage = os.wait4(process.pid, 0)
+    process.returncode = os.waitstatus_to_exitcode(status)
     if process.returncode != 0:
         sys.exit(f'measure-startup: the player exited with {process.returncode}')
     if len(seen) != len(MARKS):
         sys.exit('measure-startup: the shell did not print ' + ', '.join(m for m in MARKS if m not in seen))
     points = [start] + [seen[m] for m in MARKS] + [end]
     phases = [(b - a) * 1000.0 for a, b in zip(points, points[1:])]
-    return (end - start) * 1000.0, phases
+    cpu_points = [0.0] + [cpu[m] for m in MARKS] + [cpu_end]
+    if None in cpu_points:
+        cpu_phases = None
+    else:
+        cpu_phases = [b - a for a, b in zip(cpu_points, cpu_points[1:])]
+    process_cpu = (usage.ru_utime + usage.ru_stime) * 1000.0
+    return Run((end - start) * 1000.0, phases, cpu_phases, process_cpu)
 
 
 def cpu_hz():
@@ -147,16 +181,31 @@ def split_run(command, bundle, env, scratch):
     print(f'  main thread asleep (asked)     {asleep * 1000.0:.1f} ms in {sleeps} sleeps')
 
 
+def spread(values, digits=1):
+    """Median, then the lowest and highest single run."""
+    values = list(values)
+    return (f'{statistics.median(values):7.{digits}f} ms  '
+            f'({min(values):.{digits}f}-{max(values):.{digits}f})')
+
+
 def report(label, runs):
     if label is not None:
         print(f'{label}:')
-    print('runs: ' + ', '.join(f'{whole:.1f}' for whole, _ in runs) + ' ms')
+    print('runs: ' + ', '.join(f'{run.whole:.1f}' for run in runs) + ' ms')
+    counted = [run for run in runs if run.cpu is not None]
+    print(f'  {"":<28} {"wall: median (lowest-highest)":<31} main thread CPU: median (lowest-highest)')
     names = ('until the launch', 'launch to active', 'to the first frame', 'shutdown')
+
+    def row(name, wall, cpu):
+        cpu_text = spread(cpu(run) for run in counted) if counted else 'not counted'
+        print(f'  {name:<28} {spread(wall(run) for run in runs):<31} {cpu_text}')
+
     for index, name in enumerate(names):
-        print(f'  {name:<28} {statistics.median(phases[index] for _, phases in runs):7.1f} ms (median)')
-    first = statistics.median(sum(phases[:3]) for _, phases in runs)
-    print(f'  {"start to the first frame":<28} {first:7.1f} ms (median)')
-    print(f'  {"whole run":<28} {statistics.median(whole for whole, _ in runs):7.1f} ms (median)')
+        row(name, lambda run, i=index: run.phases[i], lambda run, i=index: run.cpu[i])
+    row('start to the first frame', lambda run: sum(run.phases[:3]), lambda run: sum(run.cpu[:3]))
+    row('whole run', lambda run: run.whole, lambda run: sum(run.cpu))
+    every = "all threads' CPU, whole run"
+    print(f'  {every:<28} {spread(run.process_cpu for run in runs)}')
 
 
 def main():

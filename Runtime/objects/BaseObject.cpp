@@ -32,6 +32,76 @@ RecursiveLock& ObjectRegistryLock()
 }
 
 InstanceIDMap* s_InstanceIDMap = nullptr;
+
+// The live objects again, by the type index each was registered with: a search
+// for the objects of one class visits that class's objects and its
+// subclasses' instead of every bucket of the ID map, which is sized for large
+// scenes and mostly empty in a small one. Changed wherever the ID map is, under
+// the same lock; a type's map exists from its first object on.
+using TypeObjects = InstanceIDHashMap<Object*, kMemBaseObject>;
+constexpr uint32_t kTypeSlots = Object::kUnassignedObjectTypeIndex + 1;
+struct ObjectsByType
+{
+    TypeObjects* types[kTypeSlots] = {};
+};
+ObjectsByType* s_ObjectsByType = nullptr;
+
+// Called once the ID map took the object as a new entry.
+void IndexByType(Object* object)
+{
+    if (s_ObjectsByType == nullptr)
+        return;
+    TypeObjects*& objects = s_ObjectsByType->types[object->GetTypeIndex()];
+    if (objects == nullptr)
+        objects = VELTO_NEW(TypeObjects, kMemBaseObject);
+    objects->insert(std::make_pair(object->GetInstanceID(), object));
+}
+
+// Called as the object's entry leaves the ID map.
+void UnindexByType(Object* object)
+{
+    if (s_ObjectsByType == nullptr)
+        return;
+    TypeObjects* objects = s_ObjectsByType->types[object->GetTypeIndex()];
+    if (objects != nullptr && objects->Find(object->GetInstanceID()) == object)
+    {
+        objects->erase(object->GetInstanceID());
+        return;
+    }
+    // The cached type index changed while the object was registered (a second
+    // registration after the classes were numbered again): look in every type.
+    for (TypeObjects* other : s_ObjectsByType->types)
+    {
+        if (other != nullptr && other->Find(object->GetInstanceID()) == object)
+        {
+            other->erase(object->GetInstanceID());
+            return;
+        }
+    }
+}
+
+void DestroyObjectsByType()
+{
+    if (s_ObjectsByType == nullptr)
+        return;
+    for (TypeObjects*& objects : s_ObjectsByType->types)
+    {
+        VELTO_DELETE(objects, kMemBaseObject);
+        objects = nullptr;
+    }
+    VELTO_DELETE(s_ObjectsByType, kMemBaseObject);
+    s_ObjectsByType = nullptr;
+}
+
+// The ID map's insertion with the type index kept beside it. An ID inserted
+// twice keeps its first object; true when the map holds this object.
+bool InsertRegistered(InstanceIDMap& map, Object* object)
+{
+    const auto inserted = map.insert(std::make_pair(object->GetInstanceID(), object));
+    if (inserted.second)
+        IndexByType(object);
+    return inserted.first->second == object;
+}
 ClassRegistry* s_OwnedClassRegistry = nullptr;
 uint32_t s_CallbackRestrictions = 0;
 class NullDeferDestructionService final : public IDeferDestructionService
@@ -59,7 +129,7 @@ bool InsertIntoMap(Object* object)
                         object->GetClassName(), object->GetInstanceID());
         return false;
     }
-    s_InstanceIDMap->insert(std::make_pair(object->GetInstanceID(), object));
+    InsertRegistered(*s_InstanceIDMap, object);
     return true;
 }
 
@@ -248,7 +318,7 @@ bool Object::RegisterLoadedInstanceID(Object* object)
     if (s_InstanceIDMap == nullptr)
         return InsertIntoMap(object); // logs the missing map
     // An ID inserted twice keeps its first object.
-    return s_InstanceIDMap->insert(std::make_pair(object->GetInstanceID(), object)).first->second == object;
+    return InsertRegistered(*s_InstanceIDMap, object);
 }
 
 void Object::InsertIntoInstanceIDMapLocked(Object* object)
@@ -305,6 +375,7 @@ void Object::Unregister(Object* object)
         if (it != s_InstanceIDMap->end() && it->second == object)
         {
             s_InstanceIDMap->erase(it);
+            UnindexByType(object);
             InstanceIDMapRemovals.fetch_add(1, std::memory_order_relaxed);
         }
     }
@@ -434,8 +505,7 @@ bool Object::RegisterLoadedInstanceIDs(const LoadedObjectRun* runs, size_t runCo
             object->SetCachedTypeIndex(classInfo->m_TypeIndex);
             const InstanceID instanceID = object->GetInstanceID();
             // An ID inserted twice keeps its first object.
-            all = map.insert(std::make_pair(instanceID, object)).first->second == object &&
-                  instanceID == records[i].instanceID && all;
+            all = InsertRegistered(map, object) && instanceID == records[i].instanceID && all;
         }
     }
     return all;
@@ -566,11 +636,52 @@ static void CollectObjectsOfType(const RuntimeClassInfo* classInfo, dynamic_arra
 {
     if (classInfo == nullptr || s_InstanceIDMap == nullptr)
         return;
+    const InstanceIDMap& map = *s_InstanceIDMap;
     const size_t first = out.size();
-    for (const auto& entry : *s_InstanceIDMap)
+    // The class's type indices and its subclasses' form one range.
+    const uint32_t begin = std::min(classInfo->m_TypeIndex, kTypeSlots);
+    const uint32_t end = begin + std::min(classInfo->m_DescendantCount, kTypeSlots - begin);
+    size_t candidates = 0;
+    if (s_ObjectsByType != nullptr)
     {
-        if (entry.second != nullptr && IsDerivedFrom(entry.second->GetTypeIndex(), classInfo))
-            out.PushBack(append(entry));
+        for (uint32_t type = begin; type < end; ++type)
+            candidates += s_ObjectsByType->types[type] != nullptr ? s_ObjectsByType->types[type]->size() : 0;
+    }
+    // Each object found by type costs a lookup in the ID map (its place there
+    // gives the order of a walk), against a few nanoseconds a bucket for the
+    // walk: walk the map when the search takes a large share of it.
+    constexpr size_t kBucketsPerLookup = 16;
+    if (s_ObjectsByType == nullptr || candidates * kBucketsPerLookup >= map.bucket_count())
+    {
+        for (const auto& entry : map)
+        {
+            if (entry.second != nullptr && IsDerivedFrom(entry.second->GetTypeIndex(), classInfo))
+                out.PushBack(append(entry));
+        }
+    }
+    else if (candidates > 0)
+    {
+        // The entries as the ID map holds them, in the map's order, so that an
+        // unsorted result lists the objects exactly as a walk of the map would.
+        using Entry = InstanceIDMap::value_type;
+        dynamic_array<const Entry*> entries(kMemTempAlloc);
+        entries.Reserve(candidates);
+        for (uint32_t type = begin; type < end; ++type)
+        {
+            const TypeObjects* objects = s_ObjectsByType->types[type];
+            if (objects == nullptr)
+                continue;
+            for (const auto& typed : *objects)
+            {
+                const auto it = map.find(typed.first);
+                if (it != map.end() && it->second == typed.second && typed.second != nullptr)
+                    entries.PushBack(&*it);
+            }
+        }
+        if (!sorted)
+            std::sort(entries.begin(), entries.end());
+        for (const Entry* entry : entries)
+            out.PushBack(append(*entry));
     }
     if (sorted)
     {
@@ -630,6 +741,7 @@ void InitializeObjectModel(void*)
     s_OwnedClassRegistry = VELTO_NEW(ClassRegistry, kMemBaseObject, &GetTypeIndexTable());
     SetClassRegistry(s_OwnedClassRegistry);
     s_InstanceIDMap = VELTO_NEW(InstanceIDMap, kMemBaseObject, kInstanceIDMapBuckets);
+    s_ObjectsByType = VELTO_NEW(ObjectsByType, kMemBaseObject);
     Object::RegisterClass();
 }
 
@@ -637,6 +749,7 @@ void CleanupObjectModel(void*)
 {
     VELTO_DELETE(s_InstanceIDMap, kMemBaseObject);
     s_InstanceIDMap = nullptr;
+    DestroyObjectsByType();
     InstanceIDMapRemovals.fetch_add(1, std::memory_order_relaxed);
     if (s_OwnedClassRegistry != nullptr && GetClassRegistry() == s_OwnedClassRegistry)
         SetClassRegistry(nullptr);
