@@ -338,7 +338,8 @@ std::vector<Object*> WalkMapForType(const RuntimeClassInfo* classInfo)
 TEST_F(BaseObjectTest, FindObjectsOfTypeListsWhatAWalkOfTheMapLists)
 {
     std::vector<Object*> made;
-    auto check = [](const char* when) {
+    auto check = [](const char* when)
+    {
         for (const RuntimeClassInfo* classInfo :
              {TestThing::GetClassInfoStatic(), TestSubThing::GetClassInfoStatic(), TestNamedThing::GetClassInfoStatic(),
               NamedObject::GetClassInfoStatic(), EditorExtension::GetClassInfoStatic(), Object::GetClassInfoStatic()})
