@@ -34,74 +34,103 @@ RecursiveLock& ObjectRegistryLock()
 InstanceIDMap* s_InstanceIDMap = nullptr;
 
 // The live objects again, by the type index each was registered with: a search
-// for the objects of one class visits that class's objects and its
-// subclasses' instead of every bucket of the ID map, which is sized for large
-// scenes and mostly empty in a small one. Changed wherever the ID map is, under
-// the same lock; a type's map exists from its first object on.
-using TypeObjects = InstanceIDHashMap<Object*, kMemBaseObject>;
+// for the objects of one class visits the entries of that class and its
+// subclasses instead of every bucket of the ID map, which is sized for large
+// scenes and mostly empty in a small one. Registration appends (the loader
+// registers whole scenes at once, so it must cost next to nothing); an object
+// that leaves the map leaves its entry behind, and a search keeps an entry only
+// while the ID map holds that object under that ID. The entries of departed
+// objects are dropped in one pass once they outnumber the others. Changed under
+// the object registry lock, like the map.
+struct TypedObject
+{
+    InstanceID instanceID;
+    Object* object;
+};
 constexpr uint32_t kTypeSlots = Object::kUnassignedObjectTypeIndex + 1;
+// Departed entries tolerated beyond the number of the others before a pass.
+constexpr size_t kDepartedSlack = 4096;
 struct ObjectsByType
 {
-    TypeObjects* types[kTypeSlots] = {};
+    dynamic_array<TypedObject> types[kTypeSlots];
+    size_t entries = 0;
+    // Entries whose object left the map since the last pass (at most).
+    size_t departed = 0;
 };
 ObjectsByType* s_ObjectsByType = nullptr;
 
-// Called once the ID map took the object as a new entry.
+// The ID map's entry for the typed entry when the map holds that very object.
+const InstanceIDMap::value_type* CurrentEntry(const InstanceIDMap& map, const TypedObject& typed)
+{
+    const auto it = map.find(typed.instanceID);
+    return it != map.end() && it->second == typed.object && typed.object != nullptr ? &*it : nullptr;
+}
+
+// Keeps, for each type, one entry for each object the map holds whose type
+// index is still that type's.
+void DropDepartedEntries(const InstanceIDMap& map)
+{
+    size_t entries = 0;
+    for (uint32_t type = 0; type < kTypeSlots; ++type)
+    {
+        dynamic_array<TypedObject>& objects = s_ObjectsByType->types[type];
+        size_t kept = 0;
+        for (const TypedObject& typed : objects)
+        {
+            if (CurrentEntry(map, typed) != nullptr && typed.object->GetTypeIndex() == type)
+                objects[kept++] = typed;
+        }
+        std::sort(objects.begin(), objects.begin() + kept,
+                  [](const TypedObject& a, const TypedObject& b) { return a.instanceID < b.instanceID; });
+        kept = std::unique(objects.begin(), objects.begin() + kept,
+                           [](const TypedObject& a, const TypedObject& b) { return a.instanceID == b.instanceID; }) -
+               objects.begin();
+        objects.Resize(kept);
+        entries += kept;
+    }
+    s_ObjectsByType->entries = entries;
+    s_ObjectsByType->departed = 0;
+}
+
+// Called whenever the ID map holds the object after a registration (a second
+// registration of the same object adds an entry that searches fold into one).
 void IndexByType(Object* object)
 {
     if (s_ObjectsByType == nullptr)
         return;
-    TypeObjects*& objects = s_ObjectsByType->types[object->GetTypeIndex()];
-    if (objects == nullptr)
-        objects = VELTO_NEW(TypeObjects, kMemBaseObject);
-    objects->insert(std::make_pair(object->GetInstanceID(), object));
+    s_ObjectsByType->types[object->GetTypeIndex()].PushBack({object->GetInstanceID(), object});
+    ++s_ObjectsByType->entries;
 }
 
-// Called as the object's entry leaves the ID map.
-void UnindexByType(Object* object)
+// Called once an object's entry left the ID map.
+void NoteDepartedFromType(const InstanceIDMap& map)
 {
     if (s_ObjectsByType == nullptr)
         return;
-    TypeObjects* objects = s_ObjectsByType->types[object->GetTypeIndex()];
-    if (objects != nullptr && objects->Find(object->GetInstanceID()) == object)
-    {
-        objects->erase(object->GetInstanceID());
-        return;
-    }
-    // The cached type index changed while the object was registered (a second
-    // registration after the classes were numbered again): look in every type.
-    for (TypeObjects* other : s_ObjectsByType->types)
-    {
-        if (other != nullptr && other->Find(object->GetInstanceID()) == object)
-        {
-            other->erase(object->GetInstanceID());
-            return;
-        }
-    }
+    ObjectsByType& byType = *s_ObjectsByType;
+    ++byType.departed;
+    const size_t others = byType.entries - std::min(byType.departed, byType.entries);
+    if (byType.departed > others + kDepartedSlack)
+        DropDepartedEntries(map);
 }
 
 void DestroyObjectsByType()
 {
-    if (s_ObjectsByType == nullptr)
-        return;
-    for (TypeObjects*& objects : s_ObjectsByType->types)
-    {
-        VELTO_DELETE(objects, kMemBaseObject);
-        objects = nullptr;
-    }
     VELTO_DELETE(s_ObjectsByType, kMemBaseObject);
     s_ObjectsByType = nullptr;
 }
 
-// The ID map's insertion with the type index kept beside it. An ID inserted
+// The ID map's insertion with the entry by type beside it. An ID inserted
 // twice keeps its first object; true when the map holds this object.
 bool InsertRegistered(InstanceIDMap& map, Object* object)
 {
     const auto inserted = map.insert(std::make_pair(object->GetInstanceID(), object));
-    if (inserted.second)
-        IndexByType(object);
-    return inserted.first->second == object;
+    if (inserted.first->second != object)
+        return false;
+    IndexByType(object);
+    return true;
 }
+
 ClassRegistry* s_OwnedClassRegistry = nullptr;
 uint32_t s_CallbackRestrictions = 0;
 class NullDeferDestructionService final : public IDeferDestructionService
@@ -375,7 +404,7 @@ void Object::Unregister(Object* object)
         if (it != s_InstanceIDMap->end() && it->second == object)
         {
             s_InstanceIDMap->erase(it);
-            UnindexByType(object);
+            NoteDepartedFromType(*s_InstanceIDMap);
             InstanceIDMapRemovals.fetch_add(1, std::memory_order_relaxed);
         }
     }
@@ -645,7 +674,7 @@ static void CollectObjectsOfType(const RuntimeClassInfo* classInfo, dynamic_arra
     if (s_ObjectsByType != nullptr)
     {
         for (uint32_t type = begin; type < end; ++type)
-            candidates += s_ObjectsByType->types[type] != nullptr ? s_ObjectsByType->types[type]->size() : 0;
+            candidates += s_ObjectsByType->types[type].size();
     }
     // Each object found by type costs a lookup in the ID map (its place there
     // gives the order of a walk), against a few nanoseconds a bucket for the
@@ -668,20 +697,18 @@ static void CollectObjectsOfType(const RuntimeClassInfo* classInfo, dynamic_arra
         entries.Reserve(candidates);
         for (uint32_t type = begin; type < end; ++type)
         {
-            const TypeObjects* objects = s_ObjectsByType->types[type];
-            if (objects == nullptr)
-                continue;
-            for (const auto& typed : *objects)
+            for (const TypedObject& typed : s_ObjectsByType->types[type])
             {
-                const auto it = map.find(typed.first);
-                if (it != map.end() && it->second == typed.second && typed.second != nullptr)
-                    entries.PushBack(&*it);
+                const Entry* entry = CurrentEntry(map, typed);
+                if (entry != nullptr && IsDerivedFrom(entry->second->GetTypeIndex(), classInfo))
+                    entries.PushBack(entry);
             }
         }
-        if (!sorted)
-            std::sort(entries.begin(), entries.end());
-        for (const Entry* entry : entries)
-            out.PushBack(append(*entry));
+        // One entry for an object registered twice.
+        std::sort(entries.begin(), entries.end());
+        const auto last = std::unique(entries.begin(), entries.end());
+        for (auto it = entries.begin(); it != last; ++it)
+            out.PushBack(append(**it));
     }
     if (sorted)
     {

@@ -378,8 +378,13 @@ TEST_F(BaseObjectTest, FindObjectsOfTypeListsWhatAWalkOfTheMapLists)
         ASSERT_TRUE(Object::RegisterLoadedInstanceIDs(&run, 1));
     }
     made.insert(made.end(), loaded.begin(), loaded.end());
-    // A second object under a taken ID is not in the map, so not found either.
+    // A second object under a taken ID is not in the map, so not found either;
+    // an object registered again is found once.
     TestThing* duplicate = Make<TestThing>(700001);
+    {
+        ObjectRegistryLockScope lock;
+        ASSERT_TRUE(Object::RegisterLoadedInstanceID(loaded.front()));
+    }
     check("after creation");
 
     DestroyObject(duplicate);
@@ -389,6 +394,15 @@ TEST_F(BaseObjectTest, FindObjectsOfTypeListsWhatAWalkOfTheMapLists)
         made[i] = nullptr;
     }
     check("after destruction");
+
+    // An ID given again after its object went (often at the same address), and
+    // enough objects made and gone that the entries left behind are dropped.
+    DestroyObject(Make<TestThing>(700201));
+    made.push_back(Make<TestThing>(700201));
+    check("with an ID given again");
+    for (int i = 0; i < 6000; ++i)
+        DestroyObject(Make<TestNamedThing>());
+    check("after many objects came and went");
 
     // Enough objects that the search walks the map.
     const size_t buckets = GetInstanceIDMap()->bucket_count();
