@@ -22,9 +22,10 @@ as it comes, and the shell's own lines (written at once) mark the phases:
 
 For each phase, the start to the first frame and the whole run, the median of
 the runs is printed with the lowest and highest single run, the wall time beside
-the main thread's CPU time (the kernel's count of its time on a CPU, read at
-each mark as the line arrives and at the exit), and the CPU time of all the
-program's threads together over the whole run. With --split,
+the main thread's CPU time and its time runnable but waiting for a CPU (the
+kernel's counts, read at each mark as the line arrives and at the exit; on a
+busy machine the wait is what the wall time has on top), and the CPU time of
+all the program's threads together over the whole run. With --split,
 one more run gives the dynamic loader's own figures (LD_DEBUG=statistics: its
 time in cycles, and the shared libraries it initialised, GL driver included)
 and one under strace the main thread's time asleep (the requested sleeps).
@@ -71,19 +72,21 @@ def prepare(build, scratch):
 
 
 # A run's wall times (ms) of the whole and of each phase, its main thread's CPU
-# time in each phase (ms; None where the kernel does not count it) and the
-# CPU time of all its threads together (ms).
-Run = namedtuple('Run', 'whole phases cpu process_cpu')
+# time and its time waiting for a CPU in each phase (ms; None where the kernel
+# does not count them) and the CPU time of all its threads together (ms).
+Run = namedtuple('Run', 'whole phases cpu queued process_cpu')
 
 MARKS = ('applicationDidFinishLaunching', 'applicationDidBecomeActive', 'applicationWillTerminate')
 
 
 def thread_cpu_ms(pid):
-    """The main thread's time on a CPU so far (the scheduler's own count, in
-    nanoseconds), or None once it cannot be read."""
+    """The main thread's time on a CPU so far and its time runnable but waiting
+    for one (the scheduler's own counts, in ms), or None once they cannot be
+    read."""
     try:
         with open(f'/proc/{pid}/task/{pid}/schedstat') as stat:
-            return int(stat.read().split()[0]) / 1e6
+            fields = stat.read().split()
+            return int(fields[0]) / 1e6, int(fields[1]) / 1e6
     except (OSError, ValueError, IndexError):
         return None
 
@@ -113,13 +116,14 @@ def timed_run(command, bundle, env):
         sys.exit('measure-startup: the shell did not print ' + ', '.join(m for m in MARKS if m not in seen))
     points = [start] + [seen[m] for m in MARKS] + [end]
     phases = [(b - a) * 1000.0 for a, b in zip(points, points[1:])]
-    cpu_points = [0.0] + [cpu[m] for m in MARKS] + [cpu_end]
+    cpu_points = [(0.0, 0.0)] + [cpu[m] for m in MARKS] + [cpu_end]
     if None in cpu_points:
-        cpu_phases = None
+        cpu_phases = queued_phases = None
     else:
-        cpu_phases = [b - a for a, b in zip(cpu_points, cpu_points[1:])]
+        cpu_phases = [b[0] - a[0] for a, b in zip(cpu_points, cpu_points[1:])]
+        queued_phases = [b[1] - a[1] for a, b in zip(cpu_points, cpu_points[1:])]
     process_cpu = (usage.ru_utime + usage.ru_stime) * 1000.0
-    return Run((end - start) * 1000.0, phases, cpu_phases, process_cpu)
+    return Run((end - start) * 1000.0, phases, cpu_phases, queued_phases, process_cpu)
 
 
 def cpu_hz():
@@ -184,7 +188,7 @@ def split_run(command, bundle, env, scratch):
 def spread(values, digits=1):
     """Median, then the lowest and highest single run."""
     values = list(values)
-    return (f'{statistics.median(values):7.{digits}f} ms  '
+    return (f'{statistics.median(values):6.{digits}f} '
             f'({min(values):.{digits}f}-{max(values):.{digits}f})')
 
 
@@ -193,17 +197,19 @@ def report(label, runs):
         print(f'{label}:')
     print('runs: ' + ', '.join(f'{run.whole:.1f}' for run in runs) + ' ms')
     counted = [run for run in runs if run.cpu is not None]
-    print(f'  {"":<28} {"wall: median (lowest-highest)":<31} main thread CPU: median (lowest-highest)')
+    print(f'  {"ms: median (lowest-highest)":<28} {"wall":<20} {"main thread CPU":<20} main thread waiting for a CPU')
     names = ('until the launch', 'launch to active', 'to the first frame', 'shutdown')
 
-    def row(name, wall, cpu):
-        cpu_text = spread(cpu(run) for run in counted) if counted else 'not counted'
-        print(f'  {name:<28} {spread(wall(run) for run in runs):<31} {cpu_text}')
+    def row(name, pick):
+        cells = [spread(pick(run.phases) for run in runs)]
+        for field in ('cpu', 'queued'):
+            cells.append(spread(pick(getattr(run, field)) for run in counted) if counted else 'not counted')
+        print(f'  {name:<28} {cells[0]:<20} {cells[1]:<20} {cells[2]}')
 
     for index, name in enumerate(names):
-        row(name, lambda run, i=index: run.phases[i], lambda run, i=index: run.cpu[i])
-    row('start to the first frame', lambda run: sum(run.phases[:3]), lambda run: sum(run.cpu[:3]))
-    row('whole run', lambda run: run.whole, lambda run: sum(run.cpu))
+        row(name, lambda values, i=index: values[i])
+    row('start to the first frame', lambda values: sum(values[:3]))
+    row('whole run', sum)
     every = "all threads' CPU, whole run"
     print(f'  {every:<28} {spread(run.process_cpu for run in runs)}')
 

@@ -48,7 +48,9 @@ struct TypedObject
     Object* object;
 };
 constexpr uint32_t kTypeSlots = Object::kUnassignedObjectTypeIndex + 1;
-// Departed entries tolerated beyond the number of the others before a pass.
+// A pass comes once the departed entries number more than twice the others and
+// this many besides: its lookups then cost at most about one and a half for
+// each object that left.
 constexpr size_t kDepartedSlack = 4096;
 struct ObjectsByType
 {
@@ -67,9 +69,15 @@ const InstanceIDMap::value_type* CurrentEntry(const InstanceIDMap& map, const Ty
 }
 
 // Keeps, for each type, one entry for each object the map holds whose type
-// index is still that type's.
+// index is still that type's. An object gone and registered again under its ID
+// at the same address has two entries that both name it: the map's bucket of
+// each kept entry is marked, so that a second entry for a bucket goes too.
 void DropDepartedEntries(const InstanceIDMap& map)
 {
+    const size_t buckets = map.bucket_count();
+    const InstanceIDMap::value_type* firstBucket = map.end().pos - buckets;
+    dynamic_array<uint64_t> taken(kMemTempAlloc);
+    taken.ResizeFill((buckets + 63) / 64, 0);
     size_t entries = 0;
     for (uint32_t type = 0; type < kTypeSlots; ++type)
     {
@@ -77,14 +85,16 @@ void DropDepartedEntries(const InstanceIDMap& map)
         size_t kept = 0;
         for (const TypedObject& typed : objects)
         {
-            if (CurrentEntry(map, typed) != nullptr && typed.object->GetTypeIndex() == type)
-                objects[kept++] = typed;
+            const InstanceIDMap::value_type* entry = CurrentEntry(map, typed);
+            if (entry == nullptr || typed.object->GetTypeIndex() != type)
+                continue;
+            const size_t bucket = static_cast<size_t>(entry - firstBucket);
+            const uint64_t bit = uint64_t(1) << (bucket % 64);
+            if ((taken[bucket / 64] & bit) != 0)
+                continue;
+            taken[bucket / 64] |= bit;
+            objects[kept++] = typed;
         }
-        std::sort(objects.begin(), objects.begin() + kept,
-                  [](const TypedObject& a, const TypedObject& b) { return a.instanceID < b.instanceID; });
-        kept = std::unique(objects.begin(), objects.begin() + kept,
-                           [](const TypedObject& a, const TypedObject& b) { return a.instanceID == b.instanceID; }) -
-               objects.begin();
         objects.Resize(kept);
         entries += kept;
     }
@@ -110,7 +120,7 @@ void NoteDepartedFromType(const InstanceIDMap& map)
     ObjectsByType& byType = *s_ObjectsByType;
     ++byType.departed;
     const size_t others = byType.entries - std::min(byType.departed, byType.entries);
-    if (byType.departed > others + kDepartedSlack)
+    if (byType.departed > 2 * others + kDepartedSlack)
         DropDepartedEntries(map);
 }
 
