@@ -39,9 +39,11 @@ InstanceIDMap* s_InstanceIDMap = nullptr;
 // scenes and mostly empty in a small one. Registration appends (the loader
 // registers whole scenes at once, so it must cost next to nothing); an object
 // that leaves the map leaves its entry behind, and a search keeps an entry only
-// while the ID map holds that object under that ID. The entries of departed
-// objects are dropped in one pass once they outnumber the others. Changed under
-// the object registry lock, like the map.
+// while the ID map holds that object under that ID (an object gone and
+// registered again under its ID at the same address has two entries, which a
+// search folds into one). The entries are built again from the map once the
+// departed ones outnumber the others. Changed under the object registry lock,
+// like the map.
 struct TypedObject
 {
     InstanceID instanceID;
@@ -49,8 +51,8 @@ struct TypedObject
 };
 constexpr uint32_t kTypeSlots = Object::kUnassignedObjectTypeIndex + 1;
 // A pass comes once the departed entries number more than twice the others and
-// this many besides: its lookups then cost at most about one and a half for
-// each object that left.
+// this many besides, so that it walks the map at most once for every few
+// thousand objects that left, or for twice as many as stayed.
 constexpr size_t kDepartedSlack = 4096;
 struct ObjectsByType
 {
@@ -68,42 +70,28 @@ const InstanceIDMap::value_type* CurrentEntry(const InstanceIDMap& map, const Ty
     return it != map.end() && it->second == typed.object && typed.object != nullptr ? &*it : nullptr;
 }
 
-// Keeps, for each type, one entry for each object the map holds whose type
-// index is still that type's. An object gone and registered again under its ID
-// at the same address has two entries that both name it: the map's bucket of
-// each kept entry is marked, so that a second entry for a bucket goes too.
+// Builds the entries again from the map: one for each object it holds, under
+// the object's type index now. A walk of the map costs a few instructions a
+// bucket, where checking each entry would cost a lookup in a map full of the
+// departed objects' tombstones.
 void DropDepartedEntries(const InstanceIDMap& map)
 {
-    const size_t buckets = map.bucket_count();
-    const InstanceIDMap::value_type* firstBucket = map.end().pos - buckets;
-    dynamic_array<uint64_t> taken(kMemTempAlloc);
-    taken.ResizeFill((buckets + 63) / 64, 0);
+    for (dynamic_array<TypedObject>& objects : s_ObjectsByType->types)
+        objects.Resize(0);
     size_t entries = 0;
-    for (uint32_t type = 0; type < kTypeSlots; ++type)
+    for (const auto& entry : map)
     {
-        dynamic_array<TypedObject>& objects = s_ObjectsByType->types[type];
-        size_t kept = 0;
-        for (const TypedObject& typed : objects)
-        {
-            const InstanceIDMap::value_type* entry = CurrentEntry(map, typed);
-            if (entry == nullptr || typed.object->GetTypeIndex() != type)
-                continue;
-            const size_t bucket = static_cast<size_t>(entry - firstBucket);
-            const uint64_t bit = uint64_t(1) << (bucket % 64);
-            if ((taken[bucket / 64] & bit) != 0)
-                continue;
-            taken[bucket / 64] |= bit;
-            objects[kept++] = typed;
-        }
-        objects.Resize(kept);
-        entries += kept;
+        if (entry.second == nullptr)
+            continue;
+        s_ObjectsByType->types[entry.second->GetTypeIndex()].PushBack({entry.first, entry.second});
+        ++entries;
     }
     s_ObjectsByType->entries = entries;
     s_ObjectsByType->departed = 0;
 }
 
 // Called whenever the ID map holds the object after a registration (a second
-// registration of the same object adds an entry that searches fold into one).
+// registration of the same object adds a second entry).
 void IndexByType(Object* object)
 {
     if (s_ObjectsByType == nullptr)
