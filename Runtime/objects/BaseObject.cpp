@@ -92,11 +92,18 @@ void DropDepartedEntries(const InstanceIDMap& map)
 
 // Called whenever the ID map holds the object after a registration (a second
 // registration of the same object adds a second entry).
-void IndexByType(Object* object)
+__attribute__((always_inline)) inline void IndexByType(Object* object)
 {
     if (s_ObjectsByType == nullptr)
         return;
-    s_ObjectsByType->types[object->GetTypeIndex()].PushBack({object->GetInstanceID(), object});
+    // Resize and a store rather than PushBack: this runs for every object of a
+    // loaded scene, and PushBack's copy-aside for a value of the array's own
+    // is not needed here.
+    dynamic_array<TypedObject>& objects = s_ObjectsByType->types[object->GetTypeIndex()];
+    const size_t size = objects.size();
+    objects.Resize(size + 1);
+    if (objects.size() == size + 1)
+        objects[size] = {object->GetInstanceID(), object};
     ++s_ObjectsByType->entries;
 }
 
@@ -119,8 +126,9 @@ void DestroyObjectsByType()
 }
 
 // The ID map's insertion with the entry by type beside it. An ID inserted
-// twice keeps its first object; true when the map holds this object.
-bool InsertRegistered(InstanceIDMap& map, Object* object)
+// twice keeps its first object; true when the map holds this object. Inlined
+// into the loader's registration loop, as the map's insertion was.
+__attribute__((always_inline)) inline bool InsertRegistered(InstanceIDMap& map, Object* object)
 {
     const auto inserted = map.insert(std::make_pair(object->GetInstanceID(), object));
     if (inserted.first->second != object)
