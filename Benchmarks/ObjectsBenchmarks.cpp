@@ -9,7 +9,11 @@
 // change ask), against the walk of the whole ID map with the same type test
 // that such a search made before the live objects were kept by type. Both check
 // that they found the 64; the ratio printed at the end is the walk's time in
-// multiples of the search's.
+// multiples of the search's. On 2027-01-01, core 6 of a shared machine (load
+// average 29-39), CPU time: before (1336d47e, the search a walk of the map)
+// the ratio 1.03x in one run; after (f865799f), 10 repetitions, the search
+// 0.641 us median (coefficient of variation 5.2 %), the walk 1,477 us
+// (18.6 %), 2,303x.
 //
 // BehaviourManager::Update: one update pass over 10,000 registered behaviours in
 // four execution-order buckets, against a plain loop of the same virtual calls

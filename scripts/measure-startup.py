@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Start-up of the real player to its first frame on the built sample, headless.
+"""Start-up of the real player to its first frame, and its exit, on the built
+sample, headless.
 
 Builds the sample's data folder with velto-content into a scratch folder, seeds
 the run's preferences and runs the game's program headless on the fake clock
@@ -36,6 +37,39 @@ data, and both sets of medians are printed.
 
     scripts/measure-startup.py [--build build/release] [--runs 5] [--split] [--against <program>]
 """
+# Figures (2027-01-01, 25 runs of each program alternating with --against,
+# pinned to cores 6 and 7 of a machine shared with other builds and benchmarks:
+# load average 39-41 over a minute during the runs, 58-60 over five; the wall
+# times carry that load, the main thread's CPU far less). ms, median (lowest-
+# highest single run):
+#
+#                             before (1336d47e)        after (f865799f)
+#   start to the first frame  wall 94.2 (71.1-165.6)   wall 84.4 (69.6-148.2)
+#                             CPU  56.2 (51.0-66.0)    CPU  54.7 (51.8-119.4)
+#   shutdown                  wall 33.3 (12.9-128.8)   wall 38.9 (13.1-242.8)
+#                             CPU   9.4 (7.4-14.6)     CPU   7.3 (5.7-8.6)
+#   all threads' CPU          92.9 (81.2-108.6)        91.1 (80.1-155.9)
+#
+# The same run under callgrind (instructions of the main thread, the same for
+# every run): 277.4 M before, 238.6 M after; from the launch to the first frame
+# 176.4 M to 159.1 M, the shutdown 55.0 M to 33.4 M. The searches for objects by
+# type took 40.6 M of them before (each a walk of the 131,072-bucket ID map:
+# a material's shader change, a shader's destruction, the shutdown's steps)
+# and 1.4 M after.
+#
+# What stands between these figures and 50 ms to the first frame and 15 ms to
+# the exit, measured after: the dynamic loader's 26.1 M instructions (11 %)
+# and the kernel's mapping of the 76 shared libraries (a program with the same
+# libraries and an empty main uses 13.5 ms of CPU against 1.0 ms without them;
+# SDL's own 35 libraries about 6 ms of it, and SDL is brought up in this run
+# to list the audio devices); the sample's audio clip decoded on load 44.6 M
+# (19 %); the textures scaled to powers of two for the device without
+# non-power-of-two support 44.5 M (19 %); the script images 17.1 M (7 %); the
+# game's heap warm-up in its bootstrap 16.4 M (7 %); the audio device list
+# 6.7 M (3 %); and the main thread waiting for the loading thread to read the
+# first scene (15.6 ms asleep in a scheduler trace of one run). At the exit,
+# the game's quit handler saving its pending scores (2,048 stored-key checks)
+# is 20.5 M of the shutdown's 33.4 M.
 import argparse
 import os
 import re
