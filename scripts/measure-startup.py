@@ -50,6 +50,14 @@ data, and both sets of medians are printed.
 #                             CPU   9.4 (7.4-14.6)     CPU   7.3 (5.7-8.6)
 #   all threads' CPU          92.9 (81.2-108.6)        91.1 (80.1-155.9)
 #
+# A second round of 25 each at 11:03 (load average 34-37): start to the first
+# frame wall 116.1 (69.4-150.0) before, 122.3 (79.7-187.3) after, CPU 55.7
+# (49.8-72.1) and 55.7 (51.3-116.9); shutdown wall 42.1 (25.8-214.8) and 37.5
+# (19.7-153.2), CPU 9.4 (7.3-10.7) and 7.1 (5.2-9.7). The exit's CPU falls by
+# about a quarter in both rounds; before the first frame the change (under a
+# tenth of the main thread's instructions there, most of it walks that stream
+# through memory) stays inside the spread of single runs.
+#
 # The same run under callgrind (instructions of the main thread, the same for
 # every run): 277.4 M before, 238.6 M after; from the launch to the first frame
 # 176.4 M to 159.1 M, the shutdown 55.0 M to 33.4 M. The searches for objects by
