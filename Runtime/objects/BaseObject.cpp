@@ -107,7 +107,7 @@ __attribute__((always_inline)) inline void IndexByType(Object* object)
     ++s_ObjectsByType->entries;
 }
 
-// Called once an object's entry left the ID map.
+// Called once an object's entry left the ID map (or became a second one).
 void NoteDepartedFromType(const InstanceIDMap& map)
 {
     if (s_ObjectsByType == nullptr)
@@ -134,6 +134,10 @@ __attribute__((always_inline)) inline bool InsertRegistered(InstanceIDMap& map, 
     if (inserted.first->second != object)
         return false;
     IndexByType(object);
+    // Registered again: its earlier entry is now one too many, counted like a
+    // departed one so that repeated registrations cannot pile up.
+    if (!inserted.second)
+        NoteDepartedFromType(map);
     return true;
 }
 
