@@ -63,7 +63,9 @@ data, and both sets of medians are printed.
 # 176.4 M to 159.1 M, the shutdown 55.0 M to 33.4 M. The searches for objects by
 # type took 40.6 M of them before (each a walk of the 131,072-bucket ID map:
 # a material's shader change, a shader's destruction, the shutdown's steps)
-# and 1.4 M after.
+# and 1.4 M after. At 6698c5e4 (a second registration of an object counted
+# towards the rebuild of the entries by type): 239.5 M, 158.9 M to the first
+# frame, 34.4 M the shutdown.
 #
 # What stands between these figures and 50 ms to the first frame and 15 ms to
 # the exit, measured after: the dynamic loader's 26.1 M instructions (11 %)
