@@ -4,6 +4,17 @@
 // map of live objects, measured on 100,000 registered objects in a shuffled
 // order, against the same lookups in a std::unordered_map.
 //
+// FindObjectsOfType: the objects of a class with 64 live objects among the
+// 100,000 above, unsorted (as the player's shutdown and a material's shader
+// change ask), against the walk of the whole ID map with the same type test
+// that such a search made before the live objects were kept by type. Both check
+// that they found the 64; the ratio printed at the end is the walk's time in
+// multiples of the search's. On 2027-01-01, core 6 of a shared machine (load
+// average 29-39), CPU time: before (1336d47e, the search a walk of the map)
+// the ratio 1.03x in one run; after (f865799f), 10 repetitions, the search
+// 0.641 us median (coefficient of variation 5.2 %), the walk 1,477 us
+// (18.6 %), 2,303x.
+//
 // BehaviourManager::Update: one update pass over 10,000 registered behaviours in
 // four execution-order buckets, against a plain loop of the same virtual calls
 // over an array of the behaviours. Items are behaviour calls.
@@ -15,6 +26,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "Benchmarks/BaselineRatios.h"
 #include "Benchmarks/BenchmarkMain.h"
 #include "Runtime/core/Threads/ThreadIdentity.h"
 #include "Runtime/memory/AllocationManager.h"
@@ -22,6 +34,7 @@
 #include "Runtime/objects/Behaviour.h"
 #include "Runtime/objects/BehaviourManager.h"
 #include "Runtime/objects/GameObjectClasses.h"
+#include "Runtime/objects/InstanceIDHashMap.h"
 #include "Runtime/objects/MessageRegistry.h"
 
 class BenchmarkThing : public EditorExtension
@@ -59,7 +72,19 @@ protected:
     void RemoveFromManager() override { m_Node.RemoveFromList(); }
 };
 
+// A class with few objects among many, as materials or managers are.
+class BenchmarkRareThing : public EditorExtension
+{
+    VELTO_DECLARE_OBJECT_CLASS(BenchmarkRareThing, EditorExtension)
+
+    BenchmarkRareThing(MemoryLabel label, ObjectCreationMode)
+        : EditorExtension(label)
+    {
+    }
+};
+
 VELTO_IMPLEMENT_OBJECT_CLASS(BenchmarkThing, "BenchmarkThing", "", 9901, kClassFlagsNone)
+VELTO_IMPLEMENT_OBJECT_CLASS(BenchmarkRareThing, "BenchmarkRareThing", "", 9903, kClassFlagsNone)
 VELTO_IMPLEMENT_OBJECT_CLASS(BenchmarkBehaviour, "BenchmarkBehaviour", "", 9902, kClassFlagsNone)
 
 namespace
@@ -74,6 +99,7 @@ void SetUpObjectModel()
     EditorExtension::RegisterClass();
     RegisterGameObjectClasses();
     BenchmarkThing::RegisterClass();
+    BenchmarkRareThing::RegisterClass();
     BenchmarkBehaviour::RegisterClass();
     RegisterMessageParameterTypes();
     ClassRegistry& registry = *GetClassRegistry();
@@ -139,6 +165,50 @@ void BM_UnorderedMapLookup(benchmark::State& state)
 }
 BENCHMARK(BM_UnorderedMapLookup);
 
+constexpr size_t kRareCount = 64;
+
+// Made after the 100,000, so that they lie spread over the same map.
+void MakeRareThings()
+{
+    for (size_t i = 0; i < kRareCount; ++i)
+        Object::Produce(BenchmarkRareThing::GetClassInfoStatic(), 0, kMemBaseObject, 0);
+}
+
+void BM_FindObjectsOfTypeFew(benchmark::State& state)
+{
+    dynamic_array<Object*> found(kMemTempAlloc);
+    for (auto _ : state)
+    {
+        found.Clear();
+        FindObjectsOfType(BenchmarkRareThing::GetClassInfoStatic(), found, false);
+        benchmark::DoNotOptimize(found.data());
+    }
+    if (found.size() != kRareCount)
+        state.SkipWithError("the search did not find the 64 objects");
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FindObjectsOfTypeFew)->Unit(benchmark::kMicrosecond);
+
+void BM_MapWalkOfTypeFew(benchmark::State& state)
+{
+    const RuntimeClassInfo* classInfo = BenchmarkRareThing::GetClassInfoStatic();
+    dynamic_array<Object*> found(kMemTempAlloc);
+    for (auto _ : state)
+    {
+        found.Clear();
+        for (const auto& entry : *GetInstanceIDMap())
+        {
+            if (entry.second != nullptr && IsDerivedFrom(entry.second->GetTypeIndex(), classInfo))
+                found.PushBack(entry.second);
+        }
+        benchmark::DoNotOptimize(found.data());
+    }
+    if (found.size() != kRareCount)
+        state.SkipWithError("the walk did not find the 64 objects");
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_MapWalkOfTypeFew)->Unit(benchmark::kMicrosecond);
+
 constexpr int kBehaviourCount = 10000;
 
 struct BehaviourFixture
@@ -195,11 +265,14 @@ void PrepareFixtures()
 {
     SetUpObjectModel();
     Fixture();
+    MakeRareThings();
     Behaviours();
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return RunEngineBenchmarks(argc, argv, &PrepareFixtures);
+    RecordMainThreadId();
+    AllocationManagerInstance().EnsureMainThreadAllocators();
+    return RunBenchmarksWithRatios(argc, argv, {{"BM_MapWalkOfTypeFew", "BM_FindObjectsOfTypeFew"}}, &PrepareFixtures);
 }

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Start-up of the real player to its first frame on the built sample, headless.
+"""Start-up of the real player to its first frame, and its exit, on the built
+sample, headless.
 
 Builds the sample's data folder with velto-content into a scratch folder, seeds
 the run's preferences and runs the game's program headless on the fake clock
@@ -20,7 +21,12 @@ as it comes, and the shell's own lines (written at once) mark the phases:
                          the first scene's load, the first frame)
     shutdown             to the process's exit
 
-The medians of the five runs are printed, with the whole run's. With --split,
+For each phase, the start to the first frame and the whole run, the median of
+the runs is printed with the lowest and highest single run, the wall time beside
+the main thread's CPU time and its time runnable but waiting for a CPU (the
+kernel's counts, read at each mark as the line arrives and at the exit; on a
+busy machine the wait is what the wall time has on top), and the CPU time of
+all the program's threads together over the whole run. With --split,
 one more run gives the dynamic loader's own figures (LD_DEBUG=statistics: its
 time in cycles, and the shared libraries it initialised, GL driver included)
 and one under strace the main thread's time asleep (the requested sleeps).
@@ -31,6 +37,49 @@ data, and both sets of medians are printed.
 
     scripts/measure-startup.py [--build build/release] [--runs 5] [--split] [--against <program>]
 """
+# Figures (2027-01-01, 25 runs of each program alternating with --against,
+# pinned to cores 6 and 7 of a machine shared with other builds and benchmarks:
+# load average 39-41 over a minute during the runs, 58-60 over five; the wall
+# times carry that load, the main thread's CPU far less). ms, median (lowest-
+# highest single run):
+#
+#                             before (1336d47e)        after (f865799f)
+#   start to the first frame  wall 94.2 (71.1-165.6)   wall 84.4 (69.6-148.2)
+#                             CPU  56.2 (51.0-66.0)    CPU  54.7 (51.8-119.4)
+#   shutdown                  wall 33.3 (12.9-128.8)   wall 38.9 (13.1-242.8)
+#                             CPU   9.4 (7.4-14.6)     CPU   7.3 (5.7-8.6)
+#   all threads' CPU          92.9 (81.2-108.6)        91.1 (80.1-155.9)
+#
+# A second round of 25 each at 11:03 (load average 34-37): start to the first
+# frame wall 116.1 (69.4-150.0) before, 122.3 (79.7-187.3) after, CPU 55.7
+# (49.8-72.1) and 55.7 (51.3-116.9); shutdown wall 42.1 (25.8-214.8) and 37.5
+# (19.7-153.2), CPU 9.4 (7.3-10.7) and 7.1 (5.2-9.7). The exit's CPU falls by
+# about a quarter in both rounds; before the first frame the change (under a
+# tenth of the main thread's instructions there, most of it walks that stream
+# through memory) stays inside the spread of single runs.
+#
+# The same run under callgrind (instructions of the main thread, the same for
+# every run): 277.4 M before, 238.6 M after; from the launch to the first frame
+# 176.4 M to 159.1 M, the shutdown 55.0 M to 33.4 M. The searches for objects by
+# type took 40.6 M of them before (each a walk of the 131,072-bucket ID map:
+# a material's shader change, a shader's destruction, the shutdown's steps)
+# and 1.4 M after. At 6698c5e4 (a second registration of an object counted
+# towards the rebuild of the entries by type): 239.5 M, 158.9 M to the first
+# frame, 34.4 M the shutdown.
+#
+# What stands between these figures and 50 ms to the first frame and 15 ms to
+# the exit, measured after: the dynamic loader's 26.1 M instructions (11 %)
+# and the kernel's mapping of the 76 shared libraries (a program with the same
+# libraries and an empty main uses 13.5 ms of CPU against 1.0 ms without them;
+# SDL's own 35 libraries about 6 ms of it, and SDL is brought up in this run
+# to list the audio devices); the sample's audio clip decoded on load 44.6 M
+# (19 %); the textures scaled to powers of two for the device without
+# non-power-of-two support 44.5 M (19 %); the script images 17.1 M (7 %); the
+# game's heap warm-up in its bootstrap 16.4 M (7 %); the audio device list
+# 6.7 M (3 %); and the main thread waiting for the loading thread to read the
+# first scene (15.6 ms asleep in a scheduler trace of one run). At the exit,
+# the game's quit handler saving its pending scores (2,048 stored-key checks)
+# is 20.5 M of the shutdown's 33.4 M.
 import argparse
 import os
 import re
@@ -40,6 +89,7 @@ import subprocess
 import sys
 import tempfile
 import time
+from collections import namedtuple
 
 # Mesa's GL driver and what only it pulls in.
 GL_DRIVER = re.compile(r'(dri|gallium|libEGL_mesa|libGLX_mesa|libLLVM|libglapi)')
@@ -65,27 +115,59 @@ def prepare(build, scratch):
     return command, bundle, env
 
 
+# A run's wall times (ms) of the whole and of each phase, its main thread's CPU
+# time and its time waiting for a CPU in each phase (ms; None where the kernel
+# does not count them) and the CPU time of all its threads together (ms).
+Run = namedtuple('Run', 'whole phases cpu queued process_cpu')
+
 MARKS = ('applicationDidFinishLaunching', 'applicationDidBecomeActive', 'applicationWillTerminate')
+
+
+def thread_cpu_ms(pid):
+    """The main thread's time on a CPU so far and its time runnable but waiting
+    for one (the scheduler's own counts, in ms), or None once they cannot be
+    read."""
+    try:
+        with open(f'/proc/{pid}/task/{pid}/schedstat') as stat:
+            fields = stat.read().split()
+            return int(fields[0]) / 1e6, int(fields[1]) / 1e6
+    except (OSError, ValueError, IndexError):
+        return None
 
 
 def timed_run(command, bundle, env):
     start = time.perf_counter()
     seen = {}
-    with subprocess.Popen(command, cwd=bundle, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                          text=True, errors='replace') as process:
+    cpu = {}
+    process = subprocess.Popen(command, cwd=bundle, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                               text=True, errors='replace')
+    with process.stdout:
         for line in process.stdout:
             for mark in MARKS:
                 if mark in line and mark not in seen:
                     seen[mark] = time.perf_counter()
-        process.wait()
+                    cpu[mark] = thread_cpu_ms(process.pid)
+    # Wait without reaping: the exited main thread's count is still readable
+    # until the wait below.
+    os.waitid(os.P_PID, process.pid, os.WEXITED | os.WNOWAIT)
     end = time.perf_counter()
+    cpu_end = thread_cpu_ms(process.pid)
+    _, status, usage = os.wait4(process.pid, 0)
+    process.returncode = os.waitstatus_to_exitcode(status)
     if process.returncode != 0:
         sys.exit(f'measure-startup: the player exited with {process.returncode}')
     if len(seen) != len(MARKS):
         sys.exit('measure-startup: the shell did not print ' + ', '.join(m for m in MARKS if m not in seen))
     points = [start] + [seen[m] for m in MARKS] + [end]
     phases = [(b - a) * 1000.0 for a, b in zip(points, points[1:])]
-    return (end - start) * 1000.0, phases
+    cpu_points = [(0.0, 0.0)] + [cpu[m] for m in MARKS] + [cpu_end]
+    if None in cpu_points:
+        cpu_phases = queued_phases = None
+    else:
+        cpu_phases = [b[0] - a[0] for a, b in zip(cpu_points, cpu_points[1:])]
+        queued_phases = [b[1] - a[1] for a, b in zip(cpu_points, cpu_points[1:])]
+    process_cpu = (usage.ru_utime + usage.ru_stime) * 1000.0
+    return Run((end - start) * 1000.0, phases, cpu_phases, queued_phases, process_cpu)
 
 
 def cpu_hz():
@@ -147,16 +229,33 @@ def split_run(command, bundle, env, scratch):
     print(f'  main thread asleep (asked)     {asleep * 1000.0:.1f} ms in {sleeps} sleeps')
 
 
+def spread(values, digits=1):
+    """Median, then the lowest and highest single run."""
+    values = list(values)
+    return (f'{statistics.median(values):6.{digits}f} '
+            f'({min(values):.{digits}f}-{max(values):.{digits}f})')
+
+
 def report(label, runs):
     if label is not None:
         print(f'{label}:')
-    print('runs: ' + ', '.join(f'{whole:.1f}' for whole, _ in runs) + ' ms')
+    print('runs: ' + ', '.join(f'{run.whole:.1f}' for run in runs) + ' ms')
+    counted = [run for run in runs if run.cpu is not None]
+    print(f'  {"ms: median (lowest-highest)":<28} {"wall":<20} {"main thread CPU":<20} main thread waiting for a CPU')
     names = ('until the launch', 'launch to active', 'to the first frame', 'shutdown')
+
+    def row(name, pick):
+        cells = [spread(pick(run.phases) for run in runs)]
+        for field in ('cpu', 'queued'):
+            cells.append(spread(pick(getattr(run, field)) for run in counted) if counted else 'not counted')
+        print(f'  {name:<28} {cells[0]:<20} {cells[1]:<20} {cells[2]}')
+
     for index, name in enumerate(names):
-        print(f'  {name:<28} {statistics.median(phases[index] for _, phases in runs):7.1f} ms (median)')
-    first = statistics.median(sum(phases[:3]) for _, phases in runs)
-    print(f'  {"start to the first frame":<28} {first:7.1f} ms (median)')
-    print(f'  {"whole run":<28} {statistics.median(whole for whole, _ in runs):7.1f} ms (median)')
+        row(name, lambda values, i=index: values[i])
+    row('start to the first frame', lambda values: sum(values[:3]))
+    row('whole run', sum)
+    every = "all threads' CPU, whole run"
+    print(f'  {every:<28} {spread(run.process_cpu for run in runs)}')
 
 
 def main():

@@ -32,6 +32,115 @@ RecursiveLock& ObjectRegistryLock()
 }
 
 InstanceIDMap* s_InstanceIDMap = nullptr;
+
+// The live objects again, by the type index each was registered with: a search
+// for the objects of one class visits the entries of that class and its
+// subclasses instead of every bucket of the ID map, which is sized for large
+// scenes and mostly empty in a small one. Registration appends (the loader
+// registers whole scenes at once, so it must cost next to nothing); an object
+// that leaves the map leaves its entry behind, and a search keeps an entry only
+// while the ID map holds that object under that ID (an object gone and
+// registered again under its ID at the same address has two entries, which a
+// search folds into one). The entries are built again from the map once the
+// departed ones outnumber the others. Changed under the object registry lock,
+// like the map.
+struct TypedObject
+{
+    InstanceID instanceID;
+    Object* object;
+};
+constexpr uint32_t kTypeSlots = Object::kUnassignedObjectTypeIndex + 1;
+// A pass comes once the departed entries number more than twice the others and
+// this many besides, so that it walks the map at most once for every few
+// thousand objects that left, or for twice as many as stayed.
+constexpr size_t kDepartedSlack = 4096;
+struct ObjectsByType
+{
+    dynamic_array<TypedObject> types[kTypeSlots];
+    size_t entries = 0;
+    // Entries whose object left the map since the last pass (at most).
+    size_t departed = 0;
+};
+ObjectsByType* s_ObjectsByType = nullptr;
+
+// The ID map's entry for the typed entry when the map holds that very object.
+const InstanceIDMap::value_type* CurrentEntry(const InstanceIDMap& map, const TypedObject& typed)
+{
+    const auto it = map.find(typed.instanceID);
+    return it != map.end() && it->second == typed.object && typed.object != nullptr ? &*it : nullptr;
+}
+
+// Builds the entries again from the map: one for each object it holds, under
+// the object's type index now. A walk of the map costs a few instructions a
+// bucket, where checking each entry would cost a lookup in a map full of the
+// departed objects' tombstones.
+void DropDepartedEntries(const InstanceIDMap& map)
+{
+    for (dynamic_array<TypedObject>& objects : s_ObjectsByType->types)
+        objects.Resize(0);
+    size_t entries = 0;
+    for (const auto& entry : map)
+    {
+        if (entry.second == nullptr)
+            continue;
+        s_ObjectsByType->types[entry.second->GetTypeIndex()].PushBack({entry.first, entry.second});
+        ++entries;
+    }
+    s_ObjectsByType->entries = entries;
+    s_ObjectsByType->departed = 0;
+}
+
+// Called whenever the ID map holds the object after a registration (a second
+// registration of the same object adds a second entry).
+__attribute__((always_inline)) inline void IndexByType(Object* object)
+{
+    if (s_ObjectsByType == nullptr)
+        return;
+    // Resize and a store rather than PushBack: this runs for every object of a
+    // loaded scene, and PushBack's copy-aside for a value of the array's own
+    // is not needed here.
+    dynamic_array<TypedObject>& objects = s_ObjectsByType->types[object->GetTypeIndex()];
+    const size_t size = objects.size();
+    objects.Resize(size + 1);
+    if (objects.size() == size + 1)
+        objects[size] = {object->GetInstanceID(), object};
+    ++s_ObjectsByType->entries;
+}
+
+// Called once an object's entry left the ID map (or became a second one).
+void NoteDepartedFromType(const InstanceIDMap& map)
+{
+    if (s_ObjectsByType == nullptr)
+        return;
+    ObjectsByType& byType = *s_ObjectsByType;
+    ++byType.departed;
+    const size_t others = byType.entries - std::min(byType.departed, byType.entries);
+    if (byType.departed > 2 * others + kDepartedSlack)
+        DropDepartedEntries(map);
+}
+
+void DestroyObjectsByType()
+{
+    VELTO_DELETE(s_ObjectsByType, kMemBaseObject);
+    s_ObjectsByType = nullptr;
+}
+
+// The ID map's insertion with the entry by type beside it. An ID inserted
+// twice keeps its first object; true when the map holds this object. Inlined
+// into the loader's registration loop, as the map's insertion was.
+__attribute__((always_inline)) inline bool InsertRegistered(InstanceIDMap& map, Object* object)
+{
+    const auto inserted = map.insert(std::make_pair(object->GetInstanceID(), object));
+    if (inserted.first->second != object)
+        return false;
+    IndexByType(object);
+    // Registered again: its earlier entry is now one too many, counted like a
+    // departed one so that repeated registrations cannot pile up.
+    if (!inserted.second)
+        NoteDepartedFromType(map);
+    return true;
+}
+
 ClassRegistry* s_OwnedClassRegistry = nullptr;
 uint32_t s_CallbackRestrictions = 0;
 class NullDeferDestructionService final : public IDeferDestructionService
@@ -59,7 +168,7 @@ bool InsertIntoMap(Object* object)
                         object->GetClassName(), object->GetInstanceID());
         return false;
     }
-    s_InstanceIDMap->insert(std::make_pair(object->GetInstanceID(), object));
+    InsertRegistered(*s_InstanceIDMap, object);
     return true;
 }
 
@@ -248,7 +357,7 @@ bool Object::RegisterLoadedInstanceID(Object* object)
     if (s_InstanceIDMap == nullptr)
         return InsertIntoMap(object); // logs the missing map
     // An ID inserted twice keeps its first object.
-    return s_InstanceIDMap->insert(std::make_pair(object->GetInstanceID(), object)).first->second == object;
+    return InsertRegistered(*s_InstanceIDMap, object);
 }
 
 void Object::InsertIntoInstanceIDMapLocked(Object* object)
@@ -305,6 +414,7 @@ void Object::Unregister(Object* object)
         if (it != s_InstanceIDMap->end() && it->second == object)
         {
             s_InstanceIDMap->erase(it);
+            NoteDepartedFromType(*s_InstanceIDMap);
             InstanceIDMapRemovals.fetch_add(1, std::memory_order_relaxed);
         }
     }
@@ -434,8 +544,7 @@ bool Object::RegisterLoadedInstanceIDs(const LoadedObjectRun* runs, size_t runCo
             object->SetCachedTypeIndex(classInfo->m_TypeIndex);
             const InstanceID instanceID = object->GetInstanceID();
             // An ID inserted twice keeps its first object.
-            all = map.insert(std::make_pair(instanceID, object)).first->second == object &&
-                  instanceID == records[i].instanceID && all;
+            all = InsertRegistered(map, object) && instanceID == records[i].instanceID && all;
         }
     }
     return all;
@@ -566,11 +675,50 @@ static void CollectObjectsOfType(const RuntimeClassInfo* classInfo, dynamic_arra
 {
     if (classInfo == nullptr || s_InstanceIDMap == nullptr)
         return;
+    const InstanceIDMap& map = *s_InstanceIDMap;
     const size_t first = out.size();
-    for (const auto& entry : *s_InstanceIDMap)
+    // The class's type indices and its subclasses' form one range.
+    const uint32_t begin = std::min(classInfo->m_TypeIndex, kTypeSlots);
+    const uint32_t end = begin + std::min(classInfo->m_DescendantCount, kTypeSlots - begin);
+    size_t candidates = 0;
+    if (s_ObjectsByType != nullptr)
     {
-        if (entry.second != nullptr && IsDerivedFrom(entry.second->GetTypeIndex(), classInfo))
-            out.PushBack(append(entry));
+        for (uint32_t type = begin; type < end; ++type)
+            candidates += s_ObjectsByType->types[type].size();
+    }
+    // Each object found by type costs a lookup in the ID map (its place there
+    // gives the order of a walk), against a few nanoseconds a bucket for the
+    // walk: walk the map when the search takes a large share of it.
+    constexpr size_t kBucketsPerLookup = 16;
+    if (s_ObjectsByType == nullptr || candidates * kBucketsPerLookup >= map.bucket_count())
+    {
+        for (const auto& entry : map)
+        {
+            if (entry.second != nullptr && IsDerivedFrom(entry.second->GetTypeIndex(), classInfo))
+                out.PushBack(append(entry));
+        }
+    }
+    else if (candidates > 0)
+    {
+        // The entries as the ID map holds them, in the map's order, so that an
+        // unsorted result lists the objects exactly as a walk of the map would.
+        using Entry = InstanceIDMap::value_type;
+        dynamic_array<const Entry*> entries(kMemTempAlloc);
+        entries.Reserve(candidates);
+        for (uint32_t type = begin; type < end; ++type)
+        {
+            for (const TypedObject& typed : s_ObjectsByType->types[type])
+            {
+                const Entry* entry = CurrentEntry(map, typed);
+                if (entry != nullptr && IsDerivedFrom(entry->second->GetTypeIndex(), classInfo))
+                    entries.PushBack(entry);
+            }
+        }
+        // One entry for an object registered twice.
+        std::sort(entries.begin(), entries.end());
+        const auto last = std::unique(entries.begin(), entries.end());
+        for (auto it = entries.begin(); it != last; ++it)
+            out.PushBack(append(**it));
     }
     if (sorted)
     {
@@ -630,6 +778,7 @@ void InitializeObjectModel(void*)
     s_OwnedClassRegistry = VELTO_NEW(ClassRegistry, kMemBaseObject, &GetTypeIndexTable());
     SetClassRegistry(s_OwnedClassRegistry);
     s_InstanceIDMap = VELTO_NEW(InstanceIDMap, kMemBaseObject, kInstanceIDMapBuckets);
+    s_ObjectsByType = VELTO_NEW(ObjectsByType, kMemBaseObject);
     Object::RegisterClass();
 }
 
@@ -637,6 +786,7 @@ void CleanupObjectModel(void*)
 {
     VELTO_DELETE(s_InstanceIDMap, kMemBaseObject);
     s_InstanceIDMap = nullptr;
+    DestroyObjectsByType();
     InstanceIDMapRemovals.fetch_add(1, std::memory_order_relaxed);
     if (s_OwnedClassRegistry != nullptr && GetClassRegistry() == s_OwnedClassRegistry)
         SetClassRegistry(nullptr);

@@ -319,6 +319,105 @@ TEST_F(BaseObjectTest, FindObjectsOfTypeCollectsDerivedObjectsSorted)
 
 namespace
 {
+// What a search of the whole ID map finds: the map's live entries of the class
+// in the map's own order.
+std::vector<Object*> WalkMapForType(const RuntimeClassInfo* classInfo)
+{
+    std::vector<Object*> found;
+    for (const auto& entry : *GetInstanceIDMap())
+        if (IsDerivedFrom(entry.second->GetTypeIndex(), classInfo))
+            found.push_back(entry.second);
+    return found;
+}
+} // namespace
+
+// The search by type must list exactly what a walk of the whole map lists, and
+// in the same order when unsorted (callers destroy or notify in that order),
+// whichever way the objects came in or left, and on both sides of the point
+// where the search walks the map itself.
+TEST_F(BaseObjectTest, FindObjectsOfTypeListsWhatAWalkOfTheMapLists)
+{
+    std::vector<Object*> made;
+    auto check = [](const char* when)
+    {
+        for (const RuntimeClassInfo* classInfo :
+             {TestThing::GetClassInfoStatic(), TestSubThing::GetClassInfoStatic(), TestNamedThing::GetClassInfoStatic(),
+              NamedObject::GetClassInfoStatic(), EditorExtension::GetClassInfoStatic(), Object::GetClassInfoStatic()})
+        {
+            dynamic_array<Object*> found;
+            FindObjectsOfType(classInfo, found, false);
+            EXPECT_EQ(std::vector<Object*>(found.begin(), found.end()), WalkMapForType(classInfo))
+                << classInfo->m_ClassName << " " << when;
+            dynamic_array<int32_t> ids;
+            FindInstanceIDsOfType(classInfo, ids, true);
+            std::vector<int32_t> expected;
+            for (Object* object : WalkMapForType(classInfo))
+                expected.push_back(object->GetInstanceID());
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(std::vector<int32_t>(ids.begin(), ids.end()), expected) << classInfo->m_ClassName << " " << when;
+        }
+    };
+
+    // Made with new IDs, with given IDs, and loaded as one batch.
+    for (int i = 0; i < 40; ++i)
+    {
+        made.push_back(Make<TestThing>());
+        made.push_back(Make<TestSubThing>());
+        made.push_back(Make<TestNamedThing>(700001 + 2 * i));
+    }
+    std::vector<TestSubThing*> loaded;
+    std::vector<LoadedObjectRecord> records;
+    for (int i = 0; i < 30; ++i)
+    {
+        loaded.push_back(Make<TestSubThing>(800001 + 2 * i, kCreateObjectFromNonMainThread));
+        records.push_back({loaded.back(), loaded.back()->GetInstanceID(), TestSubThing::GetClassInfoStatic()});
+    }
+    {
+        ObjectRegistryLockScope lock;
+        const LoadedObjectRun run = {records.data(), records.size()};
+        ASSERT_TRUE(Object::RegisterLoadedInstanceIDs(&run, 1));
+    }
+    made.insert(made.end(), loaded.begin(), loaded.end());
+    // A second object under a taken ID is not in the map, so not found either;
+    // an object registered again is found once.
+    TestThing* duplicate = Make<TestThing>(700001);
+    {
+        ObjectRegistryLockScope lock;
+        ASSERT_TRUE(Object::RegisterLoadedInstanceID(loaded.front()));
+    }
+    check("after creation");
+
+    DestroyObject(duplicate);
+    for (size_t i = 0; i < made.size(); i += 3)
+    {
+        DestroyObject(made[i]);
+        made[i] = nullptr;
+    }
+    check("after destruction");
+
+    // An ID given again after its object went (often at the same address), and
+    // enough objects made and gone that the entries left behind are dropped.
+    DestroyObject(Make<TestThing>(700201));
+    made.push_back(Make<TestThing>(700201));
+    check("with an ID given again");
+    for (int i = 0; i < 6000; ++i)
+        DestroyObject(Make<TestNamedThing>());
+    check("after many objects came and went");
+
+    // Enough objects that the search walks the map.
+    const size_t buckets = GetInstanceIDMap()->bucket_count();
+    while (GetInstanceIDMap()->size() < buckets / 8)
+        made.push_back(Make<TestThing>());
+    check("with many objects");
+
+    for (Object* object : made)
+        if (object != nullptr)
+            DestroyObject(object);
+    check("after all are gone");
+}
+
+namespace
+{
 struct EventProbe
 {
     const char* name;
