@@ -1,6 +1,6 @@
 # The sample's third stage as a person watches it, in a window of the game's
 # program at 1280 x 720 (under Xvfb: Mesa's llvmpipe), on the sample's own
-# content: the median frame while 60 or more monsters are on the field.
+# content: the median frame while 50 or more monsters are on the field.
 if(TARGET velto-content)
     add_executable(DenseStageFrameBenchmarks ${CMAKE_CURRENT_LIST_DIR}/DenseStageFrameBenchmarks.cpp
         ${PROJECT_SOURCE_DIR}/Scripts/Game/StageStart.cpp)

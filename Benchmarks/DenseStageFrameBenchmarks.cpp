@@ -4,16 +4,40 @@
 // built and seeded with velto-content into a scratch folder as `velto-content
 // seed --watch` seeds it (the debug window's bot plays at speed 1), started
 // at Stage_13 ("-stage") on the fake clock with seed 7.
-// - DenseStageFrameOf60Monsters: once 60 or more monsters are on the field
-//   at once (its last waves bring them in on both roads), the wall time from
-//   one display-link tick to the next, for up to 120 such frames; the time
-//   is their median (counter frame_ms), with the slowest (worst_ms), the
+// - DenseStageFrame: once 50 or more monsters are on the field at once (its
+//   last waves bring them in on both roads; the sample's towers thin them to
+//   at most 55 at once, so the 60 this case once waited for never came and it
+//   timed nothing), the wall time from one display-link tick to the next, for
+//   up to 120 such frames; the time is their median (counter frame_ms), with
+//   the slowest (worst_ms), the median CPU time the process spent on those
+//   frames (cpu_ms: the rasteriser's threads, the engine's workers and the
+//   main thread, which a busy machine's preemption does not inflate), the
 //   most monsters at once (monsters) and the frames timed. The case fails
-//   unless at least 30 frames held 60 monsters, and unless the 30th of them
+//   unless at least 30 frames held 50 monsters, and unless the 30th of them
 //   shows them: its picture, read back, holds the dense waves' colours over
 //   an area no fewer monsters could cover (a frame that drew nothing of the
 //   battle would time nothing a person sees). The target is 16 ms.
 // The engine starts once per process, so the case runs once.
+//
+// Figures, 2027-01-01, each process pinned to two cores, the machine shared
+// with other builds and benchmarks:
+// - Before, at 1336d47e: the case as it was (60 monsters) fails, the stage
+//   peaking at 55 monsters at once, so it timed no frame.
+// - With the 50-monster count, the sample as at 1336d47e, two runs at once on
+//   two core pairs (load 14 at their start, 8 at their end): frame_ms 19.7
+//   and 19.8, cpu_ms 30.9 and 31.5, 52 monsters at most while timed.
+// - Tried: the still ground drawn once into a screen-sized texture and drawn
+//   back each frame through depth-writing twins of its pieces (the same
+//   pixels at ticks 119-121). Interleaved with the ground drawn each frame
+//   (three rounds, load 35-76): frame_ms 29.9 against 22.6, cpu_ms 31.9
+//   against 33.4; it saved about 1.5 ms of CPU a frame, inside the runs'
+//   spread, and frames did not come sooner: drawing the cached ground back
+//   costs the rasteriser about as much per pixel as the lit ground, and
+//   58-60 % of the process's CPU in a dense frame is the rasteriser's
+//   generated code either way. Not kept.
+// The target (16 ms) is not met.
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -41,7 +65,7 @@ namespace fs = std::filesystem;
 using FrameClock = std::chrono::steady_clock;
 
 constexpr const char* kDenseStage = "Stage_13";
-constexpr int32_t kDenseMonsters = 60;
+constexpr int32_t kDenseMonsters = 50;
 constexpr size_t kDenseFrames = 120;
 constexpr size_t kDenseFramesNeeded = 30;
 constexpr int32_t kWidth = 1280;
@@ -61,7 +85,12 @@ struct DenseWatch
     bool lastTickDense = false;
     bool skipNext = false;
     FrameClock::time_point lastTick;
+    double lastCpu = 0.0;
     std::vector<double> frames;
+    // The process's CPU time over the same frames (the rasteriser's threads
+    // and the engine's workers with the main thread): what a busy machine's
+    // preemption does not inflate.
+    std::vector<double> cpuFrames;
     int64_t densePixels = -1;
 };
 
@@ -103,10 +132,18 @@ int64_t CountDensePixels()
     return count;
 }
 
+double ProcessCpuMilliseconds()
+{
+    timespec spent{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &spent);
+    return static_cast<double>(spent.tv_sec) * 1000.0 + static_cast<double>(spent.tv_nsec) / 1.0e6;
+}
+
 void OnDenseTick(long)
 {
     DenseWatch& watch = Watch();
     const FrameClock::time_point now = FrameClock::now();
+    const double cpu = ProcessCpuMilliseconds();
     // The title's level is not the wanted stage's: watch only that one.
     Ref<tovanix::Level> level = tovanix::stagestart::Step() ? tovanix::Level::get_Instance() : nullptr;
     if (!VeltoEngine::Object::Exists(level) || level->GetState() != tovanix::kLevelRunning)
@@ -119,6 +156,7 @@ void OnDenseTick(long)
         }
         watch.lastTickDense = false;
         watch.lastTick = now;
+        watch.lastCpu = cpu;
         return;
     }
     const int32_t live = LiveMonsters();
@@ -130,7 +168,10 @@ void OnDenseTick(long)
     if (dense && watch.lastTickDense)
     {
         if (!watch.skipNext)
+        {
             watch.frames.push_back(std::chrono::duration<double, std::milli>(now - watch.lastTick).count());
+            watch.cpuFrames.push_back(cpu - watch.lastCpu);
+        }
         watch.skipNext = false;
         if (watch.frames.size() == kDenseFramesNeeded && watch.densePixels < 0)
         {
@@ -147,6 +188,7 @@ void OnDenseTick(long)
         watch.skipNext = false;
     watch.lastTickDense = dense;
     watch.lastTick = FrameClock::now();
+    watch.lastCpu = ProcessCpuMilliseconds();
 }
 
 std::string s_DenseRoot;
@@ -161,7 +203,7 @@ bool PrepareStage()
                                " --watch");
 }
 
-void DenseStageFrameOf60Monsters(benchmark::State& state)
+void DenseStageFrame(benchmark::State& state)
 {
     if (std::getenv("DISPLAY") == nullptr)
     {
@@ -184,7 +226,7 @@ void DenseStageFrameOf60Monsters(benchmark::State& state)
                      watch.mostMonsters, watch.frames.size(), kDenseMonsters);
         if (watch.frames.size() < kDenseFramesNeeded)
         {
-            state.SkipWithError("the stage never held 60 monsters for 30 frames");
+            state.SkipWithError("the stage never held its dense waves for 30 frames");
             return;
         }
         if (watch.densePixels < kPixelsPerMonster * kDenseMonsters)
@@ -200,9 +242,10 @@ void DenseStageFrameOf60Monsters(benchmark::State& state)
         state.counters["worst_ms"] = *std::max_element(watch.frames.begin(), watch.frames.end());
         state.counters["monsters"] = watch.mostMonsters;
         state.counters["frames"] = static_cast<double>(watch.frames.size());
+        state.counters["cpu_ms"] = Median(watch.cpuFrames);
     }
 }
-BENCHMARK(DenseStageFrameOf60Monsters)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(DenseStageFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv)
