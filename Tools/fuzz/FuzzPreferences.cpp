@@ -67,10 +67,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         return 0;
     }
-    // Bad entries are dropped alone (or those around a place where the file broke off),
-    // and the file is kept aside as it was.
+    // Bad entries are dropped alone (or those around a place where the file broke off, or
+    // all but the last of a repeated key), and the file is kept aside as it was.
     if (result == kit::UserDefaults::LoadResult::Repaired &&
-        ((defaults.DroppedKeys().empty() && defaults.FirstBreak() == std::string::npos) ||
+        ((defaults.DroppedKeys().empty() && defaults.FirstBreak() == std::string::npos &&
+          defaults.RepeatedKeys().empty()) ||
          FuzzReadWhole(path + ".damaged") != bytes))
         std::abort();
     if ((result != kit::UserDefaults::LoadResult::Loaded && result != kit::UserDefaults::LoadResult::Repaired) ||
