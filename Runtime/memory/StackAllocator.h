@@ -121,11 +121,13 @@ public:
         // The header's address is the one compared below (a pointer under 16
         // wraps to the top of the address space, which the last test
         // refuses); the top is read once for both of its tests.
-        Header* const header = HeaderOf(pointer);
+        // (In integers: a null pointer must not be offset.)
+        const uintptr_t address = reinterpret_cast<uintptr_t>(pointer);
+        const uintptr_t headerAddress = address - kHeaderBytes;
         Header* const top = m_TopHeader;
-        if (reinterpret_cast<uintptr_t>(header) < reinterpret_cast<uintptr_t>(m_Block) ||
-            reinterpret_cast<uintptr_t>(pointer) >= reinterpret_cast<uintptr_t>(m_TopEnd))
+        if (headerAddress < reinterpret_cast<uintptr_t>(m_Block) || address >= reinterpret_cast<uintptr_t>(m_TopEnd))
             return false;
+        Header* const header = reinterpret_cast<Header*>(headerAddress);
         // No live block's header lies above the top's: this refuses what lies
         // past the top's own bytes up to the rounded m_TopEnd, and a pointer
         // into the top (the stack is not empty here, so the top is a block).
