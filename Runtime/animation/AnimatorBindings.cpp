@@ -244,6 +244,20 @@ bool SkeletonTargetValue(const void* context, uint64_t curve, uint32_t channel, 
     return true;
 }
 
+// The curve's place among the values of its kind (positions, rotations with
+// Euler curves, scales) as the frame's value arrays hold them; -1 for a
+// channel with no transform value.
+int32_t NextChannelOrdinal(uint32_t channel, int32_t& position, int32_t& rotation, int32_t& scale)
+{
+    if (channel == kCurvePosition)
+        return ++position;
+    if (channel == kCurveScale)
+        return ++scale;
+    if (channel == kCurveRotation || channel == kCurveEuler)
+        return ++rotation;
+    return -1;
+}
+
 // Walks curves [0, count) with the three channel counters.
 template <typename TVisit>
 void ForEachChannelOrdinal(const AnimationSetTransformCurve* curves, uint64_t count, TVisit visit)
@@ -252,13 +266,7 @@ void ForEachChannelOrdinal(const AnimationSetTransformCurve* curves, uint64_t co
     for (uint64_t c = 0; c < count; ++c)
     {
         const uint32_t channel = curves[c].attribute;
-        int32_t ordinal = -1;
-        if (channel == kCurvePosition)
-            ordinal = ++position;
-        else if (channel == kCurveScale)
-            ordinal = ++scale;
-        else if (channel == kCurveRotation || channel == kCurveEuler)
-            ordinal = ++rotation;
+        const int32_t ordinal = NextChannelOrdinal(channel, position, rotation, scale);
         if (ordinal >= 0)
             visit(c, channel, ordinal);
     }
@@ -874,13 +882,7 @@ void BuildSlotCache(const AnimatedValueBindings& bindings, TransformTree& tree, 
     for (uint32_t c = 0; c < bindings.transformCurveCount; ++c)
     {
         const uint8_t channel = bindings.transformChannels[c];
-        int32_t ordinal = -1;
-        if (channel == kCurvePosition)
-            ordinal = ++position;
-        else if (channel == kCurveScale)
-            ordinal = ++scale;
-        else if (channel == kCurveRotation || channel == kCurveEuler)
-            ordinal = ++rotation;
+        const int32_t ordinal = NextChannelOrdinal(channel, position, rotation, scale);
         const auto* transform = static_cast<const Transform*>(bindings.transformCurves[c].target);
         if (transform == nullptr || transform == skip || ordinal < 0)
             continue;
@@ -951,13 +953,7 @@ void WriteTransformCurves(const AnimatedValueBindings& bindings, const ValueArra
     for (uint32_t c = 0; c < bindings.transformCurveCount; ++c)
     {
         const uint8_t channel = bindings.transformChannels[c];
-        int32_t ordinal = -1;
-        if (channel == kCurvePosition)
-            ordinal = ++position;
-        else if (channel == kCurveScale)
-            ordinal = ++scale;
-        else if (channel == kCurveRotation || channel == kCurveEuler)
-            ordinal = ++rotation;
+        const int32_t ordinal = NextChannelOrdinal(channel, position, rotation, scale);
         auto* transform = static_cast<Transform*>(bindings.transformCurves[c].target);
         if (transform == nullptr || transform == skip || ordinal < 0)
             continue;
