@@ -58,6 +58,13 @@ data, and both sets of medians are printed.
 # tenth of the main thread's instructions there, most of it walks that stream
 # through memory) stays inside the spread of single runs.
 #
+# On the quiet machine (11:36, nothing else running, load average falling from
+# 12 to 5), the merged build at 46ebebf0, two sets of 25 runs on cores 6 and 7:
+# start to the first frame wall 65.5 (61.0-133.4) and 66.7 (61.7-135.8), main
+# thread CPU 46.9 (44.3-109.8) and 49.4 (46.5-114.9); shutdown wall 15.6
+# (10.3-18.9) and 16.8 (10.3-21.2), CPU 6.0 (5.5-6.9) and 6.6 (6.1-8.2). The
+# goals (50 ms to the first frame, 15 ms to exit) are not met.
+#
 # The same run under callgrind (instructions of the main thread, the same for
 # every run): 277.4 M before, 238.6 M after; from the launch to the first frame
 # 176.4 M to 159.1 M, the shutdown 55.0 M to 33.4 M. The searches for objects by
