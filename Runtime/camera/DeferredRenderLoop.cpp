@@ -287,3 +287,15 @@ void ClassifyDeferredObjectsJob(const dynamic_array<RenderObjectRecord>& objects
         out.stencilCodes[i] = DeferredStencilCode(baked, within, node.layer, layers);
     }
 }
+
+const ShaderLab::RuntimeShader* DeferredObjectShader(const DeferredClassification& classes,
+                                                     const RenderObjectRecord& object, int32_t i, int32_t& subShader)
+{
+    subShader = classes.subShaders[i];
+    if (subShader < 0 || (classes.flags[i] & kDeferredObjectForward) != 0)
+        return nullptr;
+    const ShaderLab::RuntimeShader* runtime = object.shader != nullptr ? object.shader->GetRuntime() : nullptr;
+    if (runtime == nullptr || subShader >= static_cast<int32_t>(runtime->m_SubShaders.size()))
+        return nullptr;
+    return runtime;
+}

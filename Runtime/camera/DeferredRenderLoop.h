@@ -18,6 +18,11 @@
 #include "Runtime/camera/DrawBatcher.h"
 #include "Runtime/camera/RenderLoop.h"
 
+namespace ShaderLab
+{
+class RuntimeShader;
+}
+
 struct RenderNode;
 class RenderNodeQueue;
 
@@ -115,6 +120,12 @@ struct DeferredClassification
     int32_t shadowMaskMode = 0;
 };
 
+// The runtime shader whose subshader (set in subShader) object i of the
+// sorted list draws its deferred passes with; null when there is none (no
+// subshader for the path, the object drawn forward, or an index past the
+// shader's subshaders).
+const ShaderLab::RuntimeShader* DeferredObjectShader(const DeferredClassification& classes,
+                                                     const RenderObjectRecord& object, int32_t i, int32_t& subShader);
 // Whether the object has baked lighting: lightmapped (static index below
 // 0xFFFE) or probe-lit.
 bool DeferredObjectHasBakedLighting(const RenderNode& node, bool probeLit);

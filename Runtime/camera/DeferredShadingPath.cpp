@@ -173,12 +173,10 @@ void DeferredGBufferJob(ArgScratch* record, void*)
     for (size_t at = scratch.first; at < end; ++at)
     {
         const int32_t i = (*list.sorted)[at];
-        const int32_t subShader = list.classes->subShaders[i];
-        if (subShader < 0 || (list.classes->flags[i] & kDeferredObjectForward) != 0)
-            continue;
         const RenderObjectRecord& object = (*list.objects)[i];
-        const ShaderLab::RuntimeShader* runtime = object.shader != nullptr ? object.shader->GetRuntime() : nullptr;
-        if (runtime == nullptr || subShader >= static_cast<int32_t>(runtime->m_SubShaders.size()))
+        int32_t subShader = -1;
+        const ShaderLab::RuntimeShader* runtime = DeferredObjectShader(*list.classes, object, i, subShader);
+        if (runtime == nullptr)
             continue;
         const RenderNode& node = nodes.GetNode(object.nodeIndex);
         const SharedMaterialData* material = node.materials[object.materialIndex].shared;
