@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -29,8 +30,11 @@ struct BaselineRatio
 class BaselineRatioReporter : public benchmark::ConsoleReporter
 {
 public:
+    // Colour only on a terminal: the figures are often piped into files and
+    // greps, where an escape before "ratio" hides the line.
     explicit BaselineRatioReporter(std::vector<BaselineRatio> ratios)
-        : m_Ratios(std::move(ratios))
+        : benchmark::ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular)
+        , m_Ratios(std::move(ratios))
     {
     }
 
