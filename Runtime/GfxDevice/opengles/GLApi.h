@@ -459,6 +459,10 @@ private:
     // BlitFramebuffer's path for drivers without blits.
     void ResolveWithoutBlit(uint32_t source, uint32_t destination, const GfxRect& sourceRect,
                             const GfxRect& destinationRect, int32_t bitsIndex);
+    // Both copy paths: keeps the draw and read framebuffer bindings in
+    // savedDraw and savedRead, binds source for drawing and returns its
+    // sample count (the query reads the draw framebuffer).
+    int32_t SaveBindingsAndQuerySamples(uint32_t source, int32_t& savedDraw, int32_t& savedRead);
     GLTranslation m_Translation;
 
     int32_t m_Level = kGLApiLevelNone;

@@ -114,6 +114,16 @@ void GLApi::DeleteRenderbuffer(uint32_t& name)
     name = kUnknownName;
 }
 
+int32_t GLApi::SaveBindingsAndQuerySamples(uint32_t source, int32_t& savedDraw, int32_t& savedRead)
+{
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &savedDraw);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &savedRead);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, source);
+    GLint samples = 0;
+    glGetIntegerv(GL_SAMPLES, &samples);
+    return samples;
+}
+
 void GLApi::BlitFramebuffer(uint32_t source, int32_t readIndex, uint32_t destination, uint32_t intermediate,
                             const GfxRect& sourceRect, const GfxRect& destinationRect, int32_t bitsIndex)
 {
@@ -127,11 +137,7 @@ void GLApi::BlitFramebuffer(uint32_t source, int32_t readIndex, uint32_t destina
     }
     GLint savedDraw = 0;
     GLint savedRead = 0;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &savedDraw);
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &savedRead);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, source);
-    GLint samples = 0;
-    glGetIntegerv(GL_SAMPLES, &samples);
+    const GLint samples = SaveBindingsAndQuerySamples(source, savedDraw, savedRead);
     const bool sameSize = sourceRect.width == destinationRect.width && sourceRect.height == destinationRect.height;
     const bool multisampled = samples > 1;
     const GLenum filter = sameSize ? GL_NEAREST : multisampled ? kScaledResolveFastest : GL_LINEAR;
@@ -180,11 +186,7 @@ void GLApi::ResolveWithoutBlit(uint32_t source, uint32_t destination, const GfxR
         return;
     GLint savedDraw = 0;
     GLint savedRead = 0;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &savedDraw);
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &savedRead);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, source);
-    GLint samples = 0;
-    glGetIntegerv(GL_SAMPLES, &samples);
+    const GLint samples = SaveBindingsAndQuerySamples(source, savedDraw, savedRead);
     // The extension refuses a single-sampled read framebuffer.
     if (samples > 1)
     {
