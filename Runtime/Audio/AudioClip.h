@@ -9,6 +9,7 @@
 #include "Runtime/Audio/SoundHandle.h"
 #include "Runtime/Audio/WeakPtr.h"
 #include "Runtime/Mono/IAudio.h"
+#include "Runtime/core/Jobs/JobTypes.h"
 #include "Runtime/objects/NamedObject.h"
 #include "Runtime/serialize/TypelessData.h"
 
@@ -107,6 +108,10 @@ class AudioClip : public SampleClip
 
     AudioClipStreamRecord* m_StreamRecord = nullptr;
     SoundHandle::Instance* m_PendingSound = nullptr;
+    // The job opening m_PendingSound on a worker (see
+    // OpenAudioClipOnJobWorker), waited for before the clip integrates the
+    // sound or goes away.
+    JobSyncPoint m_PendingOpen;
 
 private:
     void OpenStreamSound();
@@ -116,11 +121,15 @@ private:
 // "wav" 20, "it" 10, "xm" 21, "s3m" 17, "mod" 12, anything else 0.
 int SoundTypeFromName(const char* name);
 
-// Test observer: after a clip is read, an installed hook is handed the job and
-// the clip and runs the job on the loading thread. Nothing but the audio tests
-// installs one: without a hook the clip opens its sound on the caller's thread
-// when it is loaded (OnLoaded), as in the player.
+// After a clip is read, an installed hook is handed the job and the clip and
+// runs the job off the main thread. The player installs
+// OpenAudioClipOnJobWorker; without a hook the clip opens its sound on the
+// caller's thread when it is loaded (OnLoaded).
 using AudioClipLoadingThreadJob = void (*)(AudioClip* clip);
 using AudioClipLoadingThreadHook = void (*)(AudioClipLoadingThreadJob job, AudioClip* clip);
 void SetAudioClipLoadingThreadHook(AudioClipLoadingThreadHook hook);
 AudioClipLoadingThreadHook GetAudioClipLoadingThreadHook();
+// The player's hook: the job runs on a job worker (at once on the calling
+// thread without a job system), so a preloaded clip decodes while the loading
+// thread reads on; the clip's OnLoaded waits for it.
+void OpenAudioClipOnJobWorker(AudioClipLoadingThreadJob job, AudioClip* clip);
