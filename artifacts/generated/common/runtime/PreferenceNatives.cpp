@@ -28,7 +28,17 @@ std::string PreferenceNativesText(ScriptingStringPtr text)
         return std::string(converted.c_str(), converted.size());
     }
     char buffer[kStackUnits * ambrel::kMaxUtf8BytesPerUtf16Unit];
-    return std::string(buffer, ambrel::EncodeUtf16AsUtf8(RuntimeApiStringChars(text), length, buffer));
+    const char16_t* units = RuntimeApiStringChars(text);
+    // Keys are ASCII as a rule: copied unit by unit until one is not.
+    int32_t ascii = 0;
+    while (ascii < length && units[ascii] < 0x80)
+    {
+        buffer[ascii] = static_cast<char>(units[ascii]);
+        ++ascii;
+    }
+    if (ascii == length)
+        return std::string(buffer, static_cast<size_t>(length));
+    return std::string(buffer, ambrel::EncodeUtf16AsUtf8(units, length, buffer));
 }
 
 // A setter the store refuses answers false (the script side then raises its
