@@ -125,10 +125,10 @@ data, and both sets of medians are printed.
 # The exit meets 15 ms; the first frame does not meet 50 ms. What stands in the
 # way, measured after. The main thread sleeps about 18 ms of the 48 ms from
 # applicationDidBecomeActive to the first frame (wall less CPU less waiting
-# for a CPU), waiting for the loading thread's first scene: that thread's 45 M
-# instructions are led by building the 111 stored types' trees to compare
-# them (14 M) and the script caches (5 M), and each of its reads is handed to
-# the asynchronous reader's thread (about 240 switches of that thread a run).
+# for a CPU), waiting for the loading thread's first scene: that thread runs
+# about 18 ms (perf sched, one run) for 45 M instructions, led by building the
+# 111 stored types' trees to compare them (14 M) and the script caches (5 M),
+# while the clips decode on a worker beside it.
 # The kernel: about 9,800 page faults a run and 35-65 ms of system time (perf
 # stat of single runs); a third of the faults are the collector building free
 # lists for the game's heap warm-up, a fifth the allocator's fresh pages.
