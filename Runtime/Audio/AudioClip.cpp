@@ -549,6 +549,7 @@ void AudioClip::OnLoadingThreadLoaded()
     if (!AudioClipAudioEnabled() || !m_PreloadAudioData || m_LoadType == 2 || m_Resource.m_Source.empty() ||
         m_PendingSound != nullptr)
         return;
+    m_PendingOpenTried = true;
     CreateFMODSoundInstance(&m_PendingSound, m_Resource.m_Source.c_str(), CalculateFMODMode(), this,
                             static_cast<uint32_t>(m_Resource.m_Size), static_cast<uint32_t>(m_Resource.m_Offset),
                             nullptr);
@@ -563,6 +564,8 @@ void AudioClip::PostReadHook()
 void AudioClip::OnLoaded(int32_t /*loadMode*/)
 {
     WaitJobSyncPoint(m_PendingOpen);
+    const bool tried = m_PendingOpenTried;
+    m_PendingOpenTried = false;
     if (m_PendingSound != nullptr)
     {
         SoundHandle::Instance* pending = m_PendingSound;
@@ -574,7 +577,7 @@ void AudioClip::OnLoaded(int32_t /*loadMode*/)
             DeleteLabeled(pending, kMemAudio);
         return;
     }
-    if (m_PreloadAudioData && m_LoadType != 2)
+    if (m_PreloadAudioData && m_LoadType != 2 && !tried)
         ReopenSound();
 }
 

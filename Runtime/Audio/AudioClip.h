@@ -112,6 +112,9 @@ class AudioClip : public SampleClip
     // OpenAudioClipOnJobWorker), waited for before the clip integrates the
     // sound or goes away.
     JobSyncPoint m_PendingOpen;
+    // Set when the loading-thread hook tried to open the sound: a failed open
+    // was reported there and is not tried again when the clip loads.
+    bool m_PendingOpenTried = false;
 
 private:
     void OpenStreamSound();

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Platform/fmod/FMOD.h"
@@ -211,7 +212,8 @@ TEST_F(AudioClipTest, PreloadedClipOpensThroughTheLoadingThreadHookAndIntegrates
 
 // The player's hook hands the open to the job system. With no workers the job
 // waits in the queue, so only the clip's own wait can run it: loading the clip
-// integrates the sound the job opened, and a clip destroyed with its open still
+// integrates the sound the job opened, a clip whose open failed reports it
+// once and is not opened again, and a clip destroyed with its open still
 // queued runs it and frees the sound (the sanitizer build sees a leak or a
 // use after free otherwise).
 TEST_F(AudioClipTest, ThePlayersHookOpensOnTheJobSystemAndTheClipWaitsForIt)
@@ -238,6 +240,22 @@ TEST_F(AudioClipTest, ThePlayersHookOpensOnTheJobSystemAndTheClipWaitsForIt)
     ASSERT_EQ(clip->m_Sound->m_Sound->getLength(&frames, FMOD_TIMEUNIT_PCM), FMOD_OK);
     EXPECT_EQ(frames, 300u);
 
+    AudioClip* broken = MakeRampClip(300, 0);
+    broken->m_Resource.m_Source = WriteFile("broken", std::vector<uint8_t>(400, 0x5A)).c_str();
+    broken->m_Resource.m_Offset = 0;
+    broken->m_Resource.m_Size = 400;
+    SetAudioClipLoadingThreadHook(&OpenAudioClipOnJobWorker);
+    broken->PostReadHook();
+    SetAudioClipLoadingThreadHook(nullptr);
+    {
+        ScopedLogCapture log;
+        broken->OnLoaded(0);
+        EXPECT_FALSE(broken->m_Sound.IsValid());
+        ASSERT_EQ(log.Errors().size(), 1u);
+        EXPECT_NE(log.Errors()[0].find("Cannot create FMOD::Sound instance"), std::string::npos);
+    }
+
+    std::swap(m_Clips[m_Clips.size() - 2], m_Clips.back());
     m_Clips.pop_back();
     DestroyObject(dropped);
     if (ownQueue)
