@@ -108,6 +108,14 @@ data, and both sets of medians are printed.
 #                             CPU   7.0 (4.5-10.4)     CPU   5.8 (4.3-7.7)
 #   all threads' CPU          90.8 (75.3-113.7)        82.6 (72.4-152.7)
 #
+# At 9e1f1449 (only a failed clip open differs from 9eb6bbd8) against
+# 796569b6, 13:32, 25 runs each the same way, load average 7.3 over a minute,
+# 15.0 over five: start to the first frame wall 69.3 (61.1-77.9) before, 62.6
+# (57.1-124.5) after, main thread CPU 47.1 (44.6-53.3) and 41.5 (39.0-105.4);
+# shutdown wall 10.1 (9.3-16.0) and 8.9 (7.9-15.8), CPU 6.5 (6.0-8.7) and 5.4
+# (4.8-6.2). The machine's speed drifted between the sets (the same build of
+# 796569b6 took 80.0, 76.6 and 69.3 ms): compare within a set only.
+#
 # Main thread under callgrind: 239.4 M instructions before, 123.4 M after;
 # from the launch to the first frame 159.6 M to 59.7 M, the shutdown 34.4 M to
 # 26.1 M. What went: the 74 textures' copies scaled to powers of two for a
