@@ -1,8 +1,8 @@
 #pragma once
 // Audio clips: serialized assets naming a span of a data file that holds
 // encoded audio. SampleClip holds the description and the sound handle;
-// AudioClip opens the span through the sound manager (on the loading thread
-// for preloaded clips, integrated on the main thread) and hands out voices.
+// AudioClip opens the span through the sound manager (off the main thread for
+// preloaded clips, integrated on the main thread) and hands out voices.
 #include <cstdint>
 
 #include "Runtime/Audio/SoundChannel.h"
@@ -74,8 +74,9 @@ class AudioClip : public SampleClip
     AudioClip(MemoryLabel label, ObjectCreationMode mode);
     ~AudioClip() override;
 
-    // Opens the sound of a preloaded clip on the thread that read it (the
-    // loading thread); OnLoaded integrates it on the main thread.
+    // Opens the sound of a preloaded clip off the main thread (handed there by
+    // the loading-thread hook after the read); OnLoaded integrates it on the
+    // main thread.
     void OnLoadingThreadLoaded();
     void PostReadHook() override;
     void OnLoaded(int32_t loadMode) override;
