@@ -87,6 +87,67 @@ data, and both sets of medians are printed.
 # first scene (15.6 ms asleep in a scheduler trace of one run). At the exit,
 # the game's quit handler saving its pending scores (2,048 stored-key checks)
 # is 20.5 M of the shutdown's 33.4 M.
+#
+# At 9eb6bbd8 against 796569b6 (13:16, 2027-01-01), two sets of 25 runs of
+# each program alternating with --against, the script pinned to cores 0 and 1
+# (taskset -c 0,1) while other builds and benchmarks used the other cores: load
+# average 6.8-7.7 over a minute, 11.6-11.8 over five. ms, median (lowest-highest
+# single run); the highest run of this build in each set is the set's first:
+#
+#                             before (796569b6)        after (9eb6bbd8)
+#   start to the first frame  wall 80.0 (67.3-108.1)   wall 73.7 (65.0-177.9)
+#                             CPU  55.6 (50.9-74.9)    CPU  46.9 (43.0-145.8)
+#   shutdown                  wall 12.4 (10.3-24.5)    wall 10.6 (9.1-21.5)
+#                             CPU   7.9 (6.8-11.4)     CPU   6.4 (5.4-8.5)
+#   all threads' CPU          89.6 (79.9-128.1)        85.5 (76.9-204.8)
+#
+#   second set                before                   after
+#   start to the first frame  wall 76.6 (68.5-100.2)   wall 69.0 (62.7-128.1)
+#                             CPU  53.2 (48.8-69.7)    CPU  44.9 (41.3-106.9)
+#   shutdown                  wall 15.8 (8.9-26.6)     wall 10.3 (9.0-32.2)
+#                             CPU   7.0 (4.5-10.4)     CPU   5.8 (4.3-7.7)
+#   all threads' CPU          90.8 (75.3-113.7)        82.6 (72.4-152.7)
+#
+# At 9e1f1449 (only a failed clip open differs from 9eb6bbd8) against
+# 796569b6, 13:32, 25 runs each the same way, load average 7.3 over a minute,
+# 15.0 over five: start to the first frame wall 69.3 (61.1-77.9) before, 62.6
+# (57.1-124.5) after, main thread CPU 47.1 (44.6-53.3) and 41.5 (39.0-105.4);
+# shutdown wall 10.1 (9.3-16.0) and 8.9 (7.9-15.8), CPU 6.5 (6.0-8.7) and 5.4
+# (4.8-6.2). The machine's speed drifted between the sets (the same build of
+# 796569b6 took 80.0, 76.6 and 69.3 ms): compare within a set only.
+#
+# Main thread under callgrind: 239.4 M instructions before, 123.4 M after;
+# from the launch to the first frame 159.6 M to 59.7 M, the shutdown 34.4 M to
+# 26.1 M. What went: the 74 textures' copies scaled to powers of two for a
+# device that batch mode does not have (44.5 M: without a device the copies
+# now carry only their sizes); the 9 preloaded audio clips' decode (44.6 M:
+# opened on a job worker while the loading thread reads the scene, the clip
+# waiting for its job when it loads); the script classes looked up by name
+# (11.6 M: an index of each loaded image's top-level classes); the internal
+# call and key-name tables freed entry by entry at exit (8.6 M: never
+# destroyed); the method searches of the calls by name at exit (4.3 M to 1.2
+# M: the engine start makes the method-name cache); and the quit handler's
+# 5,213 preference key checks (9.2 M to 4.9 M: the key converted once on the
+# stack, no copy of the stored value).
+#
+# The exit meets 15 ms; the first frame does not meet 50 ms. What stands in the
+# way, measured after. The main thread sleeps about 18 ms of the 48 ms from
+# applicationDidBecomeActive to the first frame (wall less CPU less waiting
+# for a CPU), waiting for the loading thread's first scene: that thread runs
+# about 18 ms (perf sched, one run) for 45 M instructions, led by building the
+# 111 stored types' trees to compare them (14 M) and the script caches (5 M),
+# while the clips decode on a worker beside it.
+# The kernel: about 9,800 page faults a run and 35-65 ms of system time (perf
+# stat of single runs); a third of the faults are the collector building free
+# lists for the game's heap warm-up, a fifth the allocator's fresh pages.
+# Until the launch (13.8 ms wall, 12.6 ms CPU) is mostly the kernel mapping
+# and faulting in the 76 libraries and the program: callgrind counts 26.1 M
+# instructions in the dynamic loader, but LD_DEBUG=statistics times the
+# loader at 2.5 M cycles (about 1 ms) in a real run. Of the main thread's
+# other instructions before the first frame (71 M): the script images 16.7 M
+# (24 %), the game's heap warm-up in its bootstrap 16.7 M (24 %), the audio
+# device list through SDL 6.7 M (9 %; the start-up counts the drivers to
+# choose between the device and no sound, so it stays).
 import argparse
 import os
 import re

@@ -24,9 +24,12 @@ struct InternalCallEntry
 
 std::shared_mutex s_InternalCallMutex;
 
+// Never destroyed: thousands of natives would be freed one by one at exit for
+// nothing, and a native may still be looked up from another static's
+// destructor.
 std::map<std::string, InternalCallEntry, std::less<>>& InternalCallTable()
 {
-    static std::map<std::string, InternalCallEntry, std::less<>> table;
+    static auto& table = *new std::map<std::string, InternalCallEntry, std::less<>>();
     return table;
 }
 

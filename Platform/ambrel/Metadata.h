@@ -18,6 +18,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <pthread.h>
@@ -275,6 +277,11 @@ public:
     std::string m_Name;            // "mscorlib"
     std::string m_AssemblyName;    // "mscorlib.dll"
     std::vector<Class*> m_Classes; // top-level and nested, declaration order
+    // The top-level classes by name, in declaration order, built once the
+    // image has loaded; it covers the first m_IndexedClasses classes (a class
+    // added after that is found by a walk of the list).
+    std::unordered_map<std::string_view, std::vector<Class*>> m_TopLevelByName;
+    size_t m_IndexedClasses = 0;
     // Registration errors while the image is being described fail it: its
     // classes are never bound and the image does not load.
     bool m_Loading = false;

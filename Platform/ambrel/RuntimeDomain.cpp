@@ -78,14 +78,45 @@ Assembly* FindAssembly(const std::string& assemblyName)
     return nullptr;
 }
 
+bool IsTopLevelClassNamed(const Class* klass, const char* nameSpace, const char* name)
+{
+    return klass->m_DeclaringClass == nullptr && klass->m_Name == name && klass->m_Namespace == nameSpace;
+}
+
+// The first top-level class of that name in declaration order. The start-up
+// looks up hundreds of script classes, most of them in images of thousands.
 Class* FindTopLevelClass(Image* image, const char* nameSpace, const char* name)
 {
+    const size_t indexed = image->m_IndexedClasses;
+    if (indexed != 0 && indexed == image->m_Classes.size())
+    {
+        const auto found = image->m_TopLevelByName.find(std::string_view(name));
+        if (found == image->m_TopLevelByName.end())
+            return nullptr;
+        for (Class* klass : found->second)
+        {
+            if (IsTopLevelClassNamed(klass, nameSpace, name))
+                return klass;
+        }
+        return nullptr;
+    }
     for (Class* klass : image->m_Classes)
     {
-        if (klass->m_DeclaringClass == nullptr && klass->m_Name == name && klass->m_Namespace == nameSpace)
+        if (IsTopLevelClassNamed(klass, nameSpace, name))
             return klass;
     }
     return nullptr;
+}
+
+void IndexTopLevelClasses(Image* image)
+{
+    image->m_TopLevelByName.clear();
+    for (Class* klass : image->m_Classes)
+    {
+        if (klass->m_DeclaringClass == nullptr)
+            image->m_TopLevelByName[std::string_view(klass->m_Name)].push_back(klass);
+    }
+    image->m_IndexedClasses = image->m_Classes.size();
 }
 
 void FillCorlibClasses(Image* image)
@@ -164,6 +195,7 @@ Image* LoadImage(Assembly* assembly)
         assembly->loadFailed = true;
         return nullptr;
     }
+    IndexTopLevelClasses(image);
     if (const ImageLoadedHook hook = s_ImageLoadedHook.load(std::memory_order_acquire))
         hook(image);
     return image;

@@ -668,6 +668,12 @@ std::optional<PreferenceValue> UserDefaults::Find(const std::string& key) const
     return found->second;
 }
 
+bool UserDefaults::Contains(const std::string& key) const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_Values.find(key) != m_Values.end();
+}
+
 void UserDefaults::Remove(const std::string& key)
 {
     bool schedule = false;

@@ -80,6 +80,7 @@ public:
     bool SetFloat(const std::string& key, float value);
     void SetString(const std::string& key, const std::string& value);
     std::optional<PreferenceValue> Find(const std::string& key) const;
+    bool Contains(const std::string& key) const;
     void Remove(const std::string& key);
     std::vector<std::string> Keys() const;
     // Writes the file now; false (the old file untouched) when it could not.

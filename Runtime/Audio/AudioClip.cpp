@@ -10,6 +10,7 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/SoundManager.h"
 #include "Runtime/core/EngineLog.h"
+#include "Runtime/core/Jobs/JobSystem.h"
 #include "Runtime/core/Strings/PathUtilities.h"
 #include "Runtime/memory/MemoryManager.h"
 #include "Runtime/objects/serialize/ObjectTransfer.h"
@@ -30,6 +31,20 @@ bool AudioClipAudioEnabled()
 void AudioClipOpenOnLoadingThread(AudioClip* clip)
 {
     clip->OnLoadingThreadLoaded();
+}
+
+// A worker's open: the job and the clip it was handed.
+struct AudioClipPendingOpen
+{
+    AudioClipLoadingThreadJob job;
+    AudioClip* clip;
+};
+
+void AudioClipRunPendingOpen(void* data)
+{
+    auto* open = static_cast<AudioClipPendingOpen*>(data);
+    open->job(open->clip);
+    delete open;
 }
 
 // An error with the clip's instance ID, formatted with printf rules.
@@ -73,6 +88,14 @@ void SetAudioClipLoadingThreadHook(AudioClipLoadingThreadHook hook)
 AudioClipLoadingThreadHook GetAudioClipLoadingThreadHook()
 {
     return s_AudioClipLoadingThreadHook.load();
+}
+
+void OpenAudioClipOnJobWorker(AudioClipLoadingThreadJob job, AudioClip* clip)
+{
+    if (job == nullptr || clip == nullptr)
+        return;
+    SubmitJob(clip->m_PendingOpen, &AudioClipRunPendingOpen, new AudioClipPendingOpen{job, clip},
+              kJobSubmitReadyNow | kJobSubmitNoDefaultDependency);
 }
 
 int SoundTypeFromName(const char* name)
@@ -176,6 +199,7 @@ AudioClip::AudioClip(MemoryLabel label, ObjectCreationMode mode)
 
 AudioClip::~AudioClip()
 {
+    WaitJobSyncPoint(m_PendingOpen);
     if (m_StreamRecord != nullptr)
     {
         DeleteLabeled(m_StreamRecord->stream, kMemAudio);
@@ -525,6 +549,7 @@ void AudioClip::OnLoadingThreadLoaded()
     if (!AudioClipAudioEnabled() || !m_PreloadAudioData || m_LoadType == 2 || m_Resource.m_Source.empty() ||
         m_PendingSound != nullptr)
         return;
+    m_PendingOpenTried = true;
     CreateFMODSoundInstance(&m_PendingSound, m_Resource.m_Source.c_str(), CalculateFMODMode(), this,
                             static_cast<uint32_t>(m_Resource.m_Size), static_cast<uint32_t>(m_Resource.m_Offset),
                             nullptr);
@@ -538,6 +563,9 @@ void AudioClip::PostReadHook()
 
 void AudioClip::OnLoaded(int32_t /*loadMode*/)
 {
+    WaitJobSyncPoint(m_PendingOpen);
+    const bool tried = m_PendingOpenTried;
+    m_PendingOpenTried = false;
     if (m_PendingSound != nullptr)
     {
         SoundHandle::Instance* pending = m_PendingSound;
@@ -549,12 +577,13 @@ void AudioClip::OnLoaded(int32_t /*loadMode*/)
             DeleteLabeled(pending, kMemAudio);
         return;
     }
-    if (m_PreloadAudioData && m_LoadType != 2)
+    if (m_PreloadAudioData && m_LoadType != 2 && !tried)
         ReopenSound();
 }
 
 void AudioClip::CleanupBeforeDestroy()
 {
+    WaitJobSyncPoint(m_PendingOpen);
     ReleaseSound();
     if (m_StreamRecord != nullptr)
     {

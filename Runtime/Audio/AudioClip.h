@@ -1,14 +1,15 @@
 #pragma once
 // Audio clips: serialized assets naming a span of a data file that holds
 // encoded audio. SampleClip holds the description and the sound handle;
-// AudioClip opens the span through the sound manager (on the loading thread
-// for preloaded clips, integrated on the main thread) and hands out voices.
+// AudioClip opens the span through the sound manager (off the main thread for
+// preloaded clips, integrated on the main thread) and hands out voices.
 #include <cstdint>
 
 #include "Runtime/Audio/SoundChannel.h"
 #include "Runtime/Audio/SoundHandle.h"
 #include "Runtime/Audio/WeakPtr.h"
 #include "Runtime/Mono/IAudio.h"
+#include "Runtime/core/Jobs/JobTypes.h"
 #include "Runtime/objects/NamedObject.h"
 #include "Runtime/serialize/TypelessData.h"
 
@@ -73,8 +74,9 @@ class AudioClip : public SampleClip
     AudioClip(MemoryLabel label, ObjectCreationMode mode);
     ~AudioClip() override;
 
-    // Opens the sound of a preloaded clip on the thread that read it (the
-    // loading thread); OnLoaded integrates it on the main thread.
+    // Opens the sound of a preloaded clip off the main thread (handed there by
+    // the loading-thread hook after the read); OnLoaded integrates it on the
+    // main thread.
     void OnLoadingThreadLoaded();
     void PostReadHook() override;
     void OnLoaded(int32_t loadMode) override;
@@ -107,6 +109,13 @@ class AudioClip : public SampleClip
 
     AudioClipStreamRecord* m_StreamRecord = nullptr;
     SoundHandle::Instance* m_PendingSound = nullptr;
+    // The job opening m_PendingSound on a worker (see
+    // OpenAudioClipOnJobWorker), waited for before the clip integrates the
+    // sound or goes away.
+    JobSyncPoint m_PendingOpen;
+    // Set when the loading-thread hook tried to open the sound: a failed open
+    // was reported there and is not tried again when the clip loads.
+    bool m_PendingOpenTried = false;
 
 private:
     void OpenStreamSound();
@@ -116,11 +125,15 @@ private:
 // "wav" 20, "it" 10, "xm" 21, "s3m" 17, "mod" 12, anything else 0.
 int SoundTypeFromName(const char* name);
 
-// Test observer: after a clip is read, an installed hook is handed the job and
-// the clip and runs the job on the loading thread. Nothing but the audio tests
-// installs one: without a hook the clip opens its sound on the caller's thread
-// when it is loaded (OnLoaded), as in the player.
+// After a clip is read, an installed hook is handed the job and the clip and
+// runs the job off the main thread. The player installs
+// OpenAudioClipOnJobWorker; without a hook the clip opens its sound on the
+// caller's thread when it is loaded (OnLoaded).
 using AudioClipLoadingThreadJob = void (*)(AudioClip* clip);
 using AudioClipLoadingThreadHook = void (*)(AudioClipLoadingThreadJob job, AudioClip* clip);
 void SetAudioClipLoadingThreadHook(AudioClipLoadingThreadHook hook);
 AudioClipLoadingThreadHook GetAudioClipLoadingThreadHook();
+// The player's hook: the job runs on a job worker (at once on the calling
+// thread without a job system), so a preloaded clip decodes while the loading
+// thread reads on; the clip's OnLoaded waits for it.
+void OpenAudioClipOnJobWorker(AudioClipLoadingThreadJob job, AudioClip* clip);

@@ -312,7 +312,7 @@ void Texture2D::UnloadDeviceCopies()
     }
 }
 
-SharedTextureData* Texture2D::MakeDeviceSizedImage(TextureFormat format) const
+SharedTextureData* Texture2D::MakeDeviceSizedImage(TextureFormat format, bool withPixels) const
 {
     const bool hasMips = HasMipMap();
     const int32_t w = ComputeDeviceTextureSize(m_Width, hasMips, format);
@@ -330,7 +330,7 @@ SharedTextureData* Texture2D::MakeDeviceSizedImage(TextureFormat format) const
     }
     const int32_t images = m_TexData != nullptr ? m_TexData->GetImageCount() : 0;
     return new SharedTextureData(kMemTexture, w, h, format, size, images, levels,
-                                 kSharedTextureAllocate | kSharedTextureFill);
+                                 withPixels ? kSharedTextureAllocate | kSharedTextureFill : 0u);
 }
 
 void Texture2D::PrepareUploadImages(SharedTextureData*& primary, SharedTextureData*& secondary)
@@ -348,11 +348,15 @@ void Texture2D::PrepareUploadImages(SharedTextureData*& primary, SharedTextureDa
         return;
     }
     const bool lightmapPadded = m_LightmapFormat == 6;
+    // Without a device (batch mode) nothing receives the device-sized copies:
+    // only their sizes and level counts are used, so their pixels are neither
+    // allocated nor scaled.
+    const bool withPixels = Texture2DDevice() != nullptr;
     primary = nullptr;
     if (!lightmapPadded)
-        primary = MakeDeviceSizedImage(IsCompressedTextureFormat(format) ? TextureFormat::RGBA32 : format);
-    secondary = MakeDeviceSizedImage(format);
-    for (int32_t image = 0; image < m_TexData->GetImageCount(); ++image)
+        primary = MakeDeviceSizedImage(IsCompressedTextureFormat(format) ? TextureFormat::RGBA32 : format, withPixels);
+    secondary = MakeDeviceSizedImage(format, withPixels);
+    for (int32_t image = 0; withPixels && image < m_TexData->GetImageCount(); ++image)
     {
         for (int32_t level = 0; level < m_MipCount; ++level)
         {

@@ -143,7 +143,7 @@ protected:
     template <typename TransferFunction>
     void TransferWrite(TransferFunction& transfer);
     void PrepareUploadImages(SharedTextureData*& primary, SharedTextureData*& secondary);
-    SharedTextureData* MakeDeviceSizedImage(TextureFormat format) const;
+    SharedTextureData* MakeDeviceSizedImage(TextureFormat format, bool withPixels) const;
     void UploadImageToDevice(TextureID id, SharedTextureData& image, int32_t levels, uint32_t uploadFlags);
 
     int32_t m_TextureDimension = kTexDimNone;

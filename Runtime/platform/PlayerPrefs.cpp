@@ -72,6 +72,7 @@ public:
         return true;
     }
     std::optional<kit::PreferenceValue> Find(const std::string& key) override { return Defaults().Find(key); }
+    bool Contains(const std::string& key) override { return Defaults().Contains(key); }
     void Remove(const std::string& key) override { Defaults().Remove(key); }
     std::vector<std::string> Keys() override { return Defaults().Keys(); }
     bool Synchronize() override { return Defaults().Synchronize(); }
@@ -311,7 +312,11 @@ std::string PlayerPrefs::GetString(const std::string& key, const std::string& de
 
 bool PlayerPrefs::HasKey(const std::string& key)
 {
-    return Store().Find(MapPreferenceKey(key)).has_value();
+    // Asked for many keys in a row (a game checking its saved slots): a key
+    // without "@" is looked up as it is, with no mapped copy.
+    if (key.find('@') == std::string::npos)
+        return Store().Contains(key);
+    return Store().Contains(MapPreferenceKey(key));
 }
 void PlayerPrefs::DeleteKey(const std::string& key)
 {

@@ -34,6 +34,8 @@ public:
     // False: the value was refused and the key keeps its old value.
     virtual bool Store(const std::string& key, const kit::PreferenceValue& value) = 0;
     virtual std::optional<kit::PreferenceValue> Find(const std::string& key) = 0;
+    // Whether the key holds a value, without copying the value out.
+    virtual bool Contains(const std::string& key) { return Find(key).has_value(); }
     virtual void Remove(const std::string& key) = 0;
     virtual std::vector<std::string> Keys() = 0;
     // False when the values could not be written (the old file kept).

@@ -1,5 +1,6 @@
 #include "Runtime/player/EngineClassRegistrations.h"
 
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioEffect.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioModule.h"
@@ -153,6 +154,8 @@ void RegisterAllEngineClasses()
     AudioPlayerSettingServiceSlot().Register(&s_AudioPlayerSettings);
     SetAudioPluginRegistry({&GetPluginCount, &AudioPluginDefinitions});
     RegisterAudioModule();
+    // Preloaded clips decode on a job worker while the scene is read.
+    SetAudioClipLoadingThreadHook(&OpenAudioClipOnJobWorker);
     RegisterPhysicsClasses();
     RegisterPhysicsModule();
     // After Renderer: the particle renderer's class start-up replaces the

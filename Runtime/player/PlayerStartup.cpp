@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Mono/BehaviourExecutionOrder.h"
 #include "Runtime/Mono/IAudio.h"
+#include "Runtime/Mono/LazyMethodCache.h"
 #include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -444,6 +445,8 @@ bool InitializeEngine()
     registry.InitializeTypeIndices();
     BehaviourExecutionOrder::Create();
     CreateScriptAttributeManager();
+    // Messages and calls by name look their methods up once per class.
+    CreateLazyMethodCache();
     AsyncReadManager::Initialize();
     GetMessageRegistry().Initialize(&registry, Object::GetClassInfoStatic());
     ResolveManagerClasses();
@@ -648,6 +651,7 @@ bool PlayerStop(bool forced)
     PlayerPrefs::Sync();
     CleanupEngine();
     ShutdownScriptRuntime();
+    DestroyLazyMethodCache();
     StopJobSystem();
     TouchTable::Shutdown();
     DestroyPersistentManager();

@@ -4,11 +4,13 @@
 
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Platform/fmod/FMOD.h"
 #include "Runtime/Audio/SoundManager.h"
 #include "Runtime/Audio/Tests/AudioTestSupport.h"
+#include "Runtime/core/Jobs/JobSystem.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
 
@@ -206,6 +208,58 @@ TEST_F(AudioClipTest, PreloadedClipOpensThroughTheLoadingThreadHookAndIntegrates
     EXPECT_EQ(direct->m_PendingSound, nullptr);
     direct->OnLoaded(0);
     EXPECT_EQ(direct->GetLoadState(), SoundHandle::kLoadStateLoaded);
+}
+
+// The player's hook hands the open to the job system. With no workers the job
+// waits in the queue, so only the clip's own wait can run it: loading the clip
+// integrates the sound the job opened, a clip whose open failed reports it
+// once and is not opened again, and a clip destroyed with its open still
+// queued runs it and frees the sound (the sanitizer build sees a leak or a
+// use after free otherwise).
+TEST_F(AudioClipTest, ThePlayersHookOpensOnTheJobSystemAndTheClipWaitsForIt)
+{
+    StartAudio();
+    const bool ownQueue = !JobSystemExists();
+    ASSERT_TRUE(CreateJobSystemQueue(0));
+    AudioClip* clip = MakeRampClip(300, 0);
+    AudioClip* dropped = MakeRampClip(300, 0);
+    SetAudioClipLoadingThreadHook(&OpenAudioClipOnJobWorker);
+    clip->PostReadHook();
+    dropped->PostReadHook();
+    SetAudioClipLoadingThreadHook(nullptr);
+    if (ownQueue)
+    {
+        EXPECT_FALSE(IsJobSyncPointDone(clip->m_PendingOpen));
+    }
+    clip->OnLoaded(0);
+    EXPECT_TRUE(IsJobSyncPointDone(clip->m_PendingOpen));
+    EXPECT_EQ(clip->m_PendingSound, nullptr);
+    ASSERT_TRUE(clip->m_Sound.IsValid());
+    EXPECT_EQ(clip->GetLoadState(), SoundHandle::kLoadStateLoaded);
+    unsigned int frames = 0;
+    ASSERT_EQ(clip->m_Sound->m_Sound->getLength(&frames, FMOD_TIMEUNIT_PCM), FMOD_OK);
+    EXPECT_EQ(frames, 300u);
+
+    AudioClip* broken = MakeRampClip(300, 0);
+    broken->m_Resource.m_Source = WriteFile("broken", std::vector<uint8_t>(400, 0x5A)).c_str();
+    broken->m_Resource.m_Offset = 0;
+    broken->m_Resource.m_Size = 400;
+    SetAudioClipLoadingThreadHook(&OpenAudioClipOnJobWorker);
+    broken->PostReadHook();
+    SetAudioClipLoadingThreadHook(nullptr);
+    {
+        ScopedLogCapture log;
+        broken->OnLoaded(0);
+        EXPECT_FALSE(broken->m_Sound.IsValid());
+        ASSERT_EQ(log.Errors().size(), 1u);
+        EXPECT_NE(log.Errors()[0].find("Cannot create FMOD::Sound instance"), std::string::npos);
+    }
+
+    std::swap(m_Clips[m_Clips.size() - 2], m_Clips.back());
+    m_Clips.pop_back();
+    DestroyObject(dropped);
+    if (ownQueue)
+        DestroyJobSystemQueue();
 }
 
 TEST_F(AudioClipTest, NamesOutsideTheDataFolderAreRefused)

@@ -53,9 +53,11 @@ struct KeyNameTable
     }
 };
 
+// Never destroyed: its hundreds of names would only be freed one by one at
+// exit.
 const KeyNameTable& KeyNames()
 {
-    static const KeyNameTable s_Table;
+    static const KeyNameTable& s_Table = *new KeyNameTable();
     return s_Table;
 }
 

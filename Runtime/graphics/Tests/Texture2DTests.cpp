@@ -4,6 +4,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -144,6 +145,48 @@ TEST_F(Texture2DTest, MipCountAndDeviceSizeFollowNonPowerOfTwoSupport)
     Texture2D* tooMany = NewTexture<Texture2D>();
     ASSERT_TRUE(tooMany->InitTexture(16, 16, 4, kTextureInitMipmaps, 1, 9));
     EXPECT_EQ(tooMany->GetMipmapCount(), 1);
+}
+
+// Without a device (batch mode) a texture the device would get padded is
+// uploaded in the same states with its store untouched, and a device that
+// comes later is sent the padded copy at the device's size.
+TEST_F(Texture2DTest, WithoutADeviceAPaddedUploadKeepsItsStatesAndAReuploadStillScales)
+{
+    struct Case
+    {
+        const char* name;
+        TextureFormat format;
+        uint32_t flags;
+    };
+    const Case cases[] = {{"Rgba32", TextureFormat::RGBA32, 0u},
+                          {"Rgba32WithMips", TextureFormat::RGBA32, kTextureInitMipmaps},
+                          {"Dxt5", TextureFormat::DXT5, 0u}};
+    GetGraphicsCaps().npotTextureSupport = 0;
+    for (const Case& c : cases)
+    {
+        Texture2D* texture = NewTexture2D(12, 6, c.format, c.flags);
+        SharedTextureData* store = texture->GetStore();
+        ASSERT_NE(store, nullptr) << c.name;
+        for (size_t i = 0; i < store->GetDataSize(); ++i)
+            store->GetData()[i] = static_cast<uint8_t>(i * 7);
+        const std::vector<uint8_t> stored(store->GetData(), store->GetData() + store->GetDataSize());
+        SetCurrentGfxDevice(nullptr);
+        texture->UploadTexture();
+        SetCurrentGfxDevice(&m_Device);
+        EXPECT_TRUE(texture->IsUploaded()) << c.name;
+        EXPECT_TRUE(texture->IsPaddedCopyUploaded()) << c.name;
+        EXPECT_EQ(texture->GetTextureID(), texture->GetPaddedTextureID()) << c.name;
+        ASSERT_EQ(texture->GetStore(), store) << c.name;
+        EXPECT_TRUE(std::equal(stored.begin(), stored.end(), store->GetData())) << c.name;
+        EXPECT_EQ(m_Device.CountOf(RecordingGfxDevice::kSlot_UploadTexture2D), 0u) << c.name;
+
+        texture->UploadToGfxDevice();
+        const auto padded = UploadsOf(texture->GetPaddedTextureID());
+        ASSERT_EQ(padded.size(), 1u) << c.name;
+        EXPECT_EQ(padded[0][4], "16") << c.name;
+        EXPECT_EQ(padded[0][5], "8") << c.name;
+        m_Device.ClearCalls();
+    }
 }
 
 TEST_F(Texture2DTest, NewStoresAreFilledUnlessAskedNotTo)

@@ -7,10 +7,12 @@
 #include <thread>
 
 #include "Platform/proctex/ProcTexKit.h"
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Mono/LazyMethodCache.h"
 #include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/Mono/PlayerLoop.h"
 #include "Runtime/Mono/RuntimeSceneManager.h"
@@ -1108,5 +1110,9 @@ TEST(HeadlessStartupTest, StartsTheEngineWithThePlayersClassesAndThePersistentMa
         EXPECT_EQ(GetClassRegistry()->FindByClassID(info->m_ClassID), info) << info->GetName();
         EXPECT_NE(info->m_TypeIndex, kUnassignedTypeIndex) << info->GetName();
     }
+    // The engine's start also makes the method-name cache and hands preloaded
+    // clips' opens to the job system.
+    EXPECT_NE(GetLazyMethodCache(), nullptr);
+    EXPECT_EQ(GetAudioClipLoadingThreadHook(), &OpenAudioClipOnJobWorker);
     EXPECT_EQ(StartHeadlessEngine(), persistent);
 }

@@ -77,6 +77,39 @@ TEST(PreferenceNativesTest, MissingTextsReadTheirDefaultNeverNullAndANullKeyIsTh
     EXPECT_EQ(s_GetInt(System::String::New("level"), 9), 3);
 }
 
+// A key reaches the store as the same UTF-8 however long it is (the short ones
+// are converted through a buffer of 128 units), and "@" still names the key
+// stored with "_".
+TEST(PreferenceNativesTest, KeysOfEveryLengthAndCharacterReachTheStoreAsTheirUtf8)
+{
+    EnsureIcallWorld();
+    ScopedPreferenceFile file;
+    static InternalCall<int32_t(System::String*, System::String*)> s_SetString(
+        "VeltoEngine.PlayerPrefs::TrySetSetString(System.String,System.String)");
+    static InternalCall<int32_t(System::String*)> s_HasKey("VeltoEngine.PlayerPrefs::HasKey(System.String)");
+    std::string euros;
+    for (int i = 0; i < 128; ++i)
+        euros += "\u20ac";
+    const std::string keys[] = {"k",
+                                "a@b",
+                                "caf\u00e9 \U0001F600",
+                                euros,
+                                euros + "\u20ac",
+                                std::string(128, 'x'),
+                                std::string(129, 'y') + "\u00e9"};
+    for (const std::string& key : keys)
+    {
+        EXPECT_EQ(s_HasKey(System::String::New(key.c_str())), 0) << key;
+        ASSERT_EQ(s_SetString(System::String::New(key.c_str()), System::String::New("v")), 1) << key;
+        EXPECT_EQ(PlayerPrefs::GetString(key, "none"), "v") << key;
+        EXPECT_EQ(s_HasKey(System::String::New(key.c_str())), 1) << key;
+    }
+    EXPECT_TRUE(PlayerPrefs::HasKey("a_b"));
+    EXPECT_EQ(s_HasKey(System::String::New("a_c")), 0);
+    PlayerPrefs::DeleteKey("a_b");
+    EXPECT_EQ(s_HasKey(System::String::New("a@b")), 0);
+}
+
 TEST(ScreenNativesTest, FullScreenRequestsOnlyChangesAndOrientationFlagsKeepTheMask)
 {
     EnsureIcallWorld();
