@@ -12,7 +12,9 @@
 //   the slowest (worst_ms), the median CPU time the process spent on those
 //   frames (cpu_ms: the rasteriser's threads, the engine's workers and the
 //   main thread, which a busy machine's preemption does not inflate), the
-//   most monsters at once (monsters) and the frames timed. The case fails
+//   most monsters at once (monsters), the frames timed, and the median draw
+//   calls (draws), passes set (passes) and page faults of the process
+//   (faults) in a timed frame. The case fails
 //   unless at least 30 frames held 50 monsters, and unless the 30th of them
 //   shows them: its picture, read back, holds the dense waves' colours over
 //   an area no fewer monsters could cover (a frame that drew nothing of the
@@ -36,6 +38,7 @@
 //   58-60 % of the process's CPU in a dense frame is the rasteriser's
 //   generated code either way. Not kept.
 // The target (16 ms) is not met.
+#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
@@ -91,6 +94,15 @@ struct DenseWatch
     // and the engine's workers with the main thread): what a busy machine's
     // preemption does not inflate.
     std::vector<double> cpuFrames;
+    // What the device drew in each timed frame: its draw calls (a dynamic
+    // batch of monsters counts as its one draw) and the passes set.
+    GfxDeviceStats::Counters lastCounters;
+    std::vector<double> drawFrames;
+    std::vector<double> passFrames;
+    // The process's page faults in each timed frame (memory the C library
+    // handed back to the system and took again).
+    long lastFaults = 0;
+    std::vector<double> faultFrames;
     int64_t densePixels = -1;
 };
 
@@ -132,6 +144,19 @@ int64_t CountDensePixels()
     return count;
 }
 
+GfxDeviceStats::Counters DeviceCounters()
+{
+    GfxDevice* device = CurrentGfxDevice();
+    return device != nullptr ? device->GetFrameStats().GetCounters() : GfxDeviceStats::Counters();
+}
+
+long ProcessPageFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
 double ProcessCpuMilliseconds()
 {
     timespec spent{};
@@ -157,6 +182,8 @@ void OnDenseTick(long)
         watch.lastTickDense = false;
         watch.lastTick = now;
         watch.lastCpu = cpu;
+        watch.lastCounters = DeviceCounters();
+        watch.lastFaults = ProcessPageFaults();
         return;
     }
     const int32_t live = LiveMonsters();
@@ -171,6 +198,10 @@ void OnDenseTick(long)
         {
             watch.frames.push_back(std::chrono::duration<double, std::milli>(now - watch.lastTick).count());
             watch.cpuFrames.push_back(cpu - watch.lastCpu);
+            const GfxDeviceStats::Counters counters = DeviceCounters();
+            watch.drawFrames.push_back(counters.drawCalls - watch.lastCounters.drawCalls);
+            watch.passFrames.push_back(counters.setPassCalls - watch.lastCounters.setPassCalls);
+            watch.faultFrames.push_back(static_cast<double>(ProcessPageFaults() - watch.lastFaults));
         }
         watch.skipNext = false;
         if (watch.frames.size() == kDenseFramesNeeded && watch.densePixels < 0)
@@ -189,6 +220,8 @@ void OnDenseTick(long)
     watch.lastTickDense = dense;
     watch.lastTick = FrameClock::now();
     watch.lastCpu = ProcessCpuMilliseconds();
+    watch.lastCounters = DeviceCounters();
+    watch.lastFaults = ProcessPageFaults();
 }
 
 std::string s_DenseRoot;
@@ -243,6 +276,9 @@ void DenseStageFrame(benchmark::State& state)
         state.counters["monsters"] = watch.mostMonsters;
         state.counters["frames"] = static_cast<double>(watch.frames.size());
         state.counters["cpu_ms"] = Median(watch.cpuFrames);
+        state.counters["draws"] = Median(watch.drawFrames);
+        state.counters["passes"] = Median(watch.passFrames);
+        state.counters["faults"] = Median(watch.faultFrames);
     }
 }
 BENCHMARK(DenseStageFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
