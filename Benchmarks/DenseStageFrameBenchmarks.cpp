@@ -12,7 +12,9 @@
 //   the slowest (worst_ms), the median CPU time the process spent on those
 //   frames (cpu_ms: the rasteriser's threads, the engine's workers and the
 //   main thread, which a busy machine's preemption does not inflate), the
-//   most monsters at once (monsters) and the frames timed. The case fails
+//   most monsters at once (monsters), the frames timed, and the median draw
+//   calls (draws), passes set (passes) and page faults of the process
+//   (faults) in a timed frame. The case fails
 //   unless at least 30 frames held 50 monsters, and unless the 30th of them
 //   shows them: its picture, read back, holds the dense waves' colours over
 //   an area no fewer monsters could cover (a frame that drew nothing of the
@@ -35,7 +37,64 @@
 //   costs the rasteriser about as much per pixel as the lit ground, and
 //   58-60 % of the process's CPU in a dense frame is the rasteriser's
 //   generated code either way. Not kept.
-// The target (16 ms) is not met.
+// Second round, 2027-01-01, each process pinned to four cores (7-10, taskset),
+// no build of mine running, the machine shared with other helpers' builds
+// and two other benchmarks:
+// - Before, at 796569b6 (12:45, load 1.6): frame_ms 16.4, cpu_ms 39.7,
+//   worst_ms 20.9, 52 monsters at most.
+// - Where a dense frame goes, before (perf at 300 Hz over the 120 timed
+//   frames, load 1): the rasteriser's four threads 74 % of the process's
+//   samples (55 % its generated fragment code, 81 % of that in two adjacent
+//   functions, run from the first frame on; 17 % its own tile code), the
+//   main thread 23 % (the driver's per-draw vertex and binning work 6 %, the
+//   engine 7 %, the kernel 6.5 %), the engine's workers 4 %. The main thread was on a core
+//   54 % of the time and each rasteriser thread 43 %: the frame is the main
+//   thread recording it, then the rasteriser drawing it. With call graphs,
+//   of the main thread: the render phase 65 % (draws into the driver 35 %:
+//   dynamic batches 17, single meshes 12, particles 4), the present 10 %,
+//   the scripts' update 12 %; 20 % page faults and heap growth and trimming
+//   inside the driver's draws, 6 % waking the workers.
+// - A dense frame makes 72.5 draw calls and sets 66 passes (medians). The
+//   monsters are already combined: body, eyes, pupils and feet share one
+//   material, and dynamic batching draws each run of them as one draw
+//   (DrawDynamicBatches in the profile); they have no shadow object to merge
+//   (the evening sun casts none), and no generated shader has an instanced
+//   variant.
+// - Shader variants (gdb on glLinkProgram and on the driver's compiles, the
+//   stage started with -trace on a cold cache): the warm-up builds 44
+//   programs before the first frame; the stage's scene load builds 4 more
+//   (shaders its level file holds) before its first frame; no program is
+//   built in a battle frame. The software driver compiles 14 modules of its
+//   own state variants in the stage's first frame and 2 in tick 211 (the
+//   first dynamic batch of a new vertex layout), none with its disk cache
+//   warm: those are the driver's, keyed by render state, not the engine's.
+// - Kept: the C library keeps its freed heap on a software driver (the EGL
+//   display's set-up), so the driver's per-draw vertex memory is not handed
+//   back and faulted in again each draw: page faults a dense frame 677-719
+//   before (0 in one run of nine: glibc's own threshold moves with what was
+//   freed before), 0 after. Interleaved with the build before it (binaries
+//   of e4583db6 and of its parent with the same counters), nine rounds from
+//   13:05 to 13:47 (load 2.4-24.7), before against after:
+//   frame_ms 16.75/12.66, 14.80/13.49, 15.59/13.06, 10.19/10.16,
+//   10.93/11.32, 12.56/10.23, 12.28/9.68, 8.60 (no faults)/11.22,
+//   11.65/10.08: medians 12.28 and 11.22 (spread 8.60-16.75 and
+//   9.68-13.49), the median of the rounds' differences 1.57 ms (1.95 over
+//   the rounds whose before had its faults); cpu_ms medians 29.4 and 28.5.
+//   The machine got faster for both after the first three rounds: what a
+//   page fault costs follows the host's state, so the same 690 faults cost
+//   2-4 ms a frame at first and about nothing later.
+// - Tried: a flush to the rasteriser every 6 or 16 draw calls, so that its
+//   threads draw the first part of the frame while the rest is recorded
+//   (the same picture). Interleaved with no such flush: frame_ms 13.0 and
+//   13.5 (every 6) and 12.0 (every 16) against 13.5 and 11.2; no gain
+//   beyond the runs' spread. Not kept.
+// - Captures of Stage_13 at ticks 300, 2000, 4500 and 6000 (1334 x 750 in a
+//   window, seed 7) from the player before and after the kept change: 0
+//   pixels differ.
+// The target (16 ms median) is met on four cores; what is left of a frame
+// is the rasteriser's generated fragment code (about 55 % of the process's
+// CPU) behind the main thread's recording of the frame.
+#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
@@ -91,6 +150,15 @@ struct DenseWatch
     // and the engine's workers with the main thread): what a busy machine's
     // preemption does not inflate.
     std::vector<double> cpuFrames;
+    // What the device drew in each timed frame: its draw calls (a dynamic
+    // batch of monsters counts as its one draw) and the passes set.
+    GfxDeviceStats::Counters lastCounters;
+    std::vector<double> drawFrames;
+    std::vector<double> passFrames;
+    // The process's page faults in each timed frame (memory the C library
+    // handed back to the system and took again).
+    long lastFaults = 0;
+    std::vector<double> faultFrames;
     int64_t densePixels = -1;
 };
 
@@ -132,6 +200,19 @@ int64_t CountDensePixels()
     return count;
 }
 
+GfxDeviceStats::Counters DeviceCounters()
+{
+    GfxDevice* device = CurrentGfxDevice();
+    return device != nullptr ? device->GetFrameStats().GetCounters() : GfxDeviceStats::Counters();
+}
+
+long ProcessPageFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
 double ProcessCpuMilliseconds()
 {
     timespec spent{};
@@ -157,6 +238,8 @@ void OnDenseTick(long)
         watch.lastTickDense = false;
         watch.lastTick = now;
         watch.lastCpu = cpu;
+        watch.lastCounters = DeviceCounters();
+        watch.lastFaults = ProcessPageFaults();
         return;
     }
     const int32_t live = LiveMonsters();
@@ -171,6 +254,10 @@ void OnDenseTick(long)
         {
             watch.frames.push_back(std::chrono::duration<double, std::milli>(now - watch.lastTick).count());
             watch.cpuFrames.push_back(cpu - watch.lastCpu);
+            const GfxDeviceStats::Counters counters = DeviceCounters();
+            watch.drawFrames.push_back(counters.drawCalls - watch.lastCounters.drawCalls);
+            watch.passFrames.push_back(counters.setPassCalls - watch.lastCounters.setPassCalls);
+            watch.faultFrames.push_back(static_cast<double>(ProcessPageFaults() - watch.lastFaults));
         }
         watch.skipNext = false;
         if (watch.frames.size() == kDenseFramesNeeded && watch.densePixels < 0)
@@ -189,6 +276,8 @@ void OnDenseTick(long)
     watch.lastTickDense = dense;
     watch.lastTick = FrameClock::now();
     watch.lastCpu = ProcessCpuMilliseconds();
+    watch.lastCounters = DeviceCounters();
+    watch.lastFaults = ProcessPageFaults();
 }
 
 std::string s_DenseRoot;
@@ -243,6 +332,9 @@ void DenseStageFrame(benchmark::State& state)
         state.counters["monsters"] = watch.mostMonsters;
         state.counters["frames"] = static_cast<double>(watch.frames.size());
         state.counters["cpu_ms"] = Median(watch.cpuFrames);
+        state.counters["draws"] = Median(watch.drawFrames);
+        state.counters["passes"] = Median(watch.passFrames);
+        state.counters["faults"] = Median(watch.faultFrames);
     }
 }
 BENCHMARK(DenseStageFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -69,4 +69,7 @@ void ShutdownGL();
 // The EGL display handle (back ends only).
 void* EglDisplayHandle();
 void* EglConfigHandle();
+// Mesa's software rasterisers (swrast, kms_swrast), which draw on this
+// process's CPU.
+bool EglDriverDrawsInSoftware(void* display);
 } // namespace kit

@@ -3,6 +3,9 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GLES3/gl3.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -48,6 +51,24 @@ bool HasToken(const char* list, const char* name)
     return false;
 }
 
+// A software driver takes the memory for each draw's vertices from the C
+// library's heap and gives it back when the draw is done. glibc returns the
+// free top of its heap to the system as soon as it passes the trim threshold
+// (and maps and unmaps blocks above the mapping threshold each time), so a
+// frame of large draws grew and shrank the heap again and again, and every
+// draw's first writes into it were page faults: in the dense stage's frames
+// at 1280 x 720 on llvmpipe, a fifth of the main thread's time. Kept
+// instead, the memory serves the next draws; the process keeps at most the
+// trim threshold of free heap top.
+void KeepHeapForSoftwareDraws()
+{
+#if defined(__GLIBC__)
+    // 32 MB is the largest mapping threshold glibc takes on 64-bit systems.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
+}
+
 bool EnsureDisplay()
 {
     if (g_Egl.display != EGL_NO_DISPLAY)
@@ -62,6 +83,8 @@ bool EnsureDisplay()
     EGLint major = 0, minor = 0;
     if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor))
         return false;
+    if (EglDriverDrawsInSoftware(display))
+        KeepHeapForSoftwareDraws();
     eglBindAPI(EGL_OPENGL_ES_API);
     const EGLint surfaceType = g_Egl.nativeDisplay != nullptr ? (EGL_WINDOW_BIT | EGL_PBUFFER_BIT) : EGL_PBUFFER_BIT;
     const EGLint attributes[] = {EGL_RENDERABLE_TYPE,
@@ -136,6 +159,14 @@ void ShutdownGL()
     eglMakeCurrent(g_Egl.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglTerminate(g_Egl.display);
     g_Egl = EglState{};
+}
+
+bool EglDriverDrawsInSoftware(void* display)
+{
+    using DriverName = const char* (*)(EGLDisplay);
+    auto name = reinterpret_cast<DriverName>(eglGetProcAddress("eglGetDisplayDriverName"));
+    const char* driver = name != nullptr ? name(static_cast<EGLDisplay>(display)) : nullptr;
+    return driver != nullptr && (std::strcmp(driver, "swrast") == 0 || std::strcmp(driver, "kms_swrast") == 0);
 }
 
 void* EglDisplayHandle()

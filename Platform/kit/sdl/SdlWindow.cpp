@@ -24,19 +24,6 @@
 
 namespace kit
 {
-namespace
-{
-// Mesa's software rasterisers, whose window surfaces present through the
-// X socket.
-bool EglDriverDrawsInSoftware(EGLDisplay display)
-{
-    using DriverName = const char* (*)(EGLDisplay);
-    auto name = reinterpret_cast<DriverName>(eglGetProcAddress("eglGetDisplayDriverName"));
-    const char* driver = name != nullptr ? name(display) : nullptr;
-    return driver != nullptr && (std::strcmp(driver, "swrast") == 0 || std::strcmp(driver, "kms_swrast") == 0);
-}
-} // namespace
-
 std::unique_ptr<NativeWindow> NativeWindow::Open(const char* title, int width, int height, bool sharedImages)
 {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
@@ -79,6 +66,7 @@ std::unique_ptr<NativeWindow> NativeWindow::Open(const char* title, int width, i
     XWindowAttributes attributes;
     if (XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) != 0)
         result->m_VisualDepth = attributes.depth;
+    // A software driver's window surface presents through the X socket.
     if (sharedImages && EglDriverDrawsInSoftware(display))
         result->m_Shared = ShmPresenter::Create(info.info.x11.display, info.info.x11.window, width, height);
     return result;
