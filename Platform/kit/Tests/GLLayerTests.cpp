@@ -2,6 +2,11 @@
 
 #include <GLES3/gl3.h>
 
+#include <cstdlib>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "Platform/kit/GLContext.h"
 #include "Platform/kit/GLLayer.h"
 
@@ -120,3 +125,37 @@ TEST(GLLayerTests, AGroupOutlivesTheContextThatStartedIt)
     ASSERT_TRUE(third);
     EXPECT_EQ(third->Group(), second->Group());
 }
+
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__has_feature)
+#define VELTO_KIT_GLIBC_HEAP 1
+#elif defined(__GLIBC__) && defined(__has_feature)
+#if !__has_feature(address_sanitizer)
+#define VELTO_KIT_GLIBC_HEAP 1
+#endif
+#endif
+
+#if defined(VELTO_KIT_GLIBC_HEAP)
+// A software driver allocates and frees each draw's vertex memory: with the C
+// library's default thresholds a large block was mapped and unmapped, or the
+// heap top handed back, every time, and each draw's first writes were page
+// faults. With a software display up, such a block comes from the heap and
+// stays there once freed.
+TEST(GLLayerTests, ASoftwareDisplayKeepsLargeFreedBlocksInTheHeap)
+{
+    auto context = kit::GLContext::Create(3);
+    ASSERT_TRUE(context);
+    if (!kit::EglDriverDrawsInSoftware(kit::EglDisplayHandle()))
+        GTEST_SKIP() << "the display's driver draws in hardware";
+    const struct mallinfo2 before = mallinfo2();
+    constexpr size_t kBlock = size_t{16} << 20;
+    auto* block = static_cast<volatile char*>(std::malloc(kBlock));
+    ASSERT_NE(block, nullptr);
+    block[0] = 1;
+    block[kBlock - 1] = 1;
+    const struct mallinfo2 held = mallinfo2();
+    EXPECT_EQ(held.hblks, before.hblks) << "the block was mapped on its own";
+    std::free(const_cast<char*>(block));
+    const struct mallinfo2 after = mallinfo2();
+    EXPECT_GE(after.arena, held.arena) << "the freed heap top was handed back";
+}
+#endif
