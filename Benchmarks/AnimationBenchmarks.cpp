@@ -251,6 +251,56 @@
 // take 1.8x and 1.6x the one-thread frame. The 2x goal is not met: the rows
 // swing by more than the change within a run at this load, and the misses
 // left are mostly the playables'.
+//
+// Then the playables' own storage: a graph's playables and outputs are made
+// in chunks the graph owns (the first 1 KB, each next one as large as all
+// before it up to 16 KB, at most 64 KB a graph, past that heap blocks of
+// their own; a deleted playable's place goes to the next playable of its
+// size), and the controller playable reserves its whole tree first and
+// makes it in the order its walks visit it (each state mixer followed by
+// its clips and pose), so an Animator's tree lies in one run of its
+// graph's storage; a playable keeps copies of its connection block's port
+// arrays and input count, so reading its inputs skips the block; and a
+// clip playable's event state and flags sit beside the state machine's
+// fields that the same walk writes. The connection blocks stay in the
+// process-wide pool (its classes, counts and refills are what the
+// director's callers see), so the ports are still blocks of their own.
+// Cache simulation (callgrind, 32 KB first level, 512 KB second, inside
+// the manager's phases, the slope between two run lengths), per frame of
+// 100 two-layer Animators, main at c3373a20 -> 4fef4d53: 1.80 -> 1.79
+// million instructions, first-level misses 41,600 -> 40,300, second-level
+// 30,400 -> 27,600 (the chunks alone 29,400; with the port copies 28,000);
+// the legacy frame (inside its update) 1.01 million, 12,300 and 9,900, so
+// 3.07x -> 2.79x the legacy frame's second-level misses. Of the 27,600
+// left: the state machines' graph stage 9,450 (34 %; the state machine
+// itself 4,750, the clip playables' event writes 2,050), the evaluation
+// 9,550 (35 %; the layer and state mixers, the clip playables' sampling
+// and the sampled values written into the workspace, 1,950), the
+// transform writes 3,600 (13 %; the transforms' own positions 1,700, which
+// the legacy frame pays too), the passes' main-thread loops and the
+// manager the rest (18 %: job lists 1,700, root motion 1,100, the
+// Animators' prepare step 600). An Animator now misses on about 276 lines
+// of its own data a frame against 99 for a legacy walker: each of the
+// three walks reads an Animator's data after the other 99 Animators pushed
+// it out of the second level, where the legacy walker reads its data once.
+// Timed on 2027-01-01, the old (main at c3373a20) and new (4fef4d53)
+// builds alternating, 10 runs of 5 repetitions each, one thread on core
+// 13, the four-worker row on cores 11-14, load average 4.4-17.0 on 15
+// cores (the other helpers' builds and benchmarks), CPU time, medians of
+// the runs' medians: two layers 139.4 -> 127.8 us (paired new/old within
+// each alternation 0.931, 0.894-1.011), one layer 82.9 -> 78.6 us, legacy
+// 60.5 and 60.1 us; the ratio within each run 2.28x -> 2.14x (runs
+// 2.18-2.36x and 2.01-2.27x, single repetitions 2.11-2.47x and
+// 1.95-2.38x), one layer 1.36x -> 1.31x; four workers (real time) 175.4
+// -> 162.4 us, 2.84x -> 2.72x the legacy row (runs 1.58-3.67x and
+// 1.64-3.74x, single repetitions 1.58-4.19x and 1.48-4.05x: the row jumps
+// between about 100 and 230 us in both builds), one thread on those cores
+// 140.9 -> 129.1 us real, 2.30x -> 2.11x. An earlier set (10 runs, load
+// 3.4-14.2, at daa504e2, before the clip fields' move): 2.32x -> 2.17x,
+// single repetitions 1.31-4.08x and 1.41-3.97x; four workers 3.58x ->
+// 2.44x. The 2x goal is not met on one thread: what stands in the way is
+// the three walks each missing on the Animator's data, above all the
+// state machines' stage and the evaluation (69 % of the misses left).
 #include <algorithm>
 #include <atomic>
 #include <cmath>

@@ -295,10 +295,13 @@ private:
     const sorvik::ClipMuscleConstant* m_ClipConstant = nullptr;
     const sorvik::AnimationSetClip* m_ClipBinding = nullptr;
     sorvik::StreamedClipCache* m_ClipCache = nullptr;
-    // Write defaults and foot IK start set; the speed starts at 1.
-    sorvik::StateClipPlayableFields m_Fields;
+    // The state machine writes these and the fields' messages and first
+    // evaluation into every clip playable each frame: kept side by side, next
+    // to the kind mask that its walk tests first.
     int32_t m_EventState = 0;
     int32_t m_EventFlags = kClipEventDefault;
+    // Write defaults and foot IK start set; the speed starts at 1.
+    sorvik::StateClipPlayableFields m_Fields;
     AnimationClip* m_Clip = nullptr;
     InstanceID m_ClipID = 0;
     uint64_t m_ClipRemovals = 0;

@@ -455,6 +455,25 @@ void AnimatorControllerPlayable::BuildControllerGraph()
     PlayableGraph* graph = GetGraph();
     if (graph == nullptr || m_Constant == nullptr || m_Memory == nullptr)
         return;
+    // The whole tree in one run of the graph's storage: the layer mixer, then
+    // each layer's state machine mixer, its two state mixers each followed by
+    // its inputs and its pose, in the order a frame's walk visits them.
+    const uint32_t layerCount = m_Constant->m_LayerArray.size();
+    {
+        size_t bytes = PlayableStorageSize<AnimationLayerMixerPlayable>();
+        for (uint32_t i = 0; i < layerCount; ++i)
+        {
+            const uint32_t j = m_Constant->m_LayerArray[i]->m_StateMachineIndex;
+            const sorvik::StateMachineConstant* machine =
+                j < m_Constant->m_StateMachineArray.size() ? m_Constant->m_StateMachineArray[j].Get() : nullptr;
+            const size_t stateCount = machine != nullptr ? machine->m_StateConstantArray.size() : 0u;
+            bytes += PlayableStorageSize<AnimationStateMachineMixerPlayable>() +
+                     2 * PlayableStorageSize<AnimationMixerPlayable>() + PlayableStorageSize<AnimationPosePlayable>() +
+                     2 * (stateCount * PlayableStorageSize<AnimationClipPlayable>() +
+                          PlayableStorageSize<AnimationPosePlayable>());
+        }
+        graph->ReservePlayableStorage(bytes);
+    }
     AnimationLayerMixerPlayable* layerMixer = AnimationLayerMixerPlayable::Create(*graph, GetOutputType());
     if (layerMixer == nullptr)
         return;
@@ -473,7 +492,8 @@ void AnimatorControllerPlayable::BuildControllerGraph()
         m_StateMachineMixerViews[j].ResizeFill(m_StateMachineMixers[j].size(), nullptr);
     }
 
-    const uint32_t layerCount = m_Constant->m_LayerArray.size();
+    dynamic_array<Playable*> stateInputs[2] = {dynamic_array<Playable*>(kMemTempAlloc),
+                                               dynamic_array<Playable*>(kMemTempAlloc)};
     for (uint32_t i = 0; i < layerCount; ++i)
     {
         const sorvik::LayerConstant& layer = *m_Constant->m_LayerArray[i];
@@ -488,8 +508,24 @@ void AnimatorControllerPlayable::BuildControllerGraph()
         ConnectQuietly(mixer, layerMixer, static_cast<int32_t>(i));
         layerMixer->SetInputWeight(static_cast<int32_t>(i), i == 0 ? 1.0f : m_Memory->m_LayerWeights.Get()[i]);
 
-        AnimationMixerPlayable* states[2] = {AnimationMixerPlayable::Create(*graph, GetOutputType()),
-                                             AnimationMixerPlayable::Create(*graph, GetOutputType())};
+        const sorvik::StateMachineConstant* machine =
+            j < machineCount ? m_Constant->m_StateMachineArray[j].Get() : nullptr;
+        const uint32_t stateCount = machine != nullptr ? machine->m_StateConstantArray.size() : 0u;
+        // Made in walking order; connected below in the order the tree has
+        // always been connected.
+        AnimationMixerPlayable* states[2] = {nullptr, nullptr};
+        for (int32_t s = 0; s < 2; ++s)
+        {
+            states[s] = AnimationMixerPlayable::Create(*graph, GetOutputType());
+            stateInputs[s].Clear();
+            if (states[s] == nullptr)
+                continue;
+            // One clip playable per state, then the pose shown when no clip
+            // is weighted.
+            for (uint32_t k = 0; k <= stateCount; ++k)
+                stateInputs[s].PushBack(k < stateCount ? static_cast<Playable*>(AnimationClipPlayable::Create(*graph))
+                                                       : static_cast<Playable*>(AnimationPosePlayable::Create(*graph)));
+        }
         AnimationPosePlayable* pose = AnimationPosePlayable::Create(*graph, GetOutputType());
         Playable* inputs[3] = {states[0], states[1], pose};
         for (int32_t k = 0; k < 3; ++k)
@@ -502,19 +538,14 @@ void AnimatorControllerPlayable::BuildControllerGraph()
         mixer->SetInputWeight(1, 0.0f);
         mixer->SetInputWeight(2, 0.0f);
 
-        const sorvik::StateMachineConstant* machine =
-            j < machineCount ? m_Constant->m_StateMachineArray[j].Get() : nullptr;
-        const uint32_t stateCount = machine != nullptr ? machine->m_StateConstantArray.size() : 0u;
-        for (AnimationMixerPlayable* state : states)
+        for (int32_t s = 0; s < 2; ++s)
         {
+            AnimationMixerPlayable* state = states[s];
             if (state == nullptr)
                 continue;
             for (uint32_t k = 0; k <= stateCount; ++k)
             {
-                // One clip playable per state, then the pose shown when no
-                // clip is weighted.
-                Playable* input = k < stateCount ? static_cast<Playable*>(AnimationClipPlayable::Create(*graph))
-                                                 : static_cast<Playable*>(AnimationPosePlayable::Create(*graph));
+                Playable* input = stateInputs[s][k];
                 state->SetInput(nullptr, -1);
                 ConnectQuietly(input, state, static_cast<int32_t>(k));
                 state->SetInputWeight(static_cast<int32_t>(k), 0.0f);

@@ -284,6 +284,21 @@ Playable::Playable(int32_t outputType)
     // Every playable has exactly one output port; it never grows.
     if (m_Connections != nullptr)
         m_Connections->outputs.PushBack(PlayablePort{0.0f, nullptr});
+    SyncPorts();
+}
+
+void Playable::SyncPorts()
+{
+    if (m_Connections == nullptr)
+    {
+        m_InputPorts = nullptr;
+        m_OutputPorts = nullptr;
+        m_InputCount = 0;
+        return;
+    }
+    m_InputPorts = m_Connections->inputs.data();
+    m_OutputPorts = m_Connections->outputs.empty() ? nullptr : m_Connections->outputs.data();
+    m_InputCount = static_cast<int32_t>(m_Connections->inputs.size());
 }
 
 Playable::~Playable()
@@ -292,12 +307,13 @@ Playable::~Playable()
     m_HandleNode = nullptr;
     PlayableConnectionPool::Release(m_Connections);
     m_Connections = nullptr;
+    SyncPorts();
 }
 
 void Playable::SetInputWeight(int32_t index, float weight)
 {
     if (weight >= 0.0f && index >= 0 && index < GetInputCount())
-        m_Connections->inputs[static_cast<size_t>(index)].weight = weight;
+        m_InputPorts[index].weight = weight;
 }
 
 void Playable::SetTime(double time)
@@ -335,11 +351,13 @@ bool Playable::SetInput(Playable* source, int32_t index)
         if (inputs->size() + 1 >= inputs->capacity())
         {
             m_Connections = PlayableConnectionPool::Grow(m_Connections);
+            SyncPorts();
             inputs = &m_Connections->inputs;
             if (inputs->size() + 1 > inputs->capacity())
                 return false;
         }
         inputs->PushBack(PlayablePort{1.0f, source});
+        SyncPorts();
     }
     else if (index >= 0 && index < GetInputCount())
         (*inputs)[static_cast<size_t>(index)].playable = source;

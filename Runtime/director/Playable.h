@@ -22,7 +22,8 @@
 // touched by one thread at a time.
 //
 // Memory: playables, graphs, outputs, handle nodes and connection blocks under
-// label Director; port arrays under DynamicArray.
+// label Director; port arrays under DynamicArray. A graph's playables and
+// outputs lie in the graph's own storage chunks (see PlayableGraph.h).
 #include <atomic>
 #include <cfloat>
 #include <cstdint>
@@ -220,7 +221,7 @@ public:
     {
         if (index < 0 || index >= GetInputCount())
             return -1.0f;
-        return m_Connections->inputs[static_cast<size_t>(index)].weight;
+        return m_InputPorts[index].weight;
     }
     virtual void PrepareFrame(PlayableTraversalNode& node) { (void)node; }
     // After the inputs of a playable that was prepared in this pass have been
@@ -258,17 +259,17 @@ public:
     // Lazily takes a node from the playable pool.
     PlayableHandle GetHandle();
 
-    int32_t GetInputCount() const { return static_cast<int32_t>(m_Connections->inputs.size()); }
+    int32_t GetInputCount() const { return m_InputCount; }
     // The playable at the input, null for a free port or an index outside.
     // Inline: every traversal of a tree asks it for each port.
     Playable* GetInput(int32_t index) const
     {
         if (index < 0 || index >= GetInputCount())
             return nullptr;
-        return m_Connections->inputs[static_cast<size_t>(index)].playable;
+        return m_InputPorts[index].playable;
     }
     // The consumer fed by the output port, or null.
-    Playable* GetOutputConsumer() const { return m_Connections->outputs[0].playable; }
+    Playable* GetOutputConsumer() const { return m_OutputPorts != nullptr ? m_OutputPorts[0].playable : nullptr; }
     size_t GetInputCapacity() const { return m_Connections->inputs.capacity(); }
     int32_t GetConnectionSizeClass() const { return m_Connections->sizeClass; }
 
@@ -293,8 +294,17 @@ private:
     friend class PlayableGraph;
     friend class PlayableEvaluation;
 
+    // Points the copies below at the connection block's ports again.
+    void SyncPorts();
+
     ListElement<Playable> m_ListNode;
     PlayableConnections* m_Connections = nullptr;
+    // The block's port arrays and input count, copied here whenever they
+    // change, so that a walk over the tree reads a playable and its ports
+    // without the block in between.
+    PlayablePort* m_InputPorts = nullptr;
+    PlayablePort* m_OutputPorts = nullptr;
+    int32_t m_InputCount = 0;
     int64_t m_LastFrameId = -1;
     double m_Time = 0.0;
     double m_Duration = DBL_MAX;
@@ -305,6 +315,9 @@ private:
     PlayableGraph* m_Graph = nullptr;
     uint16_t m_Flags = kConnectionsChanged | kEvaluateInputs;
     uint16_t m_KindMask = 0;
+    // The bytes the playable takes in its graph's storage; 0 for a playable
+    // that has a heap block of its own.
+    uint32_t m_StorageSize = 0;
 };
 
 // Counts every change of a connection between playables, in any graph (a

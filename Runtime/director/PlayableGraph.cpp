@@ -1,10 +1,119 @@
 #include "Runtime/director/PlayableGraph.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/director/PlayableGraphManager.h"
 #include "Runtime/memory/MemoryManager.h"
+
+// Under the address sanitizer the storage's unused and freed places are
+// poisoned, so a playable used after its deletion is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+#define VELTO_PLAYABLE_STORAGE_POISON 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELTO_PLAYABLE_STORAGE_POISON 1
+#endif
+#endif
+#if defined(VELTO_PLAYABLE_STORAGE_POISON)
+#include <sanitizer/asan_interface.h>
+#define VELTO_STORAGE_POISON(address, size) ASAN_POISON_MEMORY_REGION((address), (size))
+#define VELTO_STORAGE_UNPOISON(address, size) ASAN_UNPOISON_MEMORY_REGION((address), (size))
+#else
+#define VELTO_STORAGE_POISON(address, size) ((void)(address), (void)(size))
+#define VELTO_STORAGE_UNPOISON(address, size) ((void)(address), (void)(size))
+#endif
+
+// ---- PlayableGraphStorage -------------------------------------------------------------
+
+PlayableGraphStorage::~PlayableGraphStorage()
+{
+    Chunk* chunk = m_Chunks;
+    while (chunk != nullptr)
+    {
+        Chunk* next = chunk->next;
+        VELTO_STORAGE_UNPOISON(chunk, chunk->size);
+        VELTO_FREE(kMemDirector, chunk);
+        chunk = next;
+    }
+}
+
+bool PlayableGraphStorage::AddChunk(size_t bytes)
+{
+    const size_t header = RoundSize(sizeof(Chunk));
+    const size_t size = header + bytes;
+    if (m_ChunkBytes + size > kMaxStorageBytes)
+        return false;
+    auto* chunk = static_cast<Chunk*>(VELTO_MALLOC_ALIGNED(kMemDirector, size, kAlignment));
+    if (chunk == nullptr)
+        return false;
+    // What is left of the current chunk stays unused.
+    chunk->next = m_Chunks;
+    chunk->size = size;
+    m_Chunks = chunk;
+    m_Cursor = reinterpret_cast<char*>(chunk) + header;
+    m_End = reinterpret_cast<char*>(chunk) + size;
+    m_ChunkBytes += size;
+    ++m_ChunkCount;
+    VELTO_STORAGE_POISON(m_Cursor, bytes);
+    return true;
+}
+
+void* PlayableGraphStorage::Allocate(size_t size)
+{
+    if (size == 0 || size % kAlignment != 0)
+        return nullptr;
+    // The freed place of this size nearest the start, so that a rebuilt tree
+    // keeps the order of the one it replaced.
+    size_t best = m_FreePlaces.size();
+    for (size_t i = 0; i < m_FreePlaces.size(); ++i)
+        if (m_FreePlaces[i].size == size &&
+            (best == m_FreePlaces.size() || m_FreePlaces[i].memory < m_FreePlaces[best].memory))
+            best = i;
+    if (best != m_FreePlaces.size())
+    {
+        char* memory = m_FreePlaces[best].memory;
+        m_FreePlaces[best] = m_FreePlaces.back();
+        m_FreePlaces.PopBack();
+        VELTO_STORAGE_UNPOISON(memory, size);
+        return memory;
+    }
+    if (static_cast<size_t>(m_End - m_Cursor) < size)
+    {
+        // Each new chunk as large as all before it (up to a limit), and the
+        // last one what is left of the graph's allowance.
+        const size_t header = RoundSize(sizeof(Chunk));
+        const size_t room = m_ChunkBytes + header < kMaxStorageBytes ? kMaxStorageBytes - m_ChunkBytes - header : 0;
+        const size_t grown = m_ChunkCount == 0 ? kFirstChunkBytes : std::min(m_ChunkBytes, kLargestGrowthChunkBytes);
+        const size_t bytes = std::min(std::max(grown, size), room & ~(kAlignment - 1));
+        if (bytes < size || !AddChunk(bytes))
+            return nullptr;
+    }
+    char* memory = m_Cursor;
+    m_Cursor += size;
+    VELTO_STORAGE_UNPOISON(memory, size);
+    return memory;
+}
+
+void PlayableGraphStorage::Free(void* memory, size_t size)
+{
+    if (memory == nullptr)
+        return;
+    VELTO_STORAGE_POISON(memory, size);
+    if (m_FreePlaces.size() < kMaxFreePlaces)
+        m_FreePlaces.PushBack(FreePlace{static_cast<char*>(memory), size});
+}
+
+void PlayableGraphStorage::Reserve(size_t bytes)
+{
+    bytes = RoundSize(bytes);
+    if (bytes == 0 || static_cast<size_t>(m_End - m_Cursor) >= bytes)
+        return;
+    // When no chunk of that size may be added, the allocations fill what is
+    // there and then take heap blocks of their own.
+    AddChunk(bytes);
+}
 
 // The traversal of one evaluation pass. It is a friend of Playable so that it
 // reads the ports and flags without going through the virtual accessors that
@@ -55,7 +164,7 @@ private:
         // PrepareFrame may have connected or grown the ports: read them afresh.
         for (int32_t i = 0; i < playable.GetInputCount(); ++i)
         {
-            const PlayablePort port = playable.m_Connections->inputs[static_cast<size_t>(i)];
+            const PlayablePort port = playable.m_InputPorts[i];
             Playable* child = port.playable;
             if (child == nullptr || child->IsDestroyed())
                 continue;
@@ -233,6 +342,42 @@ void PlayableGraph::AddOutput(PlayableOutput* output)
     output->m_Graph = this;
 }
 
+void PlayableGraph::AddStoredPlayable(Playable* playable, size_t size)
+{
+    playable->m_StorageSize = static_cast<uint32_t>(size);
+    AddPlayable(playable);
+}
+
+void PlayableGraph::AddStoredOutput(PlayableOutput* output, size_t size)
+{
+    output->m_StorageSize = static_cast<uint32_t>(size);
+    AddOutput(output);
+}
+
+void PlayableGraph::DeletePlayableObject(Playable* playable)
+{
+    const size_t size = playable->m_StorageSize;
+    if (size == 0)
+    {
+        VELTO_DELETE(playable, kMemDirector);
+        return;
+    }
+    playable->~Playable();
+    m_Storage.Free(playable, size);
+}
+
+void PlayableGraph::DeleteOutputObject(PlayableOutput* output)
+{
+    const size_t size = output->m_StorageSize;
+    if (size == 0)
+    {
+        VELTO_DELETE(output, kMemDirector);
+        return;
+    }
+    output->~PlayableOutput();
+    m_Storage.Free(output, size);
+}
+
 int32_t PlayableGraph::GetOutputCount() const
 {
     int32_t count = 0;
@@ -314,7 +459,7 @@ void PlayableGraph::ProcessDestroyQueue()
         playable->Release();
         playable->m_ListNode.RemoveFromList();
         --m_PlayableCount;
-        VELTO_DELETE(playable, kMemDirector);
+        DeletePlayableObject(playable);
     }
 }
 
@@ -327,7 +472,7 @@ void PlayableGraph::DeleteAllOutputs()
     {
         output->Release();
         output->m_ListNode.RemoveFromList();
-        VELTO_DELETE(output, kMemDirector);
+        DeleteOutputObject(output);
     }
 }
 

@@ -12,7 +12,19 @@
 //
 // Main thread only, except PrepareFrame's connections inside a job (see
 // Playable.h).
+//
+// Storage: the playables and outputs made with CreatePlayable and
+// CreatePlayableOutput lie side by side in chunks the graph owns, in the
+// order they were made, so that a frame's walk of the tree reads its nodes
+// from a few neighbouring blocks instead of one heap block each. A builder
+// that knows what it will make reserves that much first, so it all lands in
+// one chunk. A deleted playable's bytes go to the graph's free list for the
+// next playable of the same size; past kMaxStorageBytes a graph's new
+// playables get heap blocks of their own. The chunks are freed with the
+// graph.
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <utility>
 
 #include "Runtime/core/Containers/DynamicArray.h"
@@ -29,6 +41,62 @@ enum PlayableTimeUpdateMode : int32_t
 };
 
 inline constexpr int32_t kPlayableEvaluationStageCount = 7;
+
+// The chunks of one graph's playables and outputs. One thread at a time,
+// like the graph.
+class PlayableGraphStorage
+{
+public:
+    static constexpr size_t kAlignment = 16;
+    static constexpr size_t kFirstChunkBytes = 1024;
+    static constexpr size_t kLargestGrowthChunkBytes = 16 * 1024;
+    // A graph's chunks never add up to more than this.
+    static constexpr size_t kMaxStorageBytes = 64 * 1024;
+    // Freed places remembered for reuse; more are left unused until the
+    // graph goes.
+    static constexpr size_t kMaxFreePlaces = 256;
+
+    static constexpr size_t RoundSize(size_t size) { return (size + kAlignment - 1) & ~(kAlignment - 1); }
+
+    PlayableGraphStorage() = default;
+    ~PlayableGraphStorage();
+    PlayableGraphStorage(const PlayableGraphStorage&) = delete;
+    PlayableGraphStorage& operator=(const PlayableGraphStorage&) = delete;
+
+    // size bytes (a multiple of kAlignment) from a freed place of that size,
+    // else from the current chunk, else from a new chunk; null once the graph
+    // holds kMaxStorageBytes or the heap fails.
+    void* Allocate(size_t size);
+    // Gives back what Allocate handed out, after its object was destroyed.
+    void Free(void* memory, size_t size);
+    // Makes sure the next bytes allocations of this much in all come from one
+    // chunk (a new one when the current one has less left).
+    void Reserve(size_t bytes);
+
+    size_t GetChunkBytes() const { return m_ChunkBytes; }
+    size_t GetChunkCount() const { return m_ChunkCount; }
+
+private:
+    struct Chunk
+    {
+        Chunk* next;
+        size_t size;
+    };
+    struct FreePlace
+    {
+        char* memory;
+        size_t size;
+    };
+
+    bool AddChunk(size_t bytes);
+
+    Chunk* m_Chunks = nullptr;
+    char* m_Cursor = nullptr;
+    char* m_End = nullptr;
+    size_t m_ChunkBytes = 0;
+    size_t m_ChunkCount = 0;
+    dynamic_array<FreePlace> m_FreePlaces{kMemDirector};
+};
 inline constexpr uint64_t kPlayableGraphInitialFrameId = 0xdeadbeefull;
 
 class PlayableGraph
@@ -68,6 +136,14 @@ public:
     void AddPlayable(Playable* playable);
     // Takes an output just constructed under label Director.
     void AddOutput(PlayableOutput* output);
+    // The same for a playable or output constructed in size bytes of this
+    // graph's storage.
+    void AddStoredPlayable(Playable* playable, size_t size);
+    void AddStoredOutput(PlayableOutput* output, size_t size);
+    PlayableGraphStorage& GetStorage() { return m_Storage; }
+    // A builder about to make bytes of playables (each PlayableStorageSize)
+    // asks for them to lie together.
+    void ReservePlayableStorage(size_t bytes) { m_Storage.Reserve(bytes); }
     int32_t GetPlayableCount() const { return m_PlayableCount; }
     int32_t GetOutputCount() const;
     PlayableOutput* GetOutput(int32_t index) const;
@@ -98,6 +174,8 @@ public:
 
 private:
     void DeleteAllOutputs();
+    void DeletePlayableObject(Playable* playable);
+    void DeleteOutputObject(PlayableOutput* output);
 
     ListElement<PlayableGraph> m_ListNode;
     PlayableHandleNode* m_HandleNode = nullptr;
@@ -110,13 +188,31 @@ private:
     dynamic_array<PlayableHandle> m_DestroyQueue{kMemDirector};
     ListElement<PlayableOutput> m_Outputs;
     uint8_t m_Flags = kJobSafe;
+    // Freed after the destructor's body has unlinked what is left in it.
+    PlayableGraphStorage m_Storage;
 };
+
+// What a playable or output of type T takes in its graph's storage.
+template <class T>
+constexpr size_t PlayableStorageSize()
+{
+    static_assert(alignof(T) <= PlayableGraphStorage::kAlignment, "over-aligned playable");
+    return PlayableGraphStorage::RoundSize(sizeof(T));
+}
 
 // Constructs a playable of type T under label Director and adds it to the
 // graph; null when out of memory.
+// In the graph's storage, or a heap block of its own once that is full.
 template <class T, class... Args>
 T* CreatePlayable(PlayableGraph& graph, Args&&... args)
 {
+    constexpr size_t size = PlayableStorageSize<T>();
+    if (void* memory = graph.GetStorage().Allocate(size))
+    {
+        T* playable = new (memory) T(std::forward<Args>(args)...);
+        graph.AddStoredPlayable(playable, size);
+        return playable;
+    }
     T* playable = VELTO_NEW(T, kMemDirector, std::forward<Args>(args)...);
     if (playable != nullptr)
         graph.AddPlayable(playable);
@@ -126,6 +222,13 @@ T* CreatePlayable(PlayableGraph& graph, Args&&... args)
 template <class T, class... Args>
 T* CreatePlayableOutput(PlayableGraph& graph, Args&&... args)
 {
+    constexpr size_t size = PlayableStorageSize<T>();
+    if (void* memory = graph.GetStorage().Allocate(size))
+    {
+        T* output = new (memory) T(std::forward<Args>(args)...);
+        graph.AddStoredOutput(output, size);
+        return output;
+    }
     T* output = VELTO_NEW(T, kMemDirector, std::forward<Args>(args)...);
     if (output != nullptr)
         graph.AddOutput(output);

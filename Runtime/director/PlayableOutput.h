@@ -67,4 +67,7 @@ private:
     uint32_t m_NameHash = 0;
     int32_t m_SourceOutputPort = 0;
     bool m_SourceChanged = false;
+    // The bytes the output takes in its graph's storage; 0 for an output that
+    // has a heap block of its own.
+    uint32_t m_StorageSize = 0;
 };

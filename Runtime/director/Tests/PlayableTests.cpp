@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Platform/ambrel/ManagedException.h"
 #include "Platform/ambrel/RuntimeApi.h"
@@ -29,6 +31,30 @@ std::string PlayableCheckRaises(const PlayableHandle& handle)
 using PlayableHandleTest = DirectorTest;
 using PlayableConnectionTest = DirectorTest;
 using PlayableTraversalTest = DirectorTest;
+using PlayableStorageTest = DirectorTest;
+
+// Counts the Director requests of one size while it is installed.
+class DirectorRequestsOfSize : public IAllocationObserver
+{
+public:
+    explicit DirectorRequestsOfSize(size_t size)
+        : m_Size(size)
+        , m_Previous(SetAllocationObserver(this))
+    {
+    }
+    ~DirectorRequestsOfSize() { SetAllocationObserver(m_Previous); }
+    bool OnAllocationRequest(MemoryLabel label, size_t size) override
+    {
+        if (label == kMemDirector && size == m_Size)
+            ++count;
+        return true;
+    }
+    int32_t count = 0;
+
+private:
+    size_t m_Size;
+    IAllocationObserver* m_Previous;
+};
 
 TEST_F(PlayableHandleTest, NullHandlesAndTheStartupPoolCarryTheirVersions)
 {
@@ -319,5 +345,80 @@ TEST_F(PlayableTraversalTest, DestroyingASubtreeTakesEveryPlayableBelowIt)
         EXPECT_FALSE(IsPlayableHandleValid(handle));
     EXPECT_EQ(graph->GetPlayableCount(), 2);
     PlayableGraph::Destroy(graph->GetHandle());
+}
+TEST_F(PlayableStorageTest, PlayablesMadeTogetherLieSideBySideAndAFreedPlaceGoesToTheNextOfItsSize)
+{
+    constexpr size_t size = PlayableStorageSize<DirectorTestPlayable>();
+    DirectorTestPlayable* root = nullptr;
+    PlayableGraph* graph = NewGraphWithSource(&root);
+    graph->ReservePlayableStorage(3 * size);
+    DirectorTestPlayable* made[3] = {};
+    for (DirectorTestPlayable*& playable : made)
+    {
+        playable = CreatePlayable<DirectorTestPlayable>(*graph);
+        ASSERT_NE(playable, nullptr);
+        ASSERT_TRUE(ConnectPlayables(playable, root, 0, -1));
+    }
+    const auto address = [](const void* playable) { return reinterpret_cast<uintptr_t>(playable); };
+    EXPECT_EQ(address(made[1]), address(made[0]) + size);
+    EXPECT_EQ(address(made[2]), address(made[1]) + size);
+
+    const PlayableHandle stale = made[1]->GetHandle();
+    DestroyPlayable(*graph, stale);
+    graph->ProcessDestroyQueue();
+    auto* next = CreatePlayable<DirectorTestPlayable>(*graph);
+    ASSERT_EQ(static_cast<void*>(next), static_cast<void*>(made[1])) << "the freed place is taken again";
+    EXPECT_FALSE(IsPlayableHandleValid(stale)) << "an old handle does not reach the new playable";
+    EXPECT_EQ(ResolvePlayable(next->GetHandle()), next);
+    EXPECT_EQ(next->GetInputCount(), 0);
+    EXPECT_EQ(next->GetOutputConsumer(), nullptr);
+    ASSERT_TRUE(ConnectPlayables(next, root, 0, 1));
+    graph->EvaluateGraph(kPlayableFrameEvaluate, 1.0);
+    EXPECT_EQ(next->prepareCount, 1);
+    EXPECT_EQ(made[0]->prepareCount, 1);
+    EXPECT_EQ(made[2]->prepareCount, 1);
+    EXPECT_EQ(graph->GetPlayableCount(), 4);
+    PlayableGraph::Destroy(graph->GetHandle());
+    RunFrame();
+}
+
+TEST_F(PlayableStorageTest, PastItsStorageAGraphGivesEachPlayableABlockOfItsOwn)
+{
+    constexpr size_t size = PlayableStorageSize<DirectorTestPlayable>();
+    const auto inStorage = static_cast<int32_t>(PlayableGraphStorage::kMaxStorageBytes / size);
+    DirectorTestPlayable* root = nullptr;
+    PlayableGraph* graph = NewGraphWithSource(&root);
+    std::vector<DirectorTestPlayable*> made;
+    int32_t ownBlocks = 0;
+    {
+        DirectorRequestsOfSize requests(sizeof(DirectorTestPlayable));
+        for (int32_t i = 0; i < inStorage + 8; ++i)
+        {
+            made.push_back(CreatePlayable<DirectorTestPlayable>(*graph));
+            ASSERT_NE(made.back(), nullptr);
+            ASSERT_TRUE(ConnectPlayables(made.back(), root, 0, -1));
+        }
+        ownBlocks = requests.count;
+    }
+    EXPECT_GE(ownBlocks, 8);
+    // Each chunk's header and unused end may cost a place.
+    EXPECT_LE(ownBlocks, 8 + 2 * static_cast<int32_t>(graph->GetStorage().GetChunkCount()))
+        << "the chunks hold the rest";
+    EXPECT_LE(graph->GetStorage().GetChunkBytes(), PlayableGraphStorage::kMaxStorageBytes);
+
+    // Playables of either kind are walked, destroyed and freed alike.
+    graph->EvaluateGraph(kPlayableFrameEvaluate, 1.0);
+    for (DirectorTestPlayable* playable : made)
+        ASSERT_EQ(playable->prepareCount, 1);
+    const PlayableHandle first = made.front()->GetHandle();
+    const PlayableHandle last = made.back()->GetHandle();
+    DestroyPlayable(*graph, first);
+    DestroyPlayable(*graph, last);
+    graph->ProcessDestroyQueue();
+    EXPECT_FALSE(IsPlayableHandleValid(first));
+    EXPECT_FALSE(IsPlayableHandleValid(last));
+    EXPECT_EQ(graph->GetPlayableCount(), inStorage + 7);
+    PlayableGraph::Destroy(graph->GetHandle());
+    RunFrame();
 }
 } // namespace
