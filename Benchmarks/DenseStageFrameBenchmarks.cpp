@@ -91,9 +91,15 @@
 // - Captures of Stage_13 at ticks 300, 2000, 4500 and 6000 (1334 x 750 in a
 //   window, seed 7) from the player before and after the kept change: 0
 //   pixels differ.
-// The target (16 ms median) is met on four cores; what is left of a frame
-// is the rasteriser's generated fragment code (about 55 % of the process's
-// CPU) behind the main thread's recording of the frame.
+// On two cores (5-6, taskset), main at 2043a29e against the same build with
+// the heap settings taken out, four rounds alternating from 14:05 to 14:16
+// (load 3.4-11.9), before against after: frame_ms 14.18/11.76,
+// 17.28/12.68, 12.68 (no faults)/13.51, 15.44/12.92: medians 14.81 and
+// 12.80; cpu_ms medians 24.1 and 21.8; faults a frame 660-690 (0 in one
+// run) against 0; 52 monsters at most.
+// The target (16 ms median) is met on four and on two cores; what is left
+// of a frame is the rasteriser's generated fragment code (about 55 % of the
+// process's CPU) behind the main thread's recording of the frame.
 #include <sys/resource.h>
 #include <time.h>
 
