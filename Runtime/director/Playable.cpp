@@ -274,6 +274,21 @@ void NotePlayableTopologyChange()
     s_TopologyVersion.fetch_add(1, std::memory_order_relaxed);
 }
 
+namespace
+{
+std::atomic<uint64_t> s_SourceLossCount{1};
+} // namespace
+
+uint64_t PlayableSourceLossCount()
+{
+    return s_SourceLossCount.load(std::memory_order_relaxed);
+}
+
+void NotePlayableSourceLoss()
+{
+    s_SourceLossCount.fetch_add(1, std::memory_order_relaxed);
+}
+
 // ---- Playable -------------------------------------------------------------------------
 
 Playable::Playable(int32_t outputType)
@@ -495,6 +510,7 @@ void DestroyPlayable(PlayableGraph& graph, const PlayableHandle& handle)
     DisconnectAllInputs(playable);
     DisconnectFromConsumer(playable);
     playable->SetFlag(Playable::kDestroyed, true);
+    NotePlayableSourceLoss();
     graph.QueuePlayableDestruction(handle);
 }
 

@@ -328,6 +328,13 @@ private:
 uint64_t PlayableTopologyVersion();
 void NotePlayableTopologyChange();
 
+// Counts every playable marked destroyed, in any graph (an output may take
+// its source from another graph), and every output given a source that was
+// destroyed already. An output whose source was live when this count was
+// read keeps a live source until the count moves.
+uint64_t PlayableSourceLossCount();
+void NotePlayableSourceLoss();
+
 // Feeds consumer's input consumerPort from source's output sourcePort. A null
 // consumer succeeds and does nothing. When the consumer refuses the input, the
 // source's output port is freed again.

@@ -193,6 +193,23 @@ TEST_F(AnimatorPassTest, ArmStaysUntilTheTriggerThenFollowsTheMoveClip)
     EXPECT_NEAR(Arm(animator).GetLocalPosition().x, state.m_NormalizedTime, 1e-5f);
 }
 
+// The passes give the controller playable the Animator's speed back each
+// frame, whatever a script set on the playable.
+TEST_F(AnimatorPassTest, TheControllerPlayableTakesTheAnimatorsSpeedBackEachFrame)
+{
+    Animator& animator = AddWalker();
+    AnimatorControllerPlayable* playable = animator.GetControllerPlayable();
+    ASSERT_NE(playable, nullptr);
+    Frame(0.1f);
+    EXPECT_EQ(playable->GetSpeed(), 1.0);
+    for (const double speed : {3.0, 0.0, -1.0})
+    {
+        playable->SetSpeed(speed);
+        Frame(0.1f);
+        EXPECT_EQ(playable->GetSpeed(), 1.0) << "after speed " << speed;
+    }
+}
+
 // Three walkers triggered at different frames: the poses of every frame are
 // the same bits whether the evaluation jobs run inline or on four workers.
 TEST_F(AnimatorPassTest, NoWorkersAndFourWorkersGiveBitwiseEqualPoses)
