@@ -434,10 +434,14 @@ void Playable::ClearOutput(int32_t index)
 PlayableHandle Playable::GetHandle()
 {
     if (m_HandleNode == nullptr)
+    {
         m_HandleNode = AcquirePlayableHandleNode(PlayableHandlePool::kPlayables, this);
-    if (m_HandleNode == nullptr)
-        return NullPlayableHandle();
-    return PlayableHandle{&m_HandleNode->header, m_HandleNode->header.version};
+        if (m_HandleNode == nullptr)
+            return NullPlayableHandle();
+        // The node's version moves only when the playable releases it.
+        m_HandleVersion = m_HandleNode->header.version;
+    }
+    return PlayableHandle{&m_HandleNode->header, m_HandleVersion};
 }
 
 // ---- Connections ----------------------------------------------------------------------

@@ -324,6 +324,25 @@ TEST_F(PlayableTraversalTest, AnOutputWhoseSourceIsDestroyedLosesItAndIsSkipped)
     PlayableGraph::Destroy(graph->GetHandle());
 }
 
+TEST_F(PlayableTraversalTest, APlayableIsNamedOnlyByItsOwnLiveHandle)
+{
+    DirectorTestPlayable* root = nullptr;
+    PlayableGraph* graph = NewGraphWithSource(&root);
+    auto* gone = CreatePlayable<DirectorTestPlayable>(*graph);
+    const PlayableHandle stale = gone->GetHandle();
+    DestroyPlayable(*graph, stale);
+    graph->ProcessDestroyQueue();
+    auto* next = CreatePlayable<DirectorTestPlayable>(*graph);
+    const PlayableHandle own = next->GetHandle();
+    ASSERT_EQ(own.node, stale.node) << "the released node is taken again";
+    EXPECT_TRUE(next->IsNamedBy(own));
+    EXPECT_FALSE(next->IsNamedBy(stale)) << "an old handle of the same node";
+    EXPECT_FALSE(next->IsNamedBy(root->GetHandle()));
+    EXPECT_FALSE(next->IsNamedBy(NullPlayableHandle()));
+    PlayableGraph::Destroy(graph->GetHandle());
+    RunFrame();
+}
+
 // The walk for lost sources is skipped while nothing was destroyed since the
 // last one: a source in another graph, and a source that was destroyed
 // before the output took it, must still be dropped at the next call.
