@@ -301,6 +301,40 @@
 // 2.44x. The 2x goal is not met on one thread: what stands in the way is
 // the three walks each missing on the Animator's data, above all the
 // state machines' stage and the evaluation (69 % of the misses left).
+//
+// Then the per-frame steps that do the same work every frame: a graph's walk
+// of its outputs for lost sources is skipped while no playable was destroyed
+// anywhere since its last walk (a process-wide count); an Animator's
+// controller is looked up for its speed only when its controller playable
+// runs at another speed; the controller playable finds its layer mixer from
+// its first input and the playable's own copy of its handle version, without
+// the handle's node; and a pass finds each target Animator once with a set of
+// the targets instead of sorting them. Cache simulation as above (the slope
+// between two run lengths, inside the manager's phases), per frame of 100
+// two-layer Animators, main at 2043a29e -> d5b3c78d: 1.79 -> 1.74 million
+// instructions, first-level data misses 40,100 -> 39,700, second-level
+// 27,530 -> 27,510: the destroy queue's 280 and a fifth of the layer mixer
+// lookups' 700 are gone, and the same lines now miss in the next step that
+// reads them (the graph's evaluation 120 -> 350): the data is read in every
+// frame anyway. The legacy frame, collected inside Animation::UpdateAnimation
+// (a narrower window than the figure above), 0.57 million instructions and
+// 5,200 second-level misses. Timed on 2027-01-01, the old and new builds
+// alternating (the first of each pair swapped every time), 10 runs of 5
+// repetitions each, one thread on core 13, the four-worker row on cores
+// 11-14, load average 6.4-11.8 on 15 cores: two layers 120.0 and 120.0 us
+// CPU (medians of the runs' medians; paired new/old within each alternation
+// 1.004, 0.928-1.081), legacy 56.7 and 57.8 us; the ratio within each run
+// 2.12x -> 2.08x (runs 2.01-2.21x and 2.04-2.20x, single repetitions, each
+// against the legacy row's repetition of the same run, 1.97-2.29x and
+// 1.97-2.33x), one layer 1.31x -> 1.26x; four workers (real time) 159.5 ->
+// 152.0 us, 2.82x -> 2.63x the legacy row (runs 2.51-3.91x and 1.53-3.58x,
+// single repetitions 1.39-3.97x and 1.37-3.71x), one thread on those cores
+// 2.12x -> 2.10x. The 2x goal is not met on one thread: the misses left are
+// the Animator's own data read by each of its three walks (the job lists'
+// resolution of outputs, 920 a frame, and the prepare step's 630 are the
+// Animator object's and its outputs' lines, read again by the next walk if
+// not by these), so what would cut them is fewer walks over an Animator or
+// its walked fields in fewer lines, not skipping reads.
 #include <algorithm>
 #include <atomic>
 #include <cmath>

@@ -1,8 +1,5 @@
 #include "Runtime/animation/AnimationPlayableOutput.h"
 
-#include <algorithm>
-#include <functional>
-#include <utility>
 #include <vector>
 
 #include "Runtime/animation/Animator.h"
@@ -16,10 +13,44 @@ constexpr int32_t kOutputUpdateModeUnscaledTime = 2;
 
 struct OutputTargetLists
 {
-    std::vector<std::pair<const IAnimationOutputTarget*, size_t>> byTarget;
+    // An open-addressed set of the targets seen so far: power-of-two sized,
+    // at most half full.
+    std::vector<const IAnimationOutputTarget*> seen;
     std::vector<uint8_t> first;
     std::vector<Animator*> animators;
 };
+
+// Marks the first output of each target, in the outputs' order.
+void MarkFirstOutputOfEachTarget(PlayableOutput* const* outputs, size_t count, OutputTargetLists& lists)
+{
+    std::vector<const IAnimationOutputTarget*>& seen = lists.seen;
+    size_t size = 16;
+    while (size < 2 * count)
+        size *= 2;
+    seen.assign(size, nullptr);
+    lists.first.assign(count, 0);
+    const size_t mask = size - 1;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const IAnimationOutputTarget* target = static_cast<AnimationPlayableOutput*>(outputs[i])->GetTarget();
+        if (target == nullptr)
+            continue;
+        // The pointer's low bits are alignment: mix the rest down.
+        uint64_t key = reinterpret_cast<uintptr_t>(target);
+        key = (key ^ (key >> 29)) * 0xBF58476D1CE4E5B9ull;
+        for (size_t slot = static_cast<size_t>(key >> 32) & mask;; slot = (slot + 1) & mask)
+        {
+            if (seen[slot] == target)
+                break;
+            if (seen[slot] == nullptr)
+            {
+                seen[slot] = target;
+                lists.first[i] = 1;
+                break;
+            }
+        }
+    }
+}
 
 void RunOutputTargetPass(PlayableOutput* const* outputs, size_t count, bool update)
 {
@@ -29,28 +60,14 @@ void RunOutputTargetPass(PlayableOutput* const* outputs, size_t count, bool upda
     // The Animators among the targets run as one batch, so their jobs share
     // the workers; the batch finds them again by instance ID. Several outputs
     // may share a target: the batch takes each Animator once, where its first
-    // output stands (found by sorting the targets, as a frame may hold
-    // hundreds of outputs). The lists are the thread's, kept between frames.
+    // output stands (found with a set of the targets seen, as a frame may
+    // hold hundreds of outputs). The lists are the thread's, kept between
+    // frames.
     ThreadScratch<OutputTargetLists> lists;
-    auto& byTarget = lists->byTarget;
     auto& first = lists->first;
     std::vector<Animator*>& animators = lists->animators;
-    byTarget.clear();
     animators.clear();
-    for (size_t i = 0; i < count; ++i)
-        if (IAnimationOutputTarget* target = static_cast<AnimationPlayableOutput*>(outputs[i])->GetTarget())
-            byTarget.emplace_back(target, i);
-    std::sort(byTarget.begin(), byTarget.end(),
-              [](const auto& a, const auto& b)
-              {
-                  if (a.first != b.first)
-                      return std::less<const IAnimationOutputTarget*>()(a.first, b.first);
-                  return a.second < b.second;
-              });
-    first.assign(count, 0);
-    for (size_t k = 0; k < byTarget.size(); ++k)
-        if (k == 0 || byTarget[k].first != byTarget[k - 1].first)
-            first[byTarget[k].second] = 1;
+    MarkFirstOutputOfEachTarget(outputs, count, *lists);
     for (size_t i = 0; i < count; ++i)
         if (first[i] != 0)
             if (Animator* animator = static_cast<AnimationPlayableOutput*>(outputs[i])->GetTarget()->AsAnimator())

@@ -1,5 +1,6 @@
 #include "Runtime/animation/Animator.h"
 
+#include <bit>
 #include <cstring>
 #include <type_traits>
 
@@ -420,8 +421,12 @@ bool Animator::Prepare()
 {
     if (!IsBound())
         Rebind();
-    if (GetController() != nullptr)
-        if (AnimatorControllerPlayable* playable = GetControllerPlayable())
+    // Both passes come here for every Animator each frame: when the
+    // controller playable already runs at the Animator's speed (to the bit),
+    // the write changes nothing and the controller's ID lookup is spared.
+    if (AnimatorControllerPlayable* playable = GetControllerPlayable())
+        if (std::bit_cast<uint64_t>(playable->GetSpeed()) != std::bit_cast<uint64_t>(static_cast<double>(m_Speed)) &&
+            GetController() != nullptr)
             playable->SetSpeed(m_Speed);
     return IsBound();
 }

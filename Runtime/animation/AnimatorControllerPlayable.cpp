@@ -433,8 +433,12 @@ void AnimatorControllerPlayable::DestroyRecords()
 
 AnimationLayerMixerPlayable* AnimatorControllerPlayable::GetLayerMixer() const
 {
-    Playable* mixer = ResolvePlayable(m_LayerMixerHandle);
-    if (mixer == nullptr || mixer->IsDestroyed() || GetInput(0) != mixer)
+    // Asked several times a frame: the first input is read from this
+    // playable's ports and checked against the handle without reading the
+    // handle's node (a live input holds its node, so it is the handle's
+    // target exactly when its node and version are the handle's).
+    Playable* mixer = GetInput(0);
+    if (mixer == nullptr || mixer->IsDestroyed() || !mixer->IsNamedBy(m_LayerMixerHandle))
         return nullptr;
     return static_cast<AnimationLayerMixerPlayable*>(mixer);
 }

@@ -274,6 +274,21 @@ void NotePlayableTopologyChange()
     s_TopologyVersion.fetch_add(1, std::memory_order_relaxed);
 }
 
+namespace
+{
+std::atomic<uint64_t> s_SourceLossCount{1};
+} // namespace
+
+uint64_t PlayableSourceLossCount()
+{
+    return s_SourceLossCount.load(std::memory_order_relaxed);
+}
+
+void NotePlayableSourceLoss()
+{
+    s_SourceLossCount.fetch_add(1, std::memory_order_relaxed);
+}
+
 // ---- Playable -------------------------------------------------------------------------
 
 Playable::Playable(int32_t outputType)
@@ -419,10 +434,14 @@ void Playable::ClearOutput(int32_t index)
 PlayableHandle Playable::GetHandle()
 {
     if (m_HandleNode == nullptr)
+    {
         m_HandleNode = AcquirePlayableHandleNode(PlayableHandlePool::kPlayables, this);
-    if (m_HandleNode == nullptr)
-        return NullPlayableHandle();
-    return PlayableHandle{&m_HandleNode->header, m_HandleNode->header.version};
+        if (m_HandleNode == nullptr)
+            return NullPlayableHandle();
+        // The node's version moves only when the playable releases it.
+        m_HandleVersion = m_HandleNode->header.version;
+    }
+    return PlayableHandle{&m_HandleNode->header, m_HandleVersion};
 }
 
 // ---- Connections ----------------------------------------------------------------------
@@ -495,6 +514,7 @@ void DestroyPlayable(PlayableGraph& graph, const PlayableHandle& handle)
     DisconnectAllInputs(playable);
     DisconnectFromConsumer(playable);
     playable->SetFlag(Playable::kDestroyed, true);
+    NotePlayableSourceLoss();
     graph.QueuePlayableDestruction(handle);
 }
 

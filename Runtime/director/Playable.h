@@ -258,6 +258,13 @@ public:
 
     // Lazily takes a node from the playable pool.
     PlayableHandle GetHandle();
+    // Whether handle names this playable, read from the playable alone (its
+    // handle node is not read): the same answer as ResolvePlayable(handle)
+    // == this for a playable that is alive.
+    bool IsNamedBy(const PlayableHandle& handle) const
+    {
+        return m_HandleNode != nullptr && handle.node == &m_HandleNode->header && handle.version == m_HandleVersion;
+    }
 
     int32_t GetInputCount() const { return m_InputCount; }
     // The playable at the input, null for a free port or an index outside.
@@ -318,6 +325,8 @@ private:
     // The bytes the playable takes in its graph's storage; 0 for a playable
     // that has a heap block of its own.
     uint32_t m_StorageSize = 0;
+    // The handle node's version while the playable holds the node.
+    uint32_t m_HandleVersion = 0;
 };
 
 // Counts every change of a connection between playables, in any graph (a
@@ -327,6 +336,13 @@ private:
 // bump it (a state machine evaluated in a job reconnects its mixers).
 uint64_t PlayableTopologyVersion();
 void NotePlayableTopologyChange();
+
+// Counts every playable marked destroyed, in any graph (an output may take
+// its source from another graph), and every output given a source that was
+// destroyed already. An output whose source was live when this count was
+// read keeps a live source until the count moves.
+uint64_t PlayableSourceLossCount();
+void NotePlayableSourceLoss();
 
 // Feeds consumer's input consumerPort from source's output sourcePort. A null
 // consumer succeeds and does nothing. When the consumer refuses the input, the

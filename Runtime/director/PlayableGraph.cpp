@@ -438,13 +438,26 @@ void PlayableGraph::QueuePlayableDestruction(const PlayableHandle& handle)
     m_DestroyQueue.PushBack(handle);
 }
 
-void PlayableGraph::ProcessDestroyQueue()
+void PlayableGraph::WalkOutputsForLostSources()
 {
     for (ListElement<PlayableOutput>* node = m_Outputs.GetNext(); node != &m_Outputs; node = node->GetNext())
     {
         PlayableOutput& output = *node->GetOwner();
         if (output.GetSourceHandle().node != nullptr && output.GetLiveSourcePlayable() == nullptr)
             output.SetSourcePlayable(nullptr);
+    }
+}
+
+void PlayableGraph::ProcessDestroyQueue()
+{
+    // Every frame calls this for every playing graph: while no playable was
+    // destroyed anywhere since the last walk, every output's source is as
+    // live as it was then, and the walk is skipped.
+    const uint64_t losses = PlayableSourceLossCount();
+    if (losses != m_SourceLossesSeen)
+    {
+        m_SourceLossesSeen = losses;
+        WalkOutputsForLostSources();
     }
     if (m_DestroyQueue.empty())
         return;

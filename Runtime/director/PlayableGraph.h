@@ -174,6 +174,7 @@ public:
 
 private:
     void DeleteAllOutputs();
+    void WalkOutputsForLostSources();
     void DeletePlayableObject(Playable* playable);
     void DeleteOutputObject(PlayableOutput* output);
 
@@ -186,6 +187,9 @@ private:
     double m_LastDeltaTime = 0.0;
     ListElement<Playable> m_Playables;
     dynamic_array<PlayableHandle> m_DestroyQueue{kMemDirector};
+    // PlayableSourceLossCount() at the last walk for lost sources; 0 (never
+    // a count) walks on the first call.
+    uint64_t m_SourceLossesSeen = 0;
     ListElement<PlayableOutput> m_Outputs;
     uint8_t m_Flags = kJobSafe;
     // Freed after the destructor's body has unlinked what is left in it.

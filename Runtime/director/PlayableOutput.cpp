@@ -31,6 +31,8 @@ bool PlayableOutput::SetSourcePlayable(Playable* playable)
         return false;
     m_SourceChanged = true;
     m_Source = playable->GetHandle();
+    if (playable->IsDestroyed())
+        NotePlayableSourceLoss();
     return true;
 }
 

@@ -52,6 +52,9 @@ public:
     int32_t moves = 0;
     int32_t builtins = 0;
     RootMotionData lastBuiltin;
+    // When set, each "OnAnimatorMove" appends the probe's tag.
+    int32_t tag = 0;
+    static inline std::vector<int32_t>* moveLog = nullptr;
 };
 
 VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(AnimatorMoveProbe, "AnimatorMoveProbe", "", 9483, kClassFlagsNone,
@@ -76,6 +79,8 @@ void AnimatorMoveProbe::InitializeClass()
             if (index != kOnAnimatorMove.GetIndex())
                 return;
             ++probe->moves;
+            if (moveLog != nullptr)
+                moveLog->push_back(probe->tag);
             if (probe->destroyAnimator)
                 if (GameObject* owner = probe->GetGameObject())
                     DestroyObjectWithRules(owner->FindComponentOfType(Animator::GetClassInfoStatic()), false);
@@ -191,6 +196,23 @@ TEST_F(AnimatorPassTest, ArmStaysUntilTheTriggerThenFollowsTheMoveClip)
     EXPECT_EQ(static_cast<uint32_t>(state.m_Name), AnimatorTestHash("Move"));
     EXPECT_GT(state.m_NormalizedTime, 0.3f);
     EXPECT_NEAR(Arm(animator).GetLocalPosition().x, state.m_NormalizedTime, 1e-5f);
+}
+
+// The passes give the controller playable the Animator's speed back each
+// frame, whatever a script set on the playable.
+TEST_F(AnimatorPassTest, TheControllerPlayableTakesTheAnimatorsSpeedBackEachFrame)
+{
+    Animator& animator = AddWalker();
+    AnimatorControllerPlayable* playable = animator.GetControllerPlayable();
+    ASSERT_NE(playable, nullptr);
+    Frame(0.1f);
+    EXPECT_EQ(playable->GetSpeed(), 1.0);
+    for (const double speed : {3.0, 0.0, -1.0})
+    {
+        playable->SetSpeed(speed);
+        Frame(0.1f);
+        EXPECT_EQ(playable->GetSpeed(), 1.0) << "after speed " << speed;
+    }
 }
 
 // Three walkers triggered at different frames: the poses of every frame are
@@ -563,6 +585,36 @@ TEST_F(AnimatorPassTest, DestroyingTheAnimatorInOnAnimatorMoveEndsItsStepsCleanl
     EXPECT_EQ(probe->moves, 1);
     EXPECT_EQ(FindInstanceIDInMemory(id), nullptr);
     EXPECT_GT(Arm(other).GetLocalPosition().x, 0.0f) << "the other Animator kept running";
+}
+
+// Outputs of another graph that target Animators already listed: each
+// Animator still runs once a frame, where its first output stands.
+TEST_F(AnimatorPassTest, AnAnimatorWithSeveralOutputsRunsOnceInTheOrderOfItsFirstOutput)
+{
+    std::vector<int32_t> log;
+    Animator* walkers[3] = {&AddWalker("A"), &AddWalker("B"), &AddWalker("C")};
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        auto* probe = NewTestObject<AnimatorMoveProbe>();
+        walkers[i]->GetGameObject()->AddComponentInternal(probe);
+        probe->answerMove = true;
+        probe->tag = i;
+    }
+    PlayableGraph* graph = PlayableGraph::Create();
+    for (Animator* target : {walkers[2], walkers[0], walkers[2]})
+    {
+        auto* output = CreatePlayableOutput<AnimationPlayableOutput>(*graph, 0u);
+        output->SetTarget(target);
+    }
+    graph->Play();
+    Frame(0.1f);
+    AnimatorMoveProbe::moveLog = &log;
+    Frame(0.1f);
+    Frame(0.1f);
+    AnimatorMoveProbe::moveLog = nullptr;
+    EXPECT_EQ(log, (std::vector<int32_t>{0, 1, 2, 0, 1, 2}));
+    PlayableGraph::Destroy(graph->GetHandle());
+    Manager().ApplyPendingOperations();
 }
 
 // One pass that updates and evaluates: an Animator a script destroys in the

@@ -324,6 +324,59 @@ TEST_F(PlayableTraversalTest, AnOutputWhoseSourceIsDestroyedLosesItAndIsSkipped)
     PlayableGraph::Destroy(graph->GetHandle());
 }
 
+TEST_F(PlayableTraversalTest, APlayableIsNamedOnlyByItsOwnLiveHandle)
+{
+    DirectorTestPlayable* root = nullptr;
+    PlayableGraph* graph = NewGraphWithSource(&root);
+    auto* gone = CreatePlayable<DirectorTestPlayable>(*graph);
+    const PlayableHandle stale = gone->GetHandle();
+    DestroyPlayable(*graph, stale);
+    graph->ProcessDestroyQueue();
+    auto* next = CreatePlayable<DirectorTestPlayable>(*graph);
+    const PlayableHandle own = next->GetHandle();
+    ASSERT_EQ(own.node, stale.node) << "the released node is taken again";
+    EXPECT_TRUE(next->IsNamedBy(own));
+    EXPECT_FALSE(next->IsNamedBy(stale)) << "an old handle of the same node";
+    EXPECT_FALSE(next->IsNamedBy(root->GetHandle()));
+    EXPECT_FALSE(next->IsNamedBy(NullPlayableHandle()));
+    PlayableGraph::Destroy(graph->GetHandle());
+    RunFrame();
+}
+
+// The walk for lost sources is skipped while nothing was destroyed since the
+// last one: a source in another graph, and a source that was destroyed
+// before the output took it, must still be dropped at the next call.
+TEST_F(PlayableTraversalTest, AnOutputLosesASourceOfAnotherGraphAndOneDestroyedBeforeItWasSet)
+{
+    DirectorTestPlayable* kept = nullptr;
+    DirectorTestOutput* output = nullptr;
+    PlayableGraph* graph = NewGraphWithSource(&kept, &output);
+    PlayableGraph* other = PlayableGraph::Create();
+    auto* foreign = CreatePlayable<DirectorTestPlayable>(*other);
+    auto* early = CreatePlayable<DirectorTestPlayable>(*other);
+
+    graph->ProcessDestroyQueue();
+    EXPECT_EQ(output->GetSourcePlayable(), kept) << "a live source stays";
+    ASSERT_TRUE(output->SetSourcePlayable(foreign));
+    graph->ProcessDestroyQueue();
+    EXPECT_EQ(output->GetSourcePlayable(), foreign);
+    DestroyPlayable(*other, foreign->GetHandle());
+    graph->ProcessDestroyQueue();
+    EXPECT_EQ(output->GetSourceHandle().node, nullptr) << "a source destroyed in another graph";
+
+    DestroyPlayable(*other, early->GetHandle());
+    graph->ProcessDestroyQueue();
+    ASSERT_TRUE(output->SetSourcePlayable(early));
+    EXPECT_NE(output->GetSourceHandle().node, nullptr);
+    graph->ProcessDestroyQueue();
+    EXPECT_EQ(output->GetSourceHandle().node, nullptr) << "a source destroyed before the output took it";
+
+    other->ProcessDestroyQueue();
+    PlayableGraph::Destroy(other->GetHandle());
+    PlayableGraph::Destroy(graph->GetHandle());
+    RunFrame();
+}
+
 TEST_F(PlayableTraversalTest, DestroyingASubtreeTakesEveryPlayableBelowIt)
 {
     DirectorTestPlayable* root = nullptr;
