@@ -354,28 +354,17 @@ void PlayableGraph::AddStoredOutput(PlayableOutput* output, size_t size)
     AddOutput(output);
 }
 
-void PlayableGraph::DeletePlayableObject(Playable* playable)
+template <typename T>
+void PlayableGraph::DeleteStoredObject(T* object)
 {
-    const size_t size = playable->m_StorageSize;
+    const size_t size = object->m_StorageSize;
     if (size == 0)
     {
-        VELTO_DELETE(playable, kMemDirector);
+        VELTO_DELETE(object, kMemDirector);
         return;
     }
-    playable->~Playable();
-    m_Storage.Free(playable, size);
-}
-
-void PlayableGraph::DeleteOutputObject(PlayableOutput* output)
-{
-    const size_t size = output->m_StorageSize;
-    if (size == 0)
-    {
-        VELTO_DELETE(output, kMemDirector);
-        return;
-    }
-    output->~PlayableOutput();
-    m_Storage.Free(output, size);
+    object->~T();
+    m_Storage.Free(object, size);
 }
 
 int32_t PlayableGraph::GetOutputCount() const
@@ -472,7 +461,7 @@ void PlayableGraph::ProcessDestroyQueue()
         playable->Release();
         playable->m_ListNode.RemoveFromList();
         --m_PlayableCount;
-        DeletePlayableObject(playable);
+        DeleteStoredObject(playable);
     }
 }
 
@@ -485,7 +474,7 @@ void PlayableGraph::DeleteAllOutputs()
     {
         output->Release();
         output->m_ListNode.RemoveFromList();
-        DeleteOutputObject(output);
+        DeleteStoredObject(output);
     }
 }
 

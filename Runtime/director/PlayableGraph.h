@@ -175,8 +175,10 @@ public:
 private:
     void DeleteAllOutputs();
     void WalkOutputsForLostSources();
-    void DeletePlayableObject(Playable* playable);
-    void DeleteOutputObject(PlayableOutput* output);
+    // A playable or output goes back to the graph's storage when it was made
+    // there, else to the heap.
+    template <typename T>
+    void DeleteStoredObject(T* object);
 
     ListElement<PlayableGraph> m_ListNode;
     PlayableHandleNode* m_HandleNode = nullptr;
