@@ -23,6 +23,10 @@
 // processors need four idle cores, which this machine did not have that day
 // (runs on four cores shared with a fuzzing run: 0.49-0.54 for the fixed
 // ranges and the claimed chunks alike).
+// Four processors, at ebc84879 on taskset -c 5-8 with those four cores
+// otherwise idle (load average 10.8-12.6 from another build on other
+// cores), 8 runs as above: the claimed chunks 0.97 per core (runs
+// 0.96-0.99), the fixed ranges beside them 0.97 (0.96-0.98).
 //
 // Stream buffer: 64 MB of 4 KB records through a 1 MB threaded ring, one
 // writer and one reader thread, against the same copies in and out of a 1 MB
