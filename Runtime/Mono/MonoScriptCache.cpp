@@ -205,11 +205,6 @@ bool ScriptCacheMessageParameterFits(ScriptingClassPtr parameter, const ScriptMe
     }
     return expected == GetMessageParameterClass(kMessageParameterMonoObject);
 }
-
-struct ScriptCacheNameLess
-{
-    bool operator()(const char* a, const char* b) const { return std::strcmp(a, b) < 0; }
-};
 } // namespace
 
 MonoScriptCache::MonoScriptCache()
