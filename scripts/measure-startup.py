@@ -148,6 +148,56 @@ data, and both sets of medians are printed.
 # (24 %), the game's heap warm-up in its bootstrap 16.7 M (24 %), the audio
 # device list through SDL 6.7 M (9 %; the start-up counts the drivers to
 # choose between the device and no sound, so it stays).
+#
+# At ea43e83c against 2043a29e (14:18-14:19, 2027-01-01), four sets of 25 runs
+# of each program alternating with --against, the script pinned to cores 0 and
+# 1 while other helpers' builds and tests used the other cores: load average
+# 2.9 rising to 13.1 over a minute during the sets, 6.2-8.3 over five. ms,
+# median (lowest-highest single run); this build's highest run in each set is
+# the set's first:
+#
+#                             before (2043a29e)        after (ea43e83c)
+#   start to the first frame  wall 60.5 (48.6-96.8)    wall 56.2 (47.5-110.7)
+#                             CPU  37.8 (34.3-75.9)    CPU  37.4 (34.2-93.9)
+#   second set                wall 62.3 (50.9-150.0)   wall 57.6 (49.4-138.8)
+#                             CPU  38.8 (35.1-74.1)    CPU  38.3 (34.7-103.8)
+#   third set                 wall 61.6 (48.0-140.0)   wall 63.6 (49.5-253.4)
+#                             CPU  40.8 (33.2-47.9)    CPU  39.3 (33.8-100.3)
+#   fourth set                wall 53.4 (47.6-68.5)    wall 55.0 (49.3-116.9)
+#                             CPU  35.5 (33.2-41.3)    CPU  36.1 (34.0-94.4)
+#
+# Two sets just before, at 14:02 (load average 0.8-2.0 over a minute, 5-9 over
+# five): 58.0 (50.5-80.2) before and 55.8 (48.3-105.7) after, 57.2 (48.0-68.1)
+# and 56.0 (47.0-105.5); main thread CPU 38.2 and 37.2, 37.4 and 36.3. The
+# change is smaller than the spread of single runs: four sets of six favour
+# it by 1.2-4.7 ms, two go the other way by 1.6-2.0 ms. The lowest single runs are 47-50 ms
+# for both programs, so on a quiet machine the first frame is at the goal's
+# edge; the medians are not under it.
+#
+# Under callgrind (instructions, the same for every run) the loading thread
+# went from 44.8 M to 39.7 M and the main thread from 123.4 M to 122.0 M (the
+# global managers' 20 type trees are built there). What went: the comparison
+# of the current type trees with the stored ones, 4.09 M to 1.55 M (the walk
+# by first child and next sibling rescanned each subtree once per level above
+# it; trees laid out as a builder and a checked read make them now compare
+# entry by entry in one pass, any other layout still by the walk); the
+# builders' search back through the entries for a closed field's parent,
+# 2.25 M to almost none (the builder keeps its open fields), so the 111 trees'
+# building fell from 14.0 M to 12.0 M on the loading thread and 2.2 M to 1.5
+# M on the main thread; the script caches' name-to-method map, 4.85 M to 4.32
+# M (a sorted array looked up by bisection instead of a tree node per method).
+#
+# What stands in the way, measured after, on the loading thread (39.7 M): the
+# type trees' building 12.0 M, of which the script classes' serialization
+# caches are 5.3 M (made once per class for the tree and kept in the class's
+# script cache for the reads, so not the tree's own cost) and the builder's name storage (a hash
+# of each name in the common strings and in the tree's own names) 3.5 M; the
+# scene's component references read through nested reads 8.3 M; the script
+# caches 4.3 M (half of it the byte-wise name comparisons of the sort and the
+# 95 look-ups of each class); the script fields' reads 3.6 M. On the main
+# thread after the scene arrives, the game's heap warm-up (8,192 arrays of
+# 1,024 bytes, which the game's start-up asks for) is 16.7 M, 12.3 M of it in
+# the collector's own allocation path (libgc), which the engine does not own.
 import argparse
 import os
 import re

@@ -1,8 +1,8 @@
 #include "Runtime/Mono/MonoScriptCache.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 
 #include "Runtime/Mono/MonoManager.h"
@@ -10,7 +10,6 @@
 #include "Runtime/Mono/ScriptObjectOperations.h"
 #include "Runtime/Mono/ScriptingClassCache.h"
 #include "Runtime/Mono/serialize/ScriptClassSerializationCache.h"
-#include "Runtime/core/Containers/StlAllocator.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/memory/MemoryManager.h"
 #include "Runtime/objects/ClassRegistry.h"
@@ -206,11 +205,6 @@ bool ScriptCacheMessageParameterFits(ScriptingClassPtr parameter, const ScriptMe
     }
     return expected == GetMessageParameterClass(kMessageParameterMonoObject);
 }
-
-struct ScriptCacheNameLess
-{
-    bool operator()(const char* a, const char* b) const { return std::strcmp(a, b) < 0; }
-};
 } // namespace
 
 MonoScriptCache::MonoScriptCache()
@@ -287,17 +281,45 @@ MonoScriptCache* MonoScriptCache::Build(ScriptingClassPtr klass, int32_t scriptI
         if (current == objectClass)
             break;
     }
-    // Walking backwards, a later write wins: derived over base, and the first
-    // of same-named methods of one class.
-    using NameMap = std::map<const char*, ScriptingMethodPtr, ScriptCacheNameLess,
-                             StlAllocator<std::pair<const char* const, ScriptingMethodPtr>, kMemTempAlloc>>;
-    NameMap byName;
-    for (size_t i = candidates.size(); i-- > 0;)
+    // The map from name to method, ordered by byte-wise comparison: a name
+    // declared in a derived class wins over its bases, and the first of
+    // same-named methods of one class, so of each name the candidate listed
+    // first is kept. A sorted array looked up by bisection answers as the
+    // tree did without a node per method.
+    struct NamedMethod
+    {
+        const char* name;
+        ScriptingMethodPtr method;
+        size_t order;
+    };
+    dynamic_array<NamedMethod> byName(kMemTempAlloc);
+    byName.Reserve(candidates.size());
+    for (size_t i = 0; i < candidates.size(); ++i)
     {
         ScriptingMethodPtr method = candidates[i];
         if (MethodIsInstance(method))
-            byName[MethodName(method)] = method;
+            byName.PushBack(NamedMethod{MethodName(method), method, i});
     }
+    std::sort(byName.begin(), byName.end(),
+              [](const NamedMethod& a, const NamedMethod& b)
+              {
+                  const int order = std::strcmp(a.name, b.name);
+                  return order != 0 ? order < 0 : a.order < b.order;
+              });
+    size_t kept = 0;
+    for (size_t i = 0; i < byName.size(); ++i)
+    {
+        if (kept == 0 || std::strcmp(byName[kept - 1].name, byName[i].name) != 0)
+            byName[kept++] = byName[i];
+    }
+    byName.Resize(kept);
+    auto findByName = [&byName](const char* name) -> ScriptingMethodPtr
+    {
+        const NamedMethod* found = std::lower_bound(byName.begin(), byName.end(), name,
+                                                    [](const NamedMethod& entry, const char* key)
+                                                    { return std::strcmp(entry.name, key) < 0; });
+        return found != byName.end() && std::strcmp(found->name, name) == 0 ? found->method : nullptr;
+    };
 
     const char* className = ClassName(klass);
     for (int32_t slot = 0; slot < kBuiltinScriptSlotCount; ++slot)
@@ -305,10 +327,9 @@ MonoScriptCache* MonoScriptCache::Build(ScriptingClassPtr klass, int32_t scriptI
         const BuiltinScriptMethod& builtin = s_BuiltinScriptMethodTable[slot];
         if (builtin.name == nullptr)
             continue;
-        auto found = byName.find(builtin.name);
-        if (found == byName.end())
+        ScriptingMethodPtr method = findByName(builtin.name);
+        if (method == nullptr)
             continue;
-        ScriptingMethodPtr method = found->second;
         ScriptMethodEntry& entry = cache->methods[static_cast<size_t>(slot)];
         if (builtin.checker != nullptr)
         {
@@ -342,10 +363,9 @@ MonoScriptCache* MonoScriptCache::Build(ScriptingClassPtr klass, int32_t scriptI
         const ScriptMessageId* message = GetMessageIdentifier(index);
         if (message == nullptr || !message->HasOption(kMessageSendToScripts))
             continue;
-        auto found = byName.find(message->GetName());
-        if (found == byName.end())
+        ScriptingMethodPtr method = findByName(message->GetName());
+        if (method == nullptr)
             continue;
-        ScriptingMethodPtr method = found->second;
         if (std::strcmp(message->GetName(), "OnLevelWasLoaded") == 0)
             EngineLogFormat(__FILE__, __LINE__, 0x200, "%s was found on %s\n%s", message->GetName(), className,
                             "This message has been deprecated and will be removed in a later version of Velto.\n"

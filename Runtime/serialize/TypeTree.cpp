@@ -641,29 +641,89 @@ bool NamesEqual(const TypeTree& treeA, uint32_t a, const TypeTree& treeB, uint32
         return a == b;
     return std::strcmp(treeA.GetEntryName(a), treeB.GetEntryName(b)) == 0;
 }
+
+// The end of the entries below root when each of them lies at most one level
+// deeper than the entry before it, as a builder and a checked read make them:
+// then the subtree is exactly those entries in order, and two subtrees are
+// equal when their entries are, pairwise. False for any other layout.
+bool WellFormedSubtreeEnd(const TypeTree& tree, uint32_t root, uint32_t& end)
+{
+    const TypeTree::EntryArray& entries = tree.Entries();
+    const uint32_t count = static_cast<uint32_t>(entries.size());
+    if (root >= count)
+        return false;
+    const uint32_t rootLevel = entries[root].m_Level;
+    uint32_t previous = rootLevel;
+    uint32_t index = root + 1;
+    for (; index < count; ++index)
+    {
+        const uint32_t level = entries[index].m_Level;
+        if (level <= rootLevel)
+            break;
+        if (level > previous + 1)
+            return false;
+        previous = level;
+    }
+    end = index;
+    return true;
+}
+
+bool EntryFieldsEqual(const TypeTree& treeA, const TypeTreeEntry& ea, const TypeTree& treeB, const TypeTreeEntry& eb)
+{
+    return ea.m_ByteSize == eb.m_ByteSize && ea.m_Version == eb.m_Version &&
+           NamesEqual(treeA, ea.m_NameStrOffset, treeB, eb.m_NameStrOffset) &&
+           NamesEqual(treeA, ea.m_TypeStrOffset, treeB, eb.m_TypeStrOffset) &&
+           ((ea.m_MetaFlag ^ eb.m_MetaFlag) & kTypeTreeAlignBytesFlag) == 0;
+}
+
+bool SubtreesEqualByWalking(const TypeTreeIterator& a, const TypeTreeIterator& b);
 } // namespace
 
 bool TypeTreeEntriesEqual(const TypeTreeIterator& a, const TypeTreeIterator& b)
 {
     if (a.IsNull() || b.IsNull())
         return a.IsNull() && b.IsNull();
-    const TypeTreeEntry& ea = a.Entry();
-    const TypeTreeEntry& eb = b.Entry();
-    if (ea.m_ByteSize != eb.m_ByteSize || ea.m_Version != eb.m_Version)
+    // One pass over both entry arrays; the walk by first child and next
+    // sibling rescans each subtree once per level above it.
+    const TypeTree& treeA = *a.GetTree();
+    const TypeTree& treeB = *b.GetTree();
+    uint32_t endA = 0;
+    uint32_t endB = 0;
+    if (!WellFormedSubtreeEnd(treeA, a.GetIndex(), endA) || !WellFormedSubtreeEnd(treeB, b.GetIndex(), endB))
+        return SubtreesEqualByWalking(a, b);
+    const uint32_t count = endA - a.GetIndex();
+    if (count != endB - b.GetIndex())
         return false;
-    if (!NamesEqual(*a.GetTree(), ea.m_NameStrOffset, *b.GetTree(), eb.m_NameStrOffset) ||
-        !NamesEqual(*a.GetTree(), ea.m_TypeStrOffset, *b.GetTree(), eb.m_TypeStrOffset))
-        return false;
-    if (((ea.m_MetaFlag ^ eb.m_MetaFlag) & kTypeTreeAlignBytesFlag) != 0)
+    const TypeTreeEntry* entryA = treeA.Entries().data() + a.GetIndex();
+    const TypeTreeEntry* entryB = treeB.Entries().data() + b.GetIndex();
+    const int32_t levelShift = int32_t(entryB->m_Level) - int32_t(entryA->m_Level);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (int32_t(entryB[i].m_Level) - int32_t(entryA[i].m_Level) != levelShift ||
+            !EntryFieldsEqual(treeA, entryA[i], treeB, entryB[i]))
+            return false;
+    }
+    return true;
+}
+
+namespace
+{
+// Any layout, the entries a walk from a and b reaches.
+bool SubtreesEqualByWalking(const TypeTreeIterator& a, const TypeTreeIterator& b)
+{
+    if (a.IsNull() || b.IsNull())
+        return a.IsNull() && b.IsNull();
+    if (!EntryFieldsEqual(*a.GetTree(), a.Entry(), *b.GetTree(), b.Entry()))
         return false;
     TypeTreeIterator childA = a.FirstChild();
     TypeTreeIterator childB = b.FirstChild();
     while (!childA.IsNull() && !childB.IsNull())
     {
-        if (!TypeTreeEntriesEqual(childA, childB))
+        if (!SubtreesEqualByWalking(childA, childB))
             return false;
         childA = childA.NextSibling();
         childB = childB.NextSibling();
     }
     return childA.IsNull() && childB.IsNull();
 }
+} // namespace

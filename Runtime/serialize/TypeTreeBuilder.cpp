@@ -35,6 +35,7 @@ void TypeTreeBuilder::BeginField(const char* name, const char* typeName, const v
     if (m_Current.IsNull())
     {
         entry = m_Tree.Root();
+        m_OpenCount = 0;
     }
     else
     {
@@ -69,6 +70,9 @@ void TypeTreeBuilder::BeginField(const char* name, const char* typeName, const v
             m_Tree.SetByteOffset(entry, static_cast<int32_t>(static_cast<uint32_t>(scriptOffset) | 0x80000000u));
     }
     m_Current = entry;
+    if (m_OpenCount < kKeptOpenEntries)
+        m_OpenEntries[m_OpenCount] = entry.GetIndex();
+    ++m_OpenCount;
 }
 
 void TypeTreeBuilder::EndField()
@@ -76,7 +80,14 @@ void TypeTreeBuilder::EndField()
     if (m_Current.IsNull())
         return;
     const TypeTreeIterator closed = m_Current;
-    const TypeTreeIterator parent = closed.Parent();
+    --m_OpenCount;
+    TypeTreeIterator parent;
+    if (m_OpenCount == 0)
+        parent = TypeTreeIterator();
+    else if (m_OpenCount <= kKeptOpenEntries)
+        parent = TypeTreeIterator(&m_Tree, m_OpenEntries[m_OpenCount - 1]);
+    else
+        parent = closed.Parent();
     m_Current = parent;
     if (parent.IsNull())
         return;

@@ -60,6 +60,12 @@ private:
     TransferOptions m_Options;
     TypeTree& m_Tree;
     TypeTreeIterator m_Current;
+    // The open entries from the root down (m_OpenCount of them, the last one
+    // m_Current), so closing a field finds its parent without a search back
+    // through the entries; deeper ones than the array holds are searched.
+    static constexpr uint32_t kKeptOpenEntries = 64;
+    uint32_t m_OpenEntries[kKeptOpenEntries];
+    uint32_t m_OpenCount = 0;
     const uint8_t* m_ObjectStart;
     int32_t m_ObjectLength;
     const uint8_t* m_ScriptStart = nullptr;

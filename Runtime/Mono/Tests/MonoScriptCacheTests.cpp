@@ -73,6 +73,19 @@ TEST_F(MonoScriptCacheTest, TheRPCHookHearsTheAttributedMethodsOnlyWhileInstalle
     EXPECT_TRUE(ReportedRPCNames().empty());
 }
 
+TEST_F(MonoScriptCacheTest, OfSameNamedMethodsOfOneClassTheOneListedFirstCounts)
+{
+    ScopedLogCapture capture;
+    const MonoScriptCache* parameterFirst = ScriptOf(GameClass<GameScripts::ParameterAwakeFirst>())->GetScriptCache();
+    ASSERT_NE(parameterFirst, nullptr);
+    EXPECT_FALSE(parameterFirst->GetMethod(kScriptSlotAwake));
+    EXPECT_EQ(capture.Count("Script error (ParameterAwakeFirst): Awake() can not take parameters."), 1u);
+    const MonoScriptCache* plainFirst = ScriptOf(GameClass<GameScripts::PlainAwakeFirst>())->GetScriptCache();
+    ASSERT_NE(plainFirst, nullptr);
+    EXPECT_TRUE(plainFirst->GetMethod(kScriptSlotAwake));
+    EXPECT_EQ(capture.Entries().size(), 1u);
+}
+
 TEST_F(MonoScriptCacheTest, MisdeclaredMethodsAreReportedOnceAndLeftOut)
 {
     ScopedLogCapture capture;

@@ -128,6 +128,25 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
         "", "DerivedPlainStart",
         [](ambrel::ClassBuilder<DerivedPlainStart>& c)
         { c.Parent<CoroutineStart>().Method<&DerivedPlainStart::Start>("Start", kScriptTestPrivate); });
+    image.Add<ParameterAwakeFirst>(
+        "", "ParameterAwakeFirst",
+        [](ambrel::ClassBuilder<ParameterAwakeFirst>& c)
+        {
+            c.Parent<VeltoEngine::MonoBehaviour>()
+                .Method<static_cast<void (ParameterAwakeFirst::*)(int32_t)>(&ParameterAwakeFirst::Awake)>(
+                    "Awake", kScriptTestPrivate)
+                .Method<static_cast<void (ParameterAwakeFirst::*)()>(&ParameterAwakeFirst::Awake)>("Awake",
+                                                                                                   kScriptTestPrivate);
+        });
+    image.Add<PlainAwakeFirst>(
+        "", "PlainAwakeFirst",
+        [](ambrel::ClassBuilder<PlainAwakeFirst>& c)
+        {
+            c.Parent<VeltoEngine::MonoBehaviour>()
+                .Method<static_cast<void (PlainAwakeFirst::*)()>(&PlainAwakeFirst::Awake)>("Awake", kScriptTestPrivate)
+                .Method<static_cast<void (PlainAwakeFirst::*)(int32_t)>(&PlainAwakeFirst::Awake)>("Awake",
+                                                                                                  kScriptTestPrivate);
+        });
     image.Add<AbstractScript>("", "AbstractScript",
                               [](ambrel::ClassBuilder<AbstractScript>& c) { c.Parent<VeltoEngine::MonoBehaviour>(); });
     image.Add<Asset>("", "Asset",

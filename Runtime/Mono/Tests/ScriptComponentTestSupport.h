@@ -127,6 +127,20 @@ class DerivedPlainStart : public CoroutineStart
 public:
     void Start() {}
 };
+// Two methods named Awake in one class, the one that takes a parameter listed
+// first in the first class and last in the second.
+class ParameterAwakeFirst : public VeltoEngine::MonoBehaviour
+{
+public:
+    void Awake(int32_t) {}
+    void Awake() {}
+};
+class PlainAwakeFirst : public VeltoEngine::MonoBehaviour
+{
+public:
+    void Awake() {}
+    void Awake(int32_t) {}
+};
 class AbstractScript : public VeltoEngine::MonoBehaviour
 {
 public:

@@ -129,6 +129,34 @@ TEST_F(TypeTreeBuilderTest, FourByteFieldsSumIntoTheRoot)
     EXPECT_STREQ(m_Tree.Root().FieldName(), "Base");
 }
 
+TEST_F(TypeTreeBuilderTest, ClosingAFieldFoldsItIntoItsParentAtAnyDepth)
+{
+    // A chain of nested fields, each holding one int and the next; deeper than
+    // the builder keeps its open fields for, so both ways to the parent run.
+    constexpr int kDepth = 100;
+    TypeTreeBuilder builder(m_Tree, kTransferNoOptions, nullptr, 0);
+    builder.BeginField("Base", "Chain", nullptr, 0);
+    for (int level = 1; level < kDepth; ++level)
+    {
+        int32_t value = 0;
+        TransferField(builder, "v", value);
+        builder.BeginField("next", "Link", nullptr, 0);
+    }
+    int32_t last = 0;
+    TransferField(builder, "v", last);
+    for (int level = 0; level < kDepth; ++level)
+        builder.EndField();
+    EXPECT_FALSE(builder.HasCurrent());
+    ASSERT_EQ(m_Tree.EntryCount(), uint32_t(2 * kDepth));
+    for (int level = 0; level < kDepth; ++level)
+    {
+        SCOPED_TRACE(level);
+        const TypeTreeEntry& link = m_Tree.GetEntry(uint32_t(2 * level));
+        EXPECT_EQ(link.m_Level, level);
+        EXPECT_EQ(link.m_ByteSize, 4 * (kDepth - level));
+    }
+}
+
 TEST_F(TypeTreeBuilderTest, ChildrenInheritFlagsButNotTheDescendantAlignFlag)
 {
     TypeTreeBuilder builder(m_Tree, kTransferNoOptions, nullptr, 0);

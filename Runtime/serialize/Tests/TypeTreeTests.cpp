@@ -261,6 +261,13 @@ TEST(TypeTreeTest, MisusedIteratorsAndUnbalancedNameIndexCallsAreReported)
     }
 }
 
+// Appends an entry at the given level whatever the entry before it.
+void AppendAtLevel(TypeTree& tree, int level)
+{
+    TypeTreeIterator added = AddField(tree, tree.Root(), "m_Hidden", "int", 4);
+    tree.GetEntry(added).m_Level = static_cast<uint8_t>(level);
+}
+
 struct CompareCase
 {
     const char* name;
@@ -279,6 +286,11 @@ const CompareCase kCompareCases[] = {
     {"FieldName", [](TypeTree& t) { t.SetFieldName(TypeTreeIterator(&t, 3), "w"); }, false},
     {"TypeName", [](TypeTree& t) { t.SetTypeName(TypeTreeIterator(&t, 3), "double"); }, false},
     {"ExtraChild", [](TypeTree& t) { AddField(t, TypeTreeIterator(&t, 9), "m_Tail", "int", 4); }, false},
+    {"ChildMovedToTheParent", [](TypeTree& t) { t.GetEntry(4).m_Level = 1; }, false}, // z a field of the root
+    // Entries no walk from the root reaches: past the root's own entries, or
+    // two levels below the entry before them, as only a damaged file holds.
+    {"EntryAfterTheRootsOwn", [](TypeTree& t) { AppendAtLevel(t, 0); }, true},
+    {"EntryTwoLevelsDeeper", [](TypeTree& t) { AppendAtLevel(t, t.GetEntry(9).m_Level + 2); }, true},
 };
 
 class TypeTreeCompareTest : public testing::TestWithParam<CompareCase>
