@@ -316,8 +316,8 @@ MonoScriptCache* MonoScriptCache::Build(ScriptingClassPtr klass, int32_t scriptI
     auto findByName = [&byName](const char* name) -> ScriptingMethodPtr
     {
         const NamedMethod* found = std::lower_bound(byName.begin(), byName.end(), name,
-                                                    [](const NamedMethod& entry, const char* key)
-                                                    { return std::strcmp(entry.name, key) < 0; });
+                                                    [](const NamedMethod& entry, const char* wanted)
+                                                    { return std::strcmp(entry.name, wanted) < 0; });
         return found != byName.end() && std::strcmp(found->name, name) == 0 ? found->method : nullptr;
     };
 
