@@ -198,6 +198,22 @@ data, and both sets of medians are printed.
 # thread after the scene arrives, the game's heap warm-up (8,192 arrays of
 # 1,024 bytes, which the game's start-up asks for) is 16.7 M, 12.3 M of it in
 # the collector's own allocation path (libgc), which the engine does not own.
+#
+# At the end of the day, on the quiet machine (14:35, nothing else running,
+# load average 1.5-1.7 over a minute), main at ee14d2e2 against 796569b6 (the
+# day's last start before these rounds), 25 runs of each alternating. Pinned to
+# cores 6 and 7: start to the first frame wall 64.8 (61.0-85.5) -> 58.7
+# (55.7-475.8; the first run), main thread CPU 47.4 -> 41.0; shutdown wall
+# 15.8 (10.1-20.9) -> 9.2 (8.4-21.2), CPU 6.5 -> 5.1. Not pinned (all 15
+# cores): start to the first frame wall 95.2 (83.9-111.0) -> 94.3
+# (79.7-171.8), main thread CPU 57.4 -> 49.7; shutdown wall 25.1 (21.8-29.2)
+# -> 25.4 (14.6-30.4), CPU 9.1 -> 7.6; all threads' CPU over the run 142 ->
+# 153 ms. On more cores the process starts more threads (93 on 15 cores: 16
+# background workers, 14 job workers, 14 collector markers and the rest), and
+# the main thread sleeps the difference: at the exit 17.8 of the 25.4 ms,
+# in futex waits while the workers end (strace of one run), before the first
+# frame about 44 ms. Pinned to four cores (0-3) or eight (0-7), 15 runs each:
+# shutdown 19.0 and 20.0 ms after, 20.1 and 20.5 before.
 import argparse
 import os
 import re
