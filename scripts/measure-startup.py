@@ -211,8 +211,10 @@ data, and both sets of medians are printed.
 # 153 ms. On more cores the process starts more threads (93 on 15 cores: 16
 # background workers, 14 job workers, 14 collector markers and the rest), and
 # the main thread sleeps the difference: at the exit 17.8 of the 25.4 ms,
-# in futex waits while the workers end (strace of one run), before the first
-# frame about 44 ms. Pinned to four cores (0-3) or eight (0-7), 15 runs each:
+# in futex waits on the collector's markers during a collection at shutdown
+# and then on the background and job workers as they end (strace of one
+# run; with GC_MARKERS=1 the exit took the same 25.4 ms, 15 runs each),
+# before the first frame about 44 ms. Pinned to four cores (0-3) or eight (0-7), 15 runs each:
 # shutdown 19.0 and 20.0 ms after, 20.1 and 20.5 before.
 import argparse
 import os
