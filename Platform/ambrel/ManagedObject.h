@@ -110,6 +110,8 @@ void* InterfaceSubobject(System::Object* object, Class* iface);
 // one code point; a lone surrogate gives U+FFFD.
 constexpr size_t kMaxUtf8BytesPerUtf16Unit = 3;
 size_t EncodeUtf16AsUtf8(const char16_t* units, int32_t length, char* out);
+// The same into a std::string.
+std::string ConvertUtf16ToUtf8(const char16_t* units, int32_t length);
 
 // Writes the class word of a freshly constructed object.
 struct ObjectAccess

@@ -114,7 +114,15 @@ void ConvertUtf8ToUtf16(const char* bytes, size_t byteCount, char16_t* out)
 size_t EncodeUtf16AsUtf8(const char16_t* units, int32_t length, char* out)
 {
     char* start = out;
-    for (int32_t i = 0; i < length; ++i)
+    // Most script strings (keys, names, paths) are ASCII: their leading run is
+    // copied unit by unit before the general loop.
+    int32_t ascii = 0;
+    while (ascii < length && units[ascii] < 0x80)
+    {
+        *out++ = static_cast<char>(units[ascii]);
+        ++ascii;
+    }
+    for (int32_t i = ascii; i < length; ++i)
     {
         char32_t codePoint = units[i];
         if (codePoint >= 0xD800 && codePoint <= 0xDBFF && i + 1 < length && units[i + 1] >= 0xDC00 &&

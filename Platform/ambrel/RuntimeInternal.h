@@ -138,7 +138,6 @@ std::vector<Class*> AllClassesSnapshot();
 // UTF conversions (UTF-16 to UTF-8: EncodeUtf16AsUtf8, ManagedObject.h).
 int32_t Utf16LengthOfUtf8(const char* bytes, size_t byteCount);
 void ConvertUtf8ToUtf16(const char* bytes, size_t byteCount, char16_t* out);
-std::string ConvertUtf16ToUtf8(const char16_t* units, int32_t length);
 
 // Stack traces of raised exceptions (StackTrace.cpp): records the calling
 // thread's return addresses on the exception; never throws.

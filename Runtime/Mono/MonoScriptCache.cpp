@@ -290,7 +290,6 @@ MonoScriptCache* MonoScriptCache::Build(ScriptingClassPtr klass, int32_t scriptI
     {
         const char* name;
         ScriptingMethodPtr method;
-        size_t order;
     };
     dynamic_array<NamedMethod> byName(kMemTempAlloc);
     byName.Reserve(candidates.size());
@@ -298,14 +297,10 @@ MonoScriptCache* MonoScriptCache::Build(ScriptingClassPtr klass, int32_t scriptI
     {
         ScriptingMethodPtr method = candidates[i];
         if (MethodIsInstance(method))
-            byName.PushBack(NamedMethod{MethodName(method), method, i});
+            byName.PushBack(NamedMethod{MethodName(method), method});
     }
-    std::sort(byName.begin(), byName.end(),
-              [](const NamedMethod& a, const NamedMethod& b)
-              {
-                  const int order = std::strcmp(a.name, b.name);
-                  return order != 0 ? order < 0 : a.order < b.order;
-              });
+    std::stable_sort(byName.begin(), byName.end(),
+                     [](const NamedMethod& a, const NamedMethod& b) { return std::strcmp(a.name, b.name) < 0; });
     size_t kept = 0;
     for (size_t i = 0; i < byName.size(); ++i)
     {

@@ -463,14 +463,19 @@ void AnimatorControllerPlayable::BuildControllerGraph()
     // each layer's state machine mixer, its two state mixers each followed by
     // its inputs and its pose, in the order a frame's walk visits them.
     const uint32_t layerCount = m_Constant->m_LayerArray.size();
+    // A layer's states: one clip playable each in both state mixers.
+    auto stateCountOf = [this](uint32_t layerIndex) -> uint32_t
+    {
+        const uint32_t j = m_Constant->m_LayerArray[layerIndex]->m_StateMachineIndex;
+        const sorvik::StateMachineConstant* machine =
+            j < m_Constant->m_StateMachineArray.size() ? m_Constant->m_StateMachineArray[j].Get() : nullptr;
+        return machine != nullptr ? machine->m_StateConstantArray.size() : 0u;
+    };
     {
         size_t bytes = PlayableStorageSize<AnimationLayerMixerPlayable>();
         for (uint32_t i = 0; i < layerCount; ++i)
         {
-            const uint32_t j = m_Constant->m_LayerArray[i]->m_StateMachineIndex;
-            const sorvik::StateMachineConstant* machine =
-                j < m_Constant->m_StateMachineArray.size() ? m_Constant->m_StateMachineArray[j].Get() : nullptr;
-            const size_t stateCount = machine != nullptr ? machine->m_StateConstantArray.size() : 0u;
+            const size_t stateCount = stateCountOf(i);
             bytes += PlayableStorageSize<AnimationStateMachineMixerPlayable>() +
                      2 * PlayableStorageSize<AnimationMixerPlayable>() + PlayableStorageSize<AnimationPosePlayable>() +
                      2 * (stateCount * PlayableStorageSize<AnimationClipPlayable>() +
@@ -512,9 +517,7 @@ void AnimatorControllerPlayable::BuildControllerGraph()
         ConnectQuietly(mixer, layerMixer, static_cast<int32_t>(i));
         layerMixer->SetInputWeight(static_cast<int32_t>(i), i == 0 ? 1.0f : m_Memory->m_LayerWeights.Get()[i]);
 
-        const sorvik::StateMachineConstant* machine =
-            j < machineCount ? m_Constant->m_StateMachineArray[j].Get() : nullptr;
-        const uint32_t stateCount = machine != nullptr ? machine->m_StateConstantArray.size() : 0u;
+        const uint32_t stateCount = stateCountOf(i);
         // Made in walking order; connected below in the order the tree has
         // always been connected.
         AnimationMixerPlayable* states[2] = {nullptr, nullptr};

@@ -14,31 +14,12 @@
 namespace
 {
 // Straight to the store's string: keys are converted on every call (a game
-// may check thousands in a row), so a short one goes through a buffer on the
-// stack rather than an engine string and a copy of it.
+// may check thousands in a row), with no engine string between.
 std::string PreferenceNativesText(ScriptingStringPtr text)
 {
-    constexpr int32_t kStackUnits = 128;
-    const int32_t length = text != nullptr ? RuntimeApiStringLength(text) : 0;
-    if (length <= 0)
+    if (text == nullptr)
         return std::string();
-    if (length > kStackUnits)
-    {
-        const core::string converted = ScriptStringToEngineString(text);
-        return std::string(converted.c_str(), converted.size());
-    }
-    char buffer[kStackUnits * ambrel::kMaxUtf8BytesPerUtf16Unit];
-    const char16_t* units = RuntimeApiStringChars(text);
-    // Keys are ASCII as a rule: copied unit by unit until one is not.
-    int32_t ascii = 0;
-    while (ascii < length && units[ascii] < 0x80)
-    {
-        buffer[ascii] = static_cast<char>(units[ascii]);
-        ++ascii;
-    }
-    if (ascii == length)
-        return std::string(buffer, static_cast<size_t>(length));
-    return std::string(buffer, ambrel::EncodeUtf16AsUtf8(units, length, buffer));
+    return ambrel::ConvertUtf16ToUtf8(RuntimeApiStringChars(text), RuntimeApiStringLength(text));
 }
 
 // A setter the store refuses answers false (the script side then raises its
