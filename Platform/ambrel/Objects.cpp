@@ -166,6 +166,15 @@ std::string ConvertUtf16ToUtf8(const char16_t* units, int32_t length)
     std::string out;
     if (length <= 0)
         return out;
+    // Short texts (keys, names) through the stack: the string is then made
+    // once at its final size instead of at three bytes a unit.
+    constexpr int32_t kStackUnits = 128;
+    if (length <= kStackUnits)
+    {
+        char buffer[kStackUnits * kMaxUtf8BytesPerUtf16Unit];
+        out.assign(buffer, EncodeUtf16AsUtf8(units, length, buffer));
+        return out;
+    }
     out.resize(static_cast<size_t>(length) * kMaxUtf8BytesPerUtf16Unit);
     out.resize(EncodeUtf16AsUtf8(units, length, out.data()));
     return out;
