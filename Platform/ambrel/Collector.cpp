@@ -78,13 +78,18 @@ void GC_CALLBACK RunFinalizer(void* object, void*)
 }
 } // namespace
 
+int32_t DefaultCollectorMarkerCount(int32_t processors)
+{
+    return std::clamp(processors, 1, kMaxDefaultCollectorMarkers);
+}
+
 void StartCollector()
 {
     // The collector counts the processors online; a process pinned to fewer
     // (a taskset, a container's cpuset) would run markers it cannot schedule
     // beside the game's threads. Its own variables still choose when set.
     if (std::getenv("GC_MARKERS") == nullptr && std::getenv("GC_NPROCS") == nullptr)
-        GC_set_markers_count(static_cast<unsigned>(AvailableProcessorCount()));
+        GC_set_markers_count(static_cast<unsigned>(DefaultCollectorMarkerCount(AvailableProcessorCount())));
     GC_set_all_interior_pointers(1);
     GC_set_finalize_on_demand(1);
     GC_set_warn_proc(&IgnoreCollectorWarning);

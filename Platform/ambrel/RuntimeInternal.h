@@ -52,6 +52,14 @@ bool RuntimeIsRunning();
 Domain* RootDomain();
 
 // Collector.
+// The markers a collection uses unless GC_MARKERS or GC_NPROCS says otherwise:
+// one per processor the process may use, at most kMaxDefaultCollectorMarkers.
+// The game's heap is a few tens of megabytes, marked in about a millisecond;
+// each further marker is a thread woken (often from an idle processor) and
+// waited for at every collection, which on eight processors made a collection
+// take about twice as long as with two or four markers.
+constexpr int32_t kMaxDefaultCollectorMarkers = 4;
+int32_t DefaultCollectorMarkerCount(int32_t processors);
 void StartCollector();
 void AttachInitialThread();
 bool CurrentThreadIsAttached();

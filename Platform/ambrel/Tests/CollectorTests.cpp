@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Platform/ambrel/RuntimeApi.h"
+#include "Platform/ambrel/RuntimeInternal.h"
 #include "Platform/ambrel/Script.h"
 #include "Platform/ambrel/Tests/RuntimeTestSupport.h"
 #include "Platform/ambrel/Tests/TestImage.h"
@@ -86,49 +87,84 @@ TEST(CollectorMarkerChild, ReportsItsMarkers)
     ::_exit(CountMarkerThreads() + 1);
 }
 
-// A process pinned to two processors (a taskset, a container's cpuset) marks
-// with at most two: markers beyond the processors it may use only compete
-// with the game's own threads.
-TEST(CollectorMarkerTest, AChildPinnedToTwoProcessorsMarksWithAtMostTwo)
+// Runs this test program again as a child pinned to the first `processors`
+// processors of this process's mask, with GC_MARKERS set to `markers` (unset
+// when null), and returns the markers the child's collector ran, or -1.
+int MarkersOfAChildPinnedTo(int processors, const char* markers)
 {
     cpu_set_t mask;
     CPU_ZERO(&mask);
-    ASSERT_EQ(sched_getaffinity(0, sizeof(mask), &mask), 0);
-    if (CPU_COUNT(&mask) < 3)
-        GTEST_SKIP() << "needs three processors to tell two from all";
-    cpu_set_t two;
-    CPU_ZERO(&two);
-    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu)
+    if (sched_getaffinity(0, sizeof(mask), &mask) != 0)
+        return -1;
+    cpu_set_t pinned;
+    CPU_ZERO(&pinned);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < processors; ++cpu)
     {
         if (CPU_ISSET(cpu, &mask))
         {
-            CPU_SET(cpu, &two);
+            CPU_SET(cpu, &pinned);
             ++taken;
         }
     }
     char path[4096];
     const ssize_t length = ::readlink("/proc/self/exe", path, sizeof(path) - 1);
-    ASSERT_GT(length, 0);
+    if (length <= 0)
+        return -1;
     path[length] = '\0';
     std::string filter = "--gtest_filter=CollectorMarkerChild.ReportsItsMarkers";
     char* argv[] = {path, filter.data(), nullptr};
     // Between fork and exec the child only makes system calls; the collector
     // starts afresh in the new program, under the narrowed mask.
     const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
+    if (child < 0)
+        return -1;
     if (child == 0)
     {
-        if (sched_setaffinity(0, sizeof(two), &two) != 0 || ::setenv("VELTO_COLLECTOR_MARKER_CHILD", "1", 1) != 0 ||
-            ::unsetenv("GC_MARKERS") != 0 || ::unsetenv("GC_NPROCS") != 0)
+        const bool markersSet = markers != nullptr ? ::setenv("GC_MARKERS", markers, 1) == 0
+                                                   : ::unsetenv("GC_MARKERS") == 0;
+        if (sched_setaffinity(0, sizeof(pinned), &pinned) != 0 || ::setenv("VELTO_COLLECTOR_MARKER_CHILD", "1", 1) != 0 ||
+            !markersSet || ::unsetenv("GC_NPROCS") != 0)
             ::_exit(100);
         ::execv(path, argv);
         ::_exit(101);
     }
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_GE(WEXITSTATUS(status), 1);
-    EXPECT_LE(WEXITSTATUS(status), 2);
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// A process pinned to two processors (a taskset, a container's cpuset) marks
+// with at most two: markers beyond the processors it may use only compete
+// with the game's own threads. On many processors it marks with at most
+// kMaxDefaultCollectorMarkers: more only add wake-ups to every collection of
+// a heap this small. GC_MARKERS still chooses, beyond both limits.
+TEST(CollectorMarkerTest, MarkersFollowTheProcessorsUpToTheCapUnlessGcMarkersIsSet)
+{
+    cpu_set_t mask;
+    CPU_ZERO(&mask);
+    ASSERT_EQ(sched_getaffinity(0, sizeof(mask), &mask), 0);
+    const int available = CPU_COUNT(&mask);
+    if (available < 3)
+        GTEST_SKIP() << "needs three processors to tell two from all";
+    struct Case
+    {
+        int processors;
+        const char* markers;
+        int lowest;
+        int highest;
+    };
+    const Case cases[] = {
+        {2, nullptr, 1, 2},
+        {available, nullptr, 1, std::min(available, kMaxDefaultCollectorMarkers)},
+        {2, "3", 3, 3},
+    };
+    for (const Case& c : cases)
+    {
+        const int markers = MarkersOfAChildPinnedTo(c.processors, c.markers);
+        EXPECT_GE(markers, c.lowest) << c.processors << " processors, GC_MARKERS " << (c.markers ? c.markers : "unset");
+        EXPECT_LE(markers, c.highest) << c.processors << " processors, GC_MARKERS " << (c.markers ? c.markers : "unset");
+    }
 }
 
 TEST_F(CollectorTest, StrongHandlesKeepObjectsAndWeakHandlesLetThemGo)

@@ -45,7 +45,7 @@ void FreeCompletionNodes(LockFreeNode* node)
 
 BackgroundWorker::BackgroundWorker()
     : m_Queue(VELTO_NEW(JobWorkerQueue, kMemJobScheduler, kBackgroundWorkerThreads, kBackgroundTempAllocatorSize, -1,
-                        0u, "BackgroundWorker", "BackgroundWorker"))
+                        0u, "BackgroundWorker", "BackgroundWorker", kJobWorkersStartOnDemand))
     , m_Completions(CreateLockFreeQueue())
     , m_FreeNodes(CreateLockFreeStack())
     , m_QueuedCompletions(0)

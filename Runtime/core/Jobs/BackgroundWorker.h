@@ -1,8 +1,10 @@
 #pragma once
 // BackgroundWorker: long-running work on a pool of 16 low-priority threads,
-// whose results come back to the main thread. Jobs are scheduled in FIFO
-// order on the worker's own queue; completions posted from anywhere run only
-// in RunCompletions, on the main thread, in the order they were posted.
+// whose results come back to the main thread. The threads start with the
+// first scheduled job, so a run that schedules none neither creates nor joins
+// them. Jobs are scheduled in FIFO order on the worker's own queue;
+// completions posted from anywhere run only in RunCompletions, on the main
+// thread, in the order they were posted.
 //
 // Life cycle: created by StartJobSystem right after the engine queue and
 // destroyed first by StopJobSystem. At destruction queued background jobs

@@ -76,7 +76,7 @@ void SignalJobWaiter(void* waiter)
 }
 
 JobWorkerQueue::JobWorkerQueue(int32_t workerCount, uint64_t tempAllocatorSizePerWorker, int32_t firstProcessor,
-                               uint32_t /*flags*/, const char* queueName, const char* threadName)
+                               uint32_t /*flags*/, const char* queueName, const char* threadName, JobWorkerStart start)
     : m_ReadyStack(nullptr)
     , m_QueuedGroups(nullptr)
     , m_WorkerCount(std::max(workerCount, 0))
@@ -89,6 +89,8 @@ JobWorkerQueue::JobWorkerQueue(int32_t workerCount, uint64_t tempAllocatorSizePe
     , m_StartedWorkerCount(0)
     , m_QueueName(queueName)
     , m_ThreadName(threadName)
+    , m_FirstProcessor(firstProcessor)
+    , m_WorkersStarted(false)
     , m_HasPools(AcquireJobRecordPools())
 {
     m_ReadyStack = CreateLockFreeStack();
@@ -120,8 +122,20 @@ JobWorkerQueue::JobWorkerQueue(int32_t workerCount, uint64_t tempAllocatorSizePe
     {
         m_Threads[i].SetTempAllocatorSize(tempAllocatorSizePerWorker);
         m_Threads[i].SetName(threadName);
-        m_Threads[i].Start(WorkerEntry, this, 0, ProcessorMaskForWorker(firstProcessor, i + 1));
     }
+    if (start == kJobWorkersStartAtOnce)
+        StartWorkers();
+}
+
+void JobWorkerQueue::StartWorkers()
+{
+    std::lock_guard<std::mutex> lock(m_StartLock);
+    if (m_WorkersStarted.load(std::memory_order_relaxed) || m_Threads == nullptr ||
+        m_QuitMode.load(std::memory_order_acquire) != kJobQueueRunning)
+        return;
+    for (int32_t i = 0; i < m_WorkerCount; ++i)
+        m_Threads[i].Start(WorkerEntry, this, 0, ProcessorMaskForWorker(m_FirstProcessor, i + 1));
+    m_WorkersStarted.store(true, std::memory_order_release);
 }
 
 JobWorkerQueue::~JobWorkerQueue()
@@ -254,6 +268,8 @@ JobSyncPoint JobWorkerQueue::Schedule(JobGroupRecord* group, uint32_t mode)
         group->pending.fetch_or(kGroupQueuedBit, std::memory_order_seq_cst);
         m_QueuedGroups->Enqueue(group->node);
     }
+    if (m_WorkerCount != 0)
+        EnsureWorkersStarted();
     ReleaseWorkers(jobCount);
     return syncPoint;
 }
@@ -276,6 +292,7 @@ void JobWorkerQueue::KickBatch(JobGroupRecord* first, JobGroupRecord* last)
         return;
     }
     m_QueuedGroups->EnqueueRange(first->node, last->node);
+    EnsureWorkersStarted();
     ReleaseWorkers(jobCount);
 }
 
@@ -582,15 +599,20 @@ bool JobWorkerQueue::AddWaiter(JobGroupRecord* group, uint32_t version, JobWaite
 
 void JobWorkerQueue::SetWorkersPriority(int32_t level)
 {
+    // Workers not started yet take the level when they start.
+    std::lock_guard<std::mutex> lock(m_StartLock);
     for (int32_t i = 0; i < m_WorkerCount; ++i)
         m_Threads[i].SetPriorityLevel(level);
 }
 
 void JobWorkerQueue::Shutdown(int32_t quitMode)
 {
-    int32_t running = kJobQueueRunning;
-    if (!m_QuitMode.compare_exchange_strong(running, quitMode, std::memory_order_seq_cst))
-        return;
+    {
+        std::lock_guard<std::mutex> lock(m_StartLock);
+        int32_t running = kJobQueueRunning;
+        if (!m_QuitMode.compare_exchange_strong(running, quitMode, std::memory_order_seq_cst))
+            return;
+    }
     for (int32_t i = 0; i < m_WorkerCount; ++i)
         m_Semaphore.Release(1);
     for (int32_t i = 0; i < m_WorkerCount; ++i)

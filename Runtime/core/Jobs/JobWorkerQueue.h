@@ -15,6 +15,7 @@
 // waiting threads. The owner constructs, shuts down and destroys the queue.
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "Runtime/core/Jobs/JobTypes.h"
 #include "Runtime/core/Jobs/SpinSemaphore.h"
@@ -24,6 +25,17 @@ class LockFreeQueue;
 class LockFreeStack;
 struct JobRecord;
 struct JobWaiter;
+
+// When a queue's worker threads come into being. A pool that may see no work
+// for a whole run (the background worker's) starts them with its first
+// scheduled work instead of at construction, so a process that never uses it
+// neither creates nor joins its threads. The worker count is the same either
+// way.
+enum JobWorkerStart : int32_t
+{
+    kJobWorkersStartAtOnce = 0,
+    kJobWorkersStartOnDemand = 1,
+};
 
 enum JobQueueQuitMode : int32_t
 {
@@ -35,11 +47,13 @@ enum JobQueueQuitMode : int32_t
 class JobWorkerQueue
 {
 public:
-    // Starts the workers. firstProcessor -1 lets them run anywhere; otherwise
-    // worker i is bound to processor (firstProcessor + i - 1) mod 32. The flags
-    // are kept for callers shared with other platforms and change nothing here.
+    // Starts the workers, or with kJobWorkersStartOnDemand prepares them and
+    // starts them all when the first work is scheduled or kicked. firstProcessor
+    // -1 lets them run anywhere; otherwise worker i is bound to processor
+    // (firstProcessor + i - 1) mod 32. The flags are kept for callers shared
+    // with other platforms and change nothing here.
     JobWorkerQueue(int32_t workerCount, uint64_t tempAllocatorSizePerWorker, int32_t firstProcessor, uint32_t flags,
-                   const char* queueName, const char* threadName);
+                   const char* queueName, const char* threadName, JobWorkerStart start = kJobWorkersStartAtOnce);
     // Shuts down in quit mode 1 unless already shut down.
     ~JobWorkerQueue();
     JobWorkerQueue(const JobWorkerQueue&) = delete;
@@ -70,13 +84,17 @@ public:
     bool RunOneJob();
 
     void SetWorkersPriority(int32_t level);
-    // Stores the quit mode (1 or 2) and joins the workers; later calls do
-    // nothing. The last queue to shut down frees the shared record pools.
+    // Stores the quit mode (1 or 2) and joins the workers (none when they were
+    // never started); later calls do nothing. The last queue to shut down
+    // frees the shared record pools.
     void Shutdown(int32_t quitMode);
 
     // False when the queue could not be built (out of memory, reported).
     bool IsValid() const;
     int32_t GetWorkerCount() const { return m_WorkerCount; }
+    // True once the worker threads were started (at construction, or for an
+    // on-demand queue with its first work).
+    bool AreWorkersStarted() const { return m_WorkersStarted.load(std::memory_order_acquire); }
     // The empty group every job depends on when the caller names no
     // dependency; it counts as no dependency everywhere.
     JobSyncPoint GetDefaultDependency() const { return m_DefaultDependency; }
@@ -101,6 +119,13 @@ private:
     bool RunQueuedGroup();
     bool AddWaiter(JobGroupRecord* group, uint32_t version, JobWaiter* waiter);
     void ReleaseWorkers(uint32_t jobCount);
+    // Starts the worker threads unless they run already or the queue quit.
+    void EnsureWorkersStarted()
+    {
+        if (!m_WorkersStarted.load(std::memory_order_acquire))
+            StartWorkers();
+    }
+    void StartWorkers();
     // Spins briefly while nothing is pending; true when work (or quitting)
     // turned up.
     bool SpinForWork();
@@ -118,6 +143,11 @@ private:
     std::atomic<int32_t> m_StartedWorkerCount;
     const char* m_QueueName;
     const char* m_ThreadName;
+    int32_t m_FirstProcessor;
+    std::atomic<bool> m_WorkersStarted;
+    // Held while the workers start and while Shutdown stores its mode, so a
+    // start racing a shutdown either finishes before the joins or starts none.
+    std::mutex m_StartLock;
     bool m_HasPools;
 };
 

@@ -9,6 +9,7 @@
 #include "Runtime/core/Jobs/JobRecords.h"
 #include "Runtime/core/Jobs/JobSystem.h"
 #include "Runtime/core/Jobs/JobWorkerQueue.h"
+#include "Runtime/core/Threads/EngineThread.h"
 #include "Runtime/core/Threads/ThreadIdentity.h"
 
 // The queue's narrow test hook: the semaphore count and the dependents a
@@ -16,6 +17,15 @@
 struct JobTestAccess
 {
     static void SetCount(SpinSemaphore& semaphore, int32_t count) { semaphore.m_Count.store(count); }
+
+    // Worker threads that exist (started and not yet joined).
+    static int32_t RunningWorkers(const JobWorkerQueue& queue)
+    {
+        int32_t running = 0;
+        for (int32_t i = 0; queue.m_Threads != nullptr && i < queue.m_WorkerCount; ++i)
+            running += queue.m_Threads[i].IsRunning() ? 1 : 0;
+        return running;
+    }
 
     // Only for a group that cannot finish meanwhile (one of its jobs is held).
     static bool HasWaiter(const JobGroupRecord* group)
@@ -416,6 +426,53 @@ TEST(JobQueueSleepTest, MainThreadSleepsOnAGroupAWorkerRunsAndWakesWhenItFinishe
     queue.Wait(syncPoint);
     EXPECT_EQ(held.sawWaiter.load(), 1);
     EXPECT_TRUE(IsJobSyncPointDone(syncPoint));
+}
+
+void RecordWorkerIndex(void* data)
+{
+    static_cast<std::atomic<int32_t>*>(data)->store(CurrentJobWorkerIndex());
+}
+
+// A queue that starts its workers on demand has its worker count from the
+// start but no threads until work arrives, through a schedule or a kicked
+// batch; then all of them start and take the work without anyone waiting for
+// it. Shut down before any work, it joins nothing.
+TEST(JobQueueOnDemandTest, WorkersStartWithTheFirstWorkAndNotBefore)
+{
+    for (const bool kicked : {false, true})
+    {
+        JobWorkerQueue queue(3, 65536, -1, 0, "Test Jobs", "Test Worker", kJobWorkersStartOnDemand);
+        EXPECT_EQ(queue.GetWorkerCount(), 3);
+        EXPECT_FALSE(queue.AreWorkersStarted());
+        EXPECT_EQ(JobTestAccess::RunningWorkers(queue), 0);
+
+        std::atomic<int32_t> index{-2};
+        JobGroupRecord* group = CreateSingleJobGroup(RecordWorkerIndex, &index, JobSyncPoint{});
+        ASSERT_NE(group, nullptr);
+        const JobSyncPoint syncPoint{group, static_cast<uint32_t>(LoadGroupHead(group).version + 2)};
+        if (kicked)
+        {
+            group->pending.fetch_or(kGroupQueuedBit);
+            queue.KickBatch(group, group);
+        }
+        else
+        {
+            queue.Schedule(group, 0);
+        }
+        EXPECT_TRUE(queue.AreWorkersStarted()) << (kicked ? "kicked" : "scheduled");
+        // Not waited for: only a worker can run it.
+        while (index.load() == -2)
+            SleepSeconds(0.0);
+        EXPECT_GE(index.load(), 0) << (kicked ? "kicked" : "scheduled");
+        EXPECT_LT(index.load(), 3);
+        queue.Wait(syncPoint);
+        EXPECT_EQ(JobTestAccess::RunningWorkers(queue), 3);
+    }
+
+    JobWorkerQueue unused(3, 65536, -1, 0, "Test Jobs", "Test Worker", kJobWorkersStartOnDemand);
+    unused.Shutdown(kJobQueueQuitWhenIdle);
+    EXPECT_FALSE(unused.AreWorkersStarted());
+    EXPECT_EQ(JobTestAccess::RunningWorkers(unused), 0);
 }
 
 // The record pools are shared by every queue. A queue that stops while
