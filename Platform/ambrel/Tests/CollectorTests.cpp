@@ -120,10 +120,10 @@ int MarkersOfAChildPinnedTo(int processors, const char* markers)
         return -1;
     if (child == 0)
     {
-        const bool markersSet = markers != nullptr ? ::setenv("GC_MARKERS", markers, 1) == 0
-                                                   : ::unsetenv("GC_MARKERS") == 0;
-        if (sched_setaffinity(0, sizeof(pinned), &pinned) != 0 || ::setenv("VELTO_COLLECTOR_MARKER_CHILD", "1", 1) != 0 ||
-            !markersSet || ::unsetenv("GC_NPROCS") != 0)
+        const bool markersSet =
+            markers != nullptr ? ::setenv("GC_MARKERS", markers, 1) == 0 : ::unsetenv("GC_MARKERS") == 0;
+        if (sched_setaffinity(0, sizeof(pinned), &pinned) != 0 ||
+            ::setenv("VELTO_COLLECTOR_MARKER_CHILD", "1", 1) != 0 || !markersSet || ::unsetenv("GC_NPROCS") != 0)
             ::_exit(100);
         ::execv(path, argv);
         ::_exit(101);
@@ -163,7 +163,8 @@ TEST(CollectorMarkerTest, MarkersFollowTheProcessorsUpToTheCapUnlessGcMarkersIsS
     {
         const int markers = MarkersOfAChildPinnedTo(c.processors, c.markers);
         EXPECT_GE(markers, c.lowest) << c.processors << " processors, GC_MARKERS " << (c.markers ? c.markers : "unset");
-        EXPECT_LE(markers, c.highest) << c.processors << " processors, GC_MARKERS " << (c.markers ? c.markers : "unset");
+        EXPECT_LE(markers, c.highest) << c.processors << " processors, GC_MARKERS "
+                                      << (c.markers ? c.markers : "unset");
     }
 }
 
