@@ -216,6 +216,70 @@ data, and both sets of medians are printed.
 # run; with GC_MARKERS=1 the exit took the same 25.4 ms, 15 runs each),
 # before the first frame about 44 ms. Pinned to four cores (0-3) or eight (0-7), 15 runs each:
 # shutdown 19.0 and 20.0 ms after, 20.1 and 20.5 before.
+#
+# At ba45ae40 against 484238c7 (the day's main before it), on many processors:
+# the background worker's 16 threads now start with its first job, which this
+# run never schedules (it made and joined them for nothing), and the collector
+# marks with at most four markers unless GC_MARKERS or GC_NPROCS chooses (it
+# had one per processor). 30 runs of each program alternating with --against
+# per set, the script pinned to cores 0-7 (eight processors visible) or 0-1
+# (the two-core control), nothing of this change building, two other helpers
+# measuring on their own cores. ms, median (lowest-highest single run); this
+# build's highest run in each set is the set's first:
+#
+#   cores 0-7, 15:43, load 3.0    before (484238c7)        after (ba45ae40)
+#   start to the first frame      wall 68.8 (57.8-92.5)    wall 64.4 (55.3-167.0)
+#                                 CPU  47.4 (39.6-58.2)    CPU  44.3 (37.0-142.5)
+#   shutdown                      wall 11.8 (9.3-19.5)     wall  8.6 (7.4-21.9)
+#                                 CPU   6.2 (5.0-9.5)      CPU   5.1 (4.4-8.8)
+#   all threads' CPU              98.0 (82.2-121.8)        83.9 (71.6-198.6)
+#
+#   cores 0-7, 15:43, load 3.2    before                   after
+#   start to the first frame      wall 68.1 (62.1-84.7)    wall 66.2 (59.8-144.2)
+#   shutdown                      wall 13.6 (10.4-22.7)    wall  9.9 (8.0-19.9)
+#                                 CPU   6.6 (5.8-9.6)      CPU   5.6 (4.6-8.1)
+#   all threads' CPU              100.8 (87.9-123.5)       88.3 (77.3-170.5)
+#
+#   cores 0-1, 15:43, load 3.2    before                   after
+#   start to the first frame      wall 64.1 (57.5-85.6)    wall 65.3 (52.1-124.0)
+#                                 CPU  42.0 (38.6-54.2)    CPU  41.3 (38.2-107.4)
+#   shutdown                      wall  9.5 (8.1-17.7)     wall  7.8 (6.6-19.0)
+#                                 CPU   5.5 (4.4-8.1)      CPU   4.8 (3.7-7.8)
+#
+# Two sets just before (15:41, load 6.2 and 5.9) on cores 0-7: shutdown 16.6
+# (10.8-23.0) -> 9.7 (8.1-20.1) and 19.5 (10.2-39.3) -> 16.3 (7.4-56.9), the
+# first frame 66.5 -> 64.0 and 71.4 -> 69.7; on cores 0-1 shutdown 9.2 -> 8.1
+# and 8.0 -> 6.7, the first frame 66.0 -> 65.2 and 57.6 -> 59.8. At 15:31
+# (load 1.7-2.2 over a minute, yet both programs far slower: the other cores'
+# work shares the host) four sets of 25-40 on cores 0-7: shutdown 32.1 ->
+# 22.6, 27.6 -> 21.0, 25.6 -> 27.6, 29.9 (23.2-44.1) -> 25.0 (10.6-36.4); the
+# first frame 95.2 -> 100.9, 104.0 -> 88.9, 106.6 -> 88.3, 102.7 -> 94.1. No
+# unpinned set: the other cores were other helpers' measuring cores.
+#
+# The exit's waits, from scheduler traces of single runs on cores 0-7 (perf
+# with sched_waking: who woke the main thread), four runs after and two
+# before: the main thread from the terminate line to its exit 12.4-15.3 ms
+# before, asleep 5.6-6.1 of it (the 16 background workers 1.2, seven markers
+# 0.6-0.9 over the two exit collections); after 10.7-13.0 ms, asleep 4.0-5.3.
+# Collections timed by probes on GC_gcollect (four runs each, cores 0-7): the
+# two at the exit 0.8-1.8 ms each with eight markers, 0.5-1.0 with two or
+# four; the two before the first frame (after the game's heap warm-up and the
+# first scene's load) 1.6-2.6 with eight, 1.5-2.5 with four. With eight
+# processors visible 17 threads end at the exit, main included, not 37.
+#
+# What stands in the way, measured after. The exit meets 15 ms on cores 0-7
+# when the machine is quiet, not when it is busy (15:31 above). Its main
+# thread sleeps 4.0-5.3 ms in a chain of hand-offs to single threads, each
+# 0.2-1.0 ms on this machine (a thread woken on an idle processor, then the
+# main thread woken again): the preferences' fsync about 1.0, the null audio
+# output's mixing thread 0.8, the preload thread 0.6-0.8, the job workers
+# 0.4-0.5, the batch deletion thread 0.3-0.4, the asynchronous reader 0.35-0.4,
+# the collector's markers 0.3-0.5, the substance worker 0.2-0.3. Its own CPU,
+# 6.3-8.7 ms on eight processors against 4.3-5.5 on two (it resumes on another
+# processor after each hand-off), is the objects' destruction and the quit
+# handler's saves. The first frame is now the same on eight processors as on
+# two, 64-66 ms, above 50: the main thread's own 41-44 ms of CPU and its wait,
+# in rounds of up to 1 ms, for the loading thread's first scene.
 import argparse
 import os
 import re

@@ -54,10 +54,11 @@ Domain* RootDomain();
 // Collector.
 // The markers a collection uses unless GC_MARKERS or GC_NPROCS says otherwise:
 // one per processor the process may use, at most kMaxDefaultCollectorMarkers.
-// The game's heap is a few tens of megabytes, marked in about a millisecond;
-// each further marker is a thread woken (often from an idle processor) and
-// waited for at every collection, which on eight processors made a collection
-// take about twice as long as with two or four markers.
+// Every marker is a thread woken (often on an idle processor) and waited for
+// at each collection; the game's collections mark a small heap in one to three
+// milliseconds, and with eight markers the two at the exit took about twice
+// as long as with two or four (the header of scripts/measure-startup.py).
+// Bigger heaps still mark on four.
 constexpr int32_t kMaxDefaultCollectorMarkers = 4;
 int32_t DefaultCollectorMarkerCount(int32_t processors);
 void StartCollector();
