@@ -7,9 +7,14 @@
 // race with the main thread.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "Platform/ambrel/GcIncludes.h"
 #include "Platform/ambrel/ManagedException.h"
@@ -71,6 +76,66 @@ void GC_CALLBACK RunFinalizer(void* object, void*)
     }
 }
 
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+// The start of the heap section of bytes that the collector has just mapped:
+// the one private anonymous read-write mapping of at least that size that
+// starts with it or ends with it (the kernel merges neighbouring mappings),
+// checked against the collector's own block headers. 0 when there is no such
+// mapping or more than one candidate.
+uintptr_t FindNewHeapSection(size_t bytes)
+{
+    std::FILE* maps = std::fopen("/proc/self/maps", "r");
+    if (maps == nullptr)
+        return 0;
+    uintptr_t found = 0;
+    int candidates = 0;
+    char line[512];
+    while (std::fgets(line, sizeof(line), maps) != nullptr)
+    {
+        unsigned long begin = 0;
+        unsigned long end = 0;
+        char permissions[5] = {};
+        unsigned long inode = 1;
+        int pathStart = 0;
+        if (std::sscanf(line, "%lx-%lx %4s %*s %*s %lu %n", &begin, &end, permissions, &inode, &pathStart) < 4)
+            continue;
+        if (std::strcmp(permissions, "rw-p") != 0 || inode != 0 || (pathStart > 0 && line[pathStart] == '[') ||
+            end - begin < bytes)
+            continue;
+        for (uintptr_t start : {uintptr_t(begin), uintptr_t(end - bytes)})
+        {
+            if (GC_is_heap_ptr(reinterpret_cast<void*>(start)) != 0 && start != found)
+            {
+                found = start;
+                ++candidates;
+            }
+        }
+    }
+    std::fclose(maps);
+    return candidates == 1 ? found : 0;
+}
+#endif
+
+// Grows the heap by bytes in one section, advised for the kernel's large
+// pages. The game's first frames fill most of that section at once (its
+// start-up allocates megabytes of small arrays), and in small pages the
+// kernel would fault it in one 4 KiB page at a time: about 2,800 faults and
+// 5 ms on the main thread for 11 MB. Where the section cannot be told apart,
+// or the kernel has no large pages, it faults in as before.
+void ExpandHeapInLargePages(size_t bytes)
+{
+    const size_t sizeBefore = GC_get_heap_size();
+    if (GC_expand_hp(bytes) == 0)
+        return;
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    const size_t grown = GC_get_heap_size() - sizeBefore;
+    if (uintptr_t section = FindNewHeapSection(grown))
+        (void)madvise(reinterpret_cast<void*>(section), grown, MADV_HUGEPAGE);
+#else
+    (void)sizeBefore;
+#endif
+}
+
 [[noreturn]] void RaiseNotInstantiable(const Class* klass)
 {
     std::string message = "Cannot create an instance of " + ClassFullName(klass);
@@ -93,7 +158,7 @@ void StartCollector()
     // Every collection has a fixed cost (roots, stopping the threads); from a
     // tiny starting heap the collector would run every few thousand small
     // allocations and spend ten times the allocation cost on it.
-    GC_expand_hp(kInitialHeapBytes);
+    ExpandHeapInLargePages(kInitialHeapBytes);
 }
 
 void AttachInitialThread()
