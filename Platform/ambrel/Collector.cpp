@@ -77,6 +77,50 @@ void GC_CALLBACK RunFinalizer(void* object, void*)
 }
 
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
+// Reads a hexadecimal or decimal number at text, moving it past the number;
+// false when no digit is there.
+bool ReadNumber(const char*& text, int base, uintptr_t& value)
+{
+    const char* start = text;
+    value = 0;
+    for (;; ++text)
+    {
+        const char c = *text;
+        int digit = -1;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        if (digit < 0)
+            break;
+        value = value * static_cast<uintptr_t>(base) + static_cast<uintptr_t>(digit);
+    }
+    return text != start;
+}
+
+// One line of /proc/self/maps ("begin-end perms offset dev inode [path]"):
+// true for a private read-write mapping without a file or a name.
+bool ReadAnonymousWritableMapping(const char* line, uintptr_t& begin, uintptr_t& end)
+{
+    uintptr_t inode = 0;
+    if (!ReadNumber(line, 16, begin) || *line++ != '-' || !ReadNumber(line, 16, end) || *line++ != ' ' ||
+        std::strncmp(line, "rw-p ", 5) != 0)
+        return false;
+    line += 5;
+    for (int field = 0; field < 2; ++field)
+    {
+        line = std::strchr(line, ' ');
+        if (line == nullptr)
+            return false;
+        ++line;
+    }
+    if (!ReadNumber(line, 10, inode) || inode != 0)
+        return false;
+    while (*line == ' ')
+        ++line;
+    return *line == '\n' || *line == '\0';
+}
+
 // The start of the heap section of bytes that the collector has just mapped:
 // the one private anonymous read-write mapping of at least that size that
 // starts with it or ends with it (the kernel merges neighbouring mappings),
@@ -92,17 +136,11 @@ uintptr_t FindNewHeapSection(size_t bytes)
     char line[512];
     while (std::fgets(line, sizeof(line), maps) != nullptr)
     {
-        unsigned long begin = 0;
-        unsigned long end = 0;
-        char permissions[5] = {};
-        unsigned long inode = 1;
-        int pathStart = 0;
-        if (std::sscanf(line, "%lx-%lx %4s %*s %*s %lu %n", &begin, &end, permissions, &inode, &pathStart) < 4)
+        uintptr_t begin = 0;
+        uintptr_t end = 0;
+        if (!ReadAnonymousWritableMapping(line, begin, end) || end - begin < bytes)
             continue;
-        if (std::strcmp(permissions, "rw-p") != 0 || inode != 0 || (pathStart > 0 && line[pathStart] == '[') ||
-            end - begin < bytes)
-            continue;
-        for (uintptr_t start : {uintptr_t(begin), uintptr_t(end - bytes)})
+        for (uintptr_t start : {begin, end - bytes})
         {
             if (GC_is_heap_ptr(reinterpret_cast<void*>(start)) != 0 && start != found)
             {
