@@ -330,14 +330,20 @@ const char* TypeTree::GetEntryName(uint32_t reference) const
 
 bool TypeTree::ValidateNameReferences() const
 {
+    // A name is inside the buffer when a terminator follows its offset, that
+    // is when it starts at or before the buffer's last terminator: one search
+    // for that instead of one per reference.
+    const char* const data = m_StringBuffer.data();
+    size_t textEnd = m_StringBuffer.size();
+    while (textEnd > 0 && data[textEnd - 1] != '\0')
+        --textEnd;
     for (const TypeTreeEntry& entry : m_Entries)
     {
         for (uint32_t reference : {entry.m_TypeStrOffset, entry.m_NameStrOffset})
         {
             const uint32_t offset = reference & ~kCommonStringReferenceBit;
-            const bool valid = (reference & kCommonStringReferenceBit) != 0
-                                   ? offset < kCommonTypeStringsSize
-                                   : IsTextInBuffer(m_StringBuffer.data(), m_StringBuffer.size(), offset);
+            const bool valid =
+                (reference & kCommonStringReferenceBit) != 0 ? offset < kCommonTypeStringsSize : offset < textEnd;
             if (!valid)
                 return false;
         }
