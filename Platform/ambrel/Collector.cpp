@@ -122,19 +122,21 @@ bool ReadAnonymousWritableMapping(const char* line, uintptr_t& begin, uintptr_t&
 }
 
 // The start of the heap section of bytes that the collector has just mapped:
-// the one private anonymous read-write mapping of at least that size that
+// the first private anonymous read-write mapping of at least that size that
 // starts with it or ends with it (the kernel merges neighbouring mappings),
-// checked against the collector's own block headers. 0 when there is no such
-// mapping or more than one candidate.
+// checked against the collector's own block headers; 0 when there is none.
+// The list is read only up to that mapping: the kernel writes it as it is
+// read, and a full read of a few hundred mappings costs most of a
+// millisecond at start-up. An earlier match can only be another heap section
+// of at least that size, which the advice suits as well.
 uintptr_t FindNewHeapSection(size_t bytes)
 {
     std::FILE* maps = std::fopen("/proc/self/maps", "r");
     if (maps == nullptr)
         return 0;
     uintptr_t found = 0;
-    int candidates = 0;
     char line[512];
-    while (std::fgets(line, sizeof(line), maps) != nullptr)
+    while (found == 0 && std::fgets(line, sizeof(line), maps) != nullptr)
     {
         uintptr_t begin = 0;
         uintptr_t end = 0;
@@ -142,15 +144,12 @@ uintptr_t FindNewHeapSection(size_t bytes)
             continue;
         for (uintptr_t start : {begin, end - bytes})
         {
-            if (GC_is_heap_ptr(reinterpret_cast<void*>(start)) != 0 && start != found)
-            {
+            if (found == 0 && GC_is_heap_ptr(reinterpret_cast<void*>(start)) != 0)
                 found = start;
-                ++candidates;
-            }
         }
     }
     std::fclose(maps);
-    return candidates == 1 ? found : 0;
+    return found;
 }
 #endif
 
