@@ -280,6 +280,81 @@ data, and both sets of medians are printed.
 # handler's saves. The first frame is now the same on eight processors as on
 # two, 64-66 ms, above 50: the main thread's own 41-44 ms of CPU and its wait,
 # in rounds of up to 1 ms, for the loading thread's first scene.
+#
+# At 220c3f6c against 484238c7 (15:52, 2027-01-01), three sets of 60 runs of
+# each program alternating with --against, the script pinned to cores 9 and
+# 10 (taskset -c 9,10) while no build of this tree ran and other helpers used
+# other cores: load average 2.2-6.2 over a minute, 4.5-5.2 over five. ms,
+# median (lowest-highest single run):
+#
+#                             before (484238c7)        after (220c3f6c)
+#   start to the first frame  wall 69.8 (60.3-91.2)    wall 65.9 (53.4-126.0)
+#                             CPU  45.8 (42.7-59.5)    CPU  40.1 (36.2-105.6)
+#   to the first frame        wall 49.1 (41.4-64.3)    wall 43.7 (35.6-106.6)
+#                             CPU  26.9 (24.7-34.6)    CPU  21.7 (19.2-86.9)
+#   launch to active          wall  5.5 (5.0-10.5)     wall  5.4 (3.4-16.7)
+#   shutdown                  wall 10.7 (8.9-22.6)     wall 10.6 (8.6-20.2)
+#   all threads' CPU          85.6 (74.5-116.3)        79.2 (67.2-146.8)
+#
+#   second set                wall 73.5 (62.1-131.8)   wall 69.8 (56.4-163.4)
+#     start to the first frame CPU 48.1 (41.1-88.9)    CPU  44.8 (37.8-119.2)
+#   third set                 wall 68.9 (56.7-105.3)   wall 64.1 (52.8-177.3)
+#     start to the first frame CPU 45.2 (42.1-76.3)    CPU  39.7 (35.6-121.0)
+#
+# The medians fall by 3.7-4.8 ms of wall time and 3.3-5.7 ms of the main
+# thread's CPU; the highest single runs rise. Nearly all of it is the heap
+# section advised for large pages: at 15:50 (load 3.1-3.3), 60 runs each of
+# 484238c7, of 3f8d77d9 built without the advice and of 3f8d77d9 alternating:
+# start to the first frame wall 68.2, 69.5 and 65.8 ms, main thread CPU 44.7,
+# 44.4 and 41.0 ms; runs over 1.3 times the median 4, 1 and 9. The page
+# faults of a run (perf stat) fall from about 9,690 to 6,700-6,960. The slow
+# runs are this machine's: its kernel reports free memory to the host in 8 MB
+# blocks, and a large page taken from a reported block is filled back in by
+# the host first (init_pages_in_batches, up to a fifth of a slow run's samples
+# in perf); outside such a machine a large-page fault costs about the zeroing
+# of its 2 MB (11 MB touched: 0.3 ms in large pages, 5.3-6.2 ms in small ones,
+# a separate program on core 9). Finding the section reads the process's
+# mappings only up to its first match: a whole read of the 430 lines took
+# 0.7-0.8 ms of kernel time, and launch to active was 1.7 ms longer with it.
+#
+# Under callgrind (instructions): the main thread 123.1 M -> 120.1 M, the
+# loading thread 39.4 M -> 38.9 M. What went on the main thread: the half
+# floats' conversion tables built by a static initialiser at every start
+# (1.46 M: built by the compiler now); the former field names' registration
+# for every class of an image (2.69 M -> 0.55 M: a linear search of the
+# classes handled and a scan of every record for every class and base, now
+# hashed by class); the checks of the stored type trees' name offsets
+# (1.59 M -> 0.91 M for the 233 trees read: one search for the buffer's last
+# terminator instead of one per name). On the loading thread a stored name's
+# length and hash are computed once for both name indexes.
+#
+# What stands in the way, measured after. Before the first frame the main
+# thread (about 94 M instructions and 40 ms of CPU; before this change 46 % of
+# its perf samples were in the kernel) runs the dynamic loader (26.1 M, and
+# the kernel's mapping and relocation faults of the 76 libraries), the script
+# images (14.6 M: 961 classes described when their image loads, which is where
+# a bad image's errors are reported, so not deferred), the game's heap warm-up
+# (16.4 M, of it 12.5 M in the collector's allocation path: every third of the
+# 8,192 arrays takes a fresh 4 KiB block, about 3,300 instructions each in
+# libgc's search of its 60 free lists for a block, which a batch allocation
+# (GC_malloc_many) takes the same way, block by block, and which the
+# collector's thread-local lists serve only below 400 bytes; and the game's
+# own collection after it, 3.2 M), the global managers' load (22.6 M, the
+# audio device list 6.8 M of it) and the scene's activation (20.6 M, the
+# warm-up included). The static roots the collector scans in the 75 shared
+# libraries' data (about 1.7 MB beside the program's 1.1 MB) cost 0.8 M
+# instructions a collection (measured with the libraries left out); leaving
+# them out would change what every collection keeps alive, so it was not
+# done. The main thread then sleeps about 19 ms of the 44 ms from
+# applicationDidBecomeActive to the first frame, waiting for the loading
+# thread's first scene (38.9 M: building the 111 stored types' trees 11.9 M,
+# of which the script classes' serialization caches 5.2 M; the nested reads
+# of components' references 8.4 M; the script caches 3.9 M), which shares the
+# two cores with the worker decoding the preloaded clips and the file reads.
+# Building the JSON lists of the serialization caches only when JSON is used
+# would save 1.5 M there, but a class with an unsupported enum field logs its
+# error once per list built, so the log would change. The lowest single runs
+# are 52.8-56.4 ms; the medians are not under the 50 ms goal.
 import argparse
 import os
 import re

@@ -7,9 +7,14 @@
 // race with the main thread.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "Platform/ambrel/GcIncludes.h"
 #include "Platform/ambrel/ManagedException.h"
@@ -71,6 +76,103 @@ void GC_CALLBACK RunFinalizer(void* object, void*)
     }
 }
 
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+// Reads a hexadecimal or decimal number at text, moving it past the number;
+// false when no digit is there.
+bool ReadNumber(const char*& text, int base, uintptr_t& value)
+{
+    const char* start = text;
+    value = 0;
+    for (;; ++text)
+    {
+        const char c = *text;
+        int digit = -1;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        if (digit < 0)
+            break;
+        value = value * static_cast<uintptr_t>(base) + static_cast<uintptr_t>(digit);
+    }
+    return text != start;
+}
+
+// One line of /proc/self/maps ("begin-end perms offset dev inode [path]"):
+// true for a private read-write mapping without a file or a name.
+bool ReadAnonymousWritableMapping(const char* line, uintptr_t& begin, uintptr_t& end)
+{
+    uintptr_t inode = 0;
+    if (!ReadNumber(line, 16, begin) || *line++ != '-' || !ReadNumber(line, 16, end) || *line++ != ' ' ||
+        std::strncmp(line, "rw-p ", 5) != 0)
+        return false;
+    line += 5;
+    for (int field = 0; field < 2; ++field)
+    {
+        line = std::strchr(line, ' ');
+        if (line == nullptr)
+            return false;
+        ++line;
+    }
+    if (!ReadNumber(line, 10, inode) || inode != 0)
+        return false;
+    while (*line == ' ')
+        ++line;
+    return *line == '\n' || *line == '\0';
+}
+
+// The start of the heap section of bytes that the collector has just mapped:
+// the first private anonymous read-write mapping of at least that size that
+// starts with it or ends with it (the kernel merges neighbouring mappings),
+// checked against the collector's own block headers; 0 when there is none.
+// The list is read only up to that mapping: the kernel writes it as it is
+// read, and a full read of a few hundred mappings costs most of a
+// millisecond at start-up. An earlier match can only be another heap section
+// of at least that size, which the advice suits as well.
+uintptr_t FindNewHeapSection(size_t bytes)
+{
+    std::FILE* maps = std::fopen("/proc/self/maps", "r");
+    if (maps == nullptr)
+        return 0;
+    uintptr_t found = 0;
+    char line[512];
+    while (found == 0 && std::fgets(line, sizeof(line), maps) != nullptr)
+    {
+        uintptr_t begin = 0;
+        uintptr_t end = 0;
+        if (!ReadAnonymousWritableMapping(line, begin, end) || end - begin < bytes)
+            continue;
+        for (uintptr_t start : {begin, end - bytes})
+        {
+            if (found == 0 && GC_is_heap_ptr(reinterpret_cast<void*>(start)) != 0)
+                found = start;
+        }
+    }
+    std::fclose(maps);
+    return found;
+}
+#endif
+
+// Grows the heap by bytes in one section, advised for the kernel's large
+// pages. The game's first frames fill most of that section at once (its
+// start-up allocates megabytes of small arrays), and in small pages the
+// kernel would fault it in one 4 KiB page at a time: about 2,800 faults and
+// 5 ms on the main thread for 11 MB. Where the section cannot be told apart,
+// or the kernel has no large pages, it faults in as before.
+void ExpandHeapInLargePages(size_t bytes)
+{
+    const size_t sizeBefore = GC_get_heap_size();
+    if (GC_expand_hp(bytes) == 0)
+        return;
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    const size_t grown = GC_get_heap_size() - sizeBefore;
+    if (uintptr_t section = FindNewHeapSection(grown))
+        (void)madvise(reinterpret_cast<void*>(section), grown, MADV_HUGEPAGE);
+#else
+    (void)sizeBefore;
+#endif
+}
+
 [[noreturn]] void RaiseNotInstantiable(const Class* klass)
 {
     std::string message = "Cannot create an instance of " + ClassFullName(klass);
@@ -98,7 +200,7 @@ void StartCollector()
     // Every collection has a fixed cost (roots, stopping the threads); from a
     // tiny starting heap the collector would run every few thousand small
     // allocations and spend ten times the allocation cost on it.
-    GC_expand_hp(kInitialHeapBytes);
+    ExpandHeapInLargePages(kInitialHeapBytes);
 }
 
 void AttachInitialThread()

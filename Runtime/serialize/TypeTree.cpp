@@ -33,6 +33,15 @@ const char* FindCommonString(const char* name)
     return index != nullptr ? index->Find(name) : nullptr;
 }
 
+// The same for a name whose length and hash are known.
+const char* FindCommonString(const char* name, size_t length, uint32_t hash)
+{
+    if (IsCommonTypeString(name))
+        return name;
+    const CommonStringIndex* index = CommonStringIndexInstance();
+    return index != nullptr ? index->FindHashed(name, length, hash) : nullptr;
+}
+
 // True when [offset, ...) of the buffer holds a NUL-terminated text.
 bool IsTextInBuffer(const char* buffer, size_t size, uint32_t offset)
 {
@@ -82,9 +91,14 @@ public:
     // The offset of an equal name in the buffer, or -1.
     int64_t Find(const StringBuffer& buffer, const char* name, size_t length) const
     {
+        return Find(buffer, name, length, HashFNV1a32(name, length));
+    }
+
+    // The same with the name's HashFNV1a32 already computed.
+    int64_t Find(const StringBuffer& buffer, const char* name, size_t length, uint32_t hash) const
+    {
         if (m_Slots.empty())
             return -1;
-        const uint32_t hash = HashFNV1a32(name, length);
         const size_t mask = m_Slots.size() - 1;
         for (size_t at = hash & mask;; at = (at + 1) & mask)
         {
@@ -99,11 +113,14 @@ public:
     }
 
     // Callers add a name only when Find did not find it.
-    void Add(const char* name, size_t length, uint32_t offset)
+    void Add(const char* name, size_t length, uint32_t offset) { AddHashed(offset, HashFNV1a32(name, length)); }
+
+    // The same with the name's HashFNV1a32 already computed.
+    void AddHashed(uint32_t offset, uint32_t hash)
     {
         if ((m_Count + 1) * 2 > m_Slots.size())
             Grow();
-        Insert({HashFNV1a32(name, length), offset});
+        Insert({hash, offset});
         ++m_Count;
     }
 
@@ -261,13 +278,20 @@ void TypeTree::StoreName(uint32_t& reference, const char* name)
     }
     if (name == nullptr)
         name = CommonEmptyString();
-    if (const char* common = FindCommonString(name))
+    if (IsCommonTypeString(name))
+    {
+        reference = static_cast<uint32_t>(name - CommonTypeStrings) | kCommonStringReferenceBit;
+        return;
+    }
+    // One length and one hash serve the common names' index and the tree's.
+    const size_t length = std::strlen(name);
+    const uint32_t hash = HashFNV1a32(name, length);
+    if (const char* common = FindCommonString(name, length, hash))
     {
         reference = static_cast<uint32_t>(common - CommonTypeStrings) | kCommonStringReferenceBit;
         return;
     }
-    const size_t length = std::strlen(name);
-    const int64_t found = m_NameIndex->Find(m_StringBuffer, name, length);
+    const int64_t found = m_NameIndex->Find(m_StringBuffer, name, length, hash);
     if (found >= 0)
     {
         reference = static_cast<uint32_t>(found);
@@ -276,7 +300,7 @@ void TypeTree::StoreName(uint32_t& reference, const char* name)
     const size_t start = m_StringBuffer.size();
     m_StringBuffer.Resize(start + length + 1);
     std::memcpy(m_StringBuffer.data() + start, name, length + 1);
-    m_NameIndex->Add(name, length, static_cast<uint32_t>(start));
+    m_NameIndex->AddHashed(static_cast<uint32_t>(start), hash);
     reference = static_cast<uint32_t>(start);
 }
 
@@ -330,14 +354,20 @@ const char* TypeTree::GetEntryName(uint32_t reference) const
 
 bool TypeTree::ValidateNameReferences() const
 {
+    // A name is inside the buffer when a terminator follows its offset, that
+    // is when it starts at or before the buffer's last terminator: one search
+    // for that instead of one per reference.
+    const char* const data = m_StringBuffer.data();
+    size_t textEnd = m_StringBuffer.size();
+    while (textEnd > 0 && data[textEnd - 1] != '\0')
+        --textEnd;
     for (const TypeTreeEntry& entry : m_Entries)
     {
         for (uint32_t reference : {entry.m_TypeStrOffset, entry.m_NameStrOffset})
         {
             const uint32_t offset = reference & ~kCommonStringReferenceBit;
-            const bool valid = (reference & kCommonStringReferenceBit) != 0
-                                   ? offset < kCommonTypeStringsSize
-                                   : IsTextInBuffer(m_StringBuffer.data(), m_StringBuffer.size(), offset);
+            const bool valid =
+                (reference & kCommonStringReferenceBit) != 0 ? offset < kCommonTypeStringsSize : offset < textEnd;
             if (!valid)
                 return false;
         }

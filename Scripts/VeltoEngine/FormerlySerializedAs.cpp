@@ -1,8 +1,10 @@
 #include "Scripts/VeltoEngine/FormerlySerializedAs.h"
 
-#include <algorithm>
 #include <mutex>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "Runtime/serialize/FieldRenameTable.h"
 
@@ -11,12 +13,16 @@ namespace VeltoEngine::Serialization
 namespace
 {
 // Plain records of metadata (never script objects): which field had which
-// former name, and which classes have had their inherited names registered.
+// former name, the same records by the class declaring the field (each
+// class's in the order recorded), and which classes have had their inherited
+// names registered. Every class of every loaded image is looked up in the
+// last two, so they are hashed.
 struct FormerNames
 {
     std::mutex lock;
     std::vector<std::pair<const ambrel::Field*, const char*>> names;
-    std::vector<const ambrel::Class*> inherited;
+    std::unordered_map<const ambrel::Class*, std::vector<std::pair<const ambrel::Field*, const char*>>> byClass;
+    std::unordered_set<const ambrel::Class*> inherited;
 };
 
 FormerNames& Records()
@@ -44,6 +50,7 @@ void RecordFormerFieldName(ambrel::Class* klass, const char* oldName)
         FormerNames& records = Records();
         std::lock_guard<std::mutex> guard(records.lock);
         records.names.emplace_back(field, oldName);
+        records.byClass[field->m_Parent].emplace_back(field, oldName);
     }
     // Class and field names live as long as the class records, which outlive
     // the engine's table (it is dropped at shutdown).
@@ -57,9 +64,8 @@ void InheritFormerFieldNames(ambrel::Class* klass)
     FormerNames& records = Records();
     {
         std::lock_guard<std::mutex> guard(records.lock);
-        if (std::find(records.inherited.begin(), records.inherited.end(), klass) != records.inherited.end())
+        if (!records.inherited.insert(klass).second)
             return;
-        records.inherited.push_back(klass);
     }
     RegisterFormerFieldNamesUnder(klass->m_Parent, klass->m_Name.c_str());
 }
@@ -80,10 +86,14 @@ void RegisterFormerFieldNamesUnder(const ambrel::Class* source, const char* clas
     std::vector<std::pair<const ambrel::Field*, const char*>> inherited;
     {
         std::lock_guard<std::mutex> guard(records.lock);
+        if (records.byClass.empty())
+            return;
         for (const ambrel::Class* base = source; base != nullptr; base = base->m_Parent)
-            for (const auto& record : records.names)
-                if (record.first->m_Parent == base)
-                    inherited.push_back(record);
+        {
+            auto declared = records.byClass.find(base);
+            if (declared != records.byClass.end())
+                inherited.insert(inherited.end(), declared->second.begin(), declared->second.end());
+        }
     }
     for (const auto& [field, oldName] : inherited)
         RegisterFieldRename(className, oldName, field->m_Name.c_str());

@@ -168,6 +168,40 @@ TEST(CollectorMarkerTest, MarkersFollowTheProcessorsUpToTheCapUnlessGcMarkersIsS
     }
 }
 
+// A game's first frames fill the collector's first heap section at once; it
+// is advised for the kernel's large pages, so that it faults in a few of them
+// instead of thousands of small ones.
+TEST_F(CollectorTest, TheFirstHeapSectionIsAdvisedForLargePages)
+{
+    if (::access("/sys/kernel/mm/transparent_hugepage/enabled", F_OK) != 0)
+        GTEST_SKIP() << "the kernel has no transparent large pages";
+    std::ifstream smaps("/proc/self/smaps");
+    ASSERT_TRUE(smaps.is_open());
+    std::string line;
+    std::string mapping;
+    bool large = false;
+    std::vector<std::string> advised;
+    while (std::getline(smaps, line))
+    {
+        unsigned long begin = 0;
+        unsigned long end = 0;
+        unsigned long inode = 1;
+        int pathStart = 0;
+        char permissions[5] = {};
+        if (std::sscanf(line.c_str(), "%lx-%lx %4s %*s %*s %lu %n", &begin, &end, permissions, &inode, &pathStart) == 4)
+        {
+            mapping = line;
+            large = std::string(permissions) == "rw-p" && inode == 0 && line[pathStart] == '\0' &&
+                    end - begin >= (16ul << 20);
+        }
+        else if (large && line.rfind("VmFlags:", 0) == 0 && (line + " ").find(" hg ") != std::string::npos)
+        {
+            advised.push_back(mapping);
+        }
+    }
+    EXPECT_EQ(advised.size(), 1u);
+}
+
 TEST_F(CollectorTest, StrongHandlesKeepObjectsAndWeakHandlesLetThemGo)
 {
     uint32_t weakOnly = 0;

@@ -186,10 +186,14 @@ const char* CommonStringIndex::Find(const char* text) const
     if (text == nullptr || IsCommonTypeString(text))
         return text;
     const size_t length = std::strlen(text);
-    const uint32_t hash = HashFNV1a32(text, length);
+    return FindHashed(text, length, HashFNV1a32(text, length));
+}
+
+const char* CommonStringIndex::FindHashed(const char* text, size_t length, uint32_t hash) const
+{
     for (const Entry& entry : m_Buckets[hash % kBucketCount])
     {
-        if (entry.hash == hash && std::strcmp(entry.text, text) == 0)
+        if (entry.hash == hash && std::strncmp(entry.text, text, length) == 0 && entry.text[length] == '\0')
             return entry.text;
     }
     return nullptr;

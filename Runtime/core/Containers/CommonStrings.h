@@ -52,6 +52,9 @@ public:
     // The common copy of the text: the text itself when it is null or already
     // inside the block, null when the name is not common.
     const char* Find(const char* text) const;
+    // The same for a text outside the block whose length and HashFNV1a32 the
+    // caller has already computed.
+    const char* FindHashed(const char* text, size_t length, uint32_t hash) const;
 
     explicit CommonStringIndex(MemoryLabel label);
 

@@ -1,12 +1,10 @@
 #include "Runtime/core/Hashing/Half.h"
 
-uint32_t HalfToFloatTable[65536];
-uint16_t HalfExponentTable[512];
-bool HalfConversionReady = false;
+#include <array>
 
 namespace
 {
-uint32_t HalfBitsToFloatBits(uint32_t half)
+constexpr uint32_t HalfBitsToFloatBits(uint32_t half)
 {
     const uint32_t sign = (half & 0x8000u) << 16;
     uint32_t exponent = (half >> 10) & 0x1Fu;
@@ -39,28 +37,34 @@ void RaiseFloatOverflow()
         value = value * value;
 }
 
-struct HalfTablesInitializer
+constexpr std::array<uint32_t, 65536> MakeHalfToFloatTable()
 {
-    HalfTablesInitializer() { InitHalfConversionTables(); }
-};
-const HalfTablesInitializer s_HalfTablesInitializer;
-} // namespace
-
-void InitHalfConversionTables()
-{
-    if (HalfConversionReady)
-        return;
+    std::array<uint32_t, 65536> table{};
     for (uint32_t half = 0; half < 65536; ++half)
-        HalfToFloatTable[half] = HalfBitsToFloatBits(half);
+        table[half] = HalfBitsToFloatBits(half);
+    return table;
+}
+
+constexpr std::array<uint16_t, 512> MakeHalfExponentTable()
+{
+    std::array<uint16_t, 512> table{};
     for (uint32_t index = 0; index < 512; ++index)
     {
         const uint32_t exponent = index & 0xFFu;
         const uint32_t sign = (index & 0x100u) != 0 ? 0x8000u : 0u;
-        HalfExponentTable[index] =
-            exponent >= 113 && exponent <= 141 ? static_cast<uint16_t>(sign | ((exponent - 112) << 10)) : 0;
+        table[index] = exponent >= 113 && exponent <= 141 ? static_cast<uint16_t>(sign | ((exponent - 112) << 10)) : 0;
     }
-    HalfConversionReady = true;
+    return table;
 }
+} // namespace
+
+// Built by the compiler: the program's start-up neither computes nor writes
+// them.
+constinit const std::array<uint32_t, 65536> HalfToFloatTable = MakeHalfToFloatTable();
+constinit const std::array<uint16_t, 512> HalfExponentTable = MakeHalfExponentTable();
+constinit const bool HalfConversionReady = true;
+
+void InitHalfConversionTables() {}
 
 int16_t FloatToHalfSlow(uint32_t floatBits)
 {

@@ -7,20 +7,20 @@
 // its sign and upper ten mantissa bits, so a NaN whose upper ten bits are zero
 // becomes infinity.
 //
-// The tables are filled by a static initialiser of this library before main;
-// code that converts during static initialisation of another library must call
-// InitHalfConversionTables first (it is idempotent). The tables never change
-// afterwards, so conversion is thread-safe.
+// The tables are built at compile time, so conversion works from the first
+// static initialiser on and is thread-safe; InitHalfConversionTables is kept
+// for callers that ask for them and does nothing.
+#include <array>
 #include <cstdint>
 #include <cstring>
 
 // The float bit pattern of every half value.
-extern uint32_t HalfToFloatTable[65536];
+extern const std::array<uint32_t, 65536> HalfToFloatTable;
 // Indexed by the top 9 bits of a float (sign and exponent): the half sign and
 // exponent bits for float exponents 113 to 141, whose rounded mantissa can
 // never overflow the half range; 0 for every other exponent.
-extern uint16_t HalfExponentTable[512];
-extern bool HalfConversionReady;
+extern const std::array<uint16_t, 512> HalfExponentTable;
+extern const bool HalfConversionReady;
 
 void InitHalfConversionTables();
 
