@@ -459,6 +459,7 @@ void AnimationLayerMixerPlayable::FreeLayerOutputs()
         sorvik::DestroyValueArrayMask(mask, m_Allocator);
     m_LayerOutputs.Clear();
     m_LayerMasks.Clear();
+    m_FullLayerMasks.Clear();
     m_LayerMovesRoot.Clear();
 }
 
@@ -541,6 +542,11 @@ void AnimationLayerMixerPlayable::AllocateBindings(const AnimatorEvaluationInfo&
                 }
             m_LayerMovesRoot[i] = matched ? movesRoot : (i == 0 || elements.empty());
         }
+        m_FullLayerMasks.ResizeFill(count, FullLayerMask{});
+        for (size_t i = 0; i < count; ++i)
+            if (const sorvik::ValueArrayMask* mask = m_LayerMasks[i])
+                m_FullLayerMasks[i] =
+                    FullLayerMask{sorvik::IsValueArrayMaskFull(*mask), sorvik::CountValueArrayMask(*mask)};
     }
     m_Bound = true;
     m_NeedsRebind = false;
@@ -597,6 +603,14 @@ void AnimationLayerMixerPlayable::BlendLayer(const AnimatorEvaluationInfo& info,
     }
 }
 
+void AnimationLayerMixerPlayable::AndLayerMask(size_t layer, sorvik::ValueArrayMask& mask) const
+{
+    if (layer < m_FullLayerMasks.size() && m_FullLayerMasks[layer].full &&
+        sorvik::ValueArrayMaskWithin(mask, m_FullLayerMasks[layer].counts))
+        return;
+    sorvik::AndValueArrayMask(mask, *m_LayerMasks[layer]);
+}
+
 void AnimationLayerMixerPlayable::Evaluate(const AnimatorEvaluationInfo& info, const PlayableEvaluationInput& input,
                                            PlayableEvaluationOutput& output)
 {
@@ -630,7 +644,7 @@ void AnimationLayerMixerPlayable::Evaluate(const AnimatorEvaluationInfo& info, c
         layerInput.bodyMask = m_Layers[0].bodyMask != nullptr ? m_Layers[0].bodyMask : input.bodyMask;
         layerInput.layerDefaultValues = m_LayerOutputs[0].output->m_Values;
         playable->Evaluate(info, layerInput, output);
-        sorvik::AndValueArrayMask(*out.m_ValueMask, *m_LayerMasks[0]);
+        AndLayerMask(0, *out.m_ValueMask);
         if (human && out.m_HumanPose != nullptr && layerInput.bodyMask != nullptr)
             sorvik::HumanPoseResetUnmasked(*out.m_HumanPose, *layerInput.bodyMask);
         sorvik::CopyAnimationEvaluationOutput(out, *m_LayerOutputs[0].output, true, human, sorvik::HumanPoseMaskFull());
@@ -674,7 +688,7 @@ void AnimationLayerMixerPlayable::Evaluate(const AnimatorEvaluationInfo& info, c
                 layerOutput.hasRootMotion = false;
                 layerOutput.applyFootIK = false;
                 playable->Evaluate(info, layerInput, layerOutput);
-                sorvik::AndValueArrayMask(*layerOutput.output->m_ValueMask, *m_LayerMasks[static_cast<size_t>(i)]);
+                AndLayerMask(static_cast<size_t>(i), *layerOutput.output->m_ValueMask);
                 if (!layerOutput.hasHumanMotion)
                     bodyCopy = sorvik::HumanPoseMask{};
                 const bool movesRoot = layerOutput.hasRootMotion &&

@@ -159,12 +159,23 @@ public:
 
 private:
     void FreeLayerOutputs();
+    // The layer's mask laid over a layer's written entries.
+    void AndLayerMask(size_t layer, sorvik::ValueArrayMask& mask) const;
     void BlendLayer(const AnimatorEvaluationInfo& info, const PlayableEvaluationInput& input,
                     PlayableEvaluationOutput& output, const PlayableEvaluationOutput& layer,
                     const sorvik::HumanPoseMask* bodyMask, bool additive, bool movesRoot, float weight) const;
 
     dynamic_array<PlayableEvaluationOutput> m_LayerOutputs{kMemDynamicArray};
     dynamic_array<sorvik::ValueArrayMask*> m_LayerMasks{kMemDynamicArray};
+    // Per layer, whether its mask keeps every entry (no skeleton mask, or
+    // one that keeps every path), with the mask's counts: the AND with such
+    // a mask changes nothing and is skipped, so the mask is not read.
+    struct FullLayerMask
+    {
+        bool full = false;
+        sorvik::ValueArrayMaskCounts counts;
+    };
+    dynamic_array<FullLayerMask> m_FullLayerMasks{kMemDynamicArray};
     dynamic_array<uint8_t> m_LayerMovesRoot{kMemDynamicArray};
     dynamic_array<Layer> m_Layers{kMemDynamicArray};
     const sorvik::ControllerConstant* m_LayerConstants = nullptr;

@@ -268,11 +268,32 @@ private:
     void IKPass(int32_t layer);
     void WriteBack(float deltaTime);
 
-    AnimatorEvaluationInfo m_EvaluationInfo;
+    // The fields every pass reads of each Animator come first, in the order
+    // the job building and Prepare read them, so that a walk over a hundred
+    // Animators touches few lines of each (the Animators' other data pushes
+    // them out of the cache between walks): the bound outputs, the
+    // controller playable, the bindings and the flags, then the data set,
+    // then what the evaluation job reads and writes.
     dynamic_array<AnimatorBoundOutput> m_BoundOutputs{kMemDynamicArray};
+    PlayableHandle m_ControllerPlayable = NullPlayableHandle();
+    ControllerBindingSet m_ControllerBindings;
     sorvik::AnimationEvaluationOutput* m_BlendScratch = nullptr;
     bool m_Visible = false;
+    bool m_HasStateMachineBehaviours = false;
     uint32_t m_StateFlags = 0;
+    float m_Speed = 1.0f;
+    int32_t m_MaxLayerCount = 0;
+    AvatarDataSet m_AvatarDataSet;
+    AnimatorEvaluationInfo m_EvaluationInfo;
+    sorvik::float3 m_DeltaPosition;
+    sorvik::float4 m_DeltaRotation{0.0f, 0.0f, 0.0f, 1.0f};
+    sorvik::float3 m_Velocity;
+    sorvik::float3 m_AngularVelocity;
+    dynamic_array<AnimatorControllerPlayable*> m_ControllerPlayables{kMemAnimation};
+    JobSyncPoint m_JobFence;
+    sorvik::float3 m_PivotPosition;
+    sorvik::float3 m_TargetPosition;
+    sorvik::float4 m_TargetRotation{0.0f, 0.0f, 0.0f, 1.0f};
     sorvik::memory::SorvikAllocator m_AvatarAllocator;
     sorvik::memory::SorvikAllocator m_BindingsAllocator;
     // The data set's memory, input, output and workspace records, made and
@@ -280,20 +301,6 @@ private:
     // build. (The workspace's bound values stay on the heap: each bind
     // remakes them.)
     sorvik::memory::ChainedAllocator m_AvatarSetArena;
-    AvatarDataSet m_AvatarDataSet;
-    ControllerBindingSet m_ControllerBindings;
-    JobSyncPoint m_JobFence;
-    sorvik::float3 m_DeltaPosition;
-    sorvik::float4 m_DeltaRotation{0.0f, 0.0f, 0.0f, 1.0f};
-    sorvik::float3 m_Velocity;
-    sorvik::float3 m_AngularVelocity;
-    sorvik::float3 m_PivotPosition;
-    sorvik::float3 m_TargetPosition;
-    sorvik::float4 m_TargetRotation{0.0f, 0.0f, 0.0f, 1.0f};
-    float m_Speed = 1.0f;
-    bool m_HasStateMachineBehaviours = false;
-    dynamic_array<AnimatorControllerPlayable*> m_ControllerPlayables{kMemAnimation};
-    int32_t m_MaxLayerCount = 0;
     dynamic_array<InstanceID> m_Renderers{kMemDynamicArray};
     dynamic_array<InstanceID> m_BoundObjects{kMemDynamicArray};
     UserList m_ClipUsers;
@@ -303,7 +310,6 @@ private:
     // Linked with the controllers of the script outputs' controller playables.
     UserList m_ScriptControllerUsers;
     dynamic_array<AnimationClip*> m_Clips{kMemDynamicArray};
-    PlayableHandle m_ControllerPlayable = NullPlayableHandle();
     PlayableHandle m_Graph = NullGraphHandle();
     PlayableHandle m_OwnOutput = NullGraphHandle();
 };

@@ -255,6 +255,27 @@ private:
         AnimatorControllerPlayable& m_Owner;
     };
 
+    // What the state machines' step and the evaluation read every frame
+    // comes first, beside the playable's own fields, so that a walk over many
+    // controllers touches few lines of each.
+    const sorvik::ControllerConstant* m_Constant = nullptr;
+    // Made and freed together in m_RecordArena and read together by every
+    // step of the state machines.
+    sorvik::ControllerLayerInput* m_LayerInput = nullptr;
+    sorvik::ControllerMemory* m_Memory = nullptr;
+    sorvik::ControllerWorkspace* m_Workspace = nullptr;
+    // Through the handle: the graph may delete the sub-graph before this
+    // playable at its destruction.
+    PlayableHandle m_LayerMixerHandle;
+    // The values clips leave alone: the defaults with the parameters' own.
+    sorvik::ValueArray* m_CurveValues = nullptr;
+    // Per state machine, per motion set.
+    dynamic_array<dynamic_array<AnimationStateMachineMixerPlayable*>> m_StateMachineMixers{kMemDynamicArray};
+    // The same mixers as the state machine sees them.
+    dynamic_array<dynamic_array<sorvik::IStateMachineMixer*>> m_StateMachineMixerViews{kMemDynamicArray};
+    dynamic_array<float> m_MotionSetWeights{kMemDynamicArray};
+    bool m_CanEvaluateInJob = true;
+    sorvik::BlendTreeEvaluator m_BlendTrees;
     EventSink m_EventSink{*this};
     // The instances messages go to, in the controller's order; the copies
     // among them are this playable's own.
@@ -269,26 +290,12 @@ private:
     // A reference, not a pointer: the controller may be destroyed first, and
     // its constant with it.
     PPtr<RuntimeAnimatorController> m_Controller;
-    const sorvik::ControllerConstant* m_Constant = nullptr;
-    sorvik::ControllerLayerInput* m_LayerInput = nullptr;
-    sorvik::ControllerMemory* m_Memory = nullptr;
-    sorvik::ControllerWorkspace* m_Workspace = nullptr;
-    // The three above, made and freed together and read together by every
-    // step of the state machines: one block, sized by a first build.
+    // The layer input, memory and workspace records: one block, sized by a
+    // first build.
     sorvik::memory::ChainedAllocator m_RecordArena{256, kMemAnimation};
-    sorvik::BlendTreeEvaluator m_BlendTrees;
-    // Through the handle: the graph may delete the sub-graph before this
-    // playable at its destruction.
-    PlayableHandle m_LayerMixerHandle;
     // Per controller parameter the float value its curve drives, or -1;
     // empty while unbound.
     dynamic_array<int32_t> m_ParameterCurveMap{kMemDynamicArray};
-    // The values clips leave alone: the defaults with the parameters' own.
-    sorvik::ValueArray* m_CurveValues = nullptr;
-    // Per state machine, per motion set.
-    dynamic_array<dynamic_array<AnimationStateMachineMixerPlayable*>> m_StateMachineMixers{kMemDynamicArray};
-    // The same mixers as the state machine sees them.
-    dynamic_array<dynamic_array<sorvik::IStateMachineMixer*>> m_StateMachineMixerViews{kMemDynamicArray};
     dynamic_array<AnimationClip*> m_ClipTable{kMemDynamicArray};
     // The table's clips by ID, and the count of objects gone from the ID map
     // when it was made: once that count moved, a clip of the table is looked
@@ -296,6 +303,4 @@ private:
     dynamic_array<InstanceID> m_ClipTableIDs{kMemDynamicArray};
     uint64_t m_ClipTableRemovals = 0;
     bool AnyTableClipHasEvents() const;
-    dynamic_array<float> m_MotionSetWeights{kMemDynamicArray};
-    bool m_CanEvaluateInJob = true;
 };

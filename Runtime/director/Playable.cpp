@@ -292,8 +292,8 @@ void NotePlayableSourceLoss()
 // ---- Playable -------------------------------------------------------------------------
 
 Playable::Playable(int32_t outputType)
-    : m_ListNode(this)
-    , m_OutputType(outputType)
+    : m_OutputType(outputType)
+    , m_ListNode(this)
 {
     m_Connections = PlayableConnectionPool::Acquire(0);
     // Every playable has exactly one output port; it never grows.

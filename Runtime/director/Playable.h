@@ -304,29 +304,33 @@ private:
     // Points the copies below at the connection block's ports again.
     void SyncPorts();
 
-    ListElement<Playable> m_ListNode;
-    PlayableConnections* m_Connections = nullptr;
+    // What a walk over the tree reads of each playable (its ports, input
+    // count, flags and kinds, frame id, time and speed) lies in the first 64
+    // bytes; the list links and the bookkeeping after them.
+    //
     // The block's port arrays and input count, copied here whenever they
     // change, so that a walk over the tree reads a playable and its ports
     // without the block in between.
     PlayablePort* m_InputPorts = nullptr;
     PlayablePort* m_OutputPorts = nullptr;
     int32_t m_InputCount = 0;
+    uint16_t m_Flags = kConnectionsChanged | kEvaluateInputs;
+    uint16_t m_KindMask = 0;
+    PlayableConnections* m_Connections = nullptr;
     int64_t m_LastFrameId = -1;
     double m_Time = 0.0;
-    double m_Duration = DBL_MAX;
     double m_Speed = 1.0;
+    double m_Duration = DBL_MAX;
     int32_t m_PlayState = 1;
     int32_t m_OutputType = kPlayableOutputTypeAnimation;
     PlayableHandleNode* m_HandleNode = nullptr;
     PlayableGraph* m_Graph = nullptr;
-    uint16_t m_Flags = kConnectionsChanged | kEvaluateInputs;
-    uint16_t m_KindMask = 0;
     // The bytes the playable takes in its graph's storage; 0 for a playable
     // that has a heap block of its own.
     uint32_t m_StorageSize = 0;
     // The handle node's version while the playable holds the node.
     uint32_t m_HandleVersion = 0;
+    ListElement<Playable> m_ListNode;
 };
 
 // Counts every change of a connection between playables, in any graph (a

@@ -183,6 +183,9 @@ private:
     ListElement<PlayableGraph> m_ListNode;
     PlayableHandleNode* m_HandleNode = nullptr;
     int32_t m_TimeUpdateMode = kPlayableTimeUpdateScaled;
+    // Beside the time mode, the frame id and the last delta: the passes read
+    // them together for every output of every frame.
+    uint8_t m_Flags = kJobSafe;
     uint64_t m_FrameId = kPlayableGraphInitialFrameId;
     int32_t m_EvaluationStage = 2;
     int32_t m_PlayableCount = 0;
@@ -193,7 +196,6 @@ private:
     // a count) walks on the first call.
     uint64_t m_SourceLossesSeen = 0;
     ListElement<PlayableOutput> m_Outputs;
-    uint8_t m_Flags = kJobSafe;
     // Freed after the destructor's body has unlinked what is left in it.
     PlayableGraphStorage m_Storage;
 };

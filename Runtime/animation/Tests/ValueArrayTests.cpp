@@ -289,6 +289,39 @@ TEST(ValueArrayMaskTest, LongMasksInvertAndCombineEntryByEntry)
     DestroyValueArrayMask(b, allocator);
 }
 
+// A mask counts as full only with every entry of every kind set, and another
+// mask fits within its counts only when no kind holds more entries.
+TEST(ValueArrayMaskTest, FullMasksAndCountsCoverEveryKind)
+{
+    ValueOpFixture f;
+    ValueArrayMask& full = f.Mask(1);
+    EXPECT_TRUE(IsValueArrayMaskFull(full));
+    EXPECT_FALSE(IsValueArrayMaskFull(f.Mask(0)));
+    using Field = BlobArray<uint8_t> ValueArrayMask::*;
+    const Field fields[] = {&ValueArrayMask::m_PositionValues, &ValueArrayMask::m_QuaternionValues,
+                            &ValueArrayMask::m_ScaleValues, &ValueArrayMask::m_FloatValues,
+                            &ValueArrayMask::m_IntValues};
+    const ValueArrayMaskCounts counts = CountValueArrayMask(full);
+    for (size_t k = 0; k < 5; ++k)
+    {
+        ValueArrayMask& one = f.Mask(1);
+        (one.*fields[k])[0] = 0;
+        EXPECT_FALSE(IsValueArrayMaskFull(one)) << "kind " << k;
+        EXPECT_EQ(counts.counts[k], (full.*fields[k]).size()) << "kind " << k;
+        ValueArrayMaskCounts fewer = counts;
+        fewer.counts[k] = 0;
+        EXPECT_FALSE(ValueArrayMaskWithin(full, fewer)) << "kind " << k;
+    }
+    EXPECT_TRUE(ValueArrayMaskWithin(full, counts));
+    const ValueArrayTestConstant none(std::vector<uint32_t>{});
+    ValueArrayMask* empty = CreateValueArrayMask(*none.constant, f.allocator);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(IsValueArrayMaskFull(*empty));
+    EXPECT_TRUE(ValueArrayMaskWithin(*empty, counts));
+    EXPECT_FALSE(ValueArrayMaskWithin(full, CountValueArrayMask(*empty)));
+    DestroyValueArrayMask(empty, f.allocator);
+}
+
 TEST(ValueArrayCopyTest, MappedCopiesSkipUnmappedAndMismatchedTypes)
 {
     ValueArrayTestConstant source({1, 1, 3});

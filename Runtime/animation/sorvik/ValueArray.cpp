@@ -547,6 +547,31 @@ void AndValueArrayMask(ValueArrayMask& destination, const ValueArrayMask& source
     }
 }
 
+ValueArrayMaskCounts CountValueArrayMask(const ValueArrayMask& mask)
+{
+    ValueArrayMaskCounts result;
+    for (size_t k = 0; k < 5; ++k)
+        result.counts[k] = (mask.*kMaskFields[k]).size();
+    return result;
+}
+
+bool IsValueArrayMaskFull(const ValueArrayMask& mask)
+{
+    for (MaskField field : kMaskFields)
+        for (uint8_t entry : mask.*field)
+            if (entry == 0)
+                return false;
+    return true;
+}
+
+bool ValueArrayMaskWithin(const ValueArrayMask& mask, const ValueArrayMaskCounts& counts)
+{
+    for (size_t k = 0; k < 5; ++k)
+        if ((mask.*kMaskFields[k]).size() > counts.counts[k])
+            return false;
+    return true;
+}
+
 void InvertValueArrayMask(ValueArrayMask& mask)
 {
     // Eight entries a step: the layer blends turn whole masks round twice.

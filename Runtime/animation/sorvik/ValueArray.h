@@ -127,6 +127,17 @@ void ClearValueArrayMask(ValueArrayMask& mask);
 // Per array, the destination's count of entries (capped at the source's).
 void CopyValueArrayMask(ValueArrayMask& destination, const ValueArrayMask& source);
 void AndValueArrayMask(ValueArrayMask& destination, const ValueArrayMask& source);
+// A mask's entry counts by kind: positions, quaternions, scales, floats, ints.
+struct ValueArrayMaskCounts
+{
+    uint32_t counts[5] = {};
+};
+ValueArrayMaskCounts CountValueArrayMask(const ValueArrayMask& mask);
+// Every entry set (an empty mask too). Mask entries are 0 or 1, so an AND
+// with such a mask changes nothing in a mask within its counts.
+bool IsValueArrayMaskFull(const ValueArrayMask& mask);
+// Each of the mask's arrays holds at most the counts' entries of its kind.
+bool ValueArrayMaskWithin(const ValueArrayMask& mask, const ValueArrayMaskCounts& counts);
 void InvertValueArrayMask(ValueArrayMask& mask);
 ValueArrayWeight* CreateValueArrayWeight(const ValueArrayConstant& constant, memory::Allocator& allocator);
 void DestroyValueArrayWeight(ValueArrayWeight* weights, memory::Allocator& allocator);
