@@ -417,7 +417,8 @@ data, and both sets of medians are printed.
 #   Each search walked the 512 custom-label slots under their lock, which no
 #   player fills. The manager now keeps the count of installed custom
 #   allocators (under the same lock) and skips the slots while it is 0, and
-#   the walk ends at the last installed one: 3.72 M -> 0.22 M. What is
+#   the walk ends at the last installed one: 3.72 M -> 0.22 M (the exit
+#   handlers after main, 3.82 M -> 0.37 M). What is
 #   freed where, and what the statistics and leak reports count, is as
 #   before (the search answers the same owner).
 # - The script caches' name lookups (3.89 M -> 2.06 M): each of the 74
