@@ -355,6 +355,103 @@ data, and both sets of medians are printed.
 # would save 1.5 M there, but a class with an unsupported enum field logs its
 # error once per list built, so the log would change. The lowest single runs
 # are 52.8-56.4 ms; the medians are not under the 50 ms goal.
+#
+# At 1ca6ede5 against 923e8fe1 (the day's main before it; 16:17-16:30,
+# 2027-01-01), sets of 60-150 runs of each program alternating with
+# --against, the script pinned to cores 9 and 10 or to 0-7, nothing of this
+# tree building, two other helpers measuring on their own cores. ms, median
+# (lowest-highest single run):
+#
+#   shutdown, 19242e06 (the owner search) against 923e8fe1
+#   cores 9,10, 16:17, load 1.1, 60     wall  6.0 (4.7-14.6) CPU 3.9   against  6.2 (5.7-15.3) CPU 4.1
+#   cores 9,10, 16:18, load 1.0, 100    wall  7.0 (5.5-13.6) CPU 4.0   against  7.2 (5.1-12.9) CPU 4.2
+#   cores 0-7,  16:18, load 1.1, 100    wall  8.0 (6.7-22.6) CPU 4.7   against  8.3 (6.8-24.1) CPU 4.9
+#   cores 9,10, 16:18, load 1.2, 100    wall  7.1 (5.6-17.5) CPU 4.6   against  7.3 (5.8-17.1) CPU 4.8
+#   cores 0-7,  16:18, load 1.2, 100    wall  8.7 (6.5-20.6) CPU 5.0   against  9.0 (6.7-21.9) CPU 5.2
+#
+#   1ca6ede5 against 923e8fe1           this build                 923e8fe1
+#   cores 9,10, 16:29, load 2.0, 150
+#     to the first frame                wall 34.6 (26.8-107.7)     wall 35.4 (27.2-65.0)
+#     start to the first frame          wall 52.2 (41.9-124.7)     wall 52.0 (43.7-82.2)
+#                                       CPU  32.7 (29.2-101.3)     CPU  32.9 (29.6-64.6)
+#     shutdown                          wall  7.0 (5.4-17.0)       wall  7.2 (5.8-16.1)
+#     all threads' CPU                  58.8 (50.7-143.7)          60.1 (52.1-97.0)
+#   cores 9,10, 16:29, load 1.9, 150
+#     to the first frame                wall 34.3 (27.2-88.8)      wall 35.8 (27.4-71.3)
+#     start to the first frame          wall 52.1 (42.1-103.6)     wall 54.1 (42.8-89.5)
+#                                       CPU  34.3 (29.1-91.1)      CPU  35.1 (30.2-67.4)
+#     shutdown                          wall  7.0 (5.4-17.1)       wall  7.3 (5.4-17.0)
+#     all threads' CPU                  59.9 (50.9-117.3)          61.7 (52.5-103.6)
+#   cores 0-7, 16:29, load 1.7, 150
+#     to the first frame                wall 42.2 (32.5-132.0)     wall 43.0 (33.2-91.3)
+#     start to the first frame          wall 61.9 (48.8-149.3)     wall 63.4 (49.2-117.6)
+#                                       CPU  40.8 (31.7-126.0)     CPU  41.3 (32.1-94.8)
+#     shutdown                          wall 10.7 (7.6-23.7)       wall 13.7 (6.8-27.0)
+#     all threads' CPU                  83.5 (66.6-169.7)          84.6 (66.6-152.2)
+#
+# Four sets of 100 just before (16:27-16:28, load 5.3-5.7 while other
+# helpers measured): start to the first frame 50.0 against 49.8, 59.9
+# against 59.0, 60.3 against 62.9, 64.8 against 66.1; shutdown 6.2 against
+# 6.4, 9.4 against 9.1, 8.1 against 8.5, 11.2 against 12.0. The machine was
+# quieter than at the earlier sets (the same 923e8fe1 now 50-54 ms on two
+# cores where it took 64-66 before): compare within a set only. Both changes
+# are smaller than the spread of single runs. Over the twelve sets (the
+# first five at 19242e06, with only the owner search changed) the shutdown's
+# median is lower in eleven, by 0.2-0.8 ms (3.0 once), and 0.3 ms higher in
+# one; all threads' CPU over the run lower in eleven by 0.6-2.8 ms, 0.8
+# higher in one. From the start to the first frame two of the three quieter
+# sets favour the change by 1.5 and 2.0 ms and one goes 0.2 ms the other way;
+# of the four busier sets two favour it by 1.3 and 2.6 ms, two go 0.2 and
+# 0.9 ms the other way.
+#
+# Under callgrind (instructions; --separate-threads=yes): the main thread
+# 119.0 M -> 115.3 M, the loading thread 38.9 M -> 35.0 M. What went:
+#
+# - At the exit, 1,143 frees reached the memory manager's owner search at
+#   about 3,300 instructions each (3.75 M). Whose blocks: 1,109 of them are
+#   blocks of the torn-down allocator set (the new/delete label's, mostly)
+#   that static destructors free in exit() after the manager's end (the
+#   former field names' tables alone 3.3 M); the manager is no longer ready,
+#   no allocator owns them any more and they are left alone, as before.
+#   About 34 were the fallback heap's, and 4 came while the set ran.
+#   Each search walked the 512 custom-label slots under their lock, which no
+#   player fills. The manager now keeps the count of installed custom
+#   allocators (under the same lock) and skips the slots while it is 0, and
+#   the walk ends at the last installed one: 3.72 M -> 0.22 M (the exit
+#   handlers after main, 3.82 M -> 0.37 M). What is
+#   freed where, and what the statistics and leak reports count, is as
+#   before (the search answers the same owner).
+# - The script caches' name lookups (3.89 M -> 2.06 M): each of the 74
+#   classes asked about 75 names of a sorted array by bisection (33,195
+#   byte-wise comparisons) after a stable sort of its 62 methods; a table
+#   hashed on the name, filled in candidate order with the first of each
+#   name, answers them with about one comparison each.
+# - A class's fields, methods and nested types were copied out of the
+#   runtime's vectors one call at a time into arrays doubling from empty
+#   (2,569 reallocations for the fields alone); they are appended with one
+#   growth now, and each of a serialization cache's five lists starts with
+#   the room the key before it took (5.20 M -> 4.13 M for the 74 caches).
+# - The activation queues of a load (1.87 M -> 0.98 M): the pending objects
+#   were sorted by reading each object's ID at every comparison, then each
+#   queued after up to seven class-registry lookups; they are queued first
+#   and the queues sorted on the IDs they hold, and a class is looked up for
+#   a class ID only when its own record holds that ID.
+#
+# What stands in the way, measured after. The first frame's median on two
+# cores is 50-54 ms on this (quieter) machine, the goal's edge; the exit
+# meets 15 ms. A scheduler trace of one run (perf sched, cores 9 and 10):
+# the loading thread reads the first scene in about 16 ms of wall time, of
+# which it runs 10.5 ms, waits 5.1 ms for the asynchronous reader (75
+# hand-offs: each read is passed to that thread, 3.0 ms of CPU mostly in the
+# kernel, and waited for) and 2.5 ms for a CPU (the clips' decode worker,
+# 7.0 ms, shares the two cores with it); the main thread meanwhile wakes
+# every 1.1 ms to look at the loading thread's progress. Of the loading
+# thread's 35.0 M instructions: building the type trees 10.5 M (the script
+# classes' serialization caches 4.1 M of it, the builder's field starts
+# 5.1 M with the name storage 3.0 M), the scripts' own reads 4.4 M, the
+# script caches 2.1 M. The JSON lists of the serialization caches (1.5 M)
+# stay built for every class: a class with an unsupported enum field logs
+# once per list built, so making them on first use would change the log.
 import argparse
 import os
 import re

@@ -281,39 +281,53 @@ MonoScriptCache* MonoScriptCache::Build(ScriptingClassPtr klass, int32_t scriptI
         if (current == objectClass)
             break;
     }
-    // The map from name to method, ordered by byte-wise comparison: a name
-    // declared in a derived class wins over its bases, and the first of
-    // same-named methods of one class, so of each name the candidate listed
-    // first is kept. A sorted array looked up by bisection answers as the
-    // tree did without a node per method.
+    // The map from name to method: a name declared in a derived class wins
+    // over its bases, and the first of same-named methods of one class, so of
+    // each name the candidate listed first is kept. An open-addressed table
+    // hashed on the name's bytes, filled in candidate order with the first of
+    // each name, answers the ninety-odd names asked of every class with about
+    // one comparison each instead of a bisection's seven.
     struct NamedMethod
     {
+        uint32_t hash;
         const char* name;
         ScriptingMethodPtr method;
     };
+    const auto hashName = [](const char* name)
+    {
+        uint32_t hash = 2166136261u;
+        for (const unsigned char* c = reinterpret_cast<const unsigned char*>(name); *c != 0; ++c)
+            hash = (hash ^ *c) * 16777619u;
+        return hash;
+    };
+    size_t tableSize = 16;
+    while (tableSize < 2 * candidates.size())
+        tableSize *= 2;
+    const size_t mask = tableSize - 1;
     dynamic_array<NamedMethod> byName(kMemTempAlloc);
-    byName.Reserve(candidates.size());
+    byName.ResizeFill(tableSize, NamedMethod{0, nullptr, nullptr}, true);
     for (size_t i = 0; i < candidates.size(); ++i)
     {
         ScriptingMethodPtr method = candidates[i];
-        if (MethodIsInstance(method))
-            byName.PushBack(NamedMethod{MethodName(method), method});
+        if (!MethodIsInstance(method))
+            continue;
+        const char* name = MethodName(method);
+        const uint32_t hash = hashName(name);
+        size_t at = hash & mask;
+        while (byName[at].name != nullptr && (byName[at].hash != hash || std::strcmp(byName[at].name, name) != 0))
+            at = (at + 1) & mask;
+        if (byName[at].name == nullptr)
+            byName[at] = NamedMethod{hash, name, method};
     }
-    std::stable_sort(byName.begin(), byName.end(),
-                     [](const NamedMethod& a, const NamedMethod& b) { return std::strcmp(a.name, b.name) < 0; });
-    size_t kept = 0;
-    for (size_t i = 0; i < byName.size(); ++i)
+    auto findByName = [&byName, &hashName, mask](const char* name) -> ScriptingMethodPtr
     {
-        if (kept == 0 || std::strcmp(byName[kept - 1].name, byName[i].name) != 0)
-            byName[kept++] = byName[i];
-    }
-    byName.Resize(kept);
-    auto findByName = [&byName](const char* name) -> ScriptingMethodPtr
-    {
-        const NamedMethod* found = std::lower_bound(byName.begin(), byName.end(), name,
-                                                    [](const NamedMethod& entry, const char* wanted)
-                                                    { return std::strcmp(entry.name, wanted) < 0; });
-        return found != byName.end() && std::strcmp(found->name, name) == 0 ? found->method : nullptr;
+        const uint32_t hash = hashName(name);
+        for (size_t at = hash & mask; byName[at].name != nullptr; at = (at + 1) & mask)
+        {
+            if (byName[at].hash == hash && std::strcmp(byName[at].name, name) == 0)
+                return byName[at].method;
+        }
+        return nullptr;
     };
 
     const char* className = ClassName(klass);

@@ -189,25 +189,41 @@ ScriptingClassPtr ClassByAssemblyName(const char* assemblyName, const char* name
     return RuntimeApiClassFromName(image, nameSpace, name);
 }
 
+namespace
+{
+// Appends a class's own items (the runtime's metadata keeps them in a vector,
+// in the order its iteration gives them) with one growth of the array instead
+// of doubling from empty: the type trees' and serialization caches' builders
+// ask for the fields of every class they walk.
+template <class T>
+void AppendEach(ScriptingClassPtr klass, const std::vector<T> ambrel::Class::*items, dynamic_array<T>& out)
+{
+    if (klass == nullptr)
+        return;
+    const std::vector<T>& source = klass->*items;
+    if (source.empty())
+        return;
+    const size_t needed = out.size() + source.size();
+    if (out.capacity() < needed)
+        out.Reserve(needed > 2 * out.capacity() ? needed : 2 * out.capacity());
+    for (T item : source)
+        out.PushBack(item);
+}
+} // namespace
+
 void ClassMethods(ScriptingClassPtr klass, dynamic_array<ScriptingMethodPtr>& methods)
 {
-    void* iterator = nullptr;
-    while (ScriptingMethodPtr method = RuntimeApiClassGetMethods(klass, &iterator))
-        methods.PushBack(method);
+    AppendEach(klass, &ambrel::Class::m_Methods, methods);
 }
 
 void ClassFields(ScriptingClassPtr klass, dynamic_array<ScriptingFieldPtr>& fields)
 {
-    void* iterator = nullptr;
-    while (ScriptingFieldPtr field = RuntimeApiClassGetFields(klass, &iterator))
-        fields.PushBack(field);
+    AppendEach(klass, &ambrel::Class::m_Fields, fields);
 }
 
 void ClassNestedTypes(ScriptingClassPtr klass, dynamic_array<ScriptingClassPtr>& nestedTypes)
 {
-    void* iterator = nullptr;
-    while (ScriptingClassPtr nested = RuntimeApiClassGetNestedTypes(klass, &iterator))
-        nestedTypes.PushBack(nested);
+    AppendEach(klass, &ambrel::Class::m_NestedTypes, nestedTypes);
 }
 
 const char* MethodName(ScriptingMethodPtr method)

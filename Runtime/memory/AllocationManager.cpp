@@ -244,13 +244,20 @@ BaseAllocator* AllocationManager::FindOwningAllocator(const void* pointer)
     }
     if (m.fallback->Owns(pointer))
         return m.fallback;
+    if (m.customInstalled.load(std::memory_order_acquire) != 0)
     {
         RecursiveLockScope lock(m.customLock);
-        for (int slot = 0; slot < kMemCustomLabelSlots; ++slot)
+        // Under the lock the count is exact: the walk ends at the last slot
+        // that holds an allocator.
+        int left = m.customInstalled.load(std::memory_order_relaxed);
+        for (int slot = 0; slot < kMemCustomLabelSlots && left > 0; ++slot)
         {
             BaseAllocator* allocator = m.CustomAllocator(kMemFirstCustomLabel + slot);
-            if (allocator != nullptr && allocator->Owns(pointer))
+            if (allocator == nullptr)
+                continue;
+            if (allocator->Owns(pointer))
                 return allocator;
+            --left;
         }
     }
     if (m.tempHolder != nullptr && m.tempHolder->Owns(pointer))
@@ -394,8 +401,12 @@ bool AllocationManager::SetCustomLabelAllocator(MemoryLabel label, BaseAllocator
     Impl& m = *m_Impl;
     const int slot = label - kMemFirstCustomLabel;
     RecursiveLockScope lock(m.customLock);
+    const bool had = m.CustomAllocator(label) != nullptr;
     m.customSlots[slot].store(allocator != nullptr ? reinterpret_cast<uintptr_t>(allocator)
                                                    : static_cast<uintptr_t>(slot + 1),
                               std::memory_order_release);
+    const int change = (allocator != nullptr ? 1 : 0) - (had ? 1 : 0);
+    if (change != 0)
+        m.customInstalled.store(m.customInstalled.load(std::memory_order_relaxed) + change, std::memory_order_release);
     return true;
 }

@@ -45,6 +45,11 @@ struct AllocationManager::Impl
     // free slot (the slot has no allocator); anything else is an allocator.
     mutable RecursiveLock customLock;
     std::atomic<uintptr_t> customSlots[kMemCustomLabelSlots];
+    // How many slots hold an allocator (written under customLock). The owner
+    // search skips the slots while it is 0, as it is in a player: otherwise
+    // every free of a block no allocator owns (those of the torn-down set that
+    // static destructors free at exit) would walk all 512 slots under the lock.
+    std::atomic<int> customInstalled{0};
 
     LabelEntry labels[kMemLabelCount] = {};
     // Read once: every built-in label goes to the system heap (sanitizer builds).

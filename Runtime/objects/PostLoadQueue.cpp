@@ -84,8 +84,12 @@ bool Derives(const RuntimeClassInfo* classInfo, const RuntimeClassInfo* base)
 
 bool IsClassWithID(const RuntimeClassInfo* classInfo, int32_t classID)
 {
-    const RuntimeClassInfo* named = FindClassByID(classID);
-    return named != nullptr && named == classInfo;
+    // The registry files each class under the ID its record holds, so a class
+    // of another ID is answered without the registry's lookup (every object
+    // of a load asks up to seven of these).
+    if (classInfo == nullptr || classInfo->m_ClassID != classID)
+        return false;
+    return FindClassByID(classID) == classInfo;
 }
 
 int32_t ScriptOrderOf(Object* object)

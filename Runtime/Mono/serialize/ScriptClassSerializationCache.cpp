@@ -75,6 +75,9 @@ ScriptClassSerializationCache* BuildScriptClassSerializationCache(ScriptingClass
 {
     auto* cache = VELTO_NEW(ScriptClassSerializationCache, kMemMono);
     bool depthLimitReported = false;
+    // Every key's list walks the same fields, so a list starts with room for
+    // as many commands as the one before it took instead of doubling from one.
+    size_t previousCount = 0;
     for (uint16_t key : kScriptCacheBuiltInKeys)
     {
         const ManagedTransferTable* table = ManagedTransferTableFor(key);
@@ -83,6 +86,8 @@ ScriptClassSerializationCache* BuildScriptClassSerializationCache(ScriptingClass
         ManagedCommandList* list = AddCommandListToCache(*cache, key);
         if (list == nullptr)
             continue;
+        if (previousCount != 0)
+            list->commands.Reserve(previousCount);
         list->depthLimitReported = depthLimitReported;
         ManagedWalkState walk;
         walk.klass = klass;
@@ -91,6 +96,7 @@ ScriptClassSerializationCache* BuildScriptClassSerializationCache(ScriptingClass
         walk.depth = 0;
         BuildManagedCommandList(walk, *list, nullptr);
         depthLimitReported = list->depthLimitReported;
+        previousCount = list->commands.size();
     }
     dynamic_array<ManagedCommandListBuilder> builders(kMemTempAlloc);
     {

@@ -101,21 +101,25 @@ void PersistentManager::CollectPendingInstanceIDs(dynamic_array<InstanceID>& out
     // The integration activates in this order, so a material never wakes
     // before its shader: queue by queue (textures, shaders, materials, then the
     // rest), each by ascending instance ID, whatever the table's hashing.
-    dynamic_array<Object*> objects(kMemTempAlloc);
+    // Each queue is sorted on the instance IDs its entries hold, which reads
+    // no object again (a sort of the objects by ID would, at every comparison).
     PostLoadQueue queue(kMemTempAlloc);
     {
         RecursiveLockScope pending(m_PendingLock);
+        size_t count = 0;
         for (const auto& entry : m_PendingObjects)
         {
             if (entry.second.readComplete && entry.second.object != nullptr)
-                objects.PushBack(entry.second.object);
+                ++count;
         }
-        std::sort(objects.begin(), objects.end(),
-                  [](Object* a, Object* b) { return a->GetInstanceID() < b->GetInstanceID(); });
-        queue.Reserve(objects.size());
-        for (Object* object : objects)
-            queue.Add(object);
+        queue.Reserve(count);
+        for (const auto& entry : m_PendingObjects)
+        {
+            if (entry.second.readComplete && entry.second.object != nullptr)
+                queue.Add(entry.second.object);
+        }
     }
+    queue.SortByInstanceID();
     for (int index = 0; index < PostLoadQueue::kQueueCount; ++index)
     {
         for (const PostLoadQueue::Entry& entry : queue.GetQueue(index))

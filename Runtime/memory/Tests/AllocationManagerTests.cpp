@@ -488,6 +488,30 @@ TEST_F(AllocationManagerTest, CustomLabelsNeedAnInstalledAllocator)
     EXPECT_EQ(m_Manager.GetAllocatorForLabel(642), nullptr);
 }
 
+// The owner search walks only while custom allocators are installed, and
+// only up to the last: clearing a slot that holds none, or replacing one, must
+// not hide another label's allocator from it.
+TEST_F(AllocationManagerTest, OwnerSearchFindsACustomAllocatorAfterOtherSlotsChange)
+{
+    TrafficRecorder first;
+    TrafficRecorder second;
+    TrafficRecorder last;
+    ScopedCustomLabel late(642, &last);
+    void* block = AllocateLabeled(16, 16, 642, kAllocateOptionNone, __FILE__, __LINE__);
+    {
+        ScopedCustomLabel early(131, &first);
+        EXPECT_TRUE(m_Manager.SetCustomLabelAllocator(131, &second));
+        EXPECT_EQ(m_Manager.FindOwningAllocator(block), &last);
+    }
+    EXPECT_TRUE(m_Manager.SetCustomLabelAllocator(200, nullptr));
+    EXPECT_TRUE(m_Manager.SetCustomLabelAllocator(200, nullptr));
+    EXPECT_EQ(m_Manager.FindOwningAllocator(block), &last);
+    // Freed under a label without an allocator, the block still reaches its owner.
+    FreeLabeled(block, 300);
+    EXPECT_EQ(last.deallocateCalls, 1);
+    EXPECT_EQ(first.deallocateCalls + second.deallocateCalls, 0);
+}
+
 TEST_F(AllocationManagerTest, OutOfMemoryReportListsTheRequestAndEveryAllocator)
 {
     TrafficRecorder failing;
