@@ -452,6 +452,39 @@ data, and both sets of medians are printed.
 # script caches 2.1 M. The JSON lists of the serialization caches (1.5 M)
 # stay built for every class: a class with an unsupported enum field logs
 # once per list built, so making them on first use would change the log.
+#
+# All of the day's changes together: main at b7968c99 against 484238c7 (the
+# main these changes started from, built in a worktree), 16:42-16:44,
+# 2027-01-01, load average 2.4-3.3 over a minute, one other helper measuring
+# on cores 11-14. ms, median (lowest-highest single run):
+#
+#                               b7968c99                   484238c7
+#   cores 0,1, 40 runs
+#     start to the first frame  wall 48.8 (42.4-149.2)     wall 53.6 (47.6-61.8)
+#                               CPU  31.2 (29.7-123.2)     CPU  34.9 (33.6-38.9)
+#     shutdown                  wall  6.0 (5.5-16.3)       wall  7.6 (6.6-12.3)
+#   cores 0,1, 100 runs
+#     start to the first frame  wall 50.1 (41.6-126.9)     wall 53.1 (46.0-62.7)
+#                               CPU  31.2 (28.3-112.2)     CPU  35.0 (32.3-40.6)
+#     shutdown                  wall  6.2 (5.0-16.6)       wall  7.3 (6.1-17.1)
+#   cores 0,1, 60 runs
+#     start to the first frame  wall 56.3 (46.5-115.7)     wall 59.7 (50.6-71.8)
+#                               CPU  34.6 (32.0-100.8)     CPU  38.2 (36.2-47.1)
+#   cores 0-7, 100 runs
+#     start to the first frame  wall 56.7 (48.2-155.1)     wall 60.6 (54.9-76.6)
+#                               CPU  36.5 (31.5-119.4)     CPU  39.7 (36.1-53.3)
+#     shutdown                  wall  8.6 (6.6-21.6)       wall 14.6 (8.8-19.2)
+#                               CPU   4.7 (4.1-13.0)       CPU   5.6 (4.7-8.5)
+#   cores 0-7, 100 runs
+#     start to the first frame  wall 53.8 (45.7-123.8)     wall 58.1 (49.8-72.4)
+#                               CPU  35.2 (30.6-103.7)     CPU  38.6 (33.7-51.0)
+#     shutdown                  wall  7.8 (6.4-19.4)       wall 10.7 (8.1-21.9)
+#
+# The exit meets 15 ms on two cores and on eight; the first frame's median
+# is at 50 ms on two cores in two sets of three and 54-57 ms on eight. The
+# slowest single runs are this build's (the large-page heap section above:
+# the kernel recorded no compaction stall over the third set, and 342 large
+# pages faulted in, five or six a run).
 import argparse
 import os
 import re
