@@ -422,12 +422,12 @@
 // -> 1.923x (runs 1.93-2.03x and 1.81-2.00x, single repetitions 1.86-2.10x
 // and 1.76-2.07x), one layer 1.213x -> 1.163x; four workers 153.4 -> 210.5
 // us, 2.62x -> 3.32x (runs 1.58-3.79x and 2.29-3.61x). The four-worker row
-// sits at about 95-165 or 200-235 us in either build from run to run (old
-// in the upper level in 7 of the 20 runs, new in 11; medians of all 20
+// sits at about 95-190 or 200-235 us in either build from run to run (old
+// in the upper level in 6 of the 20 runs, new in 10; medians of all 20
 // runs 158 and 186 us), so the two sets do not show a change of that row
 // beyond its spread either way. The one-thread runs now stay at or below
-// 2x in the quiet set, not yet in the loaded one (3 of 10 runs at
-// 2.00-2.04x). What is left of the fan-out (a time profile of the new
+// 2x in the quiet set, not yet in the loaded one (2 of 10 runs at
+// 2.01-2.04x). What is left of the fan-out (a time profile of the new
 // build on core 13): the step after each machine 4.8 % of the frame (now
 // mostly the clips' event fields it writes), the state messages 3.6 %, the
 // state mixer look-ups 2.8 %, the weighted clips' messages 2.2 %: the first
