@@ -386,6 +386,55 @@
 // state mixer look-ups 2.7 %, the weighted clips' messages 2.7 %: each a
 // chain of dependent loads through the mixers' port blocks, which stay in
 // the process-wide connection pool apart from the playables).
+//
+// Then the step after each state machine, which writes every clip playable
+// of the machine's two state mixers (their event state and flags, weighted
+// or not): it found them through the controller's nested mixer lists, the
+// state-machine mixer's ports, the state mixers' ports and a read of each
+// clip's class (the clip's first line). The controller playable now keeps
+// each state-machine mixer with its two state mixers and the clip playables
+// made for them in one flat run, built with the tree and dropped with it;
+// a listed clip is taken while its state mixer still holds it at that input
+// and no playable was destroyed since the build (else the input's class is
+// read as before). Cache simulation (callgrind, 32 KB first level, 512 KB
+// second, inside the manager's phases, the slope between a 3 s and an 8 s
+// run with the same number of set-ups), per frame of 100 two-layer
+// Animators, main at 8916657b -> 5ead6c1b: 1.702 -> 1.715 million
+// instructions (the run's choice and compares), first-level data misses
+// 37,440 -> 37,090, second-level 25,350 -> 24,850 (253 -> 248 lines an
+// Animator); the step itself 1,750 -> 1,270 second-level misses, the rest
+// of it the clips' event fields it writes. Timed on 2027-01-01, main at
+// 8916657b and 5ead6c1b alternating (the first of each pair swapped every
+// time), 10 runs of 5 repetitions each, one thread on core 13, the
+// four-worker row on cores 11-14, load average 2.5-30.5 on 15 cores (the
+// other helpers' benchmarks and start-up runs), CPU time, medians of the
+// runs' medians: two layers 126.6 -> 123.5 us (paired new/old within each
+// alternation 0.979, 0.895-1.012), one layer 77.6 -> 74.6 us, legacy 63.7
+// and 62.7 us; the ratio within each run 2.033x -> 1.942x (runs 1.95-2.11x
+// and 1.84-2.04x, single repetitions, each against the legacy row's
+// repetition of the same run, 1.86-2.29x and 1.78-2.15x), one layer 1.216x
+// -> 1.160x. Four workers (real time) 162.0 -> 150.3 us, 2.46x -> 2.32x the
+// legacy row (runs 1.49-3.69x and 1.48-3.51x, single repetitions 1.40-4.11x
+// and 1.45-3.66x: no change beyond its spread); one thread on those cores
+// 1.98x -> 1.87x (runs 1.94-2.24x and 1.82-2.03x). A second set right
+// after it, the same way at load 1.2-2.5: two layers 122.6 -> 119.2 us
+// (paired 0.974, 0.928-1.037), legacy 62.2 and 63.4 us; the ratio 2.002x
+// -> 1.923x (runs 1.93-2.03x and 1.81-2.00x, single repetitions 1.86-2.10x
+// and 1.76-2.07x), one layer 1.213x -> 1.163x; four workers 153.4 -> 210.5
+// us, 2.62x -> 3.32x (runs 1.58-3.79x and 2.29-3.61x). The four-worker row
+// sits at about 95-190 or 200-235 us in either build from run to run (old
+// in the upper level in 6 of the 20 runs, new in 10; medians of all 20
+// runs 158 and 186 us), so the two sets do not show a change of that row
+// beyond its spread either way. The one-thread runs now stay at or below
+// 2x in the quiet set, not yet in the loaded one (2 of 10 runs at
+// 2.01-2.04x). What is left of the fan-out (a time profile of the new
+// build on core 13): the step after each machine 4.8 % of the frame (now
+// mostly the clips' event fields it writes), the state messages 3.6 %, the
+// state mixer look-ups 2.8 %, the weighted clips' messages 2.2 %: the first
+// reads in a frame of the state-machine mixers' port arrays, the state
+// mixers (their first line, and the line that holds their state interface
+// at byte 160) and the state mixers' port arrays, which are heap blocks of
+// the process-wide connection pool.
 #include <algorithm>
 #include <atomic>
 #include <cmath>

@@ -451,6 +451,8 @@ void AnimatorControllerPlayable::DestroyControllerGraph()
     m_LayerMixerHandle = PlayableHandle{};
     m_StateMachineMixers.Clear();
     m_StateMachineMixerViews.Clear();
+    m_MachineMixerEntries.Clear();
+    m_StateClips.Clear();
 }
 
 void AnimatorControllerPlayable::BuildControllerGraph()
@@ -503,6 +505,10 @@ void AnimatorControllerPlayable::BuildControllerGraph()
 
     dynamic_array<Playable*> stateInputs[2] = {dynamic_array<Playable*>(kMemTempAlloc),
                                                dynamic_array<Playable*>(kMemTempAlloc)};
+    // Every layer's mixer with its state mixers and their clips, whether or
+    // not a later layer takes its place in m_StateMachineMixers.
+    dynamic_array<MachineMixerEntry> builtMixers(kMemTempAlloc);
+    dynamic_array<AnimationClipPlayable*> builtClips(kMemTempAlloc);
     for (uint32_t i = 0; i < layerCount; ++i)
     {
         const sorvik::LayerConstant& layer = *m_Constant->m_LayerArray[i];
@@ -545,25 +551,56 @@ void AnimatorControllerPlayable::BuildControllerGraph()
         mixer->SetInputWeight(1, 0.0f);
         mixer->SetInputWeight(2, 0.0f);
 
+        MachineMixerEntry built;
+        built.mixer = mixer;
+        built.machine = j;
         for (int32_t s = 0; s < 2; ++s)
         {
             AnimationMixerPlayable* state = states[s];
             if (state == nullptr)
                 continue;
+            built.states[s].state = state;
+            built.states[s].first = static_cast<uint32_t>(builtClips.size());
             for (uint32_t k = 0; k <= stateCount; ++k)
             {
                 Playable* input = stateInputs[s][k];
                 state->SetInput(nullptr, -1);
                 ConnectQuietly(input, state, static_cast<int32_t>(k));
                 state->SetInputWeight(static_cast<int32_t>(k), 0.0f);
+                if (k < stateCount)
+                    builtClips.PushBack(AnimationPlayableCast<AnimationClipPlayable>(input));
             }
+            built.states[s].count = static_cast<uint32_t>(builtClips.size()) - built.states[s].first;
         }
+        builtMixers.PushBack(built);
         if (j < m_StateMachineMixerViews.size() && m < m_StateMachineMixerViews[j].size())
         {
             m_StateMachineMixers[j][m] = mixer;
             m_StateMachineMixerViews[j][m] = mixer;
         }
     }
+
+    // The flat run of the mixers as m_StateMachineMixers lists them.
+    for (uint32_t j = 0; j < m_StateMachineMixers.size(); ++j)
+        for (AnimationStateMachineMixerPlayable* mixer : m_StateMachineMixers[j])
+        {
+            if (mixer == nullptr)
+                continue;
+            MachineMixerEntry entry;
+            entry.mixer = mixer;
+            entry.machine = j;
+            for (const MachineMixerEntry& built : builtMixers)
+                if (built.mixer == mixer)
+                    for (int32_t s = 0; s < 2; ++s)
+                    {
+                        entry.states[s] = built.states[s];
+                        entry.states[s].first = static_cast<uint32_t>(m_StateClips.size());
+                        for (uint32_t k = 0; k < built.states[s].count; ++k)
+                            m_StateClips.PushBack(builtClips[built.states[s].first + k]);
+                    }
+            m_MachineMixerEntries.PushBack(entry);
+        }
+    m_StateClipsSourceLosses = PlayableSourceLossCount();
 
     // The default states' clips go into the clip playables.
     RefreshClipTable();
@@ -758,10 +795,12 @@ void AnimatorControllerPlayable::AfterStateMachineUpdate(uint32_t machine)
 {
     sorvik::StateMachineMemory& stateMemory = *GetStateMachineMemory(machine);
     const sorvik::StateMachineOutput& output = *m_Workspace->m_StateMachineOutput[machine];
-    for (AnimationStateMachineMixerPlayable* mixer : m_StateMachineMixers[machine])
+    const bool listedClipsHold = PlayableSourceLossCount() == m_StateClipsSourceLosses;
+    for (const MachineMixerEntry& entry : m_MachineMixerEntries)
     {
-        if (mixer == nullptr)
+        if (entry.machine != machine)
             continue;
+        AnimationStateMachineMixerPlayable* mixer = entry.mixer;
         // An interruption shows the pose the layer had: it is captured at the
         // next binding of the evaluation info.
         if (output.interrupted)
@@ -780,12 +819,25 @@ void AnimatorControllerPlayable::AfterStateMachineUpdate(uint32_t machine)
                 continue;
             const int32_t messages = slot == 0 ? output.currentMessages : output.nextMessages;
             const int32_t clipInputs = state->GetInputCount() - 1;
+            const StateClipRun* run = nullptr;
+            if (listedClipsHold && state == entry.states[0].state)
+                run = &entry.states[0];
+            else if (listedClipsHold && state == entry.states[1].state)
+                run = &entry.states[1];
+            const int32_t listed = run != nullptr ? static_cast<int32_t>(run->count) : 0;
+            AnimationClipPlayable* const* listedClips = run != nullptr ? m_StateClips.data() + run->first : nullptr;
             for (int32_t k = 0; k < clipInputs; ++k)
-                if (AnimationClipPlayable* clip = AnimationPlayableCast<AnimationClipPlayable>(state->GetInput(k)))
+            {
+                Playable* input = state->GetInput(k);
+                AnimationClipPlayable* clip = k < listed && input == listedClips[k]
+                                                  ? listedClips[k]
+                                                  : AnimationPlayableCast<AnimationClipPlayable>(input);
+                if (clip != nullptr)
                 {
                     clip->SetEventState(clip->Fields().firstEvaluation);
                     clip->SetEventFlags(messages);
                 }
+            }
         }
     }
     m_NeedsEvaluationInfo = m_NeedsEvaluationInfo || stateMemory.m_InInterruptedTransition;

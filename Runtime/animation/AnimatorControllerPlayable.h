@@ -273,6 +273,27 @@ private:
     dynamic_array<dynamic_array<AnimationStateMachineMixerPlayable*>> m_StateMachineMixers{kMemDynamicArray};
     // The same mixers as the state machine sees them.
     dynamic_array<dynamic_array<sorvik::IStateMachineMixer*>> m_StateMachineMixerViews{kMemDynamicArray};
+    // The mixers of m_StateMachineMixers in one flat run, each with its two
+    // state mixers and the clip playables made for them: the step after each
+    // state machine reaches the clips without the nested lists and without
+    // reading each clip's class. A listed clip counts only while its state
+    // mixer still holds it at the same input and no playable was destroyed
+    // since the build (a destroyed clip's place may go to another playable).
+    struct StateClipRun
+    {
+        AnimationMixerPlayable* state = nullptr;
+        uint32_t first = 0;
+        uint32_t count = 0;
+    };
+    struct MachineMixerEntry
+    {
+        AnimationStateMachineMixerPlayable* mixer = nullptr;
+        uint32_t machine = 0;
+        StateClipRun states[2];
+    };
+    dynamic_array<MachineMixerEntry> m_MachineMixerEntries{kMemDynamicArray};
+    dynamic_array<AnimationClipPlayable*> m_StateClips{kMemDynamicArray};
+    uint64_t m_StateClipsSourceLosses = 0;
     dynamic_array<float> m_MotionSetWeights{kMemDynamicArray};
     bool m_CanEvaluateInJob = true;
     sorvik::BlendTreeEvaluator m_BlendTrees;

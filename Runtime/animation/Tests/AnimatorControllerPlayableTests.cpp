@@ -221,6 +221,13 @@ protected:
         return result.output->m_Values->m_PositionValues[0].x;
     }
 
+    // The state mixer at a state-machine mixer's input 0 or 1.
+    AnimationMixerPlayable* StateMixerOf(int32_t layer, int32_t slot) const
+    {
+        AnimationStateMachineMixerPlayable* mixer = playable->GetStateMachineMixer(layer);
+        return mixer != nullptr ? dynamic_cast<AnimationMixerPlayable*>(mixer->GetInput(slot)) : nullptr;
+    }
+
     uint32_t CurrentState(int32_t layer = 0) const
     {
         AnimatorStateInfo state;
@@ -579,6 +586,51 @@ TEST_F(AnimatorControllerPlayableTest, ReplacedClipsReachThePlayingStatesAtOnce)
     playable->RefreshOverrideClips();
     EXPECT_EQ(clip->GetAnimationClip(), idleClip);
     DestroyObject(other);
+}
+
+TEST_F(AnimatorControllerPlayableTest, EveryClipOfBothStateMixersTakesTheMachinesEventStateEachFrame)
+{
+    // The clips at both state mixers of every layer, weighted or not, and a
+    // clip playable put in at an input in place of the one the controller
+    // made: each takes its state's messages and its first-evaluation state.
+    AnimationMixerPlayable* current = StateMixerOf(0, 0);
+    ASSERT_NE(current, nullptr);
+    ASSERT_GE(current->GetInputCount(), 3);
+    Playable* made = current->GetInput(1);
+    AnimationClipPlayable* replacement = AnimationClipPlayable::Create(*graph);
+    DisconnectInput(current, 1);
+    ASSERT_TRUE(ConnectPlayables(replacement, current, 0, 1));
+    ASSERT_EQ(made->GetOutputConsumer(), nullptr);
+
+    for (int32_t frame = 0; frame < 2; ++frame)
+    {
+        std::vector<AnimationClipPlayable*> clips[2][2];
+        for (int32_t layer = 0; layer < 2; ++layer)
+            for (int32_t slot = 0; slot < 2; ++slot)
+            {
+                AnimationMixerPlayable* state = StateMixerOf(layer, slot);
+                ASSERT_NE(state, nullptr);
+                for (int32_t k = 0; k + 1 < state->GetInputCount(); ++k)
+                {
+                    auto* clip = dynamic_cast<AnimationClipPlayable*>(state->GetInput(k));
+                    ASSERT_NE(clip, nullptr);
+                    clip->SetEventState(-7);
+                    clip->SetEventFlags(-7);
+                    clips[layer][slot].push_back(clip);
+                }
+            }
+        Frame(0.25);
+        for (int32_t layer = 0; layer < 2; ++layer)
+            for (int32_t slot = 0; slot < 2; ++slot)
+                for (AnimationClipPlayable* clip : clips[layer][slot])
+                {
+                    EXPECT_EQ(clip->GetEventState(), clip->Fields().firstEvaluation)
+                        << "frame " << frame << " layer " << layer << " slot " << slot;
+                    EXPECT_NE(clip->GetEventFlags(), -7) << "frame " << frame << " layer " << layer << " slot " << slot;
+                    EXPECT_EQ(clip->GetEventFlags(), clips[layer][slot].front()->GetEventFlags());
+                }
+        EXPECT_EQ(clips[0][0][1], replacement);
+    }
 }
 
 TEST_F(AnimatorControllerPlayableTest, DestroyingThePlayableTakesItsSubGraphWithIt)
