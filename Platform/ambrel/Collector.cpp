@@ -6,6 +6,7 @@
 // and doing that on whichever thread happened to trigger a collection would
 // race with the main thread.
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -77,34 +78,25 @@ void GC_CALLBACK RunFinalizer(void* object, void*)
 }
 
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-// Reads a hexadecimal or decimal number at text, moving it past the number;
-// false when no digit is there.
-bool ReadNumber(const char*& text, int base, uintptr_t& value)
+// Reads a hexadecimal or decimal number at text (before end), moving it past
+// the number; false when no digit is there.
+bool ReadNumber(const char*& text, const char* end, int base, uintptr_t& value)
 {
-    const char* start = text;
-    value = 0;
-    for (;; ++text)
-    {
-        const char c = *text;
-        int digit = -1;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        if (digit < 0)
-            break;
-        value = value * static_cast<uintptr_t>(base) + static_cast<uintptr_t>(digit);
-    }
-    return text != start;
+    const std::from_chars_result read = std::from_chars(text, end, value, base);
+    if (read.ec != std::errc())
+        return false;
+    text = read.ptr;
+    return true;
 }
 
 // One line of /proc/self/maps ("begin-end perms offset dev inode [path]"):
 // true for a private read-write mapping without a file or a name.
 bool ReadAnonymousWritableMapping(const char* line, uintptr_t& begin, uintptr_t& end)
 {
+    const char* const lineEnd = line + std::strlen(line);
     uintptr_t inode = 0;
-    if (!ReadNumber(line, 16, begin) || *line++ != '-' || !ReadNumber(line, 16, end) || *line++ != ' ' ||
-        std::strncmp(line, "rw-p ", 5) != 0)
+    if (!ReadNumber(line, lineEnd, 16, begin) || *line++ != '-' || !ReadNumber(line, lineEnd, 16, end) ||
+        *line++ != ' ' || std::strncmp(line, "rw-p ", 5) != 0)
         return false;
     line += 5;
     for (int field = 0; field < 2; ++field)
@@ -114,7 +106,7 @@ bool ReadAnonymousWritableMapping(const char* line, uintptr_t& begin, uintptr_t&
             return false;
         ++line;
     }
-    if (!ReadNumber(line, 10, inode) || inode != 0)
+    if (!ReadNumber(line, lineEnd, 10, inode) || inode != 0)
         return false;
     while (*line == ' ')
         ++line;

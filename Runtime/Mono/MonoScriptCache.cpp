@@ -10,6 +10,7 @@
 #include "Runtime/Mono/ScriptObjectOperations.h"
 #include "Runtime/Mono/ScriptingClassCache.h"
 #include "Runtime/Mono/serialize/ScriptClassSerializationCache.h"
+#include "Runtime/core/Containers/CommonStrings.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/memory/MemoryManager.h"
 #include "Runtime/objects/ClassRegistry.h"
@@ -293,42 +294,37 @@ MonoScriptCache* MonoScriptCache::Build(ScriptingClassPtr klass, int32_t scriptI
         const char* name;
         ScriptingMethodPtr method;
     };
-    const auto hashName = [](const char* name)
-    {
-        uint32_t hash = 2166136261u;
-        for (const unsigned char* c = reinterpret_cast<const unsigned char*>(name); *c != 0; ++c)
-            hash = (hash ^ *c) * 16777619u;
-        return hash;
-    };
     size_t tableSize = 16;
     while (tableSize < 2 * candidates.size())
         tableSize *= 2;
     const size_t mask = tableSize - 1;
     dynamic_array<NamedMethod> byName(kMemTempAlloc);
     byName.ResizeFill(tableSize, NamedMethod{0, nullptr, nullptr}, true);
+    // The slot holding the name, or the empty slot where it would go (its
+    // method null), given the name's hash either way.
+    auto slotOf = [&byName, mask](const char* name) -> NamedMethod&
+    {
+        const uint32_t hash = HashFNV1a32(name, std::strlen(name));
+        size_t at = hash & mask;
+        while (byName[at].name != nullptr && (byName[at].hash != hash || std::strcmp(byName[at].name, name) != 0))
+            at = (at + 1) & mask;
+        byName[at].hash = hash;
+        return byName[at];
+    };
     for (size_t i = 0; i < candidates.size(); ++i)
     {
         ScriptingMethodPtr method = candidates[i];
         if (!MethodIsInstance(method))
             continue;
         const char* name = MethodName(method);
-        const uint32_t hash = hashName(name);
-        size_t at = hash & mask;
-        while (byName[at].name != nullptr && (byName[at].hash != hash || std::strcmp(byName[at].name, name) != 0))
-            at = (at + 1) & mask;
-        if (byName[at].name == nullptr)
-            byName[at] = NamedMethod{hash, name, method};
-    }
-    auto findByName = [&byName, &hashName, mask](const char* name) -> ScriptingMethodPtr
-    {
-        const uint32_t hash = hashName(name);
-        for (size_t at = hash & mask; byName[at].name != nullptr; at = (at + 1) & mask)
+        NamedMethod& slot = slotOf(name);
+        if (slot.name == nullptr)
         {
-            if (byName[at].hash == hash && std::strcmp(byName[at].name, name) == 0)
-                return byName[at].method;
+            slot.name = name;
+            slot.method = method;
         }
-        return nullptr;
-    };
+    }
+    auto findByName = [&slotOf](const char* name) -> ScriptingMethodPtr { return slotOf(name).method; };
 
     const char* className = ClassName(klass);
     for (int32_t slot = 0; slot < kBuiltinScriptSlotCount; ++slot)

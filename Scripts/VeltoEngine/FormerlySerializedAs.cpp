@@ -13,14 +13,12 @@ namespace VeltoEngine::Serialization
 namespace
 {
 // Plain records of metadata (never script objects): which field had which
-// former name, the same records by the class declaring the field (each
-// class's in the order recorded), and which classes have had their inherited
-// names registered. Every class of every loaded image is looked up in the
-// last two, so they are hashed.
+// former name, by the class declaring the field (each class's in the order
+// recorded), and which classes have had their inherited names registered.
+// Every class of every loaded image is looked up in both, so they are hashed.
 struct FormerNames
 {
     std::mutex lock;
-    std::vector<std::pair<const ambrel::Field*, const char*>> names;
     std::unordered_map<const ambrel::Class*, std::vector<std::pair<const ambrel::Field*, const char*>>> byClass;
     std::unordered_set<const ambrel::Class*> inherited;
 };
@@ -49,7 +47,6 @@ void RecordFormerFieldName(ambrel::Class* klass, const char* oldName)
     {
         FormerNames& records = Records();
         std::lock_guard<std::mutex> guard(records.lock);
-        records.names.emplace_back(field, oldName);
         records.byClass[field->m_Parent].emplace_back(field, oldName);
     }
     // Class and field names live as long as the class records, which outlive
@@ -104,7 +101,12 @@ std::vector<const char*> FormerFieldNames(const ambrel::Field* field)
     FormerNames& records = Records();
     std::lock_guard<std::mutex> guard(records.lock);
     std::vector<const char*> result;
-    for (const auto& record : records.names)
+    if (field == nullptr)
+        return result;
+    auto declared = records.byClass.find(field->m_Parent);
+    if (declared == records.byClass.end())
+        return result;
+    for (const auto& record : declared->second)
         if (record.first == field)
             result.push_back(record.second);
     return result;

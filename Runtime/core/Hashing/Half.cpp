@@ -64,8 +64,6 @@ constinit const std::array<uint32_t, 65536> HalfToFloatTable = MakeHalfToFloatTa
 constinit const std::array<uint16_t, 512> HalfExponentTable = MakeHalfExponentTable();
 constinit const bool HalfConversionReady = true;
 
-void InitHalfConversionTables() {}
-
 int16_t FloatToHalfSlow(uint32_t floatBits)
 {
     const uint32_t sign = (floatBits >> 16) & 0x8000u;

@@ -8,8 +8,7 @@
 // becomes infinity.
 //
 // The tables are built at compile time, so conversion works from the first
-// static initialiser on and is thread-safe; InitHalfConversionTables is kept
-// for callers that ask for them and does nothing.
+// static initialiser on and is thread-safe.
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -21,8 +20,6 @@ extern const std::array<uint32_t, 65536> HalfToFloatTable;
 // never overflow the half range; 0 for every other exponent.
 extern const std::array<uint16_t, 512> HalfExponentTable;
 extern const bool HalfConversionReady;
-
-void InitHalfConversionTables();
 
 // Every float the table cannot take: half denormals and underflow, the top half
 // exponent (which may round to infinity), infinities and NaNs. The result is the
